@@ -1,0 +1,1 @@
+namespace NSCorvel { int BaseVersion() { return 1; } }

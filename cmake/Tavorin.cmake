@@ -1,0 +1,94 @@
+# Build helpers shared by every folder.
+
+add_compile_options(-Wall -Wextra)
+if(TAVORIN_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+if(TAVORIN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(TAVORIN_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "The fuzz build needs clang (CC=clang CXX=clang++)")
+  endif()
+  set(TAVORIN_TESTS OFF)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  add_custom_target(fuzzers)
+endif()
+
+if(TAVORIN_TESTS)
+  enable_testing()
+  find_package(GTest REQUIRED)
+  set(TAVORIN_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+endif()
+
+# tavorin_add_test(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>])
+# One executable, one CTest entry. Tests run with a private home and XDG folders.
+function(tavorin_add_test name)
+  if(NOT TAVORIN_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    TAVORIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TAVORIN_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set(home ${TAVORIN_TEST_HOME}/${name})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT 600
+    ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;TMPDIR=${home}/tmp;${ARG_ENV}"
+    FIXTURES_REQUIRED tavorin_test_home)
+  if(NOT TEST tavorin_make_test_home)
+    add_test(NAME tavorin_make_test_home COMMAND ${CMAKE_COMMAND} -E make_directory ${TAVORIN_TEST_HOME})
+    set_tests_properties(tavorin_make_test_home PROPERTIES FIXTURES_SETUP tavorin_test_home)
+  endif()
+  file(MAKE_DIRECTORY ${home}/tmp)
+endfunction()
+
+# tavorin_add_fuzz(<name> SOURCES <files...> [LIBS <targets...>])
+# A libFuzzer target; its seed corpus, if any, is fuzz/corpus/<name>/.
+function(tavorin_add_fuzz name)
+  if(NOT TAVORIN_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+  add_dependencies(fuzzers ${name})
+endfunction()
+
+# tavorin_add_bench(<name> SOURCES <files...> [LIBS <targets...>])
+function(tavorin_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
+endfunction()
+
+# tavorin_shared_library(<name> SOURCES <files...> EXPORTS <symbols...> [LIBS <targets...>])
+# A shared library that exports exactly the listed C functions. Everything it links
+# statically (its own copy of the base library among them) stays private to it.
+function(tavorin_shared_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;EXPORTS;LIBS" ${ARGN})
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}.exports.map)
+  list(JOIN ARG_EXPORTS "; " symbols)
+  file(WRITE ${script} "{\n  global: ${symbols};\n  local: *;\n};\n")
+  add_library(${name} SHARED ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE "LINKER:--version-script=${script}")
+  if(NOT TAVORIN_SANITIZE AND NOT TAVORIN_FUZZ)
+    # Sanitized builds leave the sanitizer runtime to the executable.
+    target_link_options(${name} PRIVATE "LINKER:--no-undefined")
+  endif()
+  set_target_properties(${name} PROPERTIES LINK_DEPENDS ${script}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+endfunction()

@@ -1,0 +1,10 @@
+#include "engine/EngineSupport.h"
+
+namespace NSEngine {
+
+void ThrowFormatViolation()
+{
+    throw std::runtime_error("");
+}
+
+} // namespace NSEngine

@@ -1,0 +1,299 @@
+#pragma once
+// The two concrete wave samples share everything but their element type and scale.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "engine/CABCWaveSample.h"
+#include "engine/EngineSupport.h"
+
+namespace NSEngine {
+
+template <typename T, int Bits>
+class TWaveSampleStorage : public CABCWaveSample {
+public:
+    static constexpr int32_t kMax = (1 << (Bits - 1)) - 1;
+    static constexpr int32_t kMin = -(1 << (Bits - 1));
+    static constexpr double kWriteScale = kMax;
+    static constexpr float kReadScale = 1.0f / static_cast<float>(1 << (Bits - 1));
+    static constexpr int32_t kNearZero = Bits == 16 ? 1023 : 262143;
+
+    TWaveSampleStorage(uint32_t rate, int32_t frames, bool stereo)
+        : CABCWaveSample(rate, frames, stereo, Bits), fChannel1(Allocate(frames))
+    {
+        if (stereo)
+            fChannel2 = Allocate(frames);
+    }
+
+    TWaveSampleStorage(const TWaveSampleStorage& other)
+        : CABCWaveSample(other), fChannel1(Allocate(other.GetFrameCount()))
+    {
+        const size_t n = static_cast<size_t>(other.GetFrameCount());
+        std::copy_n(other.fChannel1.get(), n, fChannel1.get());
+        if (other.fChannel2) {
+            fChannel2 = Allocate(other.GetFrameCount());
+            std::copy_n(other.fChannel2.get(), n, fChannel2.get());
+        }
+    }
+
+    // Direct access for the engine's own fast paths.
+    const T* GetChannelData(int32_t channel) const { return Channel(channel); }
+
+    void AddChannelFrom(const CABCWaveSample& source, int32_t channel) override
+    {
+        // The source may come from a second file on disk: refuse what does not fit.
+        const auto* other = dynamic_cast<const TWaveSampleStorage*>(&source);
+        if (!other || other->GetFrameCount() < GetFrameCount())
+            ThrowFormatViolation();
+        if (GetFrameCount() == 0) {
+            SetStereo(true);
+            return;
+        }
+        std::unique_ptr<T[]> added = Allocate(GetFrameCount());
+        std::copy_n(other->fChannel1.get(), static_cast<size_t>(GetFrameCount()), added.get());
+        if (channel == 2) {
+            fChannel2 = std::move(added);
+        } else {
+            fChannel2 = std::move(fChannel1);
+            fChannel1 = std::move(added);
+        }
+        SetStereo(true);
+    }
+
+    float GetFloat(int32_t frame, int32_t channel) const override
+    {
+        return static_cast<float>(Channel(channel)[frame]) * kReadScale;
+    }
+    void SetFloat(int32_t frame, float value, int32_t channel) override
+    {
+        Channel(channel)[frame] = FromFloat(value);
+    }
+    void ReadFloatRun(int32_t first, int32_t count, float* destination, int32_t channel) const override
+    {
+        const T* data = Channel(channel) + first;
+        for (int32_t i = 0; i < count; ++i)
+            destination[i] = static_cast<float>(data[i]) * kReadScale;
+    }
+    void WriteFloatRun(int32_t first, int32_t count, const float* source, int32_t channel) override
+    {
+        T* data = Channel(channel) + first;
+        for (int32_t i = 0; i < count; ++i)
+            data[i] = FromFloat(source[i]);
+    }
+
+    int16_t GetInt16(int32_t frame, int32_t channel) const override { return ToInt16(Channel(channel)[frame]); }
+    void SetInt16(int32_t frame, int16_t value, int32_t channel) override
+    {
+        Channel(channel)[frame] = FromInt16(value);
+    }
+    void ReadInt16Run(int32_t first, int32_t count, int16_t* destination, int32_t channel) const override
+    {
+        const T* data = Channel(channel) + first;
+        for (int32_t i = 0; i < count; ++i)
+            destination[i] = ToInt16(data[i]);
+    }
+    void WriteInt16Run(int32_t first, int32_t count, const int16_t* source, int32_t channel) override
+    {
+        T* data = Channel(channel) + first;
+        for (int32_t i = 0; i < count; ++i)
+            data[i] = FromInt16(source[i]);
+    }
+
+    float GetInt24AsFloat(int32_t frame, int32_t channel) const override
+    {
+        return static_cast<float>(ToInt24(Channel(channel)[frame]));
+    }
+    void SetInt24FromFloat(int32_t frame, float value, int32_t channel) override
+    {
+        Channel(channel)[frame] = FromInt24(SaturateToInt32(value));
+    }
+    void ReadInt24FloatRun(int32_t first, int32_t count, float* destination, int32_t channel) const override
+    {
+        const T* data = Channel(channel) + first;
+        for (int32_t i = 0; i < count; ++i)
+            destination[i] = static_cast<float>(ToInt24(data[i]));
+    }
+    void WriteInt24FloatRun(int32_t first, int32_t count, const float* source, int32_t channel) override
+    {
+        T* data = Channel(channel) + first;
+        for (int32_t i = 0; i < count; ++i)
+            data[i] = FromInt24(SaturateToInt32(source[i]));
+    }
+
+    void ReadStereoInt16Run(int32_t first, int32_t count, int16_t* destination) const override
+    {
+        const T* left = Channel(1) + first;
+        const T* right = Channel(2) + first;
+        for (int32_t i = 0; i < count; ++i) {
+            destination[2 * i] = ToInt16(left[i]);
+            destination[2 * i + 1] = ToInt16(right[i]);
+        }
+    }
+    void WriteStereoInt16Run(int32_t first, int32_t count, const int16_t* source) override
+    {
+        T* left = Channel(1) + first;
+        T* right = Channel(2) + first;
+        for (int32_t i = 0; i < count; ++i) {
+            left[i] = FromInt16(source[2 * i]);
+            right[i] = FromInt16(source[2 * i + 1]);
+        }
+    }
+
+    int32_t GetInt24(int32_t frame, int32_t channel) const override { return ToInt24(Channel(channel)[frame]); }
+    void SetInt24(int32_t frame, int32_t value, int32_t channel) override
+    {
+        Channel(channel)[frame] = FromInt24(value);
+    }
+    void ReadInt24Run(int32_t first, int32_t count, int32_t* destination, int32_t channel) const override
+    {
+        const T* data = Channel(channel) + first;
+        for (int32_t i = 0; i < count; ++i)
+            destination[i] = ToInt24(data[i]);
+    }
+    void WriteInt24Run(int32_t first, int32_t count, const int32_t* source, int32_t channel) override
+    {
+        T* data = Channel(channel) + first;
+        for (int32_t i = 0; i < count; ++i)
+            data[i] = FromInt24(source[i]);
+    }
+    void ReadStereoInt24Run(int32_t first, int32_t count, int32_t* destination) const override
+    {
+        const T* left = Channel(1) + first;
+        const T* right = Channel(2) + first;
+        for (int32_t i = 0; i < count; ++i) {
+            destination[2 * i] = ToInt24(left[i]);
+            destination[2 * i + 1] = ToInt24(right[i]);
+        }
+    }
+    void WriteStereoInt24Run(int32_t first, int32_t count, const int32_t* source) override
+    {
+        T* left = Channel(1) + first;
+        T* right = Channel(2) + first;
+        for (int32_t i = 0; i < count; ++i) {
+            left[i] = FromInt24(source[2 * i]);
+            right[i] = FromInt24(source[2 * i + 1]);
+        }
+    }
+    void ReadStereoInt24FloatRun(int32_t first, int32_t count, float* destination) const override
+    {
+        const T* left = Channel(1) + first;
+        const T* right = Channel(2) + first;
+        for (int32_t i = 0; i < count; ++i) {
+            destination[2 * i] = static_cast<float>(ToInt24(left[i]));
+            destination[2 * i + 1] = static_cast<float>(ToInt24(right[i]));
+        }
+    }
+    void WriteStereoInt24FloatRun(int32_t first, int32_t count, const float* source) override
+    {
+        T* left = Channel(1) + first;
+        T* right = Channel(2) + first;
+        for (int32_t i = 0; i < count; ++i) {
+            left[i] = FromInt24(SaturateToInt32(source[2 * i]));
+            right[i] = FromInt24(SaturateToInt32(source[2 * i + 1]));
+        }
+    }
+
+    int32_t FindNearestZeroCrossing(int32_t frame) const override
+    {
+        const int32_t n = GetFrameCount();
+        if (n <= 0)
+            return 0;
+        const int32_t last = n - 1;
+        frame = Clamp(frame, 0, last);
+        const int32_t forwardBound = std::min<int64_t>(static_cast<int64_t>(frame) + 25000, last);
+        const int32_t backwardBound = std::max<int64_t>(static_cast<int64_t>(frame) - 25000, 0);
+        int32_t forward = frame;
+        int32_t backward = frame;
+        for (;;) {
+            if (IsNearZero(forward) || forward >= forwardBound)
+                return forward;
+            ++forward;
+            if (SignChanges(forward - 1, forward))
+                return forward;
+            if (IsNearZero(backward) || backward <= backwardBound)
+                return backward;
+            --backward;
+            if (SignChanges(backward, backward + 1))
+                return backward + 1;
+        }
+    }
+
+private:
+    static std::unique_ptr<T[]> Allocate(int32_t frames)
+    {
+        if (frames < 0)
+            throw std::bad_alloc();
+        return std::unique_ptr<T[]>(new T[static_cast<size_t>(frames)]());
+    }
+
+    T* Channel(int32_t channel) const
+    {
+        return (channel == 1 || !fChannel2) ? fChannel1.get() : fChannel2.get();
+    }
+
+    static T FromFloat(float value)
+    {
+        // Half away from zero, saturating at the ends of the range.
+        const double product = static_cast<double>(value) * kWriteScale;
+        const double rounded = product >= 0.0 ? product + 0.5 : product - 0.5;
+        if (!(rounded == rounded))
+            return 0;
+        if (rounded >= kMax)
+            return static_cast<T>(kMax);
+        if (rounded <= kMin)
+            return static_cast<T>(kMin);
+        return static_cast<T>(static_cast<int32_t>(rounded));
+    }
+    static int16_t ToInt16(T v)
+    {
+        if constexpr (Bits == 16)
+            return v;
+        else
+            return static_cast<int16_t>(v >> 8);
+    }
+    static T FromInt16(int16_t v)
+    {
+        if constexpr (Bits == 16)
+            return v;
+        else
+            return static_cast<T>(v) * 256;
+    }
+    static int32_t ToInt24(T v)
+    {
+        if constexpr (Bits == 16)
+            return static_cast<int32_t>(v) * 256;
+        else
+            return v;
+    }
+    // Values beyond the 24-bit range saturate rather than wrap.
+    static T FromInt24(int32_t v)
+    {
+        v = Clamp(v, -8388608, 8388607);
+        if constexpr (Bits == 16)
+            return static_cast<T>(v >> 8);
+        else
+            return v;
+    }
+
+    bool IsNearZero(int32_t frame) const
+    {
+        if (std::abs(static_cast<int32_t>(fChannel1[frame])) < kNearZero)
+            return true;
+        return fChannel2 && std::abs(static_cast<int32_t>(fChannel2[frame])) < kNearZero;
+    }
+    static bool Opposite(int32_t a, int32_t b) { return (a > 0 && b < 0) || (a < 0 && b > 0); }
+    bool SignChanges(int32_t earlier, int32_t later) const
+    {
+        if (Opposite(fChannel1[earlier], fChannel1[later]))
+            return true;
+        return fChannel2 && Opposite(fChannel2[earlier], fChannel2[later]);
+    }
+
+    std::unique_ptr<T[]> fChannel1;
+    std::unique_ptr<T[]> fChannel2;
+};
+
+} // namespace NSEngine

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/CABCWaveSample.h"
+#include "engine/CSliceSequence.h"
+
+namespace {
+
+struct Fixture {
+    explicit Fixture(int32_t frames, bool stereo = false)
+        : sample(CABCWaveSample::Create(44100, frames, stereo, 16)), sequence(sample.get()) {}
+    std::unique_ptr<CABCWaveSample> sample;
+    CSliceSequence sequence;
+};
+
+std::vector<CSlice> Slices(const CSliceSequence& s)
+{
+    return std::vector<CSlice>(s.Begin(), s.End());
+}
+
+TEST(SliceSequence, ThresholdFromSensitivity)
+{
+    struct Case {
+        int32_t sensitivity;
+        int16_t threshold;
+    } cases[] = { { 0, 32767 }, { 1, 32436 }, { 50, 16218 }, { 98, 330 }, { 99, 0 } };
+    Fixture f(100);
+    for (const Case& c : cases) {
+        f.sequence.SetSensitivity(c.sensitivity);
+        EXPECT_EQ(f.sequence.GetThreshold(), c.threshold) << c.sensitivity;
+    }
+    f.sequence.SetSensitivity(99);
+    EXPECT_FALSE(f.sequence.IsSliceVisible(CSlice(5, 0)));
+    EXPECT_FALSE(f.sequence.IsSliceActive(CSlice(5, 0)));
+    EXPECT_TRUE(f.sequence.IsSliceVisible(CSlice(5, 1)));
+    EXPECT_TRUE(f.sequence.IsSliceActive(CSlice(5, 1)));
+    EXPECT_TRUE(f.sequence.IsSliceVisible(CSlice(5, 1, CSlice::kMuted)));
+    EXPECT_FALSE(f.sequence.IsSliceActive(CSlice(5, 1, CSlice::kMuted)));
+    f.sequence.SetSensitivity(0);
+    EXPECT_TRUE(f.sequence.IsSliceActive(CSlice(5, 0, CSlice::kLocked)));
+}
+
+TEST(SliceSequence, InsertMergesAtOccupiedPosition)
+{
+    struct Case {
+        CSlice existing;
+        CSlice added;
+        int16_t level;
+        CSlice::EState state;
+    } cases[] = {
+        { CSlice(10, 9000), CSlice(10, 100, CSlice::kLocked), 9000, CSlice::kLocked },
+        { CSlice(10, 5, CSlice::kMuted), CSlice(10, 7), 7, CSlice::kNormal },
+        { CSlice(10, 7), CSlice(10, 5, CSlice::kMuted), 7, CSlice::kNormal },
+        { CSlice(10, 7, CSlice::kLocked), CSlice(10, 8), 8, CSlice::kLocked },
+        { CSlice(10, 7, CSlice::kMuted), CSlice(10, 8, CSlice::kMuted), 8, CSlice::kMuted },
+    };
+    for (const Case& c : cases) {
+        Fixture f(100);
+        CSlice existing = c.existing;
+        existing.SetSelected(true);
+        f.sequence.InsertSlice(existing);
+        f.sequence.InsertSlice(c.added);
+        ASSERT_EQ(f.sequence.GetSliceCount(), 1);
+        const CSlice& s = *f.sequence.Begin();
+        EXPECT_EQ(s.GetLevel(), c.level);
+        EXPECT_EQ(s.GetState(), c.state);
+        EXPECT_TRUE(s.IsSelected());
+    }
+}
+
+TEST(SliceSequence, InsertKeepsOrderAndIgnoresOutsidePositions)
+{
+    Fixture f(100);
+    for (int32_t p : { 50, 10, 99, 30, 100, -1, 30 })
+        f.sequence.InsertSlice(CSlice(p, 1));
+    std::vector<int32_t> positions;
+    for (const CSlice& s : Slices(f.sequence))
+        positions.push_back(s.GetPosition());
+    EXPECT_EQ(positions, (std::vector<int32_t> { 10, 30, 50, 99 }));
+
+    f.sequence.RemoveSlice(CSlice(31, 0)); // the first slice at or after 31
+    EXPECT_FALSE(f.sequence.HasSliceAt(50));
+    EXPECT_TRUE(f.sequence.HasSliceAt(30));
+    CSliceSequence::iterator it;
+    EXPECT_TRUE(f.sequence.FindSliceAt(99, it));
+    EXPECT_EQ(it->GetPosition(), 99);
+    EXPECT_FALSE(f.sequence.FindSliceAt(98, it));
+}
+
+TEST(SliceSequence, NearestAndSnap)
+{
+    Fixture f(9000);
+    f.sequence.SetSensitivity(99);
+    for (int32_t p : { 100, 200 })
+        f.sequence.InsertSlice(CSlice(p, 0));
+    CSlice found;
+    ASSERT_TRUE(f.sequence.FindNearestSlice(150, found));
+    EXPECT_EQ(found.GetPosition(), 100);
+    EXPECT_FALSE(f.sequence.FindNearestActiveSlice(150, found));
+
+    Fixture g(9000);
+    g.sequence.SetSensitivity(99);
+    g.sequence.InsertSlice(CSlice(1000, 5));
+    g.sequence.InsertSlice(CSlice(3000, 5, CSlice::kMuted));
+    g.sequence.InsertSlice(CSlice(5000, 5));
+    struct Case {
+        int32_t frame;
+        int32_t snapped;
+    } cases[] = { { 499, 0 }, { 500, 1000 }, { 2900, 1000 }, { 7000, 5000 }, { 7001, 9000 } };
+    for (const Case& c : cases)
+        EXPECT_EQ(g.sequence.SnapToActiveSlice(c.frame, 9000), c.snapped) << c.frame;
+    EXPECT_EQ(Fixture(10).sequence.SnapToActiveSlice(7, 10), 7);
+
+    struct NearStart {
+        int32_t first;
+        bool found;
+        int32_t frame;
+    } starts[] = { { 0, false, 0 }, { 1, true, 1 }, { 3999, true, 3999 }, { 4000, false, 0 } };
+    for (const NearStart& c : starts) {
+        Fixture h(9000);
+        h.sequence.InsertSlice(CSlice(c.first, 1));
+        h.sequence.InsertSlice(CSlice(6000, 1));
+        int32_t frame = -1;
+        EXPECT_EQ(h.sequence.GetNearStartSlicePosition(frame), c.found) << c.first;
+        EXPECT_EQ(frame, c.frame);
+    }
+    int32_t frame = -1;
+    EXPECT_FALSE(Fixture(10).sequence.GetNearStartSlicePosition(frame));
+}
+
+TEST(SliceSequence, LengthsRunToNextActiveSlice)
+{
+    Fixture f(10000);
+    f.sequence.InsertSlice(CSlice(0, 10));
+    f.sequence.InsertSlice(CSlice(2000, 10, CSlice::kLocked));
+    f.sequence.InsertSlice(CSlice(4000, 10, CSlice::kMuted));
+    f.sequence.InsertSlice(CSlice(6000, 10));
+    f.sequence.SetSensitivity(0); // only the locked slice is active
+    std::vector<uint32_t> lengths;
+    for (const CSlice& s : Slices(f.sequence))
+        lengths.push_back(s.GetLength());
+    EXPECT_EQ(lengths, (std::vector<uint32_t> { 1, 8000, 1, 1 }));
+
+    f.sequence.SetSensitivity(99); // the muted slice is visible but the one before plays over it
+    lengths.clear();
+    for (const CSlice& s : Slices(f.sequence))
+        lengths.push_back(s.GetLength());
+    EXPECT_EQ(lengths, (std::vector<uint32_t> { 2000, 4000, 1, 4000 }));
+    EXPECT_EQ(f.sequence.GetVisibleSliceCount(), 4);
+}
+
+uint32_t SilentLength(int32_t gate)
+{
+    const float g = std::pow(0.002f, 1.0f - gate / 999.0f);
+    uint32_t k = 0;
+    for (float r = 0.9f; !(g > r); r *= 0.9f)
+        ++k;
+    return 1024u + 128u * k;
+}
+
+TEST(SliceSequence, GateClosesOnSilence)
+{
+    // A silent slice keeps 1024 + k x 128 frames, k the smallest with 0.9^(k+1) below the gate level.
+    Fixture f(200000);
+    f.sequence.InsertSlice(CSlice(0, 10, CSlice::kLocked));
+    for (int32_t gate : { 1, 100, 500, 900, 990, 999 }) {
+        f.sequence.SetGateSensitivity(gate);
+        EXPECT_EQ(f.sequence.Begin()->GetLength(), SilentLength(gate)) << gate;
+    }
+    f.sequence.SetGateSensitivity(0);
+    EXPECT_EQ(f.sequence.Begin()->GetLength(), 200000u);
+}
+
+TEST(SliceSequence, GateKeepsLoudSoundAndSumsStereoWithSaturation)
+{
+    // Loud in-phase stereo measures full scale instead of wrapping round to a quiet value.
+    Fixture f(8192, true);
+    std::vector<int16_t> loud(8192 * 2);
+    for (size_t i = 0; i < loud.size(); ++i)
+        loud[i] = (i / 2) % 2 ? 30000 : -30000;
+    f.sample->WriteStereoInt16Run(0, 8192, loud.data());
+    f.sequence.InsertSlice(CSlice(0, 10, CSlice::kLocked));
+    f.sequence.SetGateSensitivity(500);
+    EXPECT_EQ(f.sequence.Begin()->GetLength(), 8192u);
+    EXPECT_GT(SilentLength(500), 1024u);
+
+    // Channels in opposite phase cancel: the block measures 0 and the gate closes early.
+    for (size_t i = 0; i < loud.size(); ++i)
+        loud[i] = i % 2 ? 30000 : -30000;
+    Fixture g(8192, true);
+    g.sample->WriteStereoInt16Run(0, 8192, loud.data());
+    g.sequence.InsertSlice(CSlice(0, 10, CSlice::kLocked));
+    g.sequence.SetGateSensitivity(500);
+    EXPECT_EQ(g.sequence.Begin()->GetLength(), SilentLength(500));
+}
+
+} // namespace

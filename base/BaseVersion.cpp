@@ -1,1 +1,0 @@
-namespace NSCorvel { int BaseVersion() { return 1; } }

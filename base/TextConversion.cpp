@@ -1,0 +1,482 @@
+#include "base/TextConversion.h"
+
+#include "base/Exceptions.h"
+#include "base/FailureCodes.h"
+#include "base/ObjectTypes.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace NSTextPackage {
+
+using namespace NSCorvel;
+
+namespace {
+
+#include "base/CodePageTables.inc"
+
+[[noreturn]] void ThrowUnicode(const std::exception& exception)
+{
+    CExceptionBodyBuilder builder { CSourceLocation() };
+    builder.AttachException(exception);
+    builder.SetTargetObjectType(ObjectTypeUnicode());
+    ThrowException(builder);
+}
+
+[[noreturn]] void ThrowBadUnicode(const char* message = "")
+{
+    ThrowUnicode(XFormatViolation(message));
+}
+
+constexpr uint32_t kMaxCodePoint = 0x10FFFF;
+
+// Decodes one sequence at index i of [data, data + size). Returns false for a bad lead byte, a
+// sequence cut off by the end of the input or a value above U+10FFFF; i then moves past it.
+bool DecodeOne(const unsigned char* data, size_t size, size_t& i, uint32_t& value)
+{
+    unsigned char lead = data[i];
+    size_t length;
+    uint64_t v;
+    if (lead < 0x80) { length = 1; v = lead; }
+    else if ((lead & 0xE0) == 0xC0) { length = 2; v = lead & 0x1F; }
+    else if ((lead & 0xF0) == 0xE0) { length = 3; v = lead & 0x0F; }
+    else if ((lead & 0xF8) == 0xF0) { length = 4; v = lead & 0x07; }
+    else if ((lead & 0xFC) == 0xF8) { length = 5; v = lead & 0x03; }
+    else if ((lead & 0xFE) == 0xFC) { length = 6; v = lead & 0x01; }
+    else if (lead == 0xFE) { length = 7; v = 0; }
+    else { ++i; return false; }
+    if (length > size - i) {
+        i = size;
+        return false;
+    }
+    for (size_t k = 1; k < length; ++k) {
+        // The first continuation of the seven-byte form carries only two bits.
+        uint64_t bits = (length == 7 && k == 1) ? (data[i + k] & 0x03) : (data[i + k] & 0x3F);
+        v = (v << (length == 7 && k == 1 ? 2 : 6)) | bits;
+    }
+    i += length;
+    if (v > kMaxCodePoint)
+        return false;
+    value = static_cast<uint32_t>(v);
+    return true;
+}
+
+void AppendUTF16(std::u16string& out, uint32_t value)
+{
+    if (value < 0x10000) {
+        out.push_back(static_cast<char16_t>(value));
+    } else {
+        out.push_back(static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
+    }
+}
+
+std::u16string DecodeUTF8(const std::string& text, char16_t replacement)
+{
+    std::u16string out;
+    if (text.empty())
+        return out;
+    out.reserve(text.size() + 1);
+    auto data = reinterpret_cast<const unsigned char*>(text.data());
+    size_t i = 0;
+    while (i < text.size()) {
+        uint32_t value = 0;
+        if (DecodeOne(data, text.size(), i, value))
+            AppendUTF16(out, value);
+        else if (replacement != 0)
+            out.push_back(replacement);
+        else
+            ThrowBadUnicode();
+    }
+    return out;
+}
+
+// Walks UTF-16 as code points; unpaired surrogates raise.
+template <typename Emit>
+void ForEachCodePoint(const std::u16string& text, Emit emit)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t unit = text[i];
+        if (unit < 0xD800 || unit >= 0xE000) {
+            emit(unit);
+        } else if (unit < 0xDC00) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
+                ThrowBadUnicode("Low-surrogate missing! Broken Unicode");
+            emit(((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00) + 0x10000);
+            ++i;
+        } else {
+            ThrowBadUnicode("High-surrogate missing! Broken Unicode");
+        }
+    }
+}
+
+void AppendUTF8(std::string& out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | ((cp >> 18) & 0x07)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::string EncodeUTF8(const std::u16string& text)
+{
+    std::string out;
+    out.reserve(text.size() * 2);
+    ForEachCodePoint(text, [&](uint32_t cp) { AppendUTF8(out, cp); });
+    return out;
+}
+
+const char16_t* HighHalf(uint32_t codePage)
+{
+    switch (codePage) {
+    case kCodePageANSI:
+    case kCodePage1252: return kCP1252High;
+    case kCodePageMacRoman: return kMacRomanHigh;
+    default: return nullptr;
+    }
+}
+
+std::string ReadRun(IByteReader& reader, int64_t position, int64_t count)
+{
+    std::string bytes;
+    if (count > 0) {
+        bytes.resize(static_cast<size_t>(count));
+        reader.ReadAt(position, count, bytes.data());
+    }
+    return bytes;
+}
+
+void CheckCount(int64_t count)
+{
+    if (count < 0)
+        ThrowBadUnicode();
+}
+
+} // namespace
+
+std::u16string ASCIIToUnicode(const std::string& text, char16_t replacement)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte <= 127)
+            out.push_back(byte);
+        else if (replacement != 0)
+            out.push_back(replacement);
+        else
+            ThrowBadUnicode();
+    }
+    return out;
+}
+
+std::string UnicodeToASCII(const std::u16string& text, char replacement)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char16_t unit : text)
+        out.push_back(unit <= 127 ? static_cast<char>(unit) : replacement);
+    return out;
+}
+
+std::u16string UTF8ToUnicode(const std::string& text) { return DecodeUTF8(text, 0); }
+
+std::u16string DecodeUTF8Text(const std::string& text, char16_t replacement)
+{
+    return DecodeUTF8(text, replacement != 0 ? replacement : u'?');
+}
+
+std::string UnicodeToUTF8(const std::u16string& text, bool withMark)
+{
+    std::string encoded = EncodeUTF8(text);
+    return withMark ? "\xEF\xBB\xBF" + encoded : encoded;
+}
+
+void WriteUTF8(IByteWriter& writer, int64_t* position, const std::u16string& text, bool withMark)
+{
+    if (withMark) {
+        writer.WriteAt(*position, 3, "\xEF\xBB\xBF");
+        *position += 3;
+    }
+    std::string encoded = EncodeUTF8(text);
+    writer.WriteAt(*position, static_cast<int64_t>(encoded.size()), encoded.data());
+    *position += static_cast<int64_t>(encoded.size());
+}
+
+std::string CutUTF8(const std::string& text, size_t maxBytes)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut);
+}
+
+std::u16string UTF32ToUnicode(const std::u32string& text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (char32_t cp : text) {
+        if (cp > kMaxCodePoint)
+            ThrowBadUnicode("Character code bigger than max Unicode");
+        AppendUTF16(out, cp);
+    }
+    return out;
+}
+
+std::u32string UnicodeToUTF32(const std::u16string& text)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    ForEachCodePoint(text, [&](uint32_t cp) { out.push_back(cp); });
+    return out;
+}
+
+std::u32string UTF8ToUTF32(const std::string& text)
+{
+    std::u32string out;
+    size_t end = std::min(text.size(), std::strlen(text.c_str()));
+    auto data = reinterpret_cast<const unsigned char*>(text.data());
+    size_t i = 0;
+    while (i < end) {
+        uint32_t value = 0;
+        if (!DecodeOne(data, end, i, value))
+            ThrowBadUnicode();
+        out.push_back(value);
+    }
+    return out;
+}
+
+std::string UTF32ToUTF8(const std::u32string& text)
+{
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char32_t cp : text) {
+        if (cp >= 0x400000)
+            ThrowBadUnicode("Character code bigger than max Unicode");
+        AppendUTF8(out, cp);
+    }
+    return out;
+}
+
+ETextEncoding DetectByteOrderMark(IByteReader& reader, int64_t position, int64_t available, int64_t* markLength)
+{
+    unsigned char b[4] = { 0, 0, 0, 0 };
+    int64_t n = available < 4 ? available : 4;
+    if (n > 0)
+        reader.ReadAt(position, n, b);
+    struct TMark {
+        int64_t fLength;
+        unsigned char fBytes[4];
+        ETextEncoding fEncoding;
+    };
+    static const TMark kMarks[] = {
+        { 4, { 0xFF, 0xFE, 0x00, 0x00 }, kTextEncoding_UTF32LE },
+        { 4, { 0x00, 0x00, 0xFE, 0xFF }, kTextEncoding_UTF32BE },
+        { 3, { 0xEF, 0xBB, 0xBF, 0 }, kTextEncoding_UTF8 },
+        { 2, { 0xFE, 0xFF, 0, 0 }, kTextEncoding_UTF16BE },
+        { 2, { 0xFF, 0xFE, 0, 0 }, kTextEncoding_UTF16LE },
+    };
+    for (const TMark& mark : kMarks) {
+        if (n >= mark.fLength && std::memcmp(b, mark.fBytes, static_cast<size_t>(mark.fLength)) == 0) {
+            *markLength = mark.fLength;
+            return mark.fEncoding;
+        }
+    }
+    *markLength = 0;
+    return kTextEncoding_Unmarked;
+}
+
+std::u16string ReadUTF8Text(IByteReader& reader, int64_t* position, int64_t count, char16_t replacement)
+{
+    CheckCount(count);
+    if (count == 0)
+        return {};
+    int64_t markLength = 0;
+    ETextEncoding encoding = DetectByteOrderMark(reader, *position, count, &markLength);
+    if (encoding != kTextEncoding_UTF8 && encoding != kTextEncoding_Unmarked)
+        ThrowBadUnicode();
+    *position += markLength;
+    std::string bytes = ReadRun(reader, *position, count - markLength);
+    *position += count - markLength;
+    return DecodeUTF8(bytes, replacement);
+}
+
+std::u16string ReadUTF8Text(IByteReader& reader, int64_t* position, int64_t count)
+{
+    return ReadUTF8Text(reader, position, count, 0);
+}
+
+std::u16string ReadUTF16Text(IByteReader& reader, int64_t* position, int64_t count)
+{
+    CheckCount(count);
+    if (count == 0)
+        return {};
+    int64_t markLength = 0;
+    ETextEncoding encoding = DetectByteOrderMark(reader, *position, count, &markLength);
+    if (encoding != kTextEncoding_UTF16BE && encoding != kTextEncoding_UTF16LE && encoding != kTextEncoding_Unmarked)
+        ThrowBadUnicode();
+    *position += markLength;
+    std::string bytes = ReadRun(reader, *position, count - markLength);
+    *position += count - markLength;
+    bool bigEndian = encoding == kTextEncoding_UTF16BE;
+    std::u16string out;
+    out.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        auto b0 = static_cast<unsigned char>(bytes[i]);
+        auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+        out.push_back(static_cast<char16_t>(bigEndian ? (b0 << 8 | b1) : (b1 << 8 | b0)));
+    }
+    return out;
+}
+
+std::u16string ReadASCIIText(IByteReader& reader, int64_t* position, int64_t count, char16_t replacement)
+{
+    CheckCount(count);
+    std::string bytes = ReadRun(reader, *position, count);
+    *position += count;
+    return ASCIIToUnicode(bytes, replacement);
+}
+
+std::u16string ReadCP1252Text(IByteReader& reader, int64_t* position, int64_t count)
+{
+    CheckCount(count);
+    std::string bytes = ReadRun(reader, *position, count);
+    *position += count;
+    return CP1252ToUnicode(bytes);
+}
+
+std::u16string ReadMacRomanText(IByteReader& reader, int64_t* position, int64_t count)
+{
+    CheckCount(count);
+    std::string bytes = ReadRun(reader, *position, count);
+    *position += count;
+    return MacRomanToUnicode(bytes);
+}
+
+std::u16string CodePageToUnicode(const std::string& text, uint32_t codePage)
+{
+    if (text.empty())
+        return {};
+    const char16_t* high = HighHalf(codePage);
+    if (high == nullptr)
+        ThrowUnicode(std::exception());
+    std::u16string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        out.push_back(byte < 0x80 ? char16_t(byte) : high[byte - 0x80]);
+    }
+    return out;
+}
+
+std::string UnicodeToCodePage(const std::u16string& text, char replacement, uint32_t codePage)
+{
+    if (text.empty())
+        return {};
+    const char16_t* high = HighHalf(codePage);
+    if (high == nullptr)
+        ThrowUnicode(std::logic_error(""));
+    char fallback = replacement != 0 ? replacement : '?';
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t unit = text[i];
+        if (unit < 0x80) {
+            out.push_back(static_cast<char>(unit));
+            continue;
+        }
+        int found = -1;
+        for (int k = 0; k < 128 && found < 0; ++k)
+            if (high[k] == unit)
+                found = k;
+        if (found >= 0) {
+            out.push_back(static_cast<char>(0x80 + found));
+        } else {
+            out.push_back(fallback);
+            // A surrogate pair is one character.
+            if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+                ++i;
+        }
+    }
+    return out;
+}
+
+std::u16string ANSIToUnicode(const std::string& text) { return CodePageToUnicode(text, kCodePageANSI); }
+std::string UnicodeToANSI(const std::u16string& text, char replacement) { return UnicodeToCodePage(text, replacement, kCodePageANSI); }
+std::u16string CP1252ToUnicode(const std::string& text) { return CodePageToUnicode(text, kCodePage1252); }
+std::string UnicodeToCP1252(const std::u16string& text, char replacement) { return UnicodeToCodePage(text, replacement, kCodePage1252); }
+std::u16string MacRomanToUnicode(const std::string& text) { return CodePageToUnicode(text, kCodePageMacRoman); }
+std::string UnicodeToMacRoman(const std::u16string& text, char replacement) { return UnicodeToCodePage(text, replacement, kCodePageMacRoman); }
+
+std::u16string FromWideString(const std::wstring& text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (wchar_t c : text) {
+        auto cp = static_cast<uint32_t>(c);
+        if (cp > kMaxCodePoint)
+            ThrowBadUnicode("Character code bigger than max Unicode");
+        AppendUTF16(out, cp);
+    }
+    return out;
+}
+
+std::wstring ToWideString(const std::u16string& text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t unit = text[i];
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            out.push_back(static_cast<wchar_t>(((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00) + 0x10000));
+            ++i;
+        } else {
+            out.push_back(static_cast<wchar_t>(unit)); // lone surrogates are kept as they are
+        }
+    }
+    return out;
+}
+
+void StringToPascal(const std::string& text, unsigned char* destination)
+{
+    size_t length = text.size() < 255 ? text.size() : 255;
+    destination[0] = static_cast<unsigned char>(length);
+    std::memcpy(destination + 1, text.data(), length);
+}
+
+std::string PascalToString(const unsigned char* pascal)
+{
+    return std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]);
+}
+
+bool RemovePrefix(std::u16string& text, const std::u16string& prefix)
+{
+    if (prefix.empty() || text.compare(0, prefix.size(), prefix) != 0)
+        return false;
+    text.erase(0, prefix.size());
+    return true;
+}
+
+bool RemoveSuffix(std::u16string& text, const std::u16string& suffix)
+{
+    if (suffix.empty() || text.size() < suffix.size()
+        || text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    text.erase(text.size() - suffix.size());
+    return true;
+}
+
+} // namespace NSTextPackage

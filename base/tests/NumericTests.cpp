@@ -1,0 +1,125 @@
+#include "base/NumericHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace NSCorvel;
+
+TEST(MulDiv, RoundingModesAndClamping)
+{
+    struct Case {
+        int32_t (*f)(int32_t, int32_t, int32_t);
+        int32_t a, b, c, expected;
+    };
+    const Case cases[] = {
+        { MulDivRound, 5, 1, 2, 3 },   { MulDivRound, -5, 1, 2, -2 }, { MulDivRound, -5, 1, -2, 3 },
+        { MulDivRound, 0, 7, 3, 0 },   { MulDivCeil, 4, 1, 3, 2 },    { MulDivCeil, -4, 1, 3, -1 },
+        { MulDivCeil, -5, 1, -2, 3 },  { MulDiv, 7, 3, 2, 10 },       { MulDiv, -7, 3, 2, -10 },
+        { MulDiv, 2147483647, 2, 1, -2 }, { MulDivClamped, 2147483647, 2, 1, 2147483647 },
+        { MulDivClamped, -2147483647 - 1, 2, 1, -2147483647 - 1 },
+        { MulDivRoundClamped, 2147483647, 3, 2, 2147483647 }, { MulDivCeilClamped, 1, 1, 1, 1 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.f(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
+    EXPECT_EQ(MulDivWithRounding(5, 1, 2, 112), 3);
+    EXPECT_EQ(MulDivWithRounding(5, 1, 2, 113), 3);
+    EXPECT_EQ(MulDivWithRounding(5, 1, 2, 0), 2);
+    EXPECT_EQ(MulDivWithRoundingClamped(2147483647, 4, 3, 112), 2147483647);
+}
+
+TEST(RoundToStep, EdgeCases)
+{
+    struct Case {
+        int32_t (*f)(int32_t, int32_t);
+        int32_t value, step, expected;
+    };
+    const Case cases[] = {
+        { RoundToMultiple, 5, 2, 6 },   { RoundToMultiple, -5, 2, -6 }, { RoundToMultiple, 4, 3, 3 },
+        { RoundToMultiple, -4, 3, -3 }, { RoundToMultiple, 0, 7, 0 },
+        { RoundToMultiple, 2147483647, 4, 2147483644 }, // the overflow guard rounds down
+        { RoundDownToMultiple, -5, 3, -6 }, { RoundDownToMultiple, 7, 3, 6 },
+        { RoundUpToMultiple, -5, 3, -3 },   { RoundUpToMultiple, 2147483646, 4, 2147483647 },
+        { DivCeil, 7, 0, 7 }, { DivCeil, 7, 2, 4 }, { DivCeil, -7, 2, -3 }, { DivCeil, -7, -2, 4 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.f(c.value, c.step), c.expected) << c.value << " " << c.step;
+    EXPECT_EQ(Clamp(5, 10, 0), 10);
+    EXPECT_EQ(Sign(0), 1);
+    EXPECT_EQ(Abs(-2147483647 - 1), -2147483647 - 1);
+}
+
+TEST(Extended80, KnownBytesAndRoundTrips)
+{
+    struct Case {
+        double value;
+        uint8_t bytes[10];
+    };
+    const Case cases[] = {
+        { 44100.0, { 0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0 } },
+        { 48000.0, { 0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0 } },
+        { -1.0, { 0xBF, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0 } },
+        { -0.0, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+    };
+    for (const Case& c : cases) {
+        uint8_t bytes[10];
+        DoubleToExtended(bytes, c.value);
+        EXPECT_EQ(std::memcmp(bytes, c.bytes, 10), 0) << c.value;
+        EXPECT_EQ(ExtendedToDouble(c.bytes), c.value);
+    }
+    for (double value : { 8000.0, 11025.0, 22050.0, 96000.0, 192000.0, 0.5, 1.0 / 3.0, 1e-300, 1e300, -12345.678 }) {
+        uint8_t bytes[10];
+        DoubleToExtended(bytes, value);
+        EXPECT_NE(bytes[2] & 0x80, 0) << "mantissa not normalised for " << value;
+        EXPECT_EQ(ExtendedToDouble(bytes), value);
+    }
+    for (int e = -1000; e <= 1000; e += 7) {
+        uint8_t bytes[10];
+        double value = std::ldexp(1.0, e);
+        DoubleToExtended(bytes, value);
+        EXPECT_EQ(ExtendedToDouble(bytes), value) << e;
+    }
+    uint8_t bytes[10];
+    Int32ToExtended(bytes, -44100);
+    EXPECT_EQ(ExtendedToInt32(bytes), -44100);
+    DoubleToExtended(bytes, 1e12);
+    EXPECT_EQ(ExtendedToInt32(bytes), -2147483647 - 1);
+}
+
+TEST(BytesAndBits, Packing)
+{
+    uint8_t groups[2];
+    WriteSevenBitGroups(300, 2, groups);
+    EXPECT_EQ(groups[0], 0x02);
+    EXPECT_EQ(groups[1], 0x2C);
+    uint32_t value = 1;
+    ReadSevenBitGroups(2, groups, &value);
+    EXPECT_EQ(value, (1u << 14) + 300);
+    EXPECT_EQ(PackFlags8(true, false, false, false, false, false, false, true), 0x81);
+    EXPECT_EQ(SwapBytes32(0x11223344), 0x44332211u);
+    const uint8_t big[] = { 0x12, 0x34, 0x56, 0x78, 0x9A };
+    EXPECT_EQ(ReadBigEndian(5, big), 0x3456789Au);
+    EXPECT_EQ(ReadLittleEndian(2, big), 0x3412u);
+    EXPECT_EQ(ReadBigEndian(0, big), 0u);
+    uint8_t out[3];
+    EXPECT_EQ(WriteBigEndian(0x123456, 3, out), out + 3);
+    EXPECT_EQ(out[0], 0x12);
+    EXPECT_EQ(CountBitsInRange(0xFF, 4, 2), 0u);
+    EXPECT_TRUE(HasAtMostOneBitSet(0));
+    EXPECT_FALSE(HasAtMostOneBitSet(6));
+    EXPECT_EQ(BCDToBinary(0x42), 42);
+}
+
+TEST(RandomNumbers, RangeBoundsAndFixedPoint)
+{
+    uint32_t before = Random();
+    EXPECT_EQ(RandomInRange(3, 3), 3);
+    uint32_t next = Random();
+    EXPECT_EQ(next, before * 196314165u + 907633515u) << "RandomInRange(3, 3) advanced the generator";
+    for (int i = 0; i < 1000; ++i) {
+        int32_t r = RandomInRange(-2, 5);
+        EXPECT_GE(r, -2);
+        EXPECT_LE(r, 5);
+    }
+}

@@ -1,0 +1,212 @@
+#include "StorageFixture.h"
+
+#include "base/CStringReader.h"
+#include "base/CStringWriter.h"
+#include "base/Exceptions.h"
+#include "base/TextConversion.h"
+
+#include <cstring>
+
+using namespace NSCorvel;
+using namespace NSTextPackage;
+using NSTextPackageUtils::CStringReader;
+using NSTextPackageUtils::CStringWriter;
+
+namespace {
+
+// The failure of a conversion: XFormatViolation naming "unicode", with its message.
+template <typename F>
+std::string UnicodeFailure(F convert)
+{
+    try {
+        convert();
+    } catch (const XFormatViolation& e) {
+        EXPECT_TRUE(IsTargetObjectType(e.GetBodyRef(), "unicode"));
+        return std::string("raised:") + e.what();
+    }
+    return "no failure";
+}
+
+} // namespace
+
+using TextConversion = StorageTest;
+
+TEST_F(TextConversion, UTF8DecodingVectors)
+{
+    EXPECT_EQ(UTF8ToUnicode("\xF0\x9F\x98\x80"), (std::u16string { 0xD83D, 0xDE00 }));
+    EXPECT_EQ(UTF8ToUnicode(std::string("\xC0\x80", 2)), std::u16string(1, 0));
+    EXPECT_EQ(UTF8ToUnicode("\xED\xA0\x80"), std::u16string(1, 0xD800)); // an encoded surrogate passes
+    EXPECT_EQ(UTF8ToUnicode(""), u"");
+    EXPECT_EQ(UTF8ToUnicode("a\xC3\xA9"), u"a\u00E9");
+}
+
+TEST_F(TextConversion, UTF8DecodersNeverReadPastTheirInput)
+{
+    const char* bad[] = {
+        "\x80",             // continuation as lead
+        "\xFF",             // no form
+        "\xC3",             // cut off
+        "ab\xE2\x82",       // cut off three-byte form
+        "\xF0\x9F\x98",     // cut off four-byte form
+        "\xF4\x90\x80\x80", // above U+10FFFF
+        "\xF8\x88\x80\x80\x80",
+    };
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(UnicodeFailure([&] { UTF8ToUnicode(text); }), "raised:");
+        EXPECT_EQ(UnicodeFailure([&] { UTF8ToUTF32(text); }), "raised:");
+    }
+    EXPECT_EQ(DecodeUTF8Text("a\xC3"), u"a?");
+    EXPECT_EQ(DecodeUTF8Text("\x80z"), u"?z");
+}
+
+TEST_F(TextConversion, UTF8EncodingVectors)
+{
+    EXPECT_EQ(UnicodeToUTF8({ 0xD83D, 0xDE00 }, false), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(UnicodeToUTF8(u"\uFEFF", false), "\xEF\xBB\xBF");
+    EXPECT_EQ(UnicodeToUTF8(u"", true), "\xEF\xBB\xBF");
+    EXPECT_EQ(UnicodeFailure([] { UnicodeToUTF8(std::u16string(1, 0xDC00), false); }),
+              "raised:High-surrogate missing! Broken Unicode");
+    // An unpaired high surrogate never reaches for the unit after the text.
+    EXPECT_EQ(UnicodeFailure([] { UnicodeToUTF8(std::u16string(1, 0xD800), false); }),
+              "raised:Low-surrogate missing! Broken Unicode");
+    EXPECT_EQ(UnicodeFailure([] { UnicodeToUTF32({ 0xD800, u'a' }); }), "raised:Low-surrogate missing! Broken Unicode");
+}
+
+TEST_F(TextConversion, UTF32Forms)
+{
+    EXPECT_EQ(UTF32ToUTF8(std::u32string(1, 0x3FFFFF)).size(), 4u);
+    EXPECT_EQ(UnicodeFailure([] { UTF32ToUTF8(std::u32string(1, 0x400000)); }), "raised:Character code bigger than max Unicode");
+    EXPECT_EQ(UTF32ToUnicode(U"\U0001F600"), (std::u16string { 0xD83D, 0xDE00 }));
+    EXPECT_EQ(UnicodeFailure([] { UTF32ToUnicode(std::u32string(1, 0x110000)); }), "raised:Character code bigger than max Unicode");
+    EXPECT_EQ(UnicodeToUTF32({ 0xD83D, 0xDE00, u'x' }), U"\U0001F600x");
+    EXPECT_EQ(UTF8ToUTF32(std::string("ab\0cd", 5)), U"ab");
+}
+
+TEST_F(TextConversion, ASCIIAndPascal)
+{
+    EXPECT_EQ(ASCIIToUnicode("A\xE9" "B", u'?'), u"A?B");
+    EXPECT_EQ(UnicodeFailure([] { ASCIIToUnicode("A\xE9", 0); }), "raised:");
+    EXPECT_EQ(UnicodeToASCII({ 0xD83D, 0xDE00 }, '_'), "__");
+
+    unsigned char pascal[256 + 16];
+    std::memset(pascal, 0xCC, sizeof pascal);
+    StringToPascal(std::string(300, 'x'), pascal);
+    EXPECT_EQ(pascal[0], 255);
+    EXPECT_EQ(pascal[256], 0xCC) << "copy ran past 255 bytes";
+    EXPECT_EQ(PascalToString(pascal), std::string(255, 'x'));
+}
+
+TEST_F(TextConversion, CodePagesRoundTripEveryByte)
+{
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
+    for (uint32_t page : { kCodePage1252, kCodePageMacRoman }) {
+        std::u16string text = CodePageToUnicode(all, page);
+        ASSERT_EQ(text.size(), 256u);
+        EXPECT_EQ(UnicodeToCodePage(text, 0, page), all) << page;
+    }
+    EXPECT_EQ(CP1252ToUnicode("\x80\x9F"), u"\u20AC\u0178");
+    EXPECT_EQ(MacRomanToUnicode("\x80\xA5"), u"\u00C4\u2022");
+    EXPECT_EQ(UnicodeToCP1252(u"\u0100\U0001F600", 0), "??");
+    EXPECT_EQ(UnicodeToMacRoman(u"\u20AC", '_'), "\xDB");
+    EXPECT_EQ(UnicodeToANSI(u"", '_'), "");
+    EXPECT_THROW(CodePageToUnicode("x", 437), std::exception);
+    EXPECT_THROW(UnicodeToCodePage(u"x", 0, 437), std::logic_error);
+}
+
+TEST_F(TextConversion, ByteOrderMarks)
+{
+    struct Case {
+        std::string bytes;
+        ETextEncoding encoding;
+        int64_t length;
+    };
+    const Case cases[] = {
+        { std::string("\xFF\xFE\x00", 3), kTextEncoding_UTF16LE, 2 },
+        { std::string("\xFF\xFE\x00\x00", 4), kTextEncoding_UTF32LE, 4 },
+        { std::string("\x00\x00\xFE\xFF", 4), kTextEncoding_UTF32BE, 4 },
+        { "\xEF\xBB\xBF", kTextEncoding_UTF8, 3 },
+        { "\xFE\xFF", kTextEncoding_UTF16BE, 2 },
+        { "\xFF", kTextEncoding_Unmarked, 0 },
+    };
+    for (const Case& c : cases) {
+        CStringReader reader(c.bytes);
+        int64_t length = -1;
+        EXPECT_EQ(DetectByteOrderMark(reader, 0, static_cast<int64_t>(c.bytes.size()), &length), c.encoding);
+        EXPECT_EQ(length, c.length);
+    }
+}
+
+TEST_F(TextConversion, ReadingMarkedText)
+{
+    CStringReader markOnly("\xEF\xBB\xBF");
+    int64_t position = 0;
+    EXPECT_EQ(ReadUTF8Text(markOnly, &position, 3), u"");
+    EXPECT_EQ(position, 3);
+
+    CStringReader wrongMark(std::string("\xFE\xFF\x00\x41", 4));
+    position = 0;
+    EXPECT_EQ(UnicodeFailure([&] { ReadUTF8Text(wrongMark, &position, 4); }), "raised:");
+    EXPECT_EQ(position, 0);
+    EXPECT_EQ(ReadUTF16Text(wrongMark, &position, 4), u"A");
+    EXPECT_EQ(position, 4);
+
+    CStringReader bad("x\xC3");
+    position = 0;
+    EXPECT_EQ(ReadUTF8Text(bad, &position, 2, u'?'), u"x?");
+
+    CStringReader shortRun("abc");
+    position = 1;
+    EXPECT_THROW(ReadUTF8Text(shortRun, &position, 5), XRead);
+}
+
+TEST_F(TextConversion, WritingUTF8ThroughAWriter)
+{
+    CStringWriter writer;
+    int64_t position = 0;
+    WriteUTF8(writer, &position, u"", true);
+    EXPECT_EQ(position, 3);
+    WriteUTF8(writer, &position, u"\u00E9", false);
+    EXPECT_EQ(writer.GetString(), "\xEF\xBB\xBF\xC3\xA9");
+    CStringReader reader(writer.GetString());
+    position = 0;
+    EXPECT_EQ(ReadUTF8Text(reader, &position, 5), u"\u00E9");
+}
+
+TEST_F(TextConversion, StringWriterGrowsAndZeroFills)
+{
+    CStringWriter writer;
+    int64_t size = -1;
+    writer.GetSize(&size);
+    EXPECT_EQ(size, 0);
+    writer.WriteAt(5, 2, "ab");
+    EXPECT_EQ(writer.GetString(), std::string("\0\0\0\0\0ab", 7));
+    writer.WriteAt(1, 1, "x");
+    writer.GetSize(&size);
+    EXPECT_EQ(size, 7);
+    CStringWriter gap;
+    gap.WriteAt(10, 0, nullptr);
+    EXPECT_EQ(gap.GetString(), std::string(10, '\0'));
+    CStringReader reader("abc");
+    char two[2];
+    reader.ReadAt(1, 2, two);
+    EXPECT_EQ(std::string(two, 2), "bc");
+    EXPECT_THROW(reader.ReadAt(2, 2, two), XRead);
+    EXPECT_THROW(reader.ReadAt(-1, 1, two), XRead);
+}
+
+TEST_F(TextConversion, WideStringsAndAffixes)
+{
+    std::u16string text { u'a', 0xD83D, 0xDE00 };
+    EXPECT_EQ(ToWideString(text), L"a\U0001F600");
+    EXPECT_EQ(FromWideString(ToWideString(text)), text);
+    std::u16string name = u"Loop.wav";
+    EXPECT_TRUE(RemoveSuffix(name, u".wav"));
+    EXPECT_FALSE(RemovePrefix(name, u""));
+    EXPECT_TRUE(RemovePrefix(name, u"Lo"));
+    EXPECT_EQ(name, u"op");
+    EXPECT_EQ(CutUTF8("a\xC3\xA9", 2), "a");
+    EXPECT_EQ(CutUTF8("a\xC3\xA9", 3), "a\xC3\xA9");
+}

@@ -1,0 +1,261 @@
+#include "platform/brokka/BrokkaImpl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace NSBrokka {
+
+namespace {
+
+inline uint32_t Div255(uint32_t v)
+{
+	return (v + 128 + ((v + 128) >> 8)) >> 8;
+}
+
+inline uint32_t Expand5(uint32_t v)
+{
+	return (v << 3) | (v >> 2);
+}
+
+// Converts count source pixels starting at (sx, sy) into the destination row
+// at (dx, dy); a source with alpha is drawn source-over.
+void CopyRun(const gdi::TPixelTarget& dst, int32_t dx, int32_t dy, const gdi::TPixelTarget& src, int64_t sx, int64_t sy, int32_t count)
+{
+	const uint8_t* srow = src.bits + sy * src.stride;
+	uint8_t* drow = dst.bits + int64_t(dy) * dst.stride;
+	if (dst.bitsPerPixel == 32 && src.bitsPerPixel == 32) {
+		const uint32_t* s = reinterpret_cast<const uint32_t*>(srow) + sx;
+		uint32_t* d = reinterpret_cast<uint32_t*>(drow) + dx;
+		if (!src.hasAlpha) {
+			for (int32_t i = 0; i < count; ++i)
+				d[i] = s[i] | 0xFF000000u;
+			return;
+		}
+		for (int32_t i = 0; i < count; ++i) {
+			const uint32_t p = s[i];
+			const uint32_t a = p >> 24;
+			if (a == 255) {
+				d[i] = p;
+			} else if (a != 0) {
+				const uint32_t q = d[i];
+				const uint32_t da = dst.hasAlpha ? q >> 24 : 255;
+				if (da == 255) {
+					const uint32_t na = 255 - a;
+					const uint32_t r = Div255(((p >> 16) & 0xFF) * a + ((q >> 16) & 0xFF) * na);
+					const uint32_t g = Div255(((p >> 8) & 0xFF) * a + ((q >> 8) & 0xFF) * na);
+					const uint32_t b = Div255((p & 0xFF) * a + (q & 0xFF) * na);
+					d[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+				} else {
+					gdi::BlendPixel(dst, dx + i, dy, { uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(a) }, 255);
+				}
+			}
+		}
+		return;
+	}
+	if (dst.bitsPerPixel == src.bitsPerPixel && dst.bitsPerPixel == 16) {
+		std::memcpy(drow + int64_t(dx) * 2, srow + sx * 2, size_t(count) * 2);
+		return;
+	}
+	if (dst.bitsPerPixel == 8 && src.bitsPerPixel == 8 && dst.palette && src.palette && std::memcmp(dst.palette, src.palette, 1024) == 0) {
+		std::memcpy(drow + dx, srow + sx, size_t(count));
+		return;
+	}
+	for (int32_t i = 0; i < count; ++i) {
+		const gdi::TRGBA c = gdi::ReadPixel(src, int32_t(sx + i), int32_t(sy));
+		gdi::BlendPixel(dst, dx + i, dy, c, 255);
+	}
+}
+
+} // namespace
+
+void BlitPart(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, int32_t x, int32_t y, const gdi::TPixelTarget& src, int64_t srcLeft, int64_t srcTop, int64_t width, int64_t height)
+{
+	if (!dst.bits || !src.bits || width <= 0 || height <= 0)
+		return;
+	// Keep the source rectangle inside the source, moving the destination with it.
+	int64_t dx = x, dy = y;
+	if (srcLeft < 0) {
+		width += srcLeft;
+		dx -= srcLeft;
+		srcLeft = 0;
+	}
+	if (srcTop < 0) {
+		height += srcTop;
+		dy -= srcTop;
+		srcTop = 0;
+	}
+	width = std::min<int64_t>(width, int64_t(src.width) - srcLeft);
+	height = std::min<int64_t>(height, int64_t(src.height) - srcTop);
+	if (width <= 0 || height <= 0)
+		return;
+	const gdi::TRect bounds { 0, 0, dst.width, dst.height };
+	auto clamp32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
+	const gdi::TRect target = gdi::IntersectRects(bounds, { clamp32(dx), clamp32(dy), clamp32(dx + width), clamp32(dy + height) });
+	if (target.IsEmpty())
+		return;
+	for (const gdi::TRect& c : clip.rects) {
+		const gdi::TRect r = gdi::IntersectRects(target, c);
+		if (r.IsEmpty())
+			continue;
+		for (int32_t row = r.top; row < r.bottom; ++row)
+			CopyRun(dst, r.left, row, src, srcLeft + (r.left - dx), srcTop + (row - dy), r.right - r.left);
+	}
+}
+
+void BlitScaled(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, const gdi::TRect& dstRect, const gdi::TPixelTarget& src)
+{
+	if (!dst.bits || !src.bits || dstRect.IsEmpty() || src.width <= 0 || src.height <= 0)
+		return;
+	const int64_t w = int64_t(dstRect.right) - dstRect.left, h = int64_t(dstRect.bottom) - dstRect.top;
+	const gdi::TRect target = gdi::IntersectRects(dstRect, { 0, 0, dst.width, dst.height });
+	if (target.IsEmpty())
+		return;
+	std::vector<int32_t> columns;
+	for (const gdi::TRect& c : clip.rects) {
+		const gdi::TRect r = gdi::IntersectRects(target, c);
+		if (r.IsEmpty())
+			continue;
+		// Nearest source pixel to each destination pixel's centre.
+		columns.resize(size_t(r.right - r.left));
+		for (int32_t x = r.left; x < r.right; ++x)
+			columns[size_t(x - r.left)] = int32_t(((2 * (int64_t(x) - dstRect.left) + 1) * src.width) / (2 * w));
+		for (int32_t y = r.top; y < r.bottom; ++y) {
+			const int64_t sy = ((2 * (int64_t(y) - dstRect.top) + 1) * src.height) / (2 * h);
+			for (int32_t x = r.left; x < r.right; ++x)
+				CopyRun(dst, x, y, src, columns[size_t(x - r.left)], sy, 1);
+		}
+	}
+}
+
+namespace {
+
+class CPlotter {
+public:
+	CPlotter(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, gdi::TRGBA colour) : fDst(dst), fClip(clip), fColour(colour)
+	{
+		gdi::GetRgnBox(const_cast<gdi::TRegion*>(&clip), &fBox);
+	}
+
+	void Span(int32_t left, int32_t top, int32_t right, int32_t bottom)
+	{
+		if (right - left == 1 && bottom - top == 1) {
+			Plot(left, top);
+			return;
+		}
+		gdi::FillPixels(fDst, { left, top, right, bottom }, &fClip, fColour);
+	}
+
+	void Plot(int32_t x, int32_t y)
+	{
+		if (x < fBox.left || x >= fBox.right || y < fBox.top || y >= fBox.bottom)
+			return;
+		if (fClip.rects.size() > 1) {
+			bool inside = false;
+			for (const gdi::TRect& r : fClip.rects)
+				if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
+					inside = true;
+					break;
+				}
+			if (!inside)
+				return;
+		}
+		gdi::BlendPixel(fDst, x, y, fColour, 255);
+	}
+
+	const gdi::TRect& Box() const { return fBox; }
+
+private:
+	const gdi::TPixelTarget& fDst;
+	const gdi::TRegion& fClip;
+	gdi::TRGBA fColour;
+	gdi::TRect fBox;
+};
+
+// Cuts the segment to the box (Liang-Barsky); false when nothing is left.
+bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double left, double top, double right, double bottom)
+{
+	double t0 = 0, t1 = 1;
+	const double dx = x2 - x1, dy = y2 - y1;
+	const double p[4] = { -dx, dx, -dy, dy };
+	const double q[4] = { x1 - left, right - x1, y1 - top, bottom - y1 };
+	for (int i = 0; i < 4; ++i) {
+		if (p[i] == 0) {
+			if (q[i] < 0)
+				return false;
+			continue;
+		}
+		const double t = q[i] / p[i];
+		if (p[i] < 0)
+			t0 = std::max(t0, t);
+		else
+			t1 = std::min(t1, t);
+		if (t0 > t1)
+			return false;
+	}
+	const double ox1 = x1, oy1 = y1;
+	x1 = ox1 + t0 * dx;
+	y1 = oy1 + t0 * dy;
+	x2 = ox1 + t1 * dx;
+	y2 = oy1 + t1 * dy;
+	return true;
+}
+
+} // namespace
+
+void DrawSegments(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, const TPoint* points, uint32_t count, float originX, float originY, gdi::TRGBA colour, float penWidth)
+{
+	if (!dst.bits || clip.rects.empty() || colour.a == 0)
+		return;
+	CPlotter plot(dst, clip, colour);
+	const int32_t thickness = std::isfinite(penWidth) && penWidth > 1 ? std::min(PixelEdge(penWidth), 1024) : 1;
+	const int32_t before = (thickness - 1) / 2;
+	const gdi::TRect& box = plot.Box();
+	for (uint32_t i = 0; i < count; ++i) {
+		double x1 = double(points[2 * i].x) - originX, y1 = double(points[2 * i].y) - originY;
+		double x2 = double(points[2 * i + 1].x) - originX, y2 = double(points[2 * i + 1].y) - originY;
+		if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+			continue;
+		// Pixel (x, y) covers [x, x + 1); keep a margin for the pen.
+		const double margin = thickness + 1;
+		if (!ClipSegment(x1, y1, x2, y2, box.left - margin, box.top - margin, box.right + margin, box.bottom + margin))
+			continue;
+		int32_t px1 = int32_t(std::floor(x1)), py1 = int32_t(std::floor(y1));
+		int32_t px2 = int32_t(std::floor(x2)), py2 = int32_t(std::floor(y2));
+		if (px1 == px2) {
+			plot.Span(px1 - before, std::min(py1, py2), px1 - before + thickness, std::max(py1, py2) + 1);
+			continue;
+		}
+		if (py1 == py2) {
+			plot.Span(std::min(px1, px2), py1 - before, std::max(px1, px2) + 1, py1 - before + thickness);
+			continue;
+		}
+		// Bresenham, with a span of the pen's thickness across the main direction.
+		const int32_t dx = std::abs(px2 - px1), dy = -std::abs(py2 - py1);
+		const int32_t sx = px1 < px2 ? 1 : -1, sy = py1 < py2 ? 1 : -1;
+		const bool xMajor = dx >= -dy;
+		int32_t err = dx + dy;
+		int32_t x = px1, y = py1;
+		for (;;) {
+			if (thickness == 1)
+				plot.Plot(x, y);
+			else if (xMajor)
+				plot.Span(x, y - before, x + 1, y - before + thickness);
+			else
+				plot.Span(x - before, y, x - before + thickness, y + 1);
+			if (x == px2 && y == py2)
+				break;
+			const int32_t e2 = 2 * err;
+			if (e2 >= dy) {
+				err += dy;
+				x += sx;
+			}
+			if (e2 <= dx) {
+				err += dx;
+				y += sy;
+			}
+		}
+	}
+}
+
+} // namespace NSBrokka

@@ -60,7 +60,8 @@ public:
 		if (it != fFiles.end())
 			return it->second;
 		std::string file;
-		if (FcInit()) {
+		if (fFontconfigReady || FcInit()) {
+			fFontconfigReady = true;
 			FcPattern* pattern = FcPatternCreate();
 			FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
 			FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -133,10 +134,13 @@ public:
 		fFaces.clear();
 		if (fLibrary)
 			FT_Done_FreeType(fLibrary);
+		if (fFontconfigReady)
+			FcFini();
 	}
 
 private:
 	FT_Library fLibrary { nullptr };
+	bool fFontconfigReady { false };
 	std::map<std::tuple<std::string, bool, bool>, std::string> fFiles;
 	std::map<std::pair<std::string, uint32_t>, std::unique_ptr<TFace>> fFaces;
 };

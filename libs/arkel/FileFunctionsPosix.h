@@ -1,0 +1,96 @@
+// The library's file-system layer on POSIX: path rules, existence tests, volumes from the
+// mount table, XDG folders, unique names, file exchange, file information, aliases and the
+// stored path form. Stateless; failures are thrown.
+//
+// Paths are absolute 16-bit texts: a directory path ends in "/", a file path does not, and a
+// volume path is the directory path of a mount point. On disk they are UTF-8.
+#pragma once
+
+#include "libs/arkel/Arkel.h"
+
+#include <string>
+#include <vector>
+
+namespace NSArkelInternals {
+
+// A path fits a 260-unit buffer with its terminating zero.
+constexpr size_t kMaxPathLength = 259;
+constexpr size_t kMaxComponentBytes = 255;
+// Stored path bodies: the largest UTF-8 form of a path of kMaxPathLength units, with a mark.
+constexpr uint32_t kMaxStoredPathBytes = 3 * kMaxPathLength + 3;
+constexpr uint32_t kStoredPathMagicBytes = 0xF11E54EC;
+constexpr uint32_t kStoredPathMagicANSI = 0xF11E54ED;
+constexpr uint32_t kStoredPathMagicUTF8 = 0xF11E54EE;
+// An alias file holds one stored path; anything longer is no alias of ours.
+constexpr size_t kMaxAliasFileBytes = 8 + kMaxStoredPathBytes;
+
+// UTF-8 form for the system; text that is no valid UTF-16 is a bad argument.
+std::string ToDisk(const std::u16string& path);
+
+bool IsValidComponent(const std::u16string& name);
+bool IsValidPath(const std::u16string& path);
+bool IsValidDirPath(const std::u16string& path);
+bool IsValidFilePath(const std::u16string& path);
+// A name the library creates: valid here and under the Windows name rules.
+bool IsValidNewName(const std::u16string& name);
+
+std::u16string CanonicalVolumePath(const std::u16string& text);
+std::u16string CanonicalDirPath(const std::u16string& text);
+std::u16string CanonicalFilePath(const std::u16string& text);
+
+void SplitPath(const std::u16string& path, std::u16string& directory, std::u16string& name);
+std::u16string GetPathDirectory(const std::u16string& path);
+std::u16string GetDirName(const std::u16string& dirPath);
+bool HasDirParentDirectory(const std::u16string& dirPath);
+std::u16string GetDirParentDirectory(const std::u16string& dirPath);
+
+bool DoesFileExist(const std::u16string& path);  // a regular file, links followed
+bool DoesDirExist(const std::u16string& path);
+
+// Volumes.
+struct TMountEntry {
+  std::string fSource;
+  std::string fMountPoint;  // as in the mount table, no trailing "/"
+  std::string fType;
+};
+std::vector<TMountEntry> ParseMountTable(const std::string& text);
+bool IsVolumePath(const std::u16string& path);
+std::vector<std::u16string> GetLogicalVolumes();
+int GetVolumeKind(const std::u16string& volumePath);
+NSArkel::TVolumeProperties GetVolumeProperties(const std::u16string& volumePath);
+NSArkel::TVolumeInfo GetVolumeInfo(const std::u16string& volumePath);
+void GetDiskSpace(const std::u16string& path, uint32_t& total, uint32_t& free);
+
+// Folders.
+std::u16string GetTempPath();
+std::u16string GetUserProfilePath();
+std::u16string GetDesktopPath();
+std::u16string GetDocumentsPath();
+std::u16string GetAppDataPath(const std::u16string& first, const std::u16string& second, bool allUsers);
+std::u16string GetApplicationPath();
+
+// A new empty file "TMP" + hex digits + extension in the directory, opened for reading and
+// writing into *fd; gives its name.
+std::u16string CreateUniqueTempFile(const std::u16string& directory, const std::u16string& extension, int* fd);
+std::u16string CreateUniqueDirectory(const std::u16string& directory);
+
+// Files.
+NSArkel::TFileInfo GetFileInfo(const std::u16string& path);
+NSArkel::TDirInfo GetDirInfo(const std::u16string& path);
+void SetFileInfo(const std::u16string& path, const NSArkel::TFileInfoUpdate& update);
+void DeleteFile(const std::u16string& path);
+void ExchangeFiles(const std::u16string& a, const std::u16string& b);
+void SyncDirectory(const std::u16string& directory);
+
+// Aliases: a file named *.lnk or *.pif that holds the stored path of its target.
+bool IsAlias(const std::u16string& path);
+void WriteAliasFile(const std::u16string& target, const std::u16string& aliasPath);
+std::u16string FindShortcutTarget(const std::u16string& aliasPath);
+// The target stored in an alias file's bytes; throws XFormatViolation for anything else.
+std::u16string ParseAliasData(const void* data, size_t size);
+
+// The stored path form.
+std::u16string LoadPath(NSArkel::IByteReader* reader, int64_t* position);
+void SavePath(NSArkel::IByteWriter* writer, int64_t* position, const std::u16string& path);
+
+}  // namespace NSArkelInternals

@@ -344,7 +344,7 @@ struct TClockState {
     TClockState() { Init(); }
     void Init()
     {
-        uint32_t t = source();
+        uint32_t t = source.load()();
         for (TClockBase& base : bases) {
             base.fTicks = t;
             base.fMilliseconds = t;

@@ -1,0 +1,88 @@
+// The UTF-8 and UTF-16 decoders and the marked-text readers over arbitrary bytes: they either
+// give text or raise XFormatViolation, never read past the input.
+
+#include "base/CStringReader.h"
+#include "base/Exceptions.h"
+#include "base/IExceptionBodyStorage.h"
+#include "base/TextConversion.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+using namespace NSTextPackage;
+
+namespace {
+
+NSCorvel::IExceptionBodyStorage* InstallStorage()
+{
+    NSCorvel::IExceptionBodyStorage* storage = NSCorvel::CreateBuiltInBasicExceptionBodyStorage();
+    NSCorvel::SetExceptionBodyStorage(storage);
+    return storage;
+}
+
+NSCorvel::IExceptionBodyStorage* gStorage = InstallStorage();
+
+bool HasLoneSurrogate(const std::u16string& text)
+{
+    for (size_t i = 0; i < text.size(); ++i) {
+        char16_t unit = text[i];
+        if (unit >= 0xD800 && unit < 0xDC00) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] >= 0xE000)
+                return true;
+            ++i;
+        } else if (unit >= 0xDC00 && unit < 0xE000) {
+            return true;
+        }
+    }
+    return false;
+}
+
+template <typename F>
+void Guarded(F f)
+{
+    try {
+        f();
+    } catch (const NSCorvel::XFormatViolation&) {
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+
+    Guarded([&] {
+        std::u16string text = UTF8ToUnicode(bytes);
+        if (!HasLoneSurrogate(text) && UTF8ToUnicode(UnicodeToUTF8(text, false)) != text)
+            std::abort();
+    });
+    std::u16string lenient = DecodeUTF8Text(bytes);
+    if (lenient.size() > bytes.size())
+        std::abort();
+    Guarded([&] { UTF8ToUTF32(bytes); });
+
+    std::u16string units(size / 2, u'\0');
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
+    Guarded([&] {
+        std::string utf8 = UnicodeToUTF8(units, true);
+        if (UTF8ToUnicode(utf8.substr(3)) != units)
+            std::abort();
+    });
+    Guarded([&] { UnicodeToUTF32(units); });
+
+    NSTextPackageUtils::CStringReader reader(bytes);
+    Guarded([&] {
+        int64_t position = 0;
+        ReadUTF8Text(reader, &position, static_cast<int64_t>(size));
+    });
+    Guarded([&] {
+        int64_t position = 0;
+        ReadUTF16Text(reader, &position, static_cast<int64_t>(size));
+    });
+    if (!gStorage->GetHandles().empty())
+        std::abort();
+    return 0;
+}

@@ -40,13 +40,10 @@ void UnlinkQuietly(const std::u16string& path) {
 // Sharing rules between the library's own opens: readers share, a read-write file is exclusive.
 bool TryLock(int fd, int operation) { return ::flock(fd, operation | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
 
-uint64_t SizeOf(int fd, bool forWriting) {
+uint64_t SizeOf(int fd) {
   struct stat info;
-  if (::fstat(fd, &info) != 0) {
-    if (forWriting)
-      ThrowErrno<XRead>(errno, "GetFileSize failed with unrecognized error type");
+  if (::fstat(fd, &info) != 0)
     ThrowErrno<XRead>(errno, "GetFileSize failed with unrecognized error type");
-  }
   return uint64_t(info.st_size);
 }
 
@@ -95,7 +92,7 @@ void COpenReadFileImpl::Read(int64_t position, int64_t count, void* buffer) {
     Throw<XRead>("ReadFile failed");
 }
 
-uint64_t COpenReadFileImpl::GetSize() const { return SizeOf(fHandle, false); }
+uint64_t COpenReadFileImpl::GetSize() const { return SizeOf(fHandle); }
 
 COpenReadWriteFileImpl::COpenReadWriteFileImpl(const std::u16string& path, EMode mode) {
   const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | (mode == EMode::kNew ? O_EXCL : 0);
@@ -160,7 +157,7 @@ void COpenReadWriteFileImpl::Write(int64_t position, int64_t count, const void* 
   }
 }
 
-uint64_t COpenReadWriteFileImpl::GetSize() const { return SizeOf(fHandle, true); }
+uint64_t COpenReadWriteFileImpl::GetSize() const { return SizeOf(fHandle); }
 
 void COpenReadWriteFileImpl::SyncAndClose() {
   int error = ::fsync(fHandle) != 0 ? errno : 0;

@@ -6,6 +6,7 @@
 #include "libs/arkel/FileNames.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -303,7 +304,7 @@ std::u16string HexName(uint32_t value, const std::u16string& extension) {
 uint32_t UniqueSeed() {
   timespec now{};
   ::clock_gettime(CLOCK_MONOTONIC, &now);
-  static uint32_t counter = 0;
+  static std::atomic<uint32_t> counter { 0 };
   return uint32_t(now.tv_nsec) ^ uint32_t(now.tv_sec) ^ (uint32_t(::getpid()) << 8) ^ (++counter * 2654435761u);
 }
 

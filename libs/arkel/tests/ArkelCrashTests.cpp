@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <random>
+#include <set>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -84,7 +85,8 @@ TEST_F(ArkelCrash, KillAtAnyMomentLeavesOneWholeVersion) {
   constexpr size_t kSize = 256 << 10;
   WriteBytes(target, Version('a', kSize));
   std::mt19937 random(12345);
-  for (int round = 0; round < 12; ++round) {
+  std::set<char> seen;
+  for (int round = 0; round < 16; ++round) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -101,7 +103,9 @@ TEST_F(ArkelCrash, KillAtAnyMomentLeavesOneWholeVersion) {
         delete file;
       }
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(500, 30000)(random)));
+    // Short waits stop the first write; long ones land among later commits.
+    const int longest = round % 2 == 0 ? 5000 : 100000;
+    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(200, longest)(random)));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -109,7 +113,10 @@ TEST_F(ArkelCrash, KillAtAnyMomentLeavesOneWholeVersion) {
     const std::string bytes = Bytes(target);
     ASSERT_TRUE(IsWholeVersion(bytes, kSize)) << "round " << round << ": " << bytes.size() << " bytes";
     EXPECT_TRUE(IsWholeVersion(ReadThroughLibrary(target), kSize));
+    seen.insert(bytes[0]);
   }
+  // The kills did land after some commits, so both sides of a commit were tried.
+  EXPECT_GT(seen.size(), 1u);
 }
 
 }  // namespace

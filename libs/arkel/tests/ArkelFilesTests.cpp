@@ -423,6 +423,11 @@ TEST_F(ArkelFiles, SpecialFoldersFollowTheXDGFolders) {
   EXPECT_EQ(result, kArkelSuccess);
   Owned<IDirSpec> escape(fArkel->GetUserDataDirectory(u"..", u"x", &result));
   EXPECT_EQ(result, kArkelBadArgument);
+  ::setenv("XDG_CONFIG_DIRS", (fFolder.string() + ":/etc/xdg").c_str(), 1);
+  Owned<IDirSpec> common(fArkel->GetCommonDataDirectory(u"Maker", u"Tavorin", &result));
+  EXPECT_EQ(result, kArkelSuccess);
+  EXPECT_TRUE(fs::is_directory(fFolder / "Maker" / "Tavorin"));
+  ::unsetenv("XDG_CONFIG_DIRS");
   if (savedConfig.empty())
     ::unsetenv("XDG_CONFIG_HOME");
   else

@@ -1,0 +1,264 @@
+// Registry, periodic thread, null driver and the open-driver handle with its fallback.
+#include "TestSupport.h"
+
+#include "libs/ljudra/NullSoundDriver.h"
+#include "libs/ljudra/OpenSoundDriverHandle.h"
+#include "libs/ljudra/PeriodicCallbackThread.h"
+
+using namespace NSLjudraTest;
+using namespace NSTrasko;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double MeanIntervalMs(const std::vector<TRenderCall>& calls, size_t from) {
+  const auto span = calls.back().fWhen - calls[from].fWhen;
+  return std::chrono::duration<double, std::milli>(span).count() /
+         static_cast<double>(calls.size() - 1 - from);
+}
+
+}  // namespace
+
+using Registry = CLjudraFixture;
+
+TEST_F(Registry, StartsWithTheNullDriverAndRejectsDuplicateKeys) {
+  auto drivers = Registry().GetDrivers();
+  ASSERT_EQ(drivers.size(), 1u);
+  const CRegisteredSoundDriverInfo info = drivers[0]->GetInfo();
+  EXPECT_EQ(info.fKey, u"Trasko Null Driver");
+  EXPECT_EQ(info.fFamily, u"Off");
+  EXPECT_EQ(info.fDeviceName, u"No Sound");
+
+  auto* duplicate = new CTestRegisteredDriver(u"Trasko Null Driver", u"Other");
+  EXPECT_FALSE(Registry().RegisterDriver(duplicate));
+  delete duplicate;
+  EXPECT_FALSE(Registry().TakeListChanged());
+  EXPECT_EQ(Registry().GetDrivers().size(), 1u);
+
+  CTestRegisteredDriver* added = nullptr;
+  AddTestDriver(added, u"k1", u"One");
+  EXPECT_TRUE(Registry().TakeListChanged());
+  EXPECT_FALSE(Registry().TakeListChanged());
+  Registry().UnregisterFamily(u"MME");
+  EXPECT_FALSE(Registry().TakeListChanged());
+  Registry().UnregisterFamily(u"Test");
+  EXPECT_TRUE(Registry().TakeListChanged());
+  EXPECT_EQ(Registry().GetDrivers().size(), 1u);
+}
+
+TEST_F(Registry, RemovedDriverStaysAliveWhileHeld) {
+  CTestRegisteredDriver* added = nullptr;
+  auto held = AddTestDriver(added, u"k1", u"One");
+  Registry().UnregisterDriver(added);
+  EXPECT_EQ(Registry().GetDrivers().size(), 1u);
+  EXPECT_EQ(held->GetInfo().fKey, u"k1");
+}
+
+TEST(PeriodicCallbackThread, CallsAtOnceThenEveryPeriodWithoutCatchingUp) {
+  struct TState {
+    std::vector<Clock::time_point> fCalls;
+    std::mutex fLock;
+    int fSlowCalls = 1;
+  } state;
+  auto callback = [](CPeriodicCallbackThread& thread) {
+    auto* s = static_cast<TState*>(thread.GetContext());
+    std::lock_guard<std::mutex> guard(s->fLock);
+    s->fCalls.push_back(Clock::now());
+    if (s->fSlowCalls > 0) {
+      --s->fSlowCalls;
+      std::this_thread::sleep_for(std::chrono::milliseconds(70));  // three periods late
+    }
+  };
+  const auto start = Clock::now();
+  CPeriodicCallbackThread thread(callback, &state, 20);
+  std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  const auto stopStart = Clock::now();
+  thread.Stop();
+  EXPECT_LT(Clock::now() - stopStart, std::chrono::milliseconds(100));
+
+  std::lock_guard<std::mutex> guard(state.fLock);
+  ASSERT_GE(state.fCalls.size(), 5u);
+  EXPECT_LT(state.fCalls[0] - start, std::chrono::milliseconds(15));
+  // The late first call is followed at once by one call, then the schedule restarts.
+  const auto gap1 = state.fCalls[1] - state.fCalls[0];
+  const auto gap2 = state.fCalls[2] - state.fCalls[1];
+  EXPECT_GE(gap1, std::chrono::milliseconds(69));
+  EXPECT_GE(gap2, std::chrono::milliseconds(15));
+  // About 20 ms apart afterwards, never a burst.
+  for (size_t i = 3; i < state.fCalls.size(); ++i) {
+    EXPECT_GE(state.fCalls[i] - state.fCalls[i - 1], std::chrono::milliseconds(15));
+  }
+}
+
+TEST(PeriodicCallbackThread, RunsAtNormalPriorityWhenRealTimeIsRefused) {
+  SetRealtimeRefusedForTesting(true);
+  std::atomic<int> calls { 0 };
+  {
+    CPeriodicCallbackThread thread(
+        [](CPeriodicCallbackThread& t) { ++*static_cast<std::atomic<int>*>(t.GetContext()); },
+        &calls, 5);
+    EXPECT_TRUE(WaitFor([&] { return calls.load() >= 5; }));
+    EXPECT_FALSE(thread.HasRealtimePriority());
+  }
+  SetRealtimeRefusedForTesting(false);
+}
+
+using NullDriver = CLjudraFixture;
+
+TEST_F(NullDriver, RendersSilenceInFixedBlocksAtAudioPace) {
+  CRecordingRenderer renderer;
+  CNullRegisteredDriver registered;
+  std::unique_ptr<CABCOpenSoundDriver> driver(registered.Open(&renderer, nullptr));
+  EXPECT_TRUE(driver->TakeFormatChanged());
+  EXPECT_FALSE(driver->TakeFormatChanged());
+  const CSoundDriverSettings settings = driver->GetSettings();
+  EXPECT_EQ(settings.fSampleRate, 44100u);
+  EXPECT_EQ(settings.fBufferSize, 4096u);
+  EXPECT_EQ(settings.fInputPairs, CPairMask { true });
+  EXPECT_EQ(settings.fOutputPairs, CPairMask { true });
+  EXPECT_EQ(driver->GetInputLatency(), 92879u);
+  EXPECT_EQ(driver->GetInfo().fInputNames.size(), 2u);
+
+  ASSERT_TRUE(WaitFor([&] { return renderer.Count() >= 5; }));
+  const auto calls = renderer.Calls();
+  for (const auto& call : calls) {
+    EXPECT_EQ(call.fFrames, 4096u);
+    ASSERT_EQ(call.fInputs.size(), 2u);
+    ASSERT_EQ(call.fOutputs.size(), 2u);
+    EXPECT_EQ(call.fInputs[0], call.fInputs[1]);
+    EXPECT_EQ(call.fOutputs[0], call.fOutputs[1]);
+    EXPECT_NE(call.fInputs[0], call.fOutputs[0]);
+    EXPECT_EQ(call.fInputs[0][0], 0.0f);
+    for (uint64_t t : call.fTimes) {
+      EXPECT_EQ(t, 0u);
+    }
+  }
+  EXPECT_NEAR(MeanIntervalMs(calls, 0), 92.0, 15.0);
+
+  // A smaller buffer restarts the thread with a shorter period.
+  CSoundDriverSettings smaller = settings;
+  smaller.fBufferSize = 1024;
+  driver->SetSettings(smaller);
+  EXPECT_TRUE(driver->TakeFormatChanged());
+  EXPECT_EQ(driver->GetInputLatency(), 1024u * 1000000 / 44100);
+  const size_t before = renderer.Count();
+  ASSERT_TRUE(WaitFor([&] { return renderer.Count() >= before + 10; }));
+  const auto later = renderer.Calls();
+  EXPECT_EQ(later.back().fFrames, 1024u);
+  EXPECT_NEAR(MeanIntervalMs(later, before + 1), 23.0, 8.0);
+}
+
+TEST_F(NullDriver, PicksTheNearestCandidateRate) {
+  struct Case { uint32_t fWanted; uint32_t fRate; };
+  for (const Case c : { Case { 50000, 48000 }, Case { 46050, 44100 }, Case { 1000000, 192000 },
+                        Case { 0, 44100 }, Case { 90000, 88200 } }) {
+    EXPECT_EQ(CNullOpenSoundDriver::NearestRate(c.fWanted), c.fRate) << c.fWanted;
+  }
+}
+
+TEST_F(NullDriver, ARendererThatThrowsStopsRenderingAndFailsIdle) {
+  CRecordingRenderer renderer;
+  renderer.fThrow = true;
+  CNullRegisteredDriver registered;
+  CSoundDriverSettings fast(44100, 1024, {}, {}, 0, false, {});
+  std::unique_ptr<CABCOpenSoundDriver> driver(registered.Open(&renderer, nullptr));
+  driver->SetSettings(fast);
+  ASSERT_TRUE(WaitFor([&] { return renderer.Count() >= 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(renderer.Count(), 1u);
+  try {
+    driver->Idle();
+    FAIL() << "Idle must throw";
+  } catch (const std::exception& e) {
+    EXPECT_TRUE(NSLjudra2::IsAudioDriverNotReady(e));
+  }
+}
+
+using Handle = CLjudraFixture;
+
+TEST_F(Handle, FailedOpenFallsBackToTheSilentTimerThread) {
+  CTestRegisteredDriver* test = nullptr;
+  auto registered = AddTestDriver(test, u"k1", u"Broken");
+  test->fOpenThrows = true;
+  CRecordingRenderer renderer;
+  COpenSoundDriverHandle handle(registered, &renderer, nullptr);
+  EXPECT_TRUE(handle.IsFailed());
+  EXPECT_TRUE(handle.TakeFormatChanged());
+  EXPECT_FALSE(handle.TakeFormatChanged());
+  const CSoundDriverSettings settings = handle.GetSettings();
+  EXPECT_EQ(settings.fSampleRate, 44100u);
+  EXPECT_EQ(settings.fBufferSize, 5120u);
+  EXPECT_EQ(handle.GetInputLatency(), 0u);
+  EXPECT_EQ(handle.GetInfo(), COpenSoundDriverInfo());
+
+  ASSERT_TRUE(WaitFor([&] { return renderer.Count() >= 4; }));
+  const auto calls = renderer.Calls();
+  for (const auto& call : calls) {
+    EXPECT_EQ(call.fFrames, 5120u);
+    EXPECT_TRUE(call.fInputs.empty());
+    EXPECT_TRUE(call.fOutputs.empty());
+  }
+  // 5120 frames at 44100 Hz are 116 ms; the 25 ms tick rounds that up to about 125 ms.
+  EXPECT_NEAR(MeanIntervalMs(calls, 0), 125.0, 20.0);
+}
+
+TEST_F(Handle, DriverIdleFailureBecomesNotReadyWithItsText) {
+  CTestRegisteredDriver* test = nullptr;
+  auto registered = AddTestDriver(test, u"k1", u"Flaky");
+  CRecordingRenderer renderer;
+  COpenSoundDriverHandle handle(registered, &renderer, nullptr);
+  ASSERT_FALSE(handle.IsFailed());
+  EXPECT_EQ(handle.GetInputLatency(), 1111u);
+  test->fLastOpened->fIdleThrows = true;
+  try {
+    handle.Idle();
+    FAIL() << "Idle must throw";
+  } catch (const std::exception& e) {
+    EXPECT_TRUE(NSLjudra2::IsAudioDriverNotReady(e));
+    EXPECT_STREQ(e.what(), "device vanished");
+  }
+  EXPECT_TRUE(handle.IsFailed());
+  EXPECT_EQ(handle.GetInputLatency(), 1111u);  // the last answer read from the driver
+}
+
+TEST_F(Handle, ReleasesNestAndUnpairedReopensAreIgnored) {
+  CTestRegisteredDriver* test = nullptr;
+  auto registered = AddTestDriver(test, u"k1", u"Device");
+  CRecordingRenderer renderer;
+  COpenSoundDriverHandle handle(registered, &renderer, nullptr);
+  ASSERT_EQ(test->fOpenCount, 1);
+
+  handle.ReopenDriver(nullptr);  // nothing to undo
+  EXPECT_EQ(handle.GetReleaseCount(), 0u);
+  EXPECT_EQ(handle.GetState(), COpenSoundDriverHandle::kOpen);
+
+  handle.ReleaseDriver();
+  handle.ReleaseDriver();
+  EXPECT_EQ(handle.GetState(), COpenSoundDriverHandle::kReleased);
+  handle.SetSettings(CSoundDriverSettings());  // ignored while released
+  EXPECT_EQ(handle.GetSettings().fSampleRate, 48000u);
+  handle.ReopenDriver(nullptr);
+  EXPECT_EQ(handle.GetState(), COpenSoundDriverHandle::kReleased);
+  EXPECT_EQ(test->fOpenCount, 1);
+  handle.ReopenDriver(nullptr);
+  EXPECT_EQ(handle.GetState(), COpenSoundDriverHandle::kOpen);
+  EXPECT_EQ(test->fOpenCount, 2);
+  EXPECT_TRUE(handle.TakeFormatChanged());
+}
+
+TEST_F(Handle, SwitchingAReleasedHandleStopsItsFallback) {
+  CTestRegisteredDriver* first = nullptr;
+  CTestRegisteredDriver* second = nullptr;
+  auto a = AddTestDriver(first, u"k1", u"First");
+  auto b = AddTestDriver(second, u"k2", u"Second");
+  CRecordingRenderer renderer;
+  COpenSoundDriverHandle handle(a, &renderer, nullptr);
+  handle.ReleaseDriver();
+  ASSERT_TRUE(WaitFor([&] { return renderer.Count() >= 1; }));
+  handle.SwitchDriver(b, nullptr);
+  EXPECT_EQ(handle.GetState(), COpenSoundDriverHandle::kOpen);
+  EXPECT_EQ(handle.GetReleaseCount(), 0u);
+  const size_t count = renderer.Count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(renderer.Count(), count);  // the test driver never renders; the fallback is gone
+}

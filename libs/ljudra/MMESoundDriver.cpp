@@ -227,7 +227,7 @@ void COpenMMESoundDriver::Start(uint32_t rate, uint32_t frames) {
       fStopRequested = false;
     }
     fRunning = true;
-    fThread = std::make_unique<CThread>(this, 'S', "MME service");
+    fThread = std::make_unique<CThread>(static_cast<IThreadFunction*>(this), 'S', "MME service");
   } catch (...) {
     Close();
     throw;

@@ -12,7 +12,7 @@ namespace NSWinAudio {
 
 // The device pulls from the queue of written headers; a header leaves the queue done when the
 // device has taken all its bytes. While paused, or when the queue runs dry, it plays silence.
-class CWaveOut : public IAudioSource {
+class CWaveOut final : public IAudioSource {
 public:
   explicit CWaveOut(std::shared_ptr<IAudioDevices> devices) : fDevices(std::move(devices)) {}
 

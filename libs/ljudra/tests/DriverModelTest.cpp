@@ -19,9 +19,9 @@ double MeanIntervalMs(const std::vector<TRenderCall>& calls, size_t from) {
 
 }  // namespace
 
-using Registry = CLjudraFixture;
+using DriverRegistry = CLjudraFixture;
 
-TEST_F(Registry, StartsWithTheNullDriverAndRejectsDuplicateKeys) {
+TEST_F(DriverRegistry, StartsWithTheNullDriverAndRejectsDuplicateKeys) {
   auto drivers = Registry().GetDrivers();
   ASSERT_EQ(drivers.size(), 1u);
   const CRegisteredSoundDriverInfo info = drivers[0]->GetInfo();
@@ -46,7 +46,7 @@ TEST_F(Registry, StartsWithTheNullDriverAndRejectsDuplicateKeys) {
   EXPECT_EQ(Registry().GetDrivers().size(), 1u);
 }
 
-TEST_F(Registry, RemovedDriverStaysAliveWhileHeld) {
+TEST_F(DriverRegistry, RemovedDriverStaysAliveWhileHeld) {
   CTestRegisteredDriver* added = nullptr;
   auto held = AddTestDriver(added, u"k1", u"One");
   Registry().UnregisterDriver(added);

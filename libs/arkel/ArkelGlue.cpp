@@ -762,9 +762,11 @@ public:
   IOpenReadWriteFile* CreateUniqueTempFile(const IDirSpec* dir, uint32_t, uint32_t, const char16_t* extension,
                                            IFileSpec** file, int* result) override {
     IFileSpec* spec = nullptr;
+    bool accepted = false;
     IOpenReadWriteFile* open = RunObject<IOpenReadWriteFile>(result, [&](IOpenReadWriteFile*& object) {
       if (!Glue(dir) || !file || !extension || BoundedLength(extension, kNameBufferUnits) >= kNameBufferUnits)
         return int(kArkelBadArgument);
+      accepted = true;
       std::u16string path;
       auto impl = fImpl.CreateUniqueTempFile(Glue(dir)->fPath, Text(extension), path);
       try {
@@ -779,7 +781,8 @@ public:
       }
       return int(kArkelSuccess);
     });
-    if (file && *result != kArkelBadArgument && *result != kArkelInvalidObject)
+    // A refused call writes only *result; otherwise *file is written once, at the end.
+    if (accepted)
       *file = open ? spec : nullptr;
     return open;
   }

@@ -152,9 +152,11 @@ bool FindMount(const std::vector<TMountEntry>& table, const std::string& mountPo
 
 TMountEntry RequireMount(const std::u16string& volumePath) {
   TMountEntry entry;
-  if (!FindMount(ReadMountTable(), WithoutSlash(ToDisk(volumePath)), entry))
-    Throw<XNotFound>("volume is not in the mount table");
-  return entry;
+  if (FindMount(ReadMountTable(), WithoutSlash(ToDisk(volumePath)), entry))
+    return entry;
+  if (volumePath == u"/")
+    return {"", "/", ""};  // a root that the table does not show is still the system volume
+  Throw<XNotFound>("volume is not in the mount table");
 }
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
@@ -715,34 +717,41 @@ void SyncDirectory(const std::u16string& directory) {
 }
 
 void ExchangeFiles(const std::u16string& a, const std::u16string& b) {
-  const std::string diskA = ToDisk(a), diskB = ToDisk(b);
-  if (::renameat2(AT_FDCWD, diskA.c_str(), AT_FDCWD, diskB.c_str(), RENAME_EXCHANGE) == 0)
+  if (::renameat2(AT_FDCWD, ToDisk(a).c_str(), AT_FDCWD, ToDisk(b).c_str(), RENAME_EXCHANGE) == 0)
     return;
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
     ThrowErrno<XNotFound>(errno, "MoveFileEx failed with unrecognized error type");
-  // Without an atomic exchange: three renames through a name beside a, undone on failure.
+  ExchangeFilesByRenaming(a, b);
+}
+
+void ExchangeFilesByRenaming(const std::u16string& a, const std::u16string& b) {
+  // Three renames through a new name beside a; the completed ones are undone on failure.
+  const std::string diskA = ToDisk(a), diskB = ToDisk(b);
   std::u16string directory, name, base, extension;
   SplitPath(a, directory, name);
   WinSplitFileName(name, base, extension);
+  if (!IsValidNewName(u"TMP" + extension))
+    extension = u".tmp";
   int fd = -1;
   const std::string diskT = ToDisk(directory + CreateUniqueTempFile(directory, extension, &fd));
   ::close(fd);
+  auto fail = [](int error) { ThrowErrno<XNotFound>(error, "MoveFileEx failed with unrecognized error type"); };
   if (::rename(diskA.c_str(), diskT.c_str()) != 0) {
     const int error = errno;
     ::unlink(diskT.c_str());
-    ThrowErrno<XNotFound>(error, "MoveFileEx failed with unrecognized error type");
+    fail(error);
   }
   if (::rename(diskB.c_str(), diskA.c_str()) != 0) {
     const int error = errno;
     if (::rename(diskT.c_str(), diskA.c_str()) != 0)
-      ThrowErrno<XNotFound>(errno, "MoveFileEx failed with unrecognized error type");
-    ThrowErrno<XNotFound>(error, "MoveFileEx failed with unrecognized error type");
+      fail(errno);
+    fail(error);
   }
   if (::rename(diskT.c_str(), diskB.c_str()) != 0) {
     const int error = errno;
     if (::rename(diskA.c_str(), diskB.c_str()) != 0 || ::rename(diskT.c_str(), diskA.c_str()) != 0)
-      ThrowErrno<XNotFound>(errno, "MoveFileEx failed with unrecognized error type");
-    ThrowErrno<XNotFound>(error, "MoveFileEx failed with unrecognized error type");
+      fail(errno);
+    fail(error);
   }
 }
 

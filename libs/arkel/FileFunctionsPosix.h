@@ -79,7 +79,10 @@ NSArkel::TFileInfo GetFileInfo(const std::u16string& path);
 NSArkel::TDirInfo GetDirInfo(const std::u16string& path);
 void SetFileInfo(const std::u16string& path, const NSArkel::TFileInfoUpdate& update);
 void DeleteFile(const std::u16string& path);
+// Swaps the two files' data under their names, atomically where the file system can.
 void ExchangeFiles(const std::u16string& a, const std::u16string& b);
+// The same with three renames, for file systems without an atomic exchange.
+void ExchangeFilesByRenaming(const std::u16string& a, const std::u16string& b);
 void SyncDirectory(const std::u16string& directory);
 
 // Aliases: a file named *.lnk or *.pif that holds the stored path of its target.

@@ -482,6 +482,65 @@ TEST_F(ArkelFiles, PermissionErrorsAreAccessDenied) {
   EXPECT_EQ(Bytes(fFolder / "closed" / "inside"), "i");
 }
 
+TEST_F(ArkelFiles, InformationIsReadAndSet) {
+  WriteBytes(fFolder / "take.aiff", "data");
+  fs::create_directories(fFolder / ".cache");
+  Owned<IFileSpec> file = MakeFile(fFolder / "take.aiff");
+  TFileInfo info{};
+  ASSERT_EQ(fArkel->GetFileInfo(file.get(), &info), kArkelSuccess);
+  // File times count 100 ns from 1601: set one a day earlier and read it back.
+  const uint64_t earlier = info.fModificationTime - 864000000000ull;
+  TFileInfoUpdate update{0, info.fCreationTime, earlier};
+  EXPECT_EQ(fArkel->SetFileInfo(file.get(), &update), kArkelSuccess);
+  TFileInfo after{};
+  ASSERT_EQ(fArkel->GetFileInfo(file.get(), &after), kArkelSuccess);
+  EXPECT_EQ(after.fModificationTime, earlier);
+  struct stat status {};
+  ASSERT_EQ(::stat((fFolder / "take.aiff").c_str(), &status), 0);
+  EXPECT_EQ(int64_t(earlier / 10000000ull) - 11644473600, int64_t(status.st_mtim.tv_sec));
+
+  TFileType aiff{};
+  const std::u16string list = u".aif;.aiff";
+  std::copy(list.begin(), list.end(), aiff.fExtensions);
+  int isOfType = 0;
+  EXPECT_EQ(fArkel->IsFileOfType(&aiff, file.get(), &isOfType), kArkelSuccess);
+  EXPECT_EQ(isOfType, 1);
+
+  int result = 0;
+  Owned<IDirSpec> hidden(fArkel->GetChildDirectory(fDir.get(), u".cache", &result));
+  ASSERT_EQ(result, kArkelSuccess);
+  TDirInfo dirInfo{};
+  EXPECT_EQ(fArkel->GetDirInfo(hidden.get(), &dirInfo), kArkelSuccess);
+  EXPECT_EQ(dirInfo.fHidden, 1);
+  EXPECT_EQ(dirInfo.fReadOnly, 0);
+  char url[kURLBufferBytes];
+  EXPECT_EQ(fArkel->GetDirURL(hidden.get(), url), kArkelSuccess);
+  EXPECT_EQ(std::string(url), "file://" + (fFolder / ".cache").string() + "/");
+  char16_t leaf[kNameBufferUnits];
+  Owned<IDirSpec> back(fArkel->InterpretURL(url, leaf, &result));
+  EXPECT_EQ(result, kArkelSuccess);
+  EXPECT_EQ(std::u16string(leaf), u"");
+
+  Owned<IVolumeSpec> volume(fArkel->GetSystemVolume(&result));
+  TVolumeProperties properties{};
+  EXPECT_EQ(fArkel->GetVolumeProperties(volume.get(), &properties), kArkelSuccess);
+  EXPECT_EQ(properties.fReady, 1);
+  EXPECT_EQ(properties.fDriveLetter, 0);
+
+  Owned<IDirSpec> profile(fArkel->GetUserProfileDirectory(&result));
+  EXPECT_EQ(result, kArkelSuccess);
+  Owned<IDirSpec> desktop(fArkel->GetDesktopDirectory(&result));
+  EXPECT_EQ(result, kArkelSuccess);
+
+  // A folder that vanishes under its spec scans as empty.
+  fs::create_directories(fFolder / "brief");
+  Owned<IDirSpec> brief = MakeDir(fFolder / "brief");
+  fs::remove(fFolder / "brief");
+  Owned<IDirScanner> scanner(fArkel->CreateDirScanner(brief.get(), &result));
+  EXPECT_EQ(result, kArkelSuccess);
+  EXPECT_EQ(scanner->IsDone(), 1);
+}
+
 TEST_F(ArkelFiles, VolumeSpecStoresAndLoads) {
   struct CBuffer : IByteReader, IByteWriter {
     int Read(int64_t position, int64_t count, void* buffer) override {

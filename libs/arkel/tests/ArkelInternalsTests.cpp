@@ -11,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <unistd.h>
 
 namespace NSArkelInternals {
 namespace {
@@ -208,6 +212,39 @@ TEST(ArkelMounts, ParsesTheMountTable) {
   EXPECT_EQ(table[1].fMountPoint, "/mnt/my music");
   EXPECT_EQ(table[1].fType, "nfs4");
   EXPECT_EQ(table[0].fMountPoint, "/");
+}
+
+TEST(ArkelExchange, RenamingSwapsAndPutsNamesBackOnFailure) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::filesystem::path folder =
+      std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / ("arkel-exchange-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  auto write = [](const std::filesystem::path& p, const char* text) { std::ofstream(p) << text; };
+  auto read = [](const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  auto path = [&](const char* name) {
+    std::u16string text;
+    EXPECT_TRUE(UTF8ToUTF16((folder / name).string(), text));
+    return text;
+  };
+  write(folder / "a.wav", "A");
+  write(folder / "b.wav", "B");
+  ExchangeFilesByRenaming(path("a.wav"), path("b.wav"));
+  EXPECT_EQ(read(folder / "a.wav"), "B");
+  EXPECT_EQ(read(folder / "b.wav"), "A");
+
+  // The second rename fails (b is gone): a gets its own data back and nothing is left over.
+  std::filesystem::remove(folder / "b.wav");
+  EXPECT_THROW(ExchangeFilesByRenaming(path("a.wav"), path("b.wav")), NSCorvel::XNotFound);
+  EXPECT_EQ(read(folder / "a.wav"), "B");
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    entries += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(entries, 1u);
+  std::filesystem::remove_all(folder);
 }
 
 TEST(ArkelTimes, FileTimesCount100NanosecondsFrom1601) {

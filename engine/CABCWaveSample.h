@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/CWaveSamplePreview.h"
+#include "engine/EngineSupport.h"
 
 // The in-memory audio of a loop: mono or stereo frames at one rate, stored as 16-bit or
 // 24-bit integers. Every access exists in float, 16-bit and 24-bit form whatever the storage.
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<CWaveSamplePreview> fPreview;
     bool fLoopSet { false };
     uint32_t fLoopMode { 1 };
-    uint32_t fLoopStart { 0 };
-    uint32_t fLoopEnd { 0 };
+    // The locators change on the user-interface thread while the audio thread plays.
+    NSEngine::TRelaxed<uint32_t> fLoopStart { 0 };
+    NSEngine::TRelaxed<uint32_t> fLoopEnd { 0 };
 };

@@ -1,5 +1,6 @@
 #pragma once
 // Small arithmetic and locking helpers shared by the audio engine.
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <mutex>
@@ -76,6 +77,31 @@ inline uint32_t ClampSampleRate(uint32_t rate)
 {
     return Clamp<uint32_t>(rate, kMinSampleRate, kMaxSampleRate);
 }
+
+// A setting written by the user-interface thread and read once per block by the audio thread:
+// relaxed atomic access, which costs nothing over a plain load or store.
+template <typename T>
+class TRelaxed {
+public:
+    TRelaxed(T value = T {}) : fValue(value) {}
+    TRelaxed(const TRelaxed& other) : fValue(other.Get()) {}
+    TRelaxed& operator=(const TRelaxed& other)
+    {
+        Set(other.Get());
+        return *this;
+    }
+    TRelaxed& operator=(T value)
+    {
+        Set(value);
+        return *this;
+    }
+    operator T() const { return Get(); }
+    T Get() const { return fValue.load(std::memory_order_relaxed); }
+    void Set(T value) { fValue.store(value, std::memory_order_relaxed); }
+
+private:
+    std::atomic<T> fValue;
+};
 
 // Re-entrant mutex with the three ways of taking it the engine needs.
 class CMutexOwner {

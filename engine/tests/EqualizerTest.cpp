@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/CEqualizerEffect.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Gain in dB of the equalizer for a steady sine, measured after the filters have settled.
+double ResponseDb(CEqualizerEffect& eq, double hz, uint32_t rate = 44100)
+{
+    const int32_t settle = static_cast<int32_t>(rate * 2);
+    const int32_t measure = static_cast<int32_t>(rate * 2);
+    double in2 = 0.0, out2 = 0.0;
+    float l[64], r[64];
+    float* buffers[2] = { l, r };
+    int32_t n = 0;
+    while (n < settle + measure) {
+        for (int i = 0; i < 64; ++i)
+            l[i] = r[i] = static_cast<float>(0.5 * std::sin(2 * kPi * hz * (n + i) / rate));
+        const std::vector<float> input(l, l + 64);
+        eq.Process(buffers);
+        if (n >= settle) {
+            for (int i = 0; i < 64; ++i) {
+                in2 += input[i] * input[i];
+                out2 += l[i] * l[i];
+            }
+        }
+        n += 64;
+    }
+    return 10.0 * std::log10(out2 / in2);
+}
+
+CEqualizerEffect On(uint32_t rate = 44100)
+{
+    CEqualizerEffect eq(rate);
+    eq.SetEnabled(true);
+    eq.SetActive(true);
+    return eq;
+}
+
+TEST(Equalizer, DefaultResponse)
+{
+    struct Case {
+        double hz;
+        double db;
+        double tolerance;
+    } cases[] = { { 15, -3.5, 0.1 },   { 20, -0.6, 0.1 },    { 100, 0.0, 0.11 },  { 1000, 0.0, 0.11 },
+                  { 5000, 0.0, 0.11 }, { 15000, 0.0, 0.11 }, { 20000, 0.0, 0.11 } };
+    for (const Case& c : cases) {
+        CEqualizerEffect eq = On();
+        EXPECT_NEAR(ResponseDb(eq, c.hz), c.db, c.tolerance) << c.hz << " Hz";
+    }
+}
+
+TEST(Equalizer, BandsAndCutsShapeTheResponse)
+{
+    CEqualizerEffect boost = On();
+    boost.SetLowGain(12000);
+    EXPECT_NEAR(ResponseDb(boost, 100), 12.0, 0.6);
+    CEqualizerEffect cut = On();
+    cut.SetHighGain(-12000);
+    EXPECT_LT(ResponseDb(cut, 2500), -9.0);
+    CEqualizerEffect highCut = On();
+    highCut.SetHighCut(1000);
+    EXPECT_LT(ResponseDb(highCut, 8000), -20.0);
+    CEqualizerEffect lowCut = On();
+    lowCut.SetLowCut(1000);
+    EXPECT_LT(ResponseDb(lowCut, 100), -20.0);
+    // A cut above 0.45351472 x rate acts as that limit.
+    CEqualizerEffect limit = On(22050);
+    limit.SetHighCut(20000);
+    CEqualizerEffect atLimit = On(22050);
+    atLimit.SetHighCut(10000);
+    EXPECT_NEAR(ResponseDb(limit, 3000, 22050), ResponseDb(atLimit, 3000, 22050), 1e-6);
+}
+
+TEST(Equalizer, TargetsGlideFivePercentPerBlock)
+{
+    CEqualizerEffect eq = On();
+    float l[64] = {}, r[64] = {};
+    float* buffers[2] = { l, r };
+    eq.Process(buffers); // turning on jumps to the targets
+    eq.SetLowFreq(1100);
+    for (int n = 1; n <= 14; ++n) {
+        eq.Process(buffers);
+        EXPECT_NEAR(eq.GetCurrent(CEqualizerEffect::kLowFreq), 1100 - 1000 * std::pow(0.95, n), 0.05) << n;
+    }
+    EXPECT_EQ(eq.GetLowFreq(), 1100);
+}
+
+TEST(Equalizer, OffLeavesBuffersButKeepsGliding)
+{
+    CEqualizerEffect eq(44100);
+    eq.SetEnabled(true); // not active: off
+    eq.SetHighGain(6000);
+    float l[64], r[64];
+    for (int i = 0; i < 64; ++i)
+        l[i] = r[i] = static_cast<float>(i) / 64.0f;
+    float* buffers[2] = { l, r };
+    eq.Process(buffers);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(l[i], static_cast<float>(i) / 64.0f);
+    EXPECT_NEAR(eq.GetCurrent(CEqualizerEffect::kHighGain), 300.0f, 1e-3);
+    // Activation resets: every parameter jumps to its target.
+    eq.SetActive(true);
+    eq.Process(buffers);
+    EXPECT_NEAR(eq.GetCurrent(CEqualizerEffect::kHighGain), 6000.0f, 1e-3);
+    // A copy has the parameters but not the filter state.
+    CEqualizerEffect copy(eq);
+    EXPECT_EQ(copy.GetHighGain(), 6000);
+}
+
+} // namespace

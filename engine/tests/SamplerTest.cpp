@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "engine/CABCWaveSample.h"
+#include "engine/CDSPTables.h"
+#include "engine/CTavorinSampler.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::unique_ptr<CABCWaveSample> Sine(double hz, int32_t frames, uint32_t rate = 44100, bool stereo = false)
+{
+    std::unique_ptr<CABCWaveSample> s(CABCWaveSample::Create(rate, frames, stereo, 24));
+    for (int32_t i = 0; i < frames; ++i) {
+        const float v = static_cast<float>(0.5 * std::sin(2 * kPi * hz * i / rate));
+        s->SetFloat(i, v, 1);
+        if (stereo)
+            s->SetFloat(i, -v, 2);
+    }
+    return s;
+}
+
+TPlayListEntry Whole(const CABCWaveSample& s)
+{
+    TPlayListEntry e;
+    e.SetStartAndEnd(0, s.GetFrameCount());
+    e.ClearStretchLoop();
+    return e;
+}
+
+std::vector<float> RenderBlocks(CTavorinSampler& sampler, int32_t blocks, std::vector<float>* right = nullptr)
+{
+    std::vector<float> out;
+    float l[64], r[64];
+    float* buffers[2] = { l, r };
+    for (int32_t b = 0; b < blocks; ++b) {
+        sampler.Render(buffers);
+        out.insert(out.end(), l, l + 64);
+        if (right)
+            right->insert(right->end(), r, r + 64);
+    }
+    return out;
+}
+
+// Frequency from upward zero crossings, interpolated between frames.
+double MeasureFrequency(const std::vector<float>& x, size_t from, uint32_t rate)
+{
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t i = from + 1; i < x.size(); ++i) {
+        if (x[i - 1] < 0 && x[i] >= 0) {
+            const double t = (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+            if (first < 0)
+                first = t;
+            else
+                ++crossings;
+            last = t;
+        }
+    }
+    return crossings * double(rate) / (last - first);
+}
+
+TEST(Sampler, PitchShiftsFrequency)
+{
+    auto sample = Sine(441.0, 44100 * 6);
+    struct Case {
+        int16_t cents;
+        double hz;
+    } cases[] = { { 0, 441.0 }, { 1200, 882.0 }, { -1200, 220.5 }, { 700, 441.0 * std::pow(2.0, 7.0 / 12.0) } };
+    for (const Case& c : cases) {
+        CTavorinSampler sampler(sample.get(), 44100);
+        sampler.SetEnvelopeEnabled(false);
+        sampler.SetPitch(c.cents);
+        sampler.StartPreviewVoice(Whole(*sample));
+        const std::vector<float> out = RenderBlocks(sampler, 689); // about one second
+        EXPECT_NEAR(MeasureFrequency(out, 256, 44100), c.hz, c.hz * 0.002) << c.cents;
+    }
+}
+
+TEST(Sampler, UnityPitchReproducesTheSourceAtTwoFramesOffset)
+{
+    auto sample = Sine(1000.0, 44100, 44100, true);
+    CTavorinSampler sampler(sample.get(), 44100);
+    sampler.SetEnvelopeEnabled(false);
+    sampler.StartPreviewVoice(Whole(*sample));
+    std::vector<float> right;
+    const std::vector<float> left = RenderBlocks(sampler, 20, &right);
+    // The interpolator reads the frame two ahead of its integer position at phase 0.
+    for (size_t i = 0; i < left.size(); ++i) {
+        ASSERT_NEAR(left[i], sample->GetFloat(static_cast<int32_t>(i + 2), 1) * 0.8333333f, 1e-5) << i;
+        ASSERT_NEAR(right[i], -left[i], 1e-5) << i;
+    }
+}
+
+TEST(Sampler, ResamplesToOutputRate)
+{
+    auto sample = Sine(441.0, 44100 * 3, 44100);
+    CTavorinSampler sampler(sample.get(), 48000);
+    sampler.SetEnvelopeEnabled(false);
+    sampler.StartPreviewVoice(Whole(*sample));
+    EXPECT_NEAR(MeasureFrequency(RenderBlocks(sampler, 750), 256, 48000), 441.0, 0.5);
+}
+
+TEST(Sampler, StepIsCappedAndPitchClamped)
+{
+    auto fast = Sine(100.0, 100000, 1000000);
+    CTavorinSampler sampler(fast.get(), 11025);
+    sampler.SetEnvelopeEnabled(false);
+    sampler.StartPreviewVoice(Whole(*fast));
+    RenderBlocks(sampler, 1);
+    EXPECT_EQ(sampler.GetVoicePosition(), 64 * 64) << "64 source frames per output frame at most";
+
+    auto sample = Sine(441.0, 100000);
+    CTavorinSampler low(sample.get(), 44100);
+    low.SetEnvelopeEnabled(false);
+    low.SetPitch(-30000);
+    low.StartPreviewVoice(Whole(*sample));
+    RenderBlocks(low, 16384);
+    // Index 0 of the pitch table steps 10/16384 of a frame per output frame.
+    EXPECT_EQ(low.GetVoicePosition(), 16384 * 64 * 10 / 16384);
+
+    CTavorinSampler up(sample.get(), 44100);
+    up.SetEnvelopeEnabled(false);
+    up.SetPitch(2400);
+    up.StartPreviewVoice(Whole(*sample));
+    RenderBlocks(up, 1);
+    EXPECT_EQ(up.GetVoicePosition(), 256) << "+2400 cents moves four frames per output frame";
+}
+
+TEST(Sampler, OneShotEndsInsideBlockWithSilence)
+{
+    auto sample = Sine(441.0, 1000);
+    CTavorinSampler sampler(sample.get(), 44100);
+    TPlayListEntry e;
+    e.SetStartAndEnd(0, 100);
+    sampler.StartEntryVoice(e);
+    const std::vector<float> out = RenderBlocks(sampler, 3);
+    EXPECT_TRUE(sampler.IsSilent());
+    for (size_t i = 110; i < out.size(); ++i)
+        EXPECT_EQ(out[i], 0.0f) << i;
+    EXPECT_NE(out[60], 0.0f);
+}
+
+TEST(Sampler, LoopingVoiceAfterLoopEndLoopsWholeSample)
+{
+    auto sample = Sine(441.0, 1000);
+    sample->SetLoop(1, 100, 500);
+    CTavorinSampler sampler(sample.get(), 44100);
+    sampler.StartVoiceAt(200);
+    RenderBlocks(sampler, 10);
+    EXPECT_GE(sampler.GetVoicePosition(), 100);
+    EXPECT_LT(sampler.GetVoicePosition(), 500);
+    sampler.StartVoiceAt(600);
+    RenderBlocks(sampler, 10);
+    EXPECT_FALSE(sampler.IsSilent());
+    EXPECT_EQ(sampler.GetVoicePosition(), (600 + 640) % 1000);
+}
+
+TEST(Sampler, EnvelopeOffVoiceEndsThroughStretchFade)
+{
+    auto sample = Sine(441.0, 20000);
+    CTavorinSampler sampler(sample.get(), 44100);
+    sampler.SetEnvelopeEnabled(false);
+    TPlayListEntry e;
+    e.SetStartAndEnd(0, 4000);
+    ComputeStretchLoop(e, *sample);
+    sampler.StartPreviewVoice(e);
+    EXPECT_EQ(sampler.GetVoice(1).fStage, 2);
+    EXPECT_EQ(sampler.GetVoice(1).fEnvelopeLevel, 1.0f);
+    const int32_t length = sampler.GetEntryRenderLength(e);
+    EXPECT_GT(length, 4000);
+    int32_t blocks = 0;
+    while (!sampler.IsSilent() && blocks < 10000) {
+        RenderBlocks(sampler, 1);
+        ++blocks;
+    }
+    EXPECT_NEAR(blocks * 64, length, 256);
+    EXPECT_EQ(sampler.TakeTransientShaperMinGain(), 1.0f) << "shaper off leaves the meter at 1";
+    EXPECT_EQ(sampler.TakeTransientShaperMaxGain(), 1.0f);
+}
+
+TEST(Sampler, RenderLengthFollowsDecayAndNeverBelowOne)
+{
+    auto sample = Sine(441.0, 20000);
+    CTavorinSampler sampler(sample.get(), 44100);
+    TPlayListEntry e;
+    e.SetStartAndEnd(0, 20000);
+    ComputeStretchLoop(e, *sample);
+    sampler.SetEnvelopeDecay(300);
+    const int32_t decaying = sampler.GetEntryRenderLength(e);
+    sampler.SetEnvelopeDecay(1023);
+    EXPECT_LT(decaying, sampler.GetEntryRenderLength(e));
+    sampler.SetEnvelopeDecay(0);
+    sampler.SetEnvelopeAttack(0);
+    EXPECT_GE(sampler.GetEntryRenderLength(e), 1);
+    // Out-of-range settings from a file are clamped to their tables.
+    sampler.SetEnvelopeDecay(5000);
+    EXPECT_EQ(sampler.GetEnvelopeDecay(), 1023);
+    sampler.SetTransientShaperRatio(-4);
+    EXPECT_EQ(sampler.GetTransientShaperRatio(), 0);
+}
+
+TEST(Sampler, TransientShaperMetersItsGain)
+{
+    auto sample = Sine(441.0, 20000);
+    CTavorinSampler sampler(sample.get(), 44100);
+    sampler.SetTransientShaperEnabled(true);
+    sampler.SetTransientShaperRatio(127);
+    sampler.StartPreviewVoice(Whole(*sample));
+    RenderBlocks(sampler, 200);
+    EXPECT_GT(sampler.TakeTransientShaperMaxGain(), 1.0f);
+    EXPECT_LT(sampler.TakeTransientShaperMinGain(), 1.0f);
+    EXPECT_EQ(sampler.TakeTransientShaperMaxGain(), 1.0f) << "reset by reading";
+}
+
+TEST(Sampler, FollowsOutputRateInTheCache)
+{
+    auto sample = Sine(441.0, 1000);
+    {
+        CTavorinSampler a(sample.get(), 5);
+        EXPECT_EQ(a.GetOutputSampleRate(), 11025u);
+        CTavorinSampler b(a);
+        b.SetOutputSampleRate(2000000);
+        EXPECT_EQ(b.GetOutputSampleRate(), 1000000u);
+        EXPECT_EQ(CDSPTablesCache::Instance().GetTables(1000000)->GetRefCount(), 1);
+        EXPECT_EQ(CDSPTablesCache::Instance().GetTables(11025)->GetRefCount(), 1);
+    }
+    EXPECT_EQ(CDSPTablesCache::Instance().GetTables(11025), nullptr);
+}
+
+} // namespace

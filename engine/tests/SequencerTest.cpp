@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "SyntheticLoop.h"
+#include "engine/CABCWaveSample.h"
+#include "engine/CSliceSequence.h"
+#include "engine/CTavorinSequencer.h"
+
+namespace {
+
+struct Rig {
+    explicit Rig(CSyntheticLoop l) : loop(std::move(l)), sequence(loop.sample.get()), sequencer(loop.sample.get())
+    {
+        sequence.Reanalyze();
+        sequence.SetSensitivity(60);
+        sequencer.SetSliceSequence(&sequence);
+    }
+    std::vector<float> Render(int32_t frames, int32_t hostBuffer, std::vector<float>* right = nullptr)
+    {
+        std::vector<float> out(frames), r(frames);
+        for (int32_t done = 0; done < frames; done += hostBuffer) {
+            const int32_t n = std::min(hostBuffer, frames - done);
+            float* buffers[2] = { out.data() + done, r.data() + done };
+            sequencer.Render(buffers, n);
+        }
+        if (right)
+            *right = r;
+        return out;
+    }
+    CSyntheticLoop loop;
+    CSliceSequence sequence;
+    CTavorinSequencer sequencer;
+};
+
+TEST(Sequencer, CalcLoopTempo)
+{
+    struct Case {
+        int32_t frames;
+        uint32_t bars, beats;
+        uint32_t tempo;
+    } cases[] = { { 88200, 1, 0, 120000 }, { 88200, 0, 4, 120000 }, { 0, 1, 0, 0 }, { 10, 8, 0, 999999 },
+                  { 88200, 0, 0, 0 } };
+    for (const Case& c : cases) {
+        std::unique_ptr<CABCWaveSample> s(CABCWaveSample::Create(44100, c.frames, false, 16));
+        CTavorinSequencer seq(s.get());
+        seq.SetBars(c.bars);
+        seq.SetBeats(c.beats);
+        EXPECT_EQ(seq.CalcLoopTempo(), c.tempo) << c.frames << " " << c.bars << " " << c.beats;
+    }
+    EXPECT_EQ(CTavorinSequencer::TempoFromLength(-5, 44100, 4), 0u);
+}
+
+TEST(Sequencer, TempoIsClamped)
+{
+    std::unique_ptr<CABCWaveSample> s(CABCWaveSample::Create(44100, 1000, false, 16));
+    CTavorinSequencer seq(s.get());
+    EXPECT_EQ(seq.GetTempo(), 130000u);
+    seq.SetTempo(0);
+    EXPECT_EQ(seq.GetTempo(), 20000u);
+    seq.SetTempo(10000000);
+    EXPECT_EQ(seq.GetTempo(), 450000u);
+}
+
+TEST(Sequencer, HostBufferNotDividingBlockKeepsLeftovers)
+{
+    // The same slice rendered with host buffers of 64, 100, 37 and 1000 frames gives the same audio.
+    std::vector<float> reference;
+    for (int32_t host : { 64, 100, 37, 1000, 1 }) {
+        Rig rig(MakeDrumLoop(1));
+        rig.sequencer.PlaySliceAt(0);
+        std::vector<float> right;
+        const std::vector<float> out = rig.Render(6400, host, &right);
+        if (reference.empty())
+            reference = out;
+        else
+            EXPECT_EQ(out, reference) << "host buffer " << host;
+    }
+    float energy = 0;
+    for (float v : reference)
+        energy += v * v;
+    EXPECT_GT(energy, 1.0f);
+
+    // 100 frames: two blocks are rendered, 28 frames kept and delivered first next time.
+    Rig rig(MakeDrumLoop(1));
+    rig.sequencer.PlaySliceAt(0);
+    const std::vector<float> first = rig.Render(100, 100);
+    const std::vector<float> second = rig.Render(28, 28);
+    EXPECT_EQ(std::vector<float>(reference.begin() + 100, reference.begin() + 128), second);
+}
+
+TEST(Sequencer, LoopPlaysSlicesOnTheScaledTimeline)
+{
+    // At twice the loop's tempo each slice starts at half its recorded position, on a block.
+    Rig rig(MakeDrumLoop(1, 44100, false));
+    rig.sequencer.SetBars(1);
+    rig.sequencer.SetPreviewEnabled(true);
+    rig.sequencer.SetEnvelopeEnabled(false);
+    rig.sequencer.RebuildPlayList();
+    const uint32_t loopTempo = rig.sequencer.CalcLoopTempo();
+    rig.sequencer.SetTempo(loopTempo * 2);
+    rig.sequencer.PlayLoop();
+    // Half the loop, less the start of the next pass.
+    const int32_t frames = rig.loop.sample->GetFrameCount() / 2 - 2000;
+    const std::vector<float> out = rig.Render(frames, 256);
+
+    CSyntheticLoop rendered;
+    rendered.sample.reset(CABCWaveSample::Create(44100, frames, false, 24));
+    rendered.sample->WriteFloatRun(0, frames, out.data(), 1);
+    CSliceSequence found(rendered.sample.get());
+    found.Reanalyze();
+    found.SetSensitivity(60);
+    std::vector<int32_t> onsets;
+    for (auto it = found.Begin(); it != found.End(); ++it)
+        if (found.IsSliceActive(*it))
+            onsets.push_back(it->GetPosition());
+    ASSERT_EQ(onsets.size(), rig.loop.onsets.size());
+    // The countdown runs from the block that started the previous slice, so every slice after
+    // the first sounds one block before its scaled, block-rounded position.
+    EXPECT_LE(onsets[0], 8);
+    for (size_t i = 1; i < onsets.size(); ++i) {
+        const int32_t slice = rig.sequencer.GetPlayListEntry(static_cast<int32_t>(i)).fStart;
+        const int32_t expected = (slice / 2 + 32) / 64 * 64 - 64;
+        EXPECT_LE(std::abs(onsets[i] - expected), 8) << i;
+    }
+}
+
+TEST(Sequencer, TransportAndStopTransportRewind)
+{
+    Rig rig(MakeDrumLoop(1));
+    rig.loop.sample->SetLoop(1, 11025, 66150);
+    rig.sequencer.RebuildPlayList();
+    rig.sequencer.ResetPlayPositionToLoop();
+    const int32_t firstLoop = rig.sequencer.GetStartPosition();
+    EXPECT_NEAR(firstLoop, 11025, 500);
+    rig.sequencer.PlayLoop();
+    rig.Render(44100, 512);
+    EXPECT_EQ(rig.sequencer.GetState(), CTavorinSequencer::kPlayingLoop);
+    EXPECT_GT(rig.sequencer.GetPlayPosition(), firstLoop);
+
+    std::atomic<bool> rendering { true };
+    std::thread audio([&] {
+        std::vector<float> l(256), r(256);
+        float* buffers[2] = { l.data(), r.data() };
+        while (rendering)
+            rig.sequencer.Render(buffers, 256);
+    });
+    rig.sequencer.StopTransport(); // stops
+    rendering = false;
+    audio.join();
+    EXPECT_EQ(rig.sequencer.GetState(), CTavorinSequencer::kIdle);
+    rig.sequencer.StopTransport(); // rewinds to the first slice of the loop
+    EXPECT_EQ(rig.sequencer.GetPlayPosition(), firstLoop);
+    rig.sequencer.StopTransport(); // and then to the first slice of the sample
+    EXPECT_EQ(rig.sequencer.GetPlayPosition(), 0);
+
+    rig.sequencer.MoveToPreviousSlice();
+    EXPECT_EQ(rig.sequencer.GetPlayPosition(), rig.sequencer.GetPlayListEntry(rig.sequencer.GetPlayListCount() - 1).fStart);
+    rig.sequencer.MoveToNextSlice();
+    EXPECT_EQ(rig.sequencer.GetPlayPosition(), 0);
+    rig.sequencer.MoveToLoopEnd();
+    EXPECT_GE(rig.sequencer.GetPlayPosition(), 66150);
+}
+
+TEST(Sequencer, EmptyPlayListRefusesTransportAndEndsLoop)
+{
+    Rig rig(MakeDrumLoop(1));
+    rig.sequencer.PlayLoop();
+    rig.Render(2048, 256);
+    rig.sequencer.InstallPlayList(new TPlayList);
+    rig.Render(256, 256);
+    EXPECT_EQ(rig.sequencer.GetState(), CTavorinSequencer::kPlayingSlice);
+    EXPECT_EQ(rig.sequencer.GetStartPosition(), 0);
+    EXPECT_THROW(rig.sequencer.PlayLoop(), std::out_of_range);
+    EXPECT_THROW(rig.sequencer.GetPlayListEntry(0), std::out_of_range);
+    rig.sequencer.SnapPlayPosition();
+}
+
+TEST(Sequencer, StopWithoutAudioThreadForcesIdle)
+{
+    Rig rig(MakeDrumLoop(1));
+    rig.sequencer.PlaySliceAt(0);
+    rig.Render(256, 256);
+    const auto t0 = std::chrono::steady_clock::now();
+    rig.sequencer.Stop();
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    EXPECT_GE(waited, std::chrono::milliseconds(3900));
+    EXPECT_EQ(rig.sequencer.GetState(), CTavorinSequencer::kIdle);
+    EXPECT_TRUE(rig.sequencer.GetSampler().IsSilent());
+    EXPECT_FALSE(rig.sequencer.IsActive());
+}
+
+} // namespace

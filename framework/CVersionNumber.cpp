@@ -3,6 +3,7 @@
 #include "framework/CMedia.h"
 #include "framework/FrameworkErrors.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace NSTrasko {
@@ -120,18 +121,19 @@ std::string CVersionNumber::ToText() const
 {
     if (IsNull())
         return "n/a";
-    std::string text = std::to_string(fMajor) + "." + std::to_string(fMinor);
+    char text[96];
+    int length = std::snprintf(text, sizeof text, "%u.%u", fMajor, fMinor);
     if (fRevision != 0)
-        text += "." + std::to_string(fRevision);
+        length += std::snprintf(text + length, sizeof text - size_t(length), ".%u", fRevision);
     if (fStage != kVersionStage_Release || fStageNumber != 0) {
         const char letter = fStage == kVersionStage_Alpha ? 'a'
             : fStage == kVersionStage_Beta                 ? 'b'
             : fStage == kVersionStage_Release              ? 'f'
                                                            : 'd';
-        text += letter + std::to_string(fStageNumber);
+        length += std::snprintf(text + length, sizeof text - size_t(length), "%c%u", letter, fStageNumber);
     }
     if (fBuild != 0)
-        text += " (build " + std::to_string(fBuild) + ")";
+        std::snprintf(text + length, sizeof text - size_t(length), " (build %u)", fBuild);
     return text;
 }
 

@@ -133,8 +133,9 @@ std::string FormatTraceLine(const TTraceRecord& record)
     for (uint32_t i = 0; i < pieces; ++i)
         indentation += "|  ";
     char text[512];
-    std::strncpy(text, record.fText, sizeof text - 1);
-    text[511] = 0;
+    const size_t textLength = strnlen(record.fText, sizeof text - 1);
+    std::memcpy(text, record.fText, textLength);
+    text[textLength] = 0;
     char line[kMaxTraceLineBytes + 1];
     std::snprintf(line, sizeof line, "%016" PRIX64 " %s %s%s", static_cast<uint64_t>(record.fThreadNumber), stamp,
                   indentation.c_str(), text);

@@ -1,6 +1,7 @@
 #include "libs/pelvo/FrameReader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "libs/pelvo/ByteOrder.h"
@@ -108,7 +109,12 @@ void ConvertSamples(uint32_t formatCode, const uint8_t* bytes, float* out, size_
         out[i] = float(int16_t(ReadLE16(bytes + 2 * i))) * 256.0f;
       break;
     default:  // 20, 22 and 24 bits: the stored 24-bit value, low bits as they are
-      for (size_t i = 0; i < count; ++i) out[i] = float(ReadBE24Signed(bytes + 3 * i));
+      // Four-byte loads; the buffer has one byte of slack after the last sample.
+      for (size_t i = 0; i < count; ++i) {
+        uint32_t word;
+        std::memcpy(&word, bytes + 3 * i, 4);
+        out[i] = float(int32_t(__builtin_bswap32(word)) >> 8);
+      }
       break;
   }
 }
@@ -275,7 +281,7 @@ void CFrameReaderImpl::Read(uint32_t first, float* buffer, uint32_t count) {
   uint64_t remaining = uint64_t(count) * fFormat.fChannels;
   const size_t blockSamples = size_t(std::min<uint64_t>(remaining, kMaxBlockSamples));
   // One buffer per call, whatever the range: memory does not grow with the request.
-  auto bytes = std::make_unique_for_overwrite<uint8_t[]>(blockSamples * bytesPerSample);
+  auto bytes = std::make_unique_for_overwrite<uint8_t[]>(blockSamples * bytesPerSample + 1);
   while (remaining != 0) {
     const size_t samples = size_t(std::min<uint64_t>(remaining, kMaxBlockSamples));
     const int64_t blockBytes = int64_t(samples) * bytesPerSample;

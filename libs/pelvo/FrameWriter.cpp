@@ -1,7 +1,12 @@
 #include "libs/pelvo/FrameWriter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "libs/pelvo/ByteOrder.h"
 #include "libs/pelvo/CountedString.h"
@@ -30,22 +35,56 @@ void AppendMarker(std::vector<uint8_t>& data, uint16_t id, uint32_t position,
   if (data.size() & 1) data.push_back(0);
 }
 
+// FloatToSample24 over a run, four at a time where SSE2 is there (always on x86-64).
+void FloatsToSamples24(const float* in, int32_t* out, size_t count) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128 low = _mm_set1_ps(-8388608.0f), high = _mm_set1_ps(8388607.0f);
+  const __m128 half = _mm_set1_ps(0.5f), sign = _mm_set1_ps(-0.0f);
+  for (; i + 4 <= count; i += 4) {
+    __m128 x = _mm_loadu_ps(in + i);
+    x = _mm_and_ps(x, _mm_cmpord_ps(x, x));  // NaN becomes 0
+    x = _mm_min_ps(_mm_max_ps(x, low), high);
+    // Truncate, then step one away from zero where the exact fraction is at least one half.
+    __m128i v = _mm_cvttps_epi32(x);
+    const __m128 fraction = _mm_andnot_ps(sign, _mm_sub_ps(x, _mm_cvtepi32_ps(v)));
+    const __m128i up = _mm_castps_si128(_mm_cmpge_ps(fraction, half));
+    const __m128i negative = _mm_srai_epi32(_mm_castps_si128(x), 31);
+    v = _mm_sub_epi32(v, _mm_sub_epi32(_mm_xor_si128(up, negative), negative));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+  }
+#endif
+  for (; i < count; ++i) out[i] = FloatToSample24(in[i]);
+}
+
+// The buffer has one byte of slack after the last sample for the four-byte stores.
 void ConvertSamples(uint16_t bits, const float* in, uint8_t* out, size_t count) {
-  switch (bits) {
-    case 8:
-      for (size_t i = 0; i < count; ++i) out[i] = uint8_t(FloatToSample24(in[i]) >> 16);
-      break;
-    case 16:
-      for (size_t i = 0; i < count; ++i)
-        WriteBE16(out + 2 * i, uint16_t(FloatToSample24(in[i]) >> 8));
-      break;
-    default: {
-      // 20 and 22 bits keep the top bits of the 24-bit value and clear the rest.
-      const uint32_t mask = bits == 20 ? ~0xFu : bits == 22 ? ~0x3u : ~0u;
-      for (size_t i = 0; i < count; ++i)
-        WriteBE24(out + 3 * i, uint32_t(FloatToSample24(in[i])) & mask);
-      break;
+  const uint32_t bytesPerSample = bits == 8 ? 1 : bits == 16 ? 2 : 3;
+  // 20 and 22 bits keep the top bits of the 24-bit value and clear the rest.
+  const uint32_t mask = bits == 20 ? ~0xFu : bits == 22 ? ~0x3u : ~0u;
+  int32_t values[1024];
+  for (size_t done = 0; done < count;) {
+    const size_t n = std::min<size_t>(count - done, 1024);
+    FloatsToSamples24(in + done, values, n);
+    uint8_t* o = out + done * bytesPerSample;
+    switch (bits) {
+      case 8:
+        for (size_t i = 0; i < n; ++i) o[i] = uint8_t(values[i] >> 16);
+        break;
+      case 16:
+        for (size_t i = 0; i < n; ++i) {
+          const uint16_t word = __builtin_bswap16(uint16_t(values[i] >> 8));
+          std::memcpy(o + 2 * i, &word, 2);
+        }
+        break;
+      default:
+        for (size_t i = 0; i < n; ++i) {
+          const uint32_t word = __builtin_bswap32((uint32_t(values[i]) & mask) << 8);
+          std::memcpy(o + 3 * i, &word, 4);
+        }
+        break;
     }
+    done += n;
   }
 }
 
@@ -132,7 +171,7 @@ void CFrameWriterImpl::Write(uint32_t count, const float* frames) {
 
   uint64_t remaining = uint64_t(count) * fFormat.fChannels;
   const size_t blockSamples = size_t(std::min<uint64_t>(remaining, kMaxBlockSamples));
-  auto bytes = std::make_unique_for_overwrite<uint8_t[]>(blockSamples * bytesPerSample);
+  auto bytes = std::make_unique_for_overwrite<uint8_t[]>(blockSamples * bytesPerSample + 1);
   while (remaining != 0) {
     const size_t samples = size_t(std::min<uint64_t>(remaining, kMaxBlockSamples));
     ConvertSamples(fBitsPerSample, frames, bytes.get(), samples);

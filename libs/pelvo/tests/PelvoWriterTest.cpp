@@ -2,6 +2,7 @@
 // read back with the same loop and instrument data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -142,15 +143,43 @@ TEST_F(PelvoWriter, SamplesArePackedRoundedAndSaturated) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.fFormatCode << " bits, value " << c.fValue);
-    CMemoryWriter sink;
-    auto writer = Create(sink, MakeFormat(1, c.fFormatCode));
-    ASSERT_TRUE(writer);
-    ASSERT_EQ(writer->WriteFrames(1, &c.fValue), kPelvoNoError);
-    ASSERT_EQ(writer->Finish(), kPelvoNoError);
-    const auto chunks = ListChunks(sink.fBytes);
-    ASSERT_EQ(chunks[0].fId, "SSND");
-    const size_t at = chunks[0].fDataAt + 8;
-    EXPECT_EQ(Bytes(sink.fBytes.begin() + long(at), sink.fBytes.begin() + long(at + c.fBytes.size())), c.fBytes);
+    // One frame alone, and a run long enough for the four-at-a-time path.
+    for (uint32_t run : {1u, 9u}) {
+      CMemoryWriter sink;
+      auto writer = Create(sink, MakeFormat(1, c.fFormatCode));
+      ASSERT_TRUE(writer);
+      const std::vector<float> values(run, c.fValue);
+      ASSERT_EQ(writer->WriteFrames(run, values.data()), kPelvoNoError);
+      ASSERT_EQ(writer->Finish(), kPelvoNoError);
+      const auto chunks = ListChunks(sink.fBytes);
+      ASSERT_EQ(chunks[0].fId, "SSND");
+      for (uint32_t i = 0; i < run; ++i) {
+        const size_t at = chunks[0].fDataAt + 8 + i * c.fBytes.size();
+        EXPECT_EQ(Bytes(sink.fBytes.begin() + long(at), sink.fBytes.begin() + long(at + c.fBytes.size())), c.fBytes)
+            << "run " << run << ", sample " << i;
+      }
+    }
+  }
+}
+
+TEST_F(PelvoWriter, ConversionMatchesRoundingHalfAwayFromZero) {
+  std::vector<float> values;
+  for (int32_t k = -8388610; k <= 8388610; k += 4099) {
+    for (float fraction : {0.0f, 0.25f, 0.5f, 0.75f, -0.5f}) values.push_back(float(k) + fraction);
+  }
+  for (float v : {0.49999997f, -0.49999997f, -0.0f, 4194303.5f, -4194303.5f, 2097151.75f, 8388607.5f, -8388608.5f})
+    values.push_back(v);
+  CMemoryWriter sink;
+  auto writer = Create(sink, MakeFormat(1, 24));
+  ASSERT_EQ(writer->WriteFrames(uint32_t(values.size()), values.data()), kPelvoNoError);
+  ASSERT_EQ(writer->Finish(), kPelvoNoError);
+  const size_t at = ListChunks(sink.fBytes)[0].fDataAt + 8;
+  for (size_t i = 0; i < values.size(); ++i) {
+    const double x = values[i];
+    const double rounded = std::clamp(std::trunc(x >= 0 ? x + 0.5 : x - 0.5), -8388608.0, 8388607.0);
+    const uint8_t* p = sink.fBytes.data() + at + 3 * i;
+    const int32_t stored = int32_t(uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8) >> 8;
+    ASSERT_EQ(stored, int32_t(rounded)) << "value " << values[i];
   }
 }
 

@@ -123,3 +123,53 @@ TEST(RandomNumbers, RangeBoundsAndFixedPoint)
         EXPECT_LE(r, 5);
     }
 }
+
+#include "base/CCountedPtr.h"
+#include "base/CFileTime.h"
+#include "base/CSpinLock.h"
+#include "base/Clock.h"
+
+#include <ctime>
+
+TEST(SmallTypes, FileTimeCountedPointerAndSpinLock)
+{
+    FILETIME parts { 0x89ABCDEF, 0x01234567 };
+    CFileTime time(parts);
+    EXPECT_EQ(time.GetValue(), 0x0123456789ABCDEFll);
+    EXPECT_EQ(time.ToFILETIME().dwHighDateTime, 0x01234567u);
+    int64_t unixSeconds = CFileTime::Now().GetValue() / CFileTime::kOneSecond - 11644473600;
+    EXPECT_LE(std::abs(unixSeconds - static_cast<int64_t>(std::time(nullptr))), 2);
+
+    struct CCounted {
+        explicit CCounted(int& deaths) : fDeaths(deaths) {}
+        virtual ~CCounted() { ++fDeaths; }
+        int& fDeaths;
+    };
+    int deaths = 0;
+    {
+        CCountedPtr<CCounted> a(new CCounted(deaths));
+        CCountedPtr<CCounted> b(a);
+        b = b;
+        EXPECT_EQ(a.GetCount(), 2);
+        CCountedPtr<CCounted> c(new CCounted(deaths));
+        c = a;
+        EXPECT_EQ(deaths, 1);
+        EXPECT_EQ(a.GetCount(), 3);
+    }
+    EXPECT_EQ(deaths, 2);
+
+    CSpinLock lock(true);
+    uint64_t start = GetMilliseconds();
+    EXPECT_FALSE(lock.TimedLock(0));
+    EXPECT_LE(GetMilliseconds() - start, 1u) << "a zero timeout makes one try without sleeping";
+    EXPECT_FALSE(lock.TimedLock(20));
+    lock.Unlock();
+    {
+        CSpinTryLockGuard guard(lock);
+        EXPECT_TRUE(guard.IsLocked());
+        CSpinTryLockGuard second(lock);
+        EXPECT_FALSE(second.IsLocked());
+    }
+    EXPECT_TRUE(lock.TryLock());
+    lock.Unlock();
+}

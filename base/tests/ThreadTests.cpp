@@ -182,3 +182,22 @@ TEST(Clock, DifferencesAndConversions)
     SleepMilliseconds(0);
     EXPECT_GE(GetMilliseconds(), start + 1);
 }
+
+TEST(Mutex, LockOutlastsItsFirstBoundedWait)
+{
+    CMutexOwner mutex;
+    std::atomic<bool> held { false };
+    std::thread holder([&] {
+        CMutexLock lock(mutex);
+        held = true;
+        SleepMilliseconds(5300);
+    });
+    while (!held)
+        std::this_thread::yield();
+    uint64_t start = GetMilliseconds();
+    {
+        CMutexLock lock(mutex);
+        EXPECT_GE(GetMilliseconds() - start, 5000u);
+    }
+    holder.join();
+}

@@ -6,6 +6,8 @@
 #include "libs/arkel/FileNames.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -173,20 +175,32 @@ CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& dir
   if (!IsValidComponent(name) || !IsValidFilePath(fTarget))
     Throw<XCreate>("IsValidPath failed");
   struct stat info;
-  const std::string disk = ToDisk(fTarget);
+  std::string disk = ToDisk(fTarget);
   if (::stat(disk.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode))
       Throw<XCreate>("target is no plain file");
+    struct stat link;
+    if (::lstat(disk.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      // Replace the file that the link names, not the link itself.
+      char resolved[PATH_MAX];
+      std::u16string real;
+      if (!::realpath(disk.c_str(), resolved) || !UTF8ToUTF16(resolved, real) || !IsValidFilePath(real))
+        Throw<XCreate>("the file behind the link cannot be replaced");
+      fTarget = real;
+      fDirectory = GetPathDirectory(real);
+      disk = resolved;
+    }
     if ((info.st_mode & 0222) == 0)
       Throw<XLocked>("file is read only");
     if (::access(disk.c_str(), W_OK) != 0)
       ThrowErrno<XPermission>(errno, "file is not writable");
-    std::u16string base, extension;
-    WinSplitFileName(name, base, extension);
+    std::u16string folder, leaf, base, extension;
+    SplitPath(fTarget, folder, leaf);
+    WinSplitFileName(leaf, base, extension);
     if (!IsValidNewName(u"TMP" + extension))
       extension = u".tmp";
     int fd = -1;
-    fTemporary = directory + CreateUniqueTempFile(directory, extension, &fd);
+    fTemporary = fDirectory + CreateUniqueTempFile(fDirectory, extension, &fd);
     try {
       // The replacement keeps the old file's permissions and, where allowed, its owner.
       ::fchmod(fd, info.st_mode & 07777);
@@ -410,15 +424,22 @@ std::unique_ptr<COpenReadWriteFileImpl> CArkelImpl::CreateUniqueTempFile(const s
                                                                          std::u16string& file) const {
   int fd = -1;
   const std::u16string path = dir + NSArkelInternals::CreateUniqueTempFile(dir, extension, &fd);
+  std::unique_ptr<COpenReadWriteFileImpl> open;
   try {
-    auto open = std::make_unique<COpenReadWriteFileImpl>(fd);
-    file = CanonicalFilePath(path);
-    return open;
+    open = std::make_unique<COpenReadWriteFileImpl>(fd);
   } catch (...) {
-    ::close(fd);
+    ::close(fd);  // not taken over
     UnlinkQuietly(path);
     throw;
   }
+  try {
+    file = CanonicalFilePath(path);
+  } catch (...) {
+    open.reset();
+    UnlinkQuietly(path);
+    throw;
+  }
+  return open;
 }
 
 std::vector<std::u16string> CArkelImpl::GetVolumes() const { return GetLogicalVolumes(); }

@@ -289,9 +289,12 @@ std::u16string UserFolder(const std::string& key, const std::u16string& defaultN
 }
 
 void MakeDirectory(const std::u16string& path, mode_t mode) {
-  if (::mkdir(ToDisk(path).c_str(), mode) == 0 || (errno == EEXIST && DoesDirExist(path)))
+  if (::mkdir(ToDisk(path).c_str(), mode) == 0)
     return;
-  ThrowErrno<XNotFound>(errno, "CreateDirectory failed with unrecognized error type");
+  const int error = errno;
+  if (error == EEXIST && DoesDirExist(path))
+    return;
+  ThrowErrno<XNotFound>(error, "CreateDirectory failed with unrecognized error type");
 }
 
 std::u16string HexName(uint32_t value, const std::u16string& extension) {

@@ -104,7 +104,7 @@ TEST_F(ArkelCrash, KillAtAnyMomentLeavesOneWholeVersion) {
       }
     }
     // Short waits stop the first write; long ones land among later commits.
-    const int longest = round % 2 == 0 ? 5000 : 100000;
+    const int longest = round % 2 == 0 ? 5000 : 300000;
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(200, longest)(random)));
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;

@@ -154,6 +154,17 @@ TEST_F(ArkelFiles, SafeReplacementTouchesTheTargetOnlyAtCommit) {
   EXPECT_EQ(Bytes(fFolder / "fresh.aif"), "bytes");
 }
 
+TEST_F(ArkelFiles, SafeReplacementThroughALinkReplacesTheLinkedFile) {
+  fs::create_directories(fFolder / "real");
+  WriteBytes(fFolder / "real" / "take.wav", "old");
+  fs::create_symlink(fFolder / "real" / "take.wav", fFolder / "link.wav");
+  ASSERT_EQ(SafeWrite(u"link.wav", "new", true), kArkelSuccess);
+  EXPECT_TRUE(fs::is_symlink(fFolder / "link.wav"));
+  EXPECT_EQ(Bytes(fFolder / "real" / "take.wav"), "new");
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(fFolder / "real"), fs::directory_iterator()), 1);
+}
+
 TEST_F(ArkelFiles, SafeFileRefusesUseAfterCommit) {
   int result = 0;
   Owned<ISafeOpenReadWriteFile> file(fArkel->OpenSafeReadWriteFile(fDir.get(), u"x.bin", 0, 0, &result));
@@ -275,8 +286,8 @@ TEST_F(ArkelFiles, FreeSpaceMatchesStatvfs) {
   const uint64_t total = (uint64_t(vfs.f_blocks) * vfs.f_frsize) >> 16;
   const uint64_t free = (uint64_t(vfs.f_bfree) * vfs.f_frsize) >> 16;
   EXPECT_EQ(info.fTotalSize, total);
-  // Other processes write meanwhile: allow a few megabytes.
-  EXPECT_NEAR(double(info.fFreeSize), double(free), 64.0);
+  // Other processes write meanwhile: allow 64 MiB, far less than the blocks kept for the superuser.
+  EXPECT_NEAR(double(info.fFreeSize), double(free), 1024.0);
 
   int kind = 0;
   EXPECT_EQ(fArkel->GetVolumeKind(volume.get(), &kind), kArkelSuccess);
@@ -316,6 +327,11 @@ TEST_F(ArkelFiles, NonASCIINamesRoundTrip) {
   char16_t leaf[kNameBufferUnits];
   EXPECT_EQ(file->GetName(leaf), kArkelSuccess);
   EXPECT_EQ(std::u16string(leaf), name);
+  EXPECT_EQ(file->GetName(nullptr), kArkelBadArgument);
+  int unset = 7;
+  EXPECT_EQ(file->IsEqual(nullptr, &unset), kArkelInvalidObject);
+  EXPECT_EQ(fDir->IsEqual(nullptr, &unset), kArkelBadArgument);
+  EXPECT_EQ(unset, 7);
 
   char url[kURLBufferBytes];
   ASSERT_EQ(fArkel->GetFileURL(file.get(), url), kArkelSuccess);

@@ -393,7 +393,12 @@ std::u16string CArkelImpl::MakeValidVolumeName(const std::u16string& text) const
 }
 
 std::u16string CArkelImpl::MakeValidFileName(const std::u16string& text) const {
-  return WinMakeValidName(text, 0, 260);
+  std::u16string name = WinMakeValidName(text, 0, 260);
+  // The file system also limits a name to 255 UTF-8 bytes: shorten the base, keep the extension.
+  std::string disk;
+  while (UTF16ToUTF8(name, disk) && disk.size() > kMaxComponentBytes)
+    name = WinTruncateFileName(name, name.size() - 1);
+  return name;
 }
 
 void CArkelImpl::SplitFileName(const std::u16string& name, std::u16string& base, std::u16string& extension) const {

@@ -511,8 +511,8 @@ std::vector<std::u16string> GetLogicalVolumes() {
   // Like drives: "/" and every mounted device or network share, not the system's pseudo file systems.
   std::vector<std::u16string> volumes = {u"/"};
   for (const TMountEntry& entry : ReadMountTable()) {
-    if (!StartsWith(entry.fSource, "/dev/") && !IsRemoteType(entry.fType))
-      continue;
+    if ((!StartsWith(entry.fSource, "/dev/") && !IsRemoteType(entry.fType)) || entry.fType == "squashfs")
+      continue;  // squashfs: read-only package images, not volumes a user keeps files on
     std::u16string path;
     if (!UTF8ToUTF16(entry.fMountPoint, path))
       continue;

@@ -78,7 +78,7 @@ TEST_F(ArkelArguments, RefusesBadArgumentsWithTheirCodes) {
   std::vector<char16_t> fits(exact.begin(), exact.end());
   fits.push_back(0);
   EXPECT_EQ(fArkel->MakeValidFileName(fits.data()), kArkelSuccess);
-  EXPECT_EQ(std::u16string(fits.data()).size(), 256u);
+  EXPECT_EQ(std::u16string(fits.data()).size(), 255u);  // 256 by the name rules, 255 bytes on disk
 
   int exists = 7;
   EXPECT_EQ(fArkel->DoesChildFileExist(fDir.get(), u"", &exists), kArkelBadArgument);
@@ -111,6 +111,13 @@ TEST_F(ArkelArguments, NamesAreSplitTypedAndMadeValid) {
     EXPECT_EQ(fArkel->MakeValidFileName(buffer.data()), kArkelSuccess);
     EXPECT_EQ(std::u16string(buffer.data()), c.valid);
   }
+  // Names also fit the file system's 255 bytes of UTF-8.
+  std::u16string wide = std::u16string(300, u'\x65E5') + u".wav";
+  std::vector<char16_t> wideBuffer(wide.begin(), wide.end());
+  wideBuffer.resize(kNameBufferUnits, 0);
+  EXPECT_EQ(fArkel->MakeValidFileName(wideBuffer.data()), kArkelSuccess);
+  EXPECT_EQ(std::u16string(wideBuffer.data()), std::u16string(83, u'\x65E5') + u".wav");  // 249 + 4 bytes
+
   char16_t base[kNameBufferUnits], extension[kNameBufferUnits];
   EXPECT_EQ(fArkel->SplitFileName(u"archive.tar.gz", base, extension), kArkelSuccess);
   EXPECT_EQ(std::u16string(base), u"archive.tar");

@@ -42,12 +42,7 @@ function(tavorin_add_test name)
   set(home ${TAVORIN_TEST_HOME}/${name})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT 600
-    ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;TMPDIR=${home}/tmp;${ARG_ENV}"
-    FIXTURES_REQUIRED tavorin_test_home)
-  if(NOT TEST tavorin_make_test_home)
-    add_test(NAME tavorin_make_test_home COMMAND ${CMAKE_COMMAND} -E make_directory ${TAVORIN_TEST_HOME})
-    set_tests_properties(tavorin_make_test_home PROPERTIES FIXTURES_SETUP tavorin_test_home)
-  endif()
+    ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;TMPDIR=${home}/tmp;${ARG_ENV}")
   file(MAKE_DIRECTORY ${home}/tmp)
 endfunction()
 

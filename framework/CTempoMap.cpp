@@ -317,6 +317,61 @@ bool CTempoMap::operator<(const CTempoMap& other) const
     return false;
 }
 
+namespace {
+
+// The unrounded tempo of the curve at a position that is no breakpoint.
+double CurveTempo(const CTempoMap& map, double position)
+{
+    if (position < 0.0 || map.IsInline())
+        return map.GetPoint(1).tempo;
+    const size_t segment = map.FindSegmentForPosition(position);
+    const TTempoPoint& a = map.GetPoint(segment);
+    const TTempoPoint& b = map.GetPoint(segment + 1);
+    if (a.position == b.position || position >= double(b.position))
+        return b.tempo;
+    const double fraction = (position - double(a.position)) / (double(b.position) - double(a.position));
+    return double(a.tempo) + (double(b.tempo) - double(a.tempo)) * fraction;
+}
+
+bool SameTempo(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b));
+}
+
+} // namespace
+
+bool CompareTempoCurves(const CTempoMap& a, int32_t startA, const CTempoMap& b, int32_t startB, int32_t length,
+    int32_t& agreeing)
+{
+    const int64_t cap = int64_t(kTempoMapLastPosition) - std::max<int64_t>(startA, startB);
+    const int64_t wanted = std::min<int64_t>(std::max<int64_t>(length, 0), std::max<int64_t>(cap, 0));
+    // Both curves are linear between breakpoints, so they coincide on an
+    // interval when they agree at two points inside it.
+    std::vector<int64_t> breaks = { 0, wanted };
+    for (const auto& [map, start] : { std::pair(&a, startA), std::pair(&b, startB) }) {
+        for (size_t i = 0; i < map->GetPointCount(); ++i) {
+            const int64_t x = int64_t(map->GetPoint(i).position) - start;
+            if (x > 0 && x < wanted)
+                breaks.push_back(x);
+        }
+    }
+    std::sort(breaks.begin(), breaks.end());
+    breaks.erase(std::unique(breaks.begin(), breaks.end()), breaks.end());
+    for (size_t i = 0; i + 1 < breaks.size(); ++i) {
+        const double from = double(breaks[i]);
+        const double width = double(breaks[i + 1] - breaks[i]);
+        for (double third : { 1.0 / 3.0, 2.0 / 3.0 }) {
+            const double x = from + width * third;
+            if (!SameTempo(CurveTempo(a, double(startA) + x), CurveTempo(b, double(startB) + x))) {
+                agreeing = int32_t(breaks[i]);
+                return false;
+            }
+        }
+    }
+    agreeing = int32_t(wanted);
+    return wanted == std::max<int64_t>(length, 0) || wanted == cap;
+}
+
 double CTempoMapTimeCursor::GetTimeAtPosition(double position)
 {
     if (!(position >= fStart && position < fEnd)) {

@@ -82,6 +82,12 @@ private:
 double RampTime(int32_t p0, int32_t t0, int32_t p1, int32_t t1, double offset, uint32_t sampleRate);
 double RampOffset(int32_t p0, int32_t t0, int32_t p1, int32_t t1, double time, uint32_t sampleRate);
 
+// Whether the tempo curve of map a from startA and that of map b from startB
+// coincide over length position units; agreeing receives how far they do,
+// capped at 2147483647 minus the later start (which means: to the end).
+bool CompareTempoCurves(const CTempoMap& a, int32_t startA, const CTempoMap& b, int32_t startB, int32_t length,
+    int32_t& agreeing);
+
 // Position-to-time conversion that keeps the last segment for nearby queries.
 class CTempoMapTimeCursor {
 public:

@@ -149,3 +149,23 @@ TEST(TempoMap, RateCopyAndComparison)
     for (double position : { 10.0, 20.0, 70000.0, -5.0, 30.0 })
         EXPECT_DOUBLE_EQ(cursor.GetTimeAtPosition(position), map.GetTimeAtPosition(position));
 }
+
+TEST(TempoMap, CompareTempoCurves)
+{
+    const CTempoMap constant(120000, 44100);
+    const CTempoMap sameConstant({ { 0, 120000 } }, 44100);
+    const CTempoMap ramp({ { 0, 120000 }, { 15360, 120000 }, { 30720, 240000 } }, 44100);
+    const CTempoMap shifted({ { 0, 120000 }, { 1000, 120000 }, { 16360, 240000 } }, 44100);
+    int32_t agreeing = 0;
+    EXPECT_TRUE(CompareTempoCurves(constant, 0, sameConstant, 5000, 2147483647, agreeing));
+    EXPECT_EQ(agreeing, 2147483647 - 5000);
+    // The constant map agrees with the ramp up to where the ramp starts.
+    EXPECT_FALSE(CompareTempoCurves(constant, 0, ramp, 0, 100000, agreeing));
+    EXPECT_EQ(agreeing, 15360);
+    EXPECT_TRUE(CompareTempoCurves(constant, -500, ramp, 100, 15000, agreeing));
+    // The same ramp placed 14360 units later in the other map.
+    EXPECT_TRUE(CompareTempoCurves(ramp, 0, shifted, -14360, 50000, agreeing));
+    EXPECT_EQ(agreeing, 50000);
+    EXPECT_FALSE(CompareTempoCurves(ramp, 0, shifted, 0, 50000, agreeing));
+    EXPECT_EQ(agreeing, 1000);
+}

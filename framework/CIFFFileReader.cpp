@@ -101,8 +101,17 @@ bool CIFFFileReader::EnterFirstChunk()
     return true;
 }
 
+void CIFFFileReader::RequireLevel() const
+{
+    // Level operations need an entered level; without one they fail instead
+    // of touching an empty stack.
+    if (fLevels.empty())
+        NSFrameworkErrors::ThrowIllegalCallSequence();
+}
+
 bool CIFFFileReader::EnterNextChunk()
 {
+    RequireLevel();
     const CIFFChunkInfo previous = fLevels.back()->chunk;
     LeaveChunk();
     CIFFChunkInfo chunk;
@@ -114,12 +123,14 @@ bool CIFFFileReader::EnterNextChunk()
 
 void CIFFFileReader::LeaveChunk()
 {
+    RequireLevel();
     fCurrent = fLevels.back()->parent;
     fLevels.pop_back();
 }
 
 const CIFFChunkInfo& CIFFFileReader::GetCurrentChunk() const
 {
+    RequireLevel();
     return fLevels.back()->chunk;
 }
 
@@ -145,6 +156,7 @@ CPartialMedia* CIFFFileReader::FindChunkMedia(const uint32_t& id)
 
 void CIFFFileReader::ReadCurrentChunk(void* destination)
 {
+    RequireLevel();
     CMedia* media = fCurrent->GetMedia();
     media->Read(GetCurrentContentSize(), destination);
     if (auto* child = dynamic_cast<CABCChildMedia*>(media))

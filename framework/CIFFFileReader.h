@@ -53,6 +53,7 @@ public:
 
 private:
     void PushLevel(const CIFFChunkInfo& chunk);
+    void RequireLevel() const;
 
     std::shared_ptr<CIFFReader2> fCurrent;
     std::vector<std::shared_ptr<CIFFFileLevel>> fLevels;

@@ -2,6 +2,7 @@
 
 #include "framework/CIFFWriter2.h"
 #include "framework/CPartialMedia.h"
+#include "framework/FrameworkErrors.h"
 
 namespace NSTrasko {
 
@@ -64,6 +65,8 @@ CMedia* CIFFFileWriter::GetMedia() const
 
 void CIFFFileWriter::CloseLevel()
 {
+    if (fLevels.empty())
+        NSFrameworkErrors::ThrowIllegalCallSequence();
     CMedia* media = fCurrent->GetMedia();
     const int64_t length = media->GetSize();
     if (auto* child = dynamic_cast<CABCChildMedia*>(media))

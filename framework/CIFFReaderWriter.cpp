@@ -180,6 +180,8 @@ void CIFFWriter::SyncChildMedia()
 
 void CIFFWriter::CloseChunk()
 {
+    if (fChunkStart == kNothingOpen)
+        NSFrameworkErrors::ThrowIllegalCallSequence();
     const int64_t start = fChunkStart;
     fChunkStart = kNothingOpen;
     PatchSize(start);
@@ -188,6 +190,8 @@ void CIFFWriter::CloseChunk()
 
 void CIFFWriter::CloseContainer()
 {
+    if (fContainerStart == kNothingOpen)
+        NSFrameworkErrors::ThrowIllegalCallSequence();
     const int64_t start = fContainerStart;
     fContainerStart = kNothingOpen;
     PatchSize(start);

@@ -49,6 +49,15 @@ CMemoryMedia::CMemoryMedia(int64_t size, uint8_t* data, TBorrowAlternate)
 {
 }
 
+CMemoryMedia::CMemoryMedia(int64_t size, const uint8_t* data)
+    : fOwnership(kOwnership_Borrowed)
+    , fReadOnly(true)
+    , fBuffer(const_cast<uint8_t*>(data))
+    , fCapacity(size)
+    , fSize(size)
+{
+}
+
 CMemoryMedia::CMemoryMedia(const CMedia& source)
     : CMedia(source)
 {
@@ -98,6 +107,8 @@ void CMemoryMedia::EnsureCapacity(int64_t neededEnd)
 
 void CMemoryMedia::WriteAt(int64_t position, int64_t count, const void* source)
 {
+    if (fReadOnly)
+        ThrowIllegalCallSequence();
     const int64_t end = NSMediaRange::EndOfWrite(position, count);
     if (end < 0)
         ThrowWrite();
@@ -113,6 +124,8 @@ void CMemoryMedia::WriteAt(int64_t position, int64_t count, const void* source)
 
 uint8_t* CMemoryMedia::ReserveForWrite(int64_t count)
 {
+    if (fReadOnly)
+        ThrowIllegalCallSequence();
     const int64_t end = NSMediaRange::EndOfWrite(GetPosition(), count);
     if (end < 0)
         ThrowWrite();

@@ -20,6 +20,8 @@ public:
     explicit CMemoryMedia(int64_t capacity);
     CMemoryMedia(int64_t size, uint8_t* data);
     CMemoryMedia(int64_t size, uint8_t* data, TBorrowAlternate);
+    // Over bytes the media may only read: every write fails (XIllegalCallSequence).
+    CMemoryMedia(int64_t size, const uint8_t* data);
     explicit CMemoryMedia(const CMedia& source);
     CMemoryMedia(const CMemoryMedia& source) : CMemoryMedia(static_cast<const CMedia&>(source)) {}
     CMemoryMedia& operator=(const CMemoryMedia&) = delete;
@@ -39,6 +41,7 @@ private:
     void EnsureCapacity(int64_t neededEnd);
 
     uint32_t fOwnership { kOwnership_Owned };
+    bool fReadOnly { false };
     uint8_t* fBuffer { nullptr };
     int64_t fCapacity { 0 };
     int64_t fSize { 0 };

@@ -527,3 +527,17 @@ TEST(IFF, DeepTreeIsBounded)
     EXPECT_LE(output.GetSize(), int64_t(kDepth) * 300);
     EXPECT_EQ(WalkTree(media, kIFFByteOrder_BigEndian).size(), size_t(kDepth));
 }
+
+TEST(IFF, LevelOperationsWithoutALevel)
+{
+    COwnedMemoryMedia media;
+    CIFFFileWriter writer(media, kIFFByteOrder_BigEndian);
+    EXPECT_THROW(writer.CloseLevel(), NSCorvel::XIllegalCallSequence);
+    CIFFFileReader reader(media, kIFFByteOrder_BigEndian);
+    EXPECT_THROW(reader.LeaveChunk(), NSCorvel::XIllegalCallSequence);
+    EXPECT_THROW(reader.EnterNextChunk(), NSCorvel::XIllegalCallSequence);
+    EXPECT_THROW(reader.GetCurrentChunk(), NSCorvel::XIllegalCallSequence);
+    CIFFWriter first(media);
+    EXPECT_THROW(first.CloseChunk(), NSCorvel::XIllegalCallSequence);
+    EXPECT_EQ(media.GetSize(), 0);
+}

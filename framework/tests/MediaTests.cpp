@@ -137,6 +137,12 @@ TEST(Media, BorrowedBufferNeverGrows)
     EXPECT_THROW(media.SeekAndWrite(4, 1, &nine), NSCorvel::XIllegalCallSequence);
     EXPECT_EQ(media.GetBuffer(), data);
     EXPECT_EQ(media.GetSize(), 4);
+
+    const uint8_t constant[2] = { 5, 6 };
+    CMemoryMedia readOnly(2, constant);
+    EXPECT_EQ(readOnly.ReadUInt8(), 5);
+    EXPECT_THROW(readOnly.SeekAndWrite(0, 1, &nine), NSCorvel::XIllegalCallSequence);
+    EXPECT_EQ(constant[0], 5);
 }
 
 TEST(Media, ReadOnlyWindowBounds)

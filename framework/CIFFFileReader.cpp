@@ -159,7 +159,9 @@ void CIFFFileReader::ReadCurrentChunk(void* destination)
     RequireLevel();
     CMedia* media = fCurrent->GetMedia();
     media->Read(GetCurrentContentSize(), destination);
-    if (auto* child = dynamic_cast<CABCChildMedia*>(media))
+    if (CPartialMedia* window = fCurrent->GetWindow())
+        window->SyncParentPosition(false);
+    else if (auto* child = dynamic_cast<CABCChildMedia*>(media))
         child->SyncParentPosition(false);
 }
 

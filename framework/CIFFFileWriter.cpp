@@ -69,7 +69,9 @@ void CIFFFileWriter::CloseLevel()
         NSFrameworkErrors::ThrowIllegalCallSequence();
     CMedia* media = fCurrent->GetMedia();
     const int64_t length = media->GetSize();
-    if (auto* child = dynamic_cast<CABCChildMedia*>(media))
+    if (CPartialMedia* window = fCurrent->GetWindow())
+        window->SyncParentPosition(false);
+    else if (auto* child = dynamic_cast<CABCChildMedia*>(media))
         child->SyncParentPosition(false);
     const std::shared_ptr<CIFFFileLevel> level = fLevels.back();
     fLevels.pop_back();

@@ -42,11 +42,16 @@ CIFFReader2::CIFFReader2(CIFFReader2& parent, const CIFFChunkInfo& chunk)
 
 CIFFReader2::CIFFReader2(CIFFReader2& parent, const CIFFChunkInfo& chunk, uint32_t byteOrder)
     : fOwner(&parent)
-    , fOwnedMedia(parent.CreateContentMedia(chunk))
     , fChunk(chunk)
     , fByteOrder(CheckedByteOrder(byteOrder))
 {
-    fMedia = fOwnedMedia.get();
+    const int64_t offset = chunk.GetStart() + chunk.GetHeaderSize();
+    const int64_t length = chunk.GetContentSize();
+    if (parent.fWindow)
+        fWindow.emplace(*parent.fWindow, offset, length);
+    else
+        fWindow.emplace(*static_cast<const CMedia*>(parent.fMedia), offset, length);
+    fMedia = &*fWindow;
 }
 
 CIFFReader2::~CIFFReader2() = default;
@@ -167,8 +172,11 @@ uint32_t CIFFReader2::CountChunks()
 
 CPartialMedia* CIFFReader2::CreateContentMedia(const CIFFChunkInfo& chunk) const
 {
-    const int64_t contentSize = chunk.GetContentSize();
-    return new CPartialMedia(*static_cast<const CMedia*>(fMedia), chunk.GetStart() + chunk.GetHeaderSize(), contentSize);
+    const int64_t offset = chunk.GetStart() + chunk.GetHeaderSize();
+    const int64_t length = chunk.GetContentSize();
+    if (fWindow)
+        return new CPartialMedia(*fWindow, offset, length);
+    return new CPartialMedia(*static_cast<const CMedia*>(fMedia), offset, length);
 }
 
 CPartialMedia* CIFFReader2::FindChunkMedia(uint32_t id)

@@ -1,15 +1,14 @@
 #pragma once
 
 #include "framework/CIFFChunkInfo.h"
+#include "framework/CPartialMedia.h"
 #include "framework/IFFChunkIDs.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace NSTrasko {
-
-class CMedia;
-class CPartialMedia;
 
 // Second-generation chunk reader: one level of a chunk tree. A sub-reader
 // reads inside one container through a read-only window of its parent's
@@ -41,6 +40,8 @@ public:
     static bool LooksLikeIFF(CMedia& media, uint32_t byteOrder);
 
     CMedia* GetMedia() const { return fMedia; }
+    // The content window of a sub-reader; null for a reader over a whole media.
+    CPartialMedia* GetWindow() { return fWindow ? &*fWindow : nullptr; }
     const CIFFChunkInfo& GetChunk() const { return fChunk; }
     CIFFReader2* GetOwner() const { return fOwner; }
     uint32_t GetByteOrder() const { return fByteOrder; }
@@ -53,7 +54,7 @@ protected:
 private:
     CIFFReader2* fOwner { nullptr };
     CMedia* fMedia { nullptr };
-    std::unique_ptr<CPartialMedia> fOwnedMedia;
+    std::optional<CPartialMedia> fWindow;
     CIFFChunkInfo fChunk;
     uint32_t fByteOrder { kIFFByteOrder_BigEndian };
 };

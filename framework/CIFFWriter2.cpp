@@ -29,11 +29,11 @@ CIFFWriter2::CIFFWriter2(CIFFWriter2& parent, const CIFFChunkInfo& chunk)
 
 CIFFWriter2::CIFFWriter2(CIFFWriter2& parent, const CIFFChunkInfo& chunk, uint32_t byteOrder)
     : fOwner(&parent)
-    , fOwnedMedia(parent.OpenChunkMedia(chunk))
     , fChunk(chunk)
     , fByteOrder(CheckedByteOrder(byteOrder))
 {
-    fMedia = fOwnedMedia.get();
+    fWindow.emplace(*parent.fMedia, chunk.GetStart() + chunk.GetHeaderSize());
+    fMedia = &*fWindow;
 }
 
 CIFFWriter2::~CIFFWriter2() = default;
@@ -99,7 +99,14 @@ void CIFFWriter2::EndChunk(const CIFFChunkInfo& chunk, int64_t length)
     fMedia->SetPosition(end);
     if (end & 1)
         fMedia->WriteUInt8(0);
-    if (auto* child = dynamic_cast<CABCChildMedia*>(fMedia))
+    SyncMedia();
+}
+
+void CIFFWriter2::SyncMedia()
+{
+    if (fWindow)
+        fWindow->SyncParentPosition(false);
+    else if (auto* child = dynamic_cast<CABCChildMedia*>(fMedia))
         child->SyncParentPosition(false);
 }
 

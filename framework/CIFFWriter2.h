@@ -1,15 +1,14 @@
 #pragma once
 
 #include "framework/CIFFChunkInfo.h"
+#include "framework/CPartialMedia.h"
 #include "framework/IFFChunkIDs.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace NSTrasko {
-
-class CMedia;
-class CPartialMedia;
 
 // Second-generation chunk writer. Begin writes a header with size 0;
 // EndChunk patches the size from the content length the caller gives and
@@ -39,6 +38,8 @@ public:
     CPartialMedia* OpenChunkMedia(const CIFFChunkInfo& chunk);
 
     CMedia* GetMedia() const { return fMedia; }
+    // The content window of a sub-writer; null for a writer over a whole media.
+    CPartialMedia* GetWindow() { return fWindow ? &*fWindow : nullptr; }
     const CIFFChunkInfo& GetChunk() const { return fChunk; }
     CIFFWriter2* GetOwner() const { return fOwner; }
     uint32_t GetByteOrder() const { return fByteOrder; }
@@ -47,11 +48,12 @@ protected:
     CIFFWriter2(CIFFWriter2& parent, const CIFFChunkInfo& chunk, uint32_t byteOrder);
     CIFFChunkInfo BeginContainer(uint32_t containerId, int32_t kind, uint32_t type);
     void EncodeSize(uint32_t size, uint8_t* bytes) const;
+    void SyncMedia();
 
 private:
     CIFFWriter2* fOwner { nullptr };
     CMedia* fMedia { nullptr };
-    std::unique_ptr<CPartialMedia> fOwnedMedia;
+    std::optional<CPartialMedia> fWindow;
     CIFFChunkInfo fChunk;
     uint32_t fByteOrder { kIFFByteOrder_BigEndian };
 };

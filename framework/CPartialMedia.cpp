@@ -20,17 +20,33 @@ CPartialMedia::CPartialMedia(const CMedia& parent, int64_t offset, int64_t lengt
     , fRootLimit(INT64_MAX)
 {
     SetPosition(parent.GetPosition() - offset);
-    const auto* window = dynamic_cast<const CPartialMedia*>(&parent);
-    if (window != nullptr && !window->IsWritable() && window->fLength >= 0
-        && window->fRootOffset >= 0 && offset >= 0 && offset <= INT64_MAX - window->fRootOffset) {
-        fRoot = window->fRoot;
-        fRootOffset = window->fRootOffset + offset;
-        // Nothing past the parent window's own end may be read through this one.
-        const int64_t parentEnd = window->fLength > INT64_MAX - window->fRootOffset
-            ? INT64_MAX
-            : window->fRootOffset + window->fLength;
-        fRootLimit = std::min(window->fRootLimit, parentEnd);
-    }
+    if (const auto* window = dynamic_cast<const CPartialMedia*>(&parent))
+        NestIn(*window);
+}
+
+CPartialMedia::CPartialMedia(const CPartialMedia& parent, int64_t offset, int64_t length)
+    : fReadOnlyParent(&parent)
+    , fOffset(offset)
+    , fLength(length)
+    , fRoot(&parent)
+    , fRootOffset(offset)
+    , fRootLimit(INT64_MAX)
+{
+    SetPosition(parent.GetPosition() - offset);
+    NestIn(parent);
+}
+
+void CPartialMedia::NestIn(const CPartialMedia& window)
+{
+    if (window.IsWritable() || window.fLength < 0 || window.fRootOffset < 0 || fOffset < 0
+        || fOffset > INT64_MAX - window.fRootOffset)
+        return;
+    fRoot = window.fRoot;
+    fRootOffset = window.fRootOffset + fOffset;
+    // Nothing past the parent window's own end may be read through this one.
+    const int64_t parentEnd
+        = window.fLength > INT64_MAX - window.fRootOffset ? INT64_MAX : window.fRootOffset + window.fLength;
+    fRootLimit = std::min(window.fRootLimit, parentEnd);
 }
 
 CPartialMedia::CPartialMedia(CMedia& parent, int64_t offset)

@@ -13,6 +13,8 @@ namespace NSTrasko {
 class CPartialMedia : public CABCChildMedia {
 public:
     CPartialMedia(const CMedia& parent, int64_t offset, int64_t length);
+    // The same for a parent known to be a window (no type test needed).
+    CPartialMedia(const CPartialMedia& parent, int64_t offset, int64_t length);
     CPartialMedia(CMedia& parent, int64_t offset);
     CPartialMedia(const CPartialMedia&) = delete;
     CPartialMedia& operator=(const CPartialMedia&) = delete;
@@ -27,6 +29,8 @@ public:
     bool IsWritable() const { return fWritableParent != nullptr; }
 
 private:
+    void NestIn(const CPartialMedia& window);
+
     CMedia* fWritableParent { nullptr };
     const CMedia* fReadOnlyParent { nullptr };
     int64_t fOffset { 0 };

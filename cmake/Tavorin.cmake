@@ -87,3 +87,19 @@ function(tavorin_shared_library name)
   set_target_properties(${name} PROPERTIES LINK_DEPENDS ${script}
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
 endfunction()
+
+# tavorin_add_resources(<target> MANIFEST <file>)
+# Compiles the resources a manifest lists into <target>; they are found at run
+# time through platform/resources/Resources.h.
+function(tavorin_add_resources target)
+  cmake_parse_arguments(ARG "" "MANIFEST" "" ${ARGN})
+  get_filename_component(manifest ${ARG_MANIFEST} ABSOLUTE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_resources.cpp)
+  add_custom_command(OUTPUT ${out}
+    COMMAND tavorin_rescomp ${manifest} ${out} ${out}.d
+    DEPENDS tavorin_rescomp ${manifest}
+    DEPFILE ${out}.d
+    COMMENT "Compiling the resources of ${target}")
+  target_sources(${target} PRIVATE ${out})
+  target_link_libraries(${target} PRIVATE resources)
+endfunction()

@@ -32,6 +32,11 @@ void CopyRun(const gdi::TPixelTarget& dst, int32_t dx, int32_t dy, const gdi::TP
 				d[i] = s[i] | 0xFF000000u;
 			return;
 		}
+		if (!dst.hasAlpha) {
+			for (int32_t i = 0; i < count; ++i)
+				d[i] = gdi::BlendOverOpaque(s[i], d[i], s[i] >> 24);
+			return;
+		}
 		for (int32_t i = 0; i < count; ++i) {
 			const uint32_t p = s[i];
 			const uint32_t a = p >> 24;
@@ -160,7 +165,10 @@ public:
 			if (!inside)
 				return;
 		}
-		gdi::BlendPixel(fDst, x, y, fColour, 255);
+		if (fDst.bitsPerPixel == 32 && fColour.a == 255)
+			reinterpret_cast<uint32_t*>(fDst.bits + int64_t(y) * fDst.stride)[x] = fOpaque;
+		else
+			gdi::BlendPixel(fDst, x, y, fColour, 255);
 	}
 
 	const gdi::TRect& Box() const { return fBox; }
@@ -169,6 +177,7 @@ private:
 	const gdi::TPixelTarget& fDst;
 	const gdi::TRegion& fClip;
 	gdi::TRGBA fColour;
+	uint32_t fOpaque { 0xFF000000u | (uint32_t(fColour.r) << 16) | (uint32_t(fColour.g) << 8) | fColour.b };
 	gdi::TRect fBox;
 };
 

@@ -86,6 +86,18 @@ struct TRGBA {
 	uint8_t a { 255 };
 };
 
+// Source-over of colour (0x??RRGGBB, straight alpha) over an opaque pixel;
+// exact x * a / 255 rounding, two channels per multiply.
+inline uint32_t BlendOverOpaque(uint32_t colour, uint32_t pixel, uint32_t alpha)
+{
+	const uint32_t na = 255 - alpha;
+	uint32_t rb = (colour & 0x00FF00FFu) * alpha + (pixel & 0x00FF00FFu) * na + 0x00800080u;
+	rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+	uint32_t g = ((colour >> 8) & 0xFFu) * alpha + ((pixel >> 8) & 0xFFu) * na + 0x80u;
+	g = ((g + (g >> 8)) >> 8) & 0xFFu;
+	return 0xFF000000u | rb | (g << 8);
+}
+
 // Fills rect (pixel coordinates) clipped to the target and to clip (null = no
 // clip region) with colour, blended source-over by its alpha.
 void FillPixels(const TPixelTarget& target, const TRect& rect, const TRegion* clip, TRGBA colour);

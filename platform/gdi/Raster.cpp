@@ -36,6 +36,13 @@ void BlendRow32(uint32_t* row, int32_t count, TRGBA c, uint32_t a, bool hasAlpha
 {
 	const uint32_t na = 255 - a;
 	const uint32_t sr = c.r * a, sg = c.g * a, sb = c.b * a;
+	if (!hasAlpha) {
+		// Opaque destination: a tight loop the compiler can vectorise.
+		const uint32_t colour = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+		for (int32_t i = 0; i < count; ++i)
+			row[i] = BlendOverOpaque(colour, row[i], a);
+		return;
+	}
 	for (int32_t i = 0; i < count; ++i) {
 		uint32_t d = row[i];
 		uint32_t da = hasAlpha ? (d >> 24) : 255;
@@ -149,6 +156,13 @@ void FillPixels(const TPixelTarget& t, const TRect& rect, const TRegion* clip, T
 		const int32_t count = r.right - r.left;
 		if (t.bitsPerPixel == 32) {
 			const uint32_t value = 0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+			if (count == 1 && c.a == 255) {
+				// One column (the common vertical line): no per-row call.
+				uint8_t* p = t.bits + int64_t(r.top) * t.stride + int64_t(r.left) * 4;
+				for (int32_t y = r.top; y < r.bottom; ++y, p += t.stride)
+					*reinterpret_cast<uint32_t*>(p) = value;
+				return;
+			}
 			for (int32_t y = r.top; y < r.bottom; ++y) {
 				uint32_t* row = reinterpret_cast<uint32_t*>(t.bits + int64_t(y) * t.stride) + r.left;
 				if (c.a == 255)

@@ -16,14 +16,7 @@ class CMedia {
   virtual void ReadAt(int64_t position, int64_t count, void* destination) = 0;
   virtual void WriteAt(int64_t position, int64_t count, const void* source) = 0;
 
-  void Read(int64_t count, void* destination) { ReadAt(GetPosition(), count, destination); }
   void Write(int64_t count, const void* source) { WriteAt(GetPosition(), count, source); }
-  void Skip(int64_t count) {
-    if (count != 0) SetPosition(GetPosition() + count);
-  }
-  uint16_t ReadU16();
-  uint32_t ReadU32();
-  void WriteU16(uint16_t value);
   void WriteU32(uint32_t value);
 };
 

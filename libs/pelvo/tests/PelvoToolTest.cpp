@@ -1,6 +1,7 @@
 // Files made by sox and sndfile-convert read through Pelvo as sox decodes them; files Pelvo
 // writes read back by sox and described by sndfile-info.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>

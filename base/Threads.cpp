@@ -21,6 +21,12 @@ namespace NSCorvel {
 
 namespace {
 
+[[noreturn]] void ThrowCreateFailure()
+{
+    CExceptionBodyBuilder builder { CSourceLocation() };
+    ThrowException(builder, XCreate(""));
+}
+
 [[noreturn]] void ThrowSystemFailure()
 {
     CExceptionBodyBuilder builder { CSourceLocation() };
@@ -187,12 +193,12 @@ CThread::CThread(NSTrasko::IThreadFunction* body, const char* priority, const ch
     try {
         fStopEvent = new CEvent();
     } catch (...) {
-        throw XCreate("");
+        ThrowCreateFailure();
     }
     if (pthread_create(&fThread, nullptr, &CThread::Entry, this) != 0) {
         delete fStopEvent;
         fStopEvent = nullptr;
-        throw XCreate("");
+        ThrowCreateFailure();
     }
     fHasThread = true;
 }

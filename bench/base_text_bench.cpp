@@ -1,5 +1,8 @@
-// Text conversion throughput: UTF-8 <-> UTF-16 and the 1252 code page, bytes per second.
+// Text conversion throughput: UTF-8 <-> UTF-16 and the 1252 code page, bytes per second; and the
+// cost of a call scope on the thread-safe storage, which the audio thread pays once per buffer.
 
+#include "base/CThreadSafeExceptionBodyStorage.h"
+#include "base/CallScopes.h"
 #include "base/IExceptionBodyStorage.h"
 #include "base/TextConversion.h"
 
@@ -56,12 +59,25 @@ void CP1252RoundTrip(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
+void CallScopeEnterLeave(benchmark::State& state)
+{
+    NSCorvel::IExceptionBodyStorage* previous = NSCorvel::GetExceptionBodyStorage();
+    CThreadSafeExceptionBodyStorage storage;
+    NSCorvel::SetExceptionBodyStorage(&storage);
+    for (auto _ : state) {
+        NSCorvel::EnterCallScope();
+        NSCorvel::LeaveCallScope();
+    }
+    NSCorvel::SetExceptionBodyStorage(previous);
+}
+
 } // namespace
 
 BENCHMARK(UTF16ToUTF8)->Arg(64)->Arg(64 << 10);
 BENCHMARK(UTF8ToUTF16)->Arg(64)->Arg(64 << 10);
 BENCHMARK(ASCIIUTF8ToUTF16)->Arg(64 << 10);
 BENCHMARK(CP1252RoundTrip)->Arg(64 << 10);
+BENCHMARK(CallScopeEnterLeave);
 
 int main(int argc, char** argv)
 {

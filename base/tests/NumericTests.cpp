@@ -149,7 +149,8 @@ TEST(SmallTypes, FileTimeCountedPointerAndSpinLock)
     {
         CCountedPtr<CCounted> a(new CCounted(deaths));
         CCountedPtr<CCounted> b(a);
-        b = b;
+        CCountedPtr<CCounted>& self = b;
+        b = self;
         EXPECT_EQ(a.GetCount(), 2);
         CCountedPtr<CCounted> c(new CCounted(deaths));
         c = a;

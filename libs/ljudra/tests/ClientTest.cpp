@@ -156,8 +156,11 @@ TEST_F(ClientTest, ARendererThatThrowsIsReportedOnceAndSilenceGoesOn) {
   auto spec = SpecAt(0);
   uint32_t working = 0;
   auto client = Open(renderer, spec.get(), &working);
-  ASSERT_TRUE(WaitFor([&] { return renderer.fRenders.load() >= 1; }));
-  EXPECT_EQ(client->Idle(), kLjudraSuccess);
+  // The host hears of it from the first Idle after the driver has caught the exception.
+  ASSERT_TRUE(WaitFor([&] {
+    EXPECT_EQ(client->Idle(), kLjudraSuccess);
+    return renderer.fFailed > 0;
+  }));
   EXPECT_EQ(renderer.fFailed, 1);
   EXPECT_EQ(client->Idle(), kLjudraSuccess);
   EXPECT_EQ(renderer.fFailed, 1);

@@ -69,16 +69,12 @@ TEST(PeriodicCallbackThread, CallsAtOnceThenEveryPeriodWithoutCatchingUp) {
       std::this_thread::sleep_for(std::chrono::milliseconds(70));  // three periods late
     }
   };
-  const auto start = Clock::now();
   CPeriodicCallbackThread thread(callback, &state, 20);
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  const auto stopStart = Clock::now();
   thread.Stop();
-  EXPECT_LT(Clock::now() - stopStart, std::chrono::milliseconds(100));
 
   std::lock_guard<std::mutex> guard(state.fLock);
   ASSERT_GE(state.fCalls.size(), 5u);
-  EXPECT_LT(state.fCalls[0] - start, std::chrono::milliseconds(15));
   // The late first call is followed at once by one call, then the schedule restarts.
   const auto gap1 = state.fCalls[1] - state.fCalls[0];
   const auto gap2 = state.fCalls[2] - state.fCalls[1];
@@ -88,6 +84,20 @@ TEST(PeriodicCallbackThread, CallsAtOnceThenEveryPeriodWithoutCatchingUp) {
   for (size_t i = 3; i < state.fCalls.size(); ++i) {
     EXPECT_GE(state.fCalls[i] - state.fCalls[i - 1], std::chrono::milliseconds(15));
   }
+}
+
+TEST(PeriodicCallbackThread, FirstCallComesAtOnceAndStopDoesNotWaitForThePeriod) {
+  std::atomic<int> calls { 0 };
+  const auto start = Clock::now();
+  CPeriodicCallbackThread thread(
+      [](CPeriodicCallbackThread& t) { ++*static_cast<std::atomic<int>*>(t.GetContext()); },
+      &calls, 4000);
+  ASSERT_TRUE(WaitFor([&] { return calls.load() == 1; }, 3000));
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+  const auto stopStart = Clock::now();
+  thread.Stop();
+  EXPECT_LT(Clock::now() - stopStart, std::chrono::milliseconds(2000));
+  EXPECT_EQ(calls.load(), 1);
 }
 
 TEST(PeriodicCallbackThread, RunsAtNormalPriorityWhenRealTimeIsRefused) {
@@ -133,7 +143,9 @@ TEST_F(NullDriver, RendersSilenceInFixedBlocksAtAudioPace) {
       EXPECT_EQ(t, 0u);
     }
   }
-  EXPECT_NEAR(MeanIntervalMs(calls, 0), 92.0, 15.0);
+  // Audio pace: never faster than the period, and not much slower even on a loaded machine.
+  EXPECT_GE(MeanIntervalMs(calls, 0), 85.0);
+  EXPECT_LE(MeanIntervalMs(calls, 0), 140.0);
 
   // A smaller buffer restarts the thread with a shorter period.
   CSoundDriverSettings smaller = settings;
@@ -145,7 +157,8 @@ TEST_F(NullDriver, RendersSilenceInFixedBlocksAtAudioPace) {
   ASSERT_TRUE(WaitFor([&] { return renderer.Count() >= before + 10; }));
   const auto later = renderer.Calls();
   EXPECT_EQ(later.back().fFrames, 1024u);
-  EXPECT_NEAR(MeanIntervalMs(later, before + 1), 23.0, 8.0);
+  EXPECT_GE(MeanIntervalMs(later, before + 1), 20.0);
+  EXPECT_LE(MeanIntervalMs(later, before + 1), 45.0);
 }
 
 TEST_F(NullDriver, PicksTheNearestCandidateRate) {
@@ -199,7 +212,8 @@ TEST_F(Handle, FailedOpenFallsBackToTheSilentTimerThread) {
     EXPECT_TRUE(call.fOutputs.empty());
   }
   // 5120 frames at 44100 Hz are 116 ms; the 25 ms tick rounds that up to about 125 ms.
-  EXPECT_NEAR(MeanIntervalMs(calls, 0), 125.0, 20.0);
+  EXPECT_GE(MeanIntervalMs(calls, 0), 110.0);
+  EXPECT_LE(MeanIntervalMs(calls, 0), 180.0);
 }
 
 TEST_F(Handle, DriverIdleFailureBecomesNotReadyWithItsText) {

@@ -158,8 +158,10 @@ TEST(MMEPlayback, ARenderedRampArrivesBitExactWithoutGaps) {
     constexpr uint32_t kBlock = 441;
     for (uint32_t i = 0; i < kPulls; ++i) {
       ASSERT_TRUE(sink->Pump(kBlock));
-      // The service thread refills every millisecond; give it time to keep the queue full.
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      // The service thread polls every millisecond; let it fill the queue again (16 chunks
+      // ahead, less the one being played) before the device takes more.
+      const uint64_t played = uint64_t { i + 1 } * kBlock;
+      ASSERT_TRUE(WaitFor([&] { return renderer.fNext.load() >= played + 15 * 512; }));
     }
     client.reset();
     const std::vector<int16_t> captured = sink->TakeCaptured();

@@ -1,0 +1,1 @@
+tavorin_add_bench(ljudra_conversion_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/ljudra_conversion_bench.cpp LIBS ljudra_impl)

@@ -1,0 +1,5 @@
+# The audio library's reader of outside data: stored driver specifications.
+tavorin_add_fuzz(ljudra_stored_spec
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/LjudraStoredSpecFuzz.cpp
+          ${PROJECT_SOURCE_DIR}/libs/ljudra/LjudraExports.cpp
+  LIBS ljudra_impl)

@@ -1,0 +1,60 @@
+// ljudra_tone through the MME family over SDL's disk audio driver: the written file must hold
+// the tone, as sox measures it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <string>
+
+namespace {
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) {
+    return out;
+  }
+  char buffer[512];
+  while (fgets(buffer, sizeof(buffer), pipe) != nullptr) {
+    out += buffer;
+  }
+  pclose(pipe);
+  return out;
+}
+
+}  // namespace
+
+TEST(LjudraTone, PlaysTheToneThroughSDLsDiskDriver) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string raw = std::string(tmp != nullptr ? tmp : "/tmp") + "/ljudra_tone.raw";
+  std::remove(raw.c_str());
+  const std::string played = RunCommand("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " " +
+                                        LJUDRA_TONE_PATH +
+                                        " --driver MME --seconds 1.5 --frequency 1000 2>&1");
+  ASSERT_NE(played.find("playing 1000.0 Hz through MME"), std::string::npos) << played;
+  ASSERT_NE(played.find("format: 44100 Hz, 8192 frames"), std::string::npos) << played;
+
+  std::ifstream file(raw, std::ios::binary | std::ios::ate);
+  ASSERT_TRUE(file.good());
+  EXPECT_GT(static_cast<long>(file.tellg()), 44100L * 4);  // at least a second of audio
+
+  const std::string stat = RunCommand("sox -t raw -r 44100 -e signed -b 16 -c 2 " + raw +
+                                      " -n remix 1 stat 2>&1");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(stat, match, std::regex("Rough\\s+frequency:\\s+([0-9]+)"))) << stat;
+  EXPECT_NEAR(std::stod(match[1]), 1000.0, 20.0) << stat;
+  ASSERT_TRUE(std::regex_search(stat, match, std::regex("Maximum amplitude:\\s+([0-9.]+)"))) << stat;
+  EXPECT_NEAR(std::stod(match[1]), 0.25, 0.01) << stat;
+  std::remove(raw.c_str());
+}
+
+TEST(LjudraTone, NullDriverRendersWithoutASoundCard) {
+  const std::string played = RunCommand(std::string("SDL_AUDIODRIVER=dummy ") + LJUDRA_TONE_PATH +
+                                        " --driver Off --seconds 0.5 2>&1");
+  EXPECT_NE(played.find("through Off: No Sound"), std::string::npos) << played;
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(played, match, std::regex("rendered ([0-9]+) frames"))) << played;
+  EXPECT_GE(std::stoull(match[1]), 4096u * 3);
+}

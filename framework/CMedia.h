@@ -9,6 +9,9 @@ namespace NSTrasko {
 // A random-access byte store with a current position. The position is not
 // part of the content: it may be moved on a read-only media and may lie
 // anywhere. It moves only after the underlying operation succeeded.
+// ReadAt and WriteAt (the implementation operations) never move it;
+// SeekAndRead and SeekAndWrite read or write at a position and leave the
+// current position after the bytes. Reading outside the data throws XRead.
 class CMedia : public IMediaImplementation {
 public:
     CMedia() = default;

@@ -1,0 +1,1 @@
+// The shared library is the static implementation, linked whole.

@@ -251,6 +251,30 @@ TEST_F(PelvoWriter, SinkFailuresComeBackAsTheirCodes) {
   }
 }
 
+TEST_F(PelvoWriter, UnfinishedAndFailedFinishStates) {
+  const float frames[6] = {1, 2, 3, 4, 5, 6};
+  {
+    // Deleted before Finish: no COMM, and the sizes still hold the placeholder.
+    CMemoryWriter sink;
+    auto writer = Create(sink, MakeFormat(2, 16));
+    ASSERT_EQ(writer->WriteFrames(3, frames), kPelvoNoError);
+    writer.reset();
+    EXPECT_EQ(GetBE32(sink.fBytes, 4), 0xADDE1AB0u);
+    EXPECT_EQ(GetBE32(sink.fBytes, 16), 0xADDE1AB0u);
+    EXPECT_EQ(sink.fBytes.size(), 12u + 16u + 12u);
+  }
+  {
+    // The sink fails while COMM is written: Finish answers its code and the writer is closed.
+    CMemoryWriter sink;
+    auto writer = Create(sink, MakeFormat(2, 16));
+    ASSERT_EQ(writer->WriteFrames(3, frames), kPelvoNoError);
+    sink.FailFrom(int64_t(sink.fBytes.size()) + 1, kPelvoDiskFull);
+    EXPECT_EQ(writer->Finish(), kPelvoDiskFull);
+    EXPECT_EQ(writer->Finish(), kPelvoIllegalCallSequence);
+    EXPECT_EQ(writer->WriteFrames(1, frames), kPelvoIllegalCallSequence);
+  }
+}
+
 TEST_F(PelvoWriter, LoopsAndInstrumentReadBack) {
   struct Case {
     uint32_t fKind, fDirection, fHasInstrument;

@@ -1,12 +1,11 @@
 #include "engine/CTavorinSequencer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
+#include "framework/FrameworkClock.h"
 
 namespace {
 
@@ -301,14 +300,13 @@ void CTavorinSequencer::PlayCurrentSliceAndMoveToNext()
 
 void CTavorinSequencer::Stop()
 {
-    using Clock = std::chrono::steady_clock;
     fStateLock.Lock();
     fCommand = kStopCommand;
-    const Clock::time_point t0 = Clock::now();
+    const int64_t t0 = NSTrasko::GetCurrentTimeMS();
     for (;;) {
         fStateLock.Unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        const bool timedOut = Clock::now() > t0 + std::chrono::milliseconds(4000);
+        NSTrasko::SleepForClockTicks(5);
+        const bool timedOut = NSTrasko::GetCurrentTimeMS() > t0 + 4000;
         fStateLock.Lock();
         if (timedOut)
             break;

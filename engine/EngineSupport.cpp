@@ -1,10 +1,12 @@
 #include "engine/EngineSupport.h"
 
+#include "framework/FrameworkErrors.h"
+
 namespace NSEngine {
 
 void ThrowFormatViolation()
 {
-    throw std::runtime_error("");
+    NSTrasko::NSFrameworkErrors::ThrowFormatViolation();
 }
 
 } // namespace NSEngine

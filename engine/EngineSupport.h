@@ -7,55 +7,21 @@
 #include <new>
 #include <stdexcept>
 
+#include "base/CMutexLock.h"
+#include "base/NumericHelpers.h"
+
 namespace NSEngine {
 
-// 64-bit product, quotient truncated toward zero.
-inline int32_t MulDiv(int32_t a, int32_t b, int32_t c)
-{
-    if (c == 0)
-        return 0;
-    return static_cast<int32_t>(static_cast<int64_t>(a) * b / c);
-}
-
-// 64-bit product, quotient rounded toward plus infinity.
-inline int32_t MulDivCeil(int32_t a, int32_t b, int32_t c)
-{
-    if (c == 0)
-        return 0;
-    int64_t p = static_cast<int64_t>(a) * b;
-    int64_t q = p / c;
-    if ((p % c != 0) && ((p < 0) == (c < 0)))
-        ++q;
-    return static_cast<int32_t>(q);
-}
-
-// 64-bit product, quotient truncated toward zero and clamped to the 32-bit range.
-inline int32_t MulDivClamped(int32_t a, int32_t b, int32_t c)
-{
-    if (c == 0)
-        return 0;
-    int64_t q = static_cast<int64_t>(a) * b / c;
-    if (q > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (q < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(q);
-}
+// The base library's multiply-divide family (64-bit products; callers never pass a zero divisor).
+using NSCorvel::MulDiv;
+using NSCorvel::MulDivCeil;
+using NSCorvel::MulDivClamped;
+using NSCorvel::RoundToMultiple;
 
 template <typename T>
 constexpr T Clamp(T value, T low, T high)
 {
     return value < low ? low : (value < high ? value : high);
-}
-
-// Nearest multiple of step, halves away from zero.
-inline int32_t RoundToMultiple(int32_t value, int32_t step)
-{
-    int64_t v = value;
-    int64_t half = step / 2;
-    int64_t r = v >= 0 ? (v + half) / step * step : -((-v + half) / step * step);
-    return static_cast<int32_t>(Clamp<int64_t>(r, std::numeric_limits<int32_t>::min(),
-                                               std::numeric_limits<int32_t>::max()));
 }
 
 // Double to int32 without undefined behaviour: truncated toward zero, saturated.
@@ -103,7 +69,9 @@ private:
     std::atomic<T> fValue;
 };
 
-// Re-entrant mutex with the three ways of taking it the engine needs.
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer does not see the base mutex's timed first wait (pthread_mutex_clocklock) and
+// would report every guarded access as a race; its builds use a plain re-entrant mutex instead.
 class CMutexOwner {
 public:
     void Lock() { fMutex.lock(); }
@@ -114,34 +82,36 @@ private:
     std::recursive_mutex fMutex;
 };
 
-class CMutexLock {
+template <bool kTry>
+class TMutexGuard {
 public:
-    explicit CMutexLock(CMutexOwner& owner) : fOwner(owner) { fOwner.Lock(); }
-    ~CMutexLock() { fOwner.Unlock(); }
-    CMutexLock(const CMutexLock&) = delete;
-    CMutexLock& operator=(const CMutexLock&) = delete;
-
-private:
-    CMutexOwner& fOwner;
-};
-
-// Never waits: the audio thread skips its work when the lock is busy.
-class CMutexTryLock {
-public:
-    explicit CMutexTryLock(CMutexOwner& owner) : fOwner(owner), fLocked(owner.TryLock()) {}
-    ~CMutexTryLock()
+    explicit TMutexGuard(CMutexOwner& owner) : fOwner(owner), fLocked(true)
+    {
+        if constexpr (kTry)
+            fLocked = owner.TryLock();
+        else
+            owner.Lock();
+    }
+    ~TMutexGuard()
     {
         if (fLocked)
             fOwner.Unlock();
     }
+    TMutexGuard(const TMutexGuard&) = delete;
+    TMutexGuard& operator=(const TMutexGuard&) = delete;
     bool IsLocked() const { return fLocked; }
-    CMutexTryLock(const CMutexTryLock&) = delete;
-    CMutexTryLock& operator=(const CMutexTryLock&) = delete;
 
 private:
     CMutexOwner& fOwner;
     bool fLocked;
 };
+using CMutexLock = TMutexGuard<false>;
+using CMutexTryLock = TMutexGuard<true>;
+#else
+using NSCorvel::CMutexLock;
+using NSCorvel::CMutexOwner;
+using NSCorvel::CMutexTryLock;
+#endif
 
 // Data read from outside (a split stereo pair, a stored value) that the engine cannot use.
 [[noreturn]] void ThrowFormatViolation();

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/Exceptions.h"
 #include "engine/C16BitWaveSample.h"
 #include "engine/C24BitWaveSample.h"
 #include "engine/CABCWaveSample.h"
@@ -203,8 +204,8 @@ TEST(WaveSample, AddChannelFromJoinsSplitPair)
 
     // Files of another depth or a shorter length are refused; the sample stays mono.
     SamplePtr mono = Make(4, false, 16);
-    EXPECT_ANY_THROW(mono->AddChannelFrom(*Make(4, false, 24), 2));
-    EXPECT_ANY_THROW(mono->AddChannelFrom(*Make(3, false, 16), 2));
+    EXPECT_THROW(mono->AddChannelFrom(*Make(4, false, 24), 2), NSCorvel::XFormatViolation);
+    EXPECT_THROW(mono->AddChannelFrom(*Make(3, false, 16), 2), NSCorvel::XFormatViolation);
     EXPECT_FALSE(mono->IsStereo());
 }
 

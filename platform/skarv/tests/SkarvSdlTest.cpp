@@ -1,0 +1,217 @@
+// The library over SDL2 in a real X server: the same program as the headless
+// tests, a screenshot of the screen, and input pushed through SDL.
+// Without a display the test starts itself again under xvfb-run; without
+// xvfb-run it skips.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <cstdlib>
+#include <png.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/skarv/tests/SkarvTestKit.h"
+
+using namespace NSSkarv;
+using namespace NSSkarvTest;
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kGreen = 0xFF00FF00;
+constexpr uint32_t kBlue = 0xFF0000FF;
+constexpr int32_t kMenuBar = 20;
+
+bool HaveProgram(const char* name)
+{
+	const std::string command = std::string("command -v ") + name + " > /dev/null 2>&1";
+	return std::system(command.c_str()) == 0;
+}
+
+// Reads a PNG into 0xAARRGGBB pixels.
+bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, uint32_t& width, uint32_t& height)
+{
+	png_image image {};
+	image.version = PNG_IMAGE_VERSION;
+	if (!png_image_begin_read_from_file(&image, path.c_str()))
+		return false;
+	image.format = PNG_FORMAT_BGRA;
+	pixels.resize(size_t(image.width) * image.height);
+	if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+		return false;
+	width = image.width;
+	height = image.height;
+	return true;
+}
+
+class SkarvSdl : public ::testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (!std::getenv("DISPLAY"))
+			GTEST_SKIP() << "no X display (xvfb-run missing)";
+		uint32_t result = 0;
+		fSkarv = static_cast<ISkarv*>(Skarv_Create("ISkarv/sdl", &result));
+		if (!fSkarv)
+			GTEST_SKIP() << "SDL video did not start: " << result;
+	}
+	void TearDown() override
+	{
+		if (fSkarv)
+			fSkarv->Delete(1);
+	}
+
+	void Pump(int rounds = 10)
+	{
+		for (int i = 0; i < rounds; ++i) {
+			fSkarv->PumpEvents();
+			SDL_Delay(20);
+		}
+	}
+
+	SDL_Window* Native(IWindow* window)
+	{
+		uint64_t handle = 0;
+		window->GetNativeWindow(&handle);
+		return reinterpret_cast<SDL_Window*>(handle);
+	}
+
+	void PushClick(IWindow* window, int32_t x, int32_t y)
+	{
+		for (Uint32 type : { SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP }) {
+			SDL_Event e {};
+			e.type = type;
+			e.button.windowID = SDL_GetWindowID(Native(window));
+			e.button.button = SDL_BUTTON_LEFT;
+			e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+			e.button.clicks = 1;
+			e.button.x = x;
+			e.button.y = y + kMenuBar;
+			SDL_PushEvent(&e);
+		}
+	}
+
+	void PushKey(SDL_Keycode key)
+	{
+		SDL_Event e {};
+		e.type = SDL_KEYDOWN;
+		e.key.state = SDL_PRESSED;
+		e.key.keysym.sym = key;
+		SDL_PushEvent(&e);
+	}
+
+	ISkarv* fSkarv { nullptr };
+	CLog fLog;
+};
+
+} // namespace
+
+TEST_F(SkarvSdl, WindowShowsWhatTheViewsDrewAndTakesInput)
+{
+	CTestView* a = nullptr;
+	CTestView* b = nullptr;
+	CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200, [&](CMadeDocument& made) {
+		a = MakeView(fSkarv, fLog, made.fContent, "A", { 10, 10, 110, 110 }, kRed);
+		MakeView(fSkarv, fLog, a->fIView, "C", { 40, 40, 80, 80 }, kBlue);
+		b = MakeView(fSkarv, fLog, made.fContent, "B", { 150, 10, 250, 110 }, kGreen);
+	});
+	ASSERT_NE(doc.fWindow, nullptr);
+	Pump();
+
+	TIntRect frame {};
+	TIntRect content {};
+	doc.fWindow->GetFrame(&frame);
+	doc.fWindow->FrameToContent(&frame, &content);
+	struct Probe { int32_t x, y; uint32_t color; } probes[] = {
+		{ 20, 20, kRed }, { 60, 60, kBlue }, { 200, 50, kGreen }, { 300, 150, 0xFFD4D0C8 },
+	};
+	// An independent look at the screen when ImageMagick is there; SDL's own surface otherwise.
+	std::vector<uint32_t> shot;
+	uint32_t width = 0;
+	uint32_t height = 0;
+	const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/skarv-screen.png";
+	if (HaveProgram("import") && std::system(("import -window root " + path + " 2>/dev/null").c_str()) == 0
+		&& ReadPng(path, shot, width, height)) {
+		for (const Probe& p : probes) {
+			const int32_t x = content.left + p.x;
+			const int32_t y = content.top + p.y;
+			ASSERT_TRUE(x >= 0 && y >= 0 && uint32_t(x) < width && uint32_t(y) < height);
+			EXPECT_EQ(shot[size_t(y) * width + size_t(x)] | 0xFF000000u, p.color) << p.x << "," << p.y;
+		}
+	} else {
+		SDL_Surface* surface = SDL_GetWindowSurface(Native(doc.fWindow));
+		ASSERT_NE(surface, nullptr);
+		for (const Probe& p : probes) {
+			Uint8 r = 0, g = 0, bl = 0;
+			const uint32_t pixel = *reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(surface->pixels)
+				+ size_t(p.y + kMenuBar) * surface->pitch + size_t(p.x) * 4);
+			SDL_GetRGB(pixel, surface->format, &r, &g, &bl);
+			EXPECT_EQ(PixelSurface_MakeARGB(255, r, g, bl), p.color) << p.x << "," << p.y;
+		}
+	}
+
+	PushClick(doc.fWindow, 160, 20);
+	Pump(3);
+	EXPECT_EQ(Filter(fLog, "Mouse B"), (std::vector<std::string> { "Mouse B 44 160,20 b1", "Mouse B 46 160,20 b1" }));
+}
+
+TEST_F(SkarvSdl, SelfDrawnAlertAndPopupAnswerKeys)
+{
+	CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200);
+	ASSERT_NE(doc.fWindow, nullptr);
+	Pump(3);
+	struct CListener final : IAlertListener {
+		uint32_t fReport { 0 };
+		uint32_t ButtonPressed(uint32_t report) override
+		{
+			fReport = report;
+			return kSkarvSuccess;
+		}
+	} listener;
+	TAlertSpec spec {};
+	spec.fKind = kAlertTwoButtons;
+	spec.fIcon = kAlertIconNote;
+	spec.fMessage[0] = u'M';
+	spec.fButton1[0] = u'Y';
+	spec.fButton2[0] = u'N';
+	// The alert's own loop takes the keys: Escape picks the cancelling (last) button.
+	PushKey(SDLK_ESCAPE);
+	ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &spec, &listener), kSkarvSuccess);
+	EXPECT_EQ(listener.fReport, uint32_t(kAlertButton2));
+	PushKey(SDLK_RETURN);
+	ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &spec, &listener), kSkarvSuccess);
+	EXPECT_EQ(listener.fReport, uint32_t(kAlertButton1));
+
+	TMenuItem items[2] {};
+	for (TMenuItem& item : items) {
+		item.fParentIndex = kMenuTopLevel;
+		item.fText[0] = u'x';
+		item.fFlags = kMenuItemEnabled;
+	}
+	uint16_t index = 9;
+	uint32_t chosen = 0;
+	PushKey(SDLK_DOWN);
+	PushKey(SDLK_DOWN);
+	PushKey(SDLK_RETURN);
+	ASSERT_EQ(fSkarv->PopupMenuAtPoint(items, 2, doc.fWindow, { 20, 20 }, 1, &index, &chosen), kSkarvSuccess);
+	EXPECT_EQ(chosen, 1u);
+	EXPECT_EQ(index, 1);
+}
+
+int main(int argc, char** argv)
+{
+	// Without a display, run again inside a private X server.
+	if (!std::getenv("DISPLAY") && !std::getenv("SKARV_UNDER_XVFB") && HaveProgram("xvfb-run")) {
+		setenv("SKARV_UNDER_XVFB", "1", 1);
+		std::vector<char*> args { const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
+			const_cast<char*>("-screen 0 1280x1024x24") };
+		for (int i = 0; i < argc; ++i)
+			args.push_back(argv[i]);
+		args.push_back(nullptr);
+		execvp("xvfb-run", args.data());
+	}
+	::testing::InitGoogleTest(&argc, argv);
+	return RUN_ALL_TESTS();
+}

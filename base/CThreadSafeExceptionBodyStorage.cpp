@@ -20,7 +20,7 @@ namespace {
 
 CThreadSafeExceptionBodyStorage::CThreadSafeExceptionBodyStorage()
 {
-    if (pthread_key_create(&fThreadDataSlot, nullptr) != 0)
+    if (pthread_key_create(&fThreadDataSlot, &CThreadSafeExceptionBodyStorage::ThreadEnded) != 0)
         ThrowOutOfSlots();
     if (pthread_key_create(&fCallDepthSlot, nullptr) != 0) {
         pthread_key_delete(fThreadDataSlot);
@@ -44,6 +44,14 @@ CThreadSafeExceptionBodyStorage::TThreadBodies& CThreadSafeExceptionBodyStorage:
 {
     if (auto* store = static_cast<TThreadBodies*>(pthread_getspecific(fThreadDataSlot)))
         return *store;
+    // Nodes are never unlinked before destruction, so the walk needs no lock.
+    for (TThreadBodies* node = fThreadDataList.load(); node != nullptr; node = node->fNext) {
+        bool expected = true;
+        if (node->fFree.load() && node->fFree.compare_exchange_strong(expected, false)) {
+            pthread_setspecific(fThreadDataSlot, node);
+            return *node;
+        }
+    }
     auto* store = new TThreadBodies();
     TThreadBodies* head = fThreadDataList.load();
     do {
@@ -51,6 +59,22 @@ CThreadSafeExceptionBodyStorage::TThreadBodies& CThreadSafeExceptionBodyStorage:
     } while (!fThreadDataList.compare_exchange_weak(head, store));
     pthread_setspecific(fThreadDataSlot, store);
     return *store;
+}
+
+void CThreadSafeExceptionBodyStorage::ThreadEnded(void* value)
+{
+    auto* store = static_cast<TThreadBodies*>(value);
+    store->fBodies.clear();
+    store->fNextHandle = 3;
+    store->fFree.store(true);
+}
+
+size_t CThreadSafeExceptionBodyStorage::GetThreadStoreCount() const
+{
+    size_t count = 0;
+    for (TThreadBodies* node = fThreadDataList.load(); node != nullptr; node = node->fNext)
+        ++count;
+    return count;
 }
 
 bool CThreadSafeExceptionBodyStorage::HasThreadData() const

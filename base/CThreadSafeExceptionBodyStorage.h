@@ -9,7 +9,8 @@
 #include <vector>
 
 // Keeps bodies and the call depth per thread, so no operation takes a lock. Handles are unique
-// per thread only. A body must be copied and released on the thread that created it.
+// per thread only. A body must be copied and released on the thread that created it. When a
+// thread ends, the bodies it left are freed and its store is kept for the next new thread.
 class CThreadSafeExceptionBodyStorage : public NSCorvel::IExceptionBodyStorage {
 public:
     CThreadSafeExceptionBodyStorage();
@@ -32,6 +33,8 @@ public:
 
     // Whether the calling thread has a store of its own yet (for tests and diagnostics).
     bool HasThreadData() const;
+    // Stores made so far; those of ended threads are reused (for tests and diagnostics).
+    size_t GetThreadStoreCount() const;
 
 private:
     struct TBody {
@@ -43,7 +46,10 @@ private:
         std::map<uint32_t, TBody> fBodies;
         uint32_t fNextHandle { 3 };
         TThreadBodies* fNext { nullptr };
+        std::atomic<bool> fFree { false };
     };
+
+    static void ThreadEnded(void* store);
 
     TThreadBodies& GetThreadData();
     TBody* Find(uint32_t handle);

@@ -226,9 +226,19 @@ TEST(ThreadSafeStorage, BodiesAndDepthsArePerThread)
     uint32_t h3 = storage.StoreBody({}), h4 = storage.StoreBody({}), h5 = storage.StoreBody({});
     storage.Release(h4);
     EXPECT_EQ(storage.GetHandles(), (std::vector<uint32_t> { 3, 5 }));
-    // Bodies left on ended threads and here are freed with the storage.
-    std::thread leaver([&] { storage.StoreBody({}); });
-    leaver.join();
+    // A thread that ends leaves its store to the next new thread, which starts at handle 3 again.
+    auto leave = [&] {
+        std::thread leaver([&] {
+            EXPECT_EQ(storage.StoreBody({}), 3u);
+            storage.StoreBody({});
+        });
+        leaver.join();
+    };
+    leave();
+    size_t stores = storage.GetThreadStoreCount();
+    for (int i = 0; i < 5; ++i)
+        leave();
+    EXPECT_EQ(storage.GetThreadStoreCount(), stores);
     (void)h3;
     (void)h5;
     SetExceptionBodyStorage(nullptr);

@@ -1,0 +1,73 @@
+#pragma once
+// The per-channel state that the KOBA coder and decoders share, and the small rules both
+// sides apply to it. All arithmetic is modulo 2^32.
+#include <bit>
+#include <cstdint>
+
+// d: the last sample and its first to fourth differences; s: the running magnitude of the
+// residual of each predictor order.
+struct TKOBAChannelState {
+    uint32_t d[5];
+    uint32_t s[5];
+};
+static_assert(sizeof(TKOBAChannelState) == 40, "the state copy blocks hold 40 bytes per channel");
+
+namespace NSKOBA {
+
+constexpr uint32_t kInitialAverage = 2560;
+constexpr int kMaxChannels = 6;
+// Frames per block of the wave-sample drivers.
+constexpr int32_t kBlockFrames = 0x100000;
+// A code divisor never reaches this; a stream that would grow it so far is corrupt.
+constexpr uint32_t kDivisorLimit = 0x80000000u;
+
+inline void ResetState(TKOBAChannelState& state)
+{
+    for (int i = 0; i < 5; ++i) {
+        state.d[i] = 0;
+        state.s[i] = kInitialAverage;
+    }
+}
+
+inline uint32_t ZigZag(uint32_t v)
+{
+    return static_cast<int32_t>(v) >= 0 ? v << 1 : ~(v << 1);
+}
+
+inline uint32_t UnZigZag(uint32_t z)
+{
+    return (z & 1u) ? ~(z >> 1) : z >> 1;
+}
+
+// The order with the smallest average; the lowest order wins a tie.
+inline int ChooseOrder(const uint32_t* s)
+{
+    int k = 0;
+    uint32_t best = s[0];
+    for (int i = 1; i < 5; ++i) {
+        if (s[i] < best) {
+            best = s[i];
+            k = i;
+        }
+    }
+    return k;
+}
+
+inline uint32_t Parameter(uint32_t average)
+{
+    return (3u * average + 36u) >> 7;
+}
+
+// The smallest n with m < 2^n.
+inline int BitLength(uint32_t m)
+{
+    return 32 - std::countl_zero(m);
+}
+
+inline void UpdateAverages(TKOBAChannelState& state)
+{
+    for (int i = 0; i < 5; ++i)
+        state.s[i] = state.s[i] - (state.s[i] >> 5) + ZigZag(state.d[i]);
+}
+
+} // namespace NSKOBA

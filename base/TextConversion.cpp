@@ -147,12 +147,26 @@ const char16_t* HighHalf(uint32_t codePage)
     }
 }
 
+// Counts come from stored data: a long run is read in pieces, so memory grows only with bytes
+// the reader really has (it throws at their end).
+constexpr int64_t kReadPiece = 1 << 20;
+
 std::string ReadRun(IByteReader& reader, int64_t position, int64_t count)
 {
     std::string bytes;
-    if (count > 0) {
+    if (count <= 0)
+        return bytes;
+    if (count <= kReadPiece) {
         bytes.resize(static_cast<size_t>(count));
         reader.ReadAt(position, count, bytes.data());
+        return bytes;
+    }
+    for (int64_t done = 0; done < count;) {
+        int64_t piece = count - done < kReadPiece ? count - done : kReadPiece;
+        size_t at = bytes.size();
+        bytes.resize(at + static_cast<size_t>(piece));
+        reader.ReadAt(position + done, piece, bytes.data() + at);
+        done += piece;
     }
     return bytes;
 }

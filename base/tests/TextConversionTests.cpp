@@ -160,6 +160,14 @@ TEST_F(TextConversion, ReadingMarkedText)
     CStringReader shortRun("abc");
     position = 1;
     EXPECT_THROW(ReadUTF8Text(shortRun, &position, 5), XRead);
+    // A count from a damaged file fails at the end of the bytes, without a huge allocation.
+    CStringReader small(std::string(3 << 20, 'a'));
+    for (auto read : { &ReadUTF16Text, static_cast<std::u16string (*)(IByteReader&, int64_t*, int64_t)>(&ReadUTF8Text) }) {
+        position = 0;
+        EXPECT_THROW(read(small, &position, int64_t { 1 } << 40), XRead);
+    }
+    position = 0;
+    EXPECT_EQ(ReadUTF8Text(small, &position, 3 << 20).size(), size_t { 3 << 20 });
 }
 
 TEST_F(TextConversion, WritingUTF8ThroughAWriter)

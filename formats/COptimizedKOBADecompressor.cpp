@@ -23,25 +23,55 @@ public:
         fOwner.fEnd = fEnd;
     }
 
-    // Adds one word below the bits held; fCount is at most 32.
-    void Fetch()
+    uint32_t ReadValue(uint32_t m)
     {
-        if (fNext == fEnd) [[unlikely]]
-            Refill();
+        // Words already in the buffer may be taken early; only a refill must wait until a
+        // code needs its bits. With more than 32 bits held, any code whose run of zero bits
+        // is short fits (m is below 2^25, so the remainder takes at most 25 bits).
+        if (fCount <= 32 && fNext != fEnd)
+            Load();
+        const int zeros = std::countl_zero(fBits);
+        if (fCount > 32 && zeros < 7 && m != 0) [[likely]] {
+            Consume(zeros + 1);
+            const uint32_t sum = static_cast<uint32_t>(zeros) * m;
+            const int n = NSKOBA::BitLength(m);
+            const uint32_t t = static_cast<uint32_t>((uint64_t { 1 } << n) - m);
+            // Truncated binary: n - 1 bits, or n bits when those are not below t.
+            const uint32_t p = static_cast<uint32_t>(fBits >> (64 - n));
+            const uint32_t r = p >> 1;
+            const bool longCode = r >= t;
+            Consume(n - 1 + longCode);
+            return longCode ? sum + p - t : sum + r;
+        }
+        return ReadValueCarefully(m);
+    }
+
+private:
+    void Load()
+    {
         fBits |= static_cast<uint64_t>(*fNext++) << (32 - fCount);
         fCount += 32;
     }
 
-    uint32_t ReadValue(uint32_t m)
+    // Adds one word below the bits held, refilling the buffer when it is exhausted; fCount
+    // is at most 32.
+    void Fetch()
     {
-        if (m == 0) [[unlikely]]
+        if (fNext == fEnd)
+            Refill();
+        Load();
+    }
+
+    [[gnu::noinline]] uint32_t ReadValueCarefully(uint32_t m)
+    {
+        if (m == 0)
             NSKOBA::ThrowBadCode();
         if (fCount == 0)
             Fetch();
         const int zeros = std::countl_zero(fBits);
         uint64_t sum;
         uint32_t divisor;
-        if (zeros < 7 && zeros < fCount) [[likely]] {
+        if (zeros < 7 && zeros < fCount) {
             Consume(zeros + 1);
             sum = static_cast<uint32_t>(zeros) * m;
             divisor = m;
@@ -67,12 +97,11 @@ public:
             Consume(n);
             value = sum + p - t;
         }
-        if (value > UINT32_MAX) [[unlikely]]
+        if (value > UINT32_MAX)
             NSKOBA::ThrowBadCode();
         return static_cast<uint32_t>(value);
     }
 
-private:
     void Consume(int count)
     {
         fBits <<= count;
@@ -145,38 +174,18 @@ struct TLocalState {
     template <typename TReader>
     uint32_t Decode(TReader& reader)
     {
-        int k = 0;
-        uint32_t best = s0;
-        if (s1 < best) k = 1, best = s1;
-        if (s2 < best) k = 2, best = s2;
-        if (s3 < best) k = 3, best = s3;
-        if (s4 < best) k = 4, best = s4;
-        const uint32_t v = NSKOBA::UnZigZag(reader.ReadValue(NSKOBA::Parameter(best)));
-        // The new difference of order k; the higher orders follow from it, the lower ones
-        // add up from the old values.
-        switch (k) {
-        case 0: {
-            const uint32_t n1 = v - d0, n2 = n1 - d1, n3 = n2 - d2;
-            d4 = n3 - d3, d3 = n3, d2 = n2, d1 = n1, d0 = v;
-            break;
-        }
-        case 1: {
-            const uint32_t n2 = v - d1, n3 = n2 - d2;
-            d4 = n3 - d3, d3 = n3, d2 = n2, d1 = v, d0 += v;
-            break;
-        }
-        case 2: {
-            const uint32_t n3 = v - d2;
-            d4 = n3 - d3, d3 = n3, d2 = v, d1 += v, d0 += d1;
-            break;
-        }
-        case 3:
-            d4 = v - d3, d3 = v, d2 += v, d1 += d2, d0 += d1;
-            break;
-        default:
-            d4 = v, d3 += v, d2 += d3, d1 += d2, d0 += d1;
-            break;
-        }
+        // The order with the smallest average (the lowest on a tie) and the sum of the old
+        // differences below it, which the new difference of that order completes into the
+        // new sample; the differences then follow from the sample.
+        const uint32_t p1 = d0, p2 = p1 + d1, p3 = p2 + d2, p4 = p3 + d3;
+        uint32_t best = s0, base = 0;
+        if (s1 < best) best = s1, base = p1;
+        if (s2 < best) best = s2, base = p2;
+        if (s3 < best) best = s3, base = p3;
+        if (s4 < best) best = s4, base = p4;
+        const uint32_t x = base + NSKOBA::UnZigZag(reader.ReadValue(NSKOBA::Parameter(best)));
+        const uint32_t n1 = x - d0, n2 = n1 - d1, n3 = n2 - d2;
+        d4 = n3 - d3, d3 = n3, d2 = n2, d1 = n1, d0 = x;
         s0 = s0 - (s0 >> 5) + NSKOBA::ZigZag(d0);
         s1 = s1 - (s1 >> 5) + NSKOBA::ZigZag(d1);
         s2 = s2 - (s2 >> 5) + NSKOBA::ZigZag(d2);

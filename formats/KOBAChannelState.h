@@ -31,12 +31,12 @@ inline void ResetState(TKOBAChannelState& state)
 
 inline uint32_t ZigZag(uint32_t v)
 {
-    return static_cast<int32_t>(v) >= 0 ? v << 1 : ~(v << 1);
+    return (v << 1) ^ static_cast<uint32_t>(static_cast<int32_t>(v) >> 31);
 }
 
 inline uint32_t UnZigZag(uint32_t z)
 {
-    return (z & 1u) ? ~(z >> 1) : z >> 1;
+    return (z >> 1) ^ (0u - (z & 1u));
 }
 
 // The order with the smallest average; the lowest order wins a tie.

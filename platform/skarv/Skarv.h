@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "platform/gdi/Gdi.h"
 #include "platform/skarv/SkarvTypes.h"
 
 extern "C" {
@@ -197,10 +198,13 @@ public:
 	virtual ~IMouseCapture() = default;
 };
 
+// The drawing access of one draw: a device context over the window's pixels
+// (window-local coordinates are its pixel coordinates) clipped to what is
+// being redrawn. Both objects stay the tools'.
 class IDrawTools {
 public:
-	virtual uint32_t GetClipRegion(const TClipRegion** region) = 0;
-	virtual uint32_t BeginDeviceContext(TDeviceContext** context) = 0;
+	virtual uint32_t GetClipRegion(gdi::HRGN* region) = 0;
+	virtual uint32_t BeginDeviceContext(gdi::HDC* context) = 0;
 	virtual uint32_t EndDeviceContext() = 0;
 	virtual uint32_t BeginPixelAccess(TPixelAccess* access) = 0;
 	virtual uint32_t EndPixelAccess() = 0;

@@ -490,7 +490,7 @@ void CSkarvImpl::PaintWindow(CWindowImpl* window)
 			window->fInternal->Paint(surface);
 		} else if (window->fContentView) {
 			CDrawTools tools;
-			tools.fContext.fSurface = surface;
+			tools.SetSurface(surface);
 			tools.SetClip(area.Rects());
 			if (fRunBehavior)
 				Report(fRunBehavior->BeginDraw(&tools));

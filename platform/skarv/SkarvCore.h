@@ -77,16 +77,18 @@ public:
 
 class CDrawTools final : public IDrawTools {
 public:
-	uint32_t GetClipRegion(const TClipRegion** region) override;
-	uint32_t BeginDeviceContext(TDeviceContext** context) override;
+	uint32_t GetClipRegion(gdi::HRGN* region) override;
+	uint32_t BeginDeviceContext(gdi::HDC* context) override;
 	uint32_t EndDeviceContext() override;
 	uint32_t BeginPixelAccess(TPixelAccess* access) override;
 	uint32_t EndPixelAccess() override;
 
+	void SetSurface(const PixelSurface& surface);
 	void SetClip(const std::vector<TIntRect>& rects);
 
-	TDeviceContext fContext {};
-	std::vector<TIntRect> fClipRects;
+	PixelSurface fSurface {};
+	gdi::TDeviceContext fContext {};
+	gdi::TRegion fClip;
 	uint32_t fDeviceContextDepth { 0 };
 	uint32_t fPixelAccessDepth { 0 };
 };

@@ -354,21 +354,6 @@ struct TPixelAccess {
 
 #pragma pack(pop)
 
-// The device context that IDrawTools::BeginDeviceContext hands out: the window's
-// surface, where window-local (0, 0) lies on it, and the clip of the current draw.
-struct TClipRegion {
-	TIntRect fBounds;         // (0, 0, 0, 0) when empty
-	uint32_t fCount;
-	const TIntRect* fRects;   // disjoint, window-local
-};
-
-struct TDeviceContext {
-	PixelSurface fSurface;
-	int32_t fOriginX;         // surface pixel of window-local x = 0
-	int32_t fOriginY;
-	TClipRegion fClip;
-};
-
 static_assert(sizeof(TViewState) == 32);
 static_assert(sizeof(TWindowPlacement) == 28);
 static_assert(sizeof(TDialogPlacement) == 24);

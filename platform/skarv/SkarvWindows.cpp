@@ -253,26 +253,39 @@ uint32_t CViewImpl::Destroy()
 
 // ---------------------------------------------------------------- draw tools
 
-void CDrawTools::SetClip(const std::vector<TIntRect>& rects)
+void CDrawTools::SetSurface(const PixelSurface& surface)
 {
-	fClipRects = rects;
-	CRegion region;
-	for (const TIntRect& r : rects)
-		region.Add(r);
-	fContext.fClip.fBounds = region.Bounds();
-	fContext.fClip.fCount = uint32_t(fClipRects.size());
-	fContext.fClip.fRects = fClipRects.empty() ? nullptr : fClipRects.data();
+	fSurface = surface;
+	fContext.target = {};
+	fContext.target.bits = reinterpret_cast<uint8_t*>(surface.pixels);
+	fContext.target.width = surface.width;
+	fContext.target.height = surface.height;
+	fContext.target.stride = surface.stride;
+	fContext.target.bitsPerPixel = 32;
+	fContext.originX = 0;
+	fContext.originY = 0;
 }
 
-uint32_t CDrawTools::GetClipRegion(const TClipRegion** region)
+void CDrawTools::SetClip(const std::vector<TIntRect>& rects)
+{
+	// Through the region code, so the rectangles come out banded as it keeps them.
+	fClip = gdi::TRegion {};
+	for (const TIntRect& r : rects)
+		if (!IsEmptyRect(r))
+			fClip = gdi::CombineRegions(fClip, gdi::RegionFromRect({ r.left, r.top, r.right, r.bottom }), gdi::kRgnOr);
+	fContext.hasClip = true;
+	fContext.clip = fClip;
+}
+
+uint32_t CDrawTools::GetClipRegion(gdi::HRGN* region)
 {
 	if (!region)
 		return kSkarvInvalidArgument;
-	*region = &fContext.fClip;
+	*region = &fClip;
 	return kSkarvSuccess;
 }
 
-uint32_t CDrawTools::BeginDeviceContext(TDeviceContext** context)
+uint32_t CDrawTools::BeginDeviceContext(gdi::HDC* context)
 {
 	if (!context)
 		return kSkarvInvalidArgument;
@@ -295,12 +308,12 @@ uint32_t CDrawTools::BeginPixelAccess(TPixelAccess* access)
 		return kSkarvInvalidArgument;
 	++fPixelAccessDepth;
 	*access = {};
-	access->fOriginX = fContext.fOriginX;
-	access->fOriginY = fContext.fOriginY;
-	access->fWidth = uint32_t(fContext.fSurface.width);
-	access->fHeight = uint32_t(fContext.fSurface.height);
-	access->fBytesPerRow = uint64_t(fContext.fSurface.stride);
-	access->fPixels32 = fContext.fSurface.pixels;
+	access->fOriginX = fContext.originX;
+	access->fOriginY = fContext.originY;
+	access->fWidth = uint32_t(fSurface.width);
+	access->fHeight = uint32_t(fSurface.height);
+	access->fBytesPerRow = uint64_t(fSurface.stride);
+	access->fPixels32 = fSurface.pixels;
 	return kSkarvSuccess;
 }
 

@@ -93,6 +93,7 @@ protected:
 		}
 	}
 
+public:
 	void PushKey(SDL_Keycode key)
 	{
 		SDL_Event e {};
@@ -177,9 +178,46 @@ TEST_F(SkarvSdl, SelfDrawnAlertAndPopupAnswerKeys)
 	spec.fButton1[0] = u'Y';
 	spec.fButton2[0] = u'N';
 	// The alert's own loop takes the keys: Escape picks the cancelling (last) button.
-	PushKey(SDLK_ESCAPE);
+	// A timer, which runs inside that loop too, looks at the screen first.
+	const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/skarv-alert.png";
+	const bool canShoot = HaveProgram("import");
+	class CShoot final : public ITimerListener {
+	public:
+		CShoot(std::string path, bool shoot, SkarvSdl* test) : fPath(std::move(path)), fShoot(shoot), fTest(test) {}
+		uint32_t TimerFired(uint32_t) override
+		{
+			if (fShoot)
+				std::system(("import -window root " + fPath + " 2>/dev/null").c_str());
+			fTest->PushKey(SDLK_ESCAPE);
+			return kSkarvSuccess;
+		}
+		std::string fPath;
+		bool fShoot;
+		SkarvSdl* fTest;
+	};
+	uint32_t timer = 0;
+	ASSERT_EQ(fSkarv->StartTimer(NewOwned<CShoot>(path, canShoot, this), 300, 0, &timer), kSkarvSuccess);
+	const char16_t message[] = u"Do you want to move the left locator?";
+	std::copy(message, message + sizeof(message) / 2, spec.fMessage);
 	ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &spec, &listener), kSkarvSuccess);
 	EXPECT_EQ(listener.fReport, uint32_t(kAlertButton2));
+	std::vector<uint32_t> shot;
+	uint32_t width = 0;
+	uint32_t height = 0;
+	if (canShoot && ReadPng(path, shot, width, height)) {
+		// The alert is centred on the screen: its message row holds dark text pixels.
+		TScreenInfo screens {};
+		fSkarv->GetScreenInfo(&screens);
+		const TIntRect u = screens.fMonitors[0].fUsable;
+		const int32_t left = u.left + (u.right - u.left - 440) / 2;
+		const int32_t top = u.top + (u.bottom - u.top - 150) / 3;
+		int dark = 0;
+		for (int32_t y = top + 36; y < top + 52; ++y)
+			for (int32_t x = left + 64; x < left + 300; ++x)
+				if (uint32_t(x) < width && uint32_t(y) < height && (shot[size_t(y) * width + size_t(x)] & 0xFFFFFF) < 0x404040)
+					++dark;
+		EXPECT_GT(dark, 30);
+	}
 	PushKey(SDLK_RETURN);
 	ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &spec, &listener), kSkarvSuccess);
 	EXPECT_EQ(listener.fReport, uint32_t(kAlertButton1));

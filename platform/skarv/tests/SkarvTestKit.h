@@ -80,22 +80,26 @@ public:
 
 	uint32_t Draw(IDrawTools* tools) override
 	{
-		const TClipRegion* clip = nullptr;
+		gdi::HRGN clip = nullptr;
 		tools->GetClipRegion(&clip);
-		TDeviceContext* dc = nullptr;
+		gdi::HDC dc = nullptr;
 		tools->BeginDeviceContext(&dc);
-		fLog.push_back("Draw " + fName + " " + Rect(clip->fBounds));
+		TIntRect bounds { 0, 0, 0, 0 };
+		for (const gdi::TRect& r : clip->rects) {
+			const bool first = bounds.right <= bounds.left;
+			bounds = { first ? r.left : std::min(bounds.left, r.left), first ? r.top : std::min(bounds.top, r.top),
+				first ? r.right : std::max(bounds.right, r.right), first ? r.bottom : std::max(bounds.bottom, r.bottom) };
+		}
+		fLog.push_back("Draw " + fName + " " + Rect(bounds));
 		TViewState state {};
 		fIView->GetState(&state);
 		uint32_t enabled = 1;
 		fIView->IsEnabled(&enabled);
 		const uint32_t color = enabled ? fColor : 0xFF808080;
-		for (uint32_t i = 0; i < clip->fCount; ++i) {
-			const TIntRect& r = clip->fRects[i];
+		for (const gdi::TRect& r : clip->rects)
 			for (int32_t y = std::max(r.top, state.fFrame.top); y < std::min(r.bottom, state.fFrame.bottom); ++y)
 				for (int32_t x = std::max(r.left, state.fFrame.left); x < std::min(r.right, state.fFrame.right); ++x)
-					PixelSurface_Row(dc->fSurface, y + dc->fOriginY)[x + dc->fOriginX] = color;
-		}
+					reinterpret_cast<uint32_t*>(dc->target.bits + (y - dc->originY) * dc->target.stride)[x - dc->originX] = color;
 		tools->EndDeviceContext();
 		return kSkarvSuccess;
 	}

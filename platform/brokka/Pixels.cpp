@@ -59,11 +59,11 @@ void CopyRun(const gdi::TPixelTarget& dst, int32_t dx, int32_t dy, const gdi::TP
 		return;
 	}
 	if (dst.bitsPerPixel == src.bitsPerPixel && dst.bitsPerPixel == 16) {
-		std::memcpy(drow + int64_t(dx) * 2, srow + sx * 2, size_t(count) * 2);
+		std::memmove(drow + int64_t(dx) * 2, srow + sx * 2, size_t(count) * 2);
 		return;
 	}
 	if (dst.bitsPerPixel == 8 && src.bitsPerPixel == 8 && dst.palette && src.palette && std::memcmp(dst.palette, src.palette, 1024) == 0) {
-		std::memcpy(drow + dx, srow + sx, size_t(count));
+		std::memmove(drow + dx, srow + sx, size_t(count));
 		return;
 	}
 	for (int32_t i = 0; i < count; ++i) {
@@ -185,9 +185,11 @@ private:
 bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double left, double top, double right, double bottom)
 {
 	double t0 = 0, t1 = 1;
+	int edge0 = -1, edge1 = -1;
 	const double dx = x2 - x1, dy = y2 - y1;
 	const double p[4] = { -dx, dx, -dy, dy };
 	const double q[4] = { x1 - left, right - x1, y1 - top, bottom - y1 };
+	const double edges[4] = { left, right, top, bottom };
 	for (int i = 0; i < 4; ++i) {
 		if (p[i] == 0) {
 			if (q[i] < 0)
@@ -195,18 +197,35 @@ bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double left, do
 			continue;
 		}
 		const double t = q[i] / p[i];
-		if (p[i] < 0)
-			t0 = std::max(t0, t);
-		else
-			t1 = std::min(t1, t);
+		if (p[i] < 0 && t > t0) {
+			t0 = t;
+			edge0 = i;
+		} else if (p[i] > 0 && t < t1) {
+			t1 = t;
+			edge1 = i;
+		}
 		if (t0 > t1)
 			return false;
 	}
+	// With huge end points the products lose precision: a cut end lies exactly
+	// on the edge that cut it, and every end inside the box.
 	const double ox1 = x1, oy1 = y1;
-	x1 = ox1 + t0 * dx;
-	y1 = oy1 + t0 * dy;
-	x2 = ox1 + t1 * dx;
-	y2 = oy1 + t1 * dy;
+	auto place = [&](double t, int edge, double& x, double& y) {
+		if (edge < 0) {
+			// An end that was not cut stays (clamped only where precision failed).
+			x = std::clamp(x, left, right);
+			y = std::clamp(y, top, bottom);
+			return;
+		}
+		x = std::clamp(ox1 + t * dx, left, right);
+		y = std::clamp(oy1 + t * dy, top, bottom);
+		if (edge < 2)
+			x = edges[edge];
+		else
+			y = edges[edge];
+	};
+	place(t0, edge0, x1, y1);
+	place(t1, edge1, x2, y2);
 	return true;
 }
 

@@ -125,6 +125,12 @@ HDC CreateDCOnTarget(const TPixelTarget& target);
 void DeleteDC(HDC dc);
 void SetDCOrigin(HDC dc, int32_t x, int32_t y);
 
+// Points dc at a window's surface for one drawing pass: window-local (0, 0)
+// lies on surface pixel (localZeroX, localZeroY) and the clip is the given
+// window-local rectangles (count 0: nothing is drawn). This is the form the
+// window layer hands to the drawing code as the native device context.
+void SetWindowDC(HDC dc, const PixelSurface& surface, int32_t localZeroX, int32_t localZeroY, const TRect* clipRects, uint32_t count);
+
 // The screen's device context: no pixels, reports the screen's depth and dpi.
 HDC GetDC(void* window);
 int ReleaseDC(void* window, HDC dc);

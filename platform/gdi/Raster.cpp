@@ -228,6 +228,23 @@ void SetDCOrigin(HDC dc, int32_t x, int32_t y)
 	}
 }
 
+void SetWindowDC(HDC dc, const PixelSurface& surface, int32_t localZeroX, int32_t localZeroY, const TRect* clipRects, uint32_t count)
+{
+	if (!dc)
+		return;
+	dc->target = TargetFromSurface(surface);
+	dc->originX = -localZeroX;
+	dc->originY = -localZeroY;
+	TRegion clip;
+	for (uint32_t i = 0; clipRects && i < count; ++i) {
+		TRegion r = RegionFromRect(clipRects[i]);
+		OffsetRgn(&r, localZeroX, localZeroY);
+		clip = CombineRegions(clip, r, kRgnOr);
+	}
+	dc->hasClip = true;
+	dc->clip = std::move(clip);
+}
+
 HDC GetDC(void*)
 {
 	return &gScreenDC;

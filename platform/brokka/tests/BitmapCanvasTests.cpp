@@ -220,8 +220,9 @@ TEST_F(Canvas, LinesCoverTheExpectedPixels)
 		{ { 0, 0 }, { 4, 2 }, 1, { "#....", ".##..", "...##", ".....", "....." } },
 		{ { 2, 0 }, { 2, 4 }, 3, { ".###.", ".###.", ".###.", ".###.", ".###." } },
 		{ { 0, 2 }, { 4, 2 }, 2, { ".....", ".....", "#####", "#####", "....." } },
-		// Far-away end points are cut to the surface first.
+		// Far-away end points are cut to the surface first, without losing the line.
 		{ { -1e9f, 3 }, { 1e9f, 3 }, 1, { ".....", ".....", ".....", "#####", "....." } },
+		{ { 3e35f, 3 }, { -2.5e38f, 3 }, 1, { ".....", ".....", ".....", "#####", "....." } },
 	};
 	for (const Case& c : cases) {
 		TGuardedSurface s(5, 5);
@@ -376,4 +377,33 @@ TEST_F(Canvas, SystemFontsAndOpening)
 	uint32_t code = 0;
 	EXPECT_EQ(NewBrokka("IBrokkaX", &code), nullptr);
 	EXPECT_EQ(code, kBrokkaInvalidArgument);
+}
+
+TEST_F(Canvas, BitmapCanvasClipIsInCanvasCoordinates)
+{
+	// An L-shaped clip given in canvas coordinates on a canvas whose origin is (-2, -2).
+	auto bitmap = Bitmap(32, 4, 4);
+	gdi::HRGN clip = gdi::CreateRectRgn(-2, -2, 0, 2);
+	gdi::HRGN bottom = gdi::CreateRectRgn(-2, 1, 2, 2);
+	gdi::CombineRgn(clip, clip, bottom, gdi::kRgnOr);
+	uint32_t code = 0;
+	TPoint origin { -2, -2 };
+	std::unique_ptr<ICanvas> canvas(fBrokka->CreateCanvasOnBitmap(bitmap.get(), &origin, clip, &code));
+	gdi::DeleteRgn(clip);
+	gdi::DeleteRgn(bottom);
+	TRect all { -100, -100, 100, 100 };
+	TColor white { 255, 255, 255, 255 };
+	canvas->FillRects(&all, 1, &white);
+	TRect bounds;
+	canvas->GetClipBounds(&bounds);
+	EXPECT_EQ(bounds.left, -2);
+	EXPECT_EQ(bounds.top, -2);
+	EXPECT_EQ(bounds.right, 2);
+	EXPECT_EQ(bounds.bottom, 2);
+	std::unique_ptr<IPixelLock> lock;
+	uint32_t* p = Pixels<uint32_t>(*bitmap, lock);
+	const char* rows[4] = { "##..", "##..", "##..", "####" };
+	for (int y = 0; y < 4; ++y)
+		for (int x = 0; x < 4; ++x)
+			EXPECT_EQ(p[y * 4 + x] == 0xFFFFFFFFu, rows[y][x] == '#') << x << "," << y;
 }

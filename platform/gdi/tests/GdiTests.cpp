@@ -261,3 +261,25 @@ TEST(Colours, PalettesAndScreen)
 	EXPECT_FALSE(GetThemeInt(OpenThemeData(nullptr, u"LISTBOX"), 0, 0, 2403, &value));
 	EXPECT_EQ(value, 1);
 }
+
+TEST(Raster, WindowContextMapsLocalCoordinatesAndClip)
+{
+	TSurface s(10, 10);
+	HDC dc = CreateDCOnSurface(s.surface);
+	const TRect clip[2] = { { 0, 0, 2, 2 }, { 3, 0, 4, 1 } };
+	SetWindowDC(dc, s.surface, 5, 6, clip, 2);
+	FillSolidRect(dc, { -10, -10, 10, 10 }, MakeColorRef(255, 255, 255));
+	int painted = 0;
+	for (int y = 0; y < 10; ++y)
+		for (int x = 0; x < 10; ++x)
+			painted += s.At(x, y) == 0xFFFFFFFFu;
+	EXPECT_EQ(painted, 5);
+	EXPECT_EQ(s.At(5, 6), 0xFFFFFFFFu);
+	EXPECT_EQ(s.At(6, 7), 0xFFFFFFFFu);
+	EXPECT_EQ(s.At(8, 6), 0xFFFFFFFFu);
+	EXPECT_EQ(s.At(7, 6), 0xFF000000u);
+	SetWindowDC(dc, s.surface, 0, 0, nullptr, 0);
+	FillSolidRect(dc, { 0, 0, 10, 10 }, MakeColorRef(1, 1, 1));
+	EXPECT_EQ(s.At(0, 0), 0xFF000000u);
+	DeleteDC(dc);
+}

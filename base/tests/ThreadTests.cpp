@@ -121,6 +121,11 @@ TEST(Thread, ProcessorAssignmentKeepsInsideTheProcessMask)
     EXPECT_TRUE(ApplyProcessorAssignmentToCurrentThread(CProcessorAssignment(-1, lowest)));
     EXPECT_TRUE(ApplyProcessorAssignmentToCurrentThread(CProcessorAssignment(-1, ~process | lowest)));
     EXPECT_TRUE(ApplyProcessorAssignmentToCurrentThread(CProcessorAssignment()));
+    if (process != 0xFFFFFFFFu) {
+        EXPECT_TRUE(ApplyProcessorAssignmentToCurrentThread(CProcessorAssignment(-1, ~process)));
+    }
+    EXPECT_FALSE(ApplyProcessorAssignmentToCurrentThread(CProcessorAssignment(-1, 0))) << "an empty mask is refused";
+    EXPECT_TRUE(ApplyProcessorAssignmentToCurrentThread(CProcessorAssignment(-1, process)));
     EXPECT_TRUE(CProcessorAssignment(1, 3) == CProcessorAssignment(1, 3));
     EXPECT_FALSE(CProcessorAssignment(1) == CProcessorAssignment(1, 0xFFFFFFFF));
 }

@@ -53,6 +53,31 @@ int64_t ClockUnitsToMicroseconds(int64_t units) {
   return static_cast<int64_t>(static_cast<double>(units) * 1000.0);
 }
 
+int64_t ClockUnitsToMilliseconds(int64_t units) {
+  return ClockUnitsToMicroseconds(units) / 1000;
+}
+
+int64_t GetClockMicroseconds() {
+  return ClockUnitsToMicroseconds(GetClockTime());
+}
+
+uint64_t GetTicks() {
+  return MillisecondsToTicks(GetMilliseconds());
+}
+
+uint64_t MillisecondsToTicks(uint64_t ms) {
+  return ms * 6 / 100;
+}
+
+uint64_t TicksToMilliseconds(uint64_t ticks) {
+  return ticks * 100 / 6;
+}
+
+void SleepTicks(uint64_t ticks) {
+  const uint64_t ms = TicksToMilliseconds(ticks);
+  SleepMilliseconds(static_cast<uint32_t>(ms > 0xFFFFFFFFu ? 0xFFFFFFFFu : ms));
+}
+
 void SleepMilliseconds(uint32_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms < 1 ? 1 : ms));
 }

@@ -142,7 +142,14 @@ private:
 uint32_t GetMilliseconds();
 int64_t GetClockTime();
 int64_t ClockUnitsToMicroseconds(int64_t units);
+int64_t ClockUnitsToMilliseconds(int64_t units);
+int64_t GetClockMicroseconds();
 void SleepMilliseconds(uint32_t ms);
+// Ticks of 1/60 s, in 64-bit arithmetic so that long uptimes do not overflow.
+uint64_t GetTicks();
+uint64_t MillisecondsToTicks(uint64_t ms);
+uint64_t TicksToMilliseconds(uint64_t ticks);
+void SleepTicks(uint64_t ticks);
 using TClockSource = uint32_t (*)();
 void SetClockSource(TClockSource source);  // null restores the system clock
 

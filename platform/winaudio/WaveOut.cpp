@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <new>
 
@@ -34,8 +33,8 @@ public:
     auto* out = reinterpret_cast<char*>(interleaved);
     size_t wanted = static_cast<size_t>(frames) * 4;
     std::lock_guard<std::mutex> guard(fLock);
-    while (wanted > 0 && !fPaused && !fQueue.empty()) {
-      TWaveHeader* header = fQueue.front();
+    while (wanted > 0 && !fPaused && fHead != nullptr) {
+      TWaveHeader* header = fHead;
       const size_t left = header->fBufferLength - fOffset;
       const size_t n = std::min(left, wanted);
       std::memcpy(out, header->fData + fOffset, n);
@@ -43,8 +42,11 @@ public:
       wanted -= n;
       fOffset += n;
       if (fOffset == header->fBufferLength) {
+        fHead = header->fNext;
+        if (fHead == nullptr) {
+          fTail = nullptr;
+        }
         Finish(header);
-        fQueue.pop_front();
         fOffset = 0;
       }
     }
@@ -65,7 +67,13 @@ public:
       Finish(header);
       return kMMSysErrNoError;
     }
-    fQueue.push_back(header);
+    header->fNext = nullptr;
+    if (fTail != nullptr) {
+      fTail->fNext = header;
+    } else {
+      fHead = header;
+    }
+    fTail = header;
     return kMMSysErrNoError;
   }
 
@@ -76,16 +84,18 @@ public:
 
   void Reset() {
     std::lock_guard<std::mutex> guard(fLock);
-    for (TWaveHeader* header : fQueue) {
+    for (TWaveHeader* header = fHead; header != nullptr;) {
+      TWaveHeader* next = header->fNext;
       Finish(header);
+      header = next;
     }
-    fQueue.clear();
+    fHead = fTail = nullptr;
     fOffset = 0;
   }
 
   bool IsIdle() {
     std::lock_guard<std::mutex> guard(fLock);
-    return fQueue.empty();
+    return fHead == nullptr;
   }
 
   // Stops the device; no pull runs afterwards. Must not be called with fLock held, since a
@@ -94,13 +104,15 @@ public:
 
 private:
   static void Finish(TWaveHeader* header) {
+    header->fNext = nullptr;
     header->fFlags = (header->fFlags.load() & ~kWaveHeaderInQueue) | kWaveHeaderDone;
   }
 
   std::shared_ptr<IAudioDevices> fDevices;
   std::unique_ptr<IAudioStream> fStream;
   std::mutex fLock;
-  std::deque<TWaveHeader*> fQueue;
+  TWaveHeader* fHead { nullptr };  // written headers, oldest first
+  TWaveHeader* fTail { nullptr };
   size_t fOffset { 0 };
   bool fPaused { false };
 };

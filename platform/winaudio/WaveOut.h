@@ -71,6 +71,7 @@ struct TWaveHeader {
   // Written by the device thread while queued, polled by the writer.
   std::atomic<uint32_t> fFlags { 0 };
   uint32_t fLoops { 0 };
+  TWaveHeader* fNext { nullptr };  // the device's queue link: writing allocates nothing
 };
 
 class CWaveOut;

@@ -54,6 +54,37 @@ TEST_F(DriverRegistry, RemovedDriverStaysAliveWhileHeld) {
   EXPECT_EQ(held->GetInfo().fKey, u"k1");
 }
 
+TEST(DriverModelRecords, DefaultsEqualityAndBufferSets) {
+  const CSoundDriverSettings a, b;
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.fSampleRate, 44100u);
+  EXPECT_EQ(a.fBufferSize, 1024u);
+  CSoundDriverSettings monitoring;
+  monitoring.fMonitoringOn = true;
+  EXPECT_FALSE(a == monitoring);
+  EXPECT_EQ(CDirectMonitorSetting(1, 0.5f, 2, 0.0f), CDirectMonitorSetting(1, 0.5f, 2, -0.0f));
+  EXPECT_FALSE(CDirectMonitorSetting(1, 0.5f, 2, 0.0f) == CDirectMonitorSetting(1, 0.25f, 2, 0.0f));
+
+  const CScratchBufferSet set(4096, CPairMask { false, true }, CPairMask { true });
+  ASSERT_EQ(set.GetInputBuffers().size(), 4u);
+  EXPECT_EQ(set.GetInputBuffers()[0], nullptr);
+  EXPECT_EQ(set.GetInputBuffers()[1], nullptr);
+  EXPECT_EQ(set.GetInputBuffers()[2], set.GetInputBuffers()[3]);
+  EXPECT_EQ(set.GetOutputBuffers()[0], set.GetOutputBuffers()[1]);
+  EXPECT_EQ(set.GetInputPairs(), (CPairMask { false, true }));
+  EXPECT_EQ(set.GetOutputPairs(), CPairMask { true });
+
+  const COpenSoundDriverInfo info;
+  EXPECT_EQ(info.fSampleRates, std::vector<uint32_t> { 44100 });
+  EXPECT_EQ(info.fClockSources, std::vector<std::u16string> { u"Internal" });
+  EXPECT_TRUE(info.fInputNames.empty());
+
+  EXPECT_EQ(TicksToMilliseconds(6), 100u);
+  EXPECT_EQ(MillisecondsToTicks(1000), 60u);
+  // Nine days of uptime in milliseconds would overflow 32-bit tick arithmetic.
+  EXPECT_EQ(MillisecondsToTicks(777600000ull), 46656000ull);
+}
+
 TEST(PeriodicCallbackThread, CallsAtOnceThenEveryPeriodWithoutCatchingUp) {
   struct TState {
     std::vector<Clock::time_point> fCalls;

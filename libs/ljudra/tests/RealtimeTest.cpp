@@ -20,24 +20,34 @@ std::atomic<uint64_t> gAudioAllocations { 0 };
 
 }  // namespace
 
-void* operator new(size_t size) {
+namespace {
+
+void* CountedAllocation(size_t size) noexcept {
   if (tOnAudioThread) {
     gAudioAllocations.fetch_add(1, std::memory_order_relaxed);
   }
-  void* p = std::malloc(size == 0 ? 1 : size);
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+}  // namespace
+
+// Every replaceable form, so that all of them pair with free.
+void* operator new(size_t size) {
+  void* p = CountedAllocation(size);
   if (p == nullptr) {
     throw std::bad_alloc();
   }
   return p;
 }
-
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-
-void operator delete(void* p, size_t) noexcept {
-  std::free(p);
-}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return CountedAllocation(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 using namespace NSLjudraTest;
 using namespace NSLjudra2;

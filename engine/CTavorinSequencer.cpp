@@ -140,7 +140,11 @@ int32_t CTavorinSequencer::SourceToOutputFramesScaled(int64_t frames, bool scale
     double v = static_cast<double>(frames);
     if (scale)
         v = static_cast<double>(CalcLoopTempo()) * static_cast<double>(frames) / static_cast<double>(fTempo);
-    return NSEngine::SaturateToInt32(static_cast<double>(GetOutputSampleRate()) * v / GetSourceSampleRate() + 0.5);
+    // Kept well inside 32 bits so that timeline sums of a few terms cannot overflow.
+    const int32_t limit = 1 << 30;
+    return NSEngine::Clamp(
+        NSEngine::SaturateToInt32(static_cast<double>(GetOutputSampleRate()) * v / GetSourceSampleRate() + 0.5),
+        -limit, limit);
 }
 
 uint32_t CTavorinSequencer::SourceToOutputFrames(int32_t frames) const

@@ -62,6 +62,8 @@ int32_t FindPrecedingZeroCrossing(const CABCWaveSample& sample, int32_t frame)
 
 void CSliceSequence::Analyze()
 {
+    if (!fWaveSample)
+        return;
     CTavorinLengthyOperation operation(u"Analyze", true);
     operation.SetProgressText(NSSkarvUtils::LoadResourceText(kFindingSlicesText));
 

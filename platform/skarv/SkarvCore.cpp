@@ -12,7 +12,6 @@ namespace NSSkarvImpl {
 namespace {
 
 constexpr int32_t kDragThreshold = 4;
-constexpr uint64_t kDoubleClickMs = 500;
 constexpr uint64_t kMaxWaitMs = 250;
 constexpr size_t kMaxLogBytes = 4u << 20;
 constexpr uint64_t kMaxClipboardBytes = 16u << 20;

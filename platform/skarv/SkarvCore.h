@@ -473,5 +473,8 @@ void CopyToBuffer(char16_t* buffer, size_t capacity, const std::u16string& text)
 // Looks an entry up in a text resource list ("N[-Win|-Mac] {text}"), preferring the "-Win" form.
 bool FindListEntry(const uint8_t* data, uint64_t size, int64_t entry, std::u16string& text);
 bool WritePng(const PixelSurface& surface, const char* path);
+// File URLs: made from an absolute path; checked (bounded, absolute, no control characters) and decoded.
+std::string MakeFileUrl(const std::string& path);
+bool CheckFileUrl(const std::string& url, std::string* path);
 
 } // namespace NSSkarvImpl

@@ -940,3 +940,125 @@ TEST_F(SkarvHeadless, RunCallsTheApplicationAndOwnsItAfterwards)
 	EXPECT_EQ(log.back(), "RunDeleted");
 	EXPECT_EQ(log[log.size() - 2], "Shutdown");
 }
+
+namespace {
+
+struct CModifierListener final : IModifierKeyListener {
+	std::vector<uint32_t> fSeen;
+	uint32_t ModifiersChanged(uint32_t modifiers) override
+	{
+		fSeen.push_back(modifiers);
+		return kSkarvSuccess;
+	}
+};
+
+struct CKeyUp final : IKeyUpCallback {
+	std::vector<uint32_t> fReleased;
+	uint32_t OnKeyUp(const TKeyRecord* combination, uint32_t) override
+	{
+		fReleased.push_back(combination->fCode);
+		return kSkarvSuccess;
+	}
+};
+
+} // namespace
+
+TEST_F(SkarvHeadless, ModifierListenersKeyUpCallbacksAndEventState)
+{
+	BuildDocument();
+	CModifierListener listener;
+	ASSERT_EQ(fSkarv->AddModifierKeyListener(&listener), kSkarvSuccess);
+	CKeyUp keyUp;
+	const TKeyRecord space { ' ', 0, 0, 0 };
+	const TKeyRecord shift { 0, kModifierShift, 0, 0 };
+	ASSERT_EQ(fSkarv->RegisterKeyUpCallback(&space, &keyUp), kSkarvSuccess);
+	ASSERT_EQ(fSkarv->RegisterKeyUpCallback(&shift, &keyUp), kSkarvSuccess);
+	fControl->SetModifiers(kModifierShift);
+	fControl->KeyDown(fDoc.fWindow, ' ', kModifierShift);
+	fControl->KeyUp(fDoc.fWindow, ' ', kModifierShift);
+	fControl->KeyUp(fDoc.fWindow, ' ', kModifierShift); // one-shot: no second call
+	fControl->MouseDown(fDoc.fWindow, 200, 250, 1, kModifierShift | kModifierControl);
+	fControl->RunPending();
+	EXPECT_EQ(listener.fSeen, (std::vector<uint32_t> { kModifierShift, kModifierShift | kModifierControl }));
+	EXPECT_EQ(keyUp.fReleased, (std::vector<uint32_t> { ' ' }));
+	// The pointer and the held button, window-local and global.
+	TEventState state {};
+	ASSERT_EQ(fSkarv->GetEventState(&state, fDoc.fWindow), kSkarvSuccess);
+	EXPECT_EQ(state.fButtons, 1u);
+	EXPECT_EQ(state.fX, 200);
+	EXPECT_EQ(state.fY, 250);
+	EXPECT_EQ(state.fModifiers, uint32_t(kModifierShift | kModifierControl));
+	ASSERT_EQ(fSkarv->GetEventState(&state, nullptr), kSkarvSuccess);
+	EXPECT_EQ(state.fX, 300);
+	EXPECT_EQ(state.fY, 350);
+	fControl->MouseUp(fDoc.fWindow, 200, 250, 1, 0);
+	fControl->RunPending();
+	EXPECT_EQ(keyUp.fReleased, (std::vector<uint32_t> { ' ', 0 })); // shift went up
+	ASSERT_EQ(fSkarv->RemoveModifierKeyListener(&listener), kSkarvSuccess);
+	EXPECT_EQ(fSkarv->RemoveModifierKeyListener(&listener), kSkarvInvalidArgument);
+}
+
+TEST_F(SkarvHeadless, IconsAreBoundedAndComparable)
+{
+	std::vector<uint8_t> rgba(16 * 16 * 4, 0x80);
+	uint32_t result = 0;
+	IIcon* icon = fSkarv->CreateIconFromImage(rgba.data(), 16, 16, &result);
+	ASSERT_EQ(result, kSkarvSuccess);
+	IIcon* copy = icon->Clone(&result);
+	uint32_t equal = 0;
+	icon->IsEqual(copy, &equal);
+	EXPECT_EQ(equal, 1u);
+	IIcon* other = fSkarv->GetStandardIcon(3015, &result);
+	icon->IsEqual(other, &equal);
+	EXPECT_EQ(equal, 0u);
+	EXPECT_EQ(fSkarv->CreateIconFromImage(rgba.data(), 100000, 16, &result), nullptr);
+	EXPECT_EQ(result, kSkarvInvalidArgument);
+	EXPECT_EQ(fSkarv->CreateIconFromFile("file:///tmp/\x01", &result), nullptr);
+	EXPECT_EQ(result, kSkarvInvalidArgument);
+	IIcon* folder = fSkarv->CreateIconFromFile("file:///tmp", &result);
+	EXPECT_EQ(result, kSkarvSuccess);
+	delete icon;
+	delete copy;
+	delete other;
+	delete folder;
+}
+
+TEST_F(SkarvHeadless, ModelessDialogsAreListedAndBroughtToFront)
+{
+	BuildDocument();
+	struct CCreator final : IModelessDialogCreator {
+		CLog* fLog;
+		IModelessDialog* fKind { nullptr };
+		IModelessDialogBehavior* Create(IModelessDialog* kind, uint32_t* result) override
+		{
+			fKind = kind;
+			auto* behavior = NewOwned<CTestWindow<IModelessDialogBehavior>>(*fLog, "about");
+			behavior->fClose = [kind] { kind->Close(); };
+			*result = kSkarvSuccess;
+			return behavior;
+		}
+	} creator;
+	creator.fLog = &fLog;
+	uint32_t result = 0;
+	ASSERT_EQ(fSkarv->CreateModelessDialog(&creator, 0x800000, 1, &result), kSkarvSuccess);
+	struct CCollect final : IWindowGetter {
+		std::vector<IWindow*> fWindows;
+		uint32_t Collect(IWindow* const* windows, uint32_t count) override
+		{
+			fWindows.insert(fWindows.end(), windows, windows + count);
+			return kSkarvSuccess;
+		}
+	} all;
+	fSkarv->EnumerateWindows(&all);
+	ASSERT_EQ(all.fWindows.size(), 2u);
+	IWindow* dialog = nullptr;
+	creator.fKind->GetWindow(&dialog);
+	EXPECT_EQ(all.fWindows[0], dialog); // newest in front
+	ASSERT_EQ(fDoc.fKind->BringToFront(), kSkarvSuccess);
+	all.fWindows.clear();
+	fSkarv->EnumerateWindows(&all);
+	EXPECT_EQ(all.fWindows[0], fDoc.fWindow);
+	uint8_t active = 0;
+	fDoc.fWindow->IsActive(&active);
+	EXPECT_EQ(active, 1);
+}

@@ -287,3 +287,28 @@ TEST_F(ClientTest, SettingsRecordsConvertPairByPair) {
   EXPECT_EQ(after.fOutputEnables[0], 0u);
   EXPECT_EQ(after.fBufferSize, 1024u);
 }
+
+TEST_F(ClientTest, OddSettingsNeverBreakTheClient) {
+  CHostRenderer renderer;
+  auto spec = SpecAt(0);
+  uint32_t working = 0;
+  auto client = Open(renderer, spec.get(), &working);
+  struct Case { uint32_t fRate; uint32_t fFrames; };
+  for (const Case c : { Case { 0, 0 }, Case { 0xFFFFFFFF, 0xFFFFFFFF }, Case { 44100, 1 },
+                        Case { 1, 100000 } }) {
+    CDriverSettings settings {};
+    ASSERT_EQ(client->GetSettings(&settings), kLjudraSuccess);
+    settings.fSampleRate = c.fRate;
+    settings.fBufferSize = c.fFrames;
+    EXPECT_EQ(client->SetSettings(&settings, &working), kLjudraSuccess) << c.fRate;
+    EXPECT_EQ(client->SetDriverSpecWithSettings(spec.get(), &settings, &working), kLjudraSuccess);
+    EXPECT_EQ(client->Idle(), kLjudraSuccess);
+    CDriverSettings after {};
+    ASSERT_EQ(client->GetSettings(&after), kLjudraSuccess);
+    EXPECT_NE(after.fSampleRate, 0u);
+    EXPECT_GE(after.fBufferSize, 32u);
+    EXPECT_LE(after.fBufferSize, 16384u);
+  }
+  const int before = renderer.fRenders.load();
+  EXPECT_TRUE(WaitFor([&] { return renderer.fRenders.load() > before; }));
+}

@@ -305,6 +305,25 @@ TEST(KOBACode, CorruptCodesFailInBoundedTime)
     }
 }
 
+TEST(KOBACode, ParameterZeroIsRefusedOnBothSides)
+{
+    // Averages that wrapped to a parameter of 0: the code has no form for it.
+    TKOBAChannelState states[6] = {};
+    NSTrasko::COwnedMemoryMedia media;
+    COutputBitStream stream(media);
+    CKOBACompressor compressor(stream, 1);
+    compressor.CopyStatesIn(states);
+    const int16_t sample = 5;
+    EXPECT_THROW(compressor.Compress(1, &sample, nullptr), NSCorvel::XUnsupportedFormat);
+
+    const uint32_t words[2] = { 0x80000000u, 0 };
+    COptimizedKOBADecompressor fast;
+    fast.CopyStatesIn(states);
+    fast.SetWordBuffer(2, words);
+    int16_t out = 0;
+    EXPECT_THROW(fast.DecodeMono(1, &out, nullptr), NSCorvel::XFormatViolation);
+}
+
 TEST(KOBACode, CompressionReportsProgressAndStopsBetweenBlocks)
 {
     const auto sample = MakeMaterial(EMaterial::kSilence, 0x100000 + 1, false, 16);

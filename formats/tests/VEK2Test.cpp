@@ -1,3 +1,5 @@
+#include "formats/CKOBACompressor.h"
+#include "formats/COutputBitStream.h"
 #include "formats/CVEK2CompressorDeviceChunk.h"
 #include "formats/CVEK2CreatorInfoChunk.h"
 #include "formats/CVEK2DecompressCallback.h"
@@ -459,6 +461,20 @@ TEST(VEK2File, DamagedSampleDataIsAFormatViolation)
     NSTrasko::CMemoryMedia short8(8, eight.data());
     EXPECT_EQ(Outcome([&] { CVEK2SampleDataChunk(short8, *tooLong, callback); }),
               Bad("sample data too short for frame count"));
+
+    // Values beyond 24 bits (no sample of the program has them) saturate in a 24-bit sample.
+    NSTrasko::COwnedMemoryMedia wide;
+    {
+        COutputBitStream stream(wide);
+        CKOBACompressor compressor(stream, 1);
+        const int32_t values[3] = { 1 << 30, -(1 << 30), 12345 };
+        compressor.Compress(3, values, nullptr);
+        stream.Flush();
+    }
+    std::unique_ptr<CABCWaveSample> sample24(CABCWaveSample::Create(44100, 3, false, 24));
+    wide.SetPosition(0);
+    CVEK2SampleDataChunk(wide, *sample24, callback);
+    EXPECT_EQ(ChannelValues(*sample24, 1), (std::vector<int32_t> { 8388607, -8388608, 12345 }));
 
     // A chunk shorter than its fields fails in the chunk's media.
     const auto shortGlob = Cat("VEK2", { Chunk("HEAD", HeadContent()), Chunk("GLOB", CBytes().U32(0).U16(1)) });

@@ -233,8 +233,8 @@ void SetWindowDC(HDC dc, const PixelSurface& surface, int32_t localZeroX, int32_
 	if (!dc)
 		return;
 	dc->target = TargetFromSurface(surface);
-	dc->originX = -localZeroX;
-	dc->originY = -localZeroY;
+	dc->originX = int32_t(std::clamp<int64_t>(-int64_t(localZeroX), INT32_MIN, INT32_MAX));
+	dc->originY = int32_t(std::clamp<int64_t>(-int64_t(localZeroY), INT32_MIN, INT32_MAX));
 	TRegion clip;
 	for (uint32_t i = 0; clipRects && i < count; ++i) {
 		TRegion r = RegionFromRect(clipRects[i]);
@@ -353,7 +353,9 @@ bool DrawEdge(HDC dc, TRect* rect, uint32_t edge, uint32_t flags)
 		{ kBdrRaisedOuter, kBdrSunkenOuter, soft ? highlight : light, dark, soft ? dark : shadow, highlight },
 		{ kBdrRaisedInner, kBdrSunkenInner, soft ? light : highlight, shadow, soft ? shadow : dark, light },
 	};
-	TRect r = *rect;
+	// Far-away edges are brought in first so that the insets below cannot overflow.
+	auto bound = [](int32_t v) { return std::clamp(v, -(1 << 30), 1 << 30); };
+	TRect r { bound(rect->left), bound(rect->top), bound(rect->right), bound(rect->bottom) };
 	for (const TBorder& b : borders) {
 		TColorRef topLeft, bottomRight;
 		if (edge & b.raised) {

@@ -203,6 +203,8 @@ TEST_F(Canvas, NoCallWritesOutsideTheSurface)
 	gdi::TRect r { INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX };
 	gdi::DrawEdge(s.dc, &r, gdi::kEdgeSunken, gdi::kBfRect | gdi::kBfMiddle);
 	gdi::AlphaFillRect(s.dc, r, 0, 100);
+	gdi::TRect reversed { INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN };
+	gdi::DrawEdge(s.dc, &reversed, gdi::kEdgeRaised, gdi::kBfRect | gdi::kBfAdjust | gdi::kBfMiddle);
 	EXPECT_TRUE(s.GuardsIntact());
 }
 

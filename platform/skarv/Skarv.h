@@ -133,6 +133,7 @@ public:
 
 class IData : public CLibraryOwned {
 public:
+	virtual bool IsValid() = 0; // false: nothing to give (empty data)
 	virtual uint32_t GetSize(uint64_t* size) = 0;
 	virtual uint32_t Read(uint64_t position, uint64_t count, void* destination) = 0;
 	virtual ~IData() = default;
@@ -389,8 +390,8 @@ public:
 	virtual uint32_t CancelQuit() = 0;
 	virtual uint32_t CloseAllWindows(uint32_t* cancelled) = 0;
 	virtual uint32_t GetScreenInfo(TScreenInfo* info) = 0;
-	// Whether the clipboard holds data of the format ("utxt" for text); with a
-	// receiver the data itself is copied out (at most capacity bytes).
+	// Whether the clipboard holds data of the format ("utxt" for text); the data
+	// itself comes from GetClipboardText and GetClipboardBytes.
 	virtual uint32_t GetClipboardData(const char* format, uint32_t* available) = 0;
 	virtual uint32_t SetClipboardData(const char16_t* const* formatNames, uint32_t count, IClipboardSupplier* supplier) = 0;
 	virtual uint32_t GetText(const char* key, ITextGetter* getter) = 0;

@@ -79,7 +79,15 @@ void CSkarvImpl::Report(uint32_t code)
 {
 	if (code == kSkarvSuccess || !fRunBehavior)
 		return;
+	// A report shows an alert whose loop redraws; a view that fails every draw
+	// must not start a report inside a report.
+	if (fReporting) {
+		Enter("ReportDropped", std::to_string(code));
+		return;
+	}
+	fReporting = true;
 	fRunBehavior->ReportResult(code);
+	fReporting = false;
 }
 
 CWindowImpl* CSkarvImpl::FindWindow(IWindow* window) const
@@ -1573,7 +1581,8 @@ uint32_t CSkarvImpl::SetClipboardData(const char16_t* const* formatNames, uint32
 		uint32_t result = kSkarvLogicError;
 		IData* data = supplier->GetData(u"utxt", &result);
 		uint64_t size = 0;
-		if (data && result == kSkarvSuccess && data->GetSize(&size) == kSkarvSuccess && size <= kMaxClipboardBytes) {
+		if (data && result == kSkarvSuccess && data->IsValid() && data->GetSize(&size) == kSkarvSuccess
+			&& size <= kMaxClipboardBytes) {
 			std::u16string text(size / 2, u'\0');
 			if (size / 2 == 0 || data->Read(0, (size / 2) * 2, text.data()) == kSkarvSuccess) {
 				text.erase(std::find(text.begin(), text.end(), u'\0'), text.end());
@@ -1635,7 +1644,7 @@ uint32_t CSkarvImpl::GetClipboardBytes(const char16_t* formatName, void* buffer,
 		return result == kSkarvSuccess ? kSkarvLogicError : result;
 	}
 	uint64_t total = 0;
-	uint32_t code = data->GetSize(&total);
+	uint32_t code = data->IsValid() ? data->GetSize(&total) : kSkarvSuccess;
 	if (code == kSkarvSuccess) {
 		*size = total;
 		const uint64_t n = std::min(total, capacity);

@@ -458,6 +458,7 @@ public:
 	TScreenInfo fScreens {};
 	bool fScreensSet { false };
 	uint32_t fCallDepth { 0 };
+	bool fReporting { false };
 	CWindowImpl* fLastDownWindow { nullptr };
 	uint64_t fLastDownTime { 0 };
 	int32_t fLastDownX { 0 };

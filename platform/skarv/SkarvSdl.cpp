@@ -305,6 +305,14 @@ public:
 			case SDL_WINDOWEVENT_CLOSE:
 				events.push_back({ CInputEvent::kCloseRequest, n->fOwner });
 				return;
+			case SDL_WINDOWEVENT_LEAVE:
+				// The pointer left: a position no view holds ends the hover.
+				out.fType = CInputEvent::kMouseMove;
+				out.fWindow = n->fOwner;
+				out.fX = out.fY = -(1 << 28);
+				out.fModifiers = Modifiers(SDL_GetModState());
+				events.push_back(out);
+				return;
 			case SDL_WINDOWEVENT_EXPOSED:
 				events.push_back({ CInputEvent::kExpose, n->fOwner });
 				return;

@@ -767,6 +767,7 @@ namespace {
 class CBytes final : public IData {
 public:
 	explicit CBytes(std::string bytes) : fBytes(std::move(bytes)) {}
+	bool IsValid() override { return !fBytes.empty(); }
 	uint32_t GetSize(uint64_t* size) override
 	{
 		*size = fBytes.size();
@@ -1061,4 +1062,19 @@ TEST_F(SkarvHeadless, ModelessDialogsAreListedAndBroughtToFront)
 	uint8_t active = 0;
 	fDoc.fWindow->IsActive(&active);
 	EXPECT_EQ(active, 1);
+}
+
+TEST_F(SkarvHeadless, FailingDrawIsReportedWithoutReportsInsideReports)
+{
+	BuildDocument();
+	fB->fDrawResult = kSkarvRuntimeError;
+	// The application answers a report by redrawing (as an alert's loop would).
+	fRun->fOnReport = [&] {
+		fSkarv->InvalidateRect(fB->fIView, { 150, 10, 250, 110 });
+		fSkarv->PumpEvents();
+	};
+	fSkarv->InvalidateRect(fB->fIView, { 150, 10, 250, 110 });
+	fControl->RunPending();
+	EXPECT_EQ(Filter(fLog, "Report"), (std::vector<std::string> { "Report 12007" }));
+	EXPECT_NE(CallLog().find("ReportDropped 12007"), std::string::npos);
 }

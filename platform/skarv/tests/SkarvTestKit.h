@@ -101,7 +101,7 @@ public:
 				for (int32_t x = std::max(r.left, state.fFrame.left); x < std::min(r.right, state.fFrame.right); ++x)
 					reinterpret_cast<uint32_t*>(dc->target.bits + (y - dc->originY) * dc->target.stride)[x - dc->originX] = color;
 		tools->EndDeviceContext();
-		return kSkarvSuccess;
+		return fDrawResult;
 	}
 	uint32_t DrawOverlay(IDrawTools*) override { return kSkarvSuccess; }
 	uint32_t Moved(int32_t dx, int32_t dy) override
@@ -217,6 +217,7 @@ public:
 	bool fDrags { false };
 	uint32_t fHandledKey { 0 };
 	uint32_t fHandledCommand { 0 };
+	uint32_t fDrawResult { kSkarvSuccess };
 	ICursor* fCursor { nullptr };
 	CTestCapture* fCapture { nullptr };
 	std::function<void(const TMouseEvent&)> fOnMouse;
@@ -427,7 +428,12 @@ public:
 	{
 		return Note("Posted " + std::to_string(message) + " " + std::to_string(value));
 	}
-	void ReportResult(uint32_t code) override { fLog.push_back("Report " + std::to_string(code)); }
+	void ReportResult(uint32_t code) override
+	{
+		fLog.push_back("Report " + std::to_string(code));
+		if (fOnReport)
+			fOnReport();
+	}
 	~CTestRun() override { fLog.push_back("RunDeleted"); }
 
 	uint32_t Note(const std::string& text, const std::function<void()>& then = {})
@@ -442,6 +448,7 @@ public:
 	uint64_t fIdleDelay { 10000 };
 	std::function<void()> fOnStartup;
 	std::function<void(IMenu*)> fOnMenus;
+	std::function<void()> fOnReport;
 };
 
 // Entries of the log that start with prefix, in order.

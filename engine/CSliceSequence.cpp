@@ -127,7 +127,21 @@ bool FindNearest(const std::vector<CSlice>& slices, int32_t frame, CSlice& found
 
 bool CSliceSequence::FindNearestSlice(int32_t frame, CSlice& found) const
 {
-    return FindNearest(fSlices, frame, found, [](const CSlice&) { return true; });
+    // The list is sorted: only the neighbours of the frame can be nearest (the earlier on a tie).
+    if (fSlices.empty())
+        return false;
+    auto it = std::lower_bound(fSlices.begin(), fSlices.end(), frame,
+                               [](const CSlice& s, int32_t p) { return s.GetPosition() < p; });
+    if (it == fSlices.end()) {
+        found = fSlices.back();
+    } else if (it == fSlices.begin()) {
+        found = *it;
+    } else {
+        const int64_t before = int64_t { frame } - (it - 1)->GetPosition();
+        const int64_t after = int64_t { it->GetPosition() } - frame;
+        found = after < before ? *it : *(it - 1);
+    }
+    return true;
 }
 
 bool CSliceSequence::FindNearestActiveSlice(int32_t frame, CSlice& found) const

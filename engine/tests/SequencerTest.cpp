@@ -181,6 +181,56 @@ TEST(Sequencer, EmptyPlayListRefusesTransportAndEndsLoop)
     rig.sequencer.SnapPlayPosition();
 }
 
+TEST(Sequencer, PlayCommandOnEmptiedListIsDropped)
+{
+    Rig rig(MakeDrumLoop(1));
+    rig.sequencer.PlaySliceAt(0);
+    EXPECT_TRUE(rig.sequencer.IsActive());
+    rig.sequencer.InstallPlayList(new TPlayList);
+    const std::vector<float> out = rig.Render(256, 256);
+    EXPECT_EQ(rig.sequencer.GetState(), CTavorinSequencer::kIdle);
+    EXPECT_FALSE(rig.sequencer.IsActive());
+    for (float v : out)
+        ASSERT_EQ(v, 0.0f);
+}
+
+TEST(Sequencer, DoublingTempoHalvesTheRemainingWait)
+{
+    // Two loops at the loop's own tempo; in the second the tempo doubles a little after the
+    // first slice: the second slice then comes after half the remaining time (to a block).
+    auto secondOnset = [](bool doubleTempo) {
+        Rig rig(MakeDrumLoop(1, 44100, false));
+        rig.sequencer.SetBars(1);
+        rig.sequencer.SetPreviewEnabled(true);
+        rig.sequencer.SetEnvelopeEnabled(false);
+        rig.sequencer.RebuildPlayList();
+        const uint32_t loopTempo = rig.sequencer.CalcLoopTempo();
+        rig.sequencer.SetTempo(loopTempo);
+        rig.sequencer.PlayLoop();
+        std::vector<float> out = rig.Render(2048, 256);
+        if (doubleTempo)
+            rig.sequencer.SetTempo(loopTempo * 2);
+        const std::vector<float> rest = rig.Render(20000, 256);
+        out.insert(out.end(), rest.begin(), rest.end());
+        std::unique_ptr<CABCWaveSample> rendered(CABCWaveSample::Create(44100, static_cast<int32_t>(out.size()), false, 24));
+        rendered->WriteFloatRun(0, rendered->GetFrameCount(), out.data(), 1);
+        CSliceSequence found(rendered.get());
+        found.Reanalyze();
+        found.SetSensitivity(60);
+        int active = 0;
+        for (auto it = found.Begin(); it != found.End(); ++it)
+            if (found.IsSliceActive(*it) && ++active == 2)
+                return it->GetPosition();
+        return -1;
+    };
+    const int32_t normal = secondOnset(false);
+    const int32_t doubled = secondOnset(true);
+    ASSERT_GT(normal, 4000);
+    ASSERT_GT(doubled, 2048);
+    // The countdown left after the first 2048 frames halves, rounded to 64.
+    EXPECT_NEAR(doubled - 2048, (normal - 2048) / 2, 64);
+}
+
 TEST(Sequencer, StopWithoutAudioThreadForcesIdle)
 {
     Rig rig(MakeDrumLoop(1));

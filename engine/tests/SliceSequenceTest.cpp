@@ -97,8 +97,15 @@ TEST(SliceSequence, NearestAndSnap)
     for (int32_t p : { 100, 200 })
         f.sequence.InsertSlice(CSlice(p, 0));
     CSlice found;
-    ASSERT_TRUE(f.sequence.FindNearestSlice(150, found));
-    EXPECT_EQ(found.GetPosition(), 100);
+    struct Nearest {
+        int32_t frame;
+        int32_t position;
+    } nearest[] = { { 150, 100 }, { 151, 200 }, { -5, 100 }, { 100, 100 }, { 5000, 200 } };
+    for (const Nearest& c : nearest) {
+        ASSERT_TRUE(f.sequence.FindNearestSlice(c.frame, found));
+        EXPECT_EQ(found.GetPosition(), c.position) << c.frame;
+    }
+    EXPECT_FALSE(Fixture(10).sequence.FindNearestSlice(5, found));
     EXPECT_FALSE(f.sequence.FindNearestActiveSlice(150, found));
 
     Fixture g(9000);

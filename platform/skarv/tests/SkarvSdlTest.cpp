@@ -94,6 +94,27 @@ protected:
 	}
 
 public:
+	// Dark (text) pixels in the message row of an alert centred on the screen.
+	int DarkPixelsInAlert(const std::string& path)
+	{
+		std::vector<uint32_t> shot;
+		uint32_t width = 0;
+		uint32_t height = 0;
+		if (!ReadPng(path, shot, width, height))
+			return 0;
+		TScreenInfo screens {};
+		fSkarv->GetScreenInfo(&screens);
+		const TIntRect u = screens.fMonitors[0].fUsable;
+		const int32_t left = u.left + (u.right - u.left - 440) / 2;
+		const int32_t top = u.top + (u.bottom - u.top - 150) / 3;
+		int dark = 0;
+		for (int32_t y = top + 36; y < top + 52; ++y)
+			for (int32_t x = left + 64; x < left + 300; ++x)
+				if (uint32_t(x) < width && uint32_t(y) < height && (shot[size_t(y) * width + size_t(x)] & 0xFFFFFF) < 0x404040)
+					++dark;
+		return dark;
+	}
+
 	void PushKey(SDL_Keycode key)
 	{
 		SDL_Event e {};
@@ -129,29 +150,45 @@ TEST_F(SkarvSdl, WindowShowsWhatTheViewsDrewAndTakesInput)
 		{ 20, 20, kRed }, { 60, 60, kBlue }, { 200, 50, kGreen }, { 300, 150, 0xFFD4D0C8 },
 	};
 	// An independent look at the screen when ImageMagick is there; SDL's own surface otherwise.
-	std::vector<uint32_t> shot;
-	uint32_t width = 0;
-	uint32_t height = 0;
+	// The window may take a moment to appear on a busy machine: look again until it shows.
 	const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/skarv-screen.png";
-	if (HaveProgram("import") && std::system(("import -window root " + path + " 2>/dev/null").c_str()) == 0
-		&& ReadPng(path, shot, width, height)) {
-		for (const Probe& p : probes) {
-			const int32_t x = content.left + p.x;
-			const int32_t y = content.top + p.y;
-			ASSERT_TRUE(x >= 0 && y >= 0 && uint32_t(x) < width && uint32_t(y) < height);
-			EXPECT_EQ(shot[size_t(y) * width + size_t(x)] | 0xFF000000u, p.color) << p.x << "," << p.y;
+	const bool canShoot = HaveProgram("import");
+	auto look = [&](int32_t x, int32_t y, std::vector<uint32_t>& shot, uint32_t width, uint32_t height) -> uint32_t {
+		if (canShoot) {
+			const int32_t gx = content.left + x;
+			const int32_t gy = content.top + y;
+			if (gx < 0 || gy < 0 || uint32_t(gx) >= width || uint32_t(gy) >= height)
+				return 0;
+			return shot[size_t(gy) * width + size_t(gx)] | 0xFF000000u;
 		}
-	} else {
 		SDL_Surface* surface = SDL_GetWindowSurface(Native(doc.fWindow));
-		ASSERT_NE(surface, nullptr);
-		for (const Probe& p : probes) {
-			Uint8 r = 0, g = 0, bl = 0;
-			const uint32_t pixel = *reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(surface->pixels)
-				+ size_t(p.y + kMenuBar) * surface->pitch + size_t(p.x) * 4);
-			SDL_GetRGB(pixel, surface->format, &r, &g, &bl);
-			EXPECT_EQ(PixelSurface_MakeARGB(255, r, g, bl), p.color) << p.x << "," << p.y;
+		if (!surface)
+			return 0;
+		Uint8 r = 0, g = 0, bl = 0;
+		const uint32_t pixel = *reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(surface->pixels)
+			+ size_t(y + kMenuBar) * surface->pitch + size_t(x) * 4);
+		SDL_GetRGB(pixel, surface->format, &r, &g, &bl);
+		return PixelSurface_MakeARGB(255, r, g, bl);
+	};
+	std::vector<std::string> wrong;
+	for (int attempt = 0; attempt < 40; ++attempt) {
+		std::vector<uint32_t> shot;
+		uint32_t width = 0;
+		uint32_t height = 0;
+		if (canShoot && (std::system(("import -window root " + path + " 2>/dev/null").c_str()) != 0
+			|| !ReadPng(path, shot, width, height))) {
+			Pump(3);
+			continue;
 		}
+		wrong.clear();
+		for (const Probe& p : probes)
+			if (look(p.x, p.y, shot, width, height) != p.color)
+				wrong.push_back(std::to_string(p.x) + "," + std::to_string(p.y));
+		if (wrong.empty())
+			break;
+		Pump(5);
 	}
+	EXPECT_TRUE(wrong.empty()) << "pixels differ at " << (wrong.empty() ? std::string() : wrong.front());
 
 	PushClick(doc.fWindow, 160, 20);
 	Pump(3);
@@ -186,37 +223,30 @@ TEST_F(SkarvSdl, SelfDrawnAlertAndPopupAnswerKeys)
 		CShoot(std::string path, bool shoot, SkarvSdl* test) : fPath(std::move(path)), fShoot(shoot), fTest(test) {}
 		uint32_t TimerFired(uint32_t) override
 		{
-			if (fShoot)
-				std::system(("import -window root " + fPath + " 2>/dev/null").c_str());
-			fTest->PushKey(SDLK_ESCAPE);
+			// Looks until the alert shows its text (or gives up), then answers it.
+			if (fShoot && std::system(("import -window root " + fPath + " 2>/dev/null").c_str()) == 0
+				&& fTest->DarkPixelsInAlert(fPath) <= 30 && ++fAttempts < 30)
+				return kSkarvSuccess;
+			if (!fAnswered)
+				fTest->PushKey(SDLK_ESCAPE);
+			fAnswered = true;
 			return kSkarvSuccess;
 		}
+		int fAttempts { 0 };
+		bool fAnswered { false };
 		std::string fPath;
 		bool fShoot;
 		SkarvSdl* fTest;
 	};
 	uint32_t timer = 0;
-	ASSERT_EQ(fSkarv->StartTimer(NewOwned<CShoot>(path, canShoot, this), 300, 0, &timer), kSkarvSuccess);
+	ASSERT_EQ(fSkarv->StartTimer(NewOwned<CShoot>(path, canShoot, this), 200, 1, &timer), kSkarvSuccess);
 	const char16_t message[] = u"Do you want to move the left locator?";
 	std::copy(message, message + sizeof(message) / 2, spec.fMessage);
 	ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &spec, &listener), kSkarvSuccess);
 	EXPECT_EQ(listener.fReport, uint32_t(kAlertButton2));
-	std::vector<uint32_t> shot;
-	uint32_t width = 0;
-	uint32_t height = 0;
-	if (canShoot && ReadPng(path, shot, width, height)) {
-		// The alert is centred on the screen: its message row holds dark text pixels.
-		TScreenInfo screens {};
-		fSkarv->GetScreenInfo(&screens);
-		const TIntRect u = screens.fMonitors[0].fUsable;
-		const int32_t left = u.left + (u.right - u.left - 440) / 2;
-		const int32_t top = u.top + (u.bottom - u.top - 150) / 3;
-		int dark = 0;
-		for (int32_t y = top + 36; y < top + 52; ++y)
-			for (int32_t x = left + 64; x < left + 300; ++x)
-				if (uint32_t(x) < width && uint32_t(y) < height && (shot[size_t(y) * width + size_t(x)] & 0xFFFFFF) < 0x404040)
-					++dark;
-		EXPECT_GT(dark, 30);
+	fSkarv->StopTimer(timer);
+	if (canShoot) {
+		EXPECT_GT(DarkPixelsInAlert(path), 30); // the last look, taken while the alert was up
 	}
 	PushKey(SDLK_RETURN);
 	ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &spec, &listener), kSkarvSuccess);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <cstdio>
 #include <cstdlib>
 #include <png.h>
 #include <string>
@@ -151,7 +152,7 @@ TEST_F(SkarvSdl, WindowShowsWhatTheViewsDrewAndTakesInput)
 	};
 	// An independent look at the screen when ImageMagick is there; SDL's own surface otherwise.
 	// The window may take a moment to appear on a busy machine: look again until it shows.
-	const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/skarv-screen.png";
+	const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/skarv-screen-" + std::to_string(getpid()) + ".png";
 	const bool canShoot = HaveProgram("import");
 	auto look = [&](int32_t x, int32_t y, std::vector<uint32_t>& shot, uint32_t width, uint32_t height) -> uint32_t {
 		if (canShoot) {
@@ -189,6 +190,7 @@ TEST_F(SkarvSdl, WindowShowsWhatTheViewsDrewAndTakesInput)
 		Pump(5);
 	}
 	EXPECT_TRUE(wrong.empty()) << "pixels differ at " << (wrong.empty() ? std::string() : wrong.front());
+	std::remove(path.c_str());
 
 	PushClick(doc.fWindow, 160, 20);
 	Pump(3);
@@ -216,7 +218,7 @@ TEST_F(SkarvSdl, SelfDrawnAlertAndPopupAnswerKeys)
 	spec.fButton2[0] = u'N';
 	// The alert's own loop takes the keys: Escape picks the cancelling (last) button.
 	// A timer, which runs inside that loop too, looks at the screen first.
-	const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/skarv-alert.png";
+	const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/skarv-alert-" + std::to_string(getpid()) + ".png";
 	const bool canShoot = HaveProgram("import");
 	class CShoot final : public ITimerListener {
 	public:
@@ -247,6 +249,7 @@ TEST_F(SkarvSdl, SelfDrawnAlertAndPopupAnswerKeys)
 	fSkarv->StopTimer(timer);
 	if (canShoot) {
 		EXPECT_GT(DarkPixelsInAlert(path), 30); // the last look, taken while the alert was up
+		std::remove(path.c_str());
 	}
 	PushKey(SDLK_RETURN);
 	ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &spec, &listener), kSkarvSuccess);

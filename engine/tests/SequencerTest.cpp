@@ -181,6 +181,53 @@ TEST(Sequencer, EmptyPlayListRefusesTransportAndEndsLoop)
     rig.sequencer.SnapPlayPosition();
 }
 
+TEST(Sequencer, PositionMovesFollowTheLoop)
+{
+    std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(44100, 10000, false, 16));
+    sample->SetLoop(1, 3000, 7000);
+    CSliceSequence sequence(sample.get());
+    sequence.SetSensitivity(99);
+    for (int32_t p : { 0, 2000, 4000, 6000, 8000 })
+        sequence.InsertSlice(CSlice(p, 100));
+    sequence.UpdateSliceLengths();
+    CTavorinSequencer seq(sample.get());
+    seq.SetSliceSequence(&sequence);
+    ASSERT_EQ(seq.GetPlayListCount(), 7); // cut at 3000 and 7000 too
+
+    seq.ResetPlayPositionToLoop();
+    EXPECT_EQ(seq.GetStartPosition(), 3000);
+    struct Move {
+        const char* name;
+        int32_t from;
+        void (CTavorinSequencer::*move)();
+        int32_t to;
+    } moves[] = {
+        { "next", 3000, &CTavorinSequencer::MoveToNextSlice, 4000 },
+        { "next wraps", 8000, &CTavorinSequencer::MoveToNextSlice, 0 },
+        { "previous", 3000, &CTavorinSequencer::MoveToPreviousSlice, 2000 },
+        { "previous wraps", 0, &CTavorinSequencer::MoveToPreviousSlice, 8000 },
+        { "loop start", 9000, &CTavorinSequencer::MoveToLoopStart, 3000 },
+        { "loop end", 100, &CTavorinSequencer::MoveToLoopEnd, 7000 },
+        { "snap", 3500, &CTavorinSequencer::SnapPlayPosition, 3000 },
+    };
+    for (const Move& m : moves) {
+        seq.SetPlayPosition(m.from);
+        (seq.*m.move)();
+        EXPECT_EQ(seq.GetStartPosition(), m.to) << m.name;
+        EXPECT_EQ(seq.GetPlayPosition(), m.to) << m.name << ": the idle position follows";
+    }
+    EXPECT_EQ(seq.GetSliceStartAt(6500), 6000);
+
+    // Before the loop's first slice comes the slice that holds the loop end.
+    seq.SetPlayPosition(3000);
+    seq.PlayPreviousSlice();
+    EXPECT_EQ(seq.GetStartPosition(), 6000);
+    // From the loop's last slice, the next one is the loop's first.
+    seq.PlayCurrentSliceAndMoveToNext();
+    EXPECT_EQ(seq.GetStartPosition(), 3000);
+    EXPECT_EQ(seq.GetPlayPosition(), 6000);
+}
+
 TEST(Sequencer, PlayCommandOnEmptiedListIsDropped)
 {
     Rig rig(MakeDrumLoop(1));

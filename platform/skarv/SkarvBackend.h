@@ -17,7 +17,7 @@ class CWindowImpl;
 
 struct CInputEvent {
 	enum EType { kMouseDown, kMouseUp, kMouseMove, kWheel, kKeyDown, kKeyUp, kModifiers, kCloseRequest,
-		kQuitRequest, kActivate, kDeactivate, kResize, kMenuCommand, kExpose };
+		kQuitRequest, kActivate, kDeactivate, kResize, kMenuCommand, kExpose, kMoved, kZoomed };
 	EType fType { kMouseMove };
 	CWindowImpl* fWindow { nullptr }; // null for application-wide events
 	int32_t fX { 0 };                 // window-local (content) coordinates
@@ -46,6 +46,11 @@ public:
 	virtual void MoveWindow(uint64_t handle, const NSSkarv::TIntRect& content) = 0;
 	virtual void SetTitle(uint64_t handle, const std::u16string& title) = 0;
 	virtual void RaiseWindow(uint64_t handle) = 0;
+	// Content size limits of a resizable window; 0 = none.
+	virtual void SetSizeLimits(uint64_t handle, int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight)
+	{
+		(void)handle, (void)minWidth, (void)minHeight, (void)maxWidth, (void)maxHeight;
+	}
 	// Shows the window's pixels: the menu bar strip (may be empty) above the content.
 	virtual void Present(uint64_t handle, const PixelSurface& menuBar, const PixelSurface& content) = 0;
 

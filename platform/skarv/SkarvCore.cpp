@@ -631,6 +631,8 @@ uint32_t CSkarvImpl::CreateWindowOf(EWindowKind kind,
 	if (!w->fClosed) {
 		w->fNative = fBackend->CreateWindow(w, w->fContent, true);
 		fBackend->SetTitle(w->fNative, FromBuffer(w->fState.fTitle, 1024));
+		fBackend->SetSizeLimits(w->fNative, w->fState.fMinWidth, w->fState.fMinHeight, w->fState.fMaxWidth,
+			w->fState.fMaxHeight);
 		w->fShown = true;
 		w->Invalidate({ 0, 0, w->fContent.right - w->fContent.left, w->fContent.bottom - w->fContent.top });
 	}
@@ -881,10 +883,10 @@ void CSkarvImpl::Dispatch(const CInputEvent& event)
 		fPointerY = w->fContent.top + event.fY;
 		fPointerWindow = w;
 	}
-	if (event.fType != CInputEvent::kModifiers && event.fType != CInputEvent::kMenuCommand
-		&& event.fType != CInputEvent::kCloseRequest && event.fType != CInputEvent::kQuitRequest
-		&& event.fType != CInputEvent::kActivate && event.fType != CInputEvent::kDeactivate
-		&& event.fType != CInputEvent::kResize && event.fType != CInputEvent::kExpose)
+	// Input events carry the modifiers held at the time.
+	if (event.fType == CInputEvent::kMouseDown || event.fType == CInputEvent::kMouseUp
+		|| event.fType == CInputEvent::kMouseMove || event.fType == CInputEvent::kWheel
+		|| event.fType == CInputEvent::kKeyDown || event.fType == CInputEvent::kKeyUp)
 		ModifiersChanged(event.fModifiers);
 
 	switch (event.fType) {
@@ -928,6 +930,24 @@ void CSkarvImpl::Dispatch(const CInputEvent& event)
 				CBusyScope busy(w->fBusy);
 				const TIntPoint size { event.fWidth, event.fHeight };
 				Report(w->fBehavior->WindowResized(nullptr, &size));
+			}
+		}
+		break;
+	case CInputEvent::kMoved:
+	case CInputEvent::kZoomed:
+		if (w) {
+			// The user moved or zoomed the window: the state follows, the owner hears of it.
+			if (event.fType == CInputEvent::kMoved) {
+				const int32_t width = w->fContent.right - w->fContent.left;
+				const int32_t height = w->fContent.bottom - w->fContent.top;
+				w->fContent = { event.fX, event.fY, event.fX + width, event.fY + height };
+			} else {
+				w->fState.fPlacement.fZoomed = event.fCode;
+			}
+			w->GetFrame(&w->fState.fPlacement.fFrame);
+			if (w->fBehavior) {
+				const TWindowPlacement placement = w->fState.fPlacement;
+				Report(w->fBehavior->WindowPlacementChanged(nullptr, &placement));
 			}
 		}
 		break;

@@ -154,6 +154,17 @@ public:
 			SDL_SetWindowTitle(it->second.fWindow, ToUtf8(title).c_str());
 	}
 
+	void SetSizeLimits(uint64_t handle, int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight) override
+	{
+		auto it = fWindows.find(handle);
+		if (it == fWindows.end())
+			return;
+		const int32_t menu = it->second.fMenuHeight;
+		SDL_SetWindowMinimumSize(it->second.fWindow, std::max(minWidth, 1), std::max(minHeight, 1) + menu);
+		if (maxWidth > 0 && maxHeight > 0)
+			SDL_SetWindowMaximumSize(it->second.fWindow, maxWidth, maxHeight + menu);
+	}
+
 	void RaiseWindow(uint64_t handle) override
 	{
 		auto it = fWindows.find(handle);
@@ -311,6 +322,20 @@ public:
 				out.fWindow = n->fOwner;
 				out.fX = out.fY = -(1 << 28);
 				out.fModifiers = Modifiers(SDL_GetModState());
+				events.push_back(out);
+				return;
+			case SDL_WINDOWEVENT_MOVED:
+				out.fType = CInputEvent::kMoved;
+				out.fWindow = n->fOwner;
+				out.fX = e.window.data1;
+				out.fY = e.window.data2 + n->fMenuHeight;
+				events.push_back(out);
+				return;
+			case SDL_WINDOWEVENT_MAXIMIZED:
+			case SDL_WINDOWEVENT_RESTORED:
+				out.fType = CInputEvent::kZoomed;
+				out.fWindow = n->fOwner;
+				out.fCode = e.window.event == SDL_WINDOWEVENT_MAXIMIZED ? 1 : 0;
 				events.push_back(out);
 				return;
 			case SDL_WINDOWEVENT_EXPOSED:

@@ -742,6 +742,8 @@ uint32_t CWindowImpl::SetState(const TDocumentWindowState* state)
 		FrameToContent(&state->fPlacement.fFrame, &content);
 		SetContentRect(content);
 	}
+	if (fNative)
+		fSkarv.fBackend->SetSizeLimits(fNative, fState.fMinWidth, fState.fMinHeight, fState.fMaxWidth, fState.fMaxHeight);
 	return kSkarvSuccess;
 }
 

@@ -85,6 +85,11 @@ void COpenSoundDriverHandle::StartFallbackThread() {
 }
 
 void COpenSoundDriverHandle::SwitchToFallback() {
+  // Only from a state that holds the lock: a failed or released handle already renders
+  // silence, and its lock belongs to the fallback.
+  if (fState == kFailed || fState == kReleased) {
+    return;
+  }
   fFormatChanged = true;
   fOpenDriver.reset();
   StartFallbackThread();

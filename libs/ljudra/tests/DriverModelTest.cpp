@@ -291,6 +291,22 @@ TEST_F(Handle, ReleasesNestAndUnpairedReopensAreIgnored) {
   EXPECT_TRUE(handle.TakeFormatChanged());
 }
 
+TEST_F(Handle, FallbackRequestsWhileReleasedOrFailedChangeNothing) {
+  CTestRegisteredDriver* test = nullptr;
+  auto registered = AddTestDriver(test, u"k1", u"Device");
+  CRecordingRenderer renderer;
+  COpenSoundDriverHandle handle(registered, &renderer, nullptr);
+  handle.ReleaseDriver();
+  handle.SwitchToFallback();  // the watchdog may ask at any time
+  EXPECT_EQ(handle.GetState(), COpenSoundDriverHandle::kReleased);
+  handle.ReopenDriver(nullptr);
+  EXPECT_EQ(handle.GetState(), COpenSoundDriverHandle::kOpen);
+  handle.SwitchToFallback();
+  handle.SwitchToFallback();
+  EXPECT_EQ(handle.GetState(), COpenSoundDriverHandle::kFailed);
+  ASSERT_TRUE(WaitFor([&] { return renderer.Count() >= 1; }));
+}
+
 TEST_F(Handle, SwitchingAReleasedHandleStopsItsFallback) {
   CTestRegisteredDriver* first = nullptr;
   CTestRegisteredDriver* second = nullptr;

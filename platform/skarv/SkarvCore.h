@@ -339,6 +339,9 @@ public:
 	void SetModifiers(uint32_t modifiers) override;
 	void ChooseMenuCommand(IWindow* window, uint32_t command) override;
 	void RequestClose(IWindow* window) override;
+	void UserResize(IWindow* window, int32_t width, int32_t height) override;
+	void UserMove(IWindow* window, int32_t left, int32_t top) override;
+	void UserZoom(IWindow* window, bool zoomed) override;
 	void SetActive(bool active) override;
 	uint32_t RunPending() override;
 	uint32_t AdvanceTime(uint64_t milliseconds) override;

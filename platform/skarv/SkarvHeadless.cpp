@@ -125,6 +125,24 @@ void CSkarvImpl::RequestClose(IWindow* window)
 	Queue({ CInputEvent::kCloseRequest, FindWindow(window) });
 }
 
+void CSkarvImpl::UserResize(IWindow* window, int32_t width, int32_t height)
+{
+	CInputEvent e { CInputEvent::kResize, FindWindow(window) };
+	e.fWidth = width;
+	e.fHeight = height;
+	Queue(e);
+}
+
+void CSkarvImpl::UserMove(IWindow* window, int32_t left, int32_t top)
+{
+	Queue({ CInputEvent::kMoved, FindWindow(window), left, top });
+}
+
+void CSkarvImpl::UserZoom(IWindow* window, bool zoomed)
+{
+	Queue({ CInputEvent::kZoomed, FindWindow(window), 0, 0, 0, 0, zoomed ? 1u : 0u });
+}
+
 void CSkarvImpl::SetActive(bool active)
 {
 	Queue({ active ? CInputEvent::kActivate : CInputEvent::kDeactivate });

@@ -38,6 +38,10 @@ public:
 	// Chooses a menu bar item of a document window by command id (as a click would).
 	virtual void ChooseMenuCommand(IWindow* window, uint32_t command) = 0;
 	virtual void RequestClose(IWindow* window) = 0;
+	// What a user does to a window's frame: new content size, new content origin (global), zoom.
+	virtual void UserResize(IWindow* window, int32_t width, int32_t height) = 0;
+	virtual void UserMove(IWindow* window, int32_t left, int32_t top) = 0;
+	virtual void UserZoom(IWindow* window, bool zoomed) = 0;
 	virtual void SetActive(bool active) = 0;
 
 	// Runs the queued input, due timers and idle calls, then redraws what is dirty.

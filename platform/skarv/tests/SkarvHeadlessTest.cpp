@@ -1078,3 +1078,32 @@ TEST_F(SkarvHeadless, FailingDrawIsReportedWithoutReportsInsideReports)
 	EXPECT_EQ(Filter(fLog, "Report"), (std::vector<std::string> { "Report 12007" }));
 	EXPECT_NE(CallLog().find("ReportDropped 12007"), std::string::npos);
 }
+
+TEST_F(SkarvHeadless, UserResizeMoveAndZoomReachTheWindow)
+{
+	BuildDocument();
+	fControl->UserResize(fDoc.fWindow, 500, 350);
+	fControl->UserMove(fDoc.fWindow, 200, 150);
+	fControl->UserZoom(fDoc.fWindow, true);
+	fControl->RunPending();
+	EXPECT_EQ(Filter(fLog, "Resized"), (std::vector<std::string> { "Resized doc 500x350" }));
+	TIntRect frame {};
+	fDoc.fWindow->GetFrame(&frame);
+	TIntRect content {};
+	fDoc.fWindow->FrameToContent(&frame, &content);
+	EXPECT_EQ(Rect(content), "200,150,700,500");
+	const auto placements = Filter(fLog, "Placement");
+	ASSERT_EQ(placements.size(), 2u);
+	EXPECT_EQ(placements[1], "Placement doc zoomed 1 " + Rect(frame));
+	TDocumentWindowState state {};
+	fDoc.fKind->GetState(&state);
+	EXPECT_EQ(state.fPlacement.fZoomed, 1u);
+	// The whole new area was redrawn and the content view follows the size.
+	const PixelSurface s = Surface();
+	EXPECT_EQ(s.width, 500);
+	EXPECT_EQ(PixelAt(s, 30, 30), kBlue);
+	EXPECT_EQ(PixelAt(s, 450, 320), 0xFFD4D0C8u);
+	TViewState root {};
+	fDoc.fContent->GetState(&root);
+	EXPECT_EQ(Rect(root.fFrame), "0,0,500,350");
+}

@@ -274,7 +274,8 @@ TEST_F(SkarvSdl, SelfDrawnAlertAndPopupAnswerKeys)
 int main(int argc, char** argv)
 {
 	// Without a display, run again inside a private X server.
-	if (!std::getenv("DISPLAY") && !std::getenv("SKARV_UNDER_XVFB") && HaveProgram("xvfb-run")) {
+	if (!std::getenv("DISPLAY") && !std::getenv("SKARV_UNDER_XVFB") && HaveProgram("xvfb-run") && HaveProgram("Xvfb")
+		&& HaveProgram("xauth")) {
 		setenv("SKARV_UNDER_XVFB", "1", 1);
 		std::vector<char*> args { const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
 			const_cast<char*>("-screen 0 1280x1024x24") };

@@ -286,7 +286,12 @@ public:
 		fLog.push_back("Resized " + fName + " " + std::to_string(size->x) + "x" + std::to_string(size->y));
 		return kSkarvSuccess;
 	}
-	uint32_t WindowPlacementChanged(const void*, const void*) override { return kSkarvSuccess; }
+	uint32_t WindowPlacementChanged(const void*, const void* placement) override
+	{
+		const auto* p = static_cast<const TWindowPlacement*>(placement);
+		fLog.push_back("Placement " + fName + " zoomed " + std::to_string(p->fZoomed) + " " + Rect(p->fFrame));
+		return kSkarvSuccess;
+	}
 	uint32_t WindowNoticeA(uint32_t) override { return kSkarvSuccess; }
 	uint32_t WindowKey(const TKeyEvent* e, uint32_t* handled) override
 	{

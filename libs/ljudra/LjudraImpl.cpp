@@ -1,5 +1,6 @@
 #include "libs/ljudra/LjudraImpl.h"
 
+#include "libs/ljudra/AsioSoundDriver.h"
 #include "libs/ljudra/AudioCardClient.h"
 #include "libs/ljudra/LjudraFailure.h"
 #include "libs/ljudra/MMESoundDriver.h"
@@ -32,9 +33,13 @@ CLjudraImpl::CLjudraImpl(const CCreateParams* params)
       ThrowDllNotFound();
     }
     fInitialized = true;
-    // The ASIO and DirectSound families are not part of this build; MME always registers.
     NSTrasko::RegisterMMEDrivers();
     fMMERegistered = true;
+    // The ASIO family needs a host window for its drivers.
+    if (params != nullptr && params->fHostWindow != nullptr) {
+      NSTrasko::RegisterASIODrivers(false);
+      fASIORegistered = true;
+    }
   } catch (...) {
     TearDown();
     throw;
@@ -51,6 +56,10 @@ CLjudraImpl::~CLjudraImpl() {
 
 void CLjudraImpl::TearDown() noexcept {
   try {
+    if (fASIORegistered) {
+      fASIORegistered = false;
+      NSTrasko::UnregisterASIODrivers();
+    }
     if (fMMERegistered) {
       fMMERegistered = false;
       NSTrasko::UnregisterMMEDrivers();

@@ -34,6 +34,7 @@ private:
   bool fInitialized { false };
   std::unique_ptr<NSTrasko::CSoundDriverRegistryUser> fRegistryUser;
   bool fMMERegistered { false };
+  bool fASIORegistered { false };
 };
 
 // The host window given to Ljudra_Create, kept for the driver families that need one.

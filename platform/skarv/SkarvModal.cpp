@@ -466,9 +466,25 @@ class CFileChooserUI final : public CInternalUI {
 public:
 	enum EMode { kOpen, kSave, kFolder };
 
-	CFileChooserUI(EMode mode, std::string folder, std::u16string name) : fMode(mode), fFolder(std::move(folder)), fName(std::move(name))
+	CFileChooserUI(EMode mode, std::string folder, std::u16string name, std::vector<std::string> extensions)
+		: fMode(mode), fFolder(std::move(folder)), fName(std::move(name)), fExtensions(std::move(extensions))
 	{
 		Load();
+	}
+
+	// Files the open dialog offers: those with one of the types' extensions (all without types).
+	bool Offered(const std::string& name) const
+	{
+		if (fMode != kOpen || fExtensions.empty())
+			return true;
+		const size_t dot = name.find_last_of('.');
+		if (dot == std::string::npos)
+			return false;
+		std::string ext = name.substr(dot + 1);
+		for (char& c : ext)
+			c = char(std::tolower((unsigned char)c));
+		return std::find(fExtensions.begin(), fExtensions.end(), ext) != fExtensions.end()
+			|| std::find(fExtensions.begin(), fExtensions.end(), "*") != fExtensions.end();
 	}
 
 	static constexpr int32_t kWidth = 480;
@@ -487,7 +503,7 @@ public:
 					continue;
 				struct stat st {};
 				const bool isDir = stat((fFolder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-				if (fMode == kFolder && !isDir)
+				if ((fMode == kFolder && !isDir) || (!isDir && !Offered(name)))
 					continue;
 				fEntries.push_back({ name, isDir });
 				if (fEntries.size() >= kMaxDirectoryEntries)
@@ -603,6 +619,13 @@ public:
 			fDone = true;
 		} else if (event.fCode == kKeyReturn || event.fCode == kKeyEnter) {
 			Accept();
+		} else if (event.fCode == kKeyDown || event.fCode == kKeyUp) {
+			const int32_t n = int32_t(fEntries.size());
+			fSelected = std::clamp(fSelected + (event.fCode == kKeyDown ? 1 : -1), 0, n - 1);
+			const int32_t rows = (kListBottom - kListTop - 4) / kRowHeight;
+			fScroll = std::clamp(fScroll, std::max(0, fSelected - rows + 1), std::max(0, fSelected));
+			if (fMode == kSave && !fEntries[size_t(fSelected)].second)
+				fName = ToU16(fEntries[size_t(fSelected)].first);
 		} else if (fMode == kSave && event.fCode == kKeyBackspace) {
 			if (!fName.empty())
 				fName.pop_back();
@@ -614,6 +637,7 @@ public:
 	EMode fMode;
 	std::string fFolder;
 	std::u16string fName;
+	std::vector<std::string> fExtensions;
 	std::vector<std::pair<std::string, bool>> fEntries;
 	int32_t fSelected { -1 };
 	int32_t fScroll { 0 };
@@ -641,8 +665,34 @@ struct CChooserResult {
 
 } // namespace
 
+// The extensions of ";"-separated lists ("wav;aif", "*.wav"), lower case.
+static std::vector<std::string> Extensions(const TFileTypeDescription* types, uint32_t count)
+{
+	std::vector<std::string> out;
+	for (uint32_t i = 0; i < count; ++i) {
+		const std::string list = ToUtf8(FromBuffer(types[i].fExtensions, 1025));
+		size_t start = 0;
+		while (start <= list.size()) {
+			size_t end = list.find(';', start);
+			if (end == std::string::npos)
+				end = list.size();
+			std::string ext = list.substr(start, end - start);
+			if (ext.rfind("*.", 0) == 0)
+				ext = ext.substr(2);
+			else if (!ext.empty() && ext[0] == '.')
+				ext = ext.substr(1);
+			for (char& c : ext)
+				c = char(std::tolower((unsigned char)c));
+			if (!ext.empty())
+				out.push_back(ext);
+			start = end + 1;
+		}
+	}
+	return out;
+}
+
 static CChooserResult RunChooser(CSkarvImpl& skarv, CFileChooserUI::EMode mode, const std::u16string& title,
-	const std::u16string& defaultName)
+	const std::u16string& defaultName, std::vector<std::string> extensions = {})
 {
 	CChooserResult result;
 	TScreenInfo screens {};
@@ -650,7 +700,7 @@ static CChooserResult RunChooser(CSkarvImpl& skarv, CFileChooserUI::EMode mode, 
 	const TIntRect u = screens.fMonitors[std::min<uint32_t>(screens.fMainMonitor, 31)].fUsable;
 	const int32_t left = u.left + (u.right - u.left - CFileChooserUI::kWidth) / 2;
 	const int32_t top = u.top + (u.bottom - u.top - CFileChooserUI::kHeight) / 3;
-	auto ui = std::make_unique<CFileChooserUI>(mode, StartFolder(), defaultName);
+	auto ui = std::make_unique<CFileChooserUI>(mode, StartFolder(), defaultName, std::move(extensions));
 	CFileChooserUI* chooser = ui.get();
 	CWindowImpl* w = skarv.OpenInternal(std::move(ui),
 		{ left, top, left + CFileChooserUI::kWidth, top + CFileChooserUI::kHeight }, true);
@@ -697,7 +747,8 @@ uint32_t CSkarvImpl::ShowOpenDialog(IOpenDialogListener* listener, uint32_t dial
 			if (CheckFileUrl(url, nullptr))
 				urls.push_back(url);
 	} else {
-		const CChooserResult r = RunChooser(*this, CFileChooserUI::kOpen, title ? FromBuffer(title, 1024) : u"Open", u"");
+		const CChooserResult r = RunChooser(*this, CFileChooserUI::kOpen, title ? FromBuffer(title, 1024) : u"Open", u"",
+			Extensions(types, typeCount));
 		if (r.fCode != kSkarvSuccess)
 			return r.fCode;
 		if (r.fAccepted)

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <png.h>
 #include <string>
 #include <unistd.h>
@@ -269,6 +270,90 @@ TEST_F(SkarvSdl, SelfDrawnAlertAndPopupAnswerKeys)
 	ASSERT_EQ(fSkarv->PopupMenuAtPoint(items, 2, doc.fWindow, { 20, 20 }, 1, &index, &chosen), kSkarvSuccess);
 	EXPECT_EQ(chosen, 1u);
 	EXPECT_EQ(index, 1);
+}
+
+namespace {
+
+struct COpen final : IOpenDialogListener {
+	std::vector<std::string> fUrls;
+	bool fCancelled { false };
+	uint32_t FilesChosen(const char* const* urls, uint32_t count) override
+	{
+		fUrls.assign(urls, urls + count);
+		return kSkarvSuccess;
+	}
+	uint32_t Cancelled() override
+	{
+		fCancelled = true;
+		return kSkarvSuccess;
+	}
+};
+
+struct CSave final : ISaveAsDialogListener {
+	std::string fUrl;
+	uint32_t FileChosen(const char* url, const TFileTypeDescription*) override
+	{
+		fUrl = url;
+		return kSkarvSuccess;
+	}
+	uint32_t Cancelled() override { return kSkarvSuccess; }
+};
+
+struct CFolder final : IDirectoryChooserDialogListener {
+	std::string fUrl;
+	uint32_t DirectoryChosen(const char* url) override
+	{
+		fUrl = url;
+		return kSkarvSuccess;
+	}
+	uint32_t Cancelled() override { return kSkarvSuccess; }
+};
+
+} // namespace
+
+TEST_F(SkarvSdl, FileChooserListsOfferedFilesAndAnswersKeys)
+{
+	// A folder of its own as the chooser's starting place.
+	char folder[] = "/tmp/skarv-chooser-XXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	const std::string home = folder;
+	for (const char* name : { "a.wav", "b.txt", ".hidden.wav" })
+		std::fclose(std::fopen((home + "/" + name).c_str(), "w"));
+	const char* oldHome = std::getenv("HOME");
+	const std::string savedHome = oldHome ? oldHome : "";
+	setenv("HOME", folder, 1);
+
+	TFileTypeDescription types[1] {};
+	const std::u16string ext = u"WAV;aif";
+	std::copy(ext.begin(), ext.end(), types[0].fExtensions);
+	COpen open;
+	PushKey(SDLK_DOWN); // ".." first, then the one offered file
+	PushKey(SDLK_DOWN);
+	PushKey(SDLK_RETURN);
+	ASSERT_EQ(fSkarv->ShowOpenDialog(&open, 1, 0, kModalApplication, 0, types, 1, u"Open", 0), kSkarvSuccess);
+	EXPECT_EQ(open.fUrls, (std::vector<std::string> { "file://" + home + "/a.wav" }));
+	PushKey(SDLK_ESCAPE);
+	ASSERT_EQ(fSkarv->ShowOpenDialog(&open, 1, 0, kModalApplication, 0, types, 1, u"Open", 0), kSkarvSuccess);
+	EXPECT_TRUE(open.fCancelled);
+
+	CSave save;
+	SDL_Event text {};
+	text.type = SDL_TEXTINPUT;
+	std::strcpy(text.text.text, "2 x");
+	SDL_PushEvent(&text);
+	PushKey(SDLK_RETURN);
+	ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, 2, 0, kModalApplication, u"take", types, 1, u"Save"), kSkarvSuccess);
+	EXPECT_EQ(save.fUrl, "file://" + home + "/take2%20x");
+
+	CFolder chosen;
+	PushKey(SDLK_RETURN);
+	ASSERT_EQ(fSkarv->ShowDirectoryChooser(&chosen, 3, 0, kModalApplication, u"Folder"), kSkarvSuccess);
+	EXPECT_EQ(chosen.fUrl, "file://" + home);
+
+	setenv("HOME", savedHome.c_str(), 1);
+	for (const char* name : { "a.wav", "b.txt", ".hidden.wav" })
+		std::remove((home + "/" + name).c_str());
+	rmdir(folder);
 }
 
 int main(int argc, char** argv)

@@ -15,6 +15,7 @@ constexpr int32_t kDragThreshold = 4;
 constexpr uint64_t kMaxWaitMs = 250;
 constexpr size_t kMaxLogBytes = 4u << 20;
 constexpr uint64_t kMaxClipboardBytes = 16u << 20;
+constexpr uint32_t kMaxIdleStreak = 1000;
 
 const uint32_t kCursorIds[] = { 1400, 1401, 1404, 1405, 1500, 1501, 1503, 1504, 1505, 1700, 1701, 1709, 1710 };
 
@@ -423,6 +424,7 @@ void CSkarvImpl::Cycle(uint64_t timeoutMs, bool allowIdle)
 			due->fDue += due->fInterval * std::max<uint64_t>(1, (Now() - due->fDue) / due->fInterval + 1);
 		else
 			due->fDead = true;
+		fIdleStreak = 0;
 		{
 			CBusyScope busy(due->fBusy);
 			Report(due->fListener->TimerFired(due->fId));
@@ -445,7 +447,9 @@ void CSkarvImpl::Cycle(uint64_t timeoutMs, bool allowIdle)
 
 bool CSkarvImpl::NestedIdle()
 {
-	if (!fIdleHandler)
+	// A handler that keeps answering true without giving the loop anything to do
+	// would spin for ever: after a while it counts as having given up.
+	if (!fIdleHandler || ++fIdleStreak > kMaxIdleStreak)
 		return false;
 	return fIdleHandler->NestedLoopIdle(fNestDepth);
 }
@@ -453,6 +457,7 @@ bool CSkarvImpl::NestedIdle()
 bool CSkarvImpl::NestedLoop(const std::function<bool()>& done)
 {
 	++fNestDepth;
+	fIdleStreak = 0;
 	bool ok = true;
 	while (!done()) {
 		if (fBackend->IsHeadless() && fQueue.empty() && fPosted.empty()) {
@@ -876,6 +881,7 @@ void CSkarvImpl::Dispatch(const CInputEvent& event)
 		return;
 	CBusy none;
 	CBusyScope busy(w ? w->fBusy : none);
+	fIdleStreak = 0;
 	fEventTime = Now();
 	if (w && (event.fType == CInputEvent::kMouseDown || event.fType == CInputEvent::kMouseUp
 		|| event.fType == CInputEvent::kMouseMove || event.fType == CInputEvent::kWheel)) {
@@ -1368,6 +1374,7 @@ uint32_t CSkarvImpl::TrackMouseDown(IWindow* window, const TMouseEvent* event, u
 	if (fButtons == 0)
 		return kSkarvSuccess;
 	++fNestDepth;
+	fIdleStreak = 0;
 	// Follows the press: moving past the threshold makes it a drag (the move stays
 	// queued for whoever takes over), a release makes it a click.
 	for (;;) {

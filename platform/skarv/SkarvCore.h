@@ -462,6 +462,7 @@ public:
 	bool fScreensSet { false };
 	uint32_t fCallDepth { 0 };
 	bool fReporting { false };
+	uint32_t fIdleStreak { 0 };
 	CWindowImpl* fLastDownWindow { nullptr };
 	uint64_t fLastDownTime { 0 };
 	int32_t fLastDownX { 0 };

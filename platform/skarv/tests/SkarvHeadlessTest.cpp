@@ -1107,3 +1107,23 @@ TEST_F(SkarvHeadless, UserResizeMoveAndZoomReachTheWindow)
 	fDoc.fContent->GetState(&root);
 	EXPECT_EQ(Rect(root.fFrame), "0,0,500,350");
 }
+
+TEST_F(SkarvHeadless, AnIdleHandlerThatDoesNothingCannotHangANestedLoop)
+{
+	BuildDocument();
+	CModalCreator creator;
+	creator.fSkarv = fSkarv;
+	creator.fLog = &fLog;
+	CIdle idle;
+	int calls = 0;
+	idle.fThen = [&](uint32_t) { return ++calls > 0; }; // always "did something", never does
+	fControl->SetIdleHandler(&idle);
+	uint32_t result = 0;
+	EXPECT_EQ(fSkarv->RunModalDialog(&creator, 0, 0, 0, &result), kSkarvIllegalCallSequence);
+	EXPECT_GT(calls, 0);
+	// A press that is being tracked ends the same way.
+	fControl->SetIdleHandler(nullptr);
+	fControl->MouseDown(fDoc.fWindow, 50, 200);
+	fControl->RunPending();
+	EXPECT_EQ(Filter(fLog, "Track"), (std::vector<std::string> { "Track 93" }));
+}

@@ -16,6 +16,21 @@ using namespace NSTrasko;
 
 namespace {
 
+// Texts the fixed form cannot keep: inner tabs and line breaks become spaces
+// when read back, and preserved text gains the indentation of its end tag.
+bool ReadsBackChanged(const TXMLElementList& elements)
+{
+    for (const auto& element : elements) {
+        if (element->GetText().find_first_of(u"\t\r\n") != std::u16string::npos)
+            return true;
+        if (element->GetAttributeValue(kXMLSpaceAttributeName) == kXMLSpacePreserve)
+            return true;
+        if (ReadsBackChanged(element->GetChildren()))
+            return true;
+    }
+    return false;
+}
+
 void ReadWriteRead(const std::string& input, bool document)
 {
     TXMLElementList elements;
@@ -30,9 +45,18 @@ void ReadWriteRead(const std::string& input, bool document)
     } catch (const std::exception&) {
         return; // a tree XML cannot carry is refused, never written
     }
-    // What the writer produced always reads back.
+    // What the writer produced always reads back, and apart from the texts the
+    // form cannot keep, into the same tree.
     const TXMLElementList again = ParseXMLDocument(written);
     if (again.size() != elements.size())
+        std::abort();
+    if (ReadsBackChanged(elements))
+        return;
+    for (size_t i = 0; i < elements.size(); ++i) {
+        if (!again[i]->IsEqualIgnoringLines(*elements[i]))
+            std::abort();
+    }
+    if (WriteXMLDocument(again) != written)
         std::abort();
 }
 

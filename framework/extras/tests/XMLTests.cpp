@@ -402,6 +402,29 @@ TEST(XMLRoundTrip, ReaderAndWriterAgreeOnGeneratedTrees)
     }
 }
 
+TEST(XMLRoundTrip, ReadWriteReadIsStable)
+{
+    const char* const inputs[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- settings -->\n<prefs a='1' b=\"x &amp; y\">\n"
+        "  <item  id=\"&#x41;\">  first   item </item>\n  <empty/>\n  <code><![CDATA[if (a</b) x();]]></code>\n"
+        "  <nested><deeper><deepest k='&lt;&gt;'>t</deepest></deeper></nested>\n</prefs>\n<second>&#8364;</second>",
+        "<?xml version=\"1.0\"?><a>]]&gt; and &lt;/a&gt;</a>",
+        "<?xml version=\"1.0\"?><a x=\"&quot;&apos;\"><b>1/&gt;2</b></a>",
+    };
+    for (const char* input : inputs) {
+        const TXMLElementList first = ParseXMLDocument(input);
+        const std::string written = WriteXMLDocument(first);
+        const TXMLElementList second = ParseXMLDocument(written);
+        ASSERT_EQ(second.size(), first.size()) << input;
+        for (size_t i = 0; i < first.size(); ++i)
+            EXPECT_TRUE(second[i]->IsEqualIgnoringLines(*first[i])) << written;
+        EXPECT_EQ(WriteXMLDocument(second), written);
+    }
+    const TXMLElementList prefs = ParseXMLDocument(inputs[0]);
+    EXPECT_EQ(prefs[0]->GetChildren()[0]->GetText(), u"first   item");
+    EXPECT_EQ(prefs[0]->GetChildren()[2]->GetText(), u"if (a</b) x();");
+}
+
 TEST(XMLRoundTrip, InnerLineBreaksAndTabsBecomeOneSpace)
 {
     const TXMLElementList read = ParseXMLDocument(WriteXMLDocument({ Element(u"a", u"x\r\n\ty\tz") }));

@@ -760,6 +760,13 @@ TEST_F(SkarvHeadless, TextLookupPrefersTheWindowsForm)
 		EXPECT_EQ(fSkarv->GetText(c.key, &getter), c.code) << c.key;
 		EXPECT_EQ(getter.fText, c.text) << c.key;
 	}
+	// The whole resource, cut to the caller's buffer.
+	char bytes[8];
+	uint64_t size = 0;
+	ASSERT_EQ(fSkarv->LoadResourceObject("SSTR/129", bytes, 5, &size), kSkarvSuccess);
+	EXPECT_EQ(size, resources.fList.size());
+	EXPECT_EQ(std::string(bytes, 5), resources.fList.substr(0, 5));
+	EXPECT_EQ(fSkarv->LoadResourceObject("SSTR/129/1", bytes, 5, &size), kSkarvInvalidArgument);
 }
 
 namespace {

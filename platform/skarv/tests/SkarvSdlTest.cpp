@@ -356,6 +356,19 @@ TEST_F(SkarvSdl, FileChooserListsOfferedFilesAndAnswersKeys)
 	rmdir(folder);
 }
 
+TEST_F(SkarvSdl, MenuBarOpensItsMenuAsAPopupWindow)
+{
+	CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200);
+	ASSERT_NE(doc.fWindow, nullptr);
+	Pump(3);
+	// A press on the first title opens the File menu; the keys pick its one item, Exit.
+	PushClick(doc.fWindow, 8, -10);
+	PushKey(SDLK_DOWN);
+	PushKey(SDLK_RETURN);
+	Pump(3);
+	EXPECT_EQ(Filter(fLog, "WindowCommand"), (std::vector<std::string> { "WindowCommand doc 50001" }));
+}
+
 int main(int argc, char** argv)
 {
 	// Without a display, run again inside a private X server.

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build/release}
-runs=${RUNS:-10}
+runs=${RUNS:-15}
 command -v flac >/dev/null || { echo "compare-flac: flac is not installed (scripts/install-deps)"; exit 1; }
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVORIN_TESTS=OFF >/dev/null
 cmake --build "$build" --target formats_koba_bench >/dev/null
@@ -16,14 +16,20 @@ trap 'rm -rf "$work"' EXIT
 flac -s -f -o "$work/loop.flac" "$work/loop.wav"
 frames=$(( ($(stat -c %s "$work/loop.wav") - 44) / 4 ))
 
-# flac: whole-process wall time over several runs, output discarded.
-start=$(date +%s.%N)
-for _ in $(seq "$runs"); do flac -s -d -c "$work/loop.flac" >/dev/null; done
-end=$(date +%s.%N)
-flac_rate=$(awk -v f="$frames" -v r="$runs" -v s="$start" -v e="$end" 'BEGIN { printf "%.0f", f * r / (e - s) }')
+# Best of several runs on each side, so that other work on the machine counts as little as
+# possible. flac: one whole process per run, output discarded.
+best=""
+for _ in $(seq "$runs"); do
+  start=$(date +%s%N)
+  flac -s -d -c "$work/loop.flac" >/dev/null
+  elapsed=$(( $(date +%s%N) - start ))
+  if [ -z "$best" ] || [ "$elapsed" -lt "$best" ]; then best=$elapsed; fi
+done
+flac_rate=$(awk -v f="$frames" -v ns="$best" 'BEGIN { printf "%.0f", f * 1e9 / ns }')
 
-koba_rate=$("$bench" --benchmark_filter='^Decode/Stereo16$' --benchmark_min_time=1 --benchmark_format=json 2>/dev/null \
-  | python3 -c 'import json,sys; print("%.0f" % json.load(sys.stdin)["benchmarks"][0]["frames/s"])')
+koba_rate=$("$bench" --benchmark_filter='^Decode/Stereo16$' --benchmark_repetitions="$runs" \
+    --benchmark_format=json 2>/dev/null \
+  | python3 -c 'import json,sys; print("%.0f" % max(b["frames/s"] for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type") == "iteration"))')
 
 echo "frames:            $frames (stereo, 16-bit, 44.1 kHz)"
 echo "flac -d:           $flac_rate frames/s"

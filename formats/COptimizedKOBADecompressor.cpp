@@ -30,7 +30,8 @@ public:
         // is short fits (m is below 2^25, so the remainder takes at most 25 bits).
         if (fCount <= 32 && fNext != fEnd)
             Load();
-        const int zeros = std::countl_zero(fBits);
+        // The low bit keeps an empty accumulator from counting 64 zeros; 63 leaves the fast path.
+        const int zeros = std::countl_zero(fBits | 1u);
         if (fCount > 32 && zeros < 7 && m != 0) [[likely]] {
             Consume(zeros + 1);
             const uint32_t sum = static_cast<uint32_t>(zeros) * m;

@@ -254,7 +254,8 @@ uint32_t CSkarvImpl::ShowAlert(IWindow* window, uint32_t mode, const TAlertSpec*
 			return kSkarvIllegalCallSequence;
 		pressed = uint32_t(answer);
 	}
-	return listener->ButtonPressed(kAlertButton1 + pressed - 1) == kSkarvSuccess ? kSkarvSuccess : kSkarvRuntimeError;
+	// The listener's own failure (a tunnelled code included) goes back unchanged.
+	return listener->ButtonPressed(kAlertButton1 + pressed - 1);
 }
 
 // ---------------------------------------------------------------- popup menus and the menu bar

@@ -1134,3 +1134,36 @@ TEST_F(SkarvHeadless, AnIdleHandlerThatDoesNothingCannotHangANestedLoop)
 	fControl->RunPending();
 	EXPECT_EQ(Filter(fLog, "Track"), (std::vector<std::string> { "Track 93" }));
 }
+
+TEST_F(SkarvHeadless, CodesFromTheProgramPassThroughUnchanged)
+{
+	BuildDocument();
+	constexpr uint32_t kTunnelled = 100000 + 0x1234;
+	struct CFailingCreator final : IViewCreator {
+		IViewBehavior* CreateBehavior(IView*, uint32_t* result) override
+		{
+			*result = kTunnelled;
+			return nullptr;
+		}
+	} creator;
+	uint32_t result = 0;
+	EXPECT_EQ(fSkarv->CreateView(&creator, fDoc.fContent, "X", &result), nullptr);
+	EXPECT_EQ(result, kTunnelled);
+	struct CFailingListener final : IAlertListener {
+		uint32_t ButtonPressed(uint32_t) override { return kTunnelled; }
+	} listener;
+	const TAlertSpec spec = MakeAlert(kAlertOneButton, u"OK");
+	fControl->ScriptAlert(1);
+	EXPECT_EQ(fSkarv->ShowAlert(nullptr, 1, &spec, &listener), kTunnelled);
+	struct CFailingText final : ITextGetter {
+		uint32_t SetText(const char16_t*) override { return kTunnelled; }
+	} getter;
+	CResources resources;
+	fSkarv->SetResourceProvider(&resources);
+	EXPECT_EQ(fSkarv->GetText("SSTR/129/4000", &getter), kTunnelled);
+	// A failing draw reaches the application's report unchanged too.
+	fB->fDrawResult = kTunnelled;
+	fSkarv->InvalidateRect(fB->fIView, { 150, 10, 160, 20 });
+	fControl->RunPending();
+	EXPECT_EQ(Filter(fLog, "Report"), (std::vector<std::string> { "Report " + std::to_string(kTunnelled) }));
+}

@@ -1,6 +1,6 @@
 #include "framework/extras/CABCDocument.h"
-#include "framework/extras/CommandTarget.h"
-#include "framework/extras/Commands.h"
+#include "framework/extras/CGroupCommand.h"
+#include "framework/extras/ChangeList.h"
 
 #include "base/CExceptionBodyRef.h"
 

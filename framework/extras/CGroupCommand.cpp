@@ -1,4 +1,4 @@
-#include "framework/extras/Commands.h"
+#include "framework/extras/CGroupCommand.h"
 
 #include "framework/extras/ExtrasErrors.h"
 

@@ -84,6 +84,34 @@ std::vector<int32_t> Interleaved(const CABCWaveSample& sample)
     return result;
 }
 
+TEST(KOBABitStreams, WordsAreStoredWhenTheNextBitNeedsRoom)
+{
+    NSTrasko::COwnedMemoryMedia media;
+    COutputBitStream output(media);
+    for (int i = 0; i < 1024; ++i)
+        output.WriteBits(16, 0xA5A5), output.WriteBits(16, uint32_t(i));
+    // 1023 words in the buffer; the last one still waits in the accumulator.
+    EXPECT_EQ(media.GetSize(), 0);
+    EXPECT_EQ(output.GetWordsWritten(), 1024);
+    EXPECT_EQ(output.GetBitsUsedInCurrentWord(), 0);
+    // Now the buffer holds 4096 bytes; it goes to the media only when a further word comes.
+    output.WriteBit(1);
+    EXPECT_EQ(media.GetSize(), 0);
+    EXPECT_EQ(output.GetWordsWritten(), 1024);
+    EXPECT_EQ(output.GetBitsUsedInCurrentWord(), 1);
+    output.Flush();
+    EXPECT_EQ(media.GetSize(), 4100);
+    EXPECT_EQ(NSTrasko::LoadUInt32BE(media.GetBuffer() + 4096), 0x80000000u);
+
+    media.SetPosition(0);
+    CInputBitStream input(media);
+    EXPECT_EQ(input.ReadBits(16), 0xA5A5u);
+    input.SkipBits(16 + 1023 * 32);
+    EXPECT_EQ(input.GetWordsRead(), 1024);
+    EXPECT_EQ(input.ReadBit(), 1u);
+    EXPECT_EQ(input.GetWordsRead(), 1024);
+}
+
 TEST(KOBACode, ValuesTakeTheirCodeBits)
 {
     struct Case {
@@ -240,6 +268,44 @@ TEST(KOBACode, LongLoopDecodesTheSameInAnyBlockSize)
     const auto expected = Interleaved(*original);
     for (int32_t block : { 1, 64, 0x100000 })
         ASSERT_EQ(DecodeFast(stream, frames, true, 24, block), expected) << "block " << block;
+}
+
+// Hands the decoder a few words at a time, so that codes straddle refills everywhere.
+class CTrickleDecoder : public COptimizedKOBADecompressor {
+public:
+    CTrickleDecoder(std::vector<uint32_t> words, size_t step) : fWords(std::move(words)), fStep(step) {}
+
+protected:
+    void Refill() override
+    {
+        if (fNext >= fWords.size())
+            COptimizedKOBADecompressor::Refill();
+        const size_t count = std::min(fStep, fWords.size() - fNext);
+        SetWordBuffer(int64_t(count), fWords.data() + fNext);
+        fNext += count;
+    }
+
+private:
+    std::vector<uint32_t> fWords;
+    size_t fStep;
+    size_t fNext { 0 };
+};
+
+TEST(KOBACode, WordsArrivingInSmallRefillsDecodeTheSame)
+{
+    const int32_t frames = 20000;
+    const auto original = MakeMaterial(EMaterial::kLoop, frames, true, 24, 9);
+    const auto stream = Compress(*original);
+    std::vector<uint32_t> words(stream.size() / 4);
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = NSTrasko::LoadUInt32BE(stream.data() + 4 * i);
+    for (size_t step : { 1, 2, 3, 17 }) {
+        CTrickleDecoder decoder(words, step);
+        std::vector<int32_t> decoded(size_t(frames) * 2);
+        for (int32_t done = 0; done < frames; done += 333)
+            decoder.DecodeStereo(std::min(333, frames - done), nullptr, decoded.data() + 2 * done);
+        EXPECT_EQ(decoded, Interleaved(*original)) << "step " << step;
+    }
 }
 
 TEST(KOBACode, TruncatedStreamFailsAtTheFirstMissingWord)

@@ -8,16 +8,6 @@ namespace NSBrokka {
 
 namespace {
 
-inline uint32_t Div255(uint32_t v)
-{
-	return (v + 128 + ((v + 128) >> 8)) >> 8;
-}
-
-inline uint32_t Expand5(uint32_t v)
-{
-	return (v << 3) | (v >> 2);
-}
-
 // Converts count source pixels starting at (sx, sy) into the destination row
 // at (dx, dy); a source with alpha is drawn source-over.
 void CopyRun(const gdi::TPixelTarget& dst, int32_t dx, int32_t dy, const gdi::TPixelTarget& src, int64_t sx, int64_t sy, int32_t count)
@@ -44,13 +34,8 @@ void CopyRun(const gdi::TPixelTarget& dst, int32_t dx, int32_t dy, const gdi::TP
 				d[i] = p;
 			} else if (a != 0) {
 				const uint32_t q = d[i];
-				const uint32_t da = dst.hasAlpha ? q >> 24 : 255;
-				if (da == 255) {
-					const uint32_t na = 255 - a;
-					const uint32_t r = Div255(((p >> 16) & 0xFF) * a + ((q >> 16) & 0xFF) * na);
-					const uint32_t g = Div255(((p >> 8) & 0xFF) * a + ((q >> 8) & 0xFF) * na);
-					const uint32_t b = Div255((p & 0xFF) * a + (q & 0xFF) * na);
-					d[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+				if (q >> 24 == 255) {
+					d[i] = gdi::BlendOverOpaque(p, q, a);
 				} else {
 					gdi::BlendPixel(dst, dx + i, dy, { uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(a) }, 255);
 				}

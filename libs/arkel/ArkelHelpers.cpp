@@ -151,21 +151,6 @@ bool UTF8ToUTF16(const std::string& text, std::u16string& out) {
   return true;
 }
 
-std::u16string ANSIToUnicode(const std::string& text) {
-  // 0x80..0x9F of Windows-1252; the five undefined bytes keep their own value.
-  static const char16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  std::u16string out;
-  out.reserve(text.size());
-  for (char ch : text) {
-    const uint8_t b = uint8_t(ch);
-    out += (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80] : char16_t(b);
-  }
-  return out;
-}
-
 void CopyToBuffer(const std::u16string& text, char16_t* buffer, size_t bufferUnits) {
   if (bufferUnits == 0)
     return;

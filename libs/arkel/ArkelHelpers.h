@@ -30,8 +30,6 @@ timespec TimespecFromFileTime(uint64_t fileTime);
 // Strict conversions: unpaired surrogates, overlong forms and stray bytes are refused.
 bool UTF16ToUTF8(const std::u16string& text, std::string& out);
 bool UTF8ToUTF16(const std::string& text, std::u16string& out);
-// Windows-1252 bytes to 16-bit text.
-std::u16string ANSIToUnicode(const std::string& text);
 
 // Copies text and a terminating zero into a buffer of bufferUnits units, cut to fit.
 void CopyToBuffer(const std::u16string& text, char16_t* buffer, size_t bufferUnits);

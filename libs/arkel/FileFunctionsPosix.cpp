@@ -5,6 +5,8 @@
 #include "libs/arkel/ArkelResultCodes.h"
 #include "libs/arkel/FileNames.h"
 
+#include "base/TextConversion.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -856,7 +858,7 @@ std::u16string LoadPath(NSArkel::IByteReader* reader, int64_t* position) {
     *position += count;
   }
   if (magic == kStoredPathMagicANSI)
-    return ANSIToUnicode(bytes.substr(0, bytes.find('\0')));
+    return NSTextPackage::ANSIToUnicode(bytes.substr(0, bytes.find('\0')));
   if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
     bytes.erase(0, 3);
   else if (bytes.rfind("\xFE\xFF", 0) == 0 || bytes.rfind("\xFF\xFE", 0) == 0)

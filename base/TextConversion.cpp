@@ -91,6 +91,21 @@ std::u16string DecodeUTF8(const std::string& text, char16_t replacement)
     return out;
 }
 
+// UTF-32 (or the system wide string, which is UTF-32 here) to UTF-16.
+template <typename CodePoints>
+std::u16string CodePointsToUnicode(const CodePoints& text)
+{
+    std::u16string out;
+    out.reserve(text.size());
+    for (auto c : text) {
+        auto cp = static_cast<uint32_t>(c);
+        if (cp > kMaxCodePoint)
+            ThrowBadUnicode("Character code bigger than max Unicode");
+        AppendUTF16(out, cp);
+    }
+    return out;
+}
+
 // Walks UTF-16 as code points; unpaired surrogates raise.
 template <typename Emit>
 void ForEachCodePoint(const std::u16string& text, Emit emit)
@@ -238,17 +253,7 @@ std::string CutUTF8(const std::string& text, size_t maxBytes)
     return text.substr(0, cut);
 }
 
-std::u16string UTF32ToUnicode(const std::u32string& text)
-{
-    std::u16string out;
-    out.reserve(text.size());
-    for (char32_t cp : text) {
-        if (cp > kMaxCodePoint)
-            ThrowBadUnicode("Character code bigger than max Unicode");
-        AppendUTF16(out, cp);
-    }
-    return out;
-}
+std::u16string UTF32ToUnicode(const std::u32string& text) { return CodePointsToUnicode(text); }
 
 std::u32string UnicodeToUTF32(const std::u16string& text)
 {
@@ -435,18 +440,7 @@ std::string UnicodeToCP1252(const std::u16string& text, char replacement) { retu
 std::u16string MacRomanToUnicode(const std::string& text) { return CodePageToUnicode(text, kCodePageMacRoman); }
 std::string UnicodeToMacRoman(const std::u16string& text, char replacement) { return UnicodeToCodePage(text, replacement, kCodePageMacRoman); }
 
-std::u16string FromWideString(const std::wstring& text)
-{
-    std::u16string out;
-    out.reserve(text.size());
-    for (wchar_t c : text) {
-        auto cp = static_cast<uint32_t>(c);
-        if (cp > kMaxCodePoint)
-            ThrowBadUnicode("Character code bigger than max Unicode");
-        AppendUTF16(out, cp);
-    }
-    return out;
-}
+std::u16string FromWideString(const std::wstring& text) { return CodePointsToUnicode(text); }
 
 std::wstring ToWideString(const std::u16string& text)
 {

@@ -7,6 +7,13 @@
 #include "engine/CABCWaveSample.h"
 #include "engine/EngineSupport.h"
 
+namespace {
+
+// Orders the sorted slice list against a frame position for the binary searches.
+bool BeforePosition(const CSlice& slice, int32_t position) { return slice.GetPosition() < position; }
+
+} // namespace
+
 CSliceSequence::CSliceSequence(CABCWaveSample* sample) : fWaveSample(sample) {}
 
 int32_t CSliceSequence::FrameCount() const
@@ -50,8 +57,7 @@ void CSliceSequence::InsertSlice(const CSlice& slice)
         fSlices.push_back(slice);
         return;
     }
-    auto it = std::lower_bound(fSlices.begin(), fSlices.end(), position,
-                               [](const CSlice& s, int32_t p) { return s.GetPosition() < p; });
+    auto it = std::lower_bound(fSlices.begin(), fSlices.end(), position, BeforePosition);
     if (it != fSlices.end() && it->GetPosition() == position) {
         it->SetLevel(std::max(it->GetLevel(), slice.GetLevel()));
         if (slice.IsLocked())
@@ -71,16 +77,14 @@ void CSliceSequence::AddSlice(const CSlice& slice)
 
 void CSliceSequence::RemoveSlice(const CSlice& slice)
 {
-    auto it = std::lower_bound(fSlices.begin(), fSlices.end(), slice.GetPosition(),
-                               [](const CSlice& s, int32_t p) { return s.GetPosition() < p; });
+    auto it = std::lower_bound(fSlices.begin(), fSlices.end(), slice.GetPosition(), BeforePosition);
     if (it != fSlices.end())
         fSlices.erase(it);
 }
 
 bool CSliceSequence::FindSliceAt(int32_t frame, iterator& found)
 {
-    auto it = std::lower_bound(fSlices.begin(), fSlices.end(), frame,
-                               [](const CSlice& s, int32_t p) { return s.GetPosition() < p; });
+    auto it = std::lower_bound(fSlices.begin(), fSlices.end(), frame, BeforePosition);
     if (it == fSlices.end() || it->GetPosition() != frame)
         return false;
     found = it;
@@ -89,8 +93,7 @@ bool CSliceSequence::FindSliceAt(int32_t frame, iterator& found)
 
 bool CSliceSequence::FindSliceAt(int32_t frame, const_iterator& found) const
 {
-    auto it = std::lower_bound(fSlices.begin(), fSlices.end(), frame,
-                               [](const CSlice& s, int32_t p) { return s.GetPosition() < p; });
+    auto it = std::lower_bound(fSlices.begin(), fSlices.end(), frame, BeforePosition);
     if (it == fSlices.end() || it->GetPosition() != frame)
         return false;
     found = it;
@@ -103,35 +106,12 @@ bool CSliceSequence::HasSliceAt(int32_t frame) const
     return FindSliceAt(frame, it);
 }
 
-namespace {
-
-template <typename Pred>
-bool FindNearest(const std::vector<CSlice>& slices, int32_t frame, CSlice& found, Pred accept)
-{
-    bool any = false;
-    int64_t best = 0;
-    for (const CSlice& s : slices) {
-        if (!accept(s))
-            continue;
-        const int64_t distance = std::llabs(static_cast<int64_t>(s.GetPosition()) - frame);
-        if (!any || distance < best) {
-            any = true;
-            best = distance;
-            found = s;
-        }
-    }
-    return any;
-}
-
-} // namespace
-
 bool CSliceSequence::FindNearestSlice(int32_t frame, CSlice& found) const
 {
     // The list is sorted: only the neighbours of the frame can be nearest (the earlier on a tie).
     if (fSlices.empty())
         return false;
-    auto it = std::lower_bound(fSlices.begin(), fSlices.end(), frame,
-                               [](const CSlice& s, int32_t p) { return s.GetPosition() < p; });
+    auto it = std::lower_bound(fSlices.begin(), fSlices.end(), frame, BeforePosition);
     if (it == fSlices.end()) {
         found = fSlices.back();
     } else if (it == fSlices.begin()) {
@@ -146,7 +126,19 @@ bool CSliceSequence::FindNearestSlice(int32_t frame, CSlice& found) const
 
 bool CSliceSequence::FindNearestActiveSlice(int32_t frame, CSlice& found) const
 {
-    return FindNearest(fSlices, frame, found, [this](const CSlice& s) { return IsSliceActive(s); });
+    bool any = false;
+    int64_t best = 0;
+    for (const CSlice& s : fSlices) {
+        if (!IsSliceActive(s))
+            continue;
+        const int64_t distance = std::llabs(static_cast<int64_t>(s.GetPosition()) - frame);
+        if (!any || distance < best) {
+            any = true;
+            best = distance;
+            found = s;
+        }
+    }
+    return any;
 }
 
 int32_t CSliceSequence::SnapToActiveSlice(int32_t frame, int32_t endFrame) const

@@ -352,6 +352,25 @@ TEST(CommandTarget, MergesIntoTheOpenPreviousStepUntilClosed)
     EXPECT_TRUE(model.fValues.empty());
 }
 
+TEST(CommandTarget, StepsThatMergeAcrossAnUnnamedEntryGoTogether)
+{
+    CModel model;
+    CTarget target;
+    Commit(target, u"Typing", std::make_unique<CTyping>(model, 1));
+    Commit(target, u"", std::make_unique<CSelect>(model));
+    Commit(target, u"Typing", std::make_unique<CTyping>(model, 2));
+    EXPECT_EQ(target.GetHistoryLength(), 3u);
+    EXPECT_EQ(target.CountNamedSteps(), 2u);
+    model.fLog.clear();
+    target.Undo();
+    EXPECT_EQ(model.fLog, (std::vector<std::string> { "undo 2", "unselect", "undo 1" }));
+    EXPECT_FALSE(target.CanUndo());
+    model.fLog.clear();
+    target.Redo();
+    EXPECT_EQ(model.fLog, (std::vector<std::string> { "do 1", "select", "do 2" }));
+    EXPECT_EQ(model.fValues, (TValues { 1, 2 }));
+}
+
 TEST(CommandTarget, NestedChangeListJoinsTheOuterOne)
 {
     CModel model;
@@ -545,6 +564,25 @@ TEST(Document, TitlesFromTheFile)
     list->Do(Append(model, 1));
     list->Commit();
     EXPECT_TRUE(named.NeedsSaving());
+}
+
+TEST(Document, FileNameFailureIsReported)
+{
+    class CBrokenFile : public CFakeFile {
+    public:
+        CBrokenFile()
+            : CFakeFile(u"x")
+        {
+        }
+        int GetName(char16_t*) const override { return NSArkel::kArkelInvalidObject; }
+    };
+    const NSArkel::TFileType type {};
+    try {
+        CDocument document(std::shared_ptr<NSArkel::IFileSpec>(new CBrokenFile), type, true);
+        ADD_FAILURE();
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(NSCorvel::IsTargetObjectType(NSCorvel::GetBodyOfException(&e), "file"));
+    }
 }
 
 TEST(Document, DestroyedDocumentsFillTheRecentListNewestFirst)

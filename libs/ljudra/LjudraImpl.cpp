@@ -2,6 +2,7 @@
 
 #include "libs/ljudra/AsioSoundDriver.h"
 #include "libs/ljudra/AudioCardClient.h"
+#include "libs/ljudra/DXSoundDriver.h"
 #include "libs/ljudra/LjudraFailure.h"
 #include "libs/ljudra/MMESoundDriver.h"
 
@@ -35,10 +36,12 @@ CLjudraImpl::CLjudraImpl(const CCreateParams* params)
     fInitialized = true;
     NSTrasko::RegisterMMEDrivers();
     fMMERegistered = true;
-    // The ASIO family needs a host window for its drivers.
+    // The ASIO and DirectSound families need a host window for their drivers.
     if (params != nullptr && params->fHostWindow != nullptr) {
       NSTrasko::RegisterASIODrivers(false);
       fASIORegistered = true;
+      NSTrasko::RegisterDirectSoundDrivers();
+      fDXRegistered = true;
     }
   } catch (...) {
     TearDown();
@@ -56,6 +59,10 @@ CLjudraImpl::~CLjudraImpl() {
 
 void CLjudraImpl::TearDown() noexcept {
   try {
+    if (fDXRegistered) {
+      fDXRegistered = false;
+      NSTrasko::UnregisterDirectSoundDrivers();
+    }
     if (fASIORegistered) {
       fASIORegistered = false;
       NSTrasko::UnregisterASIODrivers();

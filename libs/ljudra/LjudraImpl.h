@@ -35,6 +35,7 @@ private:
   std::unique_ptr<NSTrasko::CSoundDriverRegistryUser> fRegistryUser;
   bool fMMERegistered { false };
   bool fASIORegistered { false };
+  bool fDXRegistered { false };
 };
 
 // The host window given to Ljudra_Create, kept for the driver families that need one.

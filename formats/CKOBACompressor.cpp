@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-CKOBACompressor::CKOBACompressor(COutputBitStream& stream, int channels) : fStream(&stream), fChannels(channels)
+CKOBACompressor::CKOBACompressor(COutputBitStream& stream, int channels)
+    : fStream(&stream), fChannels(std::clamp(channels, 1, NSKOBA::kMaxChannels))
 {
     for (auto& state : fStates)
         NSKOBA::ResetState(state);

@@ -3,9 +3,11 @@
 #include "formats/CInputBitStream.h"
 #include "formats/KOBAErrors.h"
 
+#include <algorithm>
 #include <cstring>
 
-CKOBADecompressor::CKOBADecompressor(CInputBitStream& stream, int channels) : fStream(&stream), fChannels(channels)
+CKOBADecompressor::CKOBADecompressor(CInputBitStream& stream, int channels)
+    : fStream(&stream), fChannels(std::clamp(channels, 1, NSKOBA::kMaxChannels))
 {
     for (auto& state : fStates)
         NSKOBA::ResetState(state);

@@ -19,30 +19,50 @@ bool CVEK2DecompressCallback::ShouldCancel(uint32_t)
 
 namespace {
 
+void DecodeBlock(COptimizedKOBADecompressor& decoder, bool stereo, int32_t frames, int16_t* out)
+{
+    stereo ? decoder.DecodeStereo(frames, out, nullptr) : decoder.DecodeMono(frames, out, nullptr);
+}
+
+void DecodeBlock(COptimizedKOBADecompressor& decoder, bool stereo, int32_t frames, int32_t* out)
+{
+    stereo ? decoder.DecodeStereo(frames, nullptr, out) : decoder.DecodeMono(frames, nullptr, out);
+}
+
+void WriteBlock(CABCWaveSample& sample, int32_t first, int32_t frames, const int16_t* values)
+{
+    if (sample.IsStereo())
+        sample.WriteStereoInt16Run(first, frames, values);
+    else
+        sample.WriteInt16Run(first, frames, values, 1);
+}
+
+// The 24-bit writers keep values within 24 bits; a stream may hold wider ones.
+void WriteBlock(CABCWaveSample& sample, int32_t first, int32_t frames, const int32_t* values)
+{
+    if (sample.IsStereo())
+        sample.WriteStereoInt24Run(first, frames, values);
+    else
+        sample.WriteInt24Run(first, frames, values, 1);
+}
+
 template <typename T>
 void DecodeBlocks(COptimizedKOBADecompressor& decoder, CABCWaveSample& sample, CVEK2DecompressCallback& callback)
 {
     const int32_t total = std::max(sample.GetFrameCount(), 0);
     const bool stereo = sample.IsStereo();
-    const int channels = stereo ? 2 : 1;
-    std::vector<T> scratch(static_cast<size_t>(std::min(total, NSKOBA::kBlockFrames)) * channels);
+    std::vector<T> scratch(static_cast<size_t>(std::min(total, NSKOBA::kBlockFrames)) * (stereo ? 2 : 1));
     for (int32_t done = 0; done < total;) {
         if (callback.ShouldCancel(static_cast<uint32_t>(done)))
             NSVEK2Errors::ThrowAbort("stopped by callback");
         const int32_t n = std::min(total - done, NSKOBA::kBlockFrames);
         try {
-            if constexpr (sizeof(T) == 2)
-                stereo ? decoder.DecodeStereo(n, scratch.data(), nullptr) : decoder.DecodeMono(n, scratch.data(), nullptr);
-            else
-                stereo ? decoder.DecodeStereo(n, nullptr, scratch.data()) : decoder.DecodeMono(n, nullptr, scratch.data());
+            DecodeBlock(decoder, stereo, n, scratch.data());
         } catch (const std::domain_error& error) {
             // The decoder's end of stream: a damaged file, not a fault of the program.
             NSVEK2Errors::ThrowFormatViolation(error.what());
         }
-        if constexpr (sizeof(T) == 2)
-            stereo ? sample.WriteStereoInt16Run(done, n, scratch.data()) : sample.WriteInt16Run(done, n, scratch.data(), 1);
-        else
-            stereo ? sample.WriteStereoInt24Run(done, n, scratch.data()) : sample.WriteInt24Run(done, n, scratch.data(), 1);
+        WriteBlock(sample, done, n, scratch.data());
         done += n;
     }
     callback.ShouldCancel(static_cast<uint32_t>(total));

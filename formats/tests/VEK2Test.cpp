@@ -280,6 +280,17 @@ TEST(VEK2Chunks, FieldsReadAsStored)
     }
     EXPECT_EQ(CVEK2TavorinInfoChunk().GetRulerUnit(), CVEK2TavorinInfoChunk::kRulerUnit_Time);
 
+    const auto extraBytes = CBytes().Version(1, 3).U32(3).U8(1).U8(0).U8(1).U32(800).U32(600).U8(1).Get();
+    NSTrasko::CMemoryMedia extraMedia(int64_t(extraBytes.size()), extraBytes.data());
+    const CVEK2TavorinExtraInfoChunk extra(extraMedia);
+    EXPECT_EQ(extra.GetEditTool(), 3u);
+    EXPECT_TRUE(extra.GetEnvelopeFlag());
+    EXPECT_FALSE(extra.GetEqualizerFlag());
+    EXPECT_TRUE(extra.GetTransientShaperFlag());
+    EXPECT_EQ(extra.GetWindowWidth(), 800u);
+    EXPECT_EQ(extra.GetWindowHeight(), 600u);
+    EXPECT_TRUE(extra.IsZoomed());
+
     const auto sliceBytes = SliceContent(4410, 99999, 20000, 5);
     NSTrasko::CMemoryMedia sliceMedia(int64_t(sliceBytes.size()), sliceBytes.data());
     const CVEK2SliceChunk slice(sliceMedia);
@@ -363,6 +374,30 @@ TEST(VEK2File, SmallestWholeFileDecodesTo1189)
     EXPECT_TRUE(loop.slices.empty());
     ASSERT_EQ(loop.sample->GetFrameCount(), 1);
     EXPECT_EQ(loop.sample->GetInt16(0, 1), 1189);
+}
+
+TEST(VEK2File, ChunksAfterTheHeaderMayComeInAnyOrderAndTheFirstOfAnIdCounts)
+{
+    const auto original = MakeMaterial(EMaterial::kLoop, 1000, true, 16);
+    TGeneralInfo general;
+    general.sliceCount = 1;
+    general.tempo = 95000;
+    TGeneralInfo broken;
+    broken.bars = 0;
+    const auto file = Cat("VEK2", {
+        Chunk("HEAD", HeadContent()),
+        Chunk("SDAT", SampleDataContent(*original)),
+        Cat("SLCL", { Chunk("SLCE", SliceContent(10, 1, 500, 0)) }),
+        Chunk("SINF", SampleInfoContent(*original)),
+        Chunk("GLOB", GeneralInfoContent(general)),
+        Chunk("GLOB", GeneralInfoContent(broken)),
+    });
+    CVEK2DecompressCallback callback;
+    const CReadLoop loop = ReadLoop(file, callback);
+    EXPECT_EQ(loop.general->GetTempo(), 95000u);
+    ASSERT_EQ(loop.slices.size(), 1u);
+    EXPECT_EQ(loop.slices[0].GetPosition(), 10u);
+    EXPECT_EQ(ChannelValues(*loop.sample, 2), ChannelValues(*original, 2));
 }
 
 struct FileCase {

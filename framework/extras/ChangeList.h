@@ -22,7 +22,7 @@ protected:
     ~IChangeList() = default;
 };
 
-class CChangeListImplementation : public IChangeList {
+class CChangeListImplementation final : public IChangeList {
 public:
     CChangeListImplementation(TChangeListHolder* holder, CCommandTarget& target, const std::u16string& name,
         std::unique_ptr<CGroupCommand> group);

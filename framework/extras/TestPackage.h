@@ -122,7 +122,7 @@ void SetTestFailureHandler(ITestFailureHandler* handler);
 // One test: a free function over a fixture made fresh, from the test's name,
 // for every run. While it runs, the runner collects the trace channel's lines.
 template <class T>
-class CTestRunner : public ITestCase, public ITraceListener {
+class CTestRunner final : public ITestCase, public ITraceListener {
 public:
     using TTestFunction = void (*)(T*);
 

@@ -8,3 +8,10 @@ if(TARGET ljudra_tone_test)
   target_compile_definitions(ljudra_tone_test PRIVATE LJUDRA_TONE_PATH="$<TARGET_FILE:ljudra_tone>")
   add_dependencies(ljudra_tone_test ljudra_tone)
 endif()
+
+# The same through the ASIO and DirectSound families.
+tavorin_add_test(ljudra_tone_families_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ljudra/LjudraToneFamiliesTest.cpp)
+if(TARGET ljudra_tone_families_test)
+  target_compile_definitions(ljudra_tone_families_test PRIVATE LJUDRA_TONE_PATH="$<TARGET_FILE:ljudra_tone>")
+  add_dependencies(ljudra_tone_families_test ljudra_tone)
+endif()

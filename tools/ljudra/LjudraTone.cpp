@@ -112,7 +112,11 @@ int main(int argc, char** argv) {
   }
 
   uint32_t code = 0;
-  std::unique_ptr<ILjudra> library(Ljudra_Create("ILjudra2", nullptr, &code));
+  // A host window token, as the application gives its hidden window: the ASIO and DirectSound
+  // families register only with one.
+  static int hostWindow = 0;
+  const CCreateParams params { &hostWindow, 0 };
+  std::unique_ptr<ILjudra> library(Ljudra_Create("ILjudra2", &params, &code));
   if (!library) {
     std::fprintf(stderr, "ljudra_tone: cannot open the audio library (code %u)\n", code);
     return 1;

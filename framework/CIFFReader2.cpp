@@ -58,7 +58,7 @@ CIFFReader2::~CIFFReader2() = default;
 
 uint32_t CIFFReader2::DecodeSize(const uint8_t* bytes) const
 {
-    return fByteOrder == kIFFByteOrder_BigEndian ? LoadUInt32BE(bytes) : LoadUInt32LE(bytes);
+    return LoadUInt32(bytes, fByteOrder == kIFFByteOrder_LittleEndian);
 }
 
 void CIFFReader2::ReadChunkHeader(CIFFChunkInfo& out)

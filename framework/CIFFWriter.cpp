@@ -7,18 +7,6 @@
 
 namespace NSTrasko {
 
-namespace {
-
-void StoreSize(uint32_t size, uint8_t* bytes, bool littleEndian)
-{
-    if (littleEndian)
-        StoreUInt32LE(size, bytes);
-    else
-        StoreUInt32BE(size, bytes);
-}
-
-} // namespace
-
 CIFFWriter::CIFFWriter(CMedia& media)
     : fMedia(&media)
 {
@@ -54,7 +42,7 @@ void CIFFWriter::PatchSize(int64_t start)
     if (size < 0 || size > int64_t(UINT32_MAX))
         NSFrameworkErrors::ThrowWrite();
     uint8_t bytes[4];
-    StoreSize(uint32_t(size), bytes, fLittleEndian);
+    StoreUInt32(uint32_t(size), bytes, fLittleEndian);
     fMedia->SeekAndWrite(start + 4, 4, bytes);
     fMedia->SetPosition(end);
     if (fPadding && (size & 1))

@@ -40,10 +40,7 @@ CIFFWriter2::~CIFFWriter2() = default;
 
 void CIFFWriter2::EncodeSize(uint32_t size, uint8_t* bytes) const
 {
-    if (fByteOrder == kIFFByteOrder_BigEndian)
-        StoreUInt32BE(size, bytes);
-    else
-        StoreUInt32LE(size, bytes);
+    StoreUInt32(size, bytes, fByteOrder == kIFFByteOrder_LittleEndian);
 }
 
 CIFFChunkInfo CIFFWriter2::BeginContainer(uint32_t containerId, int32_t kind, uint32_t type)

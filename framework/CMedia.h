@@ -88,4 +88,18 @@ inline uint32_t LoadUInt32LE(const uint8_t* bytes)
         | (uint32_t(bytes[3]) << 24);
 }
 
+// Chunk sizes come in either byte order, chosen per file.
+inline void StoreUInt32(uint32_t value, uint8_t* bytes, bool littleEndian)
+{
+    if (littleEndian)
+        StoreUInt32LE(value, bytes);
+    else
+        StoreUInt32BE(value, bytes);
+}
+
+inline uint32_t LoadUInt32(const uint8_t* bytes, bool littleEndian)
+{
+    return littleEndian ? LoadUInt32LE(bytes) : LoadUInt32BE(bytes);
+}
+
 } // namespace NSTrasko

@@ -1,5 +1,7 @@
 #include "platform/resources/DialogDescription.h"
 
+#include "platform/resources/Utf8Text.h"
+
 #include <charconv>
 #include <map>
 #include <optional>
@@ -68,33 +70,6 @@ std::optional<int64_t> Number(const TToken& t)
 	return negative ? -int64_t(v) : int64_t(v);
 }
 
-bool Utf16(std::string_view s, std::u16string& out)
-{
-	out.clear();
-	for (size_t i = 0; i < s.size();) {
-		const uint8_t c = uint8_t(s[i]);
-		uint32_t cp;
-		size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-		if (n == 0 || n > s.size() - i)
-			return false;
-		cp = n == 1 ? c : c & (0x7F >> n);
-		for (size_t k = 1; k < n; ++k) {
-			if ((uint8_t(s[i + k]) & 0xC0) != 0x80)
-				return false;
-			cp = (cp << 6) | (uint8_t(s[i + k]) & 0x3F);
-		}
-		i += n;
-		if (cp >= 0x10000) {
-			cp -= 0x10000;
-			out += char16_t(0xD800 + (cp >> 10));
-			out += char16_t(0xDC00 + (cp & 0x3FF));
-		} else {
-			out += char16_t(cp);
-		}
-	}
-	return true;
-}
-
 } // namespace
 
 bool CompileDialogDescription(std::string_view text, TDialogTemplate& d, std::string* error)
@@ -139,7 +114,7 @@ bool CompileDialogDescription(std::string_view text, TDialogTemplate& d, std::st
 			for (auto& n : v)
 				if (!int16(n))
 					return fail("dialog coordinates are 16-bit numbers");
-			if (!Utf16(t[1].text, d.title))
+			if (!Utf8ToUtf16(t[1].text, d.title))
 				return fail("malformed UTF-8");
 			d.x = int16_t(*v[0]);
 			d.y = int16_t(*v[1]);
@@ -158,7 +133,7 @@ bool CompileDialogDescription(std::string_view text, TDialogTemplate& d, std::st
 			for (auto& n : v)
 				if (!n || *n < 0 || *n > 65535)
 					return fail("font numbers");
-			if (!Utf16(t[1].text, d.typeface))
+			if (!Utf8ToUtf16(t[1].text, d.typeface))
 				return fail("malformed UTF-8");
 			d.pointSize = uint16_t(*v[0]);
 			d.weight = uint16_t(*v[1]);
@@ -173,7 +148,7 @@ bool CompileDialogDescription(std::string_view text, TDialogTemplate& d, std::st
 			if (k >= t.size())
 				return fail("item CLASS ID \"title\" x y width height");
 			if (t[k].quoted) {
-				if (!Utf16(t[k].text, item.windowClass.name))
+				if (!Utf8ToUtf16(t[k].text, item.windowClass.name))
 					return fail("malformed UTF-8");
 			} else if (t[k].text == "ordinal" && k + 1 < t.size() && Number(t[k + 1]) && *Number(t[k + 1]) >= 0 && *Number(t[k + 1]) < 0xFFFF) {
 				item.windowClass = { true, uint16_t(*Number(t[++k])), {} };
@@ -190,7 +165,7 @@ bool CompileDialogDescription(std::string_view text, TDialogTemplate& d, std::st
 				return fail("item id");
 			item.id = uint32_t(*id);
 			if (t[k].quoted) {
-				if (!Utf16(t[k].text, item.title.name))
+				if (!Utf8ToUtf16(t[k].text, item.title.name))
 					return fail("malformed UTF-8");
 			} else if (t[k].text.size() > 1 && t[k].text[0] == '#' && Number({ t[k].text.substr(1), false })) {
 				auto n = Number({ t[k].text.substr(1), false });

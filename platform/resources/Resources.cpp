@@ -1,5 +1,7 @@
 #include "platform/resources/Resources.h"
 
+#include "platform/resources/Utf8Text.h"
+
 #include <map>
 #include <tuple>
 
@@ -31,7 +33,8 @@ bool IsBlank(char c)
 	return c == ' ' || c == '\t';
 }
 
-// Appends one UTF-8 sequence as UTF-16; false for malformed input.
+} // namespace
+
 bool AppendUtf8(const uint8_t* s, size_t size, size_t& i, std::u16string& out)
 {
 	const uint8_t c = s[i];
@@ -73,7 +76,15 @@ bool AppendUtf8(const uint8_t* s, size_t size, size_t& i, std::u16string& out)
 	return true;
 }
 
-} // namespace
+bool Utf8ToUtf16(std::string_view text, std::u16string& out)
+{
+	out.clear();
+	const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+	for (size_t i = 0; i < text.size();)
+		if (!AppendUtf8(s, text.size(), i, out))
+			return false;
+	return true;
+}
 
 bool RegisterBundle(const TResourceBundle* bundle)
 {

@@ -12,6 +12,13 @@ namespace NSCorvel {
 namespace {
 IDebugger* gDebugger = nullptr;
 IExceptionResponder* gResponder = nullptr;
+
+// A trace line is cut to the buffer's size.
+void FormatTrace(char (&buffer)[1024], const char* format, va_list args)
+{
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    buffer[sizeof buffer - 1] = 0;
+}
 } // namespace
 
 void SetDebugger(IDebugger* debugger) { gDebugger = debugger; }
@@ -24,9 +31,8 @@ void TraceF(const CSourceLocation& location, const char* format, ...)
     char buffer[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(buffer, sizeof buffer, format, args);
+    FormatTrace(buffer, format, args);
     va_end(args);
-    buffer[sizeof buffer - 1] = 0;
     gDebugger->Trace(location, buffer);
 }
 
@@ -35,14 +41,13 @@ void TraceUnindentedF(const CSourceLocation& location, const char* format, ...)
     IDebugger* debugger = gDebugger;
     if (debugger == nullptr)
         return;
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    FormatTrace(buffer, format, args);
+    va_end(args);
     debugger->Outdent();
     try {
-        char buffer[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(buffer, sizeof buffer, format, args);
-        va_end(args);
-        buffer[sizeof buffer - 1] = 0;
         debugger->Trace(location, buffer);
     } catch (...) {
         debugger->Indent();

@@ -194,13 +194,8 @@ CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& dir
       Throw<XLocked>("file is read only");
     if (::access(disk.c_str(), W_OK) != 0)
       ThrowErrno<XPermission>(errno, "file is not writable");
-    std::u16string folder, leaf, base, extension;
-    SplitPath(fTarget, folder, leaf);
-    WinSplitFileName(leaf, base, extension);
-    if (!IsValidNewName(u"TMP" + extension))
-      extension = u".tmp";
     int fd = -1;
-    fTemporary = fDirectory + CreateUniqueTempFile(fDirectory, extension, &fd);
+    fTemporary = fDirectory + CreateUniqueTempFile(fDirectory, TemporaryExtensionFor(fTarget), &fd);
     try {
       // The replacement keeps the old file's permissions and, where allowed, its owner.
       ::fchmod(fd, info.st_mode & 07777);

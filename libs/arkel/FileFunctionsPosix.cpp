@@ -635,6 +635,13 @@ std::u16string GetApplicationPath() {
   return FromDisk(std::string(buffer, size_t(n)));
 }
 
+std::u16string TemporaryExtensionFor(const std::u16string& path) {
+  std::u16string directory, name, base, extension;
+  SplitPath(path, directory, name);
+  WinSplitFileName(name, base, extension);
+  return IsValidNewName(u"TMP" + extension) ? extension : u".tmp";
+}
+
 std::u16string CreateUniqueTempFile(const std::u16string& directory, const std::u16string& extension, int* fd) {
   if (!IsValidNewName(HexName(0xFFFF, extension)) || !IsValidFilePath(directory + HexName(0xFFFF, extension)))
     Throw<std::invalid_argument>("CreateUniqueTempFile extension is invalid");
@@ -732,13 +739,10 @@ void ExchangeFiles(const std::u16string& a, const std::u16string& b) {
 void ExchangeFilesByRenaming(const std::u16string& a, const std::u16string& b) {
   // Three renames through a new name beside a; the completed ones are undone on failure.
   const std::string diskA = ToDisk(a), diskB = ToDisk(b);
-  std::u16string directory, name, base, extension;
+  std::u16string directory, name;
   SplitPath(a, directory, name);
-  WinSplitFileName(name, base, extension);
-  if (!IsValidNewName(u"TMP" + extension))
-    extension = u".tmp";
   int fd = -1;
-  const std::string diskT = ToDisk(directory + CreateUniqueTempFile(directory, extension, &fd));
+  const std::string diskT = ToDisk(directory + CreateUniqueTempFile(directory, TemporaryExtensionFor(a), &fd));
   ::close(fd);
   auto fail = [](int error) { ThrowErrno<XNotFound>(error, "MoveFileEx failed with unrecognized error type"); };
   if (::rename(diskA.c_str(), diskT.c_str()) != 0) {

@@ -72,6 +72,9 @@ std::u16string GetApplicationPath();
 // A new empty file "TMP" + hex digits + extension in the directory, opened for reading and
 // writing into *fd; gives its name.
 std::u16string CreateUniqueTempFile(const std::u16string& directory, const std::u16string& extension, int* fd);
+// The extension for a temporary file that stands in for the file at path: that file's own
+// where "TMP" with it is a valid name, else ".tmp".
+std::u16string TemporaryExtensionFor(const std::u16string& path);
 std::u16string CreateUniqueDirectory(const std::u16string& directory);
 
 // Files.

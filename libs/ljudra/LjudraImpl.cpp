@@ -3,6 +3,8 @@
 #include "libs/ljudra/AsioSoundDriver.h"
 #include "libs/ljudra/AudioCardClient.h"
 #include "libs/ljudra/DXSoundDriver.h"
+#include "libs/ljudra/HevoLibHandler.h"
+#include "base/Exceptions.h"
 #include "libs/ljudra/LjudraFailure.h"
 #include "libs/ljudra/MMESoundDriver.h"
 
@@ -29,16 +31,20 @@ CLjudraImpl::CLjudraImpl(const CCreateParams* params)
       SetHostWindow(params->fHostWindow);
     }
     if (params != nullptr && (params->fFlags & 2) != 0) {
-      // Hardware control needs the makers' hardware-control library, which this build
-      // cannot load.
-      ThrowDllNotFound();
+      // Hardware control keeps the makers' hardware library open; when another user holds
+      // it, the library goes on without.
+      try {
+        fHevo = std::make_unique<CHevoLibHandler>();
+      } catch (const NSCorvel::XAlreadyExists&) {
+        fHevo.reset();
+      }
     }
     fInitialized = true;
     NSTrasko::RegisterMMEDrivers();
     fMMERegistered = true;
     // The ASIO and DirectSound families need a host window for their drivers.
     if (params != nullptr && params->fHostWindow != nullptr) {
-      NSTrasko::RegisterASIODrivers(false);
+      NSTrasko::RegisterASIODrivers(fHevo != nullptr);
       fASIORegistered = true;
       NSTrasko::RegisterDirectSoundDrivers();
       fDXRegistered = true;
@@ -74,6 +80,7 @@ void CLjudraImpl::TearDown() noexcept {
   } catch (...) {
   }
   fInitialized = false;
+  fHevo.reset();
   SetHostWindow(nullptr);
   fRegistryUser.reset();
 }

@@ -9,6 +9,8 @@
 
 namespace NSLjudra2 {
 
+class CHevoLibHandler;
+
 class CLjudraImpl final : public ILjudra, public CLjudraAllocated {
 public:
   explicit CLjudraImpl(const CCreateParams* params);
@@ -26,6 +28,9 @@ public:
   IDriverSpec* ReadDriverSpec(IByteReader* reader, uint64_t* position, uint32_t* code) override;
   uint32_t IsValid() const override { return 1; }
 
+  // The hardware-control handler, or null when hardware control is off.
+  CHevoLibHandler* GetHevoHandler() const { return fHevo.get(); }
+
 private:
   IClient* Open(IRenderer* renderer, const IDriverSpec* spec, const CDriverSettings* settings,
                 uint32_t* driverWorking, uint32_t* code);
@@ -36,6 +41,7 @@ private:
   bool fMMERegistered { false };
   bool fASIORegistered { false };
   bool fDXRegistered { false };
+  std::unique_ptr<CHevoLibHandler> fHevo;
 };
 
 // The host window given to Ljudra_Create, kept for the driver families that need one.

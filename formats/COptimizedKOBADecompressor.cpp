@@ -23,7 +23,7 @@ public:
         fOwner.fEnd = fEnd;
     }
 
-    uint32_t ReadValue(uint32_t m)
+    [[gnu::always_inline]] uint32_t ReadValue(uint32_t m)
     {
         // Words already in the buffer may be taken early; only a refill must wait until a
         // code needs its bits. With more than 32 bits held, any code whose run of zero bits
@@ -173,7 +173,7 @@ struct TLocalState {
     }
 
     template <typename TReader>
-    uint32_t Decode(TReader& reader)
+    [[gnu::always_inline]] uint32_t Decode(TReader& reader)
     {
         // The order with the smallest average (the lowest on a tie) and the sum of the old
         // differences below it, which the new difference of that order completes into the
@@ -231,7 +231,7 @@ void COptimizedKOBADecompressor::Refill()
 }
 
 template <int Channels, typename T>
-void COptimizedKOBADecompressor::Decode(int32_t frames, T* destination)
+[[gnu::always_inline]] inline void COptimizedKOBADecompressor::Decode(int32_t frames, T* destination)
 {
     CReader reader(*this);
     TLocalState first(fStates[0]);
@@ -252,7 +252,15 @@ void COptimizedKOBADecompressor::Decode(int32_t frames, T* destination)
     reader.Save();
 }
 
-void COptimizedKOBADecompressor::DecodeMono(int32_t frames, int16_t* destination16, int32_t* destination32)
+// On x86-64 the block loops also come in a form for processors with the BMI2 and LZCNT
+// instructions (cheaper variable shifts and zero counts), chosen when the program loads.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#define KOBA_BLOCK_LOOP [[gnu::target_clones("arch=x86-64-v3", "default")]]
+#else
+#define KOBA_BLOCK_LOOP
+#endif
+
+KOBA_BLOCK_LOOP void COptimizedKOBADecompressor::DecodeMono(int32_t frames, int16_t* destination16, int32_t* destination32)
 {
     if (destination16)
         Decode<1>(frames, destination16);
@@ -260,7 +268,7 @@ void COptimizedKOBADecompressor::DecodeMono(int32_t frames, int16_t* destination
         Decode<1>(frames, destination32);
 }
 
-void COptimizedKOBADecompressor::DecodeStereo(int32_t frames, int16_t* destination16, int32_t* destination32)
+KOBA_BLOCK_LOOP void COptimizedKOBADecompressor::DecodeStereo(int32_t frames, int16_t* destination16, int32_t* destination32)
 {
     if (destination16)
         Decode<2>(frames, destination16);

@@ -1,7 +1,12 @@
 #include "libs/ljudra/AudioCardClient.h"
 
+#include "libs/ljudra/AsioSoundDriver.h"
+#include "libs/ljudra/HevoLibHandler.h"
+#include "libs/ljudra/LjudraImpl.h"
+
 #include "libs/ljudra/LjudraFailure.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace NSLjudra2 {
@@ -82,13 +87,13 @@ CAudioCardClient::CAudioCardClient(CLjudraImpl* library, IRenderer* renderer,
     : fLibrary(library), fRenderer(renderer), fLastRenderTime(NSTrasko::GetMilliseconds()),
       fSuspicionStart(fLastRenderTime.load()) {
   CBusyGuard busy(fBusyDepth);
-  // No hardware-control handler in this build: no glue.
   fHandle = settings != nullptr
                 ? std::make_unique<NSTrasko::COpenSoundDriverHandle>(std::move(driver), *settings,
-                                                                     this, nullptr)
+                                                                     this, Glue())
                 : std::make_unique<NSTrasko::COpenSoundDriverHandle>(std::move(driver), this,
-                                                                     nullptr);
+                                                                     Glue());
   fFailureReported = fHandle->IsFailed() ? 1 : 0;
+  WatchHardwareDevice();
   ++gLiveClients;
   // Changes from before the client existed bring no notice.
   NSTrasko::CSoundDriverRegistryUser user;
@@ -97,6 +102,10 @@ CAudioCardClient::CAudioCardClient(CLjudraImpl* library, IRenderer* renderer,
 
 CAudioCardClient::~CAudioCardClient() {
   CLjudraCallScope scope;
+  if (CHevoLibHandler* hevo = Hevo()) {
+    hevo->SetDevice(nullptr);
+    hevo->SetButtonListener(nullptr);
+  }
   try {
     fHandle.reset();
   } catch (...) {
@@ -154,9 +163,9 @@ uint32_t CAudioCardClient::Switch(const IDriverSpec* spec, const CDriverSettings
     try {
       if (settings != nullptr) {
         fHandle->SwitchDriverWithSettings(std::move(driver), ConvertSettingsRecord(*settings),
-                                          nullptr);
+                                          Glue());
       } else {
-        fHandle->SwitchDriver(std::move(driver), nullptr);
+        fHandle->SwitchDriver(std::move(driver), Glue());
       }
     } catch (const std::exception& caught) {
       if (!IsAudioDriverNotReady(caught)) {
@@ -164,6 +173,7 @@ uint32_t CAudioCardClient::Switch(const IDriverSpec* spec, const CDriverSettings
       }
     }
     NoteDriverState(driverWorking);
+    WatchHardwareDevice();
     return kLjudraSuccess;
   });
 }
@@ -306,8 +316,8 @@ uint32_t CAudioCardClient::CanMonitorInputs(uint8_t* out) {
   });
 }
 
-// Hardware controls: this build has no hardware-control handler, so no open driver offers a
-// hardware device and the device operations answer "not found".
+// Hardware controls act on the open driver's hardware device, through the library's
+// hardware-control handler; without one no driver has a device.
 
 namespace {
 
@@ -321,11 +331,34 @@ uint32_t Boundary(Work&& work) {
   }
 }
 
-[[noreturn]] void ThrowNoHardwareDevice() {
-  ThrowNotFoundFailure("GetRequiredHevoDeviceFromOpenSoundDriverHandle()");
+}  // namespace
+
+CHevoLibHandler* CAudioCardClient::Hevo() const {
+  return fLibrary != nullptr ? fLibrary->GetHevoHandler() : nullptr;
 }
 
-}  // namespace
+NSTrasko::IHardwareGlue* CAudioCardClient::Glue() const {
+  return Hevo();
+}
+
+void CAudioCardClient::WatchHardwareDevice() {
+  CHevoLibHandler* hevo = Hevo();
+  if (hevo != nullptr && !fHandle->IsFailed()) {
+    hevo->SetDevice(fHandle->GetHardwareDevice());
+  }
+}
+
+const NSHevoGlue::CDevicePtr& CAudioCardClient::RequiredHardwareDevice() {
+  auto* device = dynamic_cast<CHevoHardwareDevice*>(fHandle->GetHardwareDevice());
+  if (device == nullptr) {
+    ThrowNotFoundFailure("GetRequiredHevoDeviceFromOpenSoundDriverHandle()");
+  }
+  return device->Device();
+}
+
+uint32_t CAudioCardClient::MappedInputChannel(uint32_t channel) {
+  return MapInputChannel(fHandle->GetSettings().fInputPairs, channel);
+}
 
 uint32_t CAudioCardClient::HasHardwareControls(uint8_t* out) {
   return Boundary([&]() -> uint32_t {
@@ -337,31 +370,59 @@ uint32_t CAudioCardClient::HasHardwareControls(uint8_t* out) {
   });
 }
 
-uint32_t CAudioCardClient::GetGainSafePaddedChannel(uint32_t, uint32_t*) {
-  return Boundary([]() -> uint32_t { ThrowNoHardwareDevice(); });
+uint32_t CAudioCardClient::GetGainSafePaddedChannel(uint32_t channel, uint32_t* out) {
+  return Boundary([&]() -> uint32_t {
+    const auto& device = RequiredHardwareDevice();
+    const uint32_t value = NSHevoGlue::GetDeviceChannelGainSafePaddedChannel(device, MappedInputChannel(channel));
+    if (out != nullptr) {
+      *out = value;
+    }
+    return kLjudraSuccess;
+  });
 }
 
-uint32_t CAudioCardClient::GetGainSafePaddingDB(uint32_t, float*) {
-  return Boundary([]() -> uint32_t { ThrowNoHardwareDevice(); });
+uint32_t CAudioCardClient::GetGainSafePaddingDB(uint32_t channel, float* out) {
+  return Boundary([&]() -> uint32_t {
+    const auto& device = RequiredHardwareDevice();
+    const float value = NSHevoGlue::GetDeviceChannelGainSafePaddingDB(device, MappedInputChannel(channel));
+    if (out != nullptr) {
+      *out = value;
+    }
+    return kLjudraSuccess;
+  });
 }
 
-uint32_t CAudioCardClient::SetGainSafeRoutingEnable(uint32_t, uint32_t) {
-  return Boundary([]() -> uint32_t { ThrowNoHardwareDevice(); });
+uint32_t CAudioCardClient::SetGainSafeRoutingEnable(uint32_t channel, uint32_t enable) {
+  return Boundary([&]() -> uint32_t {
+    const auto& device = RequiredHardwareDevice();
+    NSHevoGlue::SetDeviceChannelGainSafeRoutingEnable(device, MappedInputChannel(channel), enable != 0);
+    return kLjudraSuccess;
+  });
 }
 
 uint32_t CAudioCardClient::SetGainSafeIndicator(uint32_t mode) {
   if (mode < 777 || mode > 779) {
     return kLjudraInvalidArgument;
   }
-  return Boundary([]() -> uint32_t { ThrowNoHardwareDevice(); });
+  return Boundary([&]() -> uint32_t {
+    NSHevoGlue::SetDeviceGainSafeIndicator(RequiredHardwareDevice(), mode - 777);
+    return kLjudraSuccess;
+  });
 }
 
-uint32_t CAudioCardClient::SetChannelActiveIndicator(uint32_t, uint32_t) {
-  return Boundary([]() -> uint32_t { ThrowNoHardwareDevice(); });
+uint32_t CAudioCardClient::SetChannelActiveIndicator(uint32_t channel, uint32_t active) {
+  return Boundary([&]() -> uint32_t {
+    const auto& device = RequiredHardwareDevice();
+    NSHevoGlue::SetDeviceChannelActiveIndicator(device, MappedInputChannel(channel), active != 0);
+    return kLjudraSuccess;
+  });
 }
 
 uint32_t CAudioCardClient::DisableDirectMonitoring() {
-  return Boundary([]() -> uint32_t { ThrowNoHardwareDevice(); });
+  return Boundary([&]() -> uint32_t {
+    NSHevoGlue::SetDirectMonitoring(RequiredHardwareDevice(), false);
+    return kLjudraSuccess;
+  });
 }
 
 uint32_t CAudioCardClient::ReleaseDriver() {
@@ -373,8 +434,9 @@ uint32_t CAudioCardClient::ReleaseDriver() {
 
 uint32_t CAudioCardClient::ReopenDriver(uint32_t* driverWorking) {
   return Guarded([&]() -> uint32_t {
-    fHandle->ReopenDriver(nullptr);
+    fHandle->ReopenDriver(Glue());
     NoteDriverState(driverWorking);
+    WatchHardwareDevice();
     return kLjudraSuccess;
   });
 }
@@ -415,6 +477,24 @@ void CAudioCardClient::Watchdog() {
   }
 }
 
+void CAudioCardClient::CheckHardwarePresence() {
+  CHevoLibHandler* hevo = Hevo();
+  if (hevo == nullptr || !hevo->ConsumeConnectionChange()) {
+    return;
+  }
+  NSTrasko::RescanASIODrivers();
+  auto* device = dynamic_cast<CHevoHardwareDevice*>(fHandle->GetHardwareDevice());
+  if (device == nullptr || !hevo->GetGlue()) {
+    return;
+  }
+  std::vector<std::string> connected;
+  NSHevoGlue::GetCurrentDevices(hevo->GetGlue(), connected);
+  const std::string& id = NSHevoGlue::GetDeviceId(device->Device());
+  if (std::find(connected.begin(), connected.end(), id) == connected.end() && !fHandle->IsFailed()) {
+    fHandle->SwitchToFallback();
+  }
+}
+
 uint32_t CAudioCardClient::Idle() {
   if (fBusyDepth > 0) {
     return kLjudraNotReady;
@@ -434,6 +514,7 @@ uint32_t CAudioCardClient::Idle() {
         }
       }
       Watchdog();
+      CheckHardwarePresence();
       if (fHandle->TakeFormatChanged()) {
         formatChanged = true;
         ReadSettingsRecord(&settings);

@@ -4,6 +4,7 @@
 
 #include "Ljudra.h"
 #include "libs/ljudra/DriverSpec.h"
+#include "libs/ljudra/HevoGlue.h"
 #include "libs/ljudra/OpenSoundDriverHandle.h"
 
 #include <atomic>
@@ -12,6 +13,7 @@
 namespace NSLjudra2 {
 
 class CLjudraImpl;
+class CHevoLibHandler;
 
 class CAudioCardClient final : public IClient, public NSTrasko::MSoundRenderer,
                                public CLjudraAllocated {
@@ -62,6 +64,12 @@ private:
   uint32_t Switch(const IDriverSpec* spec, const CDriverSettings* settings, uint32_t* driverWorking);
   void NoteDriverState(uint32_t* driverWorking);
   void Watchdog();
+  CHevoLibHandler* Hevo() const;
+  NSTrasko::IHardwareGlue* Glue() const;
+  void WatchHardwareDevice();
+  void CheckHardwarePresence();
+  const std::shared_ptr<NSHevoGlue::NSPrivate::CSharedDeviceImpl>& RequiredHardwareDevice();
+  uint32_t MappedInputChannel(uint32_t channel);
 
   CLjudraImpl* fLibrary;
   IRenderer* fRenderer;

@@ -110,7 +110,7 @@ IVector<const IDriverSpec*>* CLjudraImpl::GetDriverSpecs(uint32_t* code) {
   }
 }
 
-IClient* CLjudraImpl::Open(IRenderer* renderer, const IDriverSpec* spec,
+IClient* CLjudraImpl::Open(IRenderer* renderer, IButtonListener* buttons, const IDriverSpec* spec,
                            const CDriverSettings* settings, uint32_t* driverWorking,
                            uint32_t* code) {
   uint32_t answer = kLjudraRuntimeError;
@@ -130,6 +130,9 @@ IClient* CLjudraImpl::Open(IRenderer* renderer, const IDriverSpec* spec,
         if (driverWorking != nullptr) {
           *driverWorking = client->Handle().IsFailed() ? 0 : 1;
         }
+        if (fHevo != nullptr && !client->Handle().IsFailed()) {
+          fHevo->SetButtonListener(buttons);
+        }
         result = client;
       }
     }
@@ -142,12 +145,12 @@ IClient* CLjudraImpl::Open(IRenderer* renderer, const IDriverSpec* spec,
   return result;
 }
 
-IClient* CLjudraImpl::OpenClient(IRenderer* renderer, IButtonListener*, const IDriverSpec* spec,
-                                 uint32_t* driverWorking, uint32_t* code) {
-  return Open(renderer, spec, nullptr, driverWorking, code);
+IClient* CLjudraImpl::OpenClient(IRenderer* renderer, IButtonListener* buttons,
+                                 const IDriverSpec* spec, uint32_t* driverWorking, uint32_t* code) {
+  return Open(renderer, buttons, spec, nullptr, driverWorking, code);
 }
 
-IClient* CLjudraImpl::OpenClientWithSettings(IRenderer* renderer, IButtonListener*,
+IClient* CLjudraImpl::OpenClientWithSettings(IRenderer* renderer, IButtonListener* buttons,
                                              const IDriverSpec* spec,
                                              const CDriverSettings* settings,
                                              uint32_t* driverWorking, uint32_t* code) {
@@ -157,7 +160,7 @@ IClient* CLjudraImpl::OpenClientWithSettings(IRenderer* renderer, IButtonListene
     }
     return nullptr;
   }
-  return Open(renderer, spec, settings, driverWorking, code);
+  return Open(renderer, buttons, spec, settings, driverWorking, code);
 }
 
 uint32_t CLjudraImpl::WriteDriverSpec(const IDriverSpec* spec, IByteWriter* writer,

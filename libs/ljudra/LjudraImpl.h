@@ -32,8 +32,8 @@ public:
   CHevoLibHandler* GetHevoHandler() const { return fHevo.get(); }
 
 private:
-  IClient* Open(IRenderer* renderer, const IDriverSpec* spec, const CDriverSettings* settings,
-                uint32_t* driverWorking, uint32_t* code);
+  IClient* Open(IRenderer* renderer, IButtonListener* buttons, const IDriverSpec* spec,
+                const CDriverSettings* settings, uint32_t* driverWorking, uint32_t* code);
   void TearDown() noexcept;
 
   bool fInitialized { false };

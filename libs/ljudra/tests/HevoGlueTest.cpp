@@ -1,6 +1,6 @@
 // The hardware-control glue and handler against the fake hardware library in this program's
 // own folder. The test moves library files in and out of that folder to choose what is found.
-#include "TestSupport.h"
+#include "AsioTestSupport.h"
 
 #include "Ljudra.h"
 #include "libs/ljudra/HevoGlue.h"
@@ -281,4 +281,91 @@ TEST_F(HevoGlue, FactoryAsksForHardwareControl) {
   std::unique_ptr<ILjudra> invalid(Ljudra_Create("ILjudra2", &params, &code));
   EXPECT_EQ(code, kLjudraInvalidArgument);
   NSLjudra2::InstallExceptionStorage();
+}
+
+namespace {
+
+class CNoticeRenderer : public NSLjudra2::IRenderer {
+public:
+  void Render(NSLjudra2::IClient*, uint32_t, float**, uint32_t, const NSLjudra2::CTimeInfo*, float**,
+              uint32_t, const NSLjudra2::CTimeInfo*) override {}
+  void OnDriverFailed(NSLjudra2::IClient*) override { fFailed = true; }
+  void OnDriverFormatChanged(NSLjudra2::IClient*, const NSLjudra2::CDriverSettings*) override {}
+  void OnDriverListChanged(NSLjudra2::IClient*) override {}
+  bool fFailed { false };
+};
+
+class HevoClient : public CAsioFixture {
+protected:
+  void SetUp() override {
+    CAsioFixture::SetUp();
+    NSLjudra2::UninstallExceptionStorage();  // the factory installs its own
+    Sim().fConfig.fHasIdentity = true;
+    Sim().fConfig.fIdentifier = u"DEV-A";
+  }
+  void TearDown() override {
+    NSLjudra2::InstallExceptionStorage();
+    CAsioFixture::TearDown();
+  }
+};
+
+}  // namespace
+
+// Hardware control through the factory, a client on an ASIO driver whose hardware device the
+// fake library knows, and the client's hardware slots.
+TEST_F(HevoClient, ClientSlotsActOnTheOpenDriversDevice) {
+  using namespace NSLjudra2;
+  static int window = 0;
+  CCreateParams params { &window, 2 };
+  uint32_t code = 0;
+  std::unique_ptr<ILjudra> library(Ljudra_Create("ILjudra2", &params, &code));
+  ASSERT_EQ(code, kLjudraSuccess);
+  std::unique_ptr<IVector<const IDriverSpec*>> specs(library->GetDriverSpecs(&code));
+  const IDriverSpec* asio = nullptr;
+  for (uint32_t i = 0; i < specs->GetCount(); ++i) {
+    CDriverSpecRecord record;
+    specs->GetData()[i]->GetRecord(&record);
+    if (std::u16string(record.fFamily) == u"ASIO" && std::u16string(record.fDevice) == u"Sim") {
+      asio = specs->GetData()[i];
+    }
+  }
+  ASSERT_NE(asio, nullptr);
+  CNoticeRenderer renderer;
+  CRecordingListener listener;
+  uint32_t working = 0;
+  std::unique_ptr<IClient> client(library->OpenClient(&renderer, &listener, asio, &working, &code));
+  ASSERT_EQ(code, kLjudraSuccess);
+  EXPECT_EQ(working, 1u);
+  uint8_t has = 0;
+  EXPECT_EQ(client->HasHardwareControls(&has), kLjudraSuccess);
+  EXPECT_EQ(has, 1);
+  uint32_t padded = 0;
+  EXPECT_EQ(client->GetGainSafePaddedChannel(1, &padded), kLjudraSuccess);
+  EXPECT_EQ(padded, 11u);
+  EXPECT_EQ(client->GetGainSafePaddedChannel(2, &padded), kLjudraInvalidArgument);
+  float db = 0.0f;
+  EXPECT_EQ(client->GetGainSafePaddingDB(1, &db), kLjudraSuccess);
+  EXPECT_FLOAT_EQ(db, -6.0f);
+  CLoaded fake("HevoLibTesting.so");
+  auto last = fake.Get<uint32_t (*)()>("FakeHevo_LastValue");
+  EXPECT_EQ(client->SetGainSafeIndicator(778), kLjudraSuccess);
+  EXPECT_EQ(last(), 1u);
+  EXPECT_EQ(client->SetGainSafeIndicator(780), kLjudraInvalidArgument);
+  EXPECT_EQ(client->SetChannelActiveIndicator(0, 1), kLjudraSuccess);
+  EXPECT_EQ(last(), 1u);
+  EXPECT_EQ(client->DisableDirectMonitoring(), kLjudraSuccess);
+  EXPECT_EQ(last(), 500u);
+
+  // Buttons of the client's device reach the host.
+  fake.Get<uint32_t (*)(uint64_t, uint32_t)>("FakeHevo_FireButton")(101, 2);
+  EXPECT_EQ(listener.fButtons, (std::vector<uint32_t> { 2 }));
+
+  // The device is unplugged: the next Idle notices and the client falls back to silence.
+  EXPECT_EQ(client->Idle(), kLjudraSuccess);
+  EXPECT_FALSE(renderer.fFailed);
+  fake.Get<void (*)(uint32_t, uint32_t)>("FakeHevo_SetDevices")(0, 0);
+  fake.Get<uint32_t (*)()>("FakeHevo_FireConnection")();
+  EXPECT_EQ(client->Idle(), kLjudraSuccess);
+  EXPECT_TRUE(renderer.fFailed);
+  client.reset();
 }

@@ -396,3 +396,35 @@ TEST_F(AsioDriver, BuiltinDriverPlaysBitExactIntoTheCaptureSink) {
   open.reset();
   EXPECT_FALSE(sink->Pump(10));
 }
+
+TEST_F(AsioDriver, IdlePollsTheRateEveryThreeSeconds) {
+  static std::atomic<uint32_t> now { 0xFFFFF000u };  // close to the wrap of the millisecond clock
+  SetClockSource([] { return now.load(); });
+  COpenASIOSoundDriver* open = OpenSim();
+  (void)open->TakeFormatChanged();
+  open->Idle();  // the first Idle polls
+  EXPECT_FALSE(open->TakeFormatChanged());
+  Sim().fConfig.fRate = 44100;
+  now += 2000;
+  open->Idle();
+  EXPECT_FALSE(open->TakeFormatChanged());  // not yet
+  now += 1500;  // past the wrap
+  open->Idle();
+  EXPECT_TRUE(open->TakeFormatChanged());
+  EXPECT_EQ(open->GetSettings().fSampleRate, 44100u);
+}
+
+TEST_F(AsioDriver, HardwareControlSkipsDriversWithoutADevice) {
+  UnregisterASIODrivers();
+  Sim().fConfig.fHasIdentity = true;
+  Sim().fConfig.fIdentifier = u"";
+  RegisterASIODrivers(true);
+  EXPECT_EQ(Find(kSimKey), nullptr);
+  EXPECT_NE(Find(u"Trasko ASIO ASIO Tavorin Output"), nullptr);  // no identity interface: kept
+  Sim().fConfig.fIdentifier = u"DEV-A";
+  RescanASIODrivers();
+  EXPECT_NE(Find(kSimKey), nullptr);
+  Sim().fConfig.fIdentifier = u"";
+  RescanASIODrivers();
+  EXPECT_EQ(Find(kSimKey), nullptr);
+}

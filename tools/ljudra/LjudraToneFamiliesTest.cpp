@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <string>
 
 namespace {
@@ -27,6 +26,15 @@ std::string RunCommand(const std::string& command) {
 std::string TempPath(const char* name) {
   const char* tmp = std::getenv("TMPDIR");
   return std::string(tmp != nullptr ? tmp : "/tmp") + "/" + name;
+}
+
+// The number that follows `label` and blanks in `text`; -1 when there is none.
+double NumberAfter(const std::string& text, const std::string& label) {
+  const size_t at = text.find(label);
+  if (at == std::string::npos) {
+    return -1.0;
+  }
+  return std::strtod(text.c_str() + at + label.size(), nullptr);
 }
 
 }  // namespace
@@ -62,11 +70,8 @@ TEST(LjudraToneFamilies, PlaysTheToneThroughASIOAndDX) {
 
     const std::string stat = RunCommand("sox -t raw -r 44100 -e signed -b 16 -c 2 " + raw +
                                         " -n remix 1 trim 0.2 1 stat 2>&1");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(stat, match, std::regex("Rough\\s+frequency:\\s+([0-9]+)"))) << stat;
-    EXPECT_NEAR(std::stod(match[1]), 1000.0, 20.0) << c.fFamily << stat;
-    ASSERT_TRUE(std::regex_search(stat, match, std::regex("Maximum amplitude:\\s+([0-9.]+)"))) << stat;
-    EXPECT_NEAR(std::stod(match[1]), 0.25, 0.01) << c.fFamily << stat;
+    EXPECT_NEAR(NumberAfter(stat, "Rough   frequency:"), 1000.0, 20.0) << c.fFamily << stat;
+    EXPECT_NEAR(NumberAfter(stat, "Maximum amplitude:"), 0.25, 0.01) << c.fFamily << stat;
     std::remove(raw.c_str());
   }
 }

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <string>
 
 namespace {
@@ -22,6 +21,15 @@ std::string RunCommand(const std::string& command) {
   }
   pclose(pipe);
   return out;
+}
+
+// The number that follows `label` and blanks in `text`; -1 when there is none.
+double NumberAfter(const std::string& text, const std::string& label) {
+  const size_t at = text.find(label);
+  if (at == std::string::npos) {
+    return -1.0;
+  }
+  return std::strtod(text.c_str() + at + label.size(), nullptr);
 }
 
 }  // namespace
@@ -42,11 +50,8 @@ TEST(LjudraTone, PlaysTheToneThroughSDLsDiskDriver) {
 
   const std::string stat = RunCommand("sox -t raw -r 44100 -e signed -b 16 -c 2 " + raw +
                                       " -n remix 1 stat 2>&1");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(stat, match, std::regex("Rough\\s+frequency:\\s+([0-9]+)"))) << stat;
-  EXPECT_NEAR(std::stod(match[1]), 1000.0, 20.0) << stat;
-  ASSERT_TRUE(std::regex_search(stat, match, std::regex("Maximum amplitude:\\s+([0-9.]+)"))) << stat;
-  EXPECT_NEAR(std::stod(match[1]), 0.25, 0.01) << stat;
+  EXPECT_NEAR(NumberAfter(stat, "Rough   frequency:"), 1000.0, 20.0) << stat;
+  EXPECT_NEAR(NumberAfter(stat, "Maximum amplitude:"), 0.25, 0.01) << stat;
   std::remove(raw.c_str());
 }
 
@@ -54,7 +59,5 @@ TEST(LjudraTone, NullDriverRendersWithoutASoundCard) {
   const std::string played = RunCommand(std::string("SDL_AUDIODRIVER=dummy ") + LJUDRA_TONE_PATH +
                                         " --driver Off --seconds 0.5 2>&1");
   EXPECT_NE(played.find("through Off: No Sound"), std::string::npos) << played;
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(played, match, std::regex("rendered ([0-9]+) frames"))) << played;
-  EXPECT_GE(std::stoull(match[1]), 4096u * 3);
+  EXPECT_GE(NumberAfter(played, "rendered "), 4096.0 * 3) << played;
 }

@@ -447,7 +447,13 @@ bool COpenDirectSoundDriver::Service() {
 
 void COpenDirectSoundDriver::WriteBlock(uint32_t position, uint32_t frames) {
   const uint32_t n = std::min(frames, kRingFrames);
-  fFramesWritten = fFramesWritten.load() + n;
+  // The block counts as written however this ends, but the count is published only once the
+  // block is in the ring, so that other threads never see a count ahead of the audio.
+  struct TPublish {
+    std::atomic<uint32_t>& fWritten;
+    uint32_t fFrames;
+    ~TPublish() { fWritten.store(fWritten.load() + fFrames); }
+  } publish { fFramesWritten, n };
   fRenderer->Render(n, fInputBuffers, fOutputBuffers, 0, 0, 0, 0);
   FloatPairToInterleavedInt16(fLeft.get(), fRight.get(), fStaging.get(), n);
   if (fBufferLost) {

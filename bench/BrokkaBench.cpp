@@ -58,27 +58,17 @@ TFontRecord Font()
 	return f;
 }
 
-void FillOpaque(benchmark::State& state)
+// Opaque fills store pixels; translucent ones blend them.
+void Fill(benchmark::State& state)
 {
 	TWindow w;
 	TRect all { 0, 0, kWidth, kHeight };
-	TColor c { 200, 100, 50, 255 };
+	TColor c { 200, 100, 50, uint8_t(state.range(0)) };
 	for (auto _ : state)
 		w.canvas->FillRects(&all, 1, &c);
 	state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
-BENCHMARK(FillOpaque)->Unit(benchmark::kMillisecond);
-
-void FillTranslucent(benchmark::State& state)
-{
-	TWindow w;
-	TRect all { 0, 0, kWidth, kHeight };
-	TColor c { 200, 100, 50, 100 };
-	for (auto _ : state)
-		w.canvas->FillRects(&all, 1, &c);
-	state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-}
-BENCHMARK(FillTranslucent)->Unit(benchmark::kMillisecond);
+BENCHMARK(Fill)->Arg(255)->Arg(100)->ArgName("alpha")->Unit(benchmark::kMillisecond);
 
 void BlitFullWindow(benchmark::State& state)
 {

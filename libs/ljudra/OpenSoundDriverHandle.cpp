@@ -42,14 +42,18 @@ void COpenSoundDriverHandle::OpenDriver(const CSoundDriverSettings* settings, IH
   NSLjudra2::CLjudraCallScope scope;
   fFormatChanged = true;
   try {
-    fOpenDriver.reset(settings != nullptr
-                          ? fRegisteredDriver->OpenWithSettings(*settings, fRenderer, glue)
-                          : fRegisteredDriver->Open(fRenderer, glue));
+    fOpenDriver.reset(OpenRegistered(settings, glue));
     CacheDriverAnswers();
     fState = kOpen;
   } catch (...) {
     SwitchToFallback();
   }
+}
+
+CABCOpenSoundDriver* COpenSoundDriverHandle::OpenRegistered(const CSoundDriverSettings* settings,
+                                                            IHardwareGlue* glue) {
+  return settings != nullptr ? fRegisteredDriver->OpenWithSettings(*settings, fRenderer, glue)
+                             : fRegisteredDriver->Open(fRenderer, glue);
 }
 
 void COpenSoundDriverHandle::CacheDriverAnswers() {
@@ -123,76 +127,51 @@ void COpenSoundDriverHandle::FallbackTick(CPeriodicCallbackThread& thread) {
   }
 }
 
-CSoundDriverSettings COpenSoundDriverHandle::GetSettings() {
+// Calls into the open driver, if any; a driver that throws is replaced by the fallback.
+template <typename Call>
+void COpenSoundDriverHandle::AskDriver(Call call) {
   if (fOpenDriver) {
     try {
       NSLjudra2::CLjudraCallScope scope;
-      fCachedSettings = fOpenDriver->GetSettings();
+      call(*fOpenDriver);
     } catch (...) {
       SwitchToFallback();
     }
   }
+}
+
+CSoundDriverSettings COpenSoundDriverHandle::GetSettings() {
+  AskDriver([this](CABCOpenSoundDriver& driver) { fCachedSettings = driver.GetSettings(); });
   return fCachedSettings;
 }
 
 COpenSoundDriverInfo COpenSoundDriverHandle::GetInfo() {
-  if (fOpenDriver) {
-    try {
-      NSLjudra2::CLjudraCallScope scope;
-      fCachedInfo = fOpenDriver->GetInfo();
-    } catch (...) {
-      SwitchToFallback();
-    }
-  }
+  AskDriver([this](CABCOpenSoundDriver& driver) { fCachedInfo = driver.GetInfo(); });
   return fCachedInfo;
 }
 
 uint64_t COpenSoundDriverHandle::GetInputLatency() {
-  if (fOpenDriver) {
-    try {
-      NSLjudra2::CLjudraCallScope scope;
-      fCachedInputLatency = fOpenDriver->GetInputLatency();
-    } catch (...) {
-      SwitchToFallback();
-    }
-  }
+  AskDriver(
+      [this](CABCOpenSoundDriver& driver) { fCachedInputLatency = driver.GetInputLatency(); });
   return fCachedInputLatency;
 }
 
 uint64_t COpenSoundDriverHandle::GetOutputLatency() {
-  if (fOpenDriver) {
-    try {
-      NSLjudra2::CLjudraCallScope scope;
-      fCachedOutputLatency = fOpenDriver->GetOutputLatency();
-    } catch (...) {
-      SwitchToFallback();
-    }
-  }
+  AskDriver(
+      [this](CABCOpenSoundDriver& driver) { fCachedOutputLatency = driver.GetOutputLatency(); });
   return fCachedOutputLatency;
 }
 
 bool COpenSoundDriverHandle::CanMonitorInputs() {
-  if (fOpenDriver) {
-    try {
-      NSLjudra2::CLjudraCallScope scope;
-      return fOpenDriver->CanMonitorInputs();
-    } catch (...) {
-      SwitchToFallback();
-    }
-  }
-  return false;
+  bool can = false;
+  AskDriver([&can](CABCOpenSoundDriver& driver) { can = driver.CanMonitorInputs(); });
+  return can;
 }
 
 bool COpenSoundDriverHandle::HasControlPanel() {
-  if (fOpenDriver) {
-    try {
-      NSLjudra2::CLjudraCallScope scope;
-      return fOpenDriver->HasControlPanel();
-    } catch (...) {
-      SwitchToFallback();
-    }
-  }
-  return false;
+  bool has = false;
+  AskDriver([&has](CABCOpenSoundDriver& driver) { has = driver.HasControlPanel(); });
+  return has;
 }
 
 bool COpenSoundDriverHandle::HasHardwareControls() {
@@ -204,42 +183,21 @@ IHardwareDevice* COpenSoundDriverHandle::GetHardwareDevice() {
 }
 
 bool COpenSoundDriverHandle::TakeFormatChanged() {
-  if (fOpenDriver) {
-    try {
-      NSLjudra2::CLjudraCallScope scope;
-      if (fOpenDriver->TakeFormatChanged()) {
-        fFormatChanged = false;
-        return true;
-      }
-    } catch (...) {
-      SwitchToFallback();
-    }
-  }
-  const bool changed = fFormatChanged;
+  bool driverChanged = false;
+  AskDriver([&driverChanged](CABCOpenSoundDriver& driver) {
+    driverChanged = driver.TakeFormatChanged();
+  });
+  const bool changed = driverChanged || fFormatChanged;
   fFormatChanged = false;
   return changed;
 }
 
 void COpenSoundDriverHandle::SetSettings(const CSoundDriverSettings& settings) {
-  if (fOpenDriver) {
-    try {
-      NSLjudra2::CLjudraCallScope scope;
-      fOpenDriver->SetSettings(settings);
-    } catch (...) {
-      SwitchToFallback();
-    }
-  }
+  AskDriver([&settings](CABCOpenSoundDriver& driver) { driver.SetSettings(settings); });
 }
 
 void COpenSoundDriverHandle::ShowControlPanel() {
-  if (fOpenDriver) {
-    try {
-      NSLjudra2::CLjudraCallScope scope;
-      (void)fOpenDriver->ShowControlPanel();
-    } catch (...) {
-      SwitchToFallback();
-    }
-  }
+  AskDriver([](CABCOpenSoundDriver& driver) { (void)driver.ShowControlPanel(); });
 }
 
 void COpenSoundDriverHandle::Idle() {
@@ -327,9 +285,7 @@ void COpenSoundDriverHandle::Switch(CRegisteredDriverPtr driver,
     fRegisteredDriver = std::move(driver);
     fCachedSettings = CSoundDriverSettings();
     fCachedInfo = COpenSoundDriverInfo();
-    fOpenDriver.reset(settings != nullptr
-                          ? fRegisteredDriver->OpenWithSettings(*settings, fRenderer, glue)
-                          : fRegisteredDriver->Open(fRenderer, glue));
+    fOpenDriver.reset(OpenRegistered(settings, glue));
     CacheDriverAnswers();
     fState = kOpen;
   } catch (...) {

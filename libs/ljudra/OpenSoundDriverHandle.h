@@ -51,7 +51,10 @@ public:
 
 private:
   void OpenDriver(const CSoundDriverSettings* settings, IHardwareGlue* glue);
+  CABCOpenSoundDriver* OpenRegistered(const CSoundDriverSettings* settings, IHardwareGlue* glue);
   void CacheDriverAnswers();
+  template <typename Call>
+  void AskDriver(Call call);
   void StartFallbackThread();
   void StopFallbackForOpen();
   void Switch(CRegisteredDriverPtr driver, const CSoundDriverSettings* settings,

@@ -234,7 +234,13 @@ void CSafeOpenReadWriteFileImpl::Read(int64_t position, int64_t count, void* buf
 }
 
 void CSafeOpenReadWriteFileImpl::Write(int64_t position, int64_t count, const void* data) {
-  File().Write(position, count, data);
+  COpenReadWriteFileImpl& file = File();
+  try {
+    file.Write(position, count, data);
+  } catch (...) {
+    fWriteFailed = true;
+    throw;
+  }
 }
 
 uint64_t CSafeOpenReadWriteFileImpl::GetSize() const { return File().GetSize(); }
@@ -244,6 +250,8 @@ void CSafeOpenReadWriteFileImpl::Commit() {
   // The open file is dropped first: whatever happens below, destruction deletes nothing more.
   std::unique_ptr<COpenReadWriteFileImpl> file = std::move(fFile);
   try {
+    if (fWriteFailed)
+      Throw<XWrite>("an earlier write failed: the file is incomplete");
     file->SyncAndClose();
     if (fReplacing && ::rename(ToDisk(fTemporary).c_str(), ToDisk(fTarget).c_str()) != 0)
       ThrowErrno<XWrite>(errno, "the new file cannot replace the target");

@@ -74,6 +74,7 @@ private:
   std::u16string fTarget;
   std::u16string fTemporary;
   bool fReplacing { false };
+  bool fWriteFailed { false };  // the file misses bytes the caller gave: Commit refuses it
 };
 
 class CDirScannerImpl {

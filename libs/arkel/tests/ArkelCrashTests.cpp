@@ -5,6 +5,7 @@
 #include <csignal>
 #include <random>
 #include <set>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -117,6 +118,44 @@ TEST_F(ArkelCrash, KillAtAnyMomentLeavesOneWholeVersion) {
   }
   // The kills did land after some commits, so both sides of a commit were tried.
   EXPECT_GT(seen.size(), 1u);
+}
+
+// A write that fails part way (here the file size limit, as a full disk would) leaves the old
+// file byte-identical and no temporary file beside it.
+TEST_F(ArkelCrash, FailedWriteLeavesTheOriginalAndNoTemporaryFile) {
+  const fs::path target = fFolder / "take.aif";
+  const std::string original = Version('A', 1000);
+  WriteBytes(target, original);
+  for (const bool commitAfterFailure : {false, true}) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{16 << 10, 16 << 10};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        ::_exit(10);
+      int result = 0;
+      ISafeOpenReadWriteFile* file = fArkel->OpenSafeReadWriteFile(fDir.get(), u"take.aif", 0, 0, &result);
+      if (!file)
+        ::_exit(11);
+      const std::string bytes = Version('B', 256 << 10);
+      int failures = 0;
+      for (size_t at = 0; at < bytes.size(); at += 32 << 10)
+        failures += file->GetByteWriter()->Write(int64_t(at), 32 << 10, bytes.data() + at) != kArkelSuccess;
+      const int commit = commitAfterFailure ? file->Commit() : kArkelSuccess;
+      delete file;
+      if (commitAfterFailure && commit == kArkelSuccess)
+        ::_exit(12);  // a failed write reported as a saved file
+      ::_exit(failures > 0 || commitAfterFailure ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "commit after failure " << commitAfterFailure;
+    EXPECT_EQ(Bytes(target), original);
+    for (const auto& entry : fs::directory_iterator(fFolder))
+      EXPECT_EQ(entry.path(), target) << "left behind";
+  }
 }
 
 }  // namespace

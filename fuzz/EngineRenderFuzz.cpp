@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -112,8 +113,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             sequencer.PlaySliceAt(static_cast<int32_t>(loopEnd));
     } catch (const std::out_of_range&) {
     }
-    for (int i = 0; i < 40; ++i)
-        sequencer.Render(buffers, 100 + (i * 37) % 200);
+    for (int i = 0; i < 40; ++i) {
+        const int32_t frames = 100 + (i * 37) % 200;
+        sequencer.Render(buffers, frames);
+        // Whatever the file holds, the audio thread hands the card numbers, never inf or NaN.
+        for (int32_t j = 0; j < frames; ++j)
+            if (!std::isfinite(left[j]) || !std::isfinite(right[j]))
+                __builtin_trap();
+    }
 
     CExporter exporter(sequencer, flags & 128, true);
     for (int32_t i = 0; i < exporter.GetItemCount() && i < 3; ++i) {

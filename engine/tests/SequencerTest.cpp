@@ -67,6 +67,39 @@ TEST(Sequencer, TempoIsClamped)
     EXPECT_EQ(seq.GetTempo(), 450000u);
 }
 
+// Rates and pitch come from files: none of them may turn the audio into infinities or NaNs.
+TEST(Sequencer, ExtremeRatesAndPitchesRenderFiniteAudio)
+{
+    std::vector<int16_t> pcm(2 * 4000);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = static_cast<int16_t>((i / 2) % 500 < 40 ? ((i * 7919) % 60000) - 30000 : 0);
+    for (uint32_t rate : { 0u, 1u, 8000u, 4294967295u }) {
+        for (uint32_t outputRate : { 0u, 1u, 44100u, 4294967295u }) {
+            for (int16_t pitch : { int16_t(-32768), int16_t(0), int16_t(32767) }) {
+                std::unique_ptr<CABCWaveSample> s(CABCWaveSample::Create(rate, 4000, true, 16));
+                s->WriteStereoInt16Run(0, 4000, pcm.data());
+                CSliceSequence sequence(s.get());
+                sequence.Reanalyze();
+                CTavorinSequencer seq(s.get());
+                seq.SetOutputSampleRate(outputRate);
+                seq.SetPitch(pitch);
+                seq.SetEqualizerEnabled(true);
+                seq.SetTransientShaperEnabled(true);
+                seq.SetSliceSequence(&sequence);
+                seq.PlayLoop();
+                float left[100], right[100];
+                float* buffers[2] = { left, right };
+                for (int block = 0; block < 30; ++block) {
+                    seq.Render(buffers, 100);
+                    for (int i = 0; i < 100; ++i)
+                        ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i]))
+                            << "rate " << rate << " output " << outputRate << " pitch " << pitch;
+                }
+            }
+        }
+    }
+}
+
 TEST(Sequencer, HostBufferNotDividingBlockKeepsLeftovers)
 {
     // The same slice rendered with host buffers of 64, 100, 37 and 1000 frames gives the same audio.

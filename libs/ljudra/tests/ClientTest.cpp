@@ -8,6 +8,7 @@
 #include "platform/winaudio/AudioDevice.h"
 
 #include <cstring>
+#include <thread>
 
 using namespace NSLjudraTest;
 using namespace NSLjudra2;
@@ -29,8 +30,10 @@ public:
   }
 };
 
+// Notices must reach the host on the thread that calls Idle, never on an audio thread.
 class CHostRenderer : public IRenderer {
 public:
+  ~CHostRenderer() { EXPECT_EQ(fNoticesOffHostThread.load(), 0); }
   void Render(IClient*, uint32_t frames, float** inputs, uint32_t inputCount, const CTimeInfo*,
               float** outputs, uint32_t outputCount, const CTimeInfo*) override {
     ++fRenders;
@@ -49,15 +52,30 @@ public:
       throw std::runtime_error("host renderer failed");
     }
   }
-  void OnDriverFailed(IClient*) override { ++fFailed; }
+  void OnDriverFailed(IClient*) override {
+    CheckThread();
+    ++fFailed;
+  }
   void OnDriverFormatChanged(IClient* client, const CDriverSettings* settings) override {
+    CheckThread();
     ++fFormatChanged;
     std::memcpy(&fLastSettings, settings, sizeof(fLastSettings));
     if (fIdleFromNotice) {
       fNestedIdleCode = client->Idle();
     }
   }
-  void OnDriverListChanged(IClient*) override { ++fListChanged; }
+  void OnDriverListChanged(IClient*) override {
+    CheckThread();
+    ++fListChanged;
+  }
+  void CheckThread() {
+    if (std::this_thread::get_id() != fHostThread) {
+      ++fNoticesOffHostThread;
+    }
+  }
+
+  const std::thread::id fHostThread { std::this_thread::get_id() };
+  std::atomic<int> fNoticesOffHostThread { 0 };
 
   std::atomic<int> fRenders { 0 };
   std::atomic<uint32_t> fLastFrames { 0 };

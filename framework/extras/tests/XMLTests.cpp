@@ -210,6 +210,17 @@ TEST(XMLWriter, RefusesWhatXMLCannotCarry)
     auto badChild = Element(u"a");
     badChild->AddChildren({ Element(u"") });
 
+    // Names carrying markup characters or quotes, for elements and attributes alike.
+    std::vector<TXMLElementList> markupNames;
+    for (const char16_t* name : { u"a>b", u"a\"b", u"a'b", u"<a", u">", u"a;b" }) {
+        markupNames.push_back({ Element(name) });
+        auto withAttribute = Element(u"a");
+        withAttribute->AddAttribute(Attribute(name, u"1"));
+        markupNames.push_back({ withAttribute });
+    }
+    for (const TXMLElementList& list : markupNames)
+        EXPECT_THROW(WriteXMLDocument(list), std::invalid_argument);
+
     const TXMLElementList refused[] = { { Element(u"") }, { Element(u"a<b") }, { Element(u"a&b") },
         { Element(u"a\tb") }, { Element(u"1a") }, { Element(u"a", u"bell\u0007") }, { Element(u"a", u"\uFFFE") },
         { duplicate }, { badAttributeName }, { badValue }, { badChild } };

@@ -8,6 +8,7 @@
 #include "base/Exceptions.h"
 #include "platform/winaudio/AudioDevice.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace NSLjudraTest;
@@ -206,6 +207,17 @@ TEST_F(AsioDriver, BufferSwitchConvertsAndSignalsOnceEvenWhenBusy) {
   ASSERT_NE(sim, nullptr);
   const int frames = sim->Frames();
   ASSERT_EQ(sim->Infos().size(), 4u);  // two inputs, two outputs
+  // Every sample of both outputs in one half of the double buffer.
+  auto silent = [&](int half) {
+    for (size_t slot : { size_t { 2 }, size_t { 3 } }) {
+      const std::vector<int32_t>& buffer = sim->Buffer(slot, half);
+      if (buffer.size() != static_cast<size_t>(frames) ||
+          std::any_of(buffer.begin(), buffer.end(), [](int32_t v) { return v != 0; })) {
+        return false;
+      }
+    }
+    return true;
+  };
   const int ready = Sim().fOutputReady;
   sim->Switch(0);
   EXPECT_EQ(Sim().fOutputReady, ready + 1);
@@ -219,7 +231,7 @@ TEST_F(AsioDriver, BufferSwitchConvertsAndSignalsOnceEvenWhenBusy) {
   open->Engine().Lock().Unlock();
   EXPECT_EQ(Sim().fOutputReady, ready + 2);
   EXPECT_EQ(fRenderer.fCalls.load(), 2);
-  EXPECT_EQ(sim->Buffer(2, 0)[0], 0);
+  EXPECT_TRUE(silent(0));
 
   // A renderer failure: silence from then on, and Idle reports the driver as not ready.
   fRenderer.fThrow = true;
@@ -228,7 +240,7 @@ TEST_F(AsioDriver, BufferSwitchConvertsAndSignalsOnceEvenWhenBusy) {
   sim->Switch(1);
   EXPECT_EQ(fRenderer.fCalls.load(), 3);
   EXPECT_EQ(Sim().fOutputReady, ready + 4);
-  EXPECT_EQ(sim->Buffer(2, 1)[5], 0);
+  EXPECT_TRUE(silent(1));
   for (int i = 0; i < 2; ++i) {
     try {
       open->Idle();

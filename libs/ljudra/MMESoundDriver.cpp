@@ -17,6 +17,7 @@ using namespace NSWinAudio;
 namespace {
 
 constexpr uint32_t kCandidateRates[] = { 44100, 48000, 88200, 96000, 192000 };
+constexpr uint32_t kMaxMMEDevices = 256;
 
 // The family exists while registered at least once; it is itself a registry user.
 class CMMEDriverFamily {
@@ -37,7 +38,8 @@ public:
 
 private:
   void EnumerateDevices() {
-    const uint32_t count = WaveOutGetNumDevs();
+    // A device list is short; a runaway count from the device layer is cut off.
+    const uint32_t count = std::min<uint32_t>(WaveOutGetNumDevs(), kMaxMMEDevices);
     for (uint32_t i = 0; i < count; ++i) {
       TWaveOutCaps caps;
       if (WaveOutGetDevCaps(i, &caps, sizeof(caps)) != kMMSysErrNoError) {

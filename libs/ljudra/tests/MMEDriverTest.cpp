@@ -84,6 +84,19 @@ TEST_F(MMEDriver, RegistersStereoDevicesWithNamesUnderTheirIndex) {
   NSWinAudio::SetAudioDevices(std::make_shared<CListedDevices>(std::vector<NSWinAudio::TAudioDeviceInfo> {}));
   NSTrasko::RegisterMMEDrivers();
   EXPECT_EQ(Keys().size(), 1u);  // no card: only the null driver
+  NSTrasko::UnregisterMMEDrivers();
+
+  // A runaway device list is cut off at 256 devices.
+  std::vector<NSWinAudio::TAudioDeviceInfo> many;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string name = "Out " + std::to_string(i);
+    many.push_back({ std::u16string(name.begin(), name.end()), 2, 0x0100 });
+  }
+  NSWinAudio::SetAudioDevices(std::make_shared<CListedDevices>(many));
+  NSTrasko::RegisterMMEDrivers();
+  const std::vector<std::u16string> keys = Keys();
+  ASSERT_EQ(keys.size(), 1u + 256u);
+  EXPECT_EQ(keys.back(), u"Trasko MME 255:  Out 255 1.0");
 }
 
 TEST_F(MMEDriver, DefaultOpenQueueDepthAndSettingsChanges) {

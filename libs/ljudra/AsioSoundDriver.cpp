@@ -131,16 +131,14 @@ CRegisteredSoundDriverInfo CASIORegisteredSoundDriver::GetInfo() {
 
 COpenASIOSoundDriver::COpenASIOSoundDriver(const std::u16string& driverName,
                                            MSoundRenderer* renderer, IHardwareGlue* glue)
-    : fEngine(std::make_unique<CASIOEngine>(driverName, renderer, glue != nullptr)),
-      fHardwareControl(glue != nullptr) {
+    : fEngine(std::make_unique<CASIOEngine>(driverName, renderer, glue != nullptr)) {
   OpenHardwareDevice(glue);
 }
 
 COpenASIOSoundDriver::COpenASIOSoundDriver(const std::u16string& driverName,
                                            const CSoundDriverSettings& settings,
                                            MSoundRenderer* renderer, IHardwareGlue* glue)
-    : fEngine(std::make_unique<CASIOEngine>(driverName, settings, renderer, glue != nullptr)),
-      fHardwareControl(glue != nullptr) {
+    : fEngine(std::make_unique<CASIOEngine>(driverName, settings, renderer, glue != nullptr)) {
   OpenHardwareDevice(glue);
 }
 

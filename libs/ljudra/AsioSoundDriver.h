@@ -58,7 +58,6 @@ private:
   void ReleaseEngine() noexcept;
 
   std::unique_ptr<CASIOEngine> fEngine;
-  bool fHardwareControl;
   std::shared_ptr<IHardwareDevice> fHardwareDevice;
 };
 

@@ -2,6 +2,8 @@
 
 #include "libs/ljudra/LjudraFailure.h"
 
+#include "base/TextConversion.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -228,14 +230,6 @@ uint32_t ReadU32(IByteReader& reader, uint64_t& position) {
          static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
 }
 
-// Windows-1252 bytes 0x80..0x9F; the rest of the code page equals Latin-1.
-constexpr char16_t kCP1252High[32] = {
-  0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
 // Reads one stored text (count, bytes) of at most `maxBytes` bytes; the text ends at the
 // first NUL within the counted bytes. The count is checked before anything is allocated.
 std::u16string ReadStoredText(IByteReader& reader, uint64_t& position, bool utf16,
@@ -256,11 +250,9 @@ std::u16string ReadStoredText(IByteReader& reader, uint64_t& position, bool utf1
       text.push_back(unit);
     }
   } else {
-    for (uint8_t byte : bytes) {
-      if (byte == 0) {
-        return text;
-      }
-      text.push_back(byte >= 0x80 && byte <= 0x9F ? kCP1252High[byte - 0x80] : char16_t(byte));
+    const auto end = std::find(bytes.begin(), bytes.end(), uint8_t { 0 });
+    if (end != bytes.end()) {
+      return NSTextPackage::CP1252ToUnicode(std::string(bytes.begin(), end));
     }
   }
   ThrowFormatViolation();  // no NUL within the counted bytes

@@ -50,7 +50,7 @@ TRecentDocumentFiles& GetRecentDocumentFiles();
 // Removes entries equal to the file, keeps at most seven, then puts the file first.
 void AddRecentDocumentFile(TRecentDocumentFiles& list, const std::shared_ptr<NSArkel::IFileSpec>& file);
 
-// The spec's name, and the same without its extension.
+// The file spec's name, and the same without its extension.
 std::u16string GetSpecName(const NSArkel::IFileSpec& file);
 std::u16string GetSpecBaseName(const NSArkel::IFileSpec& file);
 

@@ -1502,7 +1502,7 @@ uint32_t CSkarvImpl::KeyEventMatches(const TKeyEvent* event, const TKeyRecord* k
 	if (!key)
 		key = &event->fKey;
 	*matches = 0;
-	// The spec names one code point: one unit or a surrogate pair.
+	// The key spec names one code point: one unit or a surrogate pair.
 	uint32_t code = spec->fText[0];
 	if (code >= 0xD800 && code < 0xDC00 && spec->fText[1] >= 0xDC00 && spec->fText[1] < 0xE000)
 		code = 0x10000 + ((code - 0xD800) << 10) + (spec->fText[1] - 0xDC00);

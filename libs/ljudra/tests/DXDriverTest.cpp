@@ -207,6 +207,39 @@ TEST_F(DXDriver, ListsTheDefaultDeviceAndEachDevice) {
   EXPECT_TRUE(DXInfos().empty());
 }
 
+// Lists many stereo devices and opens none.
+class CManyDevices : public NSWinAudio::IAudioDevices {
+public:
+  explicit CManyDevices(int count) {
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "Out " + std::to_string(i);
+      fDevices.push_back({ std::u16string(name.begin(), name.end()), 2, 0x0100 });
+    }
+  }
+  std::vector<NSWinAudio::TAudioDeviceInfo> ListOutputs() override { return fDevices; }
+  NSWinAudio::EFormatSupport QueryOutput(uint32_t, uint32_t) override {
+    return NSWinAudio::EFormatSupport::kSupported;
+  }
+  std::unique_ptr<NSWinAudio::IAudioStream> OpenOutput(uint32_t, uint32_t, uint32_t, NSWinAudio::IAudioSource&,
+                                                       NSWinAudio::EOpenResult* result) override {
+    *result = NSWinAudio::EOpenResult::kFailed;
+    return nullptr;
+  }
+  std::vector<NSWinAudio::TAudioDeviceInfo> fDevices;
+};
+
+TEST_F(DXDriver, ARunawayDeviceListIsCutOff) {
+  UnregisterDirectSoundDrivers();
+  NSWinAudio::SetAudioDevices(std::make_shared<CManyDevices>(1000));
+  RegisterDirectSoundDrivers();
+  // The primary driver and the first 255 devices: 256 entries of the enumeration.
+  const auto infos = DXInfos();
+  ASSERT_EQ(infos.size(), 256u);
+  EXPECT_EQ(infos[0].fDeviceName, u"Primary Sound Driver");
+  EXPECT_EQ(infos[1].fDeviceName, u"Out 0");
+  EXPECT_EQ(infos.back().fDeviceName, u"Out 254");
+}
+
 TEST_F(DXDriver, PlaysBitExactUnderThePumpedClock) {
   CRampRenderer renderer;
   CSoundDriverSettings settings(48000, 1024, {}, { true }, 0, false, {});

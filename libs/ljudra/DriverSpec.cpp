@@ -2,6 +2,7 @@
 
 #include "libs/ljudra/LjudraFailure.h"
 
+#include "base/NumericHelpers.h"
 #include "base/TextConversion.h"
 
 #include <algorithm>
@@ -194,8 +195,8 @@ void WriteBytes(IByteWriter& writer, uint64_t& position, const void* bytes, uint
 }
 
 void WriteU32(IByteWriter& writer, uint64_t& position, uint32_t value) {
-  const uint8_t bytes[4] = { static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
-                             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24) };
+  uint8_t bytes[4];
+  NSCorvel::WriteLittleEndian(value, 4, bytes);
   WriteBytes(writer, position, bytes, 4);
 }
 
@@ -226,8 +227,7 @@ void ReadBytes(IByteReader& reader, uint64_t& position, void* bytes, uint64_t co
 uint32_t ReadU32(IByteReader& reader, uint64_t& position) {
   uint8_t b[4];
   ReadBytes(reader, position, b, 4);
-  return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-         static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+  return NSCorvel::ReadLittleEndian(4, b);
 }
 
 // Reads one stored text (count, bytes) of at most `maxBytes` bytes; the text ends at the

@@ -1,5 +1,7 @@
 #include "platform/winaudio/AsioHost.h"
 
+#include "platform/winaudio/UTF8Text.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -25,37 +27,6 @@ std::map<std::string, TASIODriverFactory>& Classes() {
 
 // The current driver of the host calls.
 std::unique_ptr<IASIODriver> gCurrent;
-
-std::u16string FromUTF8(const std::string& text) {
-  std::u16string out;
-  size_t i = 0;
-  while (i < text.size()) {
-    uint32_t c = static_cast<unsigned char>(text[i++]);
-    int extra = 0;
-    if (c >= 0xF0 && c < 0xF8) { c &= 0x07; extra = 3; }
-    else if (c >= 0xE0 && c < 0xF0) { c &= 0x0F; extra = 2; }
-    else if (c >= 0xC0 && c < 0xE0) { c &= 0x1F; extra = 1; }
-    else if (c >= 0x80) { out.push_back(u'?'); continue; }
-    bool ok = true;
-    for (int k = 0; k < extra; ++k) {
-      if (i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      c = c << 6 | (static_cast<unsigned char>(text[i++]) & 0x3F);
-    }
-    if (!ok || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
-      out.push_back(u'?');
-    } else if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-  }
-  return out;
-}
 
 std::string Trim(const std::string& text) {
   const size_t first = text.find_first_not_of(" \t\r");
@@ -117,7 +88,7 @@ std::vector<TASIODriverEntry> ParseASIODriverList(const char* text, size_t size)
         className.find('\0') != std::string::npos) {
       continue;
     }
-    entries.push_back(TASIODriverEntry { FromUTF8(name), className });
+    entries.push_back(TASIODriverEntry { DecodeUTF8Name(name), className });
   }
   return entries;
 }

@@ -1,43 +1,13 @@
 // SDL2 audio: a real card through PipeWire, PulseAudio or ALSA, or SDL's dummy and disk
 // drivers (SDL_AUDIODRIVER) in CI. With no usable audio driver the list is empty.
 #include "platform/winaudio/AudioDevice.h"
+#include "platform/winaudio/UTF8Text.h"
 
 #include <SDL.h>
 
 namespace NSWinAudio {
 
 namespace {
-
-std::u16string Widen(const char* utf8) {
-  std::u16string out;
-  if (utf8 == nullptr) {
-    return out;
-  }
-  // Device names are UTF-8; decode to UTF-16, replacing malformed bytes with '?'.
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-  while (*p != 0) {
-    uint32_t c = *p++;
-    int extra = 0;
-    if (c >= 0xF0 && c < 0xF8) { c &= 0x07; extra = 3; }
-    else if (c >= 0xE0) { c &= 0x0F; extra = 2; }
-    else if (c >= 0xC0) { c &= 0x1F; extra = 1; }
-    else if (c >= 0x80) { out.push_back(u'?'); continue; }
-    bool ok = true;
-    for (int i = 0; i < extra; ++i) {
-      if ((*p & 0xC0) != 0x80) { ok = false; break; }
-      c = c << 6 | (*p++ & 0x3F);
-    }
-    if (!ok || c > 0x10FFFF) { out.push_back(u'?'); continue; }
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(c));
-    }
-  }
-  return out;
-}
 
 // Keeps SDL's audio subsystem up while held; SDL counts the references.
 class CSDLAudioUse {
@@ -152,7 +122,7 @@ private:
     for (int i = 0; i < count; ++i) {
       const char* name = SDL_GetAudioDeviceName(i, 0);
       if (name != nullptr && *name != 0) {
-        out.push_back(TAudioDeviceInfo { Widen(name), 2, SDLVersionWord() });
+        out.push_back(TAudioDeviceInfo { DecodeUTF8Name(name), 2, SDLVersionWord() });
         fNames.emplace_back(name);
       }
     }

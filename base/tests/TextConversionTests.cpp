@@ -6,6 +6,8 @@
 #include "base/TextConversion.h"
 
 #include <cstring>
+#include <iconv.h>
+#include <map>
 
 using namespace NSCorvel;
 using namespace NSTextPackage;
@@ -114,6 +116,48 @@ TEST_F(TextConversion, CodePagesRoundTripEveryByte)
     EXPECT_EQ(UnicodeToANSI(u"", '_'), "");
     EXPECT_THROW(CodePageToUnicode("x", 437), std::exception);
     EXPECT_THROW(UnicodeToCodePage(u"x", 0, 437), std::logic_error);
+}
+
+// Every byte of both pages against the C library's converter, an independent table. Where the
+// two differ on purpose it is listed: bytes 1252 leaves undefined pass as C1 controls (as the
+// system does), and the Mac page follows its maker's current table (increment, logo).
+TEST_F(TextConversion, CodePagesAgreeWithIconv)
+{
+    struct Page {
+        uint32_t page;
+        const char* iconvName;
+        std::map<int, char16_t> differences;
+    };
+    const Page pages[] = {
+        { kCodePage1252, "CP1252", { { 0x81, 0x81 }, { 0x8D, 0x8D }, { 0x8F, 0x8F }, { 0x90, 0x90 }, { 0x9D, 0x9D } } },
+        { kCodePageMacRoman, "MACINTOSH", { { 0xC6, 0x2206 }, { 0xF0, 0xF8FF } } },
+    };
+    for (const Page& p : pages) {
+        iconv_t cd = iconv_open("UTF-16BE", p.iconvName);
+        if (cd == reinterpret_cast<iconv_t>(-1))
+            GTEST_SKIP() << "iconv lacks " << p.iconvName;
+        for (int b = 0; b < 256; ++b) {
+            char in = static_cast<char>(b);
+            unsigned char out[4] = {};
+            char* inPtr = &in;
+            char* outPtr = reinterpret_cast<char*>(out);
+            size_t inLeft = 1, outLeft = sizeof out;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            const bool converted = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)
+                && outLeft == 2;
+            const char16_t ours = CodePageToUnicode(std::string(1, in), p.page).at(0);
+            const auto difference = p.differences.find(b);
+            if (difference != p.differences.end()) {
+                EXPECT_EQ(ours, difference->second) << p.iconvName << " byte " << b;
+            } else {
+                ASSERT_TRUE(converted) << p.iconvName << " byte " << b;
+                EXPECT_EQ(ours, static_cast<char16_t>(out[0] << 8 | out[1])) << p.iconvName << " byte " << b;
+            }
+            EXPECT_EQ(UnicodeToCodePage(std::u16string(1, ours), '?', p.page), std::string(1, in))
+                << p.iconvName << " byte " << b;
+        }
+        iconv_close(cd);
+    }
 }
 
 TEST_F(TextConversion, ByteOrderMarks)

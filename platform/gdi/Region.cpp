@@ -234,6 +234,9 @@ int OffsetRgn(HRGN region, int32_t dx, int32_t dy)
 	};
 	for (TRect& r : region->rects)
 		r = { move(r.left, dx), move(r.top, dy), move(r.right, dx), move(r.bottom, dy) };
+	// Rectangles pushed against the coordinate limit can collapse; an empty one must not
+	// keep the region non-empty.
+	std::erase_if(region->rects, [](const TRect& r) { return r.IsEmpty(); });
 	return GetRegionType(region);
 }
 

@@ -119,6 +119,40 @@ TEST(Regions, HandleOperations)
 		DeleteRgn(r);
 }
 
+TEST(Regions, OffsetsSaturateAtTheCoordinateLimits)
+{
+	struct Case {
+		TRect start;
+		int32_t dx, dy;
+		int type;
+		TRect box;
+	};
+	const Case cases[] = {
+		{ { 0, 0, 10, 10 }, INT32_MAX, 0, kNullRegion, {} },             // pushed wholly past the edge
+		{ { 0, -20, 10, -10 }, 0, INT32_MIN, kNullRegion, {} },
+		{ { -5, 0, 10, 10 }, INT32_MAX - 5, 0, kSimpleRegion, { INT32_MAX - 10, 0, INT32_MAX, 10 } },
+		{ { INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX }, -10, 5, kSimpleRegion, { INT32_MIN, INT32_MIN + 5, INT32_MAX - 10, INT32_MAX } },
+	};
+	for (const Case& c : cases) {
+		HRGN r = CreateRectRgn(c.start.left, c.start.top, c.start.right, c.start.bottom);
+		EXPECT_EQ(OffsetRgn(r, c.dx, c.dy), c.type) << c.dx << "," << c.dy;
+		TRect box;
+		EXPECT_EQ(GetRgnBox(r, &box), c.type);
+		EXPECT_EQ(box, c.box) << c.dx << "," << c.dy;
+		DeleteRgn(r);
+	}
+	// A complex region loses only the part that collapsed.
+	HRGN two = CreateRectRgn(0, 0, 10, 10);
+	HRGN far = CreateRectRgn(20, 0, 30, 10);
+	CombineRgn(two, two, far, kRgnOr);
+	EXPECT_EQ(OffsetRgn(two, INT32_MAX - 20, 0), kSimpleRegion);
+	TRect box;
+	GetRgnBox(two, &box);
+	EXPECT_EQ(box, (TRect { INT32_MAX - 20, 0, INT32_MAX - 10, 10 }));
+	DeleteRgn(two);
+	DeleteRgn(far);
+}
+
 TEST(Raster, FillsClipToSurfaceAndRegion)
 {
 	TSurface s(8, 6);

@@ -4,7 +4,6 @@
 #include "libs/ljudra/LjudraImpl.h"
 #include "libs/ljudra/SampleConversion.h"
 #include "libs/ljudra/SoundDriverRegistry.h"
-#include "base/CExceptionBodyRef.h"
 #include "base/TextConversion.h"
 #include "base/TextFormatting.h"
 
@@ -130,11 +129,6 @@ private:
 
 uint32_t gRegistrations = 0;
 CDirectSoundDriverFamily* gFamily = nullptr;
-
-bool IsAudioDriverRuntimeError(const std::exception& caught) {
-  return dynamic_cast<const std::runtime_error*>(&caught) != nullptr &&
-         NSCorvel::IsTargetObjectType(NSCorvel::GetBodyOfException(&caught), "audio_driver");
-}
 
 }  // namespace
 
@@ -329,7 +323,7 @@ std::vector<uint32_t> COpenDirectSoundDriver::ProbeRates() {
     release();
   } catch (const std::exception& caught) {
     release();
-    if (!IsAudioDriverRuntimeError(caught)) {
+    if (!NSLjudra2::IsAudioDriverRuntimeError(caught)) {
       throw;
     }
   } catch (...) {

@@ -120,6 +120,11 @@ bool IsAudioDriverNotReady(const std::exception& caught) {
          IsTargetObjectType(GetBodyOfException(&caught), kAudioDriver);
 }
 
+bool IsAudioDriverRuntimeError(const std::exception& caught) {
+  return dynamic_cast<const std::runtime_error*>(&caught) != nullptr &&
+         IsTargetObjectType(GetBodyOfException(&caught), kAudioDriver);
+}
+
 void InstallExceptionStorage() {
   if (gStorage == nullptr) {
     gStorage = new CThreadSafeExceptionBodyStorage();

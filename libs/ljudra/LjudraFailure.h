@@ -27,6 +27,7 @@ uint32_t LjudraResultFromException() noexcept;
 [[noreturn]] void ThrowDllNotFound();
 
 bool IsAudioDriverNotReady(const std::exception& caught);
+bool IsAudioDriverRuntimeError(const std::exception& caught);
 
 // Installs a thread-safe exception-body storage in the library's copy of the base library
 // for the life of a library object.

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+
 #include <cstring>
 #include <vector>
 
@@ -82,6 +86,19 @@ TEST(Media, ReadPastEndThrowsAndKeepsPosition)
         EXPECT_EQ(media->GetPosition(), -1);
         EXPECT_THROW(media->ReadAt(INT64_MAX, 2, buffer), NSCorvel::XRead);
         EXPECT_THROW(media->ReadAt(0, -1, buffer), NSCorvel::XRead);
+        // The big-endian helpers over a cut value: no bytes taken, the position stays.
+        const std::pair<int, std::function<void()>> helpers[] = {
+            { 2, [&] { media->ReadUInt16BE(); } },
+            { 4, [&] { media->ReadUInt32BE(); } },
+            { 10, [&] { media->ReadExtended80(); } },
+            { 3, [&] { media->SeekAndRead(media->GetSize() - 2, 3, buffer); } },
+        };
+        for (const auto& [width, read] : helpers) {
+            const int64_t start = std::max<int64_t>(0, media->GetSize() - width + 1);
+            media->SetPosition(start);
+            EXPECT_THROW(read(), NSCorvel::XRead) << width;
+            EXPECT_EQ(media->GetPosition(), start) << width;
+        }
     }
 }
 

@@ -502,14 +502,13 @@ void CASIOEngine::ProcessBuffer(uint32_t half, uint64_t systemTimeNs, int64_t sa
   }
 }
 
-void CASIOEngine::BufferSwitch(int32_t half, int32_t) {
-  ASIOSamples position {};
-  ASIOTimeStamp stamp {};
-  ASIOGetSamplePosition(&position, &stamp);
-  const uint32_t which = half == 0 ? 0 : 1;
+// One buffer switch: the work runs under the engine lock, then the driver hears that the
+// outputs are ready.
+template <typename Work>
+void CASIOEngine::SwitchBuffer(uint32_t which, Work work) {
   fOutputReadyPending = true;
   if (fLock.TryLock()) {
-    ProcessBuffer(which, Join(stamp), static_cast<int64_t>(Join(position)));
+    work();
     fLock.Unlock();
   } else if (fBufferSet) {
     // Busy: the control thread is changing the engine; this period plays silence.
@@ -520,23 +519,26 @@ void CASIOEngine::BufferSwitch(int32_t half, int32_t) {
   }
 }
 
+void CASIOEngine::BufferSwitch(int32_t half, int32_t) {
+  ASIOSamples position {};
+  ASIOTimeStamp stamp {};
+  ASIOGetSamplePosition(&position, &stamp);
+  const uint32_t which = half == 0 ? 0 : 1;
+  SwitchBuffer(which, [&] {
+    ProcessBuffer(which, Join(stamp), static_cast<int64_t>(Join(position)));
+  });
+}
+
 ASIOTimeInfo* CASIOEngine::BufferSwitchTimeInfo(ASIOTimeInfo* info, int32_t half, int32_t) {
   const uint32_t which = half == 0 ? 0 : 1;
-  fOutputReadyPending = true;
-  if (fLock.TryLock()) {
+  SwitchBuffer(which, [&] {
     if (info != nullptr && (info->flags & (kSampleRateValid | kSampleRateChanged)) != 0) {
       const double rate = info->sampleRate;
       SetCurrentSampleRate(rate >= 0.0 && rate <= 4294967295.0 ? static_cast<uint32_t>(rate) : 0);
     }
     ProcessBuffer(which, info != nullptr ? Join(info->systemTime) : 0,
                   info != nullptr ? static_cast<int64_t>(Join(info->samplePosition)) : 0);
-    fLock.Unlock();
-  } else if (fBufferSet) {
-    fBufferSet->SilenceOutputs(which);
-  }
-  if (fOutputReadyPending.exchange(false)) {
-    ASIOOutputReady();
-  }
+  });
   return nullptr;
 }
 

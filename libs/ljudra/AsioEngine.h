@@ -116,6 +116,8 @@ public:
   static CASIOEngine* GetCurrentEngine();
 
 private:
+  template <typename Work>
+  void SwitchBuffer(uint32_t which, Work work);
   void Init();
 
   NSWinAudio::ASIOCallbacks fCallbacks {};

@@ -1167,3 +1167,29 @@ TEST_F(SkarvHeadless, CodesFromTheProgramPassThroughUnchanged)
 	fControl->RunPending();
 	EXPECT_EQ(Filter(fLog, "Report"), (std::vector<std::string> { "Report " + std::to_string(kTunnelled) }));
 }
+
+TEST_F(SkarvHeadless, InvalidationOfAnyRectangleIsClippedToTheView)
+{
+	BuildDocument();
+	const int32_t lo = INT32_MIN;
+	const int32_t hi = INT32_MAX;
+	struct Case {
+		CTestView* view;
+		TIntRect rect;
+		const char* dirty;
+	} cases[] = {
+		{ fC, { lo, lo, hi, hi }, "20,20,60,60" },
+		{ fB, { lo, 0, 151, hi }, "150,10,151,110" },
+		{ fD, { hi, hi, lo, lo }, "" },
+		{ fA, { hi - 1, lo, hi, lo + 1 }, "" },
+	};
+	for (const Case& c : cases) {
+		ASSERT_EQ(fSkarv->InvalidateRect(c.view->fIView, c.rect), kSkarvSuccess);
+		CRects dirty;
+		fControl->GetDirtyRects(fDoc.fWindow, &dirty);
+		EXPECT_EQ(dirty.Text(), c.dirty) << c.rect.left << "," << c.rect.top << "," << c.rect.right << "," << c.rect.bottom;
+		fControl->RunPending();
+	}
+	EXPECT_EQ(PixelAt(Surface(), 30, 30), kBlue);
+	EXPECT_EQ(PixelAt(Surface(), 150, 50), kGreen);
+}

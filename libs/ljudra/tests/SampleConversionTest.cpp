@@ -60,6 +60,32 @@ TEST(SampleConversion, WideIntegerFormats) {
   EXPECT_EQ(Bytes(aligned), Bytes((const uint8_t[4]) { 0xFF, 0x80, 0x00, 0x00 }));
 }
 
+TEST(SampleConversion, NonFiniteAndHugeValuesSaturateInEveryIntegerFormat) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float in[] = { std::numeric_limits<float>::quiet_NaN(), inf, -inf, 1e30f, -1e30f };
+  struct Case { uint32_t fBits; int32_t fMax; };
+  for (const Case c : { Case { 16, 32767 }, Case { 18, 131071 }, Case { 20, 524287 }, Case { 24, 8388607 } }) {
+    int32_t aligned[5];
+    FloatToAlignedInt32(in, aligned, 5, c.fBits, false);
+    const int32_t want[5] = { 0, c.fMax, -c.fMax - 1, c.fMax, -c.fMax - 1 };
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(aligned[i], want[i]) << c.fBits << " bits, value " << i;
+    }
+  }
+  int32_t out32[5];
+  FloatToInt32(in, out32, 5);
+  EXPECT_EQ(std::vector<int32_t>(out32, out32 + 5),
+            (std::vector<int32_t> { 0, 2147483647, -2147483647 - 1, 2147483647, -2147483647 - 1 }));
+  uint8_t out24[15];
+  FloatToInt24(in, out24, 5);
+  const uint8_t want24[15] = { 0, 0, 0, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80 };
+  EXPECT_EQ(Bytes(out24), Bytes(want24));
+  int16_t pairs[10];
+  FloatPairToInterleavedInt16(in, in, pairs, 5);
+  EXPECT_EQ(std::vector<int16_t>(pairs, pairs + 10),
+            (std::vector<int16_t> { 0, 0, 32767, 32767, -32768, -32768, 32767, 32767, -32768, -32768 }));
+}
+
 TEST(SampleConversion, IntegerToFloat) {
   const uint8_t in24[] = { 0x00, 0x00, 0x80, 0xFF, 0xFF, 0x7F };
   float out[2];

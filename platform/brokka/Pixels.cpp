@@ -166,6 +166,52 @@ private:
 	gdi::TRect fBox;
 };
 
+// One-pixel columns of one opaque colour, stored a batch at a time row by row:
+// a column alone touches a new cache line on every row, while neighbouring
+// columns share them. The stores land in a different order, which cannot
+// change the result since every store writes the same value.
+class TColumnBatch {
+public:
+	TColumnBatch(const gdi::TPixelTarget& dst, const gdi::TRect& box, uint32_t value) : fDst(dst), fBox(box), fValue(value) {}
+	~TColumnBatch() { Flush(); }
+
+	// Column x from row top to bottom (exclusive), rows already inside the box.
+	void Add(int32_t x, int32_t top, int32_t bottom)
+	{
+		if (x < fBox.left || x >= fBox.right || top >= bottom)
+			return;
+		if (fCount == kSize)
+			Flush();
+		fColumns[fCount++] = { x, top, x + 1, bottom };
+	}
+
+	void Flush()
+	{
+		if (fCount == 0)
+			return;
+		int32_t top = fColumns[0].top, bottom = fColumns[0].bottom;
+		for (int32_t i = 1; i < fCount; ++i) {
+			top = std::min(top, fColumns[i].top);
+			bottom = std::max(bottom, fColumns[i].bottom);
+		}
+		for (int32_t y = top; y < bottom; ++y) {
+			uint32_t* row = reinterpret_cast<uint32_t*>(fDst.bits + int64_t(y) * fDst.stride);
+			for (int32_t i = 0; i < fCount; ++i)
+				if (y >= fColumns[i].top && y < fColumns[i].bottom)
+					row[fColumns[i].left] = fValue;
+		}
+		fCount = 0;
+	}
+
+private:
+	static constexpr int32_t kSize = 16;
+	const gdi::TPixelTarget& fDst;
+	const gdi::TRect& fBox;
+	uint32_t fValue;
+	gdi::TRect fColumns[kSize];
+	int32_t fCount { 0 };
+};
+
 // Cuts the segment to the box (Liang-Barsky); false when nothing is left.
 bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double left, double top, double right, double bottom)
 {
@@ -224,6 +270,10 @@ void DrawSegments(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, const 
 	const int32_t thickness = std::isfinite(penWidth) && penWidth > 1 ? std::min(PixelEdge(penWidth), 1024) : 1;
 	const int32_t before = (thickness - 1) / 2;
 	const gdi::TRect& box = plot.Box();
+	// A rectangular clip is its box: opaque pixels on a 32-bit target are stored directly.
+	const bool direct = dst.bitsPerPixel == 32 && colour.a == 255 && clip.rects.size() == 1;
+	const uint32_t opaque = 0xFF000000u | (uint32_t(colour.r) << 16) | (uint32_t(colour.g) << 8) | colour.b;
+	TColumnBatch columns(dst, box, opaque);
 	for (uint32_t i = 0; i < count; ++i) {
 		double x1 = double(points[2 * i].x) - originX, y1 = double(points[2 * i].y) - originY;
 		double x2 = double(points[2 * i + 1].x) - originX, y2 = double(points[2 * i + 1].y) - originY;
@@ -235,6 +285,10 @@ void DrawSegments(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, const 
 			continue;
 		int32_t px1 = int32_t(std::floor(x1)), py1 = int32_t(std::floor(y1));
 		int32_t px2 = int32_t(std::floor(x2)), py2 = int32_t(std::floor(y2));
+		if (px1 == px2 && thickness == 1 && direct) {
+			columns.Add(px1, std::max(std::min(py1, py2), box.top), std::min(std::max(py1, py2) + 1, box.bottom));
+			continue;
+		}
 		if (px1 == px2) {
 			plot.Span(px1 - before, std::min(py1, py2), px1 - before + thickness, std::max(py1, py2) + 1);
 			continue;
@@ -249,6 +303,23 @@ void DrawSegments(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, const 
 		const bool xMajor = dx >= -dy;
 		int32_t err = dx + dy;
 		int32_t x = px1, y = py1;
+		if (thickness == 1 && direct) {
+			// The same steps without branching on the error term (its pattern
+			// defeats branch prediction); the box test is two unsigned compares.
+			const uint32_t boxWidth = uint32_t(box.right - box.left), boxHeight = uint32_t(box.bottom - box.top);
+			for (;;) {
+				if (uint32_t(x - box.left) < boxWidth && uint32_t(y - box.top) < boxHeight)
+					reinterpret_cast<uint32_t*>(dst.bits + int64_t(y) * dst.stride)[x] = opaque;
+				if (x == px2 && y == py2)
+					break;
+				const int32_t e2 = 2 * err;
+				const bool stepX = e2 >= dy, stepY = e2 <= dx;
+				err += (stepX ? dy : 0) + (stepY ? dx : 0);
+				x += stepX ? sx : 0;
+				y += stepY ? sy : 0;
+			}
+			continue;
+		}
 		for (;;) {
 			if (thickness == 1)
 				plot.Plot(x, y);

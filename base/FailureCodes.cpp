@@ -12,16 +12,9 @@ namespace {
 
 TObjectTypeTable gApplicationObjectTypes;
 
-[[noreturn]] void ThrowThroughBody(const std::exception& exception)
-{
-    CExceptionBodyBuilder builder { CSourceLocation() };
-    builder.AttachException(exception);
-    ThrowException(builder);
-}
-
 [[noreturn]] void ThrowDomainError(const char* message)
 {
-    ThrowThroughBody(std::domain_error(message));
+    ThrowWithObjectType(std::domain_error(message));
 }
 
 [[noreturn]] void ThrowWithEntry(const CSourceLocation& location, EFailureCode kind, std::vector<CField> fields)
@@ -169,7 +162,7 @@ TFailureDescription DescriptionFromResultCode(uint32_t code, const TFailureCodeR
         if (description.fKind != kFailureCode_UndefinedException)
             return description;
     }
-    ThrowThroughBody(std::exception());
+    ThrowWithObjectType(std::exception());
 }
 
 uint32_t FailureCodeFromException(const std::exception* caught, const TFailureCodeRange& range,
@@ -211,7 +204,7 @@ void ThrowTunneledFailureCode(uint32_t code, const TFailureCodeRange& range, con
     std::vector<CField> fields;
     if (description.fKind == kFailureCode_UndefinedException) {
         if (!(range.fBase <= code && code < range.fEnd))
-            ThrowThroughBody(std::exception());
+            ThrowWithObjectType(std::exception());
         description.fKind = kFailureCode_TunneledError;
         fields.push_back(ErrorCodeField(static_cast<int32_t>(code - range.fBase)));
     } else if (description.fObjectType.HasName()) {
@@ -239,6 +232,15 @@ void ThrowException(CExceptionBodyBuilder& builder)
 {
     CExceptionBodyRef body = CommitExceptionBody(builder);
     ThrowBody(body);
+}
+
+void ThrowWithObjectType(const std::exception& exception, const char* targetObjectType)
+{
+    CExceptionBodyBuilder builder { CSourceLocation() };
+    builder.AttachException(exception);
+    if (targetObjectType != nullptr)
+        builder.SetTargetObjectType(CShortName(targetObjectType));
+    ThrowException(builder);
 }
 
 void ThrowException(CExceptionBodyBuilder& builder, const std::exception& exception)

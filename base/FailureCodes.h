@@ -83,6 +83,8 @@ uint32_t FailureCodeFromException(const std::exception* caught, const TFailureCo
 [[noreturn]] void ThrowTunneledFailureCode(uint32_t code, const TFailureCodeRange& range,
                                            const CFailureCodeTableRow* rows, const CSourceLocation& location);
 
+// Throws the exception through a new body that names its target object type, when one is given.
+[[noreturn]] void ThrowWithObjectType(const std::exception& exception, const char* targetObjectType = nullptr);
 // The one throw path: stores the builder's entry and throws the class of the body's kind.
 [[noreturn]] void ThrowException(CExceptionBodyBuilder& builder);
 // Attaches the exception to the builder, then throws as above.

@@ -1,38 +1,24 @@
 #include "formats/VEK2Errors.h"
 
-#include "base/CExceptionBodyBuilder.h"
 #include "base/CShortName.h"
-#include "base/CSourceLocation.h"
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
 
 namespace NSVEK2Errors {
 
-namespace {
-
-[[noreturn]] void Throw(const std::exception& exception)
-{
-    NSCorvel::CExceptionBodyBuilder builder { NSCorvel::CSourceLocation() };
-    builder.AttachException(exception);
-    builder.SetTargetObjectType(NSCorvel::CShortName("vek_file"));
-    NSCorvel::ThrowException(builder);
-}
-
-} // namespace
-
 void ThrowFormatViolation(const char* message)
 {
-    Throw(NSCorvel::XFormatViolation(message));
+    NSCorvel::ThrowWithObjectType(NSCorvel::XFormatViolation(message), "vek_file");
 }
 
 void ThrowVersionTooNew(const char* message)
 {
-    Throw(NSCorvel::XVersionTooNew(message));
+    NSCorvel::ThrowWithObjectType(NSCorvel::XVersionTooNew(message), "vek_file");
 }
 
 void ThrowAbort(const char* message)
 {
-    Throw(NSCorvel::XAbort(message));
+    NSCorvel::ThrowWithObjectType(NSCorvel::XAbort(message), "vek_file");
 }
 
 } // namespace NSVEK2Errors

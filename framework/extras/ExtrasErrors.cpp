@@ -10,37 +10,24 @@
 
 namespace NSTrasko::NSExtrasErrors {
 
-namespace {
-
-[[noreturn]] void ThrowThroughBody(const std::exception& exception, const char* objectType = nullptr)
-{
-    NSCorvel::CExceptionBodyBuilder builder { NSCorvel::CSourceLocation() };
-    builder.AttachException(exception);
-    if (objectType != nullptr)
-        builder.SetTargetObjectType(NSCorvel::CShortName(objectType));
-    NSCorvel::ThrowException(builder);
-}
-
-} // namespace
-
 void ThrowInvalidArgument()
 {
-    ThrowThroughBody(std::invalid_argument(""));
+    NSCorvel::ThrowWithObjectType(std::invalid_argument(""));
 }
 
 void ThrowFormatViolation()
 {
-    ThrowThroughBody(NSCorvel::XFormatViolation(std::string()));
+    NSCorvel::ThrowWithObjectType(NSCorvel::XFormatViolation(std::string()));
 }
 
 void ThrowCommandDomainError()
 {
-    ThrowThroughBody(std::domain_error(""), "command");
+    NSCorvel::ThrowWithObjectType(std::domain_error(""), "command");
 }
 
 void ThrowBadAlloc()
 {
-    ThrowThroughBody(std::bad_alloc());
+    NSCorvel::ThrowWithObjectType(std::bad_alloc());
 }
 
 void ThrowXMLError(const char* kind, const std::string& text, uint32_t line)

@@ -2,8 +2,6 @@
 
 #include "framework/extras/IFFSelfTest.h"
 
-#include "base/CExceptionBodyBuilder.h"
-#include "base/CSourceLocation.h"
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
 
@@ -38,13 +36,6 @@ std::vector<ITraceListener*>& Listeners()
     return listeners;
 }
 
-[[noreturn]] void ThrowThroughBody(const std::exception& exception)
-{
-    NSCorvel::CExceptionBodyBuilder builder { NSCorvel::CSourceLocation() };
-    builder.AttachException(exception);
-    NSCorvel::ThrowException(builder);
-}
-
 } // namespace
 
 void CMyDebugger::AssertionFailed(const char* file, uint32_t line, const char* text)
@@ -57,7 +48,7 @@ void CMyDebugger::AssertionFailed(const char* file, uint32_t line, const char* t
         gFailureHandler->OnTestFailure(message);
         return;
     }
-    ThrowThroughBody(NSCorvel::XUnitTestFailure(message));
+    NSCorvel::ThrowWithObjectType(NSCorvel::XUnitTestFailure(message));
 }
 
 void CMyDebugger::Trace(const char* text)
@@ -84,7 +75,7 @@ CMyDebugger& GetMyDebugger()
 void CTestMutex::Lock()
 {
     if (!fMutex.try_lock_for(std::chrono::milliseconds(10000)))
-        ThrowThroughBody(std::exception());
+        NSCorvel::ThrowWithObjectType(std::exception());
 }
 
 void CTestMutex::Unlock()

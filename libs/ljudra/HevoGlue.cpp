@@ -2,7 +2,6 @@
 
 #include "libs/ljudra/AsioHostLayer.h"
 #include "libs/ljudra/LjudraFailure.h"
-#include "base/CExceptionBodyBuilder.h"
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
 
@@ -64,15 +63,6 @@ const CFailureCodeTableRow* StatusTable() {
 
 constexpr TFailureCodeRange kStatusRange { 1000, 0xFFFFFFFF };
 
-[[noreturn]] void ThrowTyped(const std::exception& exception, const char* objectType) {
-  CExceptionBodyBuilder builder { CSourceLocation() };
-  builder.AttachException(exception);
-  if (objectType != nullptr) {
-    builder.SetTargetObjectType(objectType);
-  }
-  ThrowException(builder);
-}
-
 bool FileExists(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -89,7 +79,7 @@ void* LoadHevoLibrary() {
     }
     void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
-      ThrowTyped(XOpen(""), "dll");
+      ThrowWithObjectType(XOpen(""), "dll");
     }
     return module;
   }
@@ -107,7 +97,7 @@ public:
     if (fEntries[entry] == nullptr) {
       fEntries[entry] = ::dlsym(fModule, kEntryNames[entry]);
       if (fEntries[entry] == nullptr) {
-        ThrowTyped(XNotFound(kEntryNames[entry]), "symbol");
+        ThrowWithObjectType(XNotFound(kEntryNames[entry]), "symbol");
       }
     }
     return fEntries[entry];
@@ -161,7 +151,7 @@ public:
   CGlueImpl(IConnectionHandler* connection, IButtonHandler* button)
       : fConnection(connection), fButton(button) {
     if (gLoaderSlot) {
-      ThrowTyped(XIllegalCallSequence("Only one instance of CGlueImpl is allowed at any time!"), nullptr);
+      ThrowWithObjectType(XIllegalCallSequence("Only one instance of CGlueImpl is allowed at any time!"), nullptr);
     }
     fLoader = std::make_shared<CScopedHevoLoader>();
     try {
@@ -243,7 +233,7 @@ uint32_t ButtonCallback(uint64_t handle, uint32_t button, void* context) {
 std::string GetOwnModuleFolder() {
   Dl_info info {};
   if (::dladdr(reinterpret_cast<void*>(&GetOwnModuleFolder), &info) == 0 || info.dli_fname == nullptr) {
-    ThrowTyped(XOpen(""), nullptr);
+    ThrowWithObjectType(XOpen(""), nullptr);
   }
   std::string path = info.dli_fname;
   // dladdr names the file as it was loaded; only an absolute name gives a folder we trust.
@@ -251,7 +241,7 @@ std::string GetOwnModuleFolder() {
     char resolved[4096];
     const ssize_t length = ::readlink("/proc/self/exe", resolved, sizeof(resolved) - 1);
     if (length <= 0) {
-      ThrowTyped(XOpen(""), nullptr);
+      ThrowWithObjectType(XOpen(""), nullptr);
     }
     // Only the program itself is loaded by a relative name.
     path.assign(resolved, static_cast<size_t>(length));

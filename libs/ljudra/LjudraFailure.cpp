@@ -1,7 +1,6 @@
 #include "libs/ljudra/LjudraFailure.h"
 
 #include "Ljudra.h"
-#include "base/CExceptionBodyBuilder.h"
 #include "base/CExceptionBodyRef.h"
 #include "base/CThreadSafeExceptionBodyStorage.h"
 #include "base/CallScopes.h"
@@ -44,15 +43,6 @@ const CFailureCodeTableRow* GetLjudraFailureCodeTable() {
 
 // The library's own storage, installed while a library object exists.
 CThreadSafeExceptionBodyStorage* gStorage = nullptr;
-
-[[noreturn]] void ThrowWithObjectType(const std::exception& exception, const char* objectType) {
-  CExceptionBodyBuilder builder { CSourceLocation() };
-  builder.AttachException(exception);
-  if (objectType != nullptr) {
-    builder.SetTargetObjectType(objectType);
-  }
-  ThrowException(builder);
-}
 
 }  // namespace
 

@@ -16,7 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/TestCommands.h"
+
 using namespace NSTrasko;
+
+using NSTestSupport::RunCommand;
 
 namespace {
 
@@ -31,19 +35,6 @@ std::filesystem::path TempFile(const char* name)
 bool HaveSox()
 {
     return std::system("sox --version >/dev/null 2>&1") == 0;
-}
-
-std::string RunCommand(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        output += buffer;
-    pclose(pipe);
-    return output;
 }
 
 TBytes ReadFile(const std::filesystem::path& path)

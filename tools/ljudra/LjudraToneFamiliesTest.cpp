@@ -7,34 +7,16 @@
 #include <fstream>
 #include <string>
 
-namespace {
+#include "base/tests/TestCommands.h"
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    return out;
-  }
-  char buffer[512];
-  while (fgets(buffer, sizeof(buffer), pipe) != nullptr) {
-    out += buffer;
-  }
-  pclose(pipe);
-  return out;
-}
+using NSTestSupport::RunCommand;
+using NSTestSupport::NumberAfter;
+
+namespace {
 
 std::string TempPath(const char* name) {
   const char* tmp = std::getenv("TMPDIR");
   return std::string(tmp != nullptr ? tmp : "/tmp") + "/" + name;
-}
-
-// The number that follows `label` and blanks in `text`; -1 when there is none.
-double NumberAfter(const std::string& text, const std::string& label) {
-  const size_t at = text.find(label);
-  if (at == std::string::npos) {
-    return -1.0;
-  }
-  return std::strtod(text.c_str() + at + label.size(), nullptr);
 }
 
 }  // namespace

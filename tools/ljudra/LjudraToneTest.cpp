@@ -7,32 +7,10 @@
 #include <fstream>
 #include <string>
 
-namespace {
+#include "base/tests/TestCommands.h"
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    return out;
-  }
-  char buffer[512];
-  while (fgets(buffer, sizeof(buffer), pipe) != nullptr) {
-    out += buffer;
-  }
-  pclose(pipe);
-  return out;
-}
-
-// The number that follows `label` and blanks in `text`; -1 when there is none.
-double NumberAfter(const std::string& text, const std::string& label) {
-  const size_t at = text.find(label);
-  if (at == std::string::npos) {
-    return -1.0;
-  }
-  return std::strtod(text.c_str() + at + label.size(), nullptr);
-}
-
-}  // namespace
+using NSTestSupport::RunCommand;
+using NSTestSupport::NumberAfter;
 
 TEST(LjudraTone, PlaysTheToneThroughSDLsDiskDriver) {
   const char* tmp = std::getenv("TMPDIR");

@@ -19,23 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/TestCommands.h"
+
 using namespace NSLjudra2;
 
-namespace {
+using NSTestSupport::RunCommand;
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    return out;
-  }
-  char buffer[512];
-  while (fgets(buffer, sizeof(buffer), pipe) != nullptr) {
-    out += buffer;
-  }
-  pclose(pipe);
-  return out;
-}
+namespace {
 
 class CQuietRenderer : public IRenderer {
 public:

@@ -23,6 +23,12 @@ void CopyRun(const gdi::TPixelTarget& dst, int32_t dx, int32_t dy, const gdi::TP
 			return;
 		}
 		if (!dst.hasAlpha) {
+			// Overlapping rows (a bitmap drawn onto itself) keep the pixel-by-pixel order.
+			const uintptr_t sp = reinterpret_cast<uintptr_t>(s), dp = reinterpret_cast<uintptr_t>(d), bytes = uintptr_t(count) * 4;
+			if (sp == dp || sp + bytes <= dp || dp + bytes <= sp) {
+				gdi::BlendRowOverOpaque(d, s, count);
+				return;
+			}
 			for (int32_t i = 0; i < count; ++i)
 				d[i] = gdi::BlendOverOpaque(s[i], d[i], s[i] >> 24);
 			return;

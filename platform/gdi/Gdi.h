@@ -98,6 +98,12 @@ inline uint32_t BlendOverOpaque(uint32_t colour, uint32_t pixel, uint32_t alpha)
 	return 0xFF000000u | rb | (g << 8);
 }
 
+// BlendOverOpaque over a row: dst[i] gets src[i] drawn over it with src[i]'s
+// own alpha. The rows may be the same row but must not otherwise overlap.
+void BlendRowOverOpaque(uint32_t* dst, const uint32_t* src, int32_t count);
+// BlendOverOpaque of one colour with one alpha over a row.
+void BlendColourOverOpaque(uint32_t* dst, int32_t count, uint32_t colour, uint32_t alpha);
+
 // Fills rect (pixel coordinates) clipped to the target and to clip (null = no
 // clip region) with colour, blended source-over by its alpha.
 void FillPixels(const TPixelTarget& target, const TRect& rect, const TRegion* clip, TRGBA colour);

@@ -26,6 +26,22 @@ inline uint32_t Expand5(uint32_t v)
 	return (v << 3) | (v >> 2);
 }
 
+// Four pixels at a time with one channel in each 16-bit lane: every product
+// and sum of BlendOverOpaque fits in 16 bits (at most 255 * 255 + 128 + 254),
+// so the lanes give exactly its result.
+using TVec32 = uint32_t __attribute__((vector_size(16)));
+using TVec16 = uint16_t __attribute__((vector_size(16)));
+
+inline TVec32 BlendFour(TVec32 colour, TVec32 pixel, TVec32 alpha)
+{
+	const TVec16 a = TVec16(alpha | (alpha << 16)), na = 255 - a;
+	TVec16 rb = TVec16(colour & 0x00FF00FFu) * a + TVec16(pixel & 0x00FF00FFu) * na + 0x80;
+	TVec16 ag = TVec16((colour >> 8) & 0x00FF00FFu) * a + TVec16((pixel >> 8) & 0x00FF00FFu) * na + 0x80;
+	rb = (rb + (rb >> 8)) >> 8;
+	ag = (ag + (ag >> 8)) >> 8;
+	return TVec32(rb) | ((TVec32(ag) & 0xFFu) << 8) | 0xFF000000u;
+}
+
 void FillRow32(uint32_t* row, int32_t count, uint32_t value)
 {
 	std::fill(row, row + count, value);
@@ -38,9 +54,7 @@ void BlendRow32(uint32_t* row, int32_t count, TRGBA c, uint32_t a, bool hasAlpha
 	const uint32_t sr = c.r * a, sg = c.g * a, sb = c.b * a;
 	if (!hasAlpha) {
 		// Opaque destination: a tight loop the compiler can vectorise.
-		const uint32_t colour = (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
-		for (int32_t i = 0; i < count; ++i)
-			row[i] = BlendOverOpaque(colour, row[i], a);
+		BlendColourOverOpaque(row, count, (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b, a);
 		return;
 	}
 	for (int32_t i = 0; i < count; ++i) {
@@ -68,6 +82,34 @@ void BlendRow32(uint32_t* row, int32_t count, TRGBA c, uint32_t a, bool hasAlpha
 }
 
 } // namespace
+
+void BlendRowOverOpaque(uint32_t* dst, const uint32_t* src, int32_t count)
+{
+	int32_t i = 0;
+	for (; i + 4 <= count; i += 4) {
+		TVec32 s, d;
+		std::memcpy(&s, src + i, sizeof s);
+		std::memcpy(&d, dst + i, sizeof d);
+		d = BlendFour(s, d, s >> 24);
+		std::memcpy(dst + i, &d, sizeof d);
+	}
+	for (; i < count; ++i)
+		dst[i] = BlendOverOpaque(src[i], dst[i], src[i] >> 24);
+}
+
+void BlendColourOverOpaque(uint32_t* dst, int32_t count, uint32_t colour, uint32_t alpha)
+{
+	const TVec32 c = TVec32 {} + colour, a = TVec32 {} + alpha;
+	int32_t i = 0;
+	for (; i + 4 <= count; i += 4) {
+		TVec32 d;
+		std::memcpy(&d, dst + i, sizeof d);
+		d = BlendFour(c, d, a);
+		std::memcpy(dst + i, &d, sizeof d);
+	}
+	for (; i < count; ++i)
+		dst[i] = BlendOverOpaque(colour, dst[i], alpha);
+}
 
 TPixelTarget TargetFromSurface(const PixelSurface& surface)
 {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <set>
 #include <utility>
@@ -201,6 +202,57 @@ TEST(Raster, ConstantAlphaFillBlends)
 		EXPECT_EQ(s.At(0, 1), c.expected);
 		EXPECT_EQ(s.At(1, 1), c.under);
 		DeleteDC(dc);
+	}
+}
+
+// The row blends work four pixels at a time; they must give exactly the
+// one-pixel formula for every alpha and every pair of channel values.
+namespace {
+
+uint32_t ReferenceBlend(uint32_t colour, uint32_t pixel, uint32_t alpha)
+{
+	const uint32_t na = 255 - alpha;
+	uint32_t rb = (colour & 0x00FF00FFu) * alpha + (pixel & 0x00FF00FFu) * na + 0x00800080u;
+	rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+	uint32_t g = ((colour >> 8) & 0xFFu) * alpha + ((pixel >> 8) & 0xFFu) * na + 0x80u;
+	g = ((g + (g >> 8)) >> 8) & 0xFFu;
+	return 0xFF000000u | rb | (g << 8);
+}
+
+} // namespace
+
+TEST(Raster, RowBlendsMatchTheOnePixelFormulaExhaustively)
+{
+	// Over one row of 256 every channel meets all 256 values of the other side.
+	uint32_t src[256], dst[256], expected[256];
+	for (uint32_t a = 0; a < 256; ++a)
+		for (uint32_t x = 0; x < 256; ++x) {
+			for (uint32_t y = 0; y < 256; ++y) {
+				src[y] = (a << 24) | (x << 16) | (y << 8) | (x ^ y);
+				dst[y] = (x << 24) | (y << 16) | (x << 8) | (255 - y);
+				expected[y] = ReferenceBlend(src[y], dst[y], a);
+			}
+			BlendRowOverOpaque(dst, src, 256);
+			ASSERT_EQ(0, std::memcmp(dst, expected, sizeof dst)) << "alpha " << a << ", x " << x;
+
+			const uint32_t colour = (x << 16) | ((255 - x) << 8) | (x ^ 0x5A);
+			for (uint32_t y = 0; y < 256; ++y) {
+				dst[y] = (y << 16) | ((y * 7) & 0xFF) << 8 | (255 - y);
+				expected[y] = ReferenceBlend(colour, dst[y], a);
+			}
+			BlendColourOverOpaque(dst, 256, colour, a);
+			ASSERT_EQ(0, std::memcmp(dst, expected, sizeof dst)) << "alpha " << a << ", x " << x;
+		}
+	// Rows of every short length at an odd start leave the pixels around them alone.
+	for (int32_t count = 0; count < 10; ++count) {
+		uint32_t row[12], source[12];
+		for (int i = 0; i < 12; ++i) {
+			row[i] = 0xFF102030u + uint32_t(i);
+			source[i] = 0x80F0E0D0u;
+		}
+		BlendRowOverOpaque(row + 1, source + 1, count);
+		for (int i = 0; i < 12; ++i)
+			EXPECT_EQ(row[i], i >= 1 && i <= count ? ReferenceBlend(source[i], 0xFF102030u + uint32_t(i), 0x80) : 0xFF102030u + uint32_t(i));
 	}
 }
 

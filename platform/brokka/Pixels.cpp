@@ -193,20 +193,27 @@ public:
 
 	void Flush()
 	{
-		if (fCount == 0)
+		const int32_t count = fCount;
+		if (count == 0)
 			return;
-		int32_t top = fColumns[0].top, bottom = fColumns[0].bottom;
-		for (int32_t i = 1; i < fCount; ++i) {
-			top = std::min(top, fColumns[i].top);
-			bottom = std::max(bottom, fColumns[i].bottom);
+		fCount = 0;
+		// Local copies: the pixel stores cannot alias them, so they stay in registers.
+		gdi::TRect columns[kSize];
+		std::copy_n(fColumns, count, columns);
+		const uint32_t value = fValue;
+		uint8_t* const bits = fDst.bits;
+		const int64_t stride = fDst.stride;
+		int32_t top = columns[0].top, bottom = columns[0].bottom;
+		for (int32_t i = 1; i < count; ++i) {
+			top = std::min(top, columns[i].top);
+			bottom = std::max(bottom, columns[i].bottom);
 		}
 		for (int32_t y = top; y < bottom; ++y) {
-			uint32_t* row = reinterpret_cast<uint32_t*>(fDst.bits + int64_t(y) * fDst.stride);
-			for (int32_t i = 0; i < fCount; ++i)
-				if (y >= fColumns[i].top && y < fColumns[i].bottom)
-					row[fColumns[i].left] = fValue;
+			uint32_t* row = reinterpret_cast<uint32_t*>(bits + y * stride);
+			for (int32_t i = 0; i < count; ++i)
+				if (y >= columns[i].top && y < columns[i].bottom)
+					row[columns[i].left] = value;
 		}
-		fCount = 0;
 	}
 
 private:
@@ -312,10 +319,13 @@ void DrawSegments(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, const 
 		if (thickness == 1 && direct) {
 			// The same steps without branching on the error term (its pattern
 			// defeats branch prediction); the box test is two unsigned compares.
-			const uint32_t boxWidth = uint32_t(box.right - box.left), boxHeight = uint32_t(box.bottom - box.top);
+			const int32_t left = box.left, top = box.top;
+			const uint32_t boxWidth = uint32_t(box.right - left), boxHeight = uint32_t(box.bottom - top);
+			uint8_t* const bits = dst.bits;
+			const int64_t stride = dst.stride;
 			for (;;) {
-				if (uint32_t(x - box.left) < boxWidth && uint32_t(y - box.top) < boxHeight)
-					reinterpret_cast<uint32_t*>(dst.bits + int64_t(y) * dst.stride)[x] = opaque;
+				if (uint32_t(x - left) < boxWidth && uint32_t(y - top) < boxHeight)
+					reinterpret_cast<uint32_t*>(bits + y * stride)[x] = opaque;
 				if (x == px2 && y == py2)
 					break;
 				const int32_t e2 = 2 * err;

@@ -220,6 +220,11 @@ void Draw(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, const TFontRec
 		const gdi::TRect glyphRect { int32_t(gx), int32_t(gy), int32_t(gx + g.width), int32_t(gy + g.rows) };
 		for (const gdi::TRect& cr : clip.rects) {
 			const gdi::TRect r = gdi::IntersectRects(glyphRect, cr);
+			if (dst.bitsPerPixel == 32 && r.right > r.left) {
+				for (int32_t y = r.top; y < r.bottom; ++y)
+					gdi::BlendCoverageRow32(dst, r.left, y, &g.coverage[size_t(y - gy) * size_t(g.width) + size_t(r.left - gx)], r.right - r.left, colour);
+				continue;
+			}
 			for (int32_t y = r.top; y < r.bottom; ++y)
 				for (int32_t px = r.left; px < r.right; ++px) {
 					const uint8_t cover = g.coverage[size_t(y - gy) * size_t(g.width) + size_t(px - gx)];

@@ -112,6 +112,8 @@ void FillPixels(const TPixelTarget& target, const TRect& rect, const TRegion* cl
 TRGBA ReadPixel(const TPixelTarget& target, int32_t x, int32_t y);
 // Blends colour over one pixel with the given coverage (0..255); no bounds check.
 void BlendPixel(const TPixelTarget& target, int32_t x, int32_t y, TRGBA colour, uint32_t coverage);
+// BlendPixel with a coverage per pixel over a row of a 32-bit target.
+void BlendCoverageRow32(const TPixelTarget& target, int32_t x, int32_t y, const uint8_t* coverage, int32_t count, TRGBA colour);
 // The palette index nearest to a colour (sum of channel distances; lowest index wins ties).
 uint8_t NearestPaletteIndex(const uint8_t* palette, uint8_t r, uint8_t g, uint8_t b);
 

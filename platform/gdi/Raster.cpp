@@ -187,6 +187,23 @@ void BlendPixel(const TPixelTarget& t, int32_t x, int32_t y, TRGBA c, uint32_t c
 	}
 }
 
+void BlendCoverageRow32(const TPixelTarget& t, int32_t x, int32_t y, const uint8_t* coverage, int32_t count, TRGBA c)
+{
+	uint32_t* row = reinterpret_cast<uint32_t*>(t.bits + int64_t(y) * t.stride) + x;
+	const uint32_t opaque = 0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+	for (int32_t i = 0; i < count; ++i) {
+		const uint32_t a = Div255(c.a * coverage[i]);
+		if (a == 0)
+			continue;
+		if (a == 255)
+			row[i] = opaque;
+		else if (!t.hasAlpha)
+			row[i] = BlendOverOpaque(opaque, row[i], a);
+		else
+			BlendRow32(row + i, 1, c, a, true);
+	}
+}
+
 void FillPixels(const TPixelTarget& t, const TRect& rect, const TRegion* clip, TRGBA c)
 {
 	if (!t.bits || c.a == 0)

@@ -479,6 +479,9 @@ void CopyToBuffer(char16_t* buffer, size_t capacity, const std::u16string& text)
 bool FindListEntry(const uint8_t* data, uint64_t size, int64_t entry, std::u16string& text);
 bool WritePng(const PixelSurface& surface, const char* path);
 // File URLs: made from an absolute path; checked (bounded, absolute, no control characters) and decoded.
+// A URL carries a path of at most kMaxFilePathBytes, each byte possibly escaped as %XX.
+constexpr size_t kMaxFilePathBytes = 4096;
+constexpr size_t kMaxFileUrlBytes = 7 + 3 * kMaxFilePathBytes;
 std::string MakeFileUrl(const std::string& path);
 bool CheckFileUrl(const std::string& url, std::string* path);
 

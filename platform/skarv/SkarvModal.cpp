@@ -17,7 +17,6 @@ namespace {
 constexpr int32_t kMenuBarHeight = 20;
 constexpr int32_t kRowHeight = 18;
 constexpr int32_t kSeparatorHeight = 7;
-constexpr size_t kMaxUrlBytes = 4096;
 constexpr size_t kMaxDirectoryEntries = 4096;
 
 bool IsSelectable(const TMenuItem& item)
@@ -59,7 +58,7 @@ std::string MakeFileUrl(const std::string& path)
 // Checks a file URL: bounded, absolute, no control characters once decoded.
 bool CheckFileUrl(const std::string& url, std::string* path)
 {
-	if (url.size() > kMaxUrlBytes || url.rfind("file:///", 0) != 0)
+	if (url.size() > kMaxFileUrlBytes || url.rfind("file:///", 0) != 0)
 		return false;
 	std::string decoded;
 	for (size_t i = 7; i < url.size(); ++i) {
@@ -74,6 +73,8 @@ bool CheckFileUrl(const std::string& url, std::string* path)
 			return false;
 		decoded += char(c);
 	}
+	if (decoded.size() > kMaxFilePathBytes)
+		return false;
 	if (path)
 		*path = decoded;
 	return true;

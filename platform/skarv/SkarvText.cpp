@@ -9,8 +9,6 @@
 
 namespace NSSkarvImpl {
 
-bool CheckFileUrl(const std::string& url, std::string* path);
-
 namespace {
 
 constexpr size_t kMaxKeyBytes = 64;
@@ -290,7 +288,7 @@ IIcon* CSkarvImpl::CreateIconFromFile(const char* url, uint32_t* result)
 	if (out != kSkarvSuccess)
 		return nullptr;
 	std::string path;
-	if (!url || !CheckFileUrl(std::string(url, strnlen(url, 4097)), &path)) {
+	if (!url || !CheckFileUrl(std::string(url, strnlen(url, kMaxFileUrlBytes + 1)), &path)) {
 		out = kSkarvInvalidArgument;
 		return nullptr;
 	}

@@ -1031,6 +1031,30 @@ TEST_F(SkarvHeadless, IconsAreBoundedAndComparable)
 	delete folder;
 }
 
+TEST_F(SkarvHeadless, FileUrlsCarryAnyPathUpToThePathLimit)
+{
+	// Every byte of a non-ASCII path is escaped, so its URL is three times as long as the path.
+	auto urlOf = [](size_t repeats, const char* piece) {
+		std::string url = "file:///tmp/";
+		for (size_t i = 0; i < repeats; ++i)
+			url += piece;
+		return url;
+	};
+	struct Case { size_t fRepeats; const char* fPiece; uint32_t fResult; };
+	const Case cases[] = {
+		{ 2000, "%D0%96", kSkarvSuccess },       // a 4005-byte Cyrillic path in a 12012-byte URL
+		{ 4091, "a", kSkarvSuccess },            // exactly 4096 bytes of path
+		{ 4092, "a", kSkarvInvalidArgument },    // one byte past the path limit
+		{ 2046, "%D0%96", kSkarvInvalidArgument },
+	};
+	for (const Case& c : cases) {
+		uint32_t result = 0;
+		IIcon* icon = fSkarv->CreateIconFromFile(urlOf(c.fRepeats, c.fPiece).c_str(), &result);
+		EXPECT_EQ(result, c.fResult) << c.fRepeats << " x " << c.fPiece;
+		delete icon;
+	}
+}
+
 TEST_F(SkarvHeadless, ModelessDialogsAreListedAndBroughtToFront)
 {
 	BuildDocument();

@@ -205,6 +205,27 @@ private:
 
 bool IsBadRange(int64_t position, int64_t count, const void* buffer) { return position < 0 || count < 0 || !buffer; }
 
+// Positioned reads and writes of every open-file kind, as result codes.
+template <class Impl>
+int ReadThrough(bool valid, Impl* impl, int64_t position, int64_t count, void* buffer) {
+  if (!valid || IsBadRange(position, count, buffer))
+    return kArkelBadArgument;
+  return Guard([&] {
+    impl->Read(position, count, buffer);
+    return int(kArkelSuccess);
+  });
+}
+
+template <class Impl>
+int WriteThrough(bool valid, Impl* impl, int64_t position, int64_t count, const void* data) {
+  if (!valid || IsBadRange(position, count, data))
+    return kArkelBadArgument;
+  return Guard([&] {
+    impl->Write(position, count, data);
+    return int(kArkelSuccess);
+  });
+}
+
 class COpenReadFileGlue final : public IOpenReadFile, public IByteReader {
 public:
   explicit COpenReadFileGlue(std::unique_ptr<COpenReadFileImpl> file) : fImpl(std::move(file)) {}
@@ -220,12 +241,7 @@ public:
   }
   bool IsValid() const override { return fImpl && fImpl->IsValid(); }
   int Read(int64_t position, int64_t count, void* buffer) override {
-    if (!IsValid() || IsBadRange(position, count, buffer))
-      return kArkelBadArgument;
-    return Guard([&] {
-      fImpl->Read(position, count, buffer);
-      return int(kArkelSuccess);
-    });
+    return ReadThrough(IsValid(), fImpl.get(), position, count, buffer);
   }
 
 private:
@@ -239,20 +255,10 @@ public:
   IByteWriter* GetByteWriter() override { return this; }
   bool IsValid() const override { return fImpl && fImpl->IsValid(); }
   int Read(int64_t position, int64_t count, void* buffer) override {
-    if (!IsValid() || IsBadRange(position, count, buffer))
-      return kArkelBadArgument;
-    return Guard([&] {
-      fImpl->Read(position, count, buffer);
-      return int(kArkelSuccess);
-    });
+    return ReadThrough(IsValid(), fImpl.get(), position, count, buffer);
   }
   int Write(int64_t position, int64_t count, const void* data) override {
-    if (!IsValid() || IsBadRange(position, count, data))
-      return kArkelBadArgument;
-    return Guard([&] {
-      fImpl->Write(position, count, data);
-      return int(kArkelSuccess);
-    });
+    return WriteThrough(IsValid(), fImpl.get(), position, count, data);
   }
   int GetSize(uint64_t* size) override {
     if (!IsValid())
@@ -284,20 +290,10 @@ public:
   bool IsValid() const override { return fImpl != nullptr; }
   // After Commit the file is closed: the implementation refuses reads and writes (5004).
   int Read(int64_t position, int64_t count, void* buffer) override {
-    if (!IsValid() || IsBadRange(position, count, buffer))
-      return kArkelBadArgument;
-    return Guard([&] {
-      fImpl->Read(position, count, buffer);
-      return int(kArkelSuccess);
-    });
+    return ReadThrough(IsValid(), fImpl.get(), position, count, buffer);
   }
   int Write(int64_t position, int64_t count, const void* data) override {
-    if (!IsValid() || IsBadRange(position, count, data))
-      return kArkelBadArgument;
-    return Guard([&] {
-      fImpl->Write(position, count, data);
-      return int(kArkelSuccess);
-    });
+    return WriteThrough(IsValid(), fImpl.get(), position, count, data);
   }
   int GetSize(uint64_t* size) override {
     if (!IsValid())

@@ -646,49 +646,39 @@ uint32_t CSkarvImpl::CreateWindowOf(EWindowKind kind,
 	return kSkarvSuccess;
 }
 
-uint32_t CSkarvImpl::CreateDocumentWindow(IDocumentWindowCreator* creator, uint32_t style, uint32_t flag, uint32_t* result)
+// The common path of the three non-modal window kinds: log, check, create, answer.
+template <class Creator>
+uint32_t CSkarvImpl::CreateWindowThrough(const char* operation, const std::string& arguments, EWindowKind kind,
+	Creator* creator, uint32_t* result)
 {
-	uint32_t code = Enter("CreateDocumentWindow", std::to_string(style) + " " + std::to_string(flag));
+	uint32_t code = Enter(operation, arguments);
 	if (code == kSkarvSuccess && !creator)
 		code = kSkarvInvalidArgument;
 	CWindowImpl* w = nullptr;
 	if (code == kSkarvSuccess)
-		code = CreateWindowOf(EWindowKind::kDocument, [&](CWindowImpl* win, uint32_t* r) {
+		code = CreateWindowOf(kind, [&](CWindowImpl* win, uint32_t* r) {
 			return creator->Create(win, r);
 		}, &w);
 	if (result)
 		*result = code;
 	return code;
+}
+
+uint32_t CSkarvImpl::CreateDocumentWindow(IDocumentWindowCreator* creator, uint32_t style, uint32_t flag, uint32_t* result)
+{
+	return CreateWindowThrough("CreateDocumentWindow", std::to_string(style) + " " + std::to_string(flag),
+		EWindowKind::kDocument, creator, result);
 }
 
 uint32_t CSkarvImpl::CreateModelessDialog(IModelessDialogCreator* creator, uint32_t style, uint32_t flag, uint32_t* result)
 {
-	uint32_t code = Enter("CreateModelessDialog", std::to_string(style) + " " + std::to_string(flag));
-	if (code == kSkarvSuccess && !creator)
-		code = kSkarvInvalidArgument;
-	CWindowImpl* w = nullptr;
-	if (code == kSkarvSuccess)
-		code = CreateWindowOf(EWindowKind::kModeless, [&](CWindowImpl* win, uint32_t* r) {
-			return creator->Create(win, r);
-		}, &w);
-	if (result)
-		*result = code;
-	return code;
+	return CreateWindowThrough("CreateModelessDialog", std::to_string(style) + " " + std::to_string(flag),
+		EWindowKind::kModeless, creator, result);
 }
 
 uint32_t CSkarvImpl::CreateFloatingWindow(IFloatingWindowCreator* creator, uint32_t style, uint32_t* result)
 {
-	uint32_t code = Enter("CreateFloatingWindow", std::to_string(style));
-	if (code == kSkarvSuccess && !creator)
-		code = kSkarvInvalidArgument;
-	CWindowImpl* w = nullptr;
-	if (code == kSkarvSuccess)
-		code = CreateWindowOf(EWindowKind::kFloating, [&](CWindowImpl* win, uint32_t* r) {
-			return creator->Create(win, r);
-		}, &w);
-	if (result)
-		*result = code;
-	return code;
+	return CreateWindowThrough("CreateFloatingWindow", std::to_string(style), EWindowKind::kFloating, creator, result);
 }
 
 uint32_t CSkarvImpl::RunModalDialog(IModalDialogCreator* creator, uint64_t parent, uint32_t flag, int32_t value, uint32_t* result)

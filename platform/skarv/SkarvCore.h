@@ -400,6 +400,9 @@ public:
 	void Report(uint32_t code);
 	TMouseEvent MakeMouseEvent(uint32_t kind, const CInputEvent& event, CWindowImpl* window) const;
 	TMouseMotionEvent MakeMotion(uint32_t code, CWindowImpl* window) const;
+	template <class Creator>
+	uint32_t CreateWindowThrough(const char* operation, const std::string& arguments, EWindowKind kind, Creator* creator,
+		uint32_t* result);
 	uint32_t CreateWindowOf(EWindowKind kind, const std::function<IWindowBehaviorBase*(CWindowImpl*, uint32_t*)>& create,
 		CWindowImpl** made);
 	// Runs a nested loop until done() holds; false when headless input ran out.

@@ -61,33 +61,21 @@ void CSourceLocation::Clear() noexcept
     fNumber = 0;
 }
 
-void CSourceLocation::Swap(CSourceLocation& other) noexcept
-{
-    std::swap(*this, other);
-}
+void CSourceLocation::Swap(CSourceLocation& other) noexcept { std::swap(*this, other); }
 
 bool CSourceLocation::operator==(const CSourceLocation& other) const noexcept
 {
-    return std::strcmp(fText1, other.fText1) == 0 && std::strcmp(fText2, other.fText2) == 0
-        && std::strcmp(fText3, other.fText3) == 0 && fNumber == other.fNumber;
+    return std::strcmp(fText1, other.fText1) == 0 && std::strcmp(fText2, other.fText2) == 0 &&
+           std::strcmp(fText3, other.fText3) == 0 && fNumber == other.fNumber;
 }
 
 // ---- CShortName
 
-void CShortName::Assign(const char* name) noexcept
-{
-    CopyCut(fName, sizeof fName, name);
-}
+void CShortName::Assign(const char* name) noexcept { CopyCut(fName, sizeof fName, name); }
 
-void CShortName::Swap(CShortName& other) noexcept
-{
-    std::swap(fName, other.fName);
-}
+void CShortName::Swap(CShortName& other) noexcept { std::swap(fName, other.fName); }
 
-bool CShortName::operator==(const CShortName& other) const noexcept
-{
-    return std::strcmp(fName, other.fName) == 0;
-}
+bool CShortName::operator==(const CShortName& other) const noexcept { return std::strcmp(fName, other.fName) == 0; }
 
 // ---- CValue
 
@@ -122,13 +110,23 @@ CValue::CValue(const CShortName& name) : fTag(kValueTag_ShortName)
 CValue::CValue(const CValue& other) : fTag(other.fTag)
 {
     switch (other.fTag) {
-    case kValueTag_Text: fWord = reinterpret_cast<uintptr_t>(DuplicateText(other.GetText())); break;
-    case kValueTag_UnicodeText: fWord = reinterpret_cast<uintptr_t>(DuplicateUnicode(other.GetUnicodeText())); break;
-    case kValueTag_ShortName: fWord = reinterpret_cast<uintptr_t>(new CShortName(other.GetShortName())); break;
+    case kValueTag_Text:
+        fWord = reinterpret_cast<uintptr_t>(DuplicateText(other.GetText()));
+        break;
+    case kValueTag_UnicodeText:
+        fWord = reinterpret_cast<uintptr_t>(DuplicateUnicode(other.GetUnicodeText()));
+        break;
+    case kValueTag_ShortName:
+        fWord = reinterpret_cast<uintptr_t>(new CShortName(other.GetShortName()));
+        break;
     case kValueTag_Nil:
     case kValueTag_Integer:
-    case kValueTag_Float: fWord = other.fWord; break;
-    default: fWord = 0; break;
+    case kValueTag_Float:
+        fWord = other.fWord;
+        break;
+    default:
+        fWord = 0;
+        break;
     }
 }
 
@@ -157,10 +155,17 @@ CValue::~CValue() { FreePayload(); }
 void CValue::FreePayload() noexcept
 {
     switch (fTag) {
-    case kValueTag_Text: delete[] reinterpret_cast<char*>(fWord); break;
-    case kValueTag_UnicodeText: delete[] reinterpret_cast<char16_t*>(fWord); break;
-    case kValueTag_ShortName: delete reinterpret_cast<CShortName*>(fWord); break;
-    default: break;
+    case kValueTag_Text:
+        delete[] reinterpret_cast<char*>(fWord);
+        break;
+    case kValueTag_UnicodeText:
+        delete[] reinterpret_cast<char16_t*>(fWord);
+        break;
+    case kValueTag_ShortName:
+        delete reinterpret_cast<CShortName*>(fWord);
+        break;
+    default:
+        break;
     }
     fWord = 0;
 }
@@ -184,13 +189,20 @@ bool CValue::operator==(const CValue& other) const noexcept
     if (fTag != other.fTag)
         return false;
     switch (fTag) {
-    case kValueTag_Nil: return true;
-    case kValueTag_Integer: return GetInteger() == other.GetInteger();
-    case kValueTag_Float: return GetFloat() == other.GetFloat();
-    case kValueTag_Text: return std::strcmp(GetText(), other.GetText()) == 0;
-    case kValueTag_ShortName: return GetShortName() == other.GetShortName();
-    case kValueTag_UnicodeText: return std::u16string_view(GetUnicodeText()) == std::u16string_view(other.GetUnicodeText());
-    default: return false;
+    case kValueTag_Nil:
+        return true;
+    case kValueTag_Integer:
+        return GetInteger() == other.GetInteger();
+    case kValueTag_Float:
+        return GetFloat() == other.GetFloat();
+    case kValueTag_Text:
+        return std::strcmp(GetText(), other.GetText()) == 0;
+    case kValueTag_ShortName:
+        return GetShortName() == other.GetShortName();
+    case kValueTag_UnicodeText:
+        return std::u16string_view(GetUnicodeText()) == std::u16string_view(other.GetUnicodeText());
+    default:
+        return false;
     }
 }
 
@@ -204,17 +216,22 @@ std::u16string ValueToText(const CValue& value)
     };
     char buffer[400];
     switch (value.GetTag()) {
-    case kValueTag_Nil: return u"<nil>";
+    case kValueTag_Nil:
+        return u"<nil>";
     case kValueTag_Integer:
         std::snprintf(buffer, sizeof buffer, "%d", static_cast<int>(static_cast<int32_t>(value.GetInteger())));
         return widenSigned(buffer);
     case kValueTag_Float:
         std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value.GetFloat()));
         return widenSigned(buffer);
-    case kValueTag_Text: return widenSigned(value.GetText());
-    case kValueTag_ShortName: return widenSigned(value.GetShortName().GetName());
-    case kValueTag_UnicodeText: return value.GetUnicodeText();
-    default: return {};
+    case kValueTag_Text:
+        return widenSigned(value.GetText());
+    case kValueTag_ShortName:
+        return widenSigned(value.GetShortName().GetName());
+    case kValueTag_UnicodeText:
+        return value.GetUnicodeText();
+    default:
+        return {};
     }
 }
 
@@ -229,24 +246,32 @@ CShortName FieldKeyVersionString() { return "version_string"; }
 CShortName FieldKeySecondaryObjectType() { return "secondary_object_type"; }
 CShortName FieldKeySecondaryObjectId() { return "secondary_object_id"; }
 
-CField TargetObjectTypeField(const CShortName& objectType) { return CField(FieldKeyTargetObjectType(), CValue(objectType)); }
+CField TargetObjectTypeField(const CShortName& objectType)
+{
+    return CField(FieldKeyTargetObjectType(), CValue(objectType));
+}
 CField TargetObjectIdField(const CValue& id) { return CField(FieldKeyTargetObjectId(), id); }
 CField ErrorCodeField(int32_t code) { return CField(FieldKeyErrorCode(), CValue(static_cast<int64_t>(code))); }
 CField ErrorStringField(const char* text) { return CField(FieldKeyErrorString(), CValue(text)); }
 CField ErrorStringField(const char16_t* text) { return CField(FieldKeyErrorString(), CValue(text)); }
-CField VersionNumberField(uint32_t version) { return CField(FieldKeyVersionNumber(), CValue(static_cast<int64_t>(version))); }
+CField VersionNumberField(uint32_t version)
+{
+    return CField(FieldKeyVersionNumber(), CValue(static_cast<int64_t>(version)));
+}
 CField VersionStringField(const char* text) { return CField(FieldKeyVersionString(), CValue(text)); }
-CField SecondaryObjectTypeField(const CShortName& objectType) { return CField(FieldKeySecondaryObjectType(), CValue(objectType)); }
+CField SecondaryObjectTypeField(const CShortName& objectType)
+{
+    return CField(FieldKeySecondaryObjectType(), CValue(objectType));
+}
 CField SecondaryObjectIdField(const CValue& id) { return CField(FieldKeySecondaryObjectId(), id); }
 
 // ---- Base object types
 
 const char* const kBaseObjectTypes[kBaseObjectTypeCount] = {
-    "range", "length", "memory", "format", "buffer", "dll", "disk", "volume",
-    "drive", "file", "driver", "network", "socket", "port", "message", "handle",
-    "symbol", "interface", "api", "thread", "property", "authentication", "user", "password",
-    "reference", "server", "item", "magic", "path", "unicode", "file_handle", "directory"
-};
+    "range", "length", "memory",   "format",         "buffer",   "dll",      "disk",      "volume", "drive",
+    "file",  "driver", "network",  "socket",         "port",     "message",  "handle",    "symbol", "interface",
+    "api",   "thread", "property", "authentication", "user",     "password", "reference", "server", "item",
+    "magic", "path",   "unicode",  "file_handle",    "directory"};
 
 bool IsBaseObjectType(const char* name)
 {

@@ -8,7 +8,8 @@ namespace NSCorvel {
 // A pointer shared by copies through a heap count; the last copy deletes the object.
 // Not thread-safe: one thread at a time.
 template <typename T>
-class CCountedPtr {
+class CCountedPtr
+{
 public:
     explicit CCountedPtr(T* object) : fObject(object), fCount(new int32_t(1)) {}
     CCountedPtr(const CCountedPtr& other) : fObject(other.fObject), fCount(other.fCount) { ++*fCount; }

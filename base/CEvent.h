@@ -6,7 +6,8 @@
 namespace NSCorvel {
 
 // Auto-reset event, created not signalled: a successful wait consumes the signal.
-class CEvent {
+class CEvent
+{
 public:
     CEvent();
     ~CEvent();
@@ -21,10 +22,11 @@ public:
 private:
     pthread_mutex_t fMutex;
     pthread_cond_t fCondition;
-    bool fSignalled { false };
+    bool fSignalled{false};
 };
 
-class CEventOwner {
+class CEventOwner
+{
 public:
     CEventOwner() : fEvent(new CEvent()) {}
     ~CEventOwner() { delete fEvent; }

@@ -9,7 +9,8 @@
 namespace NSCorvel {
 
 // Assembles the entry of a failure before ThrowException stores it and throws.
-class CExceptionBodyBuilder {
+class CExceptionBodyBuilder
+{
 public:
     explicit CExceptionBodyBuilder(const CSourceLocation& location);
 

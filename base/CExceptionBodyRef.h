@@ -11,7 +11,8 @@
 namespace NSCorvel {
 
 // A counted reference to a body in the installed storage; 0xFFFFFFFF holds none.
-class CExceptionBodyRef {
+class CExceptionBodyRef
+{
 public:
     static constexpr uint32_t kNoBody = 0xFFFFFFFF;
 
@@ -39,7 +40,7 @@ public:
     CExceptionBodyRef AddEntry(const CExceptionBodyEntry& entry) const;
 
 private:
-    uint32_t fHandle { kNoBody };
+    uint32_t fHandle{kNoBody};
 };
 
 CExceptionBodyRef GetBodyOfException(const std::exception* exception);

@@ -5,7 +5,8 @@
 namespace NSCorvel::NSCorvelDetails {
 
 // Second base of every exception class: the body reference of the failure.
-class CExceptionBodyRefMixin {
+class CExceptionBodyRefMixin
+{
 public:
     CExceptionBodyRefMixin() noexcept = default;
     explicit CExceptionBodyRefMixin(const CExceptionBodyRef& body) noexcept : fBodyRef(body) {}

@@ -8,7 +8,8 @@
 namespace NSCorvel {
 
 // One key/value field of an exception body entry.
-class CField {
+class CField
+{
 public:
     CField() = default;
     CField(const CShortName& key, const CValue& value) : fKey(key), fValue(value) {}

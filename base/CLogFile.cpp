@@ -13,12 +13,9 @@ namespace NSCorvel {
 namespace {
 
 constexpr uint32_t kNoOwner = 0xFFFFFFFF;
-std::atomic<uint32_t> gLogOwner { kNoOwner };
+std::atomic<uint32_t> gLogOwner{kNoOwner};
 
-uint32_t CurrentThreadNumber()
-{
-    return static_cast<uint32_t>(gettid());
-}
+uint32_t CurrentThreadNumber() { return static_cast<uint32_t>(gettid()); }
 
 bool WriteAll(int fd, const char* data, size_t size)
 {
@@ -47,7 +44,7 @@ bool IsLogOwnerThread()
 std::u16string MakeLogFileName(const std::u16string& name, const char* suffix)
 {
     std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%y%m%d %H%M%S", &local);
@@ -71,7 +68,8 @@ std::string MakeLogLine(int32_t nestingLevel, const std::string& prefix, const c
 }
 
 CLogFile::CLogFile(const char* name, const char* prefix, const char* folder, bool claimOwnership)
-    : fName(name != nullptr ? name : ""), fPrefix(prefix != nullptr ? prefix : ""), fFolder(folder != nullptr ? folder : "")
+    : fName(name != nullptr ? name : ""), fPrefix(prefix != nullptr ? prefix : ""),
+      fFolder(folder != nullptr ? folder : "")
 {
     if (claimOwnership)
         SetLogOwnerThread();

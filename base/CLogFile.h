@@ -9,7 +9,8 @@
 
 namespace NSCorvel {
 
-class CLogTarget {
+class CLogTarget
+{
 public:
     CLogTarget(std::u16string fileName, std::string path) : fFileName(std::move(fileName)), fPath(std::move(path)) {}
     const std::u16string& GetFileName() const { return fFileName; }
@@ -20,7 +21,8 @@ private:
     std::string fPath; // UTF-8
 };
 
-class CLogFile {
+class CLogFile
+{
 public:
     static constexpr int32_t kMaxIndentation = 250;
     static constexpr size_t kMaxLineBytes = 2000;
@@ -44,7 +46,7 @@ private:
     std::string fPrefix;
     std::string fFolder;
     std::unique_ptr<CLogTarget> fTarget;
-    int32_t fNestingLevel { 0 };
+    int32_t fNestingLevel{0};
 };
 
 void CreateLogFile(std::unique_ptr<CLogFile>& holder, const char* name, const char* prefix, const char* folder,

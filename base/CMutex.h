@@ -7,7 +7,8 @@ namespace NSCorvel {
 
 // Re-entrant mutex. A mutex whose owner thread ended while holding it is taken over as owned.
 // Failures are thrown through the exception-body path.
-class CMutex {
+class CMutex
+{
 public:
     CMutex();
     // Owned at once by the constructing thread when asked.
@@ -27,7 +28,8 @@ private:
 };
 
 // The usual holder of a lock: a heap mutex made in the constructor and freed in the destructor.
-class CMutexOwner {
+class CMutexOwner
+{
 public:
     CMutexOwner() : fMutex(new CMutex()) {}
     ~CMutexOwner() { delete fMutex; }

@@ -7,12 +7,15 @@
 namespace NSCorvel {
 
 // Waits for the lock; releases it on destruction.
-class CMutexLock {
+class CMutexLock
+{
 public:
     explicit CMutexLock(CMutexOwner& owner) : fOwner(&owner) { fOwner->Lock(); }
     ~CMutexLock()
     {
-        try { fOwner->Unlock(); } catch (...) {}
+        try {
+            fOwner->Unlock();
+        } catch (...) {}
     }
     CMutexLock(const CMutexLock&) = delete;
     CMutexLock& operator=(const CMutexLock&) = delete;
@@ -22,13 +25,16 @@ private:
 };
 
 // Never waits: the audio path uses this one.
-class CMutexTryLock {
+class CMutexTryLock
+{
 public:
     explicit CMutexTryLock(CMutexOwner& owner) : fOwner(&owner), fLocked(owner.TryLock()) {}
     ~CMutexTryLock()
     {
         if (fLocked)
-            try { fOwner->Unlock(); } catch (...) {}
+            try {
+                fOwner->Unlock();
+            } catch (...) {}
     }
     CMutexTryLock(const CMutexTryLock&) = delete;
     CMutexTryLock& operator=(const CMutexTryLock&) = delete;
@@ -40,14 +46,18 @@ private:
 };
 
 // Waits at most the given time.
-class CMutexTimedLock {
+class CMutexTimedLock
+{
 public:
     CMutexTimedLock(CMutexOwner& owner, uint32_t milliseconds)
-        : fOwner(&owner), fLocked(owner.TimedLock(milliseconds)), fTimeout(milliseconds) {}
+        : fOwner(&owner), fLocked(owner.TimedLock(milliseconds)), fTimeout(milliseconds)
+    {}
     ~CMutexTimedLock()
     {
         if (fLocked)
-            try { fOwner->Unlock(); } catch (...) {}
+            try {
+                fOwner->Unlock();
+            } catch (...) {}
     }
     CMutexTimedLock(const CMutexTimedLock&) = delete;
     CMutexTimedLock& operator=(const CMutexTimedLock&) = delete;

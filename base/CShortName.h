@@ -3,13 +3,18 @@
 namespace NSCorvel {
 
 // A name of at most 64 bytes (object types, field keys). Longer names are cut.
-class CShortName {
+class CShortName
+{
 public:
     static constexpr int kMaxLength = 64;
 
     CShortName() noexcept { fName[0] = 0; }
     CShortName(const char* name) noexcept { Assign(name); } // NOLINT: implicit like a string
-    CShortName& operator=(const char* name) noexcept { Assign(name); return *this; }
+    CShortName& operator=(const char* name) noexcept
+    {
+        Assign(name);
+        return *this;
+    }
 
     void Clear() noexcept { fName[0] = 0; }
     bool IsEmpty() const noexcept { return fName[0] == 0; }

@@ -5,7 +5,8 @@
 namespace NSCorvel {
 
 // Where one step of a failure happened. Fixed-size record: the texts are cut to their widths.
-class CSourceLocation {
+class CSourceLocation
+{
 public:
     CSourceLocation() noexcept { Clear(); }
     CSourceLocation(const char* text1, const char* text2, const char* text3, uint32_t number) noexcept;

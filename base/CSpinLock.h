@@ -7,7 +7,8 @@
 namespace NSCorvel {
 
 // Not re-entrant; waits by sleeping 1 ms between tries rather than spinning on the processor.
-class CSpinLock {
+class CSpinLock
+{
 public:
     explicit CSpinLock(bool lockNow = false);
     CSpinLock(const CSpinLock&) = delete;
@@ -23,12 +24,15 @@ private:
     CAtomicInt32 fValue;
 };
 
-class CSpinLockGuard {
+class CSpinLockGuard
+{
 public:
     explicit CSpinLockGuard(CSpinLock& lock) : fLock(&lock) { fLock->Lock(); }
     ~CSpinLockGuard()
     {
-        try { fLock->Unlock(); } catch (...) {}
+        try {
+            fLock->Unlock();
+        } catch (...) {}
     }
     CSpinLockGuard(const CSpinLockGuard&) = delete;
     CSpinLockGuard& operator=(const CSpinLockGuard&) = delete;
@@ -37,13 +41,16 @@ private:
     CSpinLock* fLock;
 };
 
-class CSpinTryLockGuard {
+class CSpinTryLockGuard
+{
 public:
     explicit CSpinTryLockGuard(CSpinLock& lock) : fLock(&lock), fLocked(lock.TryLock()) {}
     ~CSpinTryLockGuard()
     {
         if (fLocked)
-            try { fLock->Unlock(); } catch (...) {}
+            try {
+                fLock->Unlock();
+            } catch (...) {}
     }
     CSpinTryLockGuard(const CSpinTryLockGuard&) = delete;
     CSpinTryLockGuard& operator=(const CSpinTryLockGuard&) = delete;

@@ -7,7 +7,8 @@
 namespace NSTextPackageUtils {
 
 // A byte writer whose buffer grows with every write past its end; gaps are zero-filled.
-class CStringWriter : public NSCorvel::IByteWriter {
+class CStringWriter : public NSCorvel::IByteWriter
+{
 public:
     CStringWriter() = default;
     void WriteAt(int64_t position, int64_t count, const void* source) override;

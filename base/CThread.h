@@ -10,7 +10,8 @@
 namespace NSTrasko {
 
 // The body of a thread.
-class IThreadFunction {
+class IThreadFunction
+{
 public:
     virtual void Run() = 0;
     virtual ~IThreadFunction() = default;
@@ -20,16 +21,19 @@ public:
 
 namespace NSCorvel {
 
-class CProcessorAssignment {
+class CProcessorAssignment
+{
 public:
     CProcessorAssignment() = default;
     explicit CProcessorAssignment(int32_t idealProcessor) : fIdealProcessor(idealProcessor) {}
     CProcessorAssignment(int32_t idealProcessor, uint32_t affinityMask)
-        : fIdealProcessor(idealProcessor), fAffinityMask(affinityMask), fHasMask(true) {}
+        : fIdealProcessor(idealProcessor), fAffinityMask(affinityMask), fHasMask(true)
+    {}
 
     bool operator==(const CProcessorAssignment& other) const
     {
-        return fIdealProcessor == other.fIdealProcessor && fHasMask == other.fHasMask && fAffinityMask == other.fAffinityMask;
+        return fIdealProcessor == other.fIdealProcessor && fHasMask == other.fHasMask &&
+               fAffinityMask == other.fAffinityMask;
     }
     bool operator!=(const CProcessorAssignment& other) const { return !(*this == other); }
 
@@ -38,15 +42,16 @@ public:
     bool HasAffinityMask() const { return fHasMask; }
 
 private:
-    int32_t fIdealProcessor { -1 };
-    uint32_t fAffinityMask { 0xFFFFFFFF };
-    bool fHasMask { false };
+    int32_t fIdealProcessor{-1};
+    uint32_t fAffinityMask{0xFFFFFFFF};
+    bool fHasMask{false};
 };
 
 // A running thread. Priority letters: O lowest, P below normal, Q normal, R above normal,
 // S time critical; others normal. Raising priority is best effort (it needs privileges here).
 // Destruction waits for the body to return.
-class CThread {
+class CThread
+{
 public:
     CThread(NSTrasko::IThreadFunction* body, const char* priority, const char* name);
     ~CThread();
@@ -65,20 +70,22 @@ public:
 private:
     static void* Entry(void* argument);
 
-    pthread_t fThread {};
-    bool fHasThread { false };
+    pthread_t fThread{};
+    bool fHasThread{false};
     NSTrasko::IThreadFunction* fBody;
-    CEvent* fStopEvent { nullptr };
-    std::atomic<bool> fRunning { false };
+    CEvent* fStopEvent{nullptr};
+    std::atomic<bool> fRunning{false};
     std::string fName;
-    int fNice { 0 };
-    bool fRealtime { false };
+    int fNice{0};
+    bool fRealtime{false};
 };
 
-class CThreadOwner {
+class CThreadOwner
+{
 public:
     CThreadOwner(NSTrasko::IThreadFunction* body, const char* priority, const char* name)
-        : fThread(new CThread(body, priority, name)) {}
+        : fThread(new CThread(body, priority, name))
+    {}
     ~CThreadOwner() { delete fThread; }
     CThreadOwner(const CThreadOwner&) = delete;
     CThreadOwner& operator=(const CThreadOwner&) = delete;
@@ -86,7 +93,10 @@ public:
     void Join() { fThread->Join(); }
     void Terminate() { fThread->Terminate(); }
     bool IsRunning() const { return fThread->IsRunning(); }
-    bool ApplyProcessorAssignment(const CProcessorAssignment& assignment) { return fThread->ApplyProcessorAssignment(assignment); }
+    bool ApplyProcessorAssignment(const CProcessorAssignment& assignment)
+    {
+        return fThread->ApplyProcessorAssignment(assignment);
+    }
 
 private:
     CThread* fThread;

@@ -11,7 +11,7 @@ namespace {
 
 [[noreturn]] void ThrowOutOfSlots()
 {
-    CExceptionBodyBuilder builder { CSourceLocation() };
+    CExceptionBodyBuilder builder{CSourceLocation()};
     builder.AttachException(std::bad_alloc());
     ThrowException(builder);
 }
@@ -77,10 +77,7 @@ size_t CThreadSafeExceptionBodyStorage::GetThreadStoreCount() const
     return count;
 }
 
-bool CThreadSafeExceptionBodyStorage::HasThreadData() const
-{
-    return pthread_getspecific(fThreadDataSlot) != nullptr;
-}
+bool CThreadSafeExceptionBodyStorage::HasThreadData() const { return pthread_getspecific(fThreadDataSlot) != nullptr; }
 
 CThreadSafeExceptionBodyStorage::TBody* CThreadSafeExceptionBodyStorage::Find(uint32_t handle)
 {

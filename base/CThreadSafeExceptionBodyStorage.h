@@ -11,7 +11,8 @@
 // Keeps bodies and the call depth per thread, so no operation takes a lock. Handles are unique
 // per thread only. A body must be copied and released on the thread that created it. When a
 // thread ends, the bodies it left are freed and its store is kept for the next new thread.
-class CThreadSafeExceptionBodyStorage : public NSCorvel::IExceptionBodyStorage {
+class CThreadSafeExceptionBodyStorage : public NSCorvel::IExceptionBodyStorage
+{
 public:
     CThreadSafeExceptionBodyStorage();
     ~CThreadSafeExceptionBodyStorage() override;
@@ -37,16 +38,18 @@ public:
     size_t GetThreadStoreCount() const;
 
 private:
-    struct TBody {
-        uint64_t fRefCount { 1 };
+    struct TBody
+    {
+        uint64_t fRefCount{1};
         NSCorvel::CSourceLocation fLocation;
         std::vector<NSCorvel::CExceptionBodyEntry> fEntries;
     };
-    struct TThreadBodies {
+    struct TThreadBodies
+    {
         std::map<uint32_t, TBody> fBodies;
-        uint32_t fNextHandle { 3 };
-        TThreadBodies* fNext { nullptr };
-        std::atomic<bool> fFree { false };
+        uint32_t fNextHandle{3};
+        TThreadBodies* fNext{nullptr};
+        std::atomic<bool> fFree{false};
     };
 
     static void ThreadEnded(void* store);
@@ -54,9 +57,9 @@ private:
     TThreadBodies& GetThreadData();
     TBody* Find(uint32_t handle);
 
-    std::atomic<TThreadBodies*> fThreadDataList { nullptr };
-    pthread_key_t fThreadDataSlot {};
-    pthread_key_t fCallDepthSlot {};
+    std::atomic<TThreadBodies*> fThreadDataList{nullptr};
+    pthread_key_t fThreadDataSlot{};
+    pthread_key_t fCallDepthSlot{};
 };
 
 CThreadSafeExceptionBodyStorage* CreateThreadSafeExceptionBodyStorage();

@@ -17,7 +17,8 @@ enum EValueTag : uint32_t {
 };
 
 // Tagged value of an exception body field. Texts and short names are owned heap copies.
-class CValue {
+class CValue
+{
 public:
     CValue() noexcept {}
     CValue(int64_t value) noexcept;
@@ -59,8 +60,8 @@ public:
 private:
     void FreePayload() noexcept;
 
-    EValueTag fTag { kValueTag_Nil };
-    uint64_t fWord { 0 };
+    EValueTag fTag{kValueTag_Nil};
+    uint64_t fWord{0};
 };
 
 // "<nil>", the integer's low 32 bits, "%f", or the text widened byte for byte as signed chars.

@@ -80,8 +80,7 @@ void DebugOutdent() noexcept
     try {
         if (gDebugger != nullptr)
             gDebugger->Outdent();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void SetExceptionResponder(IExceptionResponder* responder) { gResponder = responder; }
@@ -120,17 +119,13 @@ void RespondToCurrentException()
     }
 }
 
-void EnterCallScope()
-{
-    RequireExceptionBodyStorage().EnterCallScope();
-}
+void EnterCallScope() { RequireExceptionBodyStorage().EnterCallScope(); }
 
 void LeaveCallScope() noexcept
 {
     try {
         RequireExceptionBodyStorage().LeaveCallScope();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 CCallScope::CCallScope(const char* name) : fName(name)

@@ -10,7 +10,8 @@
 
 namespace NSCorvel {
 
-class IDebugger {
+class IDebugger
+{
 public:
     virtual void Trace(const CSourceLocation& location, const char* text) = 0;
     virtual void OnExceptionThrown(const CSourceLocation& location) = 0;
@@ -20,7 +21,8 @@ public:
     virtual ~IDebugger() = default;
 };
 
-class IExceptionResponder {
+class IExceptionResponder
+{
 public:
     virtual void RespondToException(const std::exception& exception) = 0;
     virtual void RespondToUnknownException() = 0;
@@ -39,7 +41,8 @@ void OnAssertionFailed(const CSourceLocation& location, const char* text);
 void DebugIndent();
 void DebugOutdent() noexcept;
 
-class CDebugIndentScope {
+class CDebugIndentScope
+{
 public:
     CDebugIndentScope() { DebugIndent(); }
     ~CDebugIndentScope() { DebugOutdent(); }
@@ -60,7 +63,8 @@ void RespondToCurrentException();
 void EnterCallScope();
 void LeaveCallScope() noexcept;
 
-class CCallScope {
+class CCallScope
+{
 public:
     explicit CCallScope(const char* name);
     ~CCallScope() { LeaveCallScope(); }
@@ -72,7 +76,8 @@ private:
 };
 
 // An entry point's guard: enters a call scope for its lifetime.
-class CEntryScope {
+class CEntryScope
+{
 public:
     CEntryScope() { EnterCallScope(); }
     ~CEntryScope() { LeaveCallScope(); }
@@ -81,7 +86,8 @@ public:
 };
 
 // Kept on the stack of byte-reader call-backs handed to other libraries; does nothing itself.
-class CExceptionBarrier {
+class CExceptionBarrier
+{
 public:
     CExceptionBarrier() {}
     ~CExceptionBarrier() {}

@@ -23,7 +23,8 @@ namespace {
 constexpr uint32_t kMaxTraceIndentation = 100;
 constexpr size_t kMaxTraceLineBytes = 840;
 
-struct TRegistry {
+struct TRegistry
+{
     CMutexOwner fMutex;
     std::map<std::string, std::shared_ptr<CDebugPackageSupportRuntime>> fPackages;
 };
@@ -31,19 +32,19 @@ TRegistry* gRegistry = nullptr;
 
 TSystemTime NowUTC()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    std::tm utc {};
+    std::tm utc{};
     gmtime_r(&now.tv_sec, &utc);
-    return { static_cast<uint16_t>(utc.tm_year + 1900), static_cast<uint16_t>(utc.tm_mon + 1),
-             static_cast<uint16_t>(utc.tm_wday), static_cast<uint16_t>(utc.tm_mday),
-             static_cast<uint16_t>(utc.tm_hour), static_cast<uint16_t>(utc.tm_min),
-             static_cast<uint16_t>(utc.tm_sec), static_cast<uint16_t>(now.tv_nsec / 1000000) };
+    return {static_cast<uint16_t>(utc.tm_year + 1900), static_cast<uint16_t>(utc.tm_mon + 1),
+            static_cast<uint16_t>(utc.tm_wday),        static_cast<uint16_t>(utc.tm_mday),
+            static_cast<uint16_t>(utc.tm_hour),        static_cast<uint16_t>(utc.tm_min),
+            static_cast<uint16_t>(utc.tm_sec),         static_cast<uint16_t>(now.tv_nsec / 1000000)};
 }
 
 std::tm ToLocal(const TSystemTime& time)
 {
-    std::tm utc {};
+    std::tm utc{};
     utc.tm_year = time.fYear - 1900;
     utc.tm_mon = time.fMonth - 1;
     utc.tm_mday = time.fDay;
@@ -51,14 +52,15 @@ std::tm ToLocal(const TSystemTime& time)
     utc.tm_min = time.fMinute;
     utc.tm_sec = time.fSecond;
     std::time_t seconds = timegm(&utc);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&seconds, &local);
     return local;
 }
 
 bool IsDirectory(const std::string& path)
 {
-    struct stat info {};
+    struct stat info
+    {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -69,7 +71,7 @@ bool MakeDirectory(const std::string& path)
 
 TTraceRecord MakeRecord(uint32_t thread, uint32_t level, const char* text)
 {
-    TTraceRecord record {};
+    TTraceRecord record{};
     record.fTime = NowUTC();
     record.fThreadNumber = thread;
     record.fNestingLevel = level;
@@ -107,7 +109,8 @@ void CTraceRing::WriteOut(F write)
     for (uint32_t i = 0; i < kCapacity && fCount.load() > 0; ++i) {
         if (fStates[i].load() != kSlotFilled)
             continue;
-        struct TFreeSlot {
+        struct TFreeSlot
+        {
             CTraceRing& ring;
             uint32_t slot;
             ~TFreeSlot()
@@ -115,7 +118,7 @@ void CTraceRing::WriteOut(F write)
                 --ring.fCount;
                 ring.fStates[slot] = kSlotFree;
             }
-        } freeSlot { *this, i };
+        } freeSlot{*this, i};
         write(fRecords[i]);
     }
 }
@@ -147,7 +150,7 @@ std::string FormatTraceLine(const TTraceRecord& record)
 CDebugPackageSupportRuntime::CDebugPackageSupportRuntime(const std::string& name, const std::string& applicationName)
 {
     if (pthread_key_create(&fNestingSlot, nullptr) != 0) {
-        CExceptionBodyBuilder builder { CSourceLocation() };
+        CExceptionBodyBuilder builder{CSourceLocation()};
         ThrowException(builder, std::bad_alloc());
     }
     try {
@@ -165,8 +168,7 @@ CDebugPackageSupportRuntime::~CDebugPackageSupportRuntime()
     try {
         CMutexLock lock(fAdapter->GetMutex());
         WriteWaitingRecords();
-    } catch (...) {
-    }
+    } catch (...) {}
     fAdapter.reset();
     DestroyLogFile(fLog);
     pthread_key_delete(fNestingSlot);
@@ -262,7 +264,8 @@ void RegisterDebugPackage(const char* name, const char* applicationName)
         return;
     CMutexLock lock(gRegistry->fMutex);
     if (gRegistry->fPackages.count(name) == 0)
-        gRegistry->fPackages[name] = std::make_shared<CDebugPackageSupportRuntime>(name, applicationName != nullptr ? applicationName : "");
+        gRegistry->fPackages[name] =
+            std::make_shared<CDebugPackageSupportRuntime>(name, applicationName != nullptr ? applicationName : "");
 }
 
 std::shared_ptr<CDebugPackageSupportRuntime> FindDebugPackage(const char* name)
@@ -302,7 +305,8 @@ std::string GetDocumentsFolder()
     const char* home = std::getenv("HOME");
     std::string homeDir = home != nullptr ? home : "";
     const char* config = std::getenv("XDG_CONFIG_HOME");
-    std::string configDir = config != nullptr && config[0] == '/' ? config : (homeDir.empty() ? "" : homeDir + "/.config");
+    std::string configDir =
+        config != nullptr && config[0] == '/' ? config : (homeDir.empty() ? "" : homeDir + "/.config");
     if (!configDir.empty()) {
         std::ifstream dirs(configDir + "/user-dirs.dirs");
         std::string line;

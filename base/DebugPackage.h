@@ -18,11 +18,13 @@
 
 namespace NSCorvel {
 
-struct TSystemTime {
+struct TSystemTime
+{
     uint16_t fYear, fMonth, fDayOfWeek, fDay, fHour, fMinute, fSecond, fMilliseconds;
 };
 
-struct TTraceRecord {
+struct TTraceRecord
+{
     TSystemTime fTime; // UTC
     uint32_t fThreadNumber;
     uint32_t fNestingLevel;
@@ -33,7 +35,8 @@ static_assert(sizeof(TTraceRecord) == 536, "trace records are fixed-size slots")
 class CDebugPackageSupportRuntime;
 
 // Records from threads that may not write; slots are claimed by compare-and-exchange, no lock.
-class CTraceRing {
+class CTraceRing
+{
 public:
     static constexpr uint32_t kCapacity = 150;
     enum : int32_t { kSlotFree = 23, kSlotFilling = 24, kSlotFilled = 25 };
@@ -45,12 +48,13 @@ public:
     void WriteOut(F write);
 
 private:
-    std::atomic<int32_t> fCount { 0 };
+    std::atomic<int32_t> fCount{0};
     std::vector<std::atomic<int32_t>> fStates;
     std::vector<TTraceRecord> fRecords;
 };
 
-class CCorvelAdapter : public IDebugger {
+class CCorvelAdapter : public IDebugger
+{
 public:
     explicit CCorvelAdapter(CDebugPackageSupportRuntime* package);
     ~CCorvelAdapter() override;
@@ -68,7 +72,8 @@ private:
     CDebugPackageSupportRuntime* fPackage;
 };
 
-class CDebugPackageSupportRuntime {
+class CDebugPackageSupportRuntime
+{
 public:
     CDebugPackageSupportRuntime(const std::string& name, const std::string& applicationName);
     ~CDebugPackageSupportRuntime();
@@ -86,8 +91,8 @@ public:
     bool InstallsAsDebugger() const { return fInstallAsDebugger; }
 
 private:
-    bool fInstallAsDebugger { false };
-    pthread_key_t fNestingSlot {};
+    bool fInstallAsDebugger{false};
+    pthread_key_t fNestingSlot{};
     CTraceRing fRing;
     std::unique_ptr<CLogFile> fLog;
     std::unique_ptr<CCorvelAdapter> fAdapter;

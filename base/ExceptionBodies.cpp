@@ -14,7 +14,8 @@ namespace {
 
 IExceptionBodyStorage* gStorage = nullptr;
 
-struct TBodyRecord {
+struct TBodyRecord
+{
     uint32_t fHandle;
     uint64_t fRefCount;
     CSourceLocation fLocation;
@@ -22,12 +23,13 @@ struct TBodyRecord {
 };
 
 // Lock-free and single-threaded by contract: every call comes from one thread at a time.
-class CBuiltInBasicExceptionBodyStorage final : public IExceptionBodyStorage {
+class CBuiltInBasicExceptionBodyStorage final : public IExceptionBodyStorage
+{
 public:
     uint32_t StoreBody(const CSourceLocation& location) override
     {
         uint32_t handle = fNextHandle;
-        fBodies.push_back(TBodyRecord { handle, 1, location, {} });
+        fBodies.push_back(TBodyRecord{handle, 1, location, {}});
         ++fNextHandle;
         return handle;
     }
@@ -46,7 +48,8 @@ public:
 
     void Release(uint32_t handle) override
     {
-        auto it = std::find_if(fBodies.begin(), fBodies.end(), [handle](const TBodyRecord& r) { return r.fHandle == handle; });
+        auto it = std::find_if(fBodies.begin(), fBodies.end(),
+                               [handle](const TBodyRecord& r) { return r.fHandle == handle; });
         if (it == fBodies.end())
             return;
         if (--it->fRefCount == 0)
@@ -101,8 +104,8 @@ private:
     }
 
     std::vector<TBodyRecord> fBodies;
-    uint32_t fNextHandle { 3 };
-    uint64_t fCallDepth { 0 };
+    uint32_t fNextHandle{3};
+    uint64_t fCallDepth{0};
 };
 
 } // namespace
@@ -151,10 +154,8 @@ CExceptionBodyRef::CExceptionBodyRef(const std::exception* exception, const CSou
     Swap(created);
 }
 
-CExceptionBodyRef::CExceptionBodyRef(const std::exception* exception)
-    : CExceptionBodyRef(exception, CSourceLocation())
-{
-}
+CExceptionBodyRef::CExceptionBodyRef(const std::exception* exception) : CExceptionBodyRef(exception, CSourceLocation())
+{}
 
 CExceptionBodyRef::CExceptionBodyRef(const CExceptionBodyRef& other) noexcept
 {
@@ -163,8 +164,7 @@ CExceptionBodyRef::CExceptionBodyRef(const CExceptionBodyRef& other) noexcept
     try {
         RequireExceptionBodyStorage().AddRef(other.fHandle);
         fHandle = other.fHandle;
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 CExceptionBodyRef& CExceptionBodyRef::operator=(const CExceptionBodyRef& other) noexcept
@@ -188,14 +188,10 @@ CExceptionBodyRef::~CExceptionBodyRef()
     try {
         RequireExceptionBodyStorage().Release(fHandle);
         fHandle = kNoBody;
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
-void CExceptionBodyRef::Swap(CExceptionBodyRef& other) noexcept
-{
-    std::swap(fHandle, other.fHandle);
-}
+void CExceptionBodyRef::Swap(CExceptionBodyRef& other) noexcept { std::swap(fHandle, other.fHandle); }
 
 CExceptionBodyRef CExceptionBodyRef::AddEntry(const CExceptionBodyEntry& entry) const
 {
@@ -238,8 +234,9 @@ CExceptionBodyEntry Deduplicated(const CExceptionBodyEntry& accumulator)
     CExceptionBodyEntry out(accumulator.fLocation, accumulator.fFailureCode, accumulator.fText);
     for (const CField& field : accumulator.fFields) {
         auto& fields = out.fFields;
-        fields.erase(std::remove_if(fields.begin(), fields.end(), [&](const CField& f) { return f.fKey == field.fKey; }),
-                     fields.end());
+        fields.erase(
+            std::remove_if(fields.begin(), fields.end(), [&](const CField& f) { return f.fKey == field.fKey; }),
+            fields.end());
         fields.push_back(field);
     }
     return out;
@@ -276,10 +273,7 @@ CExceptionBodyEntry GetLatestEntry(const CExceptionBodyRef& body)
     return collapsed.back();
 }
 
-EFailureCode GetLatestFailureCode(const CExceptionBodyRef& body)
-{
-    return GetLatestEntry(body).fFailureCode;
-}
+EFailureCode GetLatestFailureCode(const CExceptionBodyRef& body) { return GetLatestEntry(body).fFailureCode; }
 
 CValue GetFieldValue(const CExceptionBodyRef& body, const CShortName& key)
 {
@@ -318,8 +312,7 @@ bool operator==(const CExceptionBodyRef& a, const CExceptionBodyRef& b)
 
 CExceptionBodyBuilder::CExceptionBodyBuilder(const CSourceLocation& location)
     : fEntry(location, kFailureCode_UndefinedException, std::string())
-{
-}
+{}
 
 CExceptionBodyBuilder& CExceptionBodyBuilder::AttachException(const std::exception& exception)
 {

@@ -15,31 +15,36 @@
 namespace NSCorvel {
 
 // A class of the family, derived from a standard exception that keeps the message.
-#define TAVORIN_CORVEL_EXCEPTION(Name, Base)                                                   \
-    class Name : public Base, public NSCorvelDetails::CExceptionBodyRefMixin {                 \
-    public:                                                                                    \
-        explicit Name(const std::string& message) : Base(message) {}                           \
-        Name(const CExceptionBodyRef& body, const std::string& message)                        \
-            : Base(message), NSCorvelDetails::CExceptionBodyRefMixin(body) {}                  \
+#define TAVORIN_CORVEL_EXCEPTION(Name, Base)                                                                           \
+    class Name : public Base, public NSCorvelDetails::CExceptionBodyRefMixin                                           \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        explicit Name(const std::string& message) : Base(message) {}                                                   \
+        Name(const CExceptionBodyRef& body, const std::string& message)                                                \
+            : Base(message), NSCorvelDetails::CExceptionBodyRefMixin(body)                                             \
+        {}                                                                                                             \
     }
 
-#define TAVORIN_CORVEL_DETAIL_EXCEPTION(Name, Base)                                            \
-    class Name : public Base, public CExceptionBodyRefMixin {                                  \
-    public:                                                                                    \
-        Name(const CExceptionBodyRef& body, const std::string& message)                        \
-            : Base(message), CExceptionBodyRefMixin(body) {}                                   \
+#define TAVORIN_CORVEL_DETAIL_EXCEPTION(Name, Base)                                                                    \
+    class Name : public Base, public CExceptionBodyRefMixin                                                            \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        Name(const CExceptionBodyRef& body, const std::string& message)                                                \
+            : Base(message), CExceptionBodyRefMixin(body) {}                                                           \
     }
 
 // A class whose standard base keeps no message: std::exception plus an own message.
-#define TAVORIN_CORVEL_OWN_MESSAGE_EXCEPTION(Name, MixinPrefix)                                \
-    class Name : public std::exception, public MixinPrefix CExceptionBodyRefMixin {            \
-    public:                                                                                    \
-        Name(const CExceptionBodyRef& body, const std::string& message)                        \
-            : MixinPrefix CExceptionBodyRefMixin(body), fMessage(message) {}                   \
-        const char* what() const noexcept override { return fMessage.c_str(); }                \
-                                                                                               \
-    private:                                                                                   \
-        std::string fMessage;                                                                  \
+#define TAVORIN_CORVEL_OWN_MESSAGE_EXCEPTION(Name, MixinPrefix)                                                        \
+    class Name : public std::exception, public MixinPrefix CExceptionBodyRefMixin                                      \
+    {                                                                                                                  \
+    public:                                                                                                            \
+        Name(const CExceptionBodyRef& body, const std::string& message)                                                \
+            : MixinPrefix CExceptionBodyRefMixin(body), fMessage(message)                                              \
+        {}                                                                                                             \
+        const char* what() const noexcept override { return fMessage.c_str(); }                                        \
+                                                                                                                       \
+    private:                                                                                                           \
+        std::string fMessage;                                                                                          \
     }
 
 namespace NSCorvelDetails {
@@ -56,7 +61,8 @@ TAVORIN_CORVEL_DETAIL_EXCEPTION(XStdOverflowError, std::overflow_error);
 TAVORIN_CORVEL_DETAIL_EXCEPTION(XStdUnderflowError, std::underflow_error);
 TAVORIN_CORVEL_DETAIL_EXCEPTION(XStdRangeError, std::range_error);
 
-class XStdBadAlloc : public std::bad_alloc, public CExceptionBodyRefMixin {
+class XStdBadAlloc : public std::bad_alloc, public CExceptionBodyRefMixin
+{
 public:
     explicit XStdBadAlloc(const CExceptionBodyRef& body) : CExceptionBodyRefMixin(body) {}
     const char* what() const noexcept override { return "bad allocation"; }
@@ -90,11 +96,13 @@ TAVORIN_CORVEL_EXCEPTION(XAbort, std::runtime_error);
 TAVORIN_CORVEL_EXCEPTION(XSilentAbort, std::runtime_error);
 
 // Neither a runtime error nor a logic error.
-class XUnitTestFailure : public std::exception, public NSCorvelDetails::CExceptionBodyRefMixin {
+class XUnitTestFailure : public std::exception, public NSCorvelDetails::CExceptionBodyRefMixin
+{
 public:
     explicit XUnitTestFailure(const std::string& message) : fMessage(message) {}
     XUnitTestFailure(const CExceptionBodyRef& body, const std::string& message)
-        : NSCorvelDetails::CExceptionBodyRefMixin(body), fMessage(message) {}
+        : NSCorvelDetails::CExceptionBodyRefMixin(body), fMessage(message)
+    {}
     const char* what() const noexcept override { return fMessage.c_str(); }
 
 private:

@@ -12,14 +12,11 @@ namespace {
 
 TObjectTypeTable gApplicationObjectTypes;
 
-[[noreturn]] void ThrowDomainError(const char* message)
-{
-    ThrowWithObjectType(std::domain_error(message));
-}
+[[noreturn]] void ThrowDomainError(const char* message) { ThrowWithObjectType(std::domain_error(message)); }
 
 [[noreturn]] void ThrowWithEntry(const CSourceLocation& location, EFailureCode kind, std::vector<CField> fields)
 {
-    CExceptionBodyBuilder builder { CSourceLocation() };
+    CExceptionBodyBuilder builder{CSourceLocation()};
     builder.SetEntry(CExceptionBodyEntry(location, kind, std::string(), std::move(fields)));
     ThrowException(builder);
 }
@@ -27,16 +24,15 @@ TObjectTypeTable gApplicationObjectTypes;
 } // namespace
 
 CFailureCodeTableRow::CFailureCodeTableRow(uint32_t kind, const char* objectType, const uint32_t& resultCode)
-    : fKind(kind), fObjectType {}, fResultCode(resultCode)
+    : fKind(kind), fObjectType{}, fResultCode(resultCode)
 {
     if (objectType != nullptr)
         std::strncpy(fObjectType, objectType, sizeof fObjectType - 1);
 }
 
 CFailureCodeTableRow::CFailureCodeTableRow(uint32_t kind, const uint32_t& resultCode)
-    : fKind(kind), fObjectType {}, fResultCode(resultCode)
-{
-}
+    : fKind(kind), fObjectType{}, fResultCode(resultCode)
+{}
 
 void SetApplicationObjectTypes(const CShortName* names, size_t count)
 {
@@ -48,7 +44,7 @@ TObjectTypeTable GetApplicationObjectTypes() { return gApplicationObjectTypes; }
 
 TFailureCodeParts SplitFailureCode(uint32_t code)
 {
-    return { (code >> 24) & 0x7F, (code >> 16) & 0xFF, (code >> 8) & 0xFF, code & 0xFF };
+    return {(code >> 24) & 0x7F, (code >> 16) & 0xFF, (code >> 8) & 0xFF, code & 0xFF};
 }
 
 uint32_t JoinFailureCode(const TFailureCodeParts& parts)
@@ -63,7 +59,7 @@ bool IsPackedFailureCode(uint32_t code)
 
 uint32_t PackFailureCode(const TFailureDescription& description, const TObjectTypeTable& application)
 {
-    TFailureCodeParts parts { static_cast<uint32_t>(description.fKind), 0, 0, kPackedFailureCodeMarker };
+    TFailureCodeParts parts{static_cast<uint32_t>(description.fKind), 0, 0, kPackedFailureCodeMarker};
     if (description.fObjectType.HasName()) {
         bool found = false;
         for (size_t i = 0; i < kBaseObjectTypeCount && !found; ++i) {
@@ -93,7 +89,8 @@ TFailureDescription DecodeFailureCode(uint32_t packed, const TObjectTypeTable& a
     TFailureDescription description;
     description.fKind = static_cast<EFailureCode>(parts.fKind);
     switch (parts.fGroup) {
-    case kObjectTypeGroupNone: break;
+    case kObjectTypeGroupNone:
+        break;
     case kObjectTypeGroupBase:
         // The index comes from a peer: it is checked against the table like the group.
         if (parts.fIndex >= kBaseObjectTypeCount)
@@ -105,7 +102,8 @@ TFailureDescription DecodeFailureCode(uint32_t packed, const TObjectTypeTable& a
             ThrowDomainError("Unknown group for target object type!");
         description.fObjectType = application.fNames[parts.fIndex];
         break;
-    default: ThrowDomainError("Unknown group for target object type!");
+    default:
+        ThrowDomainError("Unknown group for target object type!");
     }
     return description;
 }
@@ -236,7 +234,7 @@ void ThrowException(CExceptionBodyBuilder& builder)
 
 void ThrowWithObjectType(const std::exception& exception, const char* targetObjectType)
 {
-    CExceptionBodyBuilder builder { CSourceLocation() };
+    CExceptionBodyBuilder builder{CSourceLocation()};
     builder.AttachException(exception);
     if (targetObjectType != nullptr)
         builder.SetTargetObjectType(CShortName(targetObjectType));

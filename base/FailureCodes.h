@@ -22,27 +22,31 @@ constexpr uint32_t kObjectTypeGroupApplication = 2;
 // A valid table has its end row among its first 200 rows.
 constexpr size_t kMaxFailureCodeTableRows = 200;
 
-struct TFailureCodeParts {
-    uint32_t fKind { 0 };
-    uint32_t fGroup { 0 };
-    uint32_t fIndex { 0 };
-    uint32_t fMarker { 0 };
+struct TFailureCodeParts
+{
+    uint32_t fKind{0};
+    uint32_t fGroup{0};
+    uint32_t fIndex{0};
+    uint32_t fMarker{0};
 };
 
-struct TFailureDescription {
-    EFailureCode fKind { kFailureCode_UndefinedException };
+struct TFailureDescription
+{
+    EFailureCode fKind{kFailureCode_UndefinedException};
     CShortName fObjectType;
 };
 
 // Codes fBase .. fEnd - 1 carry packed codes as fBase + packed code.
-struct TFailureCodeRange {
-    uint32_t fBase { 0 };
-    uint32_t fEnd { 0 };
+struct TFailureCodeRange
+{
+    uint32_t fBase{0};
+    uint32_t fEnd{0};
 };
 using TTunnelRange = TFailureCodeRange;
 
 // One row of a library's failure-code table; a row of kind 44 ends the table.
-struct CFailureCodeTableRow {
+struct CFailureCodeTableRow
+{
     CFailureCodeTableRow(uint32_t kind, const char* objectType, const uint32_t& resultCode);
     CFailureCodeTableRow(uint32_t kind, const uint32_t& resultCode);
 
@@ -52,9 +56,10 @@ struct CFailureCodeTableRow {
 };
 static_assert(sizeof(CFailureCodeTableRow) == 4 + 65 + 3 + 4, "table row record layout");
 
-struct TObjectTypeTable {
-    const CShortName* fNames { nullptr };
-    size_t fCount { 0 };
+struct TObjectTypeTable
+{
+    const CShortName* fNames{nullptr};
+    size_t fCount{0};
 };
 
 void SetApplicationObjectTypes(const CShortName* names, size_t count);

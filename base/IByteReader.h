@@ -5,7 +5,8 @@
 namespace NSCorvel {
 
 // Random-access byte source; the caller owns the position. Failures are thrown.
-class IByteReader {
+class IByteReader
+{
 public:
     virtual void ReadAt(int64_t position, int64_t count, void* destination) = 0;
     virtual ~IByteReader() = default;

@@ -9,7 +9,8 @@
 namespace NSCorvel {
 
 // A store of reference-counted exception bodies, addressed by 32-bit handles.
-class IExceptionBodyStorage {
+class IExceptionBodyStorage
+{
 public:
     virtual ~IExceptionBodyStorage() = default;
     virtual uint32_t StoreBody(const CSourceLocation& location) = 0;

@@ -176,10 +176,22 @@ const uint8_t* ReadGroups(int32_t count, const uint8_t* source, uint32_t* value,
 
 } // namespace
 
-uint8_t* WriteSevenBitGroups(uint32_t value, int32_t count, uint8_t* destination) { return WriteGroups(value, count, destination, 7); }
-const uint8_t* ReadSevenBitGroups(int32_t count, const uint8_t* source, uint32_t* value) { return ReadGroups(count, source, value, 7); }
-uint8_t* WriteNibbleGroups(uint32_t value, int32_t count, uint8_t* destination) { return WriteGroups(value, count, destination, 4); }
-const uint8_t* ReadNibbleGroups(int32_t count, const uint8_t* source, uint32_t* value) { return ReadGroups(count, source, value, 4); }
+uint8_t* WriteSevenBitGroups(uint32_t value, int32_t count, uint8_t* destination)
+{
+    return WriteGroups(value, count, destination, 7);
+}
+const uint8_t* ReadSevenBitGroups(int32_t count, const uint8_t* source, uint32_t* value)
+{
+    return ReadGroups(count, source, value, 7);
+}
+uint8_t* WriteNibbleGroups(uint32_t value, int32_t count, uint8_t* destination)
+{
+    return WriteGroups(value, count, destination, 4);
+}
+const uint8_t* ReadNibbleGroups(int32_t count, const uint8_t* source, uint32_t* value)
+{
+    return ReadGroups(count, source, value, 4);
+}
 
 uint32_t CountBitsInRange(uint32_t value, uint8_t low, uint8_t high)
 {
@@ -277,7 +289,10 @@ int32_t MulDivClamped(int32_t a, int32_t b, int32_t c) { return Clamp64(Quotient
 int32_t MulDivRoundClamped(int32_t a, int32_t b, int32_t c) { return Clamp64(Quotient(a, b, c, kRoundingNearest)); }
 int32_t MulDivCeilClamped(int32_t a, int32_t b, int32_t c) { return Clamp64(Quotient(a, b, c, kRoundingUp)); }
 int32_t MulDivWithRounding(int32_t a, int32_t b, int32_t c, uint32_t mode) { return Low32(Quotient(a, b, c, mode)); }
-int32_t MulDivWithRoundingClamped(int32_t a, int32_t b, int32_t c, uint32_t mode) { return Clamp64(Quotient(a, b, c, mode)); }
+int32_t MulDivWithRoundingClamped(int32_t a, int32_t b, int32_t c, uint32_t mode)
+{
+    return Clamp64(Quotient(a, b, c, mode));
+}
 
 int32_t RoundDownToMultiple(int32_t value, int32_t step)
 {
@@ -365,10 +380,7 @@ void DoubleToExtended(uint8_t* destination, double value)
     WriteBigEndian(lo, 4, destination + 6);
 }
 
-void Int32ToExtended(uint8_t* destination, int32_t value)
-{
-    DoubleToExtended(destination, static_cast<double>(value));
-}
+void Int32ToExtended(uint8_t* destination, int32_t value) { DoubleToExtended(destination, static_cast<double>(value)); }
 
 int32_t ExtendedToInt32(const uint8_t* bytes)
 {

@@ -12,7 +12,11 @@ namespace NSCorvel {
 inline uint8_t LowByte(uint16_t value) { return static_cast<uint8_t>(value & 0xFF); }
 inline uint8_t HighByte(uint16_t value) { return static_cast<uint8_t>(value >> 8); }
 inline uint16_t MakeUInt16(uint8_t high, uint8_t low) { return static_cast<uint16_t>((high << 8) | low); }
-inline void SplitUInt16(uint16_t value, uint8_t* high, uint8_t* low) { *high = HighByte(value); *low = LowByte(value); }
+inline void SplitUInt16(uint16_t value, uint8_t* high, uint8_t* low)
+{
+    *high = HighByte(value);
+    *low = LowByte(value);
+}
 inline uint8_t Byte0(uint32_t value) { return static_cast<uint8_t>(value); }
 inline uint8_t Byte1(uint32_t value) { return static_cast<uint8_t>(value >> 8); }
 inline uint8_t Byte2(uint32_t value) { return static_cast<uint8_t>(value >> 16); }
@@ -23,14 +27,21 @@ inline uint16_t HighWord(uint32_t value) { return static_cast<uint16_t>(value >>
 inline uint32_t MakeUInt32(uint16_t high, uint16_t low) { return (static_cast<uint32_t>(high) << 16) | low; }
 inline uint32_t MakeUInt32FromBytes(uint8_t b3, uint8_t b2, uint8_t b1, uint8_t b0)
 {
-    return (static_cast<uint32_t>(b3) << 24) | (static_cast<uint32_t>(b2) << 16) | (static_cast<uint32_t>(b1) << 8) | b0;
+    return (static_cast<uint32_t>(b3) << 24) | (static_cast<uint32_t>(b2) << 16) | (static_cast<uint32_t>(b1) << 8) |
+           b0;
 }
 inline uint64_t MakeUInt64(uint32_t high, uint32_t low) { return (static_cast<uint64_t>(high) << 32) | low; }
 uint32_t SplitUInt64(uint64_t value, uint32_t* high, uint32_t* low);
-inline int64_t MakeInt64(int32_t high, uint32_t low) { return static_cast<int64_t>(MakeUInt64(static_cast<uint32_t>(high), low)); }
+inline int64_t MakeInt64(int32_t high, uint32_t low)
+{
+    return static_cast<int64_t>(MakeUInt64(static_cast<uint32_t>(high), low));
+}
 int32_t SplitInt64(int64_t value, int32_t* high, uint32_t* low);
 inline uint16_t SwapBytes16(uint16_t value) { return static_cast<uint16_t>((value << 8) | (value >> 8)); }
-inline uint32_t SwapBytes32(uint32_t value) { return MakeUInt32FromBytes(Byte0(value), Byte1(value), Byte2(value), Byte3(value)); }
+inline uint32_t SwapBytes32(uint32_t value)
+{
+    return MakeUInt32FromBytes(Byte0(value), Byte1(value), Byte2(value), Byte3(value));
+}
 void SwapBytes16InPlace(void* bytes);
 void SwapBytes32InPlace(void* bytes);
 void SwapBytes16Array(uint16_t* values, uint32_t count);
@@ -82,7 +93,10 @@ inline int32_t Abs(int32_t a) { return a < 0 ? static_cast<int32_t>(0u - static_
 inline int32_t Clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : Min(value, high); }
 inline int32_t Sign(int32_t a) { return a < 0 ? -1 : 1; }
 bool IsWithinTolerance(int32_t a, int32_t b, int32_t tolerance);
-inline bool RangesOverlap(int32_t start1, int32_t end1, int32_t start2, int32_t end2) { return end1 > start2 && end2 > start1; }
+inline bool RangesOverlap(int32_t start1, int32_t end1, int32_t start2, int32_t end2)
+{
+    return end1 > start2 && end2 > start1;
+}
 float InterpolateLinear(float x0, float y0, float x1, float y1, float x);
 double InterpolateLinear(double x0, double y0, double x1, double y1, double x);
 

@@ -13,7 +13,7 @@ CFileTime CFileTime::Now()
 {
     // Seconds from 1601-01-01 to 1970-01-01.
     constexpr int64_t kEpochDifference = 11644473600;
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     return CFileTime((static_cast<int64_t>(now.tv_sec) + kEpochDifference) * kOneSecond + now.tv_nsec / 100);
 }

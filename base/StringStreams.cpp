@@ -11,7 +11,7 @@ namespace NSTextPackageUtils {
 namespace {
 [[noreturn]] void ThrowRead()
 {
-    NSCorvel::CExceptionBodyBuilder builder { NSCorvel::CSourceLocation() };
+    NSCorvel::CExceptionBodyBuilder builder{NSCorvel::CSourceLocation()};
     NSCorvel::ThrowException(builder, NSCorvel::XRead(""));
 }
 } // namespace
@@ -28,7 +28,7 @@ void CStringReader::ReadAt(int64_t position, int64_t count, void* destination)
 void CStringWriter::WriteAt(int64_t position, int64_t count, const void* source)
 {
     if (position < 0 || count < 0 || count > INT64_MAX - position) {
-        NSCorvel::CExceptionBodyBuilder builder { NSCorvel::CSourceLocation() };
+        NSCorvel::CExceptionBodyBuilder builder{NSCorvel::CSourceLocation()};
         NSCorvel::ThrowException(builder, NSCorvel::XWrite(""));
     }
     uint64_t end = static_cast<uint64_t>(position + count);
@@ -38,9 +38,6 @@ void CStringWriter::WriteAt(int64_t position, int64_t count, const void* source)
         std::memcpy(fBytes.data() + position, source, static_cast<size_t>(count));
 }
 
-void CStringWriter::GetSize(int64_t* size)
-{
-    *size = static_cast<int64_t>(fBytes.size());
-}
+void CStringWriter::GetSize(int64_t* size) { *size = static_cast<int64_t>(fBytes.size()); }
 
 } // namespace NSTextPackageUtils

@@ -17,16 +17,13 @@ namespace {
 
 [[noreturn]] void ThrowUnicode(const std::exception& exception)
 {
-    CExceptionBodyBuilder builder { CSourceLocation() };
+    CExceptionBodyBuilder builder{CSourceLocation()};
     builder.AttachException(exception);
     builder.SetTargetObjectType(ObjectTypeUnicode());
     ThrowException(builder);
 }
 
-[[noreturn]] void ThrowBadUnicode(const char* message = "")
-{
-    ThrowUnicode(XFormatViolation(message));
-}
+[[noreturn]] void ThrowBadUnicode(const char* message = "") { ThrowUnicode(XFormatViolation(message)); }
 
 constexpr uint32_t kMaxCodePoint = 0x10FFFF;
 
@@ -37,14 +34,31 @@ bool DecodeOne(const unsigned char* data, size_t size, size_t& i, uint32_t& valu
     unsigned char lead = data[i];
     size_t length;
     uint64_t v;
-    if (lead < 0x80) { length = 1; v = lead; }
-    else if ((lead & 0xE0) == 0xC0) { length = 2; v = lead & 0x1F; }
-    else if ((lead & 0xF0) == 0xE0) { length = 3; v = lead & 0x0F; }
-    else if ((lead & 0xF8) == 0xF0) { length = 4; v = lead & 0x07; }
-    else if ((lead & 0xFC) == 0xF8) { length = 5; v = lead & 0x03; }
-    else if ((lead & 0xFE) == 0xFC) { length = 6; v = lead & 0x01; }
-    else if (lead == 0xFE) { length = 7; v = 0; }
-    else { ++i; return false; }
+    if (lead < 0x80) {
+        length = 1;
+        v = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2;
+        v = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3;
+        v = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4;
+        v = lead & 0x07;
+    } else if ((lead & 0xFC) == 0xF8) {
+        length = 5;
+        v = lead & 0x03;
+    } else if ((lead & 0xFE) == 0xFC) {
+        length = 6;
+        v = lead & 0x01;
+    } else if (lead == 0xFE) {
+        length = 7;
+        v = 0;
+    } else {
+        ++i;
+        return false;
+    }
     if (length > size - i) {
         i = size;
         return false;
@@ -156,9 +170,12 @@ const char16_t* HighHalf(uint32_t codePage)
 {
     switch (codePage) {
     case kCodePageANSI:
-    case kCodePage1252: return kCP1252High;
-    case kCodePageMacRoman: return kMacRomanHigh;
-    default: return nullptr;
+    case kCodePage1252:
+        return kCP1252High;
+    case kCodePageMacRoman:
+        return kMacRomanHigh;
+    default:
+        return nullptr;
     }
 }
 
@@ -292,21 +309,20 @@ std::string UTF32ToUTF8(const std::u32string& text)
 
 ETextEncoding DetectByteOrderMark(IByteReader& reader, int64_t position, int64_t available, int64_t* markLength)
 {
-    unsigned char b[4] = { 0, 0, 0, 0 };
+    unsigned char b[4] = {0, 0, 0, 0};
     int64_t n = available < 4 ? available : 4;
     if (n > 0)
         reader.ReadAt(position, n, b);
-    struct TMark {
+    struct TMark
+    {
         int64_t fLength;
         unsigned char fBytes[4];
         ETextEncoding fEncoding;
     };
     static const TMark kMarks[] = {
-        { 4, { 0xFF, 0xFE, 0x00, 0x00 }, kTextEncoding_UTF32LE },
-        { 4, { 0x00, 0x00, 0xFE, 0xFF }, kTextEncoding_UTF32BE },
-        { 3, { 0xEF, 0xBB, 0xBF, 0 }, kTextEncoding_UTF8 },
-        { 2, { 0xFE, 0xFF, 0, 0 }, kTextEncoding_UTF16BE },
-        { 2, { 0xFF, 0xFE, 0, 0 }, kTextEncoding_UTF16LE },
+        {4, {0xFF, 0xFE, 0x00, 0x00}, kTextEncoding_UTF32LE}, {4, {0x00, 0x00, 0xFE, 0xFF}, kTextEncoding_UTF32BE},
+        {3, {0xEF, 0xBB, 0xBF, 0}, kTextEncoding_UTF8},       {2, {0xFE, 0xFF, 0, 0}, kTextEncoding_UTF16BE},
+        {2, {0xFF, 0xFE, 0, 0}, kTextEncoding_UTF16LE},
     };
     for (const TMark& mark : kMarks) {
         if (n >= mark.fLength && std::memcmp(b, mark.fBytes, static_cast<size_t>(mark.fLength)) == 0) {
@@ -434,11 +450,20 @@ std::string UnicodeToCodePage(const std::u16string& text, char replacement, uint
 }
 
 std::u16string ANSIToUnicode(const std::string& text) { return CodePageToUnicode(text, kCodePageANSI); }
-std::string UnicodeToANSI(const std::u16string& text, char replacement) { return UnicodeToCodePage(text, replacement, kCodePageANSI); }
+std::string UnicodeToANSI(const std::u16string& text, char replacement)
+{
+    return UnicodeToCodePage(text, replacement, kCodePageANSI);
+}
 std::u16string CP1252ToUnicode(const std::string& text) { return CodePageToUnicode(text, kCodePage1252); }
-std::string UnicodeToCP1252(const std::u16string& text, char replacement) { return UnicodeToCodePage(text, replacement, kCodePage1252); }
+std::string UnicodeToCP1252(const std::u16string& text, char replacement)
+{
+    return UnicodeToCodePage(text, replacement, kCodePage1252);
+}
 std::u16string MacRomanToUnicode(const std::string& text) { return CodePageToUnicode(text, kCodePageMacRoman); }
-std::string UnicodeToMacRoman(const std::u16string& text, char replacement) { return UnicodeToCodePage(text, replacement, kCodePageMacRoman); }
+std::string UnicodeToMacRoman(const std::u16string& text, char replacement)
+{
+    return UnicodeToCodePage(text, replacement, kCodePageMacRoman);
+}
 
 std::u16string FromWideString(const std::wstring& text) { return CodePointsToUnicode(text); }
 
@@ -480,8 +505,8 @@ bool RemovePrefix(std::u16string& text, const std::u16string& prefix)
 
 bool RemoveSuffix(std::u16string& text, const std::u16string& suffix)
 {
-    if (suffix.empty() || text.size() < suffix.size()
-        || text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
+    if (suffix.empty() || text.size() < suffix.size() ||
+        text.compare(text.size() - suffix.size(), suffix.size(), suffix) != 0)
         return false;
     text.erase(text.size() - suffix.size());
     return true;

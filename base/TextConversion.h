@@ -28,7 +28,10 @@ constexpr uint32_t kCodePageMacRoman = 10000;
 std::u16string ASCIIToUnicode(const std::string& text, char16_t replacement);
 // Units above 127 (each surrogate half too) become the replacement byte.
 std::string UnicodeToASCII(const std::u16string& text, char replacement);
-inline std::string NarrowToASCII(const std::u16string& text, char replacement) { return UnicodeToASCII(text, replacement); }
+inline std::string NarrowToASCII(const std::u16string& text, char replacement)
+{
+    return UnicodeToASCII(text, replacement);
+}
 
 // UTF-8 decoding never reads past the input: a cut-off sequence, a bad lead byte or a value
 // above U+10FFFF raises. Overlong forms are accepted; encoded surrogates pass through as units.
@@ -46,7 +49,8 @@ std::u32string UnicodeToUTF32(const std::u16string& text);
 std::u32string UTF8ToUTF32(const std::string& text);
 std::string UTF32ToUTF8(const std::u32string& text);
 
-ETextEncoding DetectByteOrderMark(NSCorvel::IByteReader& reader, int64_t position, int64_t available, int64_t* markLength);
+ETextEncoding DetectByteOrderMark(NSCorvel::IByteReader& reader, int64_t position, int64_t available,
+                                  int64_t* markLength);
 std::u16string ReadUTF8Text(NSCorvel::IByteReader& reader, int64_t* position, int64_t count);
 // Invalid sequences become the replacement unit (0 raises like the form above).
 std::u16string ReadUTF8Text(NSCorvel::IByteReader& reader, int64_t* position, int64_t count, char16_t replacement);

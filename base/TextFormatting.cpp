@@ -26,7 +26,7 @@ namespace {
 
 [[noreturn]] void ThrowUnicode(const std::exception& exception)
 {
-    CExceptionBodyBuilder builder { CSourceLocation() };
+    CExceptionBodyBuilder builder{CSourceLocation()};
     builder.AttachException(exception);
     builder.SetTargetObjectType(ObjectTypeUnicode());
     ThrowException(builder);
@@ -55,7 +55,8 @@ std::u16string FoldWidth(const std::u16string& text)
     return out;
 }
 
-struct TCollators {
+struct TCollators
+{
     TCollators()
     {
         // The POSIX locale's tailoring orders every capital before every small letter, which
@@ -84,8 +85,8 @@ struct TCollators {
         if (exact != nullptr)
             ucol_close(exact);
     }
-    UCollator* exact { nullptr };
-    UCollator* caseless { nullptr };
+    UCollator* exact{nullptr};
+    UCollator* caseless{nullptr};
 };
 
 // Each thread collates with collators of its own.
@@ -103,24 +104,26 @@ ECompareResult Compare(const UCollator* collator, const std::u16string& a, const
     std::u16string right = FoldWidth(WithoutMark(b));
     switch (ucol_strcoll(collator, left.data(), static_cast<int32_t>(left.size()), right.data(),
                          static_cast<int32_t>(right.size()))) {
-    case UCOL_LESS: return kCompare_Less;
-    case UCOL_EQUAL: return kCompare_Equal;
-    case UCOL_GREATER: return kCompare_Greater;
+    case UCOL_LESS:
+        return kCompare_Less;
+    case UCOL_EQUAL:
+        return kCompare_Equal;
+    case UCOL_GREATER:
+        return kCompare_Greater;
     }
     ThrowUnicode(std::logic_error(""));
 }
 
 // A number punctuation with its own grouping; the rest comes from the locale it was made from.
-class CNumPunctGroupingOverride : public std::numpunct<wchar_t> {
+class CNumPunctGroupingOverride : public std::numpunct<wchar_t>
+{
 public:
     CNumPunctGroupingOverride(const std::locale& from, std::string grouping)
         : fDecimalPoint(std::use_facet<std::numpunct<wchar_t>>(from).decimal_point()),
           fThousandsSeparator(std::use_facet<std::numpunct<wchar_t>>(from).thousands_sep()),
           fTrueName(std::use_facet<std::numpunct<wchar_t>>(from).truename()),
-          fFalseName(std::use_facet<std::numpunct<wchar_t>>(from).falsename()),
-          fGrouping(std::move(grouping))
-    {
-    }
+          fFalseName(std::use_facet<std::numpunct<wchar_t>>(from).falsename()), fGrouping(std::move(grouping))
+    {}
 
 protected:
     wchar_t do_decimal_point() const override { return fDecimalPoint; }
@@ -137,7 +140,8 @@ private:
     std::string fGrouping;
 };
 
-struct CNumberFormatLocales {
+struct CNumberFormatLocales
+{
     std::unique_ptr<std::locale> fLocale;
     std::unique_ptr<std::locale> fNoGrouping;
 };
@@ -188,7 +192,7 @@ bool Parse(const std::u16string& text, T* value)
     const std::locale& locale = GetNumberFormatLocale(kNumberPunctuation_Locale);
     std::wistringstream stream(AcceptedRun(text, locale));
     stream.imbue(locale);
-    T read {};
+    T read{};
     stream >> read;
     if (stream.fail() || stream.bad())
         return false;
@@ -242,10 +246,7 @@ std::u16string ToLower(const std::u16string& text)
     return out;
 }
 
-void InitNumberFormatting()
-{
-    InitNumberFormatting(UserLocale());
-}
+void InitNumberFormatting() { InitNumberFormatting(UserLocale()); }
 
 void InitNumberFormatting(const std::locale& user)
 {
@@ -271,8 +272,7 @@ void ApplyNumberPunctuation(ENumberPunctuation selector, std::locale& locale)
             std::string grouping = std::use_facet<std::numpunct<wchar_t>>(fresh).grouping();
             if (!grouping.empty())
                 locale = std::locale(locale, new CNumPunctGroupingOverride(locale, grouping));
-        } catch (const std::runtime_error&) {
-        }
+        } catch (const std::runtime_error&) {}
     }
 }
 

@@ -9,17 +9,10 @@
 
 namespace NSTextPackage {
 
-enum ECompareResult : uint32_t {
-    kCompare_Less = 17014,
-    kCompare_Greater = 17015,
-    kCompare_Equal = 17016
-};
+enum ECompareResult : uint32_t { kCompare_Less = 17014, kCompare_Greater = 17015, kCompare_Equal = 17016 };
 
 // 7481: the user's locale with its grouping; 7482: the same without grouping. Others act as 7481.
-enum ENumberPunctuation : uint32_t {
-    kNumberPunctuation_Locale = 7481,
-    kNumberPunctuation_NoGrouping = 7482
-};
+enum ENumberPunctuation : uint32_t { kNumberPunctuation_Locale = 7481, kNumberPunctuation_NoGrouping = 7482 };
 
 // Case and width respected / case ignored; a leading U+FEFF on either side is skipped.
 ECompareResult CompareText(const std::u16string& a, const std::u16string& b);

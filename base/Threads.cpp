@@ -23,20 +23,20 @@ namespace {
 
 [[noreturn]] void ThrowCreateFailure()
 {
-    CExceptionBodyBuilder builder { CSourceLocation() };
+    CExceptionBodyBuilder builder{CSourceLocation()};
     ThrowException(builder, XCreate(""));
 }
 
 [[noreturn]] void ThrowSystemFailure()
 {
-    CExceptionBodyBuilder builder { CSourceLocation() };
+    CExceptionBodyBuilder builder{CSourceLocation()};
     builder.AttachException(std::exception());
     ThrowException(builder);
 }
 
 timespec MonotonicDeadline(uint32_t milliseconds)
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     int64_t ns = now.tv_nsec + static_cast<int64_t>(milliseconds % 1000) * 1000000;
     now.tv_sec += milliseconds / 1000 + ns / 1000000000;
@@ -81,10 +81,7 @@ CMutex::CMutex(bool owned) : CMutex()
         Lock();
 }
 
-CMutex::~CMutex()
-{
-    pthread_mutex_destroy(&fMutex);
-}
+CMutex::~CMutex() { pthread_mutex_destroy(&fMutex); }
 
 void CMutex::Lock()
 {
@@ -96,10 +93,7 @@ void CMutex::Lock()
         ThrowSystemFailure();
 }
 
-bool CMutex::TryLock()
-{
-    return Acquired(&fMutex, pthread_mutex_trylock(&fMutex));
-}
+bool CMutex::TryLock() { return Acquired(&fMutex, pthread_mutex_trylock(&fMutex)); }
 
 bool CMutex::TimedLock(uint32_t milliseconds)
 {
@@ -184,11 +178,22 @@ CThread::CThread(NSTrasko::IThreadFunction* body, const char* priority, const ch
 {
     char letter = priority != nullptr ? priority[0] : 'Q';
     switch (letter) {
-    case 'O': fNice = 10; break;
-    case 'P': fNice = 5; break;
-    case 'R': fNice = -5; break;
-    case 'S': fRealtime = true; fNice = -10; break;
-    default: fNice = 0; break;
+    case 'O':
+        fNice = 10;
+        break;
+    case 'P':
+        fNice = 5;
+        break;
+    case 'R':
+        fNice = -5;
+        break;
+    case 'S':
+        fRealtime = true;
+        fNice = -10;
+        break;
+    default:
+        fNice = 0;
+        break;
     }
     try {
         fStopEvent = new CEvent();
@@ -208,7 +213,7 @@ void* CThread::Entry(void* argument)
     auto* self = static_cast<CThread*>(argument);
     // Best effort: without the privilege to raise priority the thread runs at normal priority.
     if (self->fRealtime) {
-        sched_param parameters {};
+        sched_param parameters{};
         parameters.sched_priority = sched_get_priority_max(SCHED_FIFO);
         pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters);
     }
@@ -220,8 +225,7 @@ void* CThread::Entry(void* argument)
     } catch (abi::__forced_unwind&) {
         self->fRunning = false;
         throw;
-    } catch (...) {
-    }
+    } catch (...) {}
     self->fRunning = false;
     return nullptr;
 }
@@ -298,10 +302,7 @@ bool Apply(pthread_t thread, const CProcessorAssignment& assignment, CThread* wr
 
 } // namespace
 
-bool CThread::SetAffinityMask(uint32_t mask)
-{
-    return fHasThread && SetMask(fThread, mask);
-}
+bool CThread::SetAffinityMask(uint32_t mask) { return fHasThread && SetMask(fThread, mask); }
 
 bool CThread::ApplyProcessorAssignment(const CProcessorAssignment& assignment)
 {
@@ -333,20 +334,22 @@ namespace {
 constexpr uint32_t kMoveThreshold = 2147483648u;
 constexpr uint32_t kMoveDistance = 429496729u;
 
-struct TClockBase {
-    std::atomic<uint32_t> fTicks { 0 };
-    std::atomic<uint64_t> fMilliseconds { 0 };
+struct TClockBase
+{
+    std::atomic<uint32_t> fTicks{0};
+    std::atomic<uint64_t> fMilliseconds{0};
 };
 
 uint32_t SystemTicks()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
     return static_cast<uint32_t>(ms);
 }
 
-struct TClockState {
+struct TClockState
+{
     TClockState() { Init(); }
     void Init()
     {
@@ -358,9 +361,9 @@ struct TClockState {
         index = 0;
     }
 
-    std::atomic<NSCorvelDetails::TTickSource> source { &SystemTicks };
+    std::atomic<NSCorvelDetails::TTickSource> source{&SystemTicks};
     TClockBase bases[2];
-    std::atomic<int32_t> index { 0 };
+    std::atomic<int32_t> index{0};
     CMutexOwner mutex;
 };
 
@@ -430,9 +433,8 @@ void SetClockBaseTicks(uint32_t first, uint32_t second)
 void SleepMilliseconds(int64_t milliseconds)
 {
     uint32_t ms = milliseconds < 1 ? 1 : static_cast<uint32_t>(milliseconds);
-    timespec duration { static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000 };
-    while (nanosleep(&duration, &duration) != 0 && errno == EINTR) {
-    }
+    timespec duration{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000};
+    while (nanosleep(&duration, &duration) != 0 && errno == EINTR) {}
 }
 
 } // namespace NSCorvel

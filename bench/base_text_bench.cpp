@@ -18,7 +18,7 @@ namespace {
 // Mixed text: ASCII with Latin accents, Greek, CJK and an emoji now and then.
 std::u16string SampleText(size_t units)
 {
-    const std::u16string pieces[] = { u"Loop 01 ", u"caf\u00E9 ", u"\u03A9\u03BC ", u"\u97F3\u697D ", u"\U0001F941 " };
+    const std::u16string pieces[] = {u"Loop 01 ", u"caf\u00E9 ", u"\u03A9\u03BC ", u"\u97F3\u697D ", u"\U0001F941 "};
     std::u16string text;
     for (size_t i = 0; text.size() < units; ++i)
         text += pieces[i % 5];

@@ -58,7 +58,7 @@ int WriteLoop(const std::string& path)
 
 double CpuSeconds()
 {
-    timespec t {};
+    timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return t.tv_sec + t.tv_nsec * 1e-9;
 }
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
     std::string raw, once, writeLoop;
     uint32_t rate = 44100;
     int channels = 2;
-    std::vector<char*> rest { argv[0] };
+    std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -164,8 +164,9 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot read %s\n", raw.c_str());
             return 1;
         }
-        benchmark::RegisterBenchmark("BM_AnalyseFile", [](benchmark::State& state) { Analyse(state, *file); })
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_AnalyseFile", [](benchmark::State& state) {
+            Analyse(state, *file);
+        })->Unit(benchmark::kMillisecond);
     }
     int count = static_cast<int>(rest.size());
     benchmark::Initialize(&count, rest.data());

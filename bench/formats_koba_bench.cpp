@@ -24,7 +24,8 @@ namespace {
 
 constexpr int32_t kFrames = 44100 * 30;
 
-struct CMaterial {
+struct CMaterial
+{
     std::unique_ptr<CABCWaveSample> sample;
     std::vector<uint8_t> stream;
 };
@@ -32,7 +33,7 @@ struct CMaterial {
 const CMaterial& Material(bool stereo, uint32_t depth)
 {
     static std::map<std::pair<bool, uint32_t>, CMaterial> cache;
-    CMaterial& material = cache[{ stereo, depth }];
+    CMaterial& material = cache[{stereo, depth}];
     if (!material.sample) {
         material.sample = MakeMaterial(EMaterial::kLoop, kFrames, stereo, depth, 3);
         NSTrasko::COwnedMemoryMedia media;

@@ -56,7 +56,7 @@ int64_t ReadTree(COwnedMemoryMedia& media, std::vector<uint8_t>& buffer)
 // (chunk size, chunks per list): 64 MB in 16 KB chunks, 16 MB in 64-byte chunks.
 void Sizes(benchmark::internal::Benchmark* bench)
 {
-    bench->Args({ 16384, 64 })->Args({ 64, 4096 })->Unit(benchmark::kMillisecond);
+    bench->Args({16384, 64})->Args({64, 4096})->Unit(benchmark::kMillisecond);
 }
 
 void BM_WriteChunkTree(benchmark::State& state)

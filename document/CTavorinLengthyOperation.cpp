@@ -11,26 +11,17 @@ std::function<bool()> gStopRequester;
 
 CTavorinLengthyOperation::CTavorinLengthyOperation(const std::u16string& title, bool stopEnabled)
 {
-    gLastRecord = CRecord {};
+    gLastRecord = CRecord{};
     gLastRecord.fTitle = title;
     gLastRecord.fStopEnabled = stopEnabled;
     gLastRecord.fProgress.push_back(0);
 }
 
-CTavorinLengthyOperation::~CTavorinLengthyOperation()
-{
-    gLastRecord.fClosed = true;
-}
+CTavorinLengthyOperation::~CTavorinLengthyOperation() { gLastRecord.fClosed = true; }
 
-void CTavorinLengthyOperation::SetProgressText(const std::u16string& text)
-{
-    gLastRecord.fText = text;
-}
+void CTavorinLengthyOperation::SetProgressText(const std::u16string& text) { gLastRecord.fText = text; }
 
-void CTavorinLengthyOperation::SetProgress(uint32_t progress)
-{
-    gLastRecord.fProgress.push_back(progress);
-}
+void CTavorinLengthyOperation::SetProgress(uint32_t progress) { gLastRecord.fProgress.push_back(progress); }
 
 void CTavorinLengthyOperation::SetProgressComplete()
 {
@@ -45,15 +36,9 @@ bool CTavorinLengthyOperation::IsStopped()
     return fStopped;
 }
 
-void CTavorinLengthyOperation::Stop()
-{
-    fStopped = true;
-}
+void CTavorinLengthyOperation::Stop() { fStopped = true; }
 
-const CTavorinLengthyOperation::CRecord& CTavorinLengthyOperation::GetLastRecord()
-{
-    return gLastRecord;
-}
+const CTavorinLengthyOperation::CRecord& CTavorinLengthyOperation::GetLastRecord() { return gLastRecord; }
 
 void CTavorinLengthyOperation::SetStopRequester(std::function<bool()> requester)
 {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-class CTavorinLengthyOperation {
+class CTavorinLengthyOperation
+{
 public:
     CTavorinLengthyOperation(const std::u16string& title, bool stopEnabled);
     ~CTavorinLengthyOperation();
@@ -22,18 +23,19 @@ public:
     void Stop();
 
     // What the last operation showed, for tests.
-    struct CRecord {
+    struct CRecord
+    {
         std::u16string fTitle;
-        bool fStopEnabled { false };
+        bool fStopEnabled{false};
         std::u16string fText;
         std::vector<uint32_t> fProgress;
-        bool fCompleted { false };
-        bool fClosed { false };
+        bool fCompleted{false};
+        bool fClosed{false};
     };
     static const CRecord& GetLastRecord();
     // Decides the answer of every IsStopped call while set (tests); null answers false.
     static void SetStopRequester(std::function<bool()> requester);
 
 private:
-    bool fStopped { false };
+    bool fStopped{false};
 };

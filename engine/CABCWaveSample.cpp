@@ -24,13 +24,12 @@ CABCWaveSample* CABCWaveSample::CreateCopy(const CABCWaveSample& sample)
 CABCWaveSample::CABCWaveSample(uint32_t rate, int32_t frames, bool stereo, uint32_t bitDepth)
     : fSampleRate(rate), fFrameCount(frames), fBitDepth(bitDepth), fStereo(stereo),
       fLoopEnd(static_cast<uint32_t>(frames))
-{
-}
+{}
 
 CABCWaveSample::CABCWaveSample(const CABCWaveSample& other)
     : fSampleRate(other.fSampleRate), fFrameCount(other.fFrameCount), fBitDepth(other.fBitDepth),
-      fStereo(other.fStereo), fLoopSet(other.fLoopSet), fLoopMode(other.fLoopMode),
-      fLoopStart(other.fLoopStart), fLoopEnd(other.fLoopEnd)
+      fStereo(other.fStereo), fLoopSet(other.fLoopSet), fLoopMode(other.fLoopMode), fLoopStart(other.fLoopStart),
+      fLoopEnd(other.fLoopEnd)
 {
     if (other.fHasPreview && other.fPreview) {
         fPreview = std::make_unique<CWaveSamplePreview>(*other.fPreview);

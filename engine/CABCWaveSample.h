@@ -8,7 +8,8 @@
 // The in-memory audio of a loop: mono or stereo frames at one rate, stored as 16-bit or
 // 24-bit integers. Every access exists in float, 16-bit and 24-bit form whatever the storage.
 // Channels are numbered 1 and 2; any value other than 1 means channel 2.
-class CABCWaveSample {
+class CABCWaveSample
+{
 public:
     static CABCWaveSample* Create(uint32_t rate, int32_t frames, bool stereo, uint32_t bitDepth);
     // Null when the sample is of neither concrete class.
@@ -68,15 +69,15 @@ protected:
     CABCWaveSample& operator=(const CABCWaveSample&) = delete;
 
 private:
-    uint32_t fSampleRate { 0 };
-    int32_t fFrameCount { 0 };
-    uint32_t fBitDepth { 16 };
-    bool fStereo { false };
-    bool fHasPreview { false };
+    uint32_t fSampleRate{0};
+    int32_t fFrameCount{0};
+    uint32_t fBitDepth{16};
+    bool fStereo{false};
+    bool fHasPreview{false};
     std::unique_ptr<CWaveSamplePreview> fPreview;
-    bool fLoopSet { false };
-    uint32_t fLoopMode { 1 };
+    bool fLoopSet{false};
+    uint32_t fLoopMode{1};
     // The locators change on the user-interface thread while the audio thread plays.
-    NSEngine::TRelaxed<uint32_t> fLoopStart { 0 };
-    NSEngine::TRelaxed<uint32_t> fLoopEnd { 0 };
+    NSEngine::TRelaxed<uint32_t> fLoopStart{0};
+    NSEngine::TRelaxed<uint32_t> fLoopEnd{0};
 };

@@ -84,15 +84,9 @@ CDSPTables::CDSPTables(uint32_t rate)
 
 CDSPTables::~CDSPTables() = default;
 
-const int32_t* CDSPTables::GetPitchTable() const
-{
-    return gPitchTable;
-}
+const int32_t* CDSPTables::GetPitchTable() const { return gPitchTable; }
 
-const float* CDSPTables::GetInterpolationTable() const
-{
-    return gKernel;
-}
+const float* CDSPTables::GetInterpolationTable() const { return gKernel; }
 
 CDSPTablesCache& CDSPTablesCache::Instance()
 {

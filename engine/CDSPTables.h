@@ -6,7 +6,8 @@
 // Tables the sampler reads on the audio thread instead of computing curves: a windowed-sinc
 // kernel and a pitch-step table shared by every rate, and per rate three 1024-entry tables
 // that turn a knob index into milliseconds, a per-block ramp step and a per-block decay factor.
-class CDSPTables {
+class CDSPTables
+{
 public:
     static constexpr int32_t kKernelTaps = 6;
     static constexpr int32_t kKernelPhases = 256;
@@ -33,8 +34,8 @@ public:
     const float* GetInterpolationTable() const;
 
 private:
-    int32_t fRefCount { 0 };
-    uint32_t fSampleRate { 0 };
+    int32_t fRefCount{0};
+    uint32_t fSampleRate{0};
     std::unique_ptr<float[]> fRampStep;
     std::unique_ptr<float[]> fTimeMs;
     std::unique_ptr<float[]> fDecayFactor;
@@ -42,7 +43,8 @@ private:
 
 // One set of tables per rate, shared by reference count. Used from the user-interface
 // thread only; the audio thread reads table contents through pointers fetched beforehand.
-class CDSPTablesCache {
+class CDSPTablesCache
+{
 public:
     static CDSPTablesCache& Instance();
 

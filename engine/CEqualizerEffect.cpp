@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr float kDefaults[CEqualizerEffect::kParameterCount] = { 15, 100, 1000, 0, 2500, 1000, 0, 20000 };
+constexpr float kDefaults[CEqualizerEffect::kParameterCount] = {15, 100, 1000, 0, 2500, 1000, 0, 20000};
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kPi = 3.1415927f;
 
@@ -20,11 +20,11 @@ CEqualizerEffect::CEqualizerEffect(uint32_t rate) : fSampleRate(NSEngine::ClampS
 }
 
 CEqualizerEffect::CEqualizerEffect(const CEqualizerEffect& other)
-    : fEnabled(other.fEnabled), fActive(other.fActive), fSampleRate(other.fSampleRate),
-      fLowB2(other.fLowB2), fLowB1(other.fLowB1), fLowIn(other.fLowIn), fLowMix(other.fLowMix),
-      fHighB2(other.fHighB2), fHighB1(other.fHighB1), fHighIn(other.fHighIn), fHighMix(other.fHighMix),
-      fCut1B1(other.fCut1B1), fCut1B2(other.fCut1B2), fCut1In(other.fCut1In), fCut2B1(other.fCut2B1),
-      fCut2B2(other.fCut2B2), fCut2In(other.fCut2In)
+    : fEnabled(other.fEnabled), fActive(other.fActive), fSampleRate(other.fSampleRate), fLowB2(other.fLowB2),
+      fLowB1(other.fLowB1), fLowIn(other.fLowIn), fLowMix(other.fLowMix), fHighB2(other.fHighB2),
+      fHighB1(other.fHighB1), fHighIn(other.fHighIn), fHighMix(other.fHighMix), fCut1B1(other.fCut1B1),
+      fCut1B2(other.fCut1B2), fCut1In(other.fCut1In), fCut2B1(other.fCut2B1), fCut2B2(other.fCut2B2),
+      fCut2In(other.fCut2In)
 {
     for (int i = 0; i < kParameterCount; ++i) {
         fCurrent[i] = other.fCurrent[i];
@@ -38,7 +38,7 @@ void CEqualizerEffect::Reset()
     fHighB2 = fHighB1 = fHighIn = fHighMix = 0.0f;
     fCut1B1 = fCut1B2 = fCut1In = 0.0f;
     fCut2B1 = fCut2B2 = fCut2In = 0.0f;
-    fState[0] = fState[1] = TChannelState {};
+    fState[0] = fState[1] = TChannelState{};
     for (int i = 0; i < kParameterCount; ++i)
         fCurrent[i] = fTarget[i];
 }
@@ -90,8 +90,8 @@ void CEqualizerEffect::UpdateCoefficients()
     {
         const float theta = kPi * frequency(kLowCut) / fs;
         const float r = std::exp(-theta / 0.707f);
-        fCut1B1 = r * static_cast<float>(2.0 * std::cos(2.0 * double { theta }));
-        fCut1B2 = static_cast<float>(std::exp(-2.0 * double { theta } / 0.707));
+        fCut1B1 = r * static_cast<float>(2.0 * std::cos(2.0 * double{theta}));
+        fCut1B2 = static_cast<float>(std::exp(-2.0 * double{theta} / 0.707));
         fCut1In = std::cos(theta);
     }
     {
@@ -99,8 +99,8 @@ void CEqualizerEffect::UpdateCoefficients()
         const float v = 0.6f - u;
         const float theta = kPi * u;
         const float r = std::exp(-theta / v);
-        fCut2B1 = r * static_cast<float>(2.0 * std::cos(2.0 * double { theta }));
-        fCut2B2 = static_cast<float>(std::exp(-2.0 * double { theta } / v));
+        fCut2B1 = r * static_cast<float>(2.0 * std::cos(2.0 * double{theta}));
+        fCut2B2 = static_cast<float>(std::exp(-2.0 * double{theta} / v));
         fCut2In = 1.0f - fCut2B1 + fCut2B2;
     }
 }

@@ -6,7 +6,8 @@
 // Stereo equalizer applied to a sequencer's output block by block: low and high peaking bands
 // in parallel, then a second-order low cut and a second-order high cut. Parameters glide 5 %
 // of the way to their targets every block, so knob moves never click.
-class CEqualizerEffect {
+class CEqualizerEffect
+{
 public:
     enum EParameter { kLowCut, kLowFreq, kLowQ, kLowGain, kHighFreq, kHighQ, kHighGain, kHighCut, kParameterCount };
     static constexpr int32_t kBlockFrames = 64;
@@ -46,7 +47,8 @@ public:
     void Process(float* const buffers[2]);
 
 private:
-    struct TChannelState {
+    struct TChannelState
+    {
         float x1, x2, low1, low2, high1, high2, cut2y1, cut2y2, cut1y1, cut1y2;
     };
 
@@ -55,16 +57,16 @@ private:
     void UpdateCoefficients();
     void ProcessChannel(float* samples, TChannelState& state) const;
 
-    NSEngine::TRelaxed<bool> fEnabled { false };
-    NSEngine::TRelaxed<bool> fActive { false };
-    uint32_t fSampleRate { 44100 };
-    float fCurrent[kParameterCount] {};
+    NSEngine::TRelaxed<bool> fEnabled{false};
+    NSEngine::TRelaxed<bool> fActive{false};
+    uint32_t fSampleRate{44100};
+    float fCurrent[kParameterCount]{};
     NSEngine::TRelaxed<float> fTarget[kParameterCount];
     // Low band {b2, b1, input gain, mix}, high band likewise, first cut {b1, b2, gain}, second cut likewise.
-    float fLowB2 { 0 }, fLowB1 { 0 }, fLowIn { 0 }, fLowMix { 0 };
-    float fHighB2 { 0 }, fHighB1 { 0 }, fHighIn { 0 }, fHighMix { 0 };
-    float fCut1B1 { 0 }, fCut1B2 { 0 }, fCut1In { 0 };
-    float fCut2B1 { 0 }, fCut2B2 { 0 }, fCut2In { 0 };
-    TChannelState fState[2] {};
-    bool fWasOn { false };
+    float fLowB2{0}, fLowB1{0}, fLowIn{0}, fLowMix{0};
+    float fHighB2{0}, fHighB1{0}, fHighIn{0}, fHighMix{0};
+    float fCut1B1{0}, fCut1B2{0}, fCut1In{0};
+    float fCut2B1{0}, fCut2B2{0}, fCut2In{0};
+    TChannelState fState[2]{};
+    bool fWasOn{false};
 };

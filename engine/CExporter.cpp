@@ -20,10 +20,7 @@ CExporter::CExporter(const CTavorinSequencer& sequencer, bool perSlice, bool cro
     }
 }
 
-bool CExporter::IsStereo() const
-{
-    return fSequencer.GetWaveSample() && fSequencer.GetWaveSample()->IsStereo();
-}
+bool CExporter::IsStereo() const { return fSequencer.GetWaveSample() && fSequencer.GetWaveSample()->IsStereo(); }
 
 int32_t CExporter::LoopStart() const
 {
@@ -50,7 +47,7 @@ int32_t CExporter::GetLoopLengthTicks() const
     fSequencer.GetTimeSignature(numerator, denominator);
     if (denominator == 0)
         return 0;
-    const int64_t ticks = int64_t { kTicksPerQuarter } * (int64_t { TotalBeats() } * 4) / denominator;
+    const int64_t ticks = int64_t{kTicksPerQuarter} * (int64_t{TotalBeats()} * 4) / denominator;
     return static_cast<int32_t>(std::min<int64_t>(ticks, INT32_MAX));
 }
 
@@ -59,13 +56,13 @@ int32_t CExporter::FramesToTicks(int32_t sourceFrames) const
     uint32_t numerator = 0, denominator = 0;
     fSequencer.GetTimeSignature(numerator, denominator);
     // 64-bit products and a zero guard: the loop length and signature may come from a file.
-    const int64_t frames = int64_t { LoopEnd() } - LoopStart();
+    const int64_t frames = int64_t{LoopEnd()} - LoopStart();
     const int64_t a = frames * denominator;
-    const int64_t b = int64_t { TotalBeats() } * 4;
+    const int64_t b = int64_t{TotalBeats()} * 4;
     if (a <= 0 || b <= 0)
         return 0;
     const double framesPerTick = static_cast<double>(a) / static_cast<double>(b);
-    const int32_t ticks = NSEngine::SaturateToInt32(sourceFrames * double { kTicksPerQuarter } / framesPerTick + 0.5);
+    const int32_t ticks = NSEngine::SaturateToInt32(sourceFrames * double{kTicksPerQuarter} / framesPerTick + 0.5);
     return NSEngine::Clamp(ticks, 0, GetLoopLengthTicks());
 }
 
@@ -75,8 +72,7 @@ std::vector<int32_t> CExporter::OutputPositions() const
     const int32_t ls = LoopStart();
     for (int32_t index : fEntries) {
         const int32_t offset = fSequencer.GetPlayListEntry(index).fStart - ls;
-        int32_t position =
-            NSEngine::RoundToMultiple(static_cast<int32_t>(fSequencer.SourceToOutputFrames(offset)), 64);
+        int32_t position = NSEngine::RoundToMultiple(static_cast<int32_t>(fSequencer.SourceToOutputFrames(offset)), 64);
         if (!positions.empty())
             position = std::max(position, positions.back() + 64);
         positions.push_back(position);
@@ -95,7 +91,7 @@ TExportItemInfo CExporter::GetItemInfo(int32_t item) const
         int64_t length = fSequencer.SourceToOutputFrames(loopFrames);
         if (!fCropToLoop && !fEntries.empty()) {
             const std::vector<int32_t> positions = OutputPositions();
-            const int64_t ringOut = int64_t { positions.back() } +
+            const int64_t ringOut = int64_t{positions.back()} +
                                     fSequencer.GetEntryRenderLength(fSequencer.GetPlayListEntry(fEntries.back()));
             length = std::max(length, ringOut);
         }
@@ -108,7 +104,8 @@ TExportItemInfo CExporter::GetItemInfo(int32_t item) const
                                                            fSequencer.GetOutputSampleRate() * renderLength);
     info.fLength = static_cast<uint32_t>(renderLength);
     info.fStart = static_cast<uint32_t>(FramesToTicks(entry.fStart - ls));
-    info.fEnd = static_cast<uint32_t>(FramesToTicks(NSEngine::SaturateToInt32(static_cast<double>(entry.fStart) - ls + sourceFrames)));
+    info.fEnd = static_cast<uint32_t>(
+        FramesToTicks(NSEngine::SaturateToInt32(static_cast<double>(entry.fStart) - ls + sourceFrames)));
     return info;
 }
 
@@ -125,11 +122,10 @@ CABCWaveSample* CExporter::RenderItem(int32_t item)
     const TExportItemInfo info = GetItemInfo(item);
     const CABCWaveSample& source = *fSequencer.GetWaveSample();
     const int32_t length = static_cast<int32_t>(info.fLength);
-    std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(fSequencer.GetOutputSampleRate(), length,
-                                                                  source.IsStereo(), source.GetBitDepth()));
+    std::unique_ptr<CABCWaveSample> sample(
+        CABCWaveSample::Create(fSequencer.GetOutputSampleRate(), length, source.IsStereo(), source.GetBitDepth()));
     const int32_t ls = LoopStart();
-    sample->SetLoop(2, 0,
-                    fPerSlice ? static_cast<uint32_t>(length) : fSequencer.SourceToOutputFrames(LoopEnd() - ls));
+    sample->SetLoop(2, 0, fPerSlice ? static_cast<uint32_t>(length) : fSequencer.SourceToOutputFrames(LoopEnd() - ls));
     fSequencer.ResetEffects();
     if (fPerSlice) {
         fSequencer.StartEntryOffline(fEntries.at(static_cast<size_t>(item)));
@@ -171,7 +167,7 @@ void CExporter::RenderFrames(CABCWaveSample& target, int32_t first, int32_t coun
     float right[64];
     const bool stereo = target.IsStereo();
     for (int32_t done = 0; done < count; done += 64) {
-        float* buffers[2] = { left, stereo ? right : nullptr };
+        float* buffers[2] = {left, stereo ? right : nullptr};
         fSequencer.RenderOfflineBlock(buffers);
         const int32_t n = std::min(64, count - done);
         target.WriteFloatRun(first + done, n, left, 1);

@@ -8,15 +8,17 @@ class CABCWaveSample;
 
 // One sample the exporter produces: its start and end in ticks (15360 to the quarter note) from
 // the loop start, and its length in output frames.
-struct TExportItemInfo {
-    uint32_t fStart { 0 };
-    uint32_t fEnd { 0 };
-    uint32_t fLength { 0 };
+struct TExportItemInfo
+{
+    uint32_t fStart{0};
+    uint32_t fEnd{0};
+    uint32_t fLength{0};
 };
 
 // Renders the sliced loop offline into new wave samples, the whole loop as one sample or one
 // sample per slice inside the loop, on its own copy of the document's sequencer.
-class CExporter {
+class CExporter
+{
 public:
     static constexpr int32_t kTicksPerQuarter = 15360;
 
@@ -53,6 +55,6 @@ private:
 
     CTavorinSequencer fSequencer;
     std::vector<int32_t> fEntries;
-    bool fPerSlice { false };
-    bool fCropToLoop { false };
+    bool fPerSlice{false};
+    bool fCropToLoop{false};
 };

@@ -2,7 +2,8 @@
 #include "engine/EngineSupport.h"
 
 // Output peaks and clip flag raised by the audio thread and taken (and reset) by the meter view.
-class CLevelMeter {
+class CLevelMeter
+{
 public:
     CLevelMeter() = default;
     CLevelMeter(const CLevelMeter&) = delete;
@@ -40,7 +41,7 @@ private:
     }
 
     NSEngine::CMutexOwner fLock;
-    float fLeftPeak { 0.0f };
-    float fRightPeak { 0.0f };
-    bool fClip { false };
+    float fLeftPeak{0.0f};
+    float fRightPeak{0.0f};
+    bool fClip{false};
 };

@@ -2,13 +2,14 @@
 #include <cstdint>
 
 // One slice point: where a slice starts, how long it plays and how strong its transient was.
-class CSlice {
+class CSlice
+{
 public:
     enum EState : int32_t { kNormal = 1, kMuted = 2, kLocked = 3 };
 
     CSlice() = default;
-    CSlice(int32_t position, int16_t level, EState state = kNormal)
-        : fPosition(position), fLevel(level), fState(state) {}
+    CSlice(int32_t position, int16_t level, EState state = kNormal) : fPosition(position), fLevel(level), fState(state)
+    {}
     CSlice(const CSlice&) = default;
     CSlice& operator=(const CSlice&) = default;
     virtual ~CSlice() = default;
@@ -34,9 +35,9 @@ public:
     bool IsLocked() const { return fState == kLocked; }
 
 private:
-    int32_t fPosition { 0 };
-    uint32_t fLength { 1 };
-    int16_t fLevel { 0 };
-    bool fSelected { false };
-    EState fState { kNormal };
+    int32_t fPosition{0};
+    uint32_t fLength{1};
+    int16_t fLevel{0};
+    bool fSelected{false};
+    EState fState{kNormal};
 };

@@ -16,16 +16,13 @@ bool BeforePosition(const CSlice& slice, int32_t position) { return slice.GetPos
 
 CSliceSequence::CSliceSequence(CABCWaveSample* sample) : fWaveSample(sample) {}
 
-int32_t CSliceSequence::FrameCount() const
-{
-    return fWaveSample ? fWaveSample->GetFrameCount() : 0;
-}
+int32_t CSliceSequence::FrameCount() const { return fWaveSample ? fWaveSample->GetFrameCount() : 0; }
 
 void CSliceSequence::SetSensitivity(int32_t sensitivity)
 {
     fSensitivity = sensitivity;
-    fThreshold = static_cast<int16_t>(
-        NSEngine::Clamp(32767 - NSEngine::MulDivCeil(sensitivity, 32767, 99), -32768, 32767));
+    fThreshold =
+        static_cast<int16_t>(NSEngine::Clamp(32767 - NSEngine::MulDivCeil(sensitivity, 32767, 99), -32768, 32767));
     UpdateSliceLengths();
 }
 
@@ -43,9 +40,8 @@ int32_t CSliceSequence::GetVisibleSliceCount() const
 
 int32_t CSliceSequence::GetVisibleSelectedSliceCount() const
 {
-    return static_cast<int32_t>(std::count_if(fSlices.begin(), fSlices.end(), [this](const CSlice& s) {
-        return s.IsSelected() && IsSliceVisible(s);
-    }));
+    return static_cast<int32_t>(std::count_if(fSlices.begin(), fSlices.end(),
+                                              [this](const CSlice& s) { return s.IsSelected() && IsSliceVisible(s); }));
 }
 
 void CSliceSequence::InsertSlice(const CSlice& slice)
@@ -117,8 +113,8 @@ bool CSliceSequence::FindNearestSlice(int32_t frame, CSlice& found) const
     } else if (it == fSlices.begin()) {
         found = *it;
     } else {
-        const int64_t before = int64_t { frame } - (it - 1)->GetPosition();
-        const int64_t after = int64_t { it->GetPosition() } - frame;
+        const int64_t before = int64_t{frame} - (it - 1)->GetPosition();
+        const int64_t after = int64_t{it->GetPosition()} - frame;
         found = after < before ? *it : *(it - 1);
     }
     return true;
@@ -189,13 +185,12 @@ void CSliceSequence::UpdateSliceLengths()
             continue;
         }
         if (current)
-            current->SetLength(length(current->GetPosition(),
-                                      static_cast<int64_t>(s.GetPosition()) - current->GetPosition()));
+            current->SetLength(
+                length(current->GetPosition(), static_cast<int64_t>(s.GetPosition()) - current->GetPosition()));
         current = &s;
     }
     if (current)
-        current->SetLength(length(current->GetPosition(),
-                                  static_cast<int64_t>(FrameCount()) - current->GetPosition()));
+        current->SetLength(length(current->GetPosition(), static_cast<int64_t>(FrameCount()) - current->GetPosition()));
 }
 
 uint32_t CSliceSequence::GateSliceLength(int32_t start, uint32_t length, float gateLevel) const
@@ -230,11 +225,11 @@ float CSliceSequence::MeasurePeak(int32_t start, int32_t length) const
     const int16_t* left = preview->GetPeaks(1);
     if (!fWaveSample->IsStereo()) {
         for (int32_t b = first; b < end; ++b)
-            peak = std::max({ peak, std::abs(int32_t { left[2 * b] }), std::abs(int32_t { left[2 * b + 1] }) });
+            peak = std::max({peak, std::abs(int32_t{left[2 * b]}), std::abs(int32_t{left[2 * b + 1]})});
     } else {
         const int16_t* right = preview->GetPeaks(2);
         auto extreme = [](int16_t lo, int16_t hi) {
-            return std::abs(int32_t { lo }) >= std::abs(int32_t { hi }) ? int32_t { lo } : int32_t { hi };
+            return std::abs(int32_t{lo}) >= std::abs(int32_t{hi}) ? int32_t{lo} : int32_t{hi};
         };
         for (int32_t b = first; b < end; ++b) {
             // The two channels' extremes are summed in 32 bits and saturated at full scale.

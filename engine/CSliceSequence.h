@@ -8,7 +8,8 @@ class CABCWaveSample;
 
 // The position-ordered slice points over one wave sample, with the sensitivity that decides
 // which slices are in effect and the gate that shortens them where their sound has died away.
-class CSliceSequence {
+class CSliceSequence
+{
 public:
     using iterator = std::vector<CSlice>::iterator;
     using const_iterator = std::vector<CSlice>::const_iterator;
@@ -65,10 +66,10 @@ private:
     int32_t FrameCount() const;
 
     std::vector<CSlice> fSlices;
-    int32_t fSensitivity { 0 };
-    int32_t fGateSensitivity { 0 };
-    int16_t fThreshold { 32767 };
-    CABCWaveSample* fWaveSample { nullptr };
+    int32_t fSensitivity{0};
+    int32_t fGateSensitivity{0};
+    int16_t fThreshold{32767};
+    CABCWaveSample* fWaveSample{nullptr};
 };
 
 // Where a slice goes for a transient detected at a frame: the latest zero crossing (or

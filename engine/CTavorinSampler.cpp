@@ -31,8 +31,8 @@ CTavorinSampler::CTavorinSampler(const CTavorinSampler& other)
     : fWaveSample(other.fWaveSample), fPitch(other.fPitch), fGain(other.fGain),
       fEnvelopeEnabled(other.fEnvelopeEnabled), fEnvelopeAttack(other.fEnvelopeAttack),
       fEnvelopeDecay(other.fEnvelopeDecay), fEnvelopeStretch(other.fEnvelopeStretch),
-      fShaperEnabled(other.fShaperEnabled), fShaperThreshold(other.fShaperThreshold),
-      fShaperRatio(other.fShaperRatio), fShaperAttack(other.fShaperAttack), fShaperRelease(other.fShaperRelease),
+      fShaperEnabled(other.fShaperEnabled), fShaperThreshold(other.fShaperThreshold), fShaperRatio(other.fShaperRatio),
+      fShaperAttack(other.fShaperAttack), fShaperRelease(other.fShaperRelease),
       fScratchLeft(new float[kScratchFrames]()), fScratchRight(new float[kScratchFrames]())
 {
     SetOutputSampleRate(other.fOutputRate);
@@ -87,7 +87,7 @@ float CTavorinSampler::TakeTransientShaperMaxGain()
 void CTavorinSampler::ResetVoices()
 {
     for (TSamplerVoice& voice : fVoices)
-        voice = TSamplerVoice {};
+        voice = TSamplerVoice{};
 }
 
 TSamplerVoice& CTavorinSampler::NextVoice()
@@ -127,7 +127,7 @@ void CTavorinSampler::StartPlainVoice(int32_t position, int32_t loopState, int32
 {
     TSamplerVoice& voice = NextVoice();
     ReleaseAllVoices();
-    voice = TSamplerVoice {};
+    voice = TSamplerVoice{};
     voice.fMode = 2;
     voice.fPosition = position;
     voice.fRateRatio = RateRatio();
@@ -174,14 +174,11 @@ bool CTavorinSampler::IsSilent() const
     return stage < 1 || stage > 3;
 }
 
-bool CTavorinSampler::IsInStretchLoop() const
-{
-    return !IsSilent() && fVoices[fCurrentVoice].fInStretchLoop;
-}
+bool CTavorinSampler::IsInStretchLoop() const { return !IsSilent() && fVoices[fCurrentVoice].fInStretchLoop; }
 
 void CTavorinSampler::SetupVoiceEnvelopes(TSamplerVoice& voice, const TPlayListEntry& entry, bool meter) const
 {
-    voice = TSamplerVoice {};
+    voice = TSamplerVoice{};
     voice.fMode = 1;
     voice.fPosition = entry.fStart;
     voice.fRateRatio = RateRatio();
@@ -195,14 +192,15 @@ void CTavorinSampler::SetupVoiceEnvelopes(TSamplerVoice& voice, const TPlayListE
     voice.fInStretchLoop = false;
     voice.fFadeLevel = 1.0f;
     const int64_t d = fEnvelopeEnabled ? fEnvelopeStretch + 1 : 1;
-    const int64_t l = (int64_t { entry.fStretchEnd } - entry.fStart) * d / 100 + (int64_t { entry.fEnd } - entry.fStretchEnd);
+    const int64_t l = (int64_t{entry.fStretchEnd} - entry.fStart) * d / 100 + (int64_t{entry.fEnd} - entry.fStretchEnd);
     voice.fFadeStep = l > 1 ? 1.0f / static_cast<float>(l) : 1.0f;
     voice.fRegionStart = entry.fStretchStart;
     voice.fRegionEnd = entry.fStretchEnd;
     voice.fLoopState = 0;
     voice.fCompensation = 1.0f;
     const int32_t loopLength = entry.fStretchEnd - entry.fStretchStart;
-    voice.fCompensationStep = loopLength > 0 ? (1.0f - entry.fStretchLevelRatio) / static_cast<float>(loopLength) : 0.0f;
+    voice.fCompensationStep =
+        loopLength > 0 ? (1.0f - entry.fStretchLevelRatio) / static_cast<float>(loopLength) : 0.0f;
     if (fShaperAttack > 0) {
         voice.fShaperStage = 1;
         voice.fShaperLevel = 0.0f;
@@ -242,7 +240,7 @@ int32_t CTavorinSampler::GetEntryRenderLength(const TPlayListEntry& entry) const
     double s = f / (step * 0.00006103515625);
     if (fEnvelopeEnabled && fEnvelopeDecay < 1023) {
         double e = voice.fStage == 1 ? 64.0 / fRampStep[fEnvelopeAttack] : 0.0;
-        e += 64.0 * kLnSilentLevel / std::log(double { fDecayFactor[fEnvelopeDecay] });
+        e += 64.0 * kLnSilentLevel / std::log(double{fDecayFactor[fEnvelopeDecay]});
         s = std::min(s, e);
     }
     s = std::max(s, 1.0);

@@ -9,29 +9,31 @@ class CABCWaveSample;
 
 // One voice of the sampler. Mode 1 is an envelope voice (one play-list entry with envelope,
 // stretch loop and transient shaper), mode 2 a plain voice (one-shot or looping, as recorded).
-struct TSamplerVoice {
-    int32_t fMode { 0 };
-    int32_t fPosition { 0 };
-    uint32_t fFraction { 0 };
-    float fRateRatio { 0.0f };
-    int32_t fLoopState { 0 };
-    int32_t fRegionStart { 0 };
-    int32_t fRegionEnd { 0 };
-    int32_t fStage { 0 };
-    float fEnvelopeLevel { 0.0f };
-    float fGain { 0.0f };
-    bool fInStretchLoop { false };
-    float fFadeLevel { 0.0f };
-    float fFadeStep { 0.0f };
-    float fCompensation { 0.0f };
-    float fCompensationStep { 0.0f };
-    int32_t fShaperStage { 0 };
-    float fShaperLevel { 0.0f };
+struct TSamplerVoice
+{
+    int32_t fMode{0};
+    int32_t fPosition{0};
+    uint32_t fFraction{0};
+    float fRateRatio{0.0f};
+    int32_t fLoopState{0};
+    int32_t fRegionStart{0};
+    int32_t fRegionEnd{0};
+    int32_t fStage{0};
+    float fEnvelopeLevel{0.0f};
+    float fGain{0.0f};
+    bool fInStretchLoop{false};
+    float fFadeLevel{0.0f};
+    float fFadeStep{0.0f};
+    float fCompensation{0.0f};
+    float fCompensationStep{0.0f};
+    int32_t fShaperStage{0};
+    float fShaperLevel{0.0f};
 };
 
 // The voice engine of a sequencer: eight voices, six-tap windowed-sinc interpolation, 64 output
 // frames per call. Rendering never allocates, never waits and never throws.
-class CTavorinSampler {
+class CTavorinSampler
+{
 public:
     static constexpr int32_t kVoiceCount = 8;
     static constexpr int32_t kBlockFrames = 64;
@@ -107,28 +109,28 @@ private:
     void Interpolate(uint32_t fraction, int32_t step, float gain, float attackStep, float gainStep, float target,
                      float& finalGain, float* left, float* right) const;
 
-    uint16_t fCurrentVoice { 0 };
-    CABCWaveSample* fWaveSample { nullptr };
-    uint32_t fOutputRate { 0 };
-    NSEngine::TRelaxed<int16_t> fPitch { 0 };
-    NSEngine::TRelaxed<float> fGain { 1000.0f };
-    NSEngine::TRelaxed<bool> fEnvelopeEnabled { true };
-    NSEngine::TRelaxed<int16_t> fEnvelopeAttack { 21 };
-    NSEngine::TRelaxed<int16_t> fEnvelopeDecay { 1023 };
-    NSEngine::TRelaxed<int16_t> fEnvelopeStretch { 40 };
-    NSEngine::TRelaxed<bool> fShaperEnabled { false };
-    NSEngine::TRelaxed<int16_t> fShaperThreshold { 77 };
-    NSEngine::TRelaxed<int16_t> fShaperRatio { 39 };
-    NSEngine::TRelaxed<int16_t> fShaperAttack { 193 };
-    NSEngine::TRelaxed<int16_t> fShaperRelease { 350 };
-    const float* fRampStep { nullptr };
-    const float* fDecayFactor { nullptr };
-    const int32_t* fPitchTable { nullptr };
-    const float* fKernel { nullptr };
+    uint16_t fCurrentVoice{0};
+    CABCWaveSample* fWaveSample{nullptr};
+    uint32_t fOutputRate{0};
+    NSEngine::TRelaxed<int16_t> fPitch{0};
+    NSEngine::TRelaxed<float> fGain{1000.0f};
+    NSEngine::TRelaxed<bool> fEnvelopeEnabled{true};
+    NSEngine::TRelaxed<int16_t> fEnvelopeAttack{21};
+    NSEngine::TRelaxed<int16_t> fEnvelopeDecay{1023};
+    NSEngine::TRelaxed<int16_t> fEnvelopeStretch{40};
+    NSEngine::TRelaxed<bool> fShaperEnabled{false};
+    NSEngine::TRelaxed<int16_t> fShaperThreshold{77};
+    NSEngine::TRelaxed<int16_t> fShaperRatio{39};
+    NSEngine::TRelaxed<int16_t> fShaperAttack{193};
+    NSEngine::TRelaxed<int16_t> fShaperRelease{350};
+    const float* fRampStep{nullptr};
+    const float* fDecayFactor{nullptr};
+    const int32_t* fPitchTable{nullptr};
+    const float* fKernel{nullptr};
     std::unique_ptr<float[]> fScratchLeft;
     std::unique_ptr<float[]> fScratchRight;
     TSamplerVoice fVoices[kVoiceCount];
     mutable NSEngine::CMutexOwner fMeterLock;
-    mutable float fMinShaperGain { 1.0f };
-    mutable float fMaxShaperGain { 1.0f };
+    mutable float fMinShaperGain{1.0f};
+    mutable float fMaxShaperGain{1.0f};
 };

@@ -37,10 +37,7 @@ CTavorinSequencer::CTavorinSequencer(const CTavorinSequencer& other)
     ResetPlayPositionToLoop();
 }
 
-CTavorinSequencer::~CTavorinSequencer()
-{
-    delete fPlayList;
-}
+CTavorinSequencer::~CTavorinSequencer() { delete fPlayList; }
 
 uint32_t CTavorinSequencer::TempoFromLength(int64_t frames, uint32_t rate, uint32_t beats)
 {
@@ -53,7 +50,7 @@ uint32_t CTavorinSequencer::TempoFromLength(int64_t frames, uint32_t rate, uint3
 uint32_t CTavorinSequencer::CalcLoopTempo() const
 {
     const uint32_t beats = fBars * fNumerator + fBeats;
-    return TempoFromLength(int64_t { LoopEnd() } - LoopStart(), GetSourceSampleRate(), beats);
+    return TempoFromLength(int64_t{LoopEnd()} - LoopStart(), GetSourceSampleRate(), beats);
 }
 
 // Tempo may come from a file; 0 would divide by zero on the audio thread.
@@ -114,15 +111,9 @@ void CTavorinSequencer::SetOutputSampleRate(uint32_t rate)
     fEqualizer.SetSampleRate(rate);
 }
 
-uint32_t CTavorinSequencer::GetSourceSampleRate() const
-{
-    return SampleRateOf(fWaveSample);
-}
+uint32_t CTavorinSequencer::GetSourceSampleRate() const { return SampleRateOf(fWaveSample); }
 
-int32_t CTavorinSequencer::FrameCount() const
-{
-    return fWaveSample ? std::max(fWaveSample->GetFrameCount(), 0) : 0;
-}
+int32_t CTavorinSequencer::FrameCount() const { return fWaveSample ? std::max(fWaveSample->GetFrameCount(), 0) : 0; }
 
 // Locators are kept inside the sample whatever a file stored.
 int32_t CTavorinSequencer::LoopStart() const
@@ -143,19 +134,13 @@ int32_t CTavorinSequencer::SourceToOutputFramesScaled(int64_t frames, bool scale
     // Kept well inside 32 bits so that timeline sums of a few terms cannot overflow.
     const int32_t limit = 1 << 30;
     return NSEngine::Clamp(
-        NSEngine::SaturateToInt32(static_cast<double>(GetOutputSampleRate()) * v / GetSourceSampleRate() + 0.5),
-        -limit, limit);
+        NSEngine::SaturateToInt32(static_cast<double>(GetOutputSampleRate()) * v / GetSourceSampleRate() + 0.5), -limit,
+        limit);
 }
 
-uint32_t CTavorinSequencer::SourceToOutputFrames(int32_t frames) const
-{
-    return static_cast<uint32_t>(S(frames));
-}
+uint32_t CTavorinSequencer::SourceToOutputFrames(int32_t frames) const { return static_cast<uint32_t>(S(frames)); }
 
-const TPlayList& CTavorinSequencer::PlayList() const
-{
-    return fPlayList ? *fPlayList : kEmptyList;
-}
+const TPlayList& CTavorinSequencer::PlayList() const { return fPlayList ? *fPlayList : kEmptyList; }
 
 size_t CTavorinSequencer::FindEntryAt(const TPlayList& list, int32_t frame)
 {
@@ -203,9 +188,9 @@ void CTavorinSequencer::ResetTimeline(const TPlayList& list, int32_t slice)
         origin = ls;
         first = FindFirstLoopEntry(list);
     }
-    fTime = R(S(int64_t { list[first].fStart } - origin));
+    fTime = R(S(int64_t{list[first].fStart} - origin));
     for (size_t i = first + 1; i < list.size() && list[i].fStart <= slice; ++i)
-        fTime = std::max(R(S(int64_t { list[i].fStart } - origin)), fTime + kBlockFrames);
+        fTime = std::max(R(S(int64_t{list[i].fStart} - origin)), fTime + kBlockFrames);
     fDuration = 0;
 }
 
@@ -219,22 +204,21 @@ void CTavorinSequencer::ScheduleNextSlice()
     if (next > cur) {
         if (cur < ls && ls <= next) {
             fCountdown = std::max(R(S(next)), fTime + kBlockFrames) - fTime;
-            fTime = R(S(int64_t { next } - ls));
+            fTime = R(S(int64_t{next} - ls));
             fDuration = 0;
         } else {
-            const int32_t t = cur >= ls ? R(S(int64_t { next } - ls)) : R(S(next));
+            const int32_t t = cur >= ls ? R(S(int64_t{next} - ls)) : R(S(next));
             fCountdown = std::max(t, fTime + kBlockFrames) - fTime;
             fDuration = fCountdown;
         }
     } else {
         int64_t c;
         if (cur >= ls && cur < le)
-            c = int64_t { S(int64_t { le } - ls) } + S(next >= ls ? int64_t { next } - ls : next) -
-                S(int64_t { cur } - ls);
+            c = int64_t{S(int64_t{le} - ls)} + S(next >= ls ? int64_t{next} - ls : next) - S(int64_t{cur} - ls);
         else
-            c = int64_t { S(FrameCount()) } + S(next) - S(cur);
+            c = int64_t{S(FrameCount())} + S(next) - S(cur);
         fCountdown = std::max(R(NSEngine::SaturateToInt32(static_cast<double>(c))), kBlockFrames);
-        fTime = next >= ls ? R(S(int64_t { next } - ls)) : R(S(next));
+        fTime = next >= ls ? R(S(int64_t{next} - ls)) : R(S(next));
         fDuration = 0;
     }
     fScheduledLoopTempo = static_cast<int32_t>(CalcLoopTempo());
@@ -484,10 +468,7 @@ void CTavorinSequencer::SetSliceSequence(CSliceSequence* sequence)
     RebuildPlayList();
 }
 
-void CTavorinSequencer::SetWaveSample(CABCWaveSample* sample)
-{
-    SetWaveSampleAndSliceSequence(sample, fSliceSequence);
-}
+void CTavorinSequencer::SetWaveSample(CABCWaveSample* sample) { SetWaveSampleAndSliceSequence(sample, fSliceSequence); }
 
 void CTavorinSequencer::SetWaveSampleAndSliceSequence(CABCWaveSample* sample, CSliceSequence* sequence)
 {
@@ -639,11 +620,11 @@ void CTavorinSequencer::LoopStep()
             const int32_t position = fReportedPosition;
             int64_t d;
             if (fLoopSlice > position)
-                d = int64_t { fLoopSlice } - position;
+                d = int64_t{fLoopSlice} - position;
             else if (position >= le)
-                d = int64_t { FrameCount() } - position + fLoopSlice;
+                d = int64_t{FrameCount()} - position + fLoopSlice;
             else
-                d = int64_t { le } - position + (fLoopSlice >= ls ? int64_t { fLoopSlice } - ls : fLoopSlice);
+                d = int64_t{le} - position + (fLoopSlice >= ls ? int64_t{fLoopSlice} - ls : fLoopSlice);
             fCountdown = R(SourceToOutputFramesScaled(d, false));
             fScheduledLoopTempo = static_cast<int32_t>(CalcLoopTempo());
             fScheduledTempo = static_cast<int32_t>(fTempo);
@@ -707,7 +688,7 @@ void CTavorinSequencer::LoopStep()
 
 void CTavorinSequencer::RenderBlock(float* left, float* right)
 {
-    float* buffers[2] = { left, right };
+    float* buffers[2] = {left, right};
     fSampler.Render(buffers);
     fEqualizer.Process(buffers);
 }

@@ -16,7 +16,8 @@ class CSliceSequence;
 // offline rendering for the exporter.
 //
 // Lock order: the state lock, then the play-list lock. The audio thread only try-locks.
-class CTavorinSequencer {
+class CTavorinSequencer
+{
 public:
     enum EState : int32_t { kIdle = 0, kStopping = 1, kPlayingLoop = 2, kPlayingSlice = 3 };
     enum ECommand : int32_t { kNoCommand = 0, kPlayLoopCommand = 1, kPlaySliceCommand = 2, kStopCommand = 3 };
@@ -168,38 +169,38 @@ private:
     void RenderBlock(float* left, float* right);
     void FollowIdlePosition();
 
-    CABCWaveSample* fWaveSample { nullptr };
-    CSliceSequence* fSliceSequence { nullptr };
+    CABCWaveSample* fWaveSample{nullptr};
+    CSliceSequence* fSliceSequence{nullptr};
     CTavorinSampler fSampler;
     CEqualizerEffect fEqualizer;
     CLevelMeter fMeter;
     NSEngine::CMutexOwner fPlayListLock;
-    TPlayList* fPlayList { nullptr };
+    TPlayList* fPlayList{nullptr};
     NSEngine::CMutexOwner fStateLock;
-    NSEngine::TRelaxed<int32_t> fState { kIdle };
-    NSEngine::TRelaxed<int32_t> fCommand { kNoCommand };
+    NSEngine::TRelaxed<int32_t> fState{kIdle};
+    NSEngine::TRelaxed<int32_t> fCommand{kNoCommand};
     TPlayListEntry fCurrentEntry;
-    int32_t fStartPosition { 0 };
-    int32_t fReportedPosition { 0 };
-    bool fFollowsVoice { false };
-    int32_t fLeftover { 0 };
-    float fBlockLeft[kBlockFrames] {};
-    float fBlockRight[kBlockFrames] {};
-    int32_t fLoopSlice { -1 };
-    int32_t fTime { -1 };
-    int32_t fDuration { 0 };
-    int32_t fCountdown { 0 };
-    int32_t fScheduledLoopTempo { -1 };
-    int32_t fScheduledTempo { -1 };
-    int32_t fSeenLoopStart { -1 };
-    int32_t fSeenLoopEnd { -1 };
-    bool fEnvelopeVoice { false };
-    bool fSwitchPending { false };
-    bool fSilenceSelected { false };
-    uint32_t fTempo { 130000 };
-    uint32_t fNumerator { 4 };
-    uint32_t fDenominator { 4 };
-    uint32_t fBars { 0 };
-    uint32_t fBeats { 0 };
-    bool fPreviewEnabled { false };
+    int32_t fStartPosition{0};
+    int32_t fReportedPosition{0};
+    bool fFollowsVoice{false};
+    int32_t fLeftover{0};
+    float fBlockLeft[kBlockFrames]{};
+    float fBlockRight[kBlockFrames]{};
+    int32_t fLoopSlice{-1};
+    int32_t fTime{-1};
+    int32_t fDuration{0};
+    int32_t fCountdown{0};
+    int32_t fScheduledLoopTempo{-1};
+    int32_t fScheduledTempo{-1};
+    int32_t fSeenLoopStart{-1};
+    int32_t fSeenLoopEnd{-1};
+    bool fEnvelopeVoice{false};
+    bool fSwitchPending{false};
+    bool fSilenceSelected{false};
+    uint32_t fTempo{130000};
+    uint32_t fNumerator{4};
+    uint32_t fDenominator{4};
+    uint32_t fBars{0};
+    uint32_t fBeats{0};
+    bool fPreviewEnabled{false};
 };

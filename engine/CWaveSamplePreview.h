@@ -3,7 +3,8 @@
 #include <memory>
 
 // Peak preview of a wave sample: a minimum and maximum per block of 64 frames.
-class CWaveSamplePreview {
+class CWaveSamplePreview
+{
 public:
     CWaveSamplePreview(int32_t blockCount, bool stereo);
     CWaveSamplePreview(const CWaveSamplePreview& other);
@@ -27,12 +28,9 @@ public:
     const int16_t* GetPeaks(int32_t channel) const { return Channel(channel); }
 
 private:
-    int16_t* Channel(int32_t channel) const
-    {
-        return (channel == 1 || !fChannel2) ? fChannel1.get() : fChannel2.get();
-    }
+    int16_t* Channel(int32_t channel) const { return (channel == 1 || !fChannel2) ? fChannel1.get() : fChannel2.get(); }
 
-    int32_t fBlockCount { 0 };
+    int32_t fBlockCount{0};
     std::unique_ptr<int16_t[]> fChannel1;
     std::unique_ptr<int16_t[]> fChannel2;
 };

@@ -4,9 +4,6 @@
 
 namespace NSEngine {
 
-void ThrowFormatViolation()
-{
-    NSTrasko::NSFrameworkErrors::ThrowFormatViolation();
-}
+void ThrowFormatViolation() { NSTrasko::NSFrameworkErrors::ThrowFormatViolation(); }
 
 } // namespace NSEngine

@@ -39,17 +39,15 @@ inline int32_t SaturateToInt32(double v)
 constexpr uint32_t kMinSampleRate = 11025;
 constexpr uint32_t kMaxSampleRate = 1000000;
 
-inline uint32_t ClampSampleRate(uint32_t rate)
-{
-    return Clamp<uint32_t>(rate, kMinSampleRate, kMaxSampleRate);
-}
+inline uint32_t ClampSampleRate(uint32_t rate) { return Clamp<uint32_t>(rate, kMinSampleRate, kMaxSampleRate); }
 
 // A setting written by the user-interface thread and read once per block by the audio thread:
 // relaxed atomic access, which costs nothing over a plain load or store.
 template <typename T>
-class TRelaxed {
+class TRelaxed
+{
 public:
-    TRelaxed(T value = T {}) : fValue(value) {}
+    TRelaxed(T value = T{}) : fValue(value) {}
     TRelaxed(const TRelaxed& other) : fValue(other.Get()) {}
     TRelaxed& operator=(const TRelaxed& other)
     {
@@ -72,7 +70,8 @@ private:
 #if defined(__SANITIZE_THREAD__)
 // ThreadSanitizer does not see the base mutex's timed first wait (pthread_mutex_clocklock) and
 // would report every guarded access as a race; its builds use a plain re-entrant mutex instead.
-class CMutexOwner {
+class CMutexOwner
+{
 public:
     void Lock() { fMutex.lock(); }
     bool TryLock() { return fMutex.try_lock(); }
@@ -83,7 +82,8 @@ private:
 };
 
 template <bool kTry>
-class TMutexGuard {
+class TMutexGuard
+{
 public:
     explicit TMutexGuard(CMutexOwner& owner) : fOwner(owner), fLocked(true)
     {

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr int32_t kBlockFrames = 0x100000;
-constexpr NSTrasko::TResourceID kFindingSlicesText { NSTrasko::kStringListKind, 129, 20 };
-constexpr NSTrasko::TResourceID kAnalyzeInterruptedAlert { NSTrasko::kAlertListKind, 129, 2012 };
+constexpr NSTrasko::TResourceID kFindingSlicesText{NSTrasko::kStringListKind, 129, 20};
+constexpr NSTrasko::TResourceID kAnalyzeInterruptedAlert{NSTrasko::kAlertListKind, 129, 2012};
 
 int32_t DetectorValue(const CABCWaveSample& sample, int32_t frame)
 {
@@ -24,23 +24,21 @@ int32_t DetectorValue(const CABCWaveSample& sample, int32_t frame)
     return (left + sample.GetInt16(frame, 2)) / 2;
 }
 
-bool OppositeSigns(int32_t a, int32_t b)
-{
-    return (a > 0 && b < 0) || (a < 0 && b > 0);
-}
+bool OppositeSigns(int32_t a, int32_t b) { return (a > 0 && b < 0) || (a < 0 && b > 0); }
 
 // State of the detector between frames (all values fit in 16 bits).
-struct CDetector {
-    int32_t prev { 0 };
-    int32_t hold { 100 };
-    int32_t floor { 100 };
-    bool tracking { false };
-    int32_t peak { 0 };
-    int32_t ref { 0 };
-    int32_t counter { 0 };
-    int32_t peakIndex { 0 };
-    int32_t windowEnd { 300 };
-    int32_t windowStep { 200 };
+struct CDetector
+{
+    int32_t prev{0};
+    int32_t hold{100};
+    int32_t floor{100};
+    bool tracking{false};
+    int32_t peak{0};
+    int32_t ref{0};
+    int32_t counter{0};
+    int32_t peakIndex{0};
+    int32_t windowEnd{300};
+    int32_t windowStep{200};
 };
 
 } // namespace
@@ -103,7 +101,7 @@ void CSliceSequence::Analyze()
         // Locals keep the detector in registers through the hot loop.
         CDetector d = det;
         for (int32_t k = 0; k < count; ++k) {
-            const int32_t s = stereo ? (int32_t { c1[k] } + c2[k]) / 2 : c1[k];
+            const int32_t s = stereo ? (int32_t{c1[k]} + c2[k]) / 2 : c1[k];
             // The rise is formed in 32 bits and saturated rather than wrapped in 16.
             const int32_t rise = std::min(std::abs(2 * s - d.prev), 32767);
             d.prev = s;

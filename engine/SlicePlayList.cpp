@@ -10,7 +10,8 @@
 
 namespace {
 
-class CListBuilder {
+class CListBuilder
+{
 public:
     explicit CListBuilder(TPlayList& list) : fList(list) {}
     // Empty pieces (possible with locators from a file in odd places) add nothing.
@@ -27,10 +28,7 @@ private:
     TPlayList& fList;
 };
 
-float Level(const CABCWaveSample& sample, int32_t frame)
-{
-    return std::fabs(sample.GetFloat(frame, 1));
-}
+float Level(const CABCWaveSample& sample, int32_t frame) { return std::fabs(sample.GetFloat(frame, 1)); }
 
 } // namespace
 
@@ -55,7 +53,7 @@ TPlayList* BuildSlicePlayList(const CABCWaveSample& sample, const CSliceSequence
         const int32_t next = i + 1 < active.size() ? active[i + 1]->GetPosition() : n;
         int32_t regionStart = p;
         const int32_t regionEnd =
-            previewActive ? static_cast<int32_t>(std::min<int64_t>(int64_t { p } + slice.GetLength(), next)) : next;
+            previewActive ? static_cast<int32_t>(std::min<int64_t>(int64_t{p} + slice.GetLength(), next)) : next;
 
         if (i == 0 && p > 0) {
             int32_t cursor = 0;
@@ -119,7 +117,7 @@ void ComputeStretchLoop(TPlayListEntry& entry, const CABCWaveSample& sample)
     const int32_t b = a;
     const int32_t c = NSEngine::MulDiv(20000, rate, 44100);
     entry.ClearStretchLoop();
-    if (int64_t { entry.fEnd } - entry.fStart < int64_t { a } + 2 * b)
+    if (int64_t{entry.fEnd} - entry.fStart < int64_t{a} + 2 * b)
         return;
 
     int32_t stretchEnd = entry.fEnd - a;

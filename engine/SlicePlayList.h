@@ -6,12 +6,13 @@ class CABCWaveSample;
 class CSliceSequence;
 
 // One region of the wave sample that the sequencer plays as one voice.
-struct TPlayListEntry {
-    int32_t fStart { 0 };
-    int32_t fEnd { 0 };
-    int32_t fStretchStart { 0 };
-    int32_t fStretchEnd { 0 };
-    float fStretchLevelRatio { 0.0f };
+struct TPlayListEntry
+{
+    int32_t fStart{0};
+    int32_t fEnd{0};
+    int32_t fStretchStart{0};
+    int32_t fStretchEnd{0};
+    float fStretchLevelRatio{0.0f};
 
     void SetStartAndEnd(int32_t start, int32_t end)
     {

@@ -13,7 +13,8 @@
 namespace NSEngine {
 
 template <typename T, int Bits>
-class TWaveSampleStorage : public CABCWaveSample {
+class TWaveSampleStorage : public CABCWaveSample
+{
 public:
     static constexpr int32_t kMax = (1 << (Bits - 1)) - 1;
     static constexpr int32_t kMin = -(1 << (Bits - 1));
@@ -67,10 +68,7 @@ public:
     {
         return static_cast<float>(Channel(channel)[frame]) * kReadScale;
     }
-    void SetFloat(int32_t frame, float value, int32_t channel) override
-    {
-        Channel(channel)[frame] = FromFloat(value);
-    }
+    void SetFloat(int32_t frame, float value, int32_t channel) override { Channel(channel)[frame] = FromFloat(value); }
     void ReadFloatRun(int32_t first, int32_t count, float* destination, int32_t channel) const override
     {
         const T* data = Channel(channel) + first;
@@ -229,10 +227,7 @@ private:
         return std::unique_ptr<T[]>(new T[static_cast<size_t>(frames)]());
     }
 
-    T* Channel(int32_t channel) const
-    {
-        return (channel == 1 || !fChannel2) ? fChannel1.get() : fChannel2.get();
-    }
+    T* Channel(int32_t channel) const { return (channel == 1 || !fChannel2) ? fChannel1.get() : fChannel2.get(); }
 
     static T FromFloat(float value)
     {

@@ -8,7 +8,8 @@ namespace NSTrasko {
 class CMedia;
 }
 
-class CInputBitStream {
+class CInputBitStream
+{
 public:
     static constexpr int kBufferBytes = 4096;
 
@@ -23,7 +24,11 @@ public:
     uint32_t ReadBits(int count);
     void SkipBits(int count);
     // Drops the rest of the current word.
-    void ResetBitPosition() { fBitsLeft = 0; fWord = 0; }
+    void ResetBitPosition()
+    {
+        fBitsLeft = 0;
+        fWord = 0;
+    }
 
     int64_t GetWordsRead() const { return fBytesTaken / 4 - (fBitsLeft > 0 ? 1 : 0); }
 
@@ -31,10 +36,10 @@ private:
     void FetchWord();
 
     NSTrasko::CMedia* fMedia;
-    uint32_t fWord { 0 };
-    int fBitsLeft { 0 };
+    uint32_t fWord{0};
+    int fBitsLeft{0};
     std::unique_ptr<uint8_t[]> fBuffer;
-    int fOffset { 0 };
-    int fValid { 0 };
-    int64_t fBytesTaken { 0 };
+    int fOffset{0};
+    int fValid{0};
+    int64_t fBytesTaken{0};
 };

@@ -48,7 +48,7 @@ void CKOBACompressor::WriteValue(COutputBitStream& stream, uint32_t value, uint3
     }
     // Truncated binary code of the remainder.
     const int n = NSKOBA::BitLength(divisor);
-    const uint32_t t = static_cast<uint32_t>((uint64_t { 1 } << n) - divisor);
+    const uint32_t t = static_cast<uint32_t>((uint64_t{1} << n) - divisor);
     if (value < t)
         stream.WriteBits(n - 1, value);
     else

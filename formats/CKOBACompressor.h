@@ -8,7 +8,8 @@
 
 class COutputBitStream;
 
-class CKOBACompressor {
+class CKOBACompressor
+{
 public:
     // channels: 1 or 2. The bit stream must outlive the compressor.
     CKOBACompressor(COutputBitStream& stream, int channels);

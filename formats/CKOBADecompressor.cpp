@@ -48,7 +48,7 @@ uint32_t CKOBADecompressor::ReadValue(CInputBitStream& stream, uint32_t m)
             NSKOBA::ThrowBadCode();
     }
     const int n = NSKOBA::BitLength(static_cast<uint32_t>(divisor));
-    const uint64_t t = (uint64_t { 1 } << n) - divisor;
+    const uint64_t t = (uint64_t{1} << n) - divisor;
     const uint64_t r = n > 1 ? stream.ReadBits(n - 1) : 0;
     const uint64_t value = r < t ? sum + r : sum + 2 * r + stream.ReadBit() - t;
     if (value > UINT32_MAX)

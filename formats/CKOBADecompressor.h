@@ -7,7 +7,8 @@
 
 class CInputBitStream;
 
-class CKOBADecompressor {
+class CKOBADecompressor
+{
 public:
     CKOBADecompressor(CInputBitStream& stream, int channels);
 

@@ -9,12 +9,12 @@
 
 // The bit position in locals for one call. A word is fetched only when a code needs bits
 // beyond those held, so the decoder never reads a word the stream does not need.
-class COptimizedKOBADecompressor::CReader {
+class COptimizedKOBADecompressor::CReader
+{
 public:
     explicit CReader(COptimizedKOBADecompressor& owner)
         : fOwner(owner), fBits(owner.fBits), fCount(owner.fBitCount), fNext(owner.fNext), fEnd(owner.fEnd)
-    {
-    }
+    {}
     void Save()
     {
         fOwner.fBits = fBits;
@@ -36,7 +36,7 @@ public:
             Consume(zeros + 1);
             const uint32_t sum = static_cast<uint32_t>(zeros) * m;
             const int n = NSKOBA::BitLength(m);
-            const uint32_t t = static_cast<uint32_t>((uint64_t { 1 } << n) - m);
+            const uint32_t t = static_cast<uint32_t>((uint64_t{1} << n) - m);
             // Truncated binary: n - 1 bits, or n bits when those are not below t.
             const uint32_t p = static_cast<uint32_t>(fBits >> (64 - n));
             const uint32_t r = p >> 1;
@@ -157,15 +157,15 @@ private:
 
 namespace {
 
-struct TLocalState {
+struct TLocalState
+{
     uint32_t d0, d1, d2, d3, d4;
     uint32_t s0, s1, s2, s3, s4;
 
     explicit TLocalState(const TKOBAChannelState& state)
-        : d0(state.d[0]), d1(state.d[1]), d2(state.d[2]), d3(state.d[3]), d4(state.d[4]),
-          s0(state.s[0]), s1(state.s[1]), s2(state.s[2]), s3(state.s[3]), s4(state.s[4])
-    {
-    }
+        : d0(state.d[0]), d1(state.d[1]), d2(state.d[2]), d3(state.d[3]), d4(state.d[4]), s0(state.s[0]),
+          s1(state.s[1]), s2(state.s[2]), s3(state.s[3]), s4(state.s[4])
+    {}
     void Store(TKOBAChannelState& state) const
     {
         state.d[0] = d0, state.d[1] = d1, state.d[2] = d2, state.d[3] = d3, state.d[4] = d4;
@@ -180,10 +180,14 @@ struct TLocalState {
         // new sample; the differences then follow from the sample.
         const uint32_t p1 = d0, p2 = p1 + d1, p3 = p2 + d2, p4 = p3 + d3;
         uint32_t best = s0, base = 0;
-        if (s1 < best) best = s1, base = p1;
-        if (s2 < best) best = s2, base = p2;
-        if (s3 < best) best = s3, base = p3;
-        if (s4 < best) best = s4, base = p4;
+        if (s1 < best)
+            best = s1, base = p1;
+        if (s2 < best)
+            best = s2, base = p2;
+        if (s3 < best)
+            best = s3, base = p3;
+        if (s4 < best)
+            best = s4, base = p4;
         const uint32_t x = base + NSKOBA::UnZigZag(reader.ReadValue(NSKOBA::Parameter(best)));
         const uint32_t n1 = x - d0, n2 = n1 - d1, n3 = n2 - d2;
         d4 = n3 - d3, d3 = n3, d2 = n2, d1 = n1, d0 = x;
@@ -220,15 +224,9 @@ void COptimizedKOBADecompressor::ResetStates()
         NSKOBA::ResetState(state);
 }
 
-void COptimizedKOBADecompressor::CopyStatesIn(const void* block)
-{
-    std::memcpy(fStates, block, sizeof(fStates));
-}
+void COptimizedKOBADecompressor::CopyStatesIn(const void* block) { std::memcpy(fStates, block, sizeof(fStates)); }
 
-void COptimizedKOBADecompressor::Refill()
-{
-    NSKOBA::ThrowUnderflow();
-}
+void COptimizedKOBADecompressor::Refill() { NSKOBA::ThrowUnderflow(); }
 
 template <int Channels, typename T>
 [[gnu::always_inline]] inline void COptimizedKOBADecompressor::Decode(int32_t frames, T* destination)
@@ -260,7 +258,8 @@ template <int Channels, typename T>
 #define KOBA_BLOCK_LOOP
 #endif
 
-KOBA_BLOCK_LOOP void COptimizedKOBADecompressor::DecodeMono(int32_t frames, int16_t* destination16, int32_t* destination32)
+KOBA_BLOCK_LOOP void COptimizedKOBADecompressor::DecodeMono(int32_t frames, int16_t* destination16,
+                                                            int32_t* destination32)
 {
     if (destination16)
         Decode<1>(frames, destination16);
@@ -268,7 +267,8 @@ KOBA_BLOCK_LOOP void COptimizedKOBADecompressor::DecodeMono(int32_t frames, int1
         Decode<1>(frames, destination32);
 }
 
-KOBA_BLOCK_LOOP void COptimizedKOBADecompressor::DecodeStereo(int32_t frames, int16_t* destination16, int32_t* destination32)
+KOBA_BLOCK_LOOP void COptimizedKOBADecompressor::DecodeStereo(int32_t frames, int16_t* destination16,
+                                                              int32_t* destination32)
 {
     if (destination16)
         Decode<2>(frames, destination16);
@@ -278,8 +278,7 @@ KOBA_BLOCK_LOOP void COptimizedKOBADecompressor::DecodeStereo(int32_t frames, in
 
 COptimizedKOBADecompressorFromMedia::COptimizedKOBADecompressorFromMedia(NSTrasko::CMedia& media)
     : fMedia(&media), fWords(new uint32_t[kBufferWords])
-{
-}
+{}
 
 COptimizedKOBADecompressorFromMedia::~COptimizedKOBADecompressorFromMedia() = default;
 

@@ -11,7 +11,8 @@ namespace NSTrasko {
 class CMedia;
 }
 
-class COptimizedKOBADecompressor {
+class COptimizedKOBADecompressor
+{
 public:
     COptimizedKOBADecompressor();
     virtual ~COptimizedKOBADecompressor();
@@ -41,16 +42,17 @@ private:
     void Decode(int32_t frames, T* destination);
 
     TKOBAChannelState fStates[NSKOBA::kMaxChannels];
-    const uint32_t* fNext { nullptr };
-    const uint32_t* fEnd { nullptr };
+    const uint32_t* fNext{nullptr};
+    const uint32_t* fEnd{nullptr};
     // Bits not yet taken, left-aligned, and how many there are.
-    uint64_t fBits { 0 };
-    int fBitCount { 0 };
+    uint64_t fBits{0};
+    int fBitCount{0};
 };
 
 // The fast decoder over a media: it reads whole words from the media's current position,
 // 16384 at a time; a word the media does not hold is "bad format".
-class COptimizedKOBADecompressorFromMedia : public COptimizedKOBADecompressor {
+class COptimizedKOBADecompressorFromMedia : public COptimizedKOBADecompressor
+{
 public:
     static constexpr int kBufferWords = 16384;
 

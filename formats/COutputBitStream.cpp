@@ -4,15 +4,13 @@
 
 COutputBitStream::COutputBitStream(NSTrasko::CMedia& media)
     : fMedia(&media), fStartPosition(media.GetPosition()), fBuffer(new uint8_t[kBufferBytes])
-{
-}
+{}
 
 COutputBitStream::~COutputBitStream()
 {
     try {
         Flush();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void COutputBitStream::WriteBits(int count, uint32_t value)

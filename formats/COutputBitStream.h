@@ -8,7 +8,8 @@ namespace NSTrasko {
 class CMedia;
 }
 
-class COutputBitStream {
+class COutputBitStream
+{
 public:
     static constexpr int kBufferBytes = 4096;
 
@@ -35,8 +36,8 @@ private:
 
     NSTrasko::CMedia* fMedia;
     int64_t fStartPosition;
-    uint32_t fAccumulator { 0 };
-    int fBitsFree { 32 };
+    uint32_t fAccumulator{0};
+    int fBitsFree{32};
     std::unique_ptr<uint8_t[]> fBuffer;
-    int fFill { 0 };
+    int fFill{0};
 };

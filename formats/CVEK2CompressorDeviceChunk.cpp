@@ -12,8 +12,8 @@ CVEK2CompressorDeviceChunk::CVEK2CompressorDeviceChunk(NSTrasko::CMedia& media)
     fRatio = static_cast<int16_t>(media.ReadUInt16BE());
     fAttack = static_cast<int16_t>(media.ReadUInt16BE());
     fRelease = static_cast<int16_t>(media.ReadUInt16BE());
-    const bool valid = fThreshold >= 0 && fThreshold <= 127 && fRatio >= 0 && fRatio <= 127 && fAttack >= 0
-        && fAttack <= 1023 && fRelease >= 0 && fRelease <= 1023;
+    const bool valid = fThreshold >= 0 && fThreshold <= 127 && fRatio >= 0 && fRatio <= 127 && fAttack >= 0 &&
+                       fAttack <= 1023 && fRelease >= 0 && fRelease <= 1023;
     if (!valid)
         NSVEK2Errors::ThrowFormatViolation("invalid data in compressor chunk");
 }

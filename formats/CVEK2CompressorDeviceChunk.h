@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-class CVEK2CompressorDeviceChunk : public NSTrasko::CABCFormat {
+class CVEK2CompressorDeviceChunk : public NSTrasko::CABCFormat
+{
 public:
     CVEK2CompressorDeviceChunk();
     explicit CVEK2CompressorDeviceChunk(NSTrasko::CMedia& media);
@@ -20,9 +21,9 @@ public:
     int16_t GetRelease() const { return fRelease; }
 
 private:
-    bool fOn { false };
-    int16_t fThreshold { 0 };
-    int16_t fRatio { 0 };
-    int16_t fAttack { 0 };
-    int16_t fRelease { 0 };
+    bool fOn{false};
+    int16_t fThreshold{0};
+    int16_t fRatio{0};
+    int16_t fAttack{0};
+    int16_t fRelease{0};
 };

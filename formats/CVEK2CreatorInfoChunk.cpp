@@ -7,7 +7,7 @@ CVEK2CreatorInfoChunk::CVEK2CreatorInfoChunk() = default;
 
 CVEK2CreatorInfoChunk::CVEK2CreatorInfoChunk(NSTrasko::CMedia& media)
 {
-    for (std::u16string* text : { &fCreator, &fCopyright, &fURL, &fEmail, &fComment }) {
+    for (std::u16string* text : {&fCreator, &fCopyright, &fURL, &fEmail, &fComment}) {
         *text = NSTrasko::ReadText(media);
         if (text->size() > kMaxTextLength)
             NSVEK2Errors::ThrowFormatViolation("invalid data in creator info chunk");

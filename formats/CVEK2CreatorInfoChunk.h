@@ -4,7 +4,8 @@
 
 #include <string>
 
-class CVEK2CreatorInfoChunk : public NSTrasko::CABCFormat {
+class CVEK2CreatorInfoChunk : public NSTrasko::CABCFormat
+{
 public:
     static constexpr size_t kMaxTextLength = 255;
 

@@ -2,7 +2,8 @@
 // Asked before each block of audio that 'SDAT' decodes, and once after the last.
 #include <cstdint>
 
-class CVEK2DecompressCallback {
+class CVEK2DecompressCallback
+{
 public:
     virtual ~CVEK2DecompressCallback() = default;
     // True stops the decoding. This one never stops.

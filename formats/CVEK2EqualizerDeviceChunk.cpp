@@ -8,19 +8,15 @@ CVEK2EqualizerDeviceChunk::CVEK2EqualizerDeviceChunk() = default;
 CVEK2EqualizerDeviceChunk::CVEK2EqualizerDeviceChunk(NSTrasko::CMedia& media)
 {
     fOn = media.ReadUInt8() != 0;
-    struct TField {
+    struct TField
+    {
         int16_t* value;
         int16_t low, high;
     };
     const TField fields[] = {
-        { &fLowCut, 15, 12000 },
-        { &fLowFrequency, 20, 3000 },
-        { &fLowGain, -18000, 18000 },
-        { &fLowQ, 500, 10000 },
-        { &fHighFrequency, 1500, 16000 },
-        { &fHighGain, -18000, 18000 },
-        { &fHighQ, 500, 10000 },
-        { &fHighCut, 100, 20000 },
+        {&fLowCut, 15, 12000}, {&fLowFrequency, 20, 3000},     {&fLowGain, -18000, 18000},
+        {&fLowQ, 500, 10000},  {&fHighFrequency, 1500, 16000}, {&fHighGain, -18000, 18000},
+        {&fHighQ, 500, 10000}, {&fHighCut, 100, 20000},
     };
     for (const TField& field : fields)
         *field.value = static_cast<int16_t>(media.ReadUInt16BE());

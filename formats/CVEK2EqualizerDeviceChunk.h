@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-class CVEK2EqualizerDeviceChunk : public NSTrasko::CABCFormat {
+class CVEK2EqualizerDeviceChunk : public NSTrasko::CABCFormat
+{
 public:
     CVEK2EqualizerDeviceChunk();
     explicit CVEK2EqualizerDeviceChunk(NSTrasko::CMedia& media);
@@ -26,13 +27,13 @@ public:
     int16_t GetHighCut() const { return fHighCut; }
 
 private:
-    bool fOn { false };
-    int16_t fLowCut { 0 };
-    int16_t fLowFrequency { 0 };
-    int16_t fLowGain { 0 };
-    int16_t fLowQ { 0 };
-    int16_t fHighFrequency { 0 };
-    int16_t fHighGain { 0 };
-    int16_t fHighQ { 0 };
-    int16_t fHighCut { 0 };
+    bool fOn{false};
+    int16_t fLowCut{0};
+    int16_t fLowFrequency{0};
+    int16_t fLowGain{0};
+    int16_t fLowQ{0};
+    int16_t fHighFrequency{0};
+    int16_t fHighGain{0};
+    int16_t fHighQ{0};
+    int16_t fHighCut{0};
 };

@@ -21,9 +21,9 @@ CVEK2GeneralInfoChunk::CVEK2GeneralInfoChunk(NSTrasko::CMedia& media)
     fSilenceSelected = media.ReadUInt8() != 0;
 
     const int16_t gain = static_cast<int16_t>(fGain);
-    const bool valid = fBars <= 999 && fBeats <= 7 && (fBars != 0 || fBeats != 0) && fNumerator <= 15
-        && fDenominator <= 15 && fSensitivity <= 99 && fGateSensitivity <= 999 && fTempo >= 20000
-        && fTempo <= 450000 && gain >= 0 && gain <= 7943 && fPitch >= -2400 && fPitch <= 2400;
+    const bool valid = fBars <= 999 && fBeats <= 7 && (fBars != 0 || fBeats != 0) && fNumerator <= 15 &&
+                       fDenominator <= 15 && fSensitivity <= 99 && fGateSensitivity <= 999 && fTempo >= 20000 &&
+                       fTempo <= 450000 && gain >= 0 && gain <= 7943 && fPitch >= -2400 && fPitch <= 2400;
     if (!valid)
         NSVEK2Errors::ThrowFormatViolation("invalid data in general info chunk");
 }

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-class CVEK2GeneralInfoChunk : public NSTrasko::CABCFormat {
+class CVEK2GeneralInfoChunk : public NSTrasko::CABCFormat
+{
 public:
     CVEK2GeneralInfoChunk();
     explicit CVEK2GeneralInfoChunk(NSTrasko::CMedia& media);
@@ -30,16 +31,16 @@ public:
     bool IsSilenceSelected() const { return fSilenceSelected; }
 
 private:
-    uint32_t fSliceCount { 0 };
-    uint32_t fBars { 0 };
-    uint32_t fBeats { 0 };
-    uint32_t fNumerator { 0 };
-    uint32_t fDenominator { 0 };
-    uint32_t fSensitivity { 0 };
-    uint32_t fGateSensitivity { 0 };
-    uint16_t fGain { 0 };
-    int16_t fPitch { 0 };
-    uint32_t fTempo { 0 };
-    bool fExportFlag { false };
-    bool fSilenceSelected { false };
+    uint32_t fSliceCount{0};
+    uint32_t fBars{0};
+    uint32_t fBeats{0};
+    uint32_t fNumerator{0};
+    uint32_t fDenominator{0};
+    uint32_t fSensitivity{0};
+    uint32_t fGateSensitivity{0};
+    uint16_t fGain{0};
+    int16_t fPitch{0};
+    uint32_t fTempo{0};
+    bool fExportFlag{false};
+    bool fSilenceSelected{false};
 };

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <string>
 
-class CVEK2HeadChunk : public NSTrasko::CABCFormat {
+class CVEK2HeadChunk : public NSTrasko::CABCFormat
+{
 public:
     CVEK2HeadChunk();
     explicit CVEK2HeadChunk(NSTrasko::CMedia& media);
@@ -21,7 +22,7 @@ public:
     const NSTrasko::CVersionNumber& GetFormatVersion() const { return fFormatVersion; }
 
 private:
-    std::array<uint8_t, 16> fIdentifier {};
+    std::array<uint8_t, 16> fIdentifier{};
     std::u16string fName;
     NSTrasko::CVersionNumber fFormatVersion;
 };

@@ -12,10 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
-bool CVEK2DecompressCallback::ShouldCancel(uint32_t)
-{
-    return false;
-}
+bool CVEK2DecompressCallback::ShouldCancel(uint32_t) { return false; }
 
 namespace {
 

@@ -8,7 +8,8 @@
 class CABCWaveSample;
 class CVEK2DecompressCallback;
 
-class CVEK2SampleDataChunk : public NSTrasko::CABCFormat {
+class CVEK2SampleDataChunk : public NSTrasko::CABCFormat
+{
 public:
     CVEK2SampleDataChunk();
     // The sample has the format and frame count of the file's 'SINF'. A stop from the

@@ -5,11 +5,12 @@
 
 namespace {
 
-struct TDepthCode {
+struct TDepthCode
+{
     uint8_t code;
     uint32_t depth;
 };
-constexpr TDepthCode kDepthCodes[] = { { 1, 8 }, { 3, 16 }, { 5, 24 }, { 7, 32 } };
+constexpr TDepthCode kDepthCodes[] = {{1, 8}, {3, 16}, {5, 24}, {7, 32}};
 
 } // namespace
 
@@ -17,10 +18,9 @@ CVEK2SampleInfoChunk::CVEK2SampleInfoChunk() = default;
 
 CVEK2SampleInfoChunk::CVEK2SampleInfoChunk(uint32_t channels, uint32_t bitDepth, uint32_t sampleRate,
                                            uint32_t frameCount, uint32_t loopStart, uint32_t loopEnd)
-    : fChannels(channels), fBitDepth(bitDepth), fSampleRate(sampleRate), fFrameCount(frameCount),
-      fLoopStart(loopStart), fLoopEnd(loopEnd)
-{
-}
+    : fChannels(channels), fBitDepth(bitDepth), fSampleRate(sampleRate), fFrameCount(frameCount), fLoopStart(loopStart),
+      fLoopEnd(loopEnd)
+{}
 
 CVEK2SampleInfoChunk::CVEK2SampleInfoChunk(NSTrasko::CMedia& media)
 {
@@ -40,9 +40,9 @@ CVEK2SampleInfoChunk::CVEK2SampleInfoChunk(NSTrasko::CMedia& media)
     const int32_t frames = static_cast<int32_t>(fFrameCount);
     const int32_t start = static_cast<int32_t>(fLoopStart);
     const int32_t end = static_cast<int32_t>(fLoopEnd);
-    const bool valid = (fBitDepth == 16 || fBitDepth == 24) && (fChannels == 1 || fChannels == 2)
-        && fSampleRate >= 1000 && fSampleRate <= 1000000 && start >= 0 && start <= end && start < frames
-        && end <= frames;
+    const bool valid = (fBitDepth == 16 || fBitDepth == 24) && (fChannels == 1 || fChannels == 2) &&
+                       fSampleRate >= 1000 && fSampleRate <= 1000000 && start >= 0 && start <= end && start < frames &&
+                       end <= frames;
     if (!valid)
         NSVEK2Errors::ThrowFormatViolation("invalid data in sample info chunk");
 }

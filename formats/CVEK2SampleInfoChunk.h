@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-class CVEK2SampleInfoChunk : public NSTrasko::CABCFormat {
+class CVEK2SampleInfoChunk : public NSTrasko::CABCFormat
+{
 public:
     CVEK2SampleInfoChunk();
     CVEK2SampleInfoChunk(uint32_t channels, uint32_t bitDepth, uint32_t sampleRate, uint32_t frameCount,
@@ -24,10 +25,10 @@ public:
     uint32_t GetLoopEnd() const { return fLoopEnd; }
 
 private:
-    uint32_t fChannels { 0 };
-    uint32_t fBitDepth { 0 };
-    uint32_t fSampleRate { 0 };
-    uint32_t fFrameCount { 0 };
-    uint32_t fLoopStart { 0 };
-    uint32_t fLoopEnd { 0 };
+    uint32_t fChannels{0};
+    uint32_t fBitDepth{0};
+    uint32_t fSampleRate{0};
+    uint32_t fFrameCount{0};
+    uint32_t fLoopStart{0};
+    uint32_t fLoopEnd{0};
 };

@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-class CVEK2SliceChunk : public NSTrasko::CABCFormat {
+class CVEK2SliceChunk : public NSTrasko::CABCFormat
+{
 public:
     enum EFlag : uint8_t {
         kFlag_Muted = 0x01,
@@ -26,10 +27,10 @@ public:
     bool IsLocked() const { return fLocked; }
 
 private:
-    uint32_t fPosition { 0 };
-    uint32_t fLength { 0 };
-    uint16_t fLevel { 0 };
-    bool fSelected { false };
-    bool fMuted { false };
-    bool fLocked { false };
+    uint32_t fPosition{0};
+    uint32_t fLength{0};
+    uint16_t fLevel{0};
+    bool fSelected{false};
+    bool fMuted{false};
+    bool fLocked{false};
 };

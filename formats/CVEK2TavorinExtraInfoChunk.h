@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-class CVEK2TavorinExtraInfoChunk : public NSTrasko::CABCFormat {
+class CVEK2TavorinExtraInfoChunk : public NSTrasko::CABCFormat
+{
 public:
     CVEK2TavorinExtraInfoChunk();
     explicit CVEK2TavorinExtraInfoChunk(NSTrasko::CMedia& media);
@@ -24,11 +25,11 @@ public:
 
 private:
     NSTrasko::CVersionNumber fVersion;
-    uint32_t fEditTool { 0 };
-    bool fEnvelopeFlag { false };
-    bool fEqualizerFlag { false };
-    bool fTransientShaperFlag { false };
-    uint32_t fWindowWidth { 0 };
-    uint32_t fWindowHeight { 0 };
-    bool fZoomed { false };
+    uint32_t fEditTool{0};
+    bool fEnvelopeFlag{false};
+    bool fEqualizerFlag{false};
+    bool fTransientShaperFlag{false};
+    uint32_t fWindowWidth{0};
+    uint32_t fWindowHeight{0};
+    bool fZoomed{false};
 };

@@ -10,12 +10,23 @@ CVEK2TavorinInfoChunk::CVEK2TavorinInfoChunk(NSTrasko::CMedia& media)
     fVersion = NSTrasko::CVersionNumber(media);
     fPreviewEnabled = media.ReadUInt8() != 0;
     switch (media.ReadUInt8()) {
-    case 0: fRulerUnit = kRulerUnit_OldTime; break;
-    case 1: fRulerUnit = kRulerUnit_Beats; break;
-    case 10: fRulerUnit = kRulerUnit_Time; break;
-    case 11: fRulerUnit = kRulerUnit_Samples; break;
-    case 12: fRulerUnit = kRulerUnit_Beats; break;
-    default: NSVEK2Errors::ThrowFormatViolation("invalid grid/unit byte tavorin info chunk");
+    case 0:
+        fRulerUnit = kRulerUnit_OldTime;
+        break;
+    case 1:
+        fRulerUnit = kRulerUnit_Beats;
+        break;
+    case 10:
+        fRulerUnit = kRulerUnit_Time;
+        break;
+    case 11:
+        fRulerUnit = kRulerUnit_Samples;
+        break;
+    case 12:
+        fRulerUnit = kRulerUnit_Beats;
+        break;
+    default:
+        NSVEK2Errors::ThrowFormatViolation("invalid grid/unit byte tavorin info chunk");
     }
     fExportedSize = media.ReadUInt32BE();
     fActiveSliceCount = media.ReadUInt32BE();

@@ -6,7 +6,8 @@
 
 #include <cstdint>
 
-class CVEK2TavorinInfoChunk : public NSTrasko::CABCFormat {
+class CVEK2TavorinInfoChunk : public NSTrasko::CABCFormat
+{
 public:
     // The ruler unit as the reader keeps it; the file settings turn these back into the
     // codes 10, 11, 12 and 0.
@@ -30,8 +31,8 @@ public:
 
 private:
     NSTrasko::CVersionNumber fVersion;
-    bool fPreviewEnabled { false };
-    ERulerUnit fRulerUnit { kRulerUnit_Time };
-    int64_t fExportedSize { 0 };
-    uint32_t fActiveSliceCount { 0 };
+    bool fPreviewEnabled{false};
+    ERulerUnit fRulerUnit{kRulerUnit_Time};
+    int64_t fExportedSize{0};
+    uint32_t fActiveSliceCount{0};
 };

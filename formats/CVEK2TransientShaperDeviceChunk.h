@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-class CVEK2TransientShaperDeviceChunk : public NSTrasko::CABCFormat {
+class CVEK2TransientShaperDeviceChunk : public NSTrasko::CABCFormat
+{
 public:
     CVEK2TransientShaperDeviceChunk();
     explicit CVEK2TransientShaperDeviceChunk(NSTrasko::CMedia& media);
@@ -19,8 +20,8 @@ public:
     uint16_t GetStretch() const { return fStretch; }
 
 private:
-    bool fOn { false };
-    uint16_t fAttack { 0 };
-    uint16_t fDecay { 0 };
-    uint16_t fStretch { 0 };
+    bool fOn{false};
+    uint16_t fAttack{0};
+    uint16_t fDecay{0};
+    uint16_t fStretch{0};
 };

@@ -6,7 +6,8 @@
 
 // d: the last sample and its first to fourth differences; s: the running magnitude of the
 // residual of each predictor order.
-struct TKOBAChannelState {
+struct TKOBAChannelState
+{
     uint32_t d[5];
     uint32_t s[5];
 };
@@ -29,15 +30,9 @@ inline void ResetState(TKOBAChannelState& state)
     }
 }
 
-inline uint32_t ZigZag(uint32_t v)
-{
-    return (v << 1) ^ static_cast<uint32_t>(static_cast<int32_t>(v) >> 31);
-}
+inline uint32_t ZigZag(uint32_t v) { return (v << 1) ^ static_cast<uint32_t>(static_cast<int32_t>(v) >> 31); }
 
-inline uint32_t UnZigZag(uint32_t z)
-{
-    return (z >> 1) ^ (0u - (z & 1u));
-}
+inline uint32_t UnZigZag(uint32_t z) { return (z >> 1) ^ (0u - (z & 1u)); }
 
 // The order with the smallest average; the lowest order wins a tie.
 inline int ChooseOrder(const uint32_t* s)
@@ -53,16 +48,10 @@ inline int ChooseOrder(const uint32_t* s)
     return k;
 }
 
-inline uint32_t Parameter(uint32_t average)
-{
-    return (3u * average + 36u) >> 7;
-}
+inline uint32_t Parameter(uint32_t average) { return (3u * average + 36u) >> 7; }
 
 // The smallest n with m < 2^n.
-inline int BitLength(uint32_t m)
-{
-    return 32 - std::countl_zero(m);
-}
+inline int BitLength(uint32_t m) { return 32 - std::countl_zero(m); }
 
 inline void UpdateAverages(TKOBAChannelState& state)
 {

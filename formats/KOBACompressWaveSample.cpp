@@ -27,7 +27,7 @@ void CompressBlocks(const CABCWaveSample& sample, CKOBACompressor& compressor, C
         if (operation) {
             operation->SetProgress(static_cast<uint32_t>(done * 1000.0 / total));
             if (operation->IsStopped()) {
-                NSCorvel::CExceptionBodyBuilder builder { NSCorvel::CSourceLocation() };
+                NSCorvel::CExceptionBodyBuilder builder{NSCorvel::CSourceLocation()};
                 NSCorvel::ThrowException(builder, NSCorvel::XAbort("stopped by lop"));
             }
         }

@@ -7,24 +7,12 @@
 
 namespace NSKOBA {
 
-void ThrowBadFormat()
-{
-    NSCorvel::ThrowWithObjectType(std::domain_error("bad format"));
-}
+void ThrowBadFormat() { NSCorvel::ThrowWithObjectType(std::domain_error("bad format")); }
 
-void ThrowBadCode()
-{
-    NSCorvel::ThrowWithObjectType(NSCorvel::XFormatViolation("bad KOBA code"));
-}
+void ThrowBadCode() { NSCorvel::ThrowWithObjectType(NSCorvel::XFormatViolation("bad KOBA code")); }
 
-void ThrowUnderflow()
-{
-    NSCorvel::ThrowWithObjectType(NSCorvel::XOutOfItems("KOBA decompressor underflow"));
-}
+void ThrowUnderflow() { NSCorvel::ThrowWithObjectType(NSCorvel::XOutOfItems("KOBA decompressor underflow")); }
 
-void ThrowUncodable()
-{
-    NSCorvel::ThrowWithObjectType(NSCorvel::XUnsupportedFormat("KOBA parameter out of range"));
-}
+void ThrowUncodable() { NSCorvel::ThrowWithObjectType(NSCorvel::XUnsupportedFormat("KOBA parameter out of range")); }
 
 } // namespace NSKOBA

@@ -16,9 +16,6 @@ void ThrowVersionTooNew(const char* message)
     NSCorvel::ThrowWithObjectType(NSCorvel::XVersionTooNew(message), "vek_file");
 }
 
-void ThrowAbort(const char* message)
-{
-    NSCorvel::ThrowWithObjectType(NSCorvel::XAbort(message), "vek_file");
-}
+void ThrowAbort(const char* message) { NSCorvel::ThrowWithObjectType(NSCorvel::XAbort(message), "vek_file"); }
 
 } // namespace NSVEK2Errors

@@ -21,7 +21,7 @@ namespace {
 
 [[noreturn]] void ThrowFileNotFound()
 {
-    NSCorvel::CExceptionBodyBuilder builder { NSCorvel::CSourceLocation() };
+    NSCorvel::CExceptionBodyBuilder builder{NSCorvel::CSourceLocation()};
     builder.AttachException(NSCorvel::XNotFound(std::string()));
     builder.SetTargetObjectType(NSCorvel::CShortName("file"));
     NSCorvel::ThrowException(builder);
@@ -62,7 +62,11 @@ TVersionRecord ReadRecordFromFile(const std::filesystem::path& path)
     file.seekg(0, std::ios::end);
     const uint64_t fileSize = uint64_t(file.tellg());
     const std::vector<uint8_t> header = ReadBytes(file, fileSize, 0, 64);
-    if (std::memcmp(header.data(), "\x7F" "ELF", 4) != 0 || header[4] != 2 || header[5] != 1)
+    if (std::memcmp(header.data(),
+                    "\x7F"
+                    "ELF",
+                    4) != 0 ||
+        header[4] != 2 || header[5] != 1)
         NSFrameworkErrors::ThrowPlainException();
     const uint64_t sectionsOffset = Load(&header[0x28], 8);
     const uint64_t entrySize = Load(&header[0x3A], 2);
@@ -72,15 +76,15 @@ TVersionRecord ReadRecordFromFile(const std::filesystem::path& path)
         NSFrameworkErrors::ThrowPlainException();
     const std::vector<uint8_t> sections = ReadBytes(file, fileSize, sectionsOffset, entrySize * sectionCount);
     auto section = [&](uint64_t index) { return &sections[size_t(index * entrySize)]; };
-    const std::vector<uint8_t> names
-        = ReadBytes(file, fileSize, Load(section(namesIndex) + 24, 8), Load(section(namesIndex) + 32, 8));
+    const std::vector<uint8_t> names =
+        ReadBytes(file, fileSize, Load(section(namesIndex) + 24, 8), Load(section(namesIndex) + 32, 8));
     const std::string_view wanted(TVersionRecord::kSectionName);
     for (uint64_t i = 0; i < sectionCount; ++i) {
         const uint64_t nameOffset = Load(section(i), 4);
         if (nameOffset >= names.size() || names.size() - nameOffset <= wanted.size())
             continue;
-        if (std::memcmp(&names[size_t(nameOffset)], wanted.data(), wanted.size()) != 0
-            || names[size_t(nameOffset + wanted.size())] != 0)
+        if (std::memcmp(&names[size_t(nameOffset)], wanted.data(), wanted.size()) != 0 ||
+            names[size_t(nameOffset + wanted.size())] != 0)
             continue;
         if (Load(section(i) + 32, 8) < sizeof(TVersionRecord))
             break;
@@ -141,30 +145,59 @@ bool EqualsIgnoringCase(const std::u16string& text, const char* ascii)
 
 } // namespace
 
-const TVersionRecord& GetProgramVersionRecord()
-{
-    return kProgramVersionRecord;
-}
+const TVersionRecord& GetProgramVersionRecord() { return kProgramVersionRecord; }
 
 bool DecodeVersionStageWord(uint16_t word, uint32_t& stage, uint32_t& stageNumber)
 {
     const uint32_t low13 = word & 0x1FFF;
     switch (word >> 13) {
-    case 1: stage = kVersionStage_Development; stageNumber = low13; return true;
-    case 2: stage = kVersionStage_Alpha; stageNumber = low13; return true;
-    case 3: stage = kVersionStage_Beta; stageNumber = low13; return true;
-    case 4: stage = kVersionStage_Release; stageNumber = low13; return true;
-    case 5: stage = kVersionStage_Release; stageNumber = 0; return true;
-    default: break;
+    case 1:
+        stage = kVersionStage_Development;
+        stageNumber = low13;
+        return true;
+    case 2:
+        stage = kVersionStage_Alpha;
+        stageNumber = low13;
+        return true;
+    case 3:
+        stage = kVersionStage_Beta;
+        stageNumber = low13;
+        return true;
+    case 4:
+        stage = kVersionStage_Release;
+        stageNumber = low13;
+        return true;
+    case 5:
+        stage = kVersionStage_Release;
+        stageNumber = 0;
+        return true;
+    default:
+        break;
     }
     const uint32_t lowByte = word & 0xFF;
     switch (word >> 8) {
-    case 1: stage = kVersionStage_Development; stageNumber = lowByte; return true;
-    case 2: stage = kVersionStage_Alpha; stageNumber = lowByte; return true;
-    case 4: stage = kVersionStage_Beta; stageNumber = lowByte; return true;
-    case 8: stage = kVersionStage_Release; stageNumber = lowByte; return true;
-    case 16: stage = kVersionStage_Release; stageNumber = 0; return true;
-    default: break;
+    case 1:
+        stage = kVersionStage_Development;
+        stageNumber = lowByte;
+        return true;
+    case 2:
+        stage = kVersionStage_Alpha;
+        stageNumber = lowByte;
+        return true;
+    case 4:
+        stage = kVersionStage_Beta;
+        stageNumber = lowByte;
+        return true;
+    case 8:
+        stage = kVersionStage_Release;
+        stageNumber = lowByte;
+        return true;
+    case 16:
+        stage = kVersionStage_Release;
+        stageNumber = 0;
+        return true;
+    default:
+        break;
     }
     stage = kVersionStage_Release;
     stageNumber = 0;
@@ -212,7 +245,7 @@ TVersionResourceValues ReadVersionResource(const std::filesystem::path& file)
 }
 
 std::u16string ReadVersionResource(const std::filesystem::path& file, uint16_t& major, uint16_t& minor,
-    uint16_t& revision, uint16_t& build, uint32_t& stage, uint32_t& stageNumber)
+                                   uint16_t& revision, uint16_t& build, uint32_t& stage, uint32_t& stageNumber)
 {
     const TVersionResourceValues values = ReadVersionResource(file);
     major = values.major;
@@ -244,7 +277,7 @@ std::filesystem::path GetModuleFileSpec(TModuleHandle module)
             NSFrameworkErrors::ThrowPlainException();
         return path;
     }
-    Dl_info info {};
+    Dl_info info{};
     if (dladdr(module, &info) == 0 || info.dli_fname == nullptr || info.dli_fname[0] == 0)
         NSFrameworkErrors::ThrowPlainException();
     std::filesystem::path path = std::filesystem::canonical(info.dli_fname, error);

@@ -21,21 +21,22 @@ enum EBuildKind : uint32_t {
 // running program itself.
 using TModuleHandle = const void*;
 
-struct TVersionResourceValues {
+struct TVersionResourceValues
+{
     std::u16string productVersion;
-    uint16_t major { 0 };
-    uint16_t minor { 0 };
-    uint16_t revision { 0 };
-    uint16_t build { 0 };
-    uint32_t stage { kVersionStage_Release };
-    uint32_t stageNumber { 0 };
+    uint16_t major{0};
+    uint16_t minor{0};
+    uint16_t revision{0};
+    uint16_t build{0};
+    uint32_t stage{kVersionStage_Release};
+    uint32_t stageNumber{0};
 };
 
 // Reads the version record stamped into a program file. A missing file is
 // XNotFound with object type "file"; a file without a record, a plain exception.
 TVersionResourceValues ReadVersionResource(const std::filesystem::path& file);
 std::u16string ReadVersionResource(const std::filesystem::path& file, uint16_t& major, uint16_t& minor,
-    uint16_t& revision, uint16_t& build, uint32_t& stage, uint32_t& stageNumber);
+                                   uint16_t& revision, uint16_t& build, uint32_t& stage, uint32_t& stageNumber);
 // The same from a record already in memory.
 TVersionResourceValues ReadVersionRecord(const TVersionRecord& record);
 

@@ -5,7 +5,8 @@
 namespace NSTrasko {
 
 // A media that lives inside a parent media.
-class CABCChildMedia : public CMedia {
+class CABCChildMedia : public CMedia
+{
 public:
     ~CABCChildMedia() override = default;
     // Moves the parent's position onto this media's position; with recursive

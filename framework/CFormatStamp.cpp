@@ -8,11 +8,8 @@
 namespace NSTrasko {
 
 CFormatStamp::CFormatStamp(uint32_t code, const CVersionNumber& version, const std::string& text)
-    : fCode(code)
-    , fVersion(version)
-    , fText(text)
-{
-}
+    : fCode(code), fVersion(version), fText(text)
+{}
 
 CFormatStamp::CFormatStamp(CMedia& media)
 {
@@ -21,10 +18,7 @@ CFormatStamp::CFormatStamp(CMedia& media)
     FromRecord(record);
 }
 
-CFormatStamp::CFormatStamp(const uint8_t* record)
-{
-    FromRecord(record);
-}
+CFormatStamp::CFormatStamp(const uint8_t* record) { FromRecord(record); }
 
 void CFormatStamp::ToRecord(uint8_t* record) const
 {
@@ -33,7 +27,8 @@ void CFormatStamp::ToRecord(uint8_t* record) const
     // The record holds the short form only; a version that needs the long
     // form is stamped with its major, minor and revision.
     const CVersionNumber shortForm(std::min<uint32_t>(fVersion.GetMajor(), 254),
-        std::min<uint32_t>(fVersion.GetMinor(), 254), std::min<uint32_t>(fVersion.GetRevision(), 254));
+                                   std::min<uint32_t>(fVersion.GetMinor(), 254),
+                                   std::min<uint32_t>(fVersion.GetRevision(), 254));
     shortForm.Encode(record + 4);
     size_t stored = 0;
     for (char c : fText) {
@@ -64,10 +59,7 @@ void CFormatStamp::WriteTo(CMedia& media) const
     media.Write(kRecordSize, record);
 }
 
-size_t GetSevenBitPackedSize(size_t count)
-{
-    return 8 * (count / 7) + (count % 7 != 0 ? 8 : 0);
-}
+size_t GetSevenBitPackedSize(size_t count) { return 8 * (count / 7) + (count % 7 != 0 ? 8 : 0); }
 
 void PackSevenBitGroup(uint8_t* destination, const uint8_t* source)
 {

@@ -11,7 +11,8 @@ class CMedia;
 
 // A 256-byte record: a four-character code, a short-form version and up to
 // 128 bytes of text.
-class CFormatStamp {
+class CFormatStamp
+{
 public:
     static constexpr int kRecordSize = 256;
     static constexpr size_t kMaxTextBytes = 128;
@@ -29,7 +30,7 @@ public:
     const std::string& GetText() const { return fText; }
 
 private:
-    uint32_t fCode { 0 };
+    uint32_t fCode{0};
     CVersionNumber fVersion;
     std::string fText;
 };

@@ -6,12 +6,8 @@
 namespace NSTrasko {
 
 CIFFChunkInfo::CIFFChunkInfo(int32_t kind, uint32_t id, int64_t start, int64_t size)
-    : fKind(kind)
-    , fId(id)
-    , fStart(start)
-    , fSize(size)
-{
-}
+    : fKind(kind), fId(id), fStart(start), fSize(size)
+{}
 
 CIFFChunkInfo CIFFChunkInfo::MakeTypedContainer(uint32_t containerId, uint32_t type, int64_t start, int64_t size)
 {

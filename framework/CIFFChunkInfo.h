@@ -7,7 +7,8 @@ namespace NSTrasko {
 // Description of one chunk: its kind, id (or container type), where its
 // header starts in the media of the reader or writer that made the record,
 // and its stored size field.
-class CIFFChunkInfo {
+class CIFFChunkInfo
+{
 public:
     enum EKind : int32_t {
         kKind_None = -1,
@@ -42,11 +43,11 @@ public:
     bool operator==(const CIFFChunkInfo&) const = default;
 
 private:
-    int32_t fKind { kKind_None };
-    uint32_t fContainerId { 0 };
-    uint32_t fId { 0 };
-    int64_t fStart { 0 };
-    int64_t fSize { 0 };
+    int32_t fKind{kKind_None};
+    uint32_t fContainerId{0};
+    uint32_t fId{0};
+    int64_t fStart{0};
+    int64_t fSize{0};
 };
 
 } // namespace NSTrasko

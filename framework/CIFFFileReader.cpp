@@ -13,8 +13,7 @@ namespace NSTrasko {
 
 CIFFFileReader::CIFFFileReader(CMedia& media, uint32_t byteOrder)
     : fCurrent(std::make_shared<CIFFReader2>(media, byteOrder))
-{
-}
+{}
 
 CIFFFileReader::~CIFFFileReader()
 {
@@ -134,25 +133,13 @@ const CIFFChunkInfo& CIFFFileReader::GetCurrentChunk() const
     return fLevels.back()->chunk;
 }
 
-int64_t CIFFFileReader::GetCurrentContentSize() const
-{
-    return GetCurrentChunk().GetContentSize();
-}
+int64_t CIFFFileReader::GetCurrentContentSize() const { return GetCurrentChunk().GetContentSize(); }
 
-CMedia* CIFFFileReader::GetChunkMedia() const
-{
-    return fCurrent->GetMedia();
-}
+CMedia* CIFFFileReader::GetChunkMedia() const { return fCurrent->GetMedia(); }
 
-uint32_t CIFFFileReader::CountChunks()
-{
-    return fCurrent->CountChunks();
-}
+uint32_t CIFFFileReader::CountChunks() { return fCurrent->CountChunks(); }
 
-CPartialMedia* CIFFFileReader::FindChunkMedia(const uint32_t& id)
-{
-    return fCurrent->FindChunkMedia(id);
-}
+CPartialMedia* CIFFFileReader::FindChunkMedia(const uint32_t& id) { return fCurrent->FindChunkMedia(id); }
 
 void CIFFFileReader::ReadCurrentChunk(void* destination)
 {
@@ -183,13 +170,14 @@ std::string CodeAsASCII(uint32_t code)
     return text;
 }
 
-struct TDumpLevel {
+struct TDumpLevel
+{
     std::unique_ptr<CPartialMedia> window;
     std::unique_ptr<CIFFReader2> reader;
     CIFFChunkInfo chunk;
-    bool hasChunk { false };
-    bool advance { false };
-    int indent { 0 };
+    bool hasChunk{false};
+    bool advance{false};
+    int indent{0};
 };
 
 } // namespace
@@ -224,15 +212,22 @@ void DumpIFFTree(CMedia& source, CMedia& output, int indent)
         const int size = int(int32_t(chunk.GetContentSize()));
         const char* containerName = nullptr;
         switch (chunk.GetKind()) {
-        case CIFFChunkInfo::kKind_Form: containerName = "FORM"; break;
-        case CIFFChunkInfo::kKind_Cat: containerName = "CAT "; break;
-        case CIFFChunkInfo::kKind_List: containerName = "LIST"; break;
-        default: break;
+        case CIFFChunkInfo::kKind_Form:
+            containerName = "FORM";
+            break;
+        case CIFFChunkInfo::kKind_Cat:
+            containerName = "CAT ";
+            break;
+        case CIFFChunkInfo::kKind_List:
+            containerName = "LIST";
+            break;
+        default:
+            break;
         }
         bool haveLine = true;
         if (containerName != nullptr)
             std::snprintf(line, sizeof line, "%sDumping contents of '%s' chunk (%s), size %d", spaces.c_str(),
-                containerName, type.c_str(), size);
+                          containerName, type.c_str(), size);
         else if (chunk.GetKind() == CIFFChunkInfo::kKind_Chunk)
             std::snprintf(line, sizeof line, "%sSimple chunk, type: %s, size: %d", spaces.c_str(), type.c_str(), size);
         else

@@ -14,7 +14,8 @@ class CPartialMedia;
 
 // Reads a nested chunk tree with flat calls: enter a container or chunk,
 // read inside it, leave it.
-class CIFFFileReader {
+class CIFFFileReader
+{
 public:
     CIFFFileReader(CMedia& media, uint32_t byteOrder);
     CIFFFileReader(const CIFFFileReader&) = delete;
@@ -45,7 +46,8 @@ public:
     void ReadRequiredChunk(const uint32_t& id, void* destination);
     size_t GetLevelCount() const { return fLevels.size(); }
 
-    struct CIFFFileLevel {
+    struct CIFFFileLevel
+    {
         std::shared_ptr<CIFFReader2> parent;
         std::shared_ptr<CIFFReader2> child;
         CIFFChunkInfo chunk;

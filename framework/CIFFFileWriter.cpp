@@ -8,8 +8,7 @@ namespace NSTrasko {
 
 CIFFFileWriter::CIFFFileWriter(CMedia& media, uint32_t byteOrder)
     : fCurrent(std::make_shared<CIFFWriter2>(media, byteOrder))
-{
-}
+{}
 
 CIFFFileWriter::~CIFFFileWriter()
 {
@@ -38,30 +37,15 @@ void CIFFFileWriter::PushLevel(const CIFFChunkInfo& chunk)
     fCurrent = level->child;
 }
 
-void CIFFFileWriter::OpenForm(const uint32_t& type)
-{
-    PushLevel(fCurrent->BeginForm(type));
-}
+void CIFFFileWriter::OpenForm(const uint32_t& type) { PushLevel(fCurrent->BeginForm(type)); }
 
-void CIFFFileWriter::OpenCat(const uint32_t& type)
-{
-    PushLevel(fCurrent->BeginCat(type));
-}
+void CIFFFileWriter::OpenCat(const uint32_t& type) { PushLevel(fCurrent->BeginCat(type)); }
 
-void CIFFFileWriter::OpenList(const uint32_t& type)
-{
-    PushLevel(fCurrent->BeginList(type));
-}
+void CIFFFileWriter::OpenList(const uint32_t& type) { PushLevel(fCurrent->BeginList(type)); }
 
-void CIFFFileWriter::OpenChunk(const uint32_t& id)
-{
-    PushLevel(fCurrent->BeginChunk(id));
-}
+void CIFFFileWriter::OpenChunk(const uint32_t& id) { PushLevel(fCurrent->BeginChunk(id)); }
 
-CMedia* CIFFFileWriter::GetMedia() const
-{
-    return fCurrent->GetMedia();
-}
+CMedia* CIFFFileWriter::GetMedia() const { return fCurrent->GetMedia(); }
 
 void CIFFFileWriter::CloseLevel()
 {

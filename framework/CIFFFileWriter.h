@@ -13,7 +13,8 @@ class CMedia;
 
 // Writes a nested chunk tree with flat calls: open a container or chunk,
 // write inside it, close it. Levels close innermost first.
-class CIFFFileWriter {
+class CIFFFileWriter
+{
 public:
     CIFFFileWriter(CMedia& media, uint32_t byteOrder);
     CIFFFileWriter(const CIFFFileWriter&) = delete;
@@ -30,7 +31,8 @@ public:
     void CloseLevel();
     size_t GetLevelCount() const { return fLevels.size(); }
 
-    struct CIFFFileLevel {
+    struct CIFFFileLevel
+    {
         std::shared_ptr<CIFFWriter2> parent;
         std::shared_ptr<CIFFWriter2> child;
         CIFFChunkInfo chunk;

@@ -7,11 +7,7 @@ namespace NSTrasko {
 
 using NSFrameworkErrors::ThrowFormatViolation;
 
-CIFFReader::CIFFReader(CMedia& media, const uint32_t& containerId)
-    : fContainerId(containerId)
-    , fMedia(&media)
-{
-}
+CIFFReader::CIFFReader(CMedia& media, const uint32_t& containerId) : fContainerId(containerId), fMedia(&media) {}
 
 bool CIFFReader::IsExpectedContainer(const TIFFContainerHeader& header) const
 {

@@ -10,7 +10,8 @@ class CMedia;
 
 // First-generation chunk reader: one container at position 0 holding plain
 // chunks. The container's size is clamped to the media.
-class CIFFReader {
+class CIFFReader
+{
 public:
     CIFFReader(CMedia& media, const uint32_t& containerId);
     virtual ~CIFFReader() = default;
@@ -29,8 +30,8 @@ public:
     bool ReadChunk(const uint32_t& id, void* destination, int64_t count);
 
 private:
-    bool fPadding { true };
-    bool fLittleEndian { false };
+    bool fPadding{true};
+    bool fLittleEndian{false};
     uint32_t fContainerId;
     CMedia* fMedia;
 };

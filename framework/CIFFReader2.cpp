@@ -29,21 +29,14 @@ int32_t ContainerKind(uint32_t id, uint32_t formId)
 
 } // namespace
 
-CIFFReader2::CIFFReader2(CMedia& media, uint32_t byteOrder)
-    : fMedia(&media)
-    , fByteOrder(CheckedByteOrder(byteOrder))
-{
-}
+CIFFReader2::CIFFReader2(CMedia& media, uint32_t byteOrder) : fMedia(&media), fByteOrder(CheckedByteOrder(byteOrder)) {}
 
 CIFFReader2::CIFFReader2(CIFFReader2& parent, const CIFFChunkInfo& chunk)
     : CIFFReader2(parent, chunk, parent.fByteOrder)
-{
-}
+{}
 
 CIFFReader2::CIFFReader2(CIFFReader2& parent, const CIFFChunkInfo& chunk, uint32_t byteOrder)
-    : fOwner(&parent)
-    , fChunk(chunk)
-    , fByteOrder(CheckedByteOrder(byteOrder))
+    : fOwner(&parent), fChunk(chunk), fByteOrder(CheckedByteOrder(byteOrder))
 {
     const int64_t offset = chunk.GetStart() + chunk.GetHeaderSize();
     const int64_t length = chunk.GetContentSize();
@@ -135,25 +128,13 @@ bool CIFFReader2::Find(int32_t kind, uint32_t id, CIFFChunkInfo& out)
     return false;
 }
 
-bool CIFFReader2::FindChunk(uint32_t id, CIFFChunkInfo& out)
-{
-    return Find(CIFFChunkInfo::kKind_Chunk, id, out);
-}
+bool CIFFReader2::FindChunk(uint32_t id, CIFFChunkInfo& out) { return Find(CIFFChunkInfo::kKind_Chunk, id, out); }
 
-bool CIFFReader2::FindForm(uint32_t type, CIFFChunkInfo& out)
-{
-    return Find(CIFFChunkInfo::kKind_Form, type, out);
-}
+bool CIFFReader2::FindForm(uint32_t type, CIFFChunkInfo& out) { return Find(CIFFChunkInfo::kKind_Form, type, out); }
 
-bool CIFFReader2::FindCat(uint32_t type, CIFFChunkInfo& out)
-{
-    return Find(CIFFChunkInfo::kKind_Cat, type, out);
-}
+bool CIFFReader2::FindCat(uint32_t type, CIFFChunkInfo& out) { return Find(CIFFChunkInfo::kKind_Cat, type, out); }
 
-bool CIFFReader2::FindList(uint32_t type, CIFFChunkInfo& out)
-{
-    return Find(CIFFChunkInfo::kKind_List, type, out);
-}
+bool CIFFReader2::FindList(uint32_t type, CIFFChunkInfo& out) { return Find(CIFFChunkInfo::kKind_List, type, out); }
 
 uint32_t CIFFReader2::CountChunks()
 {
@@ -202,22 +183,18 @@ bool CIFFReader2::LooksLikeIFF(CMedia& media, uint32_t byteOrder)
     try {
         CIFFReader2 reader(media, byteOrder);
         CIFFChunkInfo chunk;
-        return reader.GetFirstChunk(chunk) && chunk.GetKind() >= CIFFChunkInfo::kKind_Form
-            && chunk.GetKind() <= CIFFChunkInfo::kKind_List && chunk.GetTotalSize() <= media.GetSize();
+        return reader.GetFirstChunk(chunk) && chunk.GetKind() >= CIFFChunkInfo::kKind_Form &&
+               chunk.GetKind() <= CIFFChunkInfo::kKind_List && chunk.GetTotalSize() <= media.GetSize();
     } catch (...) {
         return false;
     }
 }
 
-CRIFFReader2::CRIFFReader2(CMedia& media)
-    : CIFFReader2(media, kIFFByteOrder_LittleEndian)
-{
-}
+CRIFFReader2::CRIFFReader2(CMedia& media) : CIFFReader2(media, kIFFByteOrder_LittleEndian) {}
 
 CRIFFReader2::CRIFFReader2(CIFFReader2& parent, const CIFFChunkInfo& chunk)
     : CIFFReader2(parent, chunk, kIFFByteOrder_LittleEndian)
-{
-}
+{}
 
 void CRIFFReader2::ReadChunkHeader(CIFFChunkInfo& out)
 {
@@ -250,8 +227,8 @@ bool CRIFFReader2::LooksLikeRIFF(CMedia& media)
     try {
         CRIFFReader2 reader(media);
         CIFFChunkInfo chunk;
-        return reader.GetFirstChunk(chunk) && chunk.GetKind() >= CIFFChunkInfo::kKind_Form
-            && chunk.GetKind() <= CIFFChunkInfo::kKind_List && chunk.GetTotalSize() <= media.GetSize();
+        return reader.GetFirstChunk(chunk) && chunk.GetKind() >= CIFFChunkInfo::kKind_Form &&
+               chunk.GetKind() <= CIFFChunkInfo::kKind_List && chunk.GetTotalSize() <= media.GetSize();
     } catch (...) {
         return false;
     }

@@ -14,7 +14,8 @@ namespace NSTrasko {
 // reads inside one container through a read-only window of its parent's
 // media. Every header is checked: ids must be valid and no chunk may claim
 // more bytes than its level holds.
-class CIFFReader2 {
+class CIFFReader2
+{
 public:
     CIFFReader2(CMedia& media, uint32_t byteOrder);
     CIFFReader2(CIFFReader2& parent, const CIFFChunkInfo& chunk);
@@ -52,15 +53,16 @@ protected:
     bool Find(int32_t kind, uint32_t id, CIFFChunkInfo& out);
 
 private:
-    CIFFReader2* fOwner { nullptr };
-    CMedia* fMedia { nullptr };
+    CIFFReader2* fOwner{nullptr};
+    CMedia* fMedia{nullptr};
     std::optional<CPartialMedia> fWindow;
     CIFFChunkInfo fChunk;
-    uint32_t fByteOrder { kIFFByteOrder_BigEndian };
+    uint32_t fByteOrder{kIFFByteOrder_BigEndian};
 };
 
 // Reader for RIFF trees: little-endian sizes, "RIFF" as the form id.
-class CRIFFReader2 : public CIFFReader2 {
+class CRIFFReader2 : public CIFFReader2
+{
 public:
     explicit CRIFFReader2(CMedia& media);
     CRIFFReader2(CIFFReader2& parent, const CIFFChunkInfo& chunk);

@@ -7,10 +7,7 @@
 
 namespace NSTrasko {
 
-CIFFWriter::CIFFWriter(CMedia& media)
-    : fMedia(&media)
-{
-}
+CIFFWriter::CIFFWriter(CMedia& media) : fMedia(&media) {}
 
 void CIFFWriter::OpenContainer(const uint32_t& id, const uint32_t& type)
 {
@@ -30,10 +27,7 @@ void CIFFWriter::OpenChunk(const uint32_t& id)
     fMedia->Write(8, bytes);
 }
 
-void CIFFWriter::WriteBytes(int64_t count, const void* source)
-{
-    fMedia->Write(count, source);
-}
+void CIFFWriter::WriteBytes(int64_t count, const void* source) { fMedia->Write(count, source); }
 
 void CIFFWriter::PatchSize(int64_t start)
 {

@@ -8,7 +8,8 @@ class CMedia;
 
 // First-generation chunk writer: at most one container and one chunk in it
 // open at a time; sizes are patched from the media's position on close.
-class CIFFWriter {
+class CIFFWriter
+{
 public:
     static constexpr int64_t kNothingOpen = 0xADDE1AB0;
     static constexpr uint32_t kSizePlaceholder = 0xADDE1AB0;
@@ -31,10 +32,10 @@ private:
     void PatchSize(int64_t start);
     void SyncChildMedia();
 
-    bool fPadding { true };
-    bool fLittleEndian { false };
-    int64_t fContainerStart { kNothingOpen };
-    int64_t fChunkStart { kNothingOpen };
+    bool fPadding{true};
+    bool fLittleEndian{false};
+    int64_t fContainerStart{kNothingOpen};
+    int64_t fChunkStart{kNothingOpen};
     CMedia* fMedia;
 };
 

@@ -16,21 +16,14 @@ uint32_t CheckedByteOrder(uint32_t byteOrder)
 
 } // namespace
 
-CIFFWriter2::CIFFWriter2(CMedia& media, uint32_t byteOrder)
-    : fMedia(&media)
-    , fByteOrder(CheckedByteOrder(byteOrder))
-{
-}
+CIFFWriter2::CIFFWriter2(CMedia& media, uint32_t byteOrder) : fMedia(&media), fByteOrder(CheckedByteOrder(byteOrder)) {}
 
 CIFFWriter2::CIFFWriter2(CIFFWriter2& parent, const CIFFChunkInfo& chunk)
     : CIFFWriter2(parent, chunk, parent.fByteOrder)
-{
-}
+{}
 
 CIFFWriter2::CIFFWriter2(CIFFWriter2& parent, const CIFFChunkInfo& chunk, uint32_t byteOrder)
-    : fOwner(&parent)
-    , fChunk(chunk)
-    , fByteOrder(CheckedByteOrder(byteOrder))
+    : fOwner(&parent), fChunk(chunk), fByteOrder(CheckedByteOrder(byteOrder))
 {
     fWindow.emplace(*parent.fMedia, chunk.GetStart() + chunk.GetHeaderSize());
     fMedia = &*fWindow;
@@ -63,10 +56,7 @@ CIFFChunkInfo CIFFWriter2::BeginForm(uint32_t type)
     return BeginContainer(kIFFFormID, CIFFChunkInfo::kKind_Form, type);
 }
 
-CIFFChunkInfo CIFFWriter2::BeginCat(uint32_t type)
-{
-    return BeginContainer(kIFFCatID, CIFFChunkInfo::kKind_Cat, type);
-}
+CIFFChunkInfo CIFFWriter2::BeginCat(uint32_t type) { return BeginContainer(kIFFCatID, CIFFChunkInfo::kKind_Cat, type); }
 
 CIFFChunkInfo CIFFWriter2::BeginList(uint32_t type)
 {
@@ -123,15 +113,11 @@ CPartialMedia* CIFFWriter2::OpenChunkMedia(const CIFFChunkInfo& chunk)
     return new CPartialMedia(*fMedia, chunk.GetStart() + chunk.GetHeaderSize());
 }
 
-CRIFFWriter2::CRIFFWriter2(CMedia& media)
-    : CIFFWriter2(media, kIFFByteOrder_LittleEndian)
-{
-}
+CRIFFWriter2::CRIFFWriter2(CMedia& media) : CIFFWriter2(media, kIFFByteOrder_LittleEndian) {}
 
 CRIFFWriter2::CRIFFWriter2(CIFFWriter2& parent, const CIFFChunkInfo& chunk)
     : CIFFWriter2(parent, chunk, kIFFByteOrder_LittleEndian)
-{
-}
+{}
 
 CIFFChunkInfo CRIFFWriter2::BeginRIFF(uint32_t type)
 {

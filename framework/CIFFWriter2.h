@@ -14,7 +14,8 @@ namespace NSTrasko {
 // EndChunk patches the size from the content length the caller gives and
 // adds the pad byte. A sub-writer writes a container's content through a
 // writable window of its parent's media.
-class CIFFWriter2 {
+class CIFFWriter2
+{
 public:
     CIFFWriter2(CMedia& media, uint32_t byteOrder);
     CIFFWriter2(CIFFWriter2& parent, const CIFFChunkInfo& chunk);
@@ -51,15 +52,16 @@ protected:
     void SyncMedia();
 
 private:
-    CIFFWriter2* fOwner { nullptr };
-    CMedia* fMedia { nullptr };
+    CIFFWriter2* fOwner{nullptr};
+    CMedia* fMedia{nullptr};
     std::optional<CPartialMedia> fWindow;
     CIFFChunkInfo fChunk;
-    uint32_t fByteOrder { kIFFByteOrder_BigEndian };
+    uint32_t fByteOrder{kIFFByteOrder_BigEndian};
 };
 
 // Writer for RIFF trees: little-endian sizes and "RIFF" forms.
-class CRIFFWriter2 : public CIFFWriter2 {
+class CRIFFWriter2 : public CIFFWriter2
+{
 public:
     explicit CRIFFWriter2(CMedia& media);
     CRIFFWriter2(CIFFWriter2& parent, const CIFFChunkInfo& chunk);

@@ -69,14 +69,11 @@ double CMedia::ReadExtended80()
     return NSCorvel::ExtendedToDouble(bytes);
 }
 
-void CMedia::WriteUInt8(uint8_t value)
-{
-    Write(1, &value);
-}
+void CMedia::WriteUInt8(uint8_t value) { Write(1, &value); }
 
 void CMedia::WriteUInt16BE(uint16_t value)
 {
-    const uint8_t bytes[2] = { uint8_t(value >> 8), uint8_t(value) };
+    const uint8_t bytes[2] = {uint8_t(value >> 8), uint8_t(value)};
     Write(2, bytes);
 }
 

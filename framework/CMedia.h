@@ -12,7 +12,8 @@ namespace NSTrasko {
 // ReadAt and WriteAt (the implementation operations) never move it;
 // SeekAndRead and SeekAndWrite read or write at a position and leave the
 // current position after the bytes. Reading outside the data throws XRead.
-class CMedia : public IMediaImplementation {
+class CMedia : public IMediaImplementation
+{
 public:
     CMedia() = default;
     CMedia(const CMedia& other) : IMediaImplementation(), fPosition(other.fPosition) {}
@@ -44,7 +45,7 @@ public:
     void WriteExtended80(double value);
 
 private:
-    int64_t fPosition { 0 };
+    int64_t fPosition{0};
 };
 
 // Copies count bytes from the source's position to the destination's position
@@ -55,8 +56,8 @@ void CopyMedia(CMedia& destination, int64_t count, const CMedia& source, int64_t
 // Four-character code with the first character in the most significant byte.
 constexpr uint32_t MakeFourCharCode(const char (&text)[5])
 {
-    return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16)
-        | (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
+    return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) | (uint32_t(uint8_t(text[2])) << 8) |
+           uint32_t(uint8_t(text[3]));
 }
 
 // Lays a 32-bit value out most significant byte first.
@@ -70,8 +71,7 @@ inline void StoreUInt32BE(uint32_t value, uint8_t* bytes)
 
 inline uint32_t LoadUInt32BE(const uint8_t* bytes)
 {
-    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8)
-        | uint32_t(bytes[3]);
+    return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
 }
 
 inline void StoreUInt32LE(uint32_t value, uint8_t* bytes)
@@ -84,8 +84,7 @@ inline void StoreUInt32LE(uint32_t value, uint8_t* bytes)
 
 inline uint32_t LoadUInt32LE(const uint8_t* bytes)
 {
-    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16)
-        | (uint32_t(bytes[3]) << 24);
+    return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
 }
 
 // Chunk sizes come in either byte order, chosen per file.

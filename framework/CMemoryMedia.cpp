@@ -27,39 +27,22 @@ uint8_t* AllocateBytes(int64_t count)
 
 } // namespace
 
-CMemoryMedia::CMemoryMedia(int64_t capacity)
-    : fBuffer(AllocateBytes(capacity))
-    , fCapacity(capacity)
-{
-}
+CMemoryMedia::CMemoryMedia(int64_t capacity) : fBuffer(AllocateBytes(capacity)), fCapacity(capacity) {}
 
 CMemoryMedia::CMemoryMedia(int64_t size, uint8_t* data)
-    : fOwnership(kOwnership_Borrowed)
-    , fBuffer(data)
-    , fCapacity(size)
-    , fSize(size)
-{
-}
+    : fOwnership(kOwnership_Borrowed), fBuffer(data), fCapacity(size), fSize(size)
+{}
 
 CMemoryMedia::CMemoryMedia(int64_t size, uint8_t* data, TBorrowAlternate)
-    : fOwnership(kOwnership_BorrowedAlternate)
-    , fBuffer(data)
-    , fCapacity(size)
-    , fSize(size)
-{
-}
+    : fOwnership(kOwnership_BorrowedAlternate), fBuffer(data), fCapacity(size), fSize(size)
+{}
 
 CMemoryMedia::CMemoryMedia(int64_t size, const uint8_t* data)
-    : fOwnership(kOwnership_Borrowed)
-    , fReadOnly(true)
-    , fBuffer(const_cast<uint8_t*>(data))
-    , fCapacity(size)
-    , fSize(size)
-{
-}
+    : fOwnership(kOwnership_Borrowed), fReadOnly(true), fBuffer(const_cast<uint8_t*>(data)), fCapacity(size),
+      fSize(size)
+{}
 
-CMemoryMedia::CMemoryMedia(const CMedia& source)
-    : CMedia(source)
+CMemoryMedia::CMemoryMedia(const CMedia& source) : CMedia(source)
 {
     const int64_t size = source.GetSize();
     uint8_t* buffer = AllocateBytes(size);

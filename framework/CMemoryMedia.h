@@ -8,14 +8,16 @@ namespace NSTrasko {
 
 // A media over one contiguous buffer, either its own (it grows) or a
 // caller's (fixed capacity; the caller keeps it alive and unchanged).
-class CMemoryMedia : public CMedia {
+class CMemoryMedia : public CMedia
+{
 public:
     enum EOwnership : uint32_t {
         kOwnership_Owned = 69,
         kOwnership_Borrowed = 70,
         kOwnership_BorrowedAlternate = 71,
     };
-    struct TBorrowAlternate {};
+    struct TBorrowAlternate
+    {};
 
     explicit CMemoryMedia(int64_t capacity);
     CMemoryMedia(int64_t size, uint8_t* data);
@@ -40,11 +42,11 @@ public:
 private:
     void EnsureCapacity(int64_t neededEnd);
 
-    uint32_t fOwnership { kOwnership_Owned };
-    bool fReadOnly { false };
-    uint8_t* fBuffer { nullptr };
-    int64_t fCapacity { 0 };
-    int64_t fSize { 0 };
+    uint32_t fOwnership{kOwnership_Owned};
+    bool fReadOnly{false};
+    uint8_t* fBuffer{nullptr};
+    int64_t fCapacity{0};
+    int64_t fSize{0};
 };
 
 } // namespace NSTrasko

@@ -34,8 +34,7 @@ COwnedMemoryMedia::COwnedMemoryMedia(int64_t capacity)
     }
 }
 
-COwnedMemoryMedia::COwnedMemoryMedia(int64_t count, const uint8_t* bytes)
-    : COwnedMemoryMedia(count)
+COwnedMemoryMedia::COwnedMemoryMedia(int64_t count, const uint8_t* bytes) : COwnedMemoryMedia(count)
 {
     if (count > 0) {
         std::memcpy(fBytes, bytes, size_t(count));
@@ -43,8 +42,7 @@ COwnedMemoryMedia::COwnedMemoryMedia(int64_t count, const uint8_t* bytes)
     }
 }
 
-COwnedMemoryMedia::COwnedMemoryMedia(const CMedia& source)
-    : CMedia(source)
+COwnedMemoryMedia::COwnedMemoryMedia(const CMedia& source) : CMedia(source)
 {
     const int64_t size = source.GetSize();
     if (size > 0) {
@@ -61,10 +59,7 @@ COwnedMemoryMedia::COwnedMemoryMedia(const CMedia& source)
     }
 }
 
-COwnedMemoryMedia::~COwnedMemoryMedia()
-{
-    std::free(fBytes);
-}
+COwnedMemoryMedia::~COwnedMemoryMedia() { std::free(fBytes); }
 
 void COwnedMemoryMedia::ReadAt(int64_t position, int64_t count, void* destination) const
 {

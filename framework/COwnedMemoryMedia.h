@@ -8,16 +8,14 @@ namespace NSTrasko {
 
 // A growable media over bytes it owns. A write beyond the end leaves zero
 // bytes in the gap.
-class COwnedMemoryMedia : public CMedia {
+class COwnedMemoryMedia : public CMedia
+{
 public:
     COwnedMemoryMedia() = default;
     explicit COwnedMemoryMedia(int64_t capacity);
     COwnedMemoryMedia(int64_t count, const uint8_t* bytes);
     explicit COwnedMemoryMedia(const CMedia& source);
-    COwnedMemoryMedia(const COwnedMemoryMedia& source)
-        : COwnedMemoryMedia(static_cast<const CMedia&>(source))
-    {
-    }
+    COwnedMemoryMedia(const COwnedMemoryMedia& source) : COwnedMemoryMedia(static_cast<const CMedia&>(source)) {}
     COwnedMemoryMedia& operator=(const COwnedMemoryMedia&) = delete;
     ~COwnedMemoryMedia() override;
 
@@ -32,9 +30,9 @@ public:
 private:
     void EnsureSize(int64_t neededEnd);
 
-    uint8_t* fBytes { nullptr };
-    int64_t fSize { 0 };
-    int64_t fCapacity { 0 };
+    uint8_t* fBytes{nullptr};
+    int64_t fSize{0};
+    int64_t fCapacity{0};
 };
 
 } // namespace NSTrasko

@@ -12,12 +12,8 @@ using NSFrameworkErrors::ThrowRead;
 using NSFrameworkErrors::ThrowWrite;
 
 CPartialMedia::CPartialMedia(const CMedia& parent, int64_t offset, int64_t length)
-    : fReadOnlyParent(&parent)
-    , fOffset(offset)
-    , fLength(length)
-    , fRoot(&parent)
-    , fRootOffset(offset)
-    , fRootLimit(INT64_MAX)
+    : fReadOnlyParent(&parent), fOffset(offset), fLength(length), fRoot(&parent), fRootOffset(offset),
+      fRootLimit(INT64_MAX)
 {
     SetPosition(parent.GetPosition() - offset);
     if (const auto* window = dynamic_cast<const CPartialMedia*>(&parent))
@@ -25,12 +21,8 @@ CPartialMedia::CPartialMedia(const CMedia& parent, int64_t offset, int64_t lengt
 }
 
 CPartialMedia::CPartialMedia(const CPartialMedia& parent, int64_t offset, int64_t length)
-    : fReadOnlyParent(&parent)
-    , fOffset(offset)
-    , fLength(length)
-    , fRoot(&parent)
-    , fRootOffset(offset)
-    , fRootLimit(INT64_MAX)
+    : fReadOnlyParent(&parent), fOffset(offset), fLength(length), fRoot(&parent), fRootOffset(offset),
+      fRootLimit(INT64_MAX)
 {
     SetPosition(parent.GetPosition() - offset);
     NestIn(parent);
@@ -38,21 +30,18 @@ CPartialMedia::CPartialMedia(const CPartialMedia& parent, int64_t offset, int64_
 
 void CPartialMedia::NestIn(const CPartialMedia& window)
 {
-    if (window.IsWritable() || window.fLength < 0 || window.fRootOffset < 0 || fOffset < 0
-        || fOffset > INT64_MAX - window.fRootOffset)
+    if (window.IsWritable() || window.fLength < 0 || window.fRootOffset < 0 || fOffset < 0 ||
+        fOffset > INT64_MAX - window.fRootOffset)
         return;
     fRoot = window.fRoot;
     fRootOffset = window.fRootOffset + fOffset;
     // Nothing past the parent window's own end may be read through this one.
-    const int64_t parentEnd
-        = window.fLength > INT64_MAX - window.fRootOffset ? INT64_MAX : window.fRootOffset + window.fLength;
+    const int64_t parentEnd =
+        window.fLength > INT64_MAX - window.fRootOffset ? INT64_MAX : window.fRootOffset + window.fLength;
     fRootLimit = std::min(window.fRootLimit, parentEnd);
 }
 
-CPartialMedia::CPartialMedia(CMedia& parent, int64_t offset)
-    : fWritableParent(&parent)
-    , fOffset(offset)
-    , fLength(-1)
+CPartialMedia::CPartialMedia(CMedia& parent, int64_t offset) : fWritableParent(&parent), fOffset(offset), fLength(-1)
 {
     SetPosition(parent.GetPosition() - offset);
 }

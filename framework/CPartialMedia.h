@@ -10,7 +10,8 @@ namespace NSTrasko {
 // read-only window has a fixed length; a writable one reaches to the
 // parent's current end. Reads and writes go straight to the parent's
 // implementation, so the parent's position moves only by SyncParentPosition.
-class CPartialMedia : public CABCChildMedia {
+class CPartialMedia : public CABCChildMedia
+{
 public:
     CPartialMedia(const CMedia& parent, int64_t offset, int64_t length);
     // The same for a parent known to be a window (no type test needed).
@@ -31,16 +32,16 @@ public:
 private:
     void NestIn(const CPartialMedia& window);
 
-    CMedia* fWritableParent { nullptr };
-    const CMedia* fReadOnlyParent { nullptr };
-    int64_t fOffset { 0 };
-    int64_t fLength { -1 };
+    CMedia* fWritableParent{nullptr};
+    const CMedia* fReadOnlyParent{nullptr};
+    int64_t fOffset{0};
+    int64_t fLength{-1};
 
     // Read-only windows nested in read-only windows read straight from the
     // outermost media, so a deep tree of windows costs one call per read.
-    const CMedia* fRoot { nullptr };
-    int64_t fRootOffset { 0 };
-    int64_t fRootLimit { 0 };
+    const CMedia* fRoot{nullptr};
+    int64_t fRootOffset{0};
+    int64_t fRootLimit{0};
 };
 
 } // namespace NSTrasko

@@ -11,7 +11,8 @@ class CMedia;
 
 // The base library's byte reader over a media; each read also moves the
 // media's position to after the bytes read.
-class CRawByteReader : public NSCorvel::IByteReader {
+class CRawByteReader : public NSCorvel::IByteReader
+{
 public:
     explicit CRawByteReader(CMedia& media) : fMedia(&media) {}
     ~CRawByteReader() override = default;

@@ -55,19 +55,16 @@ double RampOffset(int32_t p0, int32_t t0, int32_t p1, int32_t t1, double time, u
     return (std::exp(deltaT * 256.0 / (deltaP * 1000.0) * time / double(sampleRate)) * base - base) / deltaT;
 }
 
-CTempoMap::CTempoMap(int32_t tempo, uint32_t sampleRate)
-    : fInline(true)
-    , fSampleRate(sampleRate)
+CTempoMap::CTempoMap(int32_t tempo, uint32_t sampleRate) : fInline(true), fSampleRate(sampleRate)
 {
     if (tempo <= 0 || sampleRate == 0)
         ThrowFormatViolation();
-    fInlinePoints[0] = { kTempoMapFirstPosition, tempo, 0.0 };
-    fInlinePoints[1] = { 0, tempo, 0.0 };
-    fInlinePoints[2] = { kTempoMapLastPosition, tempo, ConstantTime(tempo, double(kTempoMapLastPosition), sampleRate) };
+    fInlinePoints[0] = {kTempoMapFirstPosition, tempo, 0.0};
+    fInlinePoints[1] = {0, tempo, 0.0};
+    fInlinePoints[2] = {kTempoMapLastPosition, tempo, ConstantTime(tempo, double(kTempoMapLastPosition), sampleRate)};
 }
 
-CTempoMap::CTempoMap(const TTempoTable& table, uint32_t sampleRate)
-    : fSampleRate(sampleRate)
+CTempoMap::CTempoMap(const TTempoTable& table, uint32_t sampleRate) : fSampleRate(sampleRate)
 {
     // Stored tables come from files: every tempo must be positive and the
     // positions sorted, or the conversions below would divide by zero or
@@ -82,8 +79,8 @@ CTempoMap::CTempoMap(const TTempoTable& table, uint32_t sampleRate)
     }
     auto segments = std::make_unique<TTempoTable>();
     const TTempoEntry first = table.front();
-    fHeapPoints.push_back({ kTempoMapFirstPosition, first.tempo, 0.0 });
-    fHeapPoints.push_back({ 0, first.tempo, 0.0 });
+    fHeapPoints.push_back({kTempoMapFirstPosition, first.tempo, 0.0});
+    fHeapPoints.push_back({0, first.tempo, 0.0});
     segments->push_back(first);
     double time = 0.0;
     size_t i = 1;
@@ -95,8 +92,8 @@ CTempoMap::CTempoMap(const TTempoTable& table, uint32_t sampleRate)
             const TTempoEntry& n = table[current + 1];
             if (c.position == k.position || c.position == n.position)
                 break;
-            const double left = double(n.tempo - k.tempo) * double(c.position - k.position)
-                + double(k.tempo) * double(n.position - k.position);
+            const double left = double(n.tempo - k.tempo) * double(c.position - k.position) +
+                                double(k.tempo) * double(n.position - k.position);
             const double right = double(c.tempo) * double(n.position - k.position);
             if (left != right)
                 break;
@@ -105,32 +102,28 @@ CTempoMap::CTempoMap(const TTempoTable& table, uint32_t sampleRate)
         const TTempoEntry& k = segments->back();
         const TTempoEntry& c = table[current];
         time += RampTime(k.position, k.tempo, c.position, c.tempo, double(c.position) - double(k.position), sampleRate);
-        fHeapPoints.push_back({ c.position, c.tempo, time });
+        fHeapPoints.push_back({c.position, c.tempo, time});
         segments->push_back(c);
         i = current + 1;
     }
     const TTempoEntry last = segments->back();
     if (last.position != kTempoMapLastPosition) {
-        fHeapPoints.push_back({ kTempoMapLastPosition, last.tempo,
-            time + ConstantTime(last.tempo, double(kTempoMapLastPosition) - double(last.position), sampleRate) });
+        fHeapPoints.push_back(
+            {kTempoMapLastPosition, last.tempo,
+             time + ConstantTime(last.tempo, double(kTempoMapLastPosition) - double(last.position), sampleRate)});
     }
     fSegmentTable = std::move(segments);
 }
 
 CTempoMap::CTempoMap(const CTempoMap& other)
-    : fInline(other.fInline)
-    , fSampleRate(other.fSampleRate)
-    , fSegmentTable(other.fSegmentTable ? std::make_unique<TTempoTable>(*other.fSegmentTable) : nullptr)
-    , fHeapPoints(other.fHeapPoints)
+    : fInline(other.fInline), fSampleRate(other.fSampleRate),
+      fSegmentTable(other.fSegmentTable ? std::make_unique<TTempoTable>(*other.fSegmentTable) : nullptr),
+      fHeapPoints(other.fHeapPoints)
 {
     std::copy(std::begin(other.fInlinePoints), std::end(other.fInlinePoints), fInlinePoints);
 }
 
-CTempoMap::CTempoMap(const CTempoMap& other, uint32_t sampleRate)
-    : CTempoMap(other)
-{
-    SetSampleRate(sampleRate);
-}
+CTempoMap::CTempoMap(const CTempoMap& other, uint32_t sampleRate) : CTempoMap(other) { SetSampleRate(sampleRate); }
 
 CTempoMap& CTempoMap::operator=(CTempoMap other)
 {
@@ -149,10 +142,7 @@ void CTempoMap::Swap(CTempoMap& other)
     std::swap(fInlinePoints, other.fInlinePoints);
 }
 
-bool CTempoMap::IsConstantTempo() const
-{
-    return GetPointCount() == 3 && GetPoint(1).tempo == GetPoint(2).tempo;
-}
+bool CTempoMap::IsConstantTempo() const { return GetPointCount() == 3 && GetPoint(1).tempo == GetPoint(2).tempo; }
 
 size_t CTempoMap::FindSegmentForPosition(double position) const
 {
@@ -163,9 +153,10 @@ size_t CTempoMap::FindSegmentForPosition(double position) const
     const int32_t k = int32_t(std::floor(std::min(position, double(kTempoMapLastPosition))));
     const TTempoPoint* points = Points();
     const size_t count = GetPointCount();
-    const size_t atMost = size_t(
-        std::upper_bound(points, points + count, k, [](int32_t value, const TTempoPoint& p) { return value < p.position; })
-        - points);
+    const size_t atMost =
+        size_t(std::upper_bound(points, points + count, k,
+                                [](int32_t value, const TTempoPoint& p) { return value < p.position; }) -
+               points);
     return atMost == count ? count - 2 : atMost - 1;
 }
 
@@ -177,9 +168,9 @@ size_t CTempoMap::FindSegmentForTime(double time) const
         return 1;
     const TTempoPoint* points = Points();
     const size_t count = GetPointCount();
-    const size_t atMost = size_t(
-        std::upper_bound(points, points + count, time, [](double value, const TTempoPoint& p) { return value < p.time; })
-        - points);
+    const size_t atMost = size_t(std::upper_bound(points, points + count, time,
+                                                  [](double value, const TTempoPoint& p) { return value < p.time; }) -
+                                 points);
     return atMost == count ? count - 2 : std::max<size_t>(atMost, 2) - 1;
 }
 
@@ -234,9 +225,9 @@ int32_t CTempoMap::GetTempoAtPosition(int32_t position) const
         return a.tempo;
     if (a.position == b.position)
         return b.tempo;
-    const double v = std::floor(double(int64_t(b.tempo) - a.tempo) / (double(b.position) - double(a.position))
-            * (double(position) - double(a.position))
-        + double(a.tempo) + 0.5);
+    const double v = std::floor(double(int64_t(b.tempo) - a.tempo) / (double(b.position) - double(a.position)) *
+                                    (double(position) - double(a.position)) +
+                                double(a.tempo) + 0.5);
     const double low = double(std::min(a.tempo, b.tempo));
     const double high = double(std::max(a.tempo, b.tempo));
     return int32_t(std::clamp(v, low, high));
@@ -269,7 +260,8 @@ void CTempoMap::ComputeTimes()
     for (size_t i = 2; i < fHeapPoints.size(); ++i) {
         const TTempoPoint& a = fHeapPoints[i - 1];
         const TTempoPoint& b = fHeapPoints[i];
-        time += RampTime(a.position, a.tempo, b.position, b.tempo, double(b.position) - double(a.position), fSampleRate);
+        time +=
+            RampTime(a.position, a.tempo, b.position, b.tempo, double(b.position) - double(a.position), fSampleRate);
         fHeapPoints[i].time = time;
     }
 }
@@ -333,22 +325,19 @@ double CurveTempo(const CTempoMap& map, double position)
     return double(a.tempo) + (double(b.tempo) - double(a.tempo)) * fraction;
 }
 
-bool SameTempo(double a, double b)
-{
-    return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b));
-}
+bool SameTempo(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b)); }
 
 } // namespace
 
 bool CompareTempoCurves(const CTempoMap& a, int32_t startA, const CTempoMap& b, int32_t startB, int32_t length,
-    int32_t& agreeing)
+                        int32_t& agreeing)
 {
     const int64_t cap = int64_t(kTempoMapLastPosition) - std::max<int64_t>(startA, startB);
     const int64_t wanted = std::min<int64_t>(std::max<int64_t>(length, 0), std::max<int64_t>(cap, 0));
     // Both curves are linear between breakpoints, so they coincide on an
     // interval when they agree at two points inside it.
-    std::vector<int64_t> breaks = { 0, wanted };
-    for (const auto& [map, start] : { std::pair(&a, startA), std::pair(&b, startB) }) {
+    std::vector<int64_t> breaks = {0, wanted};
+    for (const auto& [map, start] : {std::pair(&a, startA), std::pair(&b, startB)}) {
         for (size_t i = 0; i < map->GetPointCount(); ++i) {
             const int64_t x = int64_t(map->GetPoint(i).position) - start;
             if (x > 0 && x < wanted)
@@ -360,7 +349,7 @@ bool CompareTempoCurves(const CTempoMap& a, int32_t startA, const CTempoMap& b, 
     for (size_t i = 0; i + 1 < breaks.size(); ++i) {
         const double from = double(breaks[i]);
         const double width = double(breaks[i + 1] - breaks[i]);
-        for (double third : { 1.0 / 3.0, 2.0 / 3.0 }) {
+        for (double third : {1.0 / 3.0, 2.0 / 3.0}) {
             const double x = from + width * third;
             if (!SameTempo(CurveTempo(a, double(startA) + x), CurveTempo(b, double(startB) + x))) {
                 agreeing = int32_t(breaks[i]);

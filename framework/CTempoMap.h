@@ -8,14 +8,16 @@ namespace NSTempoMap {
 
 // Positions: 15360 units to the beat. Tempo: thousandths of a beat per
 // minute. Time: sample frames at the map's rate, counted from position 0.
-struct TTempoEntry {
+struct TTempoEntry
+{
     int32_t position;
     int32_t tempo;
     bool operator==(const TTempoEntry&) const = default;
 };
 using TTempoTable = std::vector<TTempoEntry>;
 
-struct TTempoPoint {
+struct TTempoPoint
+{
     int32_t position;
     int32_t tempo;
     double time;
@@ -26,7 +28,8 @@ constexpr int32_t kTempoMapLastPosition = 2147483647;
 
 // Maps a musical position to a time in frames and back. Between two entries
 // the tempo ramps linearly with position.
-class CTempoMap {
+class CTempoMap
+{
 public:
     // Constant tempo; a tempo of 0 or less or a rate of 0 is refused (XFormatViolation).
     CTempoMap(int32_t tempo, uint32_t sampleRate);
@@ -70,12 +73,12 @@ private:
     void ComputeTimes();
     const TTempoPoint* Points() const { return fInline ? fInlinePoints : fHeapPoints.data(); }
 
-    bool fInline { false };
-    uint32_t fSampleRate { 0 };
+    bool fInline{false};
+    uint32_t fSampleRate{0};
     std::unique_ptr<TTempoTable> fSegmentTable;
     std::vector<TTempoPoint> fHeapPoints;
     // A constant map keeps its three points here and allocates nothing.
-    TTempoPoint fInlinePoints[3] {};
+    TTempoPoint fInlinePoints[3]{};
 };
 
 // Time of an offset into a segment from (p0, t0) towards (p1, t1), and the inverse.
@@ -86,19 +89,20 @@ double RampOffset(int32_t p0, int32_t t0, int32_t p1, int32_t t1, double time, u
 // coincide over length position units; agreeing receives how far they do,
 // capped at 2147483647 minus the later start (which means: to the end).
 bool CompareTempoCurves(const CTempoMap& a, int32_t startA, const CTempoMap& b, int32_t startB, int32_t length,
-    int32_t& agreeing);
+                        int32_t& agreeing);
 
 // Position-to-time conversion that keeps the last segment for nearby queries.
-class CTempoMapTimeCursor {
+class CTempoMapTimeCursor
+{
 public:
     explicit CTempoMapTimeCursor(const CTempoMap& map) : fMap(&map) {}
     double GetTimeAtPosition(double position);
 
 private:
     const CTempoMap* fMap;
-    double fStart { 1.0 };
-    double fEnd { 0.0 };
-    size_t fSegment { 0 };
+    double fStart{1.0};
+    double fEnd{0.0};
+    size_t fSegment{0};
 };
 
 } // namespace NSTempoMap

@@ -8,8 +8,7 @@
 
 namespace NSTrasko {
 
-CVersionNumber::CVersionNumber(CMedia& media)
-    : CVersionNumber()
+CVersionNumber::CVersionNumber(CMedia& media) : CVersionNumber()
 {
     const int64_t position = media.GetPosition();
     const int64_t size = media.GetSize();
@@ -17,8 +16,8 @@ CVersionNumber::CVersionNumber(CMedia& media)
         NSFrameworkErrors::ThrowFormatViolation();
     uint8_t bytes[kMaxCompactSize] = {};
     media.Read(5, bytes);
-    if (bytes[0] == kCompactVersionMarker && bytes[1] == 0xFF && bytes[2] == 0xFF && bytes[3] == 0xFF
-        && bytes[4] == 0xFF)
+    if (bytes[0] == kCompactVersionMarker && bytes[1] == 0xFF && bytes[2] == 0xFF && bytes[3] == 0xFF &&
+        bytes[4] == 0xFF)
         media.Read(24, bytes + 5);
     if (!Decode(bytes))
         NSFrameworkErrors::ThrowFormatViolation();
@@ -56,14 +55,14 @@ bool CVersionNumber::IsWithin(const CVersionNumber& minimum, const CVersionNumbe
 
 bool CVersionNumber::IsNull() const
 {
-    return fMajor == 0 && fMinor == 0 && fRevision == 0 && fStage == kVersionStage_Release && fStageNumber == 0
-        && fBuild == 0;
+    return fMajor == 0 && fMinor == 0 && fRevision == 0 && fStage == kVersionStage_Release && fStageNumber == 0 &&
+           fBuild == 0;
 }
 
 bool CVersionNumber::NeedsLongForm() const
 {
-    return !(fStage == kVersionStage_Release && fStageNumber == 0 && fBuild == 0 && fMajor < 255 && fMinor < 255
-        && fRevision < 255);
+    return !(fStage == kVersionStage_Release && fStageNumber == 0 && fBuild == 0 && fMajor < 255 && fMinor < 255 &&
+             fRevision < 255);
 }
 
 int CVersionNumber::Encode(uint8_t* destination) const
@@ -77,7 +76,7 @@ int CVersionNumber::Encode(uint8_t* destination) const
         return 5;
     }
     std::memset(destination + 1, 0xFF, 4);
-    const uint32_t fields[6] = { fMajor, fMinor, fRevision, fStage, fStageNumber, fBuild };
+    const uint32_t fields[6] = {fMajor, fMinor, fRevision, fStage, fStageNumber, fBuild};
     for (int i = 0; i < 6; ++i)
         StoreUInt32BE(fields[i], destination + 5 + 4 * i);
     return kMaxCompactSize;
@@ -92,7 +91,7 @@ bool CVersionNumber::Decode(const uint8_t* source)
         if (stage < kVersionStage_Development || stage > kVersionStage_Release)
             NSFrameworkErrors::ThrowFormatViolation();
         *this = CVersionNumber(LoadUInt32BE(source + 5), LoadUInt32BE(source + 9), LoadUInt32BE(source + 13), stage,
-            LoadUInt32BE(source + 21), LoadUInt32BE(source + 25));
+                               LoadUInt32BE(source + 21), LoadUInt32BE(source + 25));
         return true;
     }
     *this = CVersionNumber(source[1], source[2], source[3]);
@@ -126,10 +125,10 @@ std::string CVersionNumber::ToText() const
     if (fRevision != 0)
         length += std::snprintf(text + length, sizeof text - size_t(length), ".%u", fRevision);
     if (fStage != kVersionStage_Release || fStageNumber != 0) {
-        const char letter = fStage == kVersionStage_Alpha ? 'a'
-            : fStage == kVersionStage_Beta                 ? 'b'
-            : fStage == kVersionStage_Release              ? 'f'
-                                                           : 'd';
+        const char letter = fStage == kVersionStage_Alpha     ? 'a'
+                            : fStage == kVersionStage_Beta    ? 'b'
+                            : fStage == kVersionStage_Release ? 'f'
+                                                              : 'd';
         length += std::snprintf(text + length, sizeof text - size_t(length), "%c%u", letter, fStageNumber);
     }
     if (fBuild != 0)
@@ -172,10 +171,10 @@ CVersionNumber CVersionNumber::FromText(const std::string& text)
     uint32_t stageNumber = 0;
     if (suffix != std::string::npos) {
         const char letter = text[suffix];
-        stage = letter == 'd' ? kVersionStage_Development
-            : letter == 'a'   ? kVersionStage_Alpha
-            : letter == 'b'   ? kVersionStage_Beta
-                              : kVersionStage_Release;
+        stage = letter == 'd'   ? kVersionStage_Development
+                : letter == 'a' ? kVersionStage_Alpha
+                : letter == 'b' ? kVersionStage_Beta
+                                : kVersionStage_Release;
         stageNumber = LeadingNumber(text.substr(suffix + 1));
     }
     return CVersionNumber(parts[0], parts[1], parts[2], stage, stageNumber, 0);

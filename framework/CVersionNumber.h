@@ -18,22 +18,17 @@ constexpr uint8_t kCompactVersionMarker = 188;
 
 // Six-field version number with a 5- or 29-byte compact stored form. The
 // build never takes part in comparison.
-class CVersionNumber {
+class CVersionNumber
+{
 public:
     enum ECompare : int { kCompare_Newer = 0, kCompare_Same = 1, kCompare_Older = 2 };
     static constexpr int kMaxCompactSize = 29;
 
     constexpr CVersionNumber() : CVersionNumber(0, 0) {}
     constexpr CVersionNumber(uint32_t major, uint32_t minor, uint32_t revision = 0,
-        uint32_t stage = kVersionStage_Release, uint32_t stageNumber = 0, uint32_t build = 0)
-        : fMajor(major)
-        , fMinor(minor)
-        , fRevision(revision)
-        , fStage(stage)
-        , fStageNumber(stageNumber)
-        , fBuild(build)
-    {
-    }
+                             uint32_t stage = kVersionStage_Release, uint32_t stageNumber = 0, uint32_t build = 0)
+        : fMajor(major), fMinor(minor), fRevision(revision), fStage(stage), fStageNumber(stageNumber), fBuild(build)
+    {}
     // Reads the compact form at the media's position.
     explicit CVersionNumber(CMedia& media);
 

@@ -6,7 +6,8 @@ namespace NSTrasko {
 
 // The three operations every byte store provides. Nothing is ever deleted
 // through this interface, so it has no virtual destructor.
-class IMediaImplementation {
+class IMediaImplementation
+{
 public:
     virtual void ReadAt(int64_t position, int64_t count, void* destination) const = 0;
     virtual void WriteAt(int64_t position, int64_t count, const void* source) = 0;

@@ -6,21 +6,11 @@
 
 namespace NSTrasko {
 
-MPurgeable::MPurgeable()
-{
-    CPurgeableRegistry::GetInstance().Add(this);
-}
+MPurgeable::MPurgeable() { CPurgeableRegistry::GetInstance().Add(this); }
 
-MPurgeable::MPurgeable(const MPurgeable&)
-    : IPurgeable()
-{
-    CPurgeableRegistry::GetInstance().Add(this);
-}
+MPurgeable::MPurgeable(const MPurgeable&) : IPurgeable() { CPurgeableRegistry::GetInstance().Add(this); }
 
-MPurgeable::~MPurgeable()
-{
-    CPurgeableRegistry::GetInstance().Remove(this);
-}
+MPurgeable::~MPurgeable() { CPurgeableRegistry::GetInstance().Remove(this); }
 
 CPurgeableRegistry& CPurgeableRegistry::GetInstance()
 {
@@ -28,10 +18,7 @@ CPurgeableRegistry& CPurgeableRegistry::GetInstance()
     return registry;
 }
 
-void CPurgeableRegistry::Add(IPurgeable* object)
-{
-    fObjects.push_back(object);
-}
+void CPurgeableRegistry::Add(IPurgeable* object) { fObjects.push_back(object); }
 
 void CPurgeableRegistry::Remove(IPurgeable* object)
 {
@@ -72,9 +59,7 @@ uint8_t* AllocateBlock(uint64_t size)
 
 } // namespace
 
-CPurgeableBuffer::CPurgeableBuffer(uint64_t size)
-    : fSize(size)
-    , fData(AllocateBlock(size))
+CPurgeableBuffer::CPurgeableBuffer(uint64_t size) : fSize(size), fData(AllocateBlock(size))
 {
     if (fData == nullptr)
         throw std::bad_alloc();
@@ -126,15 +111,9 @@ CPurgeableBufferRegistry& CPurgeableBufferRegistry::GetInstance()
     return registry;
 }
 
-CPurgeableBufferRegistry::~CPurgeableBufferRegistry()
-{
-    fFailureHandler = nullptr;
-}
+CPurgeableBufferRegistry::~CPurgeableBufferRegistry() { fFailureHandler = nullptr; }
 
-void CPurgeableBufferRegistry::Add(CPurgeableBuffer* buffer)
-{
-    fBuffers.push_back(buffer);
-}
+void CPurgeableBufferRegistry::Add(CPurgeableBuffer* buffer) { fBuffers.push_back(buffer); }
 
 void CPurgeableBufferRegistry::Remove(CPurgeableBuffer* buffer)
 {

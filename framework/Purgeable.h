@@ -6,7 +6,8 @@
 namespace NSTrasko {
 
 // An object that can release memory it is able to rebuild.
-class IPurgeable {
+class IPurgeable
+{
 public:
     virtual ~IPurgeable() = default;
     virtual bool Purge() = 0;
@@ -20,7 +21,8 @@ enum EPurgeKind : uint32_t {
 };
 
 // Registers itself with the purgeable registry for its whole life.
-class MPurgeable : public IPurgeable {
+class MPurgeable : public IPurgeable
+{
 public:
     MPurgeable();
     MPurgeable(const MPurgeable&);
@@ -28,7 +30,8 @@ public:
     ~MPurgeable() override;
 };
 
-class CPurgeableRegistry {
+class CPurgeableRegistry
+{
 public:
     static CPurgeableRegistry& GetInstance();
 
@@ -44,7 +47,8 @@ private:
 
 // A fixed-size block that is freed while a purge hold is in force and
 // allocated again when the last hold ends.
-class CPurgeableBuffer {
+class CPurgeableBuffer
+{
 public:
     explicit CPurgeableBuffer(uint64_t size);
     CPurgeableBuffer(const CPurgeableBuffer&) = delete;
@@ -64,11 +68,12 @@ public:
 
 private:
     uint64_t fSize;
-    uint8_t* fData { nullptr };
-    int16_t fHoldCount { 0 };
+    uint8_t* fData{nullptr};
+    int16_t fHoldCount{0};
 };
 
-class CPurgeHold {
+class CPurgeHold
+{
 public:
     explicit CPurgeHold(CPurgeableBuffer& buffer) : fBuffer(&buffer) { fBuffer->BeginHold(); }
     CPurgeHold(const CPurgeHold&) = delete;
@@ -80,7 +85,8 @@ private:
 };
 
 // Told when a buffer could not be allocated again.
-class IPurgeFailureHandler {
+class IPurgeFailureHandler
+{
 public:
     virtual void OnReallocationFailed() = 0;
 
@@ -88,7 +94,8 @@ protected:
     ~IPurgeFailureHandler() = default;
 };
 
-class CPurgeableBufferRegistry {
+class CPurgeableBufferRegistry
+{
 public:
     static CPurgeableBufferRegistry& GetInstance();
     ~CPurgeableBufferRegistry();
@@ -102,7 +109,7 @@ public:
 
 private:
     std::vector<CPurgeableBuffer*> fBuffers;
-    IPurgeFailureHandler* fFailureHandler { nullptr };
+    IPurgeFailureHandler* fFailureHandler{nullptr};
 };
 
 } // namespace NSTrasko

@@ -8,10 +8,7 @@ namespace {
 
 constexpr char16_t kParagraphSeparator = 0x2029;
 
-[[noreturn]] void Fail()
-{
-    NSFrameworkErrors::ThrowFormatViolation();
-}
+[[noreturn]] void Fail() { NSFrameworkErrors::ThrowFormatViolation(); }
 
 } // namespace
 
@@ -86,7 +83,7 @@ std::vector<TNumberedText> ParseSectionedText(const std::u16string& text)
         return result;
     CTextCursor cursor;
     cursor.text = &text;
-    cursor.lineBreaks = std::u16string { u'\r', u'\n', char16_t(0x2028), char16_t(0x2029) };
+    cursor.lineBreaks = std::u16string{u'\r', u'\n', char16_t(0x2028), char16_t(0x2029)};
     for (;;) {
         cursor.SkipBlanks();
         if (cursor.IsAtEnd())

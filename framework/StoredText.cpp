@@ -105,14 +105,8 @@ std::u16string ReadUTF8TextFromMedia(CMedia& media)
     return NSTextPackage::UTF8ToUnicode(ReadTextBytes(media, count));
 }
 
-uint32_t ReadBigEndianUInt32(CMedia& media)
-{
-    return media.ReadUInt32BE();
-}
+uint32_t ReadBigEndianUInt32(CMedia& media) { return media.ReadUInt32BE(); }
 
-void WriteBigEndianUInt32(CMedia& media, uint32_t value)
-{
-    media.WriteUInt32BE(value);
-}
+void WriteBigEndianUInt32(CMedia& media, uint32_t value) { media.WriteUInt32BE(value); }
 
 } // namespace NSTrasko

@@ -6,15 +6,9 @@
 
 namespace NSTrasko {
 
-bool IsDigit(char16_t unit)
-{
-    return unit >= u'0' && unit <= u'9';
-}
+bool IsDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
 
-bool CTextCursor::IsValid() const
-{
-    return index == kNoPosition || index < text->size();
-}
+bool CTextCursor::IsValid() const { return index == kNoPosition || index < text->size(); }
 
 void CTextCursor::Advance()
 {
@@ -27,14 +21,11 @@ void CTextCursor::Advance()
 
 bool CTextCursor::IsAtComment() const
 {
-    return index != kNoPosition && index + 1 < text->size() && (*text)[size_t(index)] == u'/'
-        && (*text)[size_t(index + 1)] == u'/';
+    return index != kNoPosition && index + 1 < text->size() && (*text)[size_t(index)] == u'/' &&
+           (*text)[size_t(index + 1)] == u'/';
 }
 
-bool CTextCursor::IsAtDigit() const
-{
-    return index != kNoPosition && index < text->size() && IsDigit(Current());
-}
+bool CTextCursor::IsAtDigit() const { return index != kNoPosition && index < text->size() && IsDigit(Current()); }
 
 void CTextCursor::SkipBlanks()
 {

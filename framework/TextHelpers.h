@@ -9,9 +9,10 @@ namespace NSTrasko {
 constexpr uint64_t kNoPosition = UINT64_MAX;
 
 // Cursor over a 16-bit text for the sectioned text parser.
-struct CTextCursor {
-    const std::u16string* text { nullptr };
-    uint64_t index { 0 };
+struct CTextCursor
+{
+    const std::u16string* text{nullptr};
+    uint64_t index{0};
     std::u16string lineBreaks;
 
     bool IsValid() const;
@@ -25,7 +26,8 @@ struct CTextCursor {
     char16_t Current() const { return (*text)[size_t(index)]; }
 };
 
-struct TNumberedText {
+struct TNumberedText
+{
     TNumberedText(uint16_t aNumber, const std::u16string& aText) : number(aNumber), text(aText) {}
     bool operator==(const TNumberedText&) const = default;
 

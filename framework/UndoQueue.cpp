@@ -8,10 +8,7 @@ namespace NSUndoPackage {
 
 using NSTrasko::NSFrameworkErrors::ThrowRuntimeError;
 
-const char* ObjectTypeUndoStep()
-{
-    return "undo_step";
-}
+const char* ObjectTypeUndoStep() { return "undo_step"; }
 
 void VTransaction::Add(CABCChange* change)
 {
@@ -41,8 +38,7 @@ VTransaction::~VTransaction()
     }
     try {
         fChanges.clear();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void ExecuteUndo(const TChangeList& changes)
@@ -74,10 +70,7 @@ void ExecuteDo(const TChangeList& changes)
     }
 }
 
-CUndoQueue::CUndoQueue(uint64_t stepLimit)
-    : fStepLimit(stepLimit < 1 ? 1 : stepLimit)
-{
-}
+CUndoQueue::CUndoQueue(uint64_t stepLimit) : fStepLimit(stepLimit < 1 ? 1 : stepLimit) {}
 
 void CUndoQueue::Swap(CUndoQueue& other)
 {

@@ -9,7 +9,8 @@
 namespace NSUndoPackage {
 
 // One reversible change. Redo performs it, also the first time.
-class CABCChange {
+class CABCChange
+{
 public:
     virtual ~CABCChange() = default;
     virtual void Redo() = 0;
@@ -23,7 +24,8 @@ using TChangeList = std::vector<std::shared_ptr<CABCChange>>;
 
 // The changes of one action, performed as they are added and rolled back
 // unless the action submits them.
-class VTransaction {
+class VTransaction
+{
 public:
     VTransaction() = default;
     VTransaction(const VTransaction&) = delete;
@@ -44,7 +46,8 @@ private:
 using CChangeList = VTransaction;
 
 // A named group of changes that is undone and redone as one.
-class VUndoStep {
+class VUndoStep
+{
 public:
     VUndoStep(const std::u16string& name, const TChangeList& changes) : fName(name), fChanges(changes) {}
     VUndoStep(const VUndoStep&) = default;
@@ -70,7 +73,8 @@ private:
 // The bounded history of steps with its current position. Every operation
 // works on a copy and swaps it in at the end, so a failure leaves the queue
 // as it was.
-class CUndoQueue {
+class CUndoQueue
+{
 public:
     // A limit below 1 is taken as 1.
     explicit CUndoQueue(uint64_t stepLimit);
@@ -102,9 +106,9 @@ public:
 private:
     std::vector<std::shared_ptr<VUndoStep>> fSteps;
     std::u16string fPendingName;
-    bool fHasPendingName { false };
-    uint64_t fFirstIndex { 0 };
-    uint64_t fCurrentIndex { 0 };
+    bool fHasPendingName{false};
+    uint64_t fFirstIndex{0};
+    uint64_t fCurrentIndex{0};
     uint64_t fStepLimit;
 };
 

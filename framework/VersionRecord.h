@@ -7,7 +7,8 @@ namespace NSTrasko {
 // The version record the build stamps into the program, in place of a
 // version resource. It lives in its own ELF section so that the record of
 // any program file can be read from the file itself.
-struct TVersionRecord {
+struct TVersionRecord
+{
     static constexpr char kSectionName[] = ".tavorin_version";
     static constexpr uint32_t kMagic = 0x52565654; // "TVVR"
     static constexpr uint32_t kSpecialBuildFlag = 0x20;

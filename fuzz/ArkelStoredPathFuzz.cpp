@@ -8,17 +8,17 @@
 #include <cstdlib>
 #include <exception>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static CThreadSafeExceptionBodyStorage storage;
-  static const bool installed = (NSCorvel::SetExceptionBodyStorage(&storage), true);
-  (void)installed;
-  if (size > NSArkelInternals::kMaxAliasFileBytes)
-    return 0;  // alias files larger than this are refused before they are read
-  try {
-    const std::u16string path = NSArkelInternals::ParseAliasData(data, size);
-    if (path.empty() || path.size() > NSArkelInternals::kMaxPathLength || path[0] != u'/')
-      std::abort();
-  } catch (const std::exception&) {
-  }
-  return 0;
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static CThreadSafeExceptionBodyStorage storage;
+    static const bool installed = (NSCorvel::SetExceptionBodyStorage(&storage), true);
+    (void)installed;
+    if (size > NSArkelInternals::kMaxAliasFileBytes)
+        return 0; // alias files larger than this are refused before they are read
+    try {
+        const std::u16string path = NSArkelInternals::ParseAliasData(data, size);
+        if (path.empty() || path.size() > NSArkelInternals::kMaxPathLength || path[0] != u'/')
+            std::abort();
+    } catch (const std::exception&) {}
+    return 0;
 }

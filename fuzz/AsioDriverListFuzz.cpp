@@ -4,17 +4,17 @@
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const auto entries = NSWinAudio::ParseASIODriverList(reinterpret_cast<const char*>(data), size);
-  if (entries.size() > NSWinAudio::kMaxASIODrivers) {
-    std::abort();
-  }
-  for (const auto& entry : entries) {
-    if (entry.fName.empty() || entry.fClass.empty() ||
-        entry.fName.size() > NSWinAudio::kMaxASIONameBytes ||
-        entry.fClass.size() > NSWinAudio::kMaxASIOClassBytes) {
-      std::abort();
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const auto entries = NSWinAudio::ParseASIODriverList(reinterpret_cast<const char*>(data), size);
+    if (entries.size() > NSWinAudio::kMaxASIODrivers) {
+        std::abort();
     }
-  }
-  return 0;
+    for (const auto& entry : entries) {
+        if (entry.fName.empty() || entry.fClass.empty() || entry.fName.size() > NSWinAudio::kMaxASIONameBytes ||
+            entry.fClass.size() > NSWinAudio::kMaxASIOClassBytes) {
+            std::abort();
+        }
+    }
+    return 0;
 }

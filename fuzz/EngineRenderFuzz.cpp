@@ -16,13 +16,14 @@
 
 namespace {
 
-class CReader {
+class CReader
+{
 public:
     CReader(const uint8_t* data, size_t size) : fData(data), fSize(size) {}
     template <typename T>
     T Take()
     {
-        T value {};
+        T value{};
         const size_t n = std::min(sizeof(T), fSize);
         if (n > 0)
             std::memcpy(&value, fData, n);
@@ -42,8 +43,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static std::unique_ptr<NSCorvel::IExceptionBodyStorage> storage(
-        NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
+    static std::unique_ptr<NSCorvel::IExceptionBodyStorage> storage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
     NSCorvel::SetExceptionBodyStorage(storage.get());
 
     CReader in(data, size);
@@ -105,14 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sequencer.SetSliceSequence(&sequence);
 
     float left[300], right[300];
-    float* buffers[2] = { left, right };
+    float* buffers[2] = {left, right};
     try {
         if (flags & 64)
             sequencer.PlayLoop();
         else
             sequencer.PlaySliceAt(static_cast<int32_t>(loopEnd));
-    } catch (const std::out_of_range&) {
-    }
+    } catch (const std::out_of_range&) {}
     for (int i = 0; i < 40; ++i) {
         const int32_t frames = 100 + (i * 37) % 200;
         sequencer.Render(buffers, frames);

@@ -9,38 +9,38 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	if (size == 0)
-		return 0;
-	const uint8_t selector = data[0];
-	const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-	switch (selector % 3) {
-	case 0: {
-		std::u16string entry;
-		NSSkarvImpl::FindListEntry(data + 1, size - 1, int64_t(selector), entry);
-		break;
-	}
-	case 1: {
-		std::string path;
-		if (NSSkarvImpl::CheckFileUrl(text, &path)) {
-			// What was accepted is absolute, bounded and free of control characters.
-			if (path.empty() || path[0] != '/' || path.size() > 4096)
-				__builtin_trap();
-			for (unsigned char c : path)
-				if (c < 0x20 || c == 0x7F)
-					__builtin_trap();
-			std::string again;
-			if (!NSSkarvImpl::CheckFileUrl(NSSkarvImpl::MakeFileUrl(path), &again) || again != path)
-				__builtin_trap();
-		}
-		break;
-	}
-	default: {
-		const std::u16string wide = NSSkarvImpl::ToU16(text);
-		const std::string narrow = NSSkarvImpl::ToUtf8(wide);
-		if (NSSkarvImpl::ToU16(narrow) != wide)
-			__builtin_trap();
-		break;
-	}
-	}
-	return 0;
+    if (size == 0)
+        return 0;
+    const uint8_t selector = data[0];
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    switch (selector % 3) {
+    case 0: {
+        std::u16string entry;
+        NSSkarvImpl::FindListEntry(data + 1, size - 1, int64_t(selector), entry);
+        break;
+    }
+    case 1: {
+        std::string path;
+        if (NSSkarvImpl::CheckFileUrl(text, &path)) {
+            // What was accepted is absolute, bounded and free of control characters.
+            if (path.empty() || path[0] != '/' || path.size() > 4096)
+                __builtin_trap();
+            for (unsigned char c : path)
+                if (c < 0x20 || c == 0x7F)
+                    __builtin_trap();
+            std::string again;
+            if (!NSSkarvImpl::CheckFileUrl(NSSkarvImpl::MakeFileUrl(path), &again) || again != path)
+                __builtin_trap();
+        }
+        break;
+    }
+    default: {
+        const std::u16string wide = NSSkarvImpl::ToU16(text);
+        const std::string narrow = NSSkarvImpl::ToUtf8(wide);
+        if (NSSkarvImpl::ToU16(narrow) != wide)
+            __builtin_trap();
+        break;
+    }
+    }
+    return 0;
 }

@@ -2,8 +2,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	std::vector<NSResources::TTextEntry> entries;
-	std::string why;
-	NSResources::ParseTextList(data, size, entries, &why);
-	return 0;
+    std::vector<NSResources::TTextEntry> entries;
+    std::string why;
+    NSResources::ParseTextList(data, size, entries, &why);
+    return 0;
 }

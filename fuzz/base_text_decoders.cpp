@@ -43,8 +43,7 @@ void Guarded(F f)
 {
     try {
         f();
-    } catch (const NSCorvel::XFormatViolation&) {
-    }
+    } catch (const NSCorvel::XFormatViolation&) {}
 }
 
 } // namespace

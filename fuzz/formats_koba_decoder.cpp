@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 1)
         return 0;
     const uint8_t form = data[0];
-    const int32_t blocks[] = { 1, 7, 64, 4096 };
+    const int32_t blocks[] = {1, 7, 64, 4096};
     const int32_t block = blocks[(form >> 2) & 3];
     const std::vector<uint8_t> stream(data + 1, data + size);
     if (form & 2)

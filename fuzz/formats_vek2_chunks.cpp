@@ -33,8 +33,7 @@ void Guarded(F&& function)
 {
     try {
         function();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 template <class TChunk>
@@ -99,8 +98,8 @@ void ReadFile(NSTrasko::CMedia& media)
         return;
     NSTrasko::CMedia& data = *reader.GetChunkMedia();
     CVEK2SampleDataChunk::CheckFrameCount(info->GetChannels(), info->GetFrameCount(), data.GetSize());
-    std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(
-        info->GetSampleRate(), int32_t(info->GetFrameCount()), info->GetChannels() == 2, info->GetBitDepth()));
+    std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(info->GetSampleRate(), int32_t(info->GetFrameCount()),
+                                                                  info->GetChannels() == 2, info->GetBitDepth()));
     CVEK2DecompressCallback callback;
     CVEK2SampleDataChunk chunk(data, *sample, callback);
 }

@@ -27,8 +27,7 @@ void Guarded(F&& function)
 {
     try {
         function();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 void WalkLevelStack(CMedia& media, uint32_t byteOrder)
@@ -56,13 +55,14 @@ void WalkLevelStack(CMedia& media, uint32_t byteOrder)
 
 void WalkRIFF(CMedia& media)
 {
-    struct TLevel {
+    struct TLevel
+    {
         std::unique_ptr<CRIFFReader2> reader;
         CIFFChunkInfo chunk;
         bool hasChunk;
     };
     std::vector<TLevel> stack;
-    stack.push_back({ std::make_unique<CRIFFReader2>(media), {}, false });
+    stack.push_back({std::make_unique<CRIFFReader2>(media), {}, false});
     stack.back().hasChunk = stack.back().reader->GetFirstChunk(stack.back().chunk);
     std::vector<uint8_t> content;
     while (!stack.empty()) {
@@ -78,7 +78,7 @@ void WalkRIFF(CMedia& media)
             level.reader->ReadChunkContent(chunk, content.data());
         } else {
             auto inner = std::make_unique<CRIFFReader2>(*level.reader, chunk);
-            TLevel next { std::move(inner), {}, false };
+            TLevel next{std::move(inner), {}, false};
             next.hasChunk = next.reader->GetFirstChunk(next.chunk);
             stack.push_back(std::move(next));
         }
@@ -94,7 +94,7 @@ void SearchFirstGeneration(CMedia& media, bool padding, bool littleEndian)
         reader.SetLittleEndian();
     uint8_t buffer[64];
     uint64_t size = 0;
-    for (uint32_t id : { MakeFourCharCode("COMM"), MakeFourCharCode("SSND"), MakeFourCharCode("zzzz") }) {
+    for (uint32_t id : {MakeFourCharCode("COMM"), MakeFourCharCode("SSND"), MakeFourCharCode("zzzz")}) {
         Guarded([&] {
             if (reader.FindChunk(id, size))
                 reader.ReadChunk(id, buffer, 0, int64_t(size < sizeof buffer ? size : sizeof buffer));
@@ -118,8 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Guarded([&] { WalkLevelStack(media, kIFFByteOrder_BigEndian); });
     Guarded([&] { WalkLevelStack(media, kIFFByteOrder_LittleEndian); });
     Guarded([&] { WalkRIFF(media); });
-    for (bool padding : { true, false })
-        for (bool littleEndian : { false, true })
+    for (bool padding : {true, false})
+        for (bool littleEndian : {false, true})
             SearchFirstGeneration(media, padding, littleEndian);
     Guarded([&] {
         COwnedMemoryMedia output;

@@ -5,15 +5,16 @@
 namespace NSSkarvUtils {
 namespace {
 
-struct CTextEntry {
+struct CTextEntry
+{
     int32_t fList;
     int32_t fEntry;
     const char16_t* fText;
 };
 
 constexpr CTextEntry kTexts[] = {
-    { 129, 20, u"Finding slices\u2026" },
-    { 129, 10011, u"Cancel" },
+    {129, 20, u"Finding slices\u2026"},
+    {129, 10011, u"Cancel"},
 };
 
 std::mutex gAlertMutex;
@@ -36,10 +37,7 @@ uint32_t ShowAlert(const NSTrasko::TResourceID& id, bool)
     return 0;
 }
 
-const std::vector<NSTrasko::TResourceID>& GetShownAlerts()
-{
-    return gShownAlerts;
-}
+const std::vector<NSTrasko::TResourceID>& GetShownAlerts() { return gShownAlerts; }
 
 void ClearShownAlerts()
 {

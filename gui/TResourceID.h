@@ -4,10 +4,11 @@
 namespace NSTrasko {
 
 // Identifier of a resource entry: a kind ('SSTR' string lists, 'SALR' alert lists), a list and an entry.
-struct TResourceID {
-    uint32_t fKind { 0 };
-    int32_t fList { 0 };
-    int32_t fEntry { 0 };
+struct TResourceID
+{
+    uint32_t fKind{0};
+    int32_t fList{0};
+    int32_t fEntry{0};
 
     bool operator==(const TResourceID&) const = default;
 };

@@ -16,7 +16,7 @@ TEST_F(ExceptionKinds, EveryKindRoundTripsThroughThrowAndClassify)
 {
     for (uint32_t k = 0; k <= 45; ++k) {
         SCOPED_TRACE(k);
-        CExceptionBodyRef body(CSourceLocation {});
+        CExceptionBodyRef body(CSourceLocation{});
         try {
             ThrowExceptionOfKind(static_cast<EFailureCode>(k), body, "message");
             FAIL() << "returned";
@@ -36,7 +36,8 @@ TEST_F(ExceptionKinds, EveryKindRoundTripsThroughThrowAndClassify)
 
 TEST_F(ExceptionKinds, StandardExceptionsClassifyLikeTheirMirrors)
 {
-    struct Case {
+    struct Case
+    {
         std::exception* e;
         EFailureCode kind;
     };
@@ -49,10 +50,14 @@ TEST_F(ExceptionKinds, StandardExceptionsClassifyLikeTheirMirrors)
     XSilentAbort silent("s");
     XRead read("r");
     const Case cases[] = {
-        { &outOfRange, kFailureCode_LogicError_OutOfRange }, { &runtime, kFailureCode_RuntimeError },
-        { &logic, kFailureCode_LogicError }, { &badCast, kFailureCode_NonCorvelException },
-        { &plain, kFailureCode_Exception }, { &badAlloc, kFailureCode_BadAlloc },
-        { &silent, kFailureCode_RuntimeError_SilentAbort }, { &read, kFailureCode_RuntimeError_ReadFailure },
+        {&outOfRange, kFailureCode_LogicError_OutOfRange},
+        {&runtime, kFailureCode_RuntimeError},
+        {&logic, kFailureCode_LogicError},
+        {&badCast, kFailureCode_NonCorvelException},
+        {&plain, kFailureCode_Exception},
+        {&badAlloc, kFailureCode_BadAlloc},
+        {&silent, kFailureCode_RuntimeError_SilentAbort},
+        {&read, kFailureCode_RuntimeError_ReadFailure},
     };
     for (const Case& c : cases) {
         auto [kind, text] = ClassifyException(c.e);
@@ -87,9 +92,10 @@ TEST_F(ExceptionKinds, FamilyIsFlat)
 
 TEST_F(ExceptionKinds, NamesOfKinds)
 {
-    EXPECT_STREQ(GetFailureCodeName(kFailureCode_RuntimeError_ReadFailure).GetName(), "kFailureCode_RuntimeError_ReadFailure");
+    EXPECT_STREQ(GetFailureCodeName(kFailureCode_RuntimeError_ReadFailure).GetName(),
+                 "kFailureCode_RuntimeError_ReadFailure");
     EXPECT_TRUE(GetFailureCodeName(static_cast<EFailureCode>(44)).IsEmpty());
-    EFailureCode kind {};
+    EFailureCode kind{};
     EXPECT_TRUE(GetFailureCodeFromName("kFailureCode_RuntimeError_Open", &kind));
     EXPECT_EQ(kind, kFailureCode_RuntimeError_Open);
     EXPECT_FALSE(GetFailureCodeFromName("kFailureCode_Nothing", &kind));
@@ -115,7 +121,7 @@ TEST_F(ExceptionBodies, HandlesCountUpAndAreNotReused)
 
 TEST_F(ExceptionBodies, CopiesOfExceptionsShareOneCountedBody)
 {
-    CExceptionBodyRef body(CSourceLocation {});
+    CExceptionBodyRef body(CSourceLocation{});
     {
         XRead first(body, "m");
         EXPECT_EQ(Storage().GetRefCount(body.GetHandle()), 2u);
@@ -127,19 +133,19 @@ TEST_F(ExceptionBodies, CopiesOfExceptionsShareOneCountedBody)
 
 TEST_F(ExceptionBodies, WithoutStorageCopyingDropsTheBodyAndStoringThrows)
 {
-    CExceptionBodyRef body(CSourceLocation {});
+    CExceptionBodyRef body(CSourceLocation{});
     SetExceptionBodyStorage(nullptr);
     {
         CExceptionBodyRef copy(body);
         EXPECT_FALSE(copy.HasBody());
-        EXPECT_THROW(CExceptionBodyRef(CSourceLocation {}), std::exception);
+        EXPECT_THROW(CExceptionBodyRef(CSourceLocation{}), std::exception);
     }
     SetExceptionBodyStorage(fStorage.get());
 }
 
 TEST_F(ExceptionBodies, BuilderAttachKeepsOnlyLaterFields)
 {
-    CExceptionBodyBuilder builder { CSourceLocation() };
+    CExceptionBodyBuilder builder{CSourceLocation()};
     builder.SetTargetObjectType("disk");
     builder.AttachException(XRead("M"));
     EXPECT_TRUE(builder.GetEntry().fFields.empty());
@@ -153,18 +159,18 @@ TEST_F(ExceptionBodies, BuilderAttachKeepsOnlyLaterFields)
 
 TEST_F(ExceptionBodies, AnnotationsCollapseIntoTheEntryTheyFollow)
 {
-    CExceptionBodyRef body(CSourceLocation {});
-    body.AddEntry({ {}, kFailureCode_RuntimeError_ReadFailure, "M", { TargetObjectTypeField("file") } });
-    body.AddEntry({ {}, kFailureCode_UndefinedException, "", { ErrorCodeField(3) } });
-    body.AddEntry({ {}, kFailureCode_UndefinedException, "", { TargetObjectTypeField("disk") } });
+    CExceptionBodyRef body(CSourceLocation{});
+    body.AddEntry({{}, kFailureCode_RuntimeError_ReadFailure, "M", {TargetObjectTypeField("file")}});
+    body.AddEntry({{}, kFailureCode_UndefinedException, "", {ErrorCodeField(3)}});
+    body.AddEntry({{}, kFailureCode_UndefinedException, "", {TargetObjectTypeField("disk")}});
     CExceptionBodyEntry latest = GetLatestEntry(body);
     EXPECT_EQ(latest.fFailureCode, kFailureCode_RuntimeError_ReadFailure);
     EXPECT_EQ(latest.fText, "M");
-    std::vector<CField> expected { ErrorCodeField(3), TargetObjectTypeField("disk") };
+    std::vector<CField> expected{ErrorCodeField(3), TargetObjectTypeField("disk")};
     EXPECT_EQ(latest.fFields, expected);
     EXPECT_TRUE(IsTargetObjectType(body, "disk"));
 
-    body.AddEntry({ {}, kFailureCode_RuntimeError_FormatViolation, "F", {} });
+    body.AddEntry({{}, kFailureCode_RuntimeError_FormatViolation, "F", {}});
     EXPECT_EQ(CollapseEntries(body).size(), 2u);
     EXPECT_EQ(GetLatestFailureCode(body), kFailureCode_RuntimeError_FormatViolation);
     EXPECT_FALSE(IsTargetObjectType(body, "disk"));
@@ -172,8 +178,9 @@ TEST_F(ExceptionBodies, AnnotationsCollapseIntoTheEntryTheyFollow)
 
 TEST_F(ExceptionBodies, TargetAsTextIsNotAnObjectType)
 {
-    CExceptionBodyRef body(CSourceLocation {});
-    body.AddEntry({ {}, kFailureCode_RuntimeError_ReadFailure, "", { CField(FieldKeyTargetObjectType(), CValue("file")) } });
+    CExceptionBodyRef body(CSourceLocation{});
+    body.AddEntry(
+        {{}, kFailureCode_RuntimeError_ReadFailure, "", {CField(FieldKeyTargetObjectType(), CValue("file"))}});
     EXPECT_FALSE(IsTargetObjectType(body, "file"));
 }
 
@@ -181,30 +188,30 @@ TEST_F(ExceptionBodies, ThrowExceptionAnnotatesAndKeepsTheFirstClass)
 {
     try {
         try {
-            CExceptionBodyBuilder builder { CSourceLocation() };
+            CExceptionBodyBuilder builder{CSourceLocation()};
             builder.AttachException(XRead("lost")).SetTargetObjectType("file");
             ThrowException(builder);
         } catch (const std::exception& e) {
-            CExceptionBodyBuilder builder { CSourceLocation() };
+            CExceptionBodyBuilder builder{CSourceLocation()};
             builder.AttachException(e).SetField(ErrorCodeField(7));
             ThrowException(builder);
         }
     } catch (const XRead& e) {
         EXPECT_STREQ(e.what(), "lost");
         EXPECT_TRUE(IsTargetObjectType(e.GetBodyRef(), "file"));
-        EXPECT_TRUE(HasFieldValue(e.GetBodyRef(), FieldKeyErrorCode(), CValue(int64_t { 7 })));
+        EXPECT_TRUE(HasFieldValue(e.GetBodyRef(), FieldKeyErrorCode(), CValue(int64_t{7})));
         EXPECT_EQ(GetAllEntries(e.GetBodyRef()).size(), 2u);
     }
 }
 
 TEST(BodyValues, ValueTextAndEquality)
 {
-    EXPECT_EQ(ValueToText(CValue(int64_t { 4294967296 })), u"0");
+    EXPECT_EQ(ValueToText(CValue(int64_t{4294967296})), u"0");
     EXPECT_EQ(ValueToText(CValue()), u"<nil>");
     EXPECT_EQ(ValueToText(CValue("\xE9")), std::u16string(1, char16_t(0xFFE9)));
     EXPECT_NE(CValue(std::nanf("")), CValue(std::nanf("")));
     EXPECT_EQ(CValue(), CValue());
-    EXPECT_NE(CValue(int64_t { 1 }), CValue(1.0f));
+    EXPECT_NE(CValue(int64_t{1}), CValue(1.0f));
     CValue name = CValue::MakeShortName("file");
     CValue copy = name;
     EXPECT_NE(&copy.GetShortName(), &name.GetShortName());

@@ -11,15 +11,15 @@
 using namespace NSCorvel;
 
 namespace {
-const TFailureCodeRange kRange { 100000, 0xFFFFFFFF };
+const TFailureCodeRange kRange{100000, 0xFFFFFFFF};
 
-uint32_t Packed(uint32_t kind, uint32_t group, uint32_t index) { return JoinFailureCode({ kind, group, index, 186 }); }
+uint32_t Packed(uint32_t kind, uint32_t group, uint32_t index) { return JoinFailureCode({kind, group, index, 186}); }
 
 // Throws the exception through the body path with a target object type.
 template <typename X>
 [[noreturn]] void Raise(const char* objectType)
 {
-    CExceptionBodyBuilder builder { CSourceLocation() };
+    CExceptionBodyBuilder builder{CSourceLocation()};
     builder.AttachException(X(""));
     if (objectType != nullptr)
         builder.SetTargetObjectType(objectType);
@@ -46,13 +46,13 @@ TEST_F(FailureCodes, SplitJoinAndMarker)
 
 TEST_F(FailureCodes, PackingFindsBaseAndApplicationNames)
 {
-    CShortName application[] = { "A", "B" };
-    TObjectTypeTable table { application, 2 };
-    TFailureDescription unicode { kFailureCode_RuntimeError_FormatViolation, "unicode" };
+    CShortName application[] = {"A", "B"};
+    TObjectTypeTable table{application, 2};
+    TFailureDescription unicode{kFailureCode_RuntimeError_FormatViolation, "unicode"};
     EXPECT_EQ(PackFailureCode(unicode, table), Packed(22, 1, 29));
-    EXPECT_EQ(PackFailureCode({ kFailureCode_RuntimeError_ReadFailure, "" }, table), Packed(25, 0, 0));
-    EXPECT_EQ(PackFailureCode({ kFailureCode_RuntimeError_ReadFailure, "nowhere" }, table), Packed(25, 0, 0));
-    EXPECT_EQ(PackFailureCode({ kFailureCode_RuntimeError_Open, "B" }, table), Packed(30, 2, 1));
+    EXPECT_EQ(PackFailureCode({kFailureCode_RuntimeError_ReadFailure, ""}, table), Packed(25, 0, 0));
+    EXPECT_EQ(PackFailureCode({kFailureCode_RuntimeError_ReadFailure, "nowhere"}, table), Packed(25, 0, 0));
+    EXPECT_EQ(PackFailureCode({kFailureCode_RuntimeError_Open, "B"}, table), Packed(30, 2, 1));
     TFailureDescription back = DecodeFailureCode(Packed(30, 2, 1), table);
     EXPECT_EQ(back.fKind, kFailureCode_RuntimeError_Open);
     EXPECT_EQ(back.fObjectType, CShortName("B"));
@@ -60,19 +60,20 @@ TEST_F(FailureCodes, PackingFindsBaseAndApplicationNames)
 
 TEST_F(FailureCodes, DecodingRefusesBadKindsGroupsAndIndices)
 {
-    CShortName application[] = { "A", "B" };
-    TObjectTypeTable table { application, 2 };
-    struct Case {
+    CShortName application[] = {"A", "B"};
+    TObjectTypeTable table{application, 2};
+    struct Case
+    {
         uint32_t code;
         const char* message;
     };
     const Case cases[] = {
-        { Packed(44, 0, 0), "Illegal Corvel failure_code!" },
-        { Packed(4, 0, 0), "Illegal Corvel failure_code!" },
-        { Packed(25, 3, 0), "Unknown group for target object type!" },
+        {Packed(44, 0, 0), "Illegal Corvel failure_code!"},
+        {Packed(4, 0, 0), "Illegal Corvel failure_code!"},
+        {Packed(25, 3, 0), "Unknown group for target object type!"},
         // Indices from a peer are checked against their table.
-        { Packed(25, 1, 32), "Unknown group for target object type!" },
-        { Packed(25, 2, 2), "Unknown group for target object type!" },
+        {Packed(25, 1, 32), "Unknown group for target object type!"},
+        {Packed(25, 2, 2), "Unknown group for target object type!"},
     };
     for (const Case& c : cases) {
         try {
@@ -86,12 +87,12 @@ TEST_F(FailureCodes, DecodingRefusesBadKindsGroupsAndIndices)
 
 TEST_F(FailureCodes, TableSearchesStopAtTheEndRow)
 {
-    const CFailureCodeTableRow rows[] = { { 17, 1004 }, { 17, "audio_driver", 1004 }, { 44, 991 } };
+    const CFailureCodeTableRow rows[] = {{17, 1004}, {17, "audio_driver", 1004}, {44, 991}};
     uint32_t code = 0;
-    EXPECT_TRUE(FindResultCode({ kFailureCode_RuntimeError, "audio_driver" }, rows, &code));
+    EXPECT_TRUE(FindResultCode({kFailureCode_RuntimeError, "audio_driver"}, rows, &code));
     EXPECT_EQ(code, 1004u);
-    EXPECT_TRUE(FindResultCode({ kFailureCode_RuntimeError, "disk" }, rows, &code));
-    EXPECT_FALSE(FindResultCode({ kFailureCode_RuntimeError_ReadFailure, "" }, rows, &code));
+    EXPECT_TRUE(FindResultCode({kFailureCode_RuntimeError, "disk"}, rows, &code));
+    EXPECT_FALSE(FindResultCode({kFailureCode_RuntimeError_ReadFailure, ""}, rows, &code));
     EXPECT_EQ(LookUpFailureCodeTable(991, rows).fKind, kFailureCode_UndefinedException);
     EXPECT_EQ(LookUpFailureCodeTable(1004, rows).fKind, kFailureCode_RuntimeError);
 
@@ -122,7 +123,7 @@ TEST_F(FailureCodes, PackedCodeCrossesABoundaryAsTheSameClassAndTarget)
 
 TEST_F(FailureCodes, TableRowsWinOverPacking)
 {
-    const CFailureCodeTableRow rows[] = { { 30, "dll", 7 }, { 34, 8 }, { 44, 5000 } };
+    const CFailureCodeTableRow rows[] = {{30, "dll", 7}, {34, 8}, {44, 5000}};
     uint32_t code = 0;
     try {
         Raise<XOpen>("dll");
@@ -147,16 +148,17 @@ TEST_F(FailureCodes, UnknownCodesArrivePlainException)
 {
     EXPECT_THROW(ThrowFailureCode(99999, kRange, nullptr, CSourceLocation()), NSCorvelDetails::XStdException);
     // A packed code of the undefined kind counts as unknown.
-    EXPECT_THROW(ThrowFailureCode(100000 + Packed(5, 0, 0), kRange, nullptr, CSourceLocation()), NSCorvelDetails::XStdException);
+    EXPECT_THROW(ThrowFailureCode(100000 + Packed(5, 0, 0), kRange, nullptr, CSourceLocation()),
+                 NSCorvelDetails::XStdException);
 }
 
 TEST_F(FailureCodes, TunnelledCodesComeBackUnchanged)
 {
-    const CFailureCodeTableRow rows[] = { { 34, 8 }, { 44, 991 } };
+    const CFailureCodeTableRow rows[] = {{34, 8}, {44, 991}};
     try {
         ThrowTunneledFailureCode(100007, kRange, rows, CSourceLocation());
     } catch (const NSCorvelDetails::XTunneledError& e) {
-        EXPECT_TRUE(HasFieldValue(e.GetBodyRef(), FieldKeyErrorCode(), CValue(int64_t { 7 })));
+        EXPECT_TRUE(HasFieldValue(e.GetBodyRef(), FieldKeyErrorCode(), CValue(int64_t{7})));
         EXPECT_EQ(FailureCodeFromException(&e, kRange, rows, CSourceLocation()), 100007u);
     }
     // A code the program packed travels back untouched for its own binding to decode.
@@ -172,7 +174,7 @@ TEST_F(FailureCodes, TunnelledCodesComeBackUnchanged)
 
 TEST_F(FailureCodes, ApplicationNamesTravelInGroupTwo)
 {
-    static const CShortName names[] = { "vek_file", "audio_driver" };
+    static const CShortName names[] = {"vek_file", "audio_driver"};
     SetApplicationObjectTypes(names, 2);
     uint32_t code = 0;
     try {
@@ -225,7 +227,7 @@ TEST(ThreadSafeStorage, BodiesAndDepthsArePerThread)
 
     uint32_t h3 = storage.StoreBody({}), h4 = storage.StoreBody({}), h5 = storage.StoreBody({});
     storage.Release(h4);
-    EXPECT_EQ(storage.GetHandles(), (std::vector<uint32_t> { 3, 5 }));
+    EXPECT_EQ(storage.GetHandles(), (std::vector<uint32_t>{3, 5}));
     // A thread that ends leaves its store to the next new thread, which starts at handle 3 again.
     auto leave = [&] {
         std::thread leaver([&] {
@@ -263,14 +265,16 @@ TEST(CallScopes, AssertionWithoutDebuggerThrowsUnitTestFailure)
 }
 
 namespace {
-struct CRecordingResponder : IExceptionResponder {
+struct CRecordingResponder : IExceptionResponder
+{
     void RespondToException(const std::exception& e) override { fKnown.push_back(e.what()); }
     void RespondToUnknownException() override { ++fUnknown; }
     std::vector<std::string> fKnown;
-    int fUnknown { 0 };
+    int fUnknown{0};
 };
 
-struct CRecordingDebugger : IDebugger {
+struct CRecordingDebugger : IDebugger
+{
     void Trace(const CSourceLocation&, const char* text) override
     {
         fLines.push_back(text);
@@ -283,7 +287,7 @@ struct CRecordingDebugger : IDebugger {
     void Outdent() override { fLog += '-'; }
     std::vector<std::string> fLines;
     std::string fLog;
-    bool fThrow { false };
+    bool fThrow{false};
 };
 } // namespace
 
@@ -303,7 +307,7 @@ TEST(CallScopes, ResponderGetsTheCurrentException)
     }
     RespondToException(static_cast<const std::exception*>(nullptr));
     SetExceptionResponder(nullptr);
-    EXPECT_EQ(responder.fKnown, std::vector<std::string> { "r" });
+    EXPECT_EQ(responder.fKnown, std::vector<std::string>{"r"});
     EXPECT_EQ(responder.fUnknown, 2);
 }
 

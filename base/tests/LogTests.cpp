@@ -34,13 +34,15 @@ std::vector<std::string> Lines(const std::string& content)
     return lines;
 }
 
-class LogTest : public StorageTest {
+class LogTest : public StorageTest
+{
 protected:
     void SetUp() override
     {
         StorageTest::SetUp();
         ClearLogOwnerThread();
-        fFolder = fs::temp_directory_path() / ("log-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fFolder = fs::temp_directory_path() / ("log-" + std::to_string(::getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(fFolder);
         fs::create_directories(fFolder);
     }
@@ -74,7 +76,8 @@ TEST_F(LogTest, WritesIndentedLinesWithCRLF)
     std::unique_ptr<CLogFile> log;
     CreateLogFile(log, "Tavorin", "[P]", Folder().c_str(), false);
     std::u16string fileName = log->GetTarget()->GetFileName();
-    EXPECT_TRUE(std::regex_match(std::string(fileName.begin(), fileName.end()), std::regex("Tavorin \\d{6} \\d{6}\\.log")));
+    EXPECT_TRUE(
+        std::regex_match(std::string(fileName.begin(), fileName.end()), std::regex("Tavorin \\d{6} \\d{6}\\.log")));
     EXPECT_FALSE(fs::exists(log->GetTarget()->GetPath())) << "the file is made by the first line";
     log->Indent();
     log->Indent();
@@ -96,7 +99,7 @@ TEST_F(LogTest, OnlyTheOwnerWritesUnlessUnrestricted)
         log->Write("unrestricted", true);
     }).join();
     log->Write("owner", false);
-    EXPECT_EQ(Lines(ReadFile(log->GetTarget()->GetPath())), (std::vector<std::string> { "unrestricted", "owner" }));
+    EXPECT_EQ(Lines(ReadFile(log->GetTarget()->GetPath())), (std::vector<std::string>{"unrestricted", "owner"}));
 }
 
 TEST_F(LogTest, TwoLogsOfOneNameInOneSecondShareTheFile)
@@ -120,7 +123,8 @@ TEST_F(LogTest, LogFolderUnderTheDocumentsFolder)
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     EXPECT_EQ(GetLogFolder("Tavorin"), home + "/Documents/Brannvik Logs/Tavorin Logs/");
     EXPECT_TRUE(fs::is_directory(home + "/Documents/Brannvik Logs/Tavorin Logs"));
-    std::ofstream(config + "/user-dirs.dirs") << "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    std::ofstream(config + "/user-dirs.dirs")
+        << "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
     EXPECT_EQ(GetLogFolder("Tavorin"), home + "/Dokumente/Brannvik Logs/Tavorin Logs/");
     EXPECT_THROW(GetLogFolder("Tav\xC3\xB6rin"), XFormatViolation);
 }
@@ -164,8 +168,7 @@ TEST_F(LogTest, PackageTracesFromOtherThreadsWaitForTheOwner)
     std::string mostIndented;
     for (int i = 0; i < 100; ++i)
         mostIndented += "|  ";
-    EXPECT_EQ(match[2].str(), mostIndented + "last")
-        << "an outdent below zero reads as the most indentation";
+    EXPECT_EQ(match[2].str(), mostIndented + "last") << "an outdent below zero reads as the most indentation";
 
     RegisterDebugPackage("Pkg", "Other");
     EXPECT_EQ(FindDebugPackage("Pkg"), package);

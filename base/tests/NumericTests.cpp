@@ -9,17 +9,26 @@ using namespace NSCorvel;
 
 TEST(MulDiv, RoundingModesAndClamping)
 {
-    struct Case {
+    struct Case
+    {
         int32_t (*f)(int32_t, int32_t, int32_t);
         int32_t a, b, c, expected;
     };
     const Case cases[] = {
-        { MulDivRound, 5, 1, 2, 3 },   { MulDivRound, -5, 1, 2, -2 }, { MulDivRound, -5, 1, -2, 3 },
-        { MulDivRound, 0, 7, 3, 0 },   { MulDivCeil, 4, 1, 3, 2 },    { MulDivCeil, -4, 1, 3, -1 },
-        { MulDivCeil, -5, 1, -2, 3 },  { MulDiv, 7, 3, 2, 10 },       { MulDiv, -7, 3, 2, -10 },
-        { MulDiv, 2147483647, 2, 1, -2 }, { MulDivClamped, 2147483647, 2, 1, 2147483647 },
-        { MulDivClamped, -2147483647 - 1, 2, 1, -2147483647 - 1 },
-        { MulDivRoundClamped, 2147483647, 3, 2, 2147483647 }, { MulDivCeilClamped, 1, 1, 1, 1 },
+        {MulDivRound, 5, 1, 2, 3},
+        {MulDivRound, -5, 1, 2, -2},
+        {MulDivRound, -5, 1, -2, 3},
+        {MulDivRound, 0, 7, 3, 0},
+        {MulDivCeil, 4, 1, 3, 2},
+        {MulDivCeil, -4, 1, 3, -1},
+        {MulDivCeil, -5, 1, -2, 3},
+        {MulDiv, 7, 3, 2, 10},
+        {MulDiv, -7, 3, 2, -10},
+        {MulDiv, 2147483647, 2, 1, -2},
+        {MulDivClamped, 2147483647, 2, 1, 2147483647},
+        {MulDivClamped, -2147483647 - 1, 2, 1, -2147483647 - 1},
+        {MulDivRoundClamped, 2147483647, 3, 2, 2147483647},
+        {MulDivCeilClamped, 1, 1, 1, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.f(c.a, c.b, c.c), c.expected) << c.a << "*" << c.b << "/" << c.c;
@@ -31,17 +40,26 @@ TEST(MulDiv, RoundingModesAndClamping)
 
 TEST(RoundToStep, EdgeCases)
 {
-    struct Case {
+    struct Case
+    {
         int32_t (*f)(int32_t, int32_t);
         int32_t value, step, expected;
     };
     const Case cases[] = {
-        { RoundToMultiple, 5, 2, 6 },   { RoundToMultiple, -5, 2, -6 }, { RoundToMultiple, 4, 3, 3 },
-        { RoundToMultiple, -4, 3, -3 }, { RoundToMultiple, 0, 7, 0 },
-        { RoundToMultiple, 2147483647, 4, 2147483644 }, // the overflow guard rounds down
-        { RoundDownToMultiple, -5, 3, -6 }, { RoundDownToMultiple, 7, 3, 6 },
-        { RoundUpToMultiple, -5, 3, -3 },   { RoundUpToMultiple, 2147483646, 4, 2147483647 },
-        { DivCeil, 7, 0, 7 }, { DivCeil, 7, 2, 4 }, { DivCeil, -7, 2, -3 }, { DivCeil, -7, -2, 4 },
+        {RoundToMultiple, 5, 2, 6},
+        {RoundToMultiple, -5, 2, -6},
+        {RoundToMultiple, 4, 3, 3},
+        {RoundToMultiple, -4, 3, -3},
+        {RoundToMultiple, 0, 7, 0},
+        {RoundToMultiple, 2147483647, 4, 2147483644}, // the overflow guard rounds down
+        {RoundDownToMultiple, -5, 3, -6},
+        {RoundDownToMultiple, 7, 3, 6},
+        {RoundUpToMultiple, -5, 3, -3},
+        {RoundUpToMultiple, 2147483646, 4, 2147483647},
+        {DivCeil, 7, 0, 7},
+        {DivCeil, 7, 2, 4},
+        {DivCeil, -7, 2, -3},
+        {DivCeil, -7, -2, 4},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.f(c.value, c.step), c.expected) << c.value << " " << c.step;
@@ -52,15 +70,16 @@ TEST(RoundToStep, EdgeCases)
 
 TEST(Extended80, KnownBytesAndRoundTrips)
 {
-    struct Case {
+    struct Case
+    {
         double value;
         uint8_t bytes[10];
     };
     const Case cases[] = {
-        { 44100.0, { 0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0 } },
-        { 48000.0, { 0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0 } },
-        { -1.0, { 0xBF, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0 } },
-        { -0.0, { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
+        {44100.0, {0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0}},
+        {48000.0, {0x40, 0x0E, 0xBB, 0x80, 0, 0, 0, 0, 0, 0}},
+        {-1.0, {0xBF, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0}},
+        {-0.0, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         uint8_t bytes[10];
@@ -68,7 +87,7 @@ TEST(Extended80, KnownBytesAndRoundTrips)
         EXPECT_EQ(std::memcmp(bytes, c.bytes, 10), 0) << c.value;
         EXPECT_EQ(ExtendedToDouble(c.bytes), c.value);
     }
-    for (double value : { 8000.0, 11025.0, 22050.0, 96000.0, 192000.0, 0.5, 1.0 / 3.0, 1e-300, 1e300, -12345.678 }) {
+    for (double value : {8000.0, 11025.0, 22050.0, 96000.0, 192000.0, 0.5, 1.0 / 3.0, 1e-300, 1e300, -12345.678}) {
         uint8_t bytes[10];
         DoubleToExtended(bytes, value);
         EXPECT_NE(bytes[2] & 0x80, 0) << "mantissa not normalised for " << value;
@@ -98,7 +117,7 @@ TEST(BytesAndBits, Packing)
     EXPECT_EQ(value, (1u << 14) + 300);
     EXPECT_EQ(PackFlags8(true, false, false, false, false, false, false, true), 0x81);
     EXPECT_EQ(SwapBytes32(0x11223344), 0x44332211u);
-    const uint8_t big[] = { 0x12, 0x34, 0x56, 0x78, 0x9A };
+    const uint8_t big[] = {0x12, 0x34, 0x56, 0x78, 0x9A};
     EXPECT_EQ(ReadBigEndian(5, big), 0x3456789Au);
     EXPECT_EQ(ReadLittleEndian(2, big), 0x3412u);
     EXPECT_EQ(ReadBigEndian(0, big), 0u);
@@ -133,14 +152,15 @@ TEST(RandomNumbers, RangeBoundsAndFixedPoint)
 
 TEST(SmallTypes, FileTimeCountedPointerAndSpinLock)
 {
-    FILETIME parts { 0x89ABCDEF, 0x01234567 };
+    FILETIME parts{0x89ABCDEF, 0x01234567};
     CFileTime time(parts);
     EXPECT_EQ(time.GetValue(), 0x0123456789ABCDEFll);
     EXPECT_EQ(time.ToFILETIME().dwHighDateTime, 0x01234567u);
     int64_t unixSeconds = CFileTime::Now().GetValue() / CFileTime::kOneSecond - 11644473600;
     EXPECT_LE(std::abs(unixSeconds - static_cast<int64_t>(std::time(nullptr))), 2);
 
-    struct CCounted {
+    struct CCounted
+    {
         explicit CCounted(int& deaths) : fDeaths(deaths) {}
         virtual ~CCounted() { ++fDeaths; }
         int& fDeaths;

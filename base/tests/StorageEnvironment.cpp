@@ -8,7 +8,8 @@
 namespace {
 
 // Every throw goes through the body storage; the tests run with one installed.
-class CStorageEnvironment : public ::testing::Environment {
+class CStorageEnvironment : public ::testing::Environment
+{
 public:
     void SetUp() override
     {

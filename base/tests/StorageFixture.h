@@ -7,7 +7,8 @@
 #include <memory>
 
 // Installs a fresh storage for each test and checks that no body outlives it.
-class StorageTest : public ::testing::Test {
+class StorageTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {

@@ -35,7 +35,7 @@ using TextConversion = StorageTest;
 
 TEST_F(TextConversion, UTF8DecodingVectors)
 {
-    EXPECT_EQ(UTF8ToUnicode("\xF0\x9F\x98\x80"), (std::u16string { 0xD83D, 0xDE00 }));
+    EXPECT_EQ(UTF8ToUnicode("\xF0\x9F\x98\x80"), (std::u16string{0xD83D, 0xDE00}));
     EXPECT_EQ(UTF8ToUnicode(std::string("\xC0\x80", 2)), std::u16string(1, 0));
     EXPECT_EQ(UTF8ToUnicode("\xED\xA0\x80"), std::u16string(1, 0xD800)); // an encoded surrogate passes
     EXPECT_EQ(UTF8ToUnicode(""), u"");
@@ -64,7 +64,7 @@ TEST_F(TextConversion, UTF8DecodersNeverReadPastTheirInput)
 
 TEST_F(TextConversion, UTF8EncodingVectors)
 {
-    EXPECT_EQ(UnicodeToUTF8({ 0xD83D, 0xDE00 }, false), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(UnicodeToUTF8({0xD83D, 0xDE00}, false), "\xF0\x9F\x98\x80");
     EXPECT_EQ(UnicodeToUTF8(u"\uFEFF", false), "\xEF\xBB\xBF");
     EXPECT_EQ(UnicodeToUTF8(u"", true), "\xEF\xBB\xBF");
     EXPECT_EQ(UnicodeFailure([] { UnicodeToUTF8(std::u16string(1, 0xDC00), false); }),
@@ -72,24 +72,29 @@ TEST_F(TextConversion, UTF8EncodingVectors)
     // An unpaired high surrogate never reaches for the unit after the text.
     EXPECT_EQ(UnicodeFailure([] { UnicodeToUTF8(std::u16string(1, 0xD800), false); }),
               "raised:Low-surrogate missing! Broken Unicode");
-    EXPECT_EQ(UnicodeFailure([] { UnicodeToUTF32({ 0xD800, u'a' }); }), "raised:Low-surrogate missing! Broken Unicode");
+    EXPECT_EQ(UnicodeFailure([] { UnicodeToUTF32({0xD800, u'a'}); }), "raised:Low-surrogate missing! Broken Unicode");
 }
 
 TEST_F(TextConversion, UTF32Forms)
 {
     EXPECT_EQ(UTF32ToUTF8(std::u32string(1, 0x3FFFFF)).size(), 4u);
-    EXPECT_EQ(UnicodeFailure([] { UTF32ToUTF8(std::u32string(1, 0x400000)); }), "raised:Character code bigger than max Unicode");
-    EXPECT_EQ(UTF32ToUnicode(U"\U0001F600"), (std::u16string { 0xD83D, 0xDE00 }));
-    EXPECT_EQ(UnicodeFailure([] { UTF32ToUnicode(std::u32string(1, 0x110000)); }), "raised:Character code bigger than max Unicode");
-    EXPECT_EQ(UnicodeToUTF32({ 0xD83D, 0xDE00, u'x' }), U"\U0001F600x");
+    EXPECT_EQ(UnicodeFailure([] { UTF32ToUTF8(std::u32string(1, 0x400000)); }),
+              "raised:Character code bigger than max Unicode");
+    EXPECT_EQ(UTF32ToUnicode(U"\U0001F600"), (std::u16string{0xD83D, 0xDE00}));
+    EXPECT_EQ(UnicodeFailure([] { UTF32ToUnicode(std::u32string(1, 0x110000)); }),
+              "raised:Character code bigger than max Unicode");
+    EXPECT_EQ(UnicodeToUTF32({0xD83D, 0xDE00, u'x'}), U"\U0001F600x");
     EXPECT_EQ(UTF8ToUTF32(std::string("ab\0cd", 5)), U"ab");
 }
 
 TEST_F(TextConversion, ASCIIAndPascal)
 {
-    EXPECT_EQ(ASCIIToUnicode("A\xE9" "B", u'?'), u"A?B");
+    EXPECT_EQ(ASCIIToUnicode("A\xE9"
+                             "B",
+                             u'?'),
+              u"A?B");
     EXPECT_EQ(UnicodeFailure([] { ASCIIToUnicode("A\xE9", 0); }), "raised:");
-    EXPECT_EQ(UnicodeToASCII({ 0xD83D, 0xDE00 }, '_'), "__");
+    EXPECT_EQ(UnicodeToASCII({0xD83D, 0xDE00}, '_'), "__");
 
     unsigned char pascal[256 + 16];
     std::memset(pascal, 0xCC, sizeof pascal);
@@ -104,7 +109,7 @@ TEST_F(TextConversion, CodePagesRoundTripEveryByte)
     std::string all;
     for (int b = 0; b < 256; ++b)
         all.push_back(static_cast<char>(b));
-    for (uint32_t page : { kCodePage1252, kCodePageMacRoman }) {
+    for (uint32_t page : {kCodePage1252, kCodePageMacRoman}) {
         std::u16string text = CodePageToUnicode(all, page);
         ASSERT_EQ(text.size(), 256u);
         EXPECT_EQ(UnicodeToCodePage(text, 0, page), all) << page;
@@ -123,14 +128,15 @@ TEST_F(TextConversion, CodePagesRoundTripEveryByte)
 // system does), and the Mac page follows its maker's current table (increment, logo).
 TEST_F(TextConversion, CodePagesAgreeWithIconv)
 {
-    struct Page {
+    struct Page
+    {
         uint32_t page;
         const char* iconvName;
         std::map<int, char16_t> differences;
     };
     const Page pages[] = {
-        { kCodePage1252, "CP1252", { { 0x81, 0x81 }, { 0x8D, 0x8D }, { 0x8F, 0x8F }, { 0x90, 0x90 }, { 0x9D, 0x9D } } },
-        { kCodePageMacRoman, "MACINTOSH", { { 0xC6, 0x2206 }, { 0xF0, 0xF8FF } } },
+        {kCodePage1252, "CP1252", {{0x81, 0x81}, {0x8D, 0x8D}, {0x8F, 0x8F}, {0x90, 0x90}, {0x9D, 0x9D}}},
+        {kCodePageMacRoman, "MACINTOSH", {{0xC6, 0x2206}, {0xF0, 0xF8FF}}},
     };
     for (const Page& p : pages) {
         iconv_t cd = iconv_open("UTF-16BE", p.iconvName);
@@ -143,8 +149,8 @@ TEST_F(TextConversion, CodePagesAgreeWithIconv)
             char* outPtr = reinterpret_cast<char*>(out);
             size_t inLeft = 1, outLeft = sizeof out;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            const bool converted = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)
-                && outLeft == 2;
+            const bool converted =
+                iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1) && outLeft == 2;
             const char16_t ours = CodePageToUnicode(std::string(1, in), p.page).at(0);
             const auto difference = p.differences.find(b);
             if (difference != p.differences.end()) {
@@ -162,18 +168,19 @@ TEST_F(TextConversion, CodePagesAgreeWithIconv)
 
 TEST_F(TextConversion, ByteOrderMarks)
 {
-    struct Case {
+    struct Case
+    {
         std::string bytes;
         ETextEncoding encoding;
         int64_t length;
     };
     const Case cases[] = {
-        { std::string("\xFF\xFE\x00", 3), kTextEncoding_UTF16LE, 2 },
-        { std::string("\xFF\xFE\x00\x00", 4), kTextEncoding_UTF32LE, 4 },
-        { std::string("\x00\x00\xFE\xFF", 4), kTextEncoding_UTF32BE, 4 },
-        { "\xEF\xBB\xBF", kTextEncoding_UTF8, 3 },
-        { "\xFE\xFF", kTextEncoding_UTF16BE, 2 },
-        { "\xFF", kTextEncoding_Unmarked, 0 },
+        {std::string("\xFF\xFE\x00", 3), kTextEncoding_UTF16LE, 2},
+        {std::string("\xFF\xFE\x00\x00", 4), kTextEncoding_UTF32LE, 4},
+        {std::string("\x00\x00\xFE\xFF", 4), kTextEncoding_UTF32BE, 4},
+        {"\xEF\xBB\xBF", kTextEncoding_UTF8, 3},
+        {"\xFE\xFF", kTextEncoding_UTF16BE, 2},
+        {"\xFF", kTextEncoding_Unmarked, 0},
     };
     for (const Case& c : cases) {
         CStringReader reader(c.bytes);
@@ -206,12 +213,13 @@ TEST_F(TextConversion, ReadingMarkedText)
     EXPECT_THROW(ReadUTF8Text(shortRun, &position, 5), XRead);
     // A count from a damaged file fails at the end of the bytes, without a huge allocation.
     CStringReader small(std::string(3 << 20, 'a'));
-    for (auto read : { &ReadUTF16Text, static_cast<std::u16string (*)(IByteReader&, int64_t*, int64_t)>(&ReadUTF8Text) }) {
+    for (auto read :
+         {&ReadUTF16Text, static_cast<std::u16string (*)(IByteReader&, int64_t*, int64_t)>(&ReadUTF8Text)}) {
         position = 0;
-        EXPECT_THROW(read(small, &position, int64_t { 1 } << 40), XRead);
+        EXPECT_THROW(read(small, &position, int64_t{1} << 40), XRead);
     }
     position = 0;
-    EXPECT_EQ(ReadUTF8Text(small, &position, 3 << 20).size(), size_t { 3 << 20 });
+    EXPECT_EQ(ReadUTF8Text(small, &position, 3 << 20).size(), size_t{3 << 20});
 }
 
 TEST_F(TextConversion, WritingUTF8ThroughAWriter)
@@ -251,7 +259,7 @@ TEST_F(TextConversion, StringWriterGrowsAndZeroFills)
 
 TEST_F(TextConversion, WideStringsAndAffixes)
 {
-    std::u16string text { u'a', 0xD83D, 0xDE00 };
+    std::u16string text{u'a', 0xD83D, 0xDE00};
     EXPECT_EQ(ToWideString(text), L"a\U0001F600");
     EXPECT_EQ(FromWideString(ToWideString(text)), text);
     std::u16string name = u"Loop.wav";

@@ -9,13 +9,15 @@ using namespace NSTextPackage;
 namespace {
 
 // An English-style grouped punctuation, so the tests need no installed locale.
-struct CGroupedPunctuation : std::numpunct<wchar_t> {
+struct CGroupedPunctuation : std::numpunct<wchar_t>
+{
     wchar_t do_decimal_point() const override { return L'.'; }
     wchar_t do_thousands_sep() const override { return L','; }
     std::string do_grouping() const override { return "\3"; }
 };
 
-struct CCommaDecimal : std::numpunct<wchar_t> {
+struct CCommaDecimal : std::numpunct<wchar_t>
+{
     wchar_t do_decimal_point() const override { return L','; }
     wchar_t do_thousands_sep() const override { return L'.'; }
     std::string do_grouping() const override { return "\3"; }
@@ -41,7 +43,7 @@ TEST_F(TextFormatting, CaseMappingKeepsTheLength)
 {
     EXPECT_EQ(ToUpper(u"abc\u00E9\u00DF"), u"ABC\u00C9\u00DF");
     EXPECT_EQ(ToLower(u"ABC\u00C9"), u"abc\u00E9");
-    std::u16string pair { 0xD83D, 0xDE00 };
+    std::u16string pair{0xD83D, 0xDE00};
     EXPECT_EQ(ToLower(pair), pair);
     EXPECT_EQ(ToUpper(u""), u"");
 }
@@ -88,13 +90,14 @@ TEST_F(TextFormatting, Parsing)
     EXPECT_FALSE(ParseInteger(u"x12", &value));
     EXPECT_FALSE(ParseInteger(u"", &value));
 
-    struct Case {
+    struct Case
+    {
         const char16_t* text;
         bool found;
         int64_t value;
     };
     const Case cases[] = {
-        { u"  +42", true, 42 }, { u"-", true, 0 }, { u"x1", false, 0 }, { u"12-3", true, 12 }, { u"--5", true, 0 },
+        {u"  +42", true, 42}, {u"-", true, 0}, {u"x1", false, 0}, {u"12-3", true, 12}, {u"--5", true, 0},
     };
     for (const Case& c : cases) {
         int64_t out = -1;
@@ -109,15 +112,19 @@ TEST_F(TextFormatting, Parsing)
 
 TEST_F(TextFormatting, TemplatesAndCharacterReplacement)
 {
-    struct Case {
+    struct Case
+    {
         const char16_t* pattern;
         std::vector<std::u16string> parameters;
         const char16_t* expected;
     };
     const Case cases[] = {
-        { u"^1 of ^0", { u"A", u"B" }, u"B of A" }, { u"^5", { u"A", u"B" }, u"" },
-        { u"5^", { u"A" }, u"5^" },                  { u"^^0", { u"A" }, u"^A" },
-        { u"^99999999999x", { u"A" }, u"x" },        { u"^0^0", { u"A" }, u"AA" },
+        {u"^1 of ^0", {u"A", u"B"}, u"B of A"},
+        {u"^5", {u"A", u"B"}, u""},
+        {u"5^", {u"A"}, u"5^"},
+        {u"^^0", {u"A"}, u"^A"},
+        {u"^99999999999x", {u"A"}, u"x"},
+        {u"^0^0", {u"A"}, u"AA"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReplaceParameters(c.pattern, c.parameters), c.expected);

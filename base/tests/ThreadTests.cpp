@@ -33,7 +33,10 @@ TEST(Mutex, ReentrantForItsOwner)
 TEST(Mutex, AbandonedMutexCountsAsOwned)
 {
     CMutexOwner first, second;
-    std::thread([&] { first.Lock(); second.Lock(); }).join();
+    std::thread([&] {
+        first.Lock();
+        second.Lock();
+    }).join();
     EXPECT_TRUE(first.TryLock());
     first.Unlock();
     second.Lock();
@@ -43,7 +46,7 @@ TEST(Mutex, AbandonedMutexCountsAsOwned)
 TEST(Mutex, GuardsReleaseOnlyWhatTheyTook)
 {
     CMutexOwner mutex;
-    std::atomic<int> phase { 0 };
+    std::atomic<int> phase{0};
     std::thread holder([&] {
         CMutexLock lock(mutex);
         phase = 1;
@@ -86,26 +89,30 @@ TEST(Event, AutoResetAndTimedWaits)
     event.Set();
     EXPECT_TRUE(event.TryWait());
     EXPECT_FALSE(event.TryWait());
-    std::thread setter([&] { SleepMilliseconds(5); event.Set(); });
+    std::thread setter([&] {
+        SleepMilliseconds(5);
+        event.Set();
+    });
     event.Wait();
     setter.join();
 }
 
 namespace {
-struct CCountingBody : NSTrasko::IThreadFunction {
+struct CCountingBody : NSTrasko::IThreadFunction
+{
     void Run() override
     {
         ++fRuns;
         throw std::runtime_error("escapes Run");
     }
-    std::atomic<int> fRuns { 0 };
+    std::atomic<int> fRuns{0};
 };
 } // namespace
 
 TEST(Thread, RunsTheBodyAndSwallowsItsException)
 {
     CCountingBody body;
-    for (const char* priority : { "S", "A", "O" }) {
+    for (const char* priority : {"S", "A", "O"}) {
         CThreadOwner thread(&body, priority, "worker");
         thread.Join();
         EXPECT_FALSE(thread.IsRunning());
@@ -140,7 +147,7 @@ TEST(Atomic, FetchAddAndCompareExchange)
 }
 
 namespace {
-std::atomic<uint32_t> gFakeTicks { 0 };
+std::atomic<uint32_t> gFakeTicks{0};
 uint32_t FakeTicks() { return gFakeTicks.load(); }
 } // namespace
 
@@ -191,7 +198,7 @@ TEST(Clock, DifferencesAndConversions)
 TEST(Mutex, LockOutlastsItsFirstBoundedWait)
 {
     CMutexOwner mutex;
-    std::atomic<bool> held { false };
+    std::atomic<bool> held{false};
     std::thread holder([&] {
         CMutexLock lock(mutex);
         held = true;

@@ -14,7 +14,8 @@ namespace {
 
 using SamplePtr = std::unique_ptr<CABCWaveSample>;
 
-struct Found {
+struct Found
+{
     int32_t position;
     int16_t level;
     bool operator==(const Found&) const = default;
@@ -26,46 +27,44 @@ std::vector<Found> Analyse(CABCWaveSample& sample)
     sequence.Reanalyze();
     std::vector<Found> found;
     for (auto it = sequence.Begin(); it != sequence.End(); ++it)
-        found.push_back({ it->GetPosition(), it->GetLevel() });
+        found.push_back({it->GetPosition(), it->GetLevel()});
     return found;
 }
 
-SamplePtr Mono(int32_t frames)
-{
-    return SamplePtr(CABCWaveSample::Create(44100, frames, false, 16));
-}
+SamplePtr Mono(int32_t frames) { return SamplePtr(CABCWaveSample::Create(44100, frames, false, 16)); }
 
 TEST(Analysis, SignalTable)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         SamplePtr sample;
         std::vector<Found> expected;
     };
     std::vector<Case> cases;
 
-    cases.push_back({ "empty", Mono(0), {} });
-    cases.push_back({ "silence", Mono(30000), { { 0, 16384 } } });
+    cases.push_back({"empty", Mono(0), {}});
+    cases.push_back({"silence", Mono(30000), {{0, 16384}}});
 
     SamplePtr quiet = Mono(30000);
     for (int32_t i = 0; i < 30000; ++i)
         quiet->SetInt16(i, static_cast<int16_t>((i * 37) % 201 - 100), 1);
-    cases.push_back({ "within -100..100", std::move(quiet), { { 0, 16384 } } });
+    cases.push_back({"within -100..100", std::move(quiet), {{0, 16384}}});
 
     SamplePtr impulse = Mono(30000);
     impulse->SetInt16(10000, 10000, 1);
-    cases.push_back({ "impulse", std::move(impulse), { { 9999, 32767 } } });
+    cases.push_back({"impulse", std::move(impulse), {{9999, 32767}}});
 
     SamplePtr constant = Mono(30000);
     for (int32_t i = 0; i < 30000; ++i)
         constant->SetInt16(i, 5000, 1);
-    cases.push_back({ "constant", std::move(constant), { { 0, 32767 } } });
+    cases.push_back({"constant", std::move(constant), {{0, 32767}}});
 
     // A step to 16384: the rise saturates instead of wrapping, the slice still lands at 9999.
     SamplePtr step = Mono(30000);
     for (int32_t i = 10000; i < 30000; ++i)
         step->SetInt16(i, 16384, 1);
-    cases.push_back({ "step", std::move(step), { { 9999, 32767 } } });
+    cases.push_back({"step", std::move(step), {{9999, 32767}}});
 
     SamplePtr opposite(CABCWaveSample::Create(44100, 30000, true, 24));
     for (int32_t i = 0; i < 30000; ++i) {
@@ -73,7 +72,7 @@ TEST(Analysis, SignalTable)
         opposite->SetInt24(i, v, 1);
         opposite->SetInt24(i, -v, 2);
     }
-    cases.push_back({ "opposite stereo", std::move(opposite), { { 0, 16384 } } });
+    cases.push_back({"opposite stereo", std::move(opposite), {{0, 16384}}});
 
     for (Case& c : cases)
         EXPECT_EQ(Analyse(*c.sample), c.expected) << c.name;
@@ -84,12 +83,12 @@ TEST(Analysis, LevelIsPeakOverFloor)
     // Silence settles the floor at 100; a second hit after the first's window measures
     // against the floor the decayed hold reached (151 after a loud transient).
     SamplePtr s = Mono(60000);
-    s->SetInt16(1000, 500, 1);    // rise 1000 over floor 100 -> 10240
-    s->SetInt16(40000, 500, 1);   // again, but over floor 151 -> 6781
+    s->SetInt16(1000, 500, 1);  // rise 1000 over floor 100 -> 10240
+    s->SetInt16(40000, 500, 1); // again, but over floor 151 -> 6781
     const std::vector<Found> found = Analyse(*s);
     ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[0], (Found { 1000, 10240 }));
-    EXPECT_EQ(found[1], (Found { 40000, 6781 }));
+    EXPECT_EQ(found[0], (Found{1000, 10240}));
+    EXPECT_EQ(found[1], (Found{40000, 6781}));
 }
 
 TEST(Analysis, ProgressAndTexts)
@@ -107,7 +106,7 @@ TEST(Analysis, ProgressAndTexts)
 
 TEST(Analysis, SyntheticDrumLoopSlicesAtOnsets)
 {
-    for (bool stereo : { true, false }) {
+    for (bool stereo : {true, false}) {
         CSyntheticLoop loop = MakeDrumLoop(4, 44100, stereo);
         CSliceSequence sequence(loop.sample.get());
         sequence.Reanalyze();
@@ -150,7 +149,7 @@ TEST(Analysis, StopEndsAtBlockBoundaryWithUsableList)
 {
     // Hits before and after the first block of 1048576 frames.
     SamplePtr s = Mono(1500000);
-    for (int32_t at : { 20000, 500000, 1200000 })
+    for (int32_t at : {20000, 500000, 1200000})
         s->SetInt16(at, 12000, 1);
     NSSkarvUtils::ClearShownAlerts();
     int checks = 0;
@@ -167,11 +166,11 @@ TEST(Analysis, StopEndsAtBlockBoundaryWithUsableList)
     for (auto it = sequence.Begin(); it != sequence.End(); ++it)
         positions.push_back(it->GetPosition());
     // The transient being followed at the stop (500000) is lost with the pending slice.
-    EXPECT_EQ(positions, (std::vector<int32_t> { 19999 }));
+    EXPECT_EQ(positions, (std::vector<int32_t>{19999}));
     sequence.SetSensitivity(99);
     EXPECT_EQ(sequence.Begin()->GetLength(), 1500000u - 19999u);
     ASSERT_EQ(NSSkarvUtils::GetShownAlerts().size(), 1u);
-    EXPECT_EQ(NSSkarvUtils::GetShownAlerts()[0], (NSTrasko::TResourceID { NSTrasko::kAlertListKind, 129, 2012 }));
+    EXPECT_EQ(NSSkarvUtils::GetShownAlerts()[0], (NSTrasko::TResourceID{NSTrasko::kAlertListKind, 129, 2012}));
     const auto& record = CTavorinLengthyOperation::GetLastRecord();
     EXPECT_FALSE(record.fCompleted);
     EXPECT_TRUE(record.fClosed);

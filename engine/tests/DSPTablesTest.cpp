@@ -16,7 +16,7 @@ TEST(DSPTables, KernelPhasesSumToOne)
             sum += k[p + 256 * j];
         EXPECT_NEAR(sum, 1.0, 1e-6) << "phase " << p;
     }
-    const float phase0[6] = { 0, 0, 0, 1, 0, 0 };
+    const float phase0[6] = {0, 0, 0, 1, 0, 0};
     for (int j = 0; j < 6; ++j)
         EXPECT_NEAR(k[256 * j], phase0[j], 1e-6) << "tap " << j;
     EXPECT_EQ(k[CDSPTables::kKernelSize - 1], 0.0f);
@@ -29,10 +29,11 @@ TEST(DSPTables, PitchTableAnchors)
     CDSPTables tables(11025);
     const int32_t* p = tables.GetPitchTable();
     EXPECT_EQ(CDSPTables::kPitchTableCentre, 12900);
-    struct Case {
+    struct Case
+    {
         int32_t index;
         int32_t step;
-    } cases[] = { { 12900, 16384 }, { 11700, 8192 }, { 14100, 32768 }, { 15300, 65536 }, { 0, 10 } };
+    } cases[] = {{12900, 16384}, {11700, 8192}, {14100, 32768}, {15300, 65536}, {0, 10}};
     for (const Case& c : cases)
         EXPECT_EQ(p[c.index], c.step) << c.index;
     EXPECT_EQ(p[19199], static_cast<int32_t>(std::lround(16384.0 * std::pow(2.0, 6299.0 / 1200.0))));
@@ -49,7 +50,7 @@ TEST(DSPTables, TimeRampAndDecayTables)
     EXPECT_NEAR(tables.GetDecayFactorTable()[0], 1.83e-9, 0.05e-9);
     const float blockMs = 1000.0f / 44100.0f * 64.0f;
     EXPECT_NEAR(tables.GetRampStepTable()[520], blockMs / 501.96f, 1e-5);
-    for (uint32_t rate : { 11025u, 44100u, 1000000u }) {
+    for (uint32_t rate : {11025u, 44100u, 1000000u}) {
         CDSPTables t(rate);
         EXPECT_EQ(t.GetDecayFactorTable()[1023], 1.0f) << rate;
         EXPECT_LT(t.GetDecayFactorTable()[1022], 1.0f) << rate;

@@ -16,7 +16,7 @@ double ResponseDb(CEqualizerEffect& eq, double hz, uint32_t rate = 44100)
     const int32_t measure = static_cast<int32_t>(rate * 2);
     double in2 = 0.0, out2 = 0.0;
     float l[64], r[64];
-    float* buffers[2] = { l, r };
+    float* buffers[2] = {l, r};
     int32_t n = 0;
     while (n < settle + measure) {
         for (int i = 0; i < 64; ++i)
@@ -44,12 +44,13 @@ CEqualizerEffect On(uint32_t rate = 44100)
 
 TEST(Equalizer, DefaultResponse)
 {
-    struct Case {
+    struct Case
+    {
         double hz;
         double db;
         double tolerance;
-    } cases[] = { { 15, -3.5, 0.1 },   { 20, -0.6, 0.1 },    { 100, 0.0, 0.11 },  { 1000, 0.0, 0.11 },
-                  { 5000, 0.0, 0.11 }, { 15000, 0.0, 0.11 }, { 20000, 0.0, 0.11 } };
+    } cases[] = {{15, -3.5, 0.1},   {20, -0.6, 0.1},    {100, 0.0, 0.11},  {1000, 0.0, 0.11},
+                 {5000, 0.0, 0.11}, {15000, 0.0, 0.11}, {20000, 0.0, 0.11}};
     for (const Case& c : cases) {
         CEqualizerEffect eq = On();
         EXPECT_NEAR(ResponseDb(eq, c.hz), c.db, c.tolerance) << c.hz << " Hz";
@@ -82,7 +83,7 @@ TEST(Equalizer, TargetsGlideFivePercentPerBlock)
 {
     CEqualizerEffect eq = On();
     float l[64] = {}, r[64] = {};
-    float* buffers[2] = { l, r };
+    float* buffers[2] = {l, r};
     eq.Process(buffers); // turning on jumps to the targets
     eq.SetLowFreq(1100);
     for (int n = 1; n <= 14; ++n) {
@@ -100,7 +101,7 @@ TEST(Equalizer, OffLeavesBuffersButKeepsGliding)
     float l[64], r[64];
     for (int i = 0; i < 64; ++i)
         l[i] = r[i] = static_cast<float>(i) / 64.0f;
-    float* buffers[2] = { l, r };
+    float* buffers[2] = {l, r};
     eq.Process(buffers);
     for (int i = 0; i < 64; ++i)
         EXPECT_EQ(l[i], static_cast<float>(i) / 64.0f);

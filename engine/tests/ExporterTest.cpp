@@ -11,10 +11,10 @@
 
 namespace {
 
-struct Document {
+struct Document
+{
     explicit Document(int32_t bars = 1)
-        : loop(MakeDrumLoop(bars, 44100, true, 120.0, 24)), sequence(loop.sample.get()),
-          sequencer(loop.sample.get())
+        : loop(MakeDrumLoop(bars, 44100, true, 120.0, 24)), sequence(loop.sample.get()), sequencer(loop.sample.get())
     {
         sequence.Reanalyze();
         sequence.SetSensitivity(60);
@@ -107,9 +107,8 @@ TEST(Exporter, CropFadesLastFortyFrames)
         ASSERT_EQ(a->GetInt24(f, 2), b->GetInt24(f, 2)) << f;
     for (int32_t k = 0; k < 40; ++k) {
         const float factor = 1.0f - 0.025f * k;
-        for (int32_t channel : { 1, 2 })
-            EXPECT_NEAR(a->GetFloat(n - 40 + k, channel), b->GetFloat(n - 40 + k, channel) * factor, 2e-6)
-                << k;
+        for (int32_t channel : {1, 2})
+            EXPECT_NEAR(a->GetFloat(n - 40 + k, channel), b->GetFloat(n - 40 + k, channel) * factor, 2e-6) << k;
     }
 }
 
@@ -118,7 +117,7 @@ TEST(Exporter, EntriesStartOnBlocksAtLeastOneBlockApart)
     auto sample = std::unique_ptr<CABCWaveSample>(CABCWaveSample::Create(44100, 44100, false, 16));
     CSliceSequence sequence(sample.get());
     sequence.SetSensitivity(99);
-    for (int32_t p : { 0, 10, 20, 5000 })
+    for (int32_t p : {0, 10, 20, 5000})
         sequence.InsertSlice(CSlice(p, 100));
     sequence.UpdateSliceLengths();
     CTavorinSequencer sequencer(sample.get());
@@ -126,7 +125,8 @@ TEST(Exporter, EntriesStartOnBlocksAtLeastOneBlockApart)
     sequencer.SetSliceSequence(&sequence);
     sequencer.SetTempo(sequencer.CalcLoopTempo());
     CExporter exporter(sequencer, false, true);
-    EXPECT_EQ(exporter.OutputPositions(), (std::vector<int32_t> { 0, 64, 128, 5000 / 64 * 64 + 64 * ((5000 % 64) >= 32) }));
+    EXPECT_EQ(exporter.OutputPositions(),
+              (std::vector<int32_t>{0, 64, 128, 5000 / 64 * 64 + 64 * ((5000 % 64) >= 32)}));
 }
 
 } // namespace

@@ -13,7 +13,8 @@ namespace {
 
 using Ranges = std::vector<std::pair<int32_t, int32_t>>;
 
-struct Loop {
+struct Loop
+{
     Loop(int32_t frames, uint32_t rate = 44100)
         : sample(CABCWaveSample::Create(rate, frames, false, 16)), sequence(sample.get())
     {
@@ -33,24 +34,36 @@ struct Loop {
 
 TEST(PlayList, CutsAtActiveSlicesAndLocators)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         int32_t frames;
         std::vector<CSlice> slices;
         uint32_t ls, le;
         Ranges expected;
     } cases[] = {
-        { "two slices", 2000, { CSlice(0, 5), CSlice(1000, 5) }, 0, 2000, { { 0, 1000 }, { 1000, 2000 } } },
-        { "locators inside", 2000, { CSlice(500, 5), CSlice(1000, 5) }, 200, 1500,
-          { { 0, 200 }, { 200, 500 }, { 500, 1000 }, { 1000, 1500 }, { 1500, 2000 } } },
-        { "no slice", 1000, {}, 0, 1000, { { 0, 1000 } } },
-        { "no slice, locators", 1000, {}, 100, 900, { { 0, 100 }, { 100, 900 }, { 900, 1000 } } },
-        { "muted between", 3000, { CSlice(0, 5), CSlice(1000, 5, CSlice::kMuted), CSlice(2000, 5) }, 0, 3000,
-          { { 0, 2000 }, { 2000, 3000 } } },
-        { "under threshold", 3000, { CSlice(0, 5), CSlice(1000, 0), CSlice(2000, 5) }, 0, 3000,
-          { { 0, 2000 }, { 2000, 3000 } } },
-        { "lead-in after loop end", 3000, { CSlice(2500, 5) }, 100, 2000,
-          { { 0, 100 }, { 100, 2000 }, { 2000, 2500 }, { 2500, 3000 } } },
+        {"two slices", 2000, {CSlice(0, 5), CSlice(1000, 5)}, 0, 2000, {{0, 1000}, {1000, 2000}}},
+        {"locators inside",
+         2000,
+         {CSlice(500, 5), CSlice(1000, 5)},
+         200,
+         1500,
+         {{0, 200}, {200, 500}, {500, 1000}, {1000, 1500}, {1500, 2000}}},
+        {"no slice", 1000, {}, 0, 1000, {{0, 1000}}},
+        {"no slice, locators", 1000, {}, 100, 900, {{0, 100}, {100, 900}, {900, 1000}}},
+        {"muted between",
+         3000,
+         {CSlice(0, 5), CSlice(1000, 5, CSlice::kMuted), CSlice(2000, 5)},
+         0,
+         3000,
+         {{0, 2000}, {2000, 3000}}},
+        {"under threshold", 3000, {CSlice(0, 5), CSlice(1000, 0), CSlice(2000, 5)}, 0, 3000, {{0, 2000}, {2000, 3000}}},
+        {"lead-in after loop end",
+         3000,
+         {CSlice(2500, 5)},
+         100,
+         2000,
+         {{0, 100}, {100, 2000}, {2000, 2500}, {2500, 3000}}},
     };
     for (const Case& c : cases) {
         Loop loop(c.frames);
@@ -71,31 +84,32 @@ TEST(PlayList, SilenceSelectedOnlyWithPreview)
     loop.sequence.InsertSlice(selected);
     loop.sequence.InsertSlice(CSlice(2000, 5));
     loop.sequence.UpdateSliceLengths();
-    EXPECT_EQ(loop.Build(true, false), (Ranges { { 0, 1000 }, { 1000, 2000 }, { 2000, 3000 } }));
-    EXPECT_EQ(loop.Build(true, true), (Ranges { { 0, 1000 }, { 2000, 3000 } }));
-    EXPECT_EQ(loop.Build(false, true), (Ranges { { 0, 1000 }, { 1000, 2000 }, { 2000, 3000 } }));
+    EXPECT_EQ(loop.Build(true, false), (Ranges{{0, 1000}, {1000, 2000}, {2000, 3000}}));
+    EXPECT_EQ(loop.Build(true, true), (Ranges{{0, 1000}, {2000, 3000}}));
+    EXPECT_EQ(loop.Build(false, true), (Ranges{{0, 1000}, {1000, 2000}, {2000, 3000}}));
 
     // With the preview on, a gated region ends early and leaves a silent gap.
     loop.sequence.SetGateSensitivity(999);
-    EXPECT_EQ(loop.Build(false, true), (Ranges { { 0, 1000 }, { 1000, 2000 }, { 2000, 3000 } }));
+    EXPECT_EQ(loop.Build(false, true), (Ranges{{0, 1000}, {1000, 2000}, {2000, 3000}}));
     Loop silent(10000);
     silent.sequence.InsertSlice(CSlice(0, 5));
     silent.sequence.SetGateSensitivity(999);
-    EXPECT_EQ(silent.Build(false, true), (Ranges { { 0, 1024 } }));
-    EXPECT_EQ(silent.Build(false, false), (Ranges { { 0, 10000 } }));
+    EXPECT_EQ(silent.Build(false, true), (Ranges{{0, 1024}}));
+    EXPECT_EQ(silent.Build(false, false), (Ranges{{0, 10000}}));
 }
 
 TEST(PlayList, StretchLoopLimits)
 {
-    struct Case {
+    struct Case
+    {
         uint32_t rate;
         int32_t shortest;
-    } cases[] = { { 44100, 1200 }, { 88200, 2400 }, { 5, 300 } };
+    } cases[] = {{44100, 1200}, {88200, 2400}, {5, 300}};
     for (const Case& c : cases) {
         auto sample = std::unique_ptr<CABCWaveSample>(CABCWaveSample::Create(c.rate, 30000, false, 16));
         for (int32_t i = 0; i < 30000; ++i)
             sample->SetInt16(i, static_cast<int16_t>(20000 - i / 2), 1);
-        for (int32_t length : { c.shortest - 1, c.shortest }) {
+        for (int32_t length : {c.shortest - 1, c.shortest}) {
             TPlayListEntry e;
             e.SetStartAndEnd(1000, 1000 + length);
             ComputeStretchLoop(e, *sample);

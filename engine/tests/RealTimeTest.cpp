@@ -18,7 +18,7 @@
 namespace {
 
 thread_local bool tCounting = false;
-std::atomic<int64_t> gAllocations { 0 };
+std::atomic<int64_t> gAllocations{0};
 
 void* Allocate(size_t size)
 {
@@ -63,13 +63,13 @@ TEST(RealTime, RenderNeverAllocatesWhileUserInterfaceChangesEverything)
     sequencer.SetSliceSequence(&sequence);
     sequencer.PlayLoop();
 
-    std::atomic<bool> running { true };
-    std::atomic<int64_t> renders { 0 };
-    std::atomic<int64_t> sounding { 0 };
+    std::atomic<bool> running{true};
+    std::atomic<int64_t> renders{0};
+    std::atomic<int64_t> sounding{0};
     std::thread audio([&] {
-        const int32_t sizes[] = { 37, 64, 100, 256, 1000, 1 };
+        const int32_t sizes[] = {37, 64, 100, 256, 1000, 1};
         std::vector<float> left(1000), right(1000);
-        float* buffers[2] = { left.data(), right.data() };
+        float* buffers[2] = {left.data(), right.data()};
         int64_t n = 0;
         while (running.load()) {
             const int32_t frames = sizes[n++ % 6];
@@ -110,11 +110,21 @@ TEST(RealTime, RenderNeverAllocatesWhileUserInterfaceChangesEverything)
             sequencer.RebuildPlayList();
         try {
             switch (step % 5) {
-            case 0: sequencer.PlayLoop(); break;
-            case 1: sequencer.PlaySliceAt(step * 101 % loop.sample->GetFrameCount()); break;
-            case 2: sequencer.PlayCurrentSliceAndMoveToNext(); break;
-            case 3: sequencer.PlayPreviousSlice(); break;
-            default: sequencer.StopTransport(); break;
+            case 0:
+                sequencer.PlayLoop();
+                break;
+            case 1:
+                sequencer.PlaySliceAt(step * 101 % loop.sample->GetFrameCount());
+                break;
+            case 2:
+                sequencer.PlayCurrentSliceAndMoveToNext();
+                break;
+            case 3:
+                sequencer.PlayPreviousSlice();
+                break;
+            default:
+                sequencer.StopTransport();
+                break;
             }
         } catch (const std::out_of_range&) {
             // An empty play list refuses transport calls.

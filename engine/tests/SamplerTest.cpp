@@ -36,7 +36,7 @@ std::vector<float> RenderBlocks(CTavorinSampler& sampler, int32_t blocks, std::v
 {
     std::vector<float> out;
     float l[64], r[64];
-    float* buffers[2] = { l, r };
+    float* buffers[2] = {l, r};
     for (int32_t b = 0; b < blocks; ++b) {
         sampler.Render(buffers);
         out.insert(out.end(), l, l + 64);
@@ -67,10 +67,11 @@ double MeasureFrequency(const std::vector<float>& x, size_t from, uint32_t rate)
 TEST(Sampler, PitchShiftsFrequency)
 {
     auto sample = Sine(441.0, 44100 * 6);
-    struct Case {
+    struct Case
+    {
         int16_t cents;
         double hz;
-    } cases[] = { { 0, 441.0 }, { 1200, 882.0 }, { -1200, 220.5 }, { 700, 441.0 * std::pow(2.0, 7.0 / 12.0) } };
+    } cases[] = {{0, 441.0}, {1200, 882.0}, {-1200, 220.5}, {700, 441.0 * std::pow(2.0, 7.0 / 12.0)}};
     for (const Case& c : cases) {
         CTavorinSampler sampler(sample.get(), 44100);
         sampler.SetEnvelopeEnabled(false);

@@ -14,7 +14,8 @@
 
 namespace {
 
-struct Rig {
+struct Rig
+{
     explicit Rig(CSyntheticLoop l) : loop(std::move(l)), sequence(loop.sample.get()), sequencer(loop.sample.get())
     {
         sequence.Reanalyze();
@@ -26,7 +27,7 @@ struct Rig {
         std::vector<float> out(frames), r(frames);
         for (int32_t done = 0; done < frames; done += hostBuffer) {
             const int32_t n = std::min(hostBuffer, frames - done);
-            float* buffers[2] = { out.data() + done, r.data() + done };
+            float* buffers[2] = {out.data() + done, r.data() + done};
             sequencer.Render(buffers, n);
         }
         if (right)
@@ -40,12 +41,12 @@ struct Rig {
 
 TEST(Sequencer, CalcLoopTempo)
 {
-    struct Case {
+    struct Case
+    {
         int32_t frames;
         uint32_t bars, beats;
         uint32_t tempo;
-    } cases[] = { { 88200, 1, 0, 120000 }, { 88200, 0, 4, 120000 }, { 0, 1, 0, 0 }, { 10, 8, 0, 999999 },
-                  { 88200, 0, 0, 0 } };
+    } cases[] = {{88200, 1, 0, 120000}, {88200, 0, 4, 120000}, {0, 1, 0, 0}, {10, 8, 0, 999999}, {88200, 0, 0, 0}};
     for (const Case& c : cases) {
         std::unique_ptr<CABCWaveSample> s(CABCWaveSample::Create(44100, c.frames, false, 16));
         CTavorinSequencer seq(s.get());
@@ -73,9 +74,9 @@ TEST(Sequencer, ExtremeRatesAndPitchesRenderFiniteAudio)
     std::vector<int16_t> pcm(2 * 4000);
     for (size_t i = 0; i < pcm.size(); ++i)
         pcm[i] = static_cast<int16_t>((i / 2) % 500 < 40 ? ((i * 7919) % 60000) - 30000 : 0);
-    for (uint32_t rate : { 0u, 1u, 8000u, 4294967295u }) {
-        for (uint32_t outputRate : { 0u, 1u, 44100u, 4294967295u }) {
-            for (int16_t pitch : { int16_t(-32768), int16_t(0), int16_t(32767) }) {
+    for (uint32_t rate : {0u, 1u, 8000u, 4294967295u}) {
+        for (uint32_t outputRate : {0u, 1u, 44100u, 4294967295u}) {
+            for (int16_t pitch : {int16_t(-32768), int16_t(0), int16_t(32767)}) {
                 std::unique_ptr<CABCWaveSample> s(CABCWaveSample::Create(rate, 4000, true, 16));
                 s->WriteStereoInt16Run(0, 4000, pcm.data());
                 CSliceSequence sequence(s.get());
@@ -88,7 +89,7 @@ TEST(Sequencer, ExtremeRatesAndPitchesRenderFiniteAudio)
                 seq.SetSliceSequence(&sequence);
                 seq.PlayLoop();
                 float left[100], right[100];
-                float* buffers[2] = { left, right };
+                float* buffers[2] = {left, right};
                 for (int block = 0; block < 30; ++block) {
                     seq.Render(buffers, 100);
                     for (int i = 0; i < 100; ++i)
@@ -104,7 +105,7 @@ TEST(Sequencer, HostBufferNotDividingBlockKeepsLeftovers)
 {
     // The same slice rendered with host buffers of 64, 100, 37 and 1000 frames gives the same audio.
     std::vector<float> reference;
-    for (int32_t host : { 64, 100, 37, 1000, 1 }) {
+    for (int32_t host : {64, 100, 37, 1000, 1}) {
         Rig rig(MakeDrumLoop(1));
         rig.sequencer.PlaySliceAt(0);
         std::vector<float> right;
@@ -176,10 +177,10 @@ TEST(Sequencer, TransportAndStopTransportRewind)
     EXPECT_EQ(rig.sequencer.GetState(), CTavorinSequencer::kPlayingLoop);
     EXPECT_GT(rig.sequencer.GetPlayPosition(), firstLoop);
 
-    std::atomic<bool> rendering { true };
+    std::atomic<bool> rendering{true};
     std::thread audio([&] {
         std::vector<float> l(256), r(256);
-        float* buffers[2] = { l.data(), r.data() };
+        float* buffers[2] = {l.data(), r.data()};
         while (rendering)
             rig.sequencer.Render(buffers, 256);
     });
@@ -193,7 +194,8 @@ TEST(Sequencer, TransportAndStopTransportRewind)
     EXPECT_EQ(rig.sequencer.GetPlayPosition(), 0);
 
     rig.sequencer.MoveToPreviousSlice();
-    EXPECT_EQ(rig.sequencer.GetPlayPosition(), rig.sequencer.GetPlayListEntry(rig.sequencer.GetPlayListCount() - 1).fStart);
+    EXPECT_EQ(rig.sequencer.GetPlayPosition(),
+              rig.sequencer.GetPlayListEntry(rig.sequencer.GetPlayListCount() - 1).fStart);
     rig.sequencer.MoveToNextSlice();
     EXPECT_EQ(rig.sequencer.GetPlayPosition(), 0);
     rig.sequencer.MoveToLoopEnd();
@@ -220,7 +222,7 @@ TEST(Sequencer, PositionMovesFollowTheLoop)
     sample->SetLoop(1, 3000, 7000);
     CSliceSequence sequence(sample.get());
     sequence.SetSensitivity(99);
-    for (int32_t p : { 0, 2000, 4000, 6000, 8000 })
+    for (int32_t p : {0, 2000, 4000, 6000, 8000})
         sequence.InsertSlice(CSlice(p, 100));
     sequence.UpdateSliceLengths();
     CTavorinSequencer seq(sample.get());
@@ -229,19 +231,20 @@ TEST(Sequencer, PositionMovesFollowTheLoop)
 
     seq.ResetPlayPositionToLoop();
     EXPECT_EQ(seq.GetStartPosition(), 3000);
-    struct Move {
+    struct Move
+    {
         const char* name;
         int32_t from;
         void (CTavorinSequencer::*move)();
         int32_t to;
     } moves[] = {
-        { "next", 3000, &CTavorinSequencer::MoveToNextSlice, 4000 },
-        { "next wraps", 8000, &CTavorinSequencer::MoveToNextSlice, 0 },
-        { "previous", 3000, &CTavorinSequencer::MoveToPreviousSlice, 2000 },
-        { "previous wraps", 0, &CTavorinSequencer::MoveToPreviousSlice, 8000 },
-        { "loop start", 9000, &CTavorinSequencer::MoveToLoopStart, 3000 },
-        { "loop end", 100, &CTavorinSequencer::MoveToLoopEnd, 7000 },
-        { "snap", 3500, &CTavorinSequencer::SnapPlayPosition, 3000 },
+        {"next", 3000, &CTavorinSequencer::MoveToNextSlice, 4000},
+        {"next wraps", 8000, &CTavorinSequencer::MoveToNextSlice, 0},
+        {"previous", 3000, &CTavorinSequencer::MoveToPreviousSlice, 2000},
+        {"previous wraps", 0, &CTavorinSequencer::MoveToPreviousSlice, 8000},
+        {"loop start", 9000, &CTavorinSequencer::MoveToLoopStart, 3000},
+        {"loop end", 100, &CTavorinSequencer::MoveToLoopEnd, 7000},
+        {"snap", 3500, &CTavorinSequencer::SnapPlayPosition, 3000},
     };
     for (const Move& m : moves) {
         seq.SetPlayPosition(m.from);
@@ -292,7 +295,8 @@ TEST(Sequencer, DoublingTempoHalvesTheRemainingWait)
             rig.sequencer.SetTempo(loopTempo * 2);
         const std::vector<float> rest = rig.Render(20000, 256);
         out.insert(out.end(), rest.begin(), rest.end());
-        std::unique_ptr<CABCWaveSample> rendered(CABCWaveSample::Create(44100, static_cast<int32_t>(out.size()), false, 24));
+        std::unique_ptr<CABCWaveSample> rendered(
+            CABCWaveSample::Create(44100, static_cast<int32_t>(out.size()), false, 24));
         rendered->WriteFloatRun(0, rendered->GetFrameCount(), out.data(), 1);
         CSliceSequence found(rendered.get());
         found.Reanalyze();

@@ -9,24 +9,24 @@
 
 namespace {
 
-struct Fixture {
+struct Fixture
+{
     explicit Fixture(int32_t frames, bool stereo = false)
-        : sample(CABCWaveSample::Create(44100, frames, stereo, 16)), sequence(sample.get()) {}
+        : sample(CABCWaveSample::Create(44100, frames, stereo, 16)), sequence(sample.get())
+    {}
     std::unique_ptr<CABCWaveSample> sample;
     CSliceSequence sequence;
 };
 
-std::vector<CSlice> Slices(const CSliceSequence& s)
-{
-    return std::vector<CSlice>(s.Begin(), s.End());
-}
+std::vector<CSlice> Slices(const CSliceSequence& s) { return std::vector<CSlice>(s.Begin(), s.End()); }
 
 TEST(SliceSequence, ThresholdFromSensitivity)
 {
-    struct Case {
+    struct Case
+    {
         int32_t sensitivity;
         int16_t threshold;
-    } cases[] = { { 0, 32767 }, { 1, 32436 }, { 50, 16218 }, { 98, 330 }, { 99, 0 } };
+    } cases[] = {{0, 32767}, {1, 32436}, {50, 16218}, {98, 330}, {99, 0}};
     Fixture f(100);
     for (const Case& c : cases) {
         f.sequence.SetSensitivity(c.sensitivity);
@@ -45,17 +45,18 @@ TEST(SliceSequence, ThresholdFromSensitivity)
 
 TEST(SliceSequence, InsertMergesAtOccupiedPosition)
 {
-    struct Case {
+    struct Case
+    {
         CSlice existing;
         CSlice added;
         int16_t level;
         CSlice::EState state;
     } cases[] = {
-        { CSlice(10, 9000), CSlice(10, 100, CSlice::kLocked), 9000, CSlice::kLocked },
-        { CSlice(10, 5, CSlice::kMuted), CSlice(10, 7), 7, CSlice::kNormal },
-        { CSlice(10, 7), CSlice(10, 5, CSlice::kMuted), 7, CSlice::kNormal },
-        { CSlice(10, 7, CSlice::kLocked), CSlice(10, 8), 8, CSlice::kLocked },
-        { CSlice(10, 7, CSlice::kMuted), CSlice(10, 8, CSlice::kMuted), 8, CSlice::kMuted },
+        {CSlice(10, 9000), CSlice(10, 100, CSlice::kLocked), 9000, CSlice::kLocked},
+        {CSlice(10, 5, CSlice::kMuted), CSlice(10, 7), 7, CSlice::kNormal},
+        {CSlice(10, 7), CSlice(10, 5, CSlice::kMuted), 7, CSlice::kNormal},
+        {CSlice(10, 7, CSlice::kLocked), CSlice(10, 8), 8, CSlice::kLocked},
+        {CSlice(10, 7, CSlice::kMuted), CSlice(10, 8, CSlice::kMuted), 8, CSlice::kMuted},
     };
     for (const Case& c : cases) {
         Fixture f(100);
@@ -74,12 +75,12 @@ TEST(SliceSequence, InsertMergesAtOccupiedPosition)
 TEST(SliceSequence, InsertKeepsOrderAndIgnoresOutsidePositions)
 {
     Fixture f(100);
-    for (int32_t p : { 50, 10, 99, 30, 100, -1, 30 })
+    for (int32_t p : {50, 10, 99, 30, 100, -1, 30})
         f.sequence.InsertSlice(CSlice(p, 1));
     std::vector<int32_t> positions;
     for (const CSlice& s : Slices(f.sequence))
         positions.push_back(s.GetPosition());
-    EXPECT_EQ(positions, (std::vector<int32_t> { 10, 30, 50, 99 }));
+    EXPECT_EQ(positions, (std::vector<int32_t>{10, 30, 50, 99}));
 
     f.sequence.RemoveSlice(CSlice(31, 0)); // the first slice at or after 31
     EXPECT_FALSE(f.sequence.HasSliceAt(50));
@@ -94,13 +95,14 @@ TEST(SliceSequence, NearestAndSnap)
 {
     Fixture f(9000);
     f.sequence.SetSensitivity(99);
-    for (int32_t p : { 100, 200 })
+    for (int32_t p : {100, 200})
         f.sequence.InsertSlice(CSlice(p, 0));
     CSlice found;
-    struct Nearest {
+    struct Nearest
+    {
         int32_t frame;
         int32_t position;
-    } nearest[] = { { 150, 100 }, { 151, 200 }, { -5, 100 }, { 100, 100 }, { 5000, 200 } };
+    } nearest[] = {{150, 100}, {151, 200}, {-5, 100}, {100, 100}, {5000, 200}};
     for (const Nearest& c : nearest) {
         ASSERT_TRUE(f.sequence.FindNearestSlice(c.frame, found));
         EXPECT_EQ(found.GetPosition(), c.position) << c.frame;
@@ -113,19 +115,21 @@ TEST(SliceSequence, NearestAndSnap)
     g.sequence.InsertSlice(CSlice(1000, 5));
     g.sequence.InsertSlice(CSlice(3000, 5, CSlice::kMuted));
     g.sequence.InsertSlice(CSlice(5000, 5));
-    struct Case {
+    struct Case
+    {
         int32_t frame;
         int32_t snapped;
-    } cases[] = { { 499, 0 }, { 500, 1000 }, { 2900, 1000 }, { 7000, 5000 }, { 7001, 9000 } };
+    } cases[] = {{499, 0}, {500, 1000}, {2900, 1000}, {7000, 5000}, {7001, 9000}};
     for (const Case& c : cases)
         EXPECT_EQ(g.sequence.SnapToActiveSlice(c.frame, 9000), c.snapped) << c.frame;
     EXPECT_EQ(Fixture(10).sequence.SnapToActiveSlice(7, 10), 7);
 
-    struct NearStart {
+    struct NearStart
+    {
         int32_t first;
         bool found;
         int32_t frame;
-    } starts[] = { { 0, false, 0 }, { 1, true, 1 }, { 3999, true, 3999 }, { 4000, false, 0 } };
+    } starts[] = {{0, false, 0}, {1, true, 1}, {3999, true, 3999}, {4000, false, 0}};
     for (const NearStart& c : starts) {
         Fixture h(9000);
         h.sequence.InsertSlice(CSlice(c.first, 1));
@@ -149,13 +153,13 @@ TEST(SliceSequence, LengthsRunToNextActiveSlice)
     std::vector<uint32_t> lengths;
     for (const CSlice& s : Slices(f.sequence))
         lengths.push_back(s.GetLength());
-    EXPECT_EQ(lengths, (std::vector<uint32_t> { 1, 8000, 1, 1 }));
+    EXPECT_EQ(lengths, (std::vector<uint32_t>{1, 8000, 1, 1}));
 
     f.sequence.SetSensitivity(99); // the muted slice is visible but the one before plays over it
     lengths.clear();
     for (const CSlice& s : Slices(f.sequence))
         lengths.push_back(s.GetLength());
-    EXPECT_EQ(lengths, (std::vector<uint32_t> { 2000, 4000, 1, 4000 }));
+    EXPECT_EQ(lengths, (std::vector<uint32_t>{2000, 4000, 1, 4000}));
     EXPECT_EQ(f.sequence.GetVisibleSliceCount(), 4);
 }
 
@@ -173,7 +177,7 @@ TEST(SliceSequence, GateClosesOnSilence)
     // A silent slice keeps 1024 + k x 128 frames, k the smallest with 0.9^(k+1) below the gate level.
     Fixture f(200000);
     f.sequence.InsertSlice(CSlice(0, 10, CSlice::kLocked));
-    for (int32_t gate : { 1, 100, 500, 900, 990, 999 }) {
+    for (int32_t gate : {1, 100, 500, 900, 990, 999}) {
         f.sequence.SetGateSensitivity(gate);
         EXPECT_EQ(f.sequence.Begin()->GetLength(), SilentLength(gate)) << gate;
     }

@@ -10,13 +10,14 @@
 
 #include "engine/CABCWaveSample.h"
 
-struct CSyntheticLoop {
+struct CSyntheticLoop
+{
     std::unique_ptr<CABCWaveSample> sample;
     std::vector<int32_t> onsets;
 };
 
-inline CSyntheticLoop MakeDrumLoop(int32_t bars = 4, uint32_t rate = 44100, bool stereo = true,
-                                   double bpm = 120.0, uint32_t depth = 16)
+inline CSyntheticLoop MakeDrumLoop(int32_t bars = 4, uint32_t rate = 44100, bool stereo = true, double bpm = 120.0,
+                                   uint32_t depth = 16)
 {
     const int32_t eighth = static_cast<int32_t>(rate * 60.0 / bpm / 2.0);
     const int32_t frames = eighth * 8 * bars;

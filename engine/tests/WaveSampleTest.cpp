@@ -19,10 +19,11 @@ SamplePtr Make(int32_t frames, bool stereo, uint32_t depth)
 
 TEST(WaveSample, FactoryPicksClassByDepth)
 {
-    struct Case {
+    struct Case
+    {
         uint32_t depth;
         uint32_t expected;
-    } cases[] = { { 8, 16 }, { 16, 16 }, { 20, 24 }, { 24, 24 }, { 32, 24 } };
+    } cases[] = {{8, 16}, {16, 16}, {20, 24}, {24, 24}, {32, 24}};
     for (const Case& c : cases) {
         SamplePtr s = Make(10, false, c.depth);
         EXPECT_EQ(s->GetBitDepth(), c.expected) << c.depth;
@@ -38,14 +39,15 @@ TEST(WaveSample, FactoryPicksClassByDepth)
 
 TEST(WaveSample, FloatWritesRoundAndSaturate)
 {
-    struct Case {
+    struct Case
+    {
         uint32_t depth;
         float in;
         int32_t stored; // on the sample's own scale
     } cases[] = {
-        { 16, 1.0f, 32767 },   { 16, -1.0f, -32767 }, { 16, 2.0f, 32767 },   { 16, -2.0f, -32768 },
-        { 16, 0.5f, 16384 },   { 16, -0.5f, -16384 }, { 16, 1e-5f, 0 },      { 24, 1.0f, 8388607 },
-        { 24, -1.0f, -8388607 }, { 24, 2.0f, 8388607 }, { 24, -2.0f, -8388608 }, { 24, 0.5f, 4194304 },
+        {16, 1.0f, 32767},     {16, -1.0f, -32767}, {16, 2.0f, 32767},     {16, -2.0f, -32768},
+        {16, 0.5f, 16384},     {16, -0.5f, -16384}, {16, 1e-5f, 0},        {24, 1.0f, 8388607},
+        {24, -1.0f, -8388607}, {24, 2.0f, 8388607}, {24, -2.0f, -8388608}, {24, 0.5f, 4194304},
     };
     for (const Case& c : cases) {
         SamplePtr s = Make(4, false, c.depth);
@@ -83,9 +85,9 @@ TEST(WaveSample, IntegerViewsShiftArithmetically)
 
 TEST(WaveSample, StereoRunsInterleaveChannelOneFirst)
 {
-    for (uint32_t depth : { 16u, 24u }) {
+    for (uint32_t depth : {16u, 24u}) {
         SamplePtr s = Make(3, true, depth);
-        const int16_t in[6] = { 1, -1, 2, -2, 3, -3 };
+        const int16_t in[6] = {1, -1, 2, -2, 3, -3};
         s->WriteStereoInt16Run(0, 3, in);
         EXPECT_EQ(s->GetInt16(2, 1), 3);
         EXPECT_EQ(s->GetInt16(2, 2), -3);

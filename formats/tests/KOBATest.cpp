@@ -62,7 +62,8 @@ std::vector<int32_t> DecodeFast(const std::vector<uint8_t>& stream, int32_t fram
         const int32_t n = std::min(block, frames - done);
         int32_t* out = result.data() + static_cast<size_t>(done) * channels;
         if (depth == 16) {
-            stereo ? decoder.DecodeStereo(n, scratch16.data(), nullptr) : decoder.DecodeMono(n, scratch16.data(), nullptr);
+            stereo ? decoder.DecodeStereo(n, scratch16.data(), nullptr)
+                   : decoder.DecodeMono(n, scratch16.data(), nullptr);
             for (int32_t i = 0; i < n * channels; ++i)
                 out[i] = scratch16[i] * 256;
         } else {
@@ -114,22 +115,15 @@ TEST(KOBABitStreams, WordsAreStoredWhenTheNextBitNeedsRoom)
 
 TEST(KOBACode, ValuesTakeTheirCodeBits)
 {
-    struct Case {
+    struct Case
+    {
         uint32_t value, m;
         const char* bits;
     };
     const Case cases[] = {
-        { 0, 60, "100000" },
-        { 3, 60, "100011" },
-        { 4, 60, "1001000" },
-        { 59, 60, "1111111" },
-        { 60, 60, "0100000" },
-        { 419, 60, "0000001111111" },
-        { 420, 60, "000000010000000" },
-        { 0, 1, "1" },
-        { 1, 1, "01" },
-        { 6, 1, "0000001" },
-        { 7, 1, "0000000100" },
+        {0, 60, "100000"},   {3, 60, "100011"},          {4, 60, "1001000"},           {59, 60, "1111111"},
+        {60, 60, "0100000"}, {419, 60, "0000001111111"}, {420, 60, "000000010000000"}, {0, 1, "1"},
+        {1, 1, "01"},        {6, 1, "0000001"},          {7, 1, "0000000100"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CodeBits(c.value, c.m), c.bits) << c.value << " with m = " << c.m;
@@ -155,7 +149,7 @@ TEST(KOBACode, OneWordStreamDecodesTo1189)
     EXPECT_EQ(sample16, 1189);
 
     // The media decoder reads exactly the one word it needs.
-    const uint8_t bytes[] = { 0x00, 0x02, 0xAB, 0x00 };
+    const uint8_t bytes[] = {0x00, 0x02, 0xAB, 0x00};
     NSTrasko::CMemoryMedia media(4, bytes);
     COptimizedKOBADecompressorFromMedia fromMedia(media);
     int32_t sample32 = 0;
@@ -172,15 +166,16 @@ TEST(KOBACode, OneWordStreamDecodesTo1189)
 
 TEST(KOBACode, SmallStreamsAreExact)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<int32_t> samples;
         std::vector<uint8_t> bytes;
     };
     const Case cases[] = {
         // No frames: the flush and the destruction flush each store an empty word.
-        { {}, { 0, 0, 0, 0, 0, 0, 0, 0 } },
-        { { 1189 }, { 0x00, 0x02, 0xAB, 0x00, 0, 0, 0, 0 } },
-        { { 0 }, { 0x80, 0, 0, 0, 0, 0, 0, 0 } },
+        {{}, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {{1189}, {0x00, 0x02, 0xAB, 0x00, 0, 0, 0, 0}},
+        {{0}, {0x80, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(44100, int32_t(c.samples.size()), false, 16));
@@ -199,16 +194,18 @@ TEST(KOBACode, ExtremeStereoPairCodesItsDifference)
     sample->SetInt16(1, 32767, 2);
     const auto stream = Compress(*sample);
     const auto decoded = DecodeFast(stream, 2, true, 16, 2);
-    EXPECT_EQ(decoded, (std::vector<int32_t> { 32767 * 256, -32768 * 256, -32768 * 256, 32767 * 256 }));
+    EXPECT_EQ(decoded, (std::vector<int32_t>{32767 * 256, -32768 * 256, -32768 * 256, 32767 * 256}));
 }
 
-struct RoundTripCase {
+struct RoundTripCase
+{
     EMaterial material;
     bool stereo;
     uint32_t depth;
 };
 
-class KOBARoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+class KOBARoundTrip : public ::testing::TestWithParam<RoundTripCase>
+{};
 
 TEST_P(KOBARoundTrip, DecodesExactlyAndCompressesAgainToTheSameBytes)
 {
@@ -220,7 +217,7 @@ TEST_P(KOBARoundTrip, DecodesExactlyAndCompressesAgainToTheSameBytes)
     EXPECT_EQ(NSTrasko::LoadUInt32BE(stream.data() + stream.size() - 4), 0u) << "the stream ends in a zero word";
 
     const auto expected = Interleaved(*original);
-    for (int32_t block : { 1, 64, 4099, 0x100000 })
+    for (int32_t block : {1, 64, 4099, 0x100000})
         ASSERT_EQ(DecodeFast(stream, frames, c.stereo, c.depth, block), expected) << "block " << block;
 
     // The reference decoder agrees, into either width.
@@ -247,17 +244,17 @@ TEST_P(KOBARoundTrip, DecodesExactlyAndCompressesAgainToTheSameBytes)
 std::vector<RoundTripCase> AllRoundTrips()
 {
     std::vector<RoundTripCase> cases;
-    for (EMaterial material : { EMaterial::kNoise, EMaterial::kSilence, EMaterial::kSquare, EMaterial::kLoop })
-        for (bool stereo : { false, true })
-            for (uint32_t depth : { 16u, 24u })
-                cases.push_back({ material, stereo, depth });
+    for (EMaterial material : {EMaterial::kNoise, EMaterial::kSilence, EMaterial::kSquare, EMaterial::kLoop})
+        for (bool stereo : {false, true})
+            for (uint32_t depth : {16u, 24u})
+                cases.push_back({material, stereo, depth});
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(Material, KOBARoundTrip, ::testing::ValuesIn(AllRoundTrips()),
                          [](const ::testing::TestParamInfo<RoundTripCase>& info) {
-                             return MaterialName(info.param.material) + (info.param.stereo ? "Stereo" : "Mono")
-                                 + std::to_string(info.param.depth);
+                             return MaterialName(info.param.material) + (info.param.stereo ? "Stereo" : "Mono") +
+                                    std::to_string(info.param.depth);
                          });
 
 TEST(KOBACode, LongLoopDecodesTheSameInAnyBlockSize)
@@ -266,12 +263,13 @@ TEST(KOBACode, LongLoopDecodesTheSameInAnyBlockSize)
     const auto original = MakeMaterial(EMaterial::kLoop, frames, true, 24, 11);
     const auto stream = Compress(*original);
     const auto expected = Interleaved(*original);
-    for (int32_t block : { 1, 64, 0x100000 })
+    for (int32_t block : {1, 64, 0x100000})
         ASSERT_EQ(DecodeFast(stream, frames, true, 24, block), expected) << "block " << block;
 }
 
 // Hands the decoder a few words at a time, so that codes straddle refills everywhere.
-class CTrickleDecoder : public COptimizedKOBADecompressor {
+class CTrickleDecoder : public COptimizedKOBADecompressor
+{
 public:
     CTrickleDecoder(std::vector<uint32_t> words, size_t step) : fWords(std::move(words)), fStep(step) {}
 
@@ -288,7 +286,7 @@ protected:
 private:
     std::vector<uint32_t> fWords;
     size_t fStep;
-    size_t fNext { 0 };
+    size_t fNext{0};
 };
 
 TEST(KOBACode, WordsArrivingInSmallRefillsDecodeTheSame)
@@ -299,7 +297,7 @@ TEST(KOBACode, WordsArrivingInSmallRefillsDecodeTheSame)
     std::vector<uint32_t> words(stream.size() / 4);
     for (size_t i = 0; i < words.size(); ++i)
         words[i] = NSTrasko::LoadUInt32BE(stream.data() + 4 * i);
-    for (size_t step : { 1, 2, 3, 17 }) {
+    for (size_t step : {1, 2, 3, 17}) {
         CTrickleDecoder decoder(words, step);
         std::vector<int32_t> decoded(size_t(frames) * 2);
         for (int32_t done = 0; done < frames; done += 333)
@@ -382,7 +380,7 @@ TEST(KOBACode, ParameterZeroIsRefusedOnBothSides)
     const int16_t sample = 5;
     EXPECT_THROW(compressor.Compress(1, &sample, nullptr), NSCorvel::XUnsupportedFormat);
 
-    const uint32_t words[2] = { 0x80000000u, 0 };
+    const uint32_t words[2] = {0x80000000u, 0};
     COptimizedKOBADecompressor fast;
     fast.CopyStatesIn(states);
     fast.SetWordBuffer(2, words);
@@ -397,7 +395,7 @@ TEST(KOBACode, CompressionReportsProgressAndStopsBetweenBlocks)
         CTavorinLengthyOperation operation(u"Save", true);
         NSTrasko::COwnedMemoryMedia media;
         KOBACompressWaveSample(*sample, media, &operation);
-        EXPECT_EQ(CTavorinLengthyOperation::GetLastRecord().fProgress, (std::vector<uint32_t> { 0, 0, 999, 1000 }));
+        EXPECT_EQ(CTavorinLengthyOperation::GetLastRecord().fProgress, (std::vector<uint32_t>{0, 0, 999, 1000}));
     }
     int asked = 0;
     CTavorinLengthyOperation::SetStopRequester([&] { return ++asked == 2; });

@@ -16,10 +16,14 @@ enum class EMaterial { kNoise, kSilence, kSquare, kLoop };
 inline std::string MaterialName(EMaterial material)
 {
     switch (material) {
-    case EMaterial::kNoise: return "Noise";
-    case EMaterial::kSilence: return "Silence";
-    case EMaterial::kSquare: return "Square";
-    case EMaterial::kLoop: return "Loop";
+    case EMaterial::kNoise:
+        return "Noise";
+    case EMaterial::kSilence:
+        return "Silence";
+    case EMaterial::kSquare:
+        return "Square";
+    case EMaterial::kLoop:
+        return "Loop";
     }
     return "";
 }

@@ -34,10 +34,11 @@ namespace {
 
 // What reading some bytes gave: "ok", or the exception's class and message, and whether its
 // body names the loop file.
-struct TOutcome {
+struct TOutcome
+{
     std::string kind;
     std::string message;
-    bool vekFile { false };
+    bool vekFile{false};
     bool operator==(const TOutcome&) const = default;
 };
 
@@ -50,11 +51,11 @@ TOutcome Outcome(const std::function<void()>& action)
 {
     auto failed = [](const char* kind, const std::exception& error) {
         const bool vekFile = NSCorvel::IsTargetObjectType(NSCorvel::GetBodyOfException(&error), "vek_file");
-        return TOutcome { kind, error.what(), vekFile };
+        return TOutcome{kind, error.what(), vekFile};
     };
     try {
         action();
-        return { "ok", "", false };
+        return {"ok", "", false};
     } catch (const NSCorvel::XVersionTooNew& error) {
         return failed("XVersionTooNew", error);
     } catch (const NSCorvel::XFormatViolation& error) {
@@ -77,17 +78,11 @@ std::function<void()> Reading(const std::vector<uint8_t>& content)
     };
 }
 
-const TOutcome kOK { "ok", "", false };
+const TOutcome kOK{"ok", "", false};
 
-TOutcome Bad(const char* message)
-{
-    return { "XFormatViolation", message, true };
-}
+TOutcome Bad(const char* message) { return {"XFormatViolation", message, true}; }
 
-TOutcome TooNew(const char* message)
-{
-    return { "XVersionTooNew", message, true };
-}
+TOutcome TooNew(const char* message) { return {"XVersionTooNew", message, true}; }
 
 std::vector<uint8_t> Hex(const char* text)
 {
@@ -106,7 +101,8 @@ std::vector<uint8_t> Hex(const char* text)
 TEST(VEK2Chunks, ExamplesReadAsDescribed)
 {
     const std::string name = "Drum Loop 1.vk2";
-    const auto headBytes = CBytes().Raw(Hex("49 0C F1 8D BC 02 00 00 00")).Raw(std::vector<uint8_t>(16, 0)).Text(name).Get();
+    const auto headBytes =
+        CBytes().Raw(Hex("49 0C F1 8D BC 02 00 00 00")).Raw(std::vector<uint8_t>(16, 0)).Text(name).Get();
     ASSERT_EQ(headBytes.size(), 44u);
     NSTrasko::CMemoryMedia headMedia(int64_t(headBytes.size()), headBytes.data());
     const CVEK2HeadChunk head(headMedia);
@@ -169,91 +165,115 @@ TEST(VEK2Chunks, ValidationGivesTheFormatsMessages)
     const auto v = [](uint32_t major, uint32_t minor) { return CBytes().Version(major, minor).Get(); };
     const std::string text255(255, 'a'), text256(256, 'a');
 
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::function<void()> read;
         TOutcome expected;
     };
     const Case cases[] = {
-        { "head 2.0", Reading<CVEK2HeadChunk>(head(0x490CF18D, v(2, 0), 0)), kOK },
-        { "head 1.0", Reading<CVEK2HeadChunk>(head(0x490CF18D, v(1, 0), 0)), kOK },
-        { "head 3.9", Reading<CVEK2HeadChunk>(head(0x490CF18D, v(3, 9), 0)), kOK },
-        { "head 0.9", Reading<CVEK2HeadChunk>(head(0x490CF18D, v(0, 9), 0)), TooNew("old head chunk") },
-        { "head 4.0", Reading<CVEK2HeadChunk>(head(0x490CF18D, v(4, 0), 0)), TooNew("old head chunk") },
-        { "head magic first", Reading<CVEK2HeadChunk>(head(0x490CF18E, v(4, 0), 1)), Bad("bad magic number in header chunk") },
-        { "head uuid before version", Reading<CVEK2HeadChunk>(head(0x490CF18D, v(4, 0), 1)), Bad("non-zero uuid in header") },
+        {"head 2.0", Reading<CVEK2HeadChunk>(head(0x490CF18D, v(2, 0), 0)), kOK},
+        {"head 1.0", Reading<CVEK2HeadChunk>(head(0x490CF18D, v(1, 0), 0)), kOK},
+        {"head 3.9", Reading<CVEK2HeadChunk>(head(0x490CF18D, v(3, 9), 0)), kOK},
+        {"head 0.9", Reading<CVEK2HeadChunk>(head(0x490CF18D, v(0, 9), 0)), TooNew("old head chunk")},
+        {"head 4.0", Reading<CVEK2HeadChunk>(head(0x490CF18D, v(4, 0), 0)), TooNew("old head chunk")},
+        {"head magic first", Reading<CVEK2HeadChunk>(head(0x490CF18E, v(4, 0), 1)),
+         Bad("bad magic number in header chunk")},
+        {"head uuid before version", Reading<CVEK2HeadChunk>(head(0x490CF18D, v(4, 0), 1)),
+         Bad("non-zero uuid in header")},
 
-        { "creator 255", Reading<CVEK2CreatorInfoChunk>(CBytes().Text("a").Text("b").Text("c").Text("d").Text(text255)), kOK },
-        { "creator 256", Reading<CVEK2CreatorInfoChunk>(CBytes().Text("a").Text(text256).Text("c").Text("d").Text("e")),
-          Bad("invalid data in creator info chunk") },
+        {"creator 255", Reading<CVEK2CreatorInfoChunk>(CBytes().Text("a").Text("b").Text("c").Text("d").Text(text255)),
+         kOK},
+        {"creator 256", Reading<CVEK2CreatorInfoChunk>(CBytes().Text("a").Text(text256).Text("c").Text("d").Text("e")),
+         Bad("invalid data in creator info chunk")},
 
-        { "glob default", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo&) {})), kOK },
-        { "glob no length", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.bars = 0, g.beats = 0; })),
-          Bad("invalid data in general info chunk") },
-        { "glob beats only", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.bars = 0, g.beats = 7; })), kOK },
-        { "glob bars 1000", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.bars = 1000; })),
-          Bad("invalid data in general info chunk") },
-        { "glob beats 8", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.beats = 8; })),
-          Bad("invalid data in general info chunk") },
-        { "glob numerator 16", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.numerator = 16; })),
-          Bad("invalid data in general info chunk") },
-        { "glob sensitivity 100", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.sensitivity = 100; })),
-          Bad("invalid data in general info chunk") },
-        { "glob gate 1000", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.gate = 1000; })),
-          Bad("invalid data in general info chunk") },
-        { "glob gain 7944", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.gain = 7944; })),
-          Bad("invalid data in general info chunk") },
-        { "glob gain negative", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.gain = 0x8000; })),
-          Bad("invalid data in general info chunk") },
-        { "glob pitch -2401", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.pitch = -2401; })),
-          Bad("invalid data in general info chunk") },
-        { "glob tempo 19999", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.tempo = 19999; })),
-          Bad("invalid data in general info chunk") },
-        { "glob tempo 450001", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.tempo = 450001; })),
-          Bad("invalid data in general info chunk") },
+        {"glob default", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo&) {})), kOK},
+        {"glob no length", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.bars = 0, g.beats = 0; })),
+         Bad("invalid data in general info chunk")},
+        {"glob beats only", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.bars = 0, g.beats = 7; })),
+         kOK},
+        {"glob bars 1000", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.bars = 1000; })),
+         Bad("invalid data in general info chunk")},
+        {"glob beats 8", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.beats = 8; })),
+         Bad("invalid data in general info chunk")},
+        {"glob numerator 16", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.numerator = 16; })),
+         Bad("invalid data in general info chunk")},
+        {"glob sensitivity 100", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.sensitivity = 100; })),
+         Bad("invalid data in general info chunk")},
+        {"glob gate 1000", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.gate = 1000; })),
+         Bad("invalid data in general info chunk")},
+        {"glob gain 7944", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.gain = 7944; })),
+         Bad("invalid data in general info chunk")},
+        {"glob gain negative", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.gain = 0x8000; })),
+         Bad("invalid data in general info chunk")},
+        {"glob pitch -2401", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.pitch = -2401; })),
+         Bad("invalid data in general info chunk")},
+        {"glob tempo 19999", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.tempo = 19999; })),
+         Bad("invalid data in general info chunk")},
+        {"glob tempo 450001", Reading<CVEK2GeneralInfoChunk>(glob([](TGeneralInfo& g) { g.tempo = 450001; })),
+         Bad("invalid data in general info chunk")},
 
-        { "tavo 0.0.0", Reading<CVEK2TavorinInfoChunk>(tavo(v(0, 0), 10, 0)), kOK },
-        { "tavo 0.0.0 beta", Reading<CVEK2TavorinInfoChunk>(tavo(CBytes().U8(188).U32(0xFFFFFFFF).U32(0).U32(0).U32(0).U32(3).U32(1).U32(0), 10, 0)), kOK },
-        { "tavo 1.0", Reading<CVEK2TavorinInfoChunk>(tavo(v(1, 0), 10, 0)), Bad("invalid data in tavorin info chunk") },
-        { "tavo 1.9", Reading<CVEK2TavorinInfoChunk>(tavo(v(1, 9), 10, 0)), Bad("invalid data in tavorin info chunk") },
-        { "tavo 2.0", Reading<CVEK2TavorinInfoChunk>(tavo(v(2, 0), 10, 0)), kOK },
-        { "tavo 7.0", Reading<CVEK2TavorinInfoChunk>(tavo(v(7, 0), 10, 0)), kOK },
-        { "tavo unit 2", Reading<CVEK2TavorinInfoChunk>(tavo(v(1, 0), 2, 0)), Bad("invalid grid/unit byte tavorin info chunk") },
-        { "tavo count 2^31", Reading<CVEK2TavorinInfoChunk>(tavo(v(2, 0), 10, 0x80000000u)),
-          Bad("invalid data in tavorin info chunk") },
+        {"tavo 0.0.0", Reading<CVEK2TavorinInfoChunk>(tavo(v(0, 0), 10, 0)), kOK},
+        {"tavo 0.0.0 beta",
+         Reading<CVEK2TavorinInfoChunk>(
+             tavo(CBytes().U8(188).U32(0xFFFFFFFF).U32(0).U32(0).U32(0).U32(3).U32(1).U32(0), 10, 0)),
+         kOK},
+        {"tavo 1.0", Reading<CVEK2TavorinInfoChunk>(tavo(v(1, 0), 10, 0)), Bad("invalid data in tavorin info chunk")},
+        {"tavo 1.9", Reading<CVEK2TavorinInfoChunk>(tavo(v(1, 9), 10, 0)), Bad("invalid data in tavorin info chunk")},
+        {"tavo 2.0", Reading<CVEK2TavorinInfoChunk>(tavo(v(2, 0), 10, 0)), kOK},
+        {"tavo 7.0", Reading<CVEK2TavorinInfoChunk>(tavo(v(7, 0), 10, 0)), kOK},
+        {"tavo unit 2", Reading<CVEK2TavorinInfoChunk>(tavo(v(1, 0), 2, 0)),
+         Bad("invalid grid/unit byte tavorin info chunk")},
+        {"tavo count 2^31", Reading<CVEK2TavorinInfoChunk>(tavo(v(2, 0), 10, 0x80000000u)),
+         Bad("invalid data in tavorin info chunk")},
 
-        { "tvrx 1.0", Reading<CVEK2TavorinExtraInfoChunk>(CBytes().Version(1, 0).U32(7).U8(1).U8(0).U8(1).U32(800).U32(600).U8(1)), kOK },
-        { "tvrx 2.0 before the rest", Reading<CVEK2TavorinExtraInfoChunk>(CBytes().Version(2, 0)), TooNew("old extra info chunk") },
+        {"tvrx 1.0",
+         Reading<CVEK2TavorinExtraInfoChunk>(CBytes().Version(1, 0).U32(7).U8(1).U8(0).U8(1).U32(800).U32(600).U8(1)),
+         kOK},
+        {"tvrx 2.0 before the rest", Reading<CVEK2TavorinExtraInfoChunk>(CBytes().Version(2, 0)),
+         TooNew("old extra info chunk")},
 
-        { "trsh", Reading<CVEK2TransientShaperDeviceChunk>(CBytes().U8(1).U16(1023).U16(1023).U16(100)), kOK },
-        { "trsh stretch 101", Reading<CVEK2TransientShaperDeviceChunk>(CBytes().U8(1).U16(0).U16(0).U16(101)),
-          Bad("invalid data in transient shaper chunk") },
-        { "trsh attack 1024", Reading<CVEK2TransientShaperDeviceChunk>(CBytes().U8(1).U16(1024).U16(0).U16(0)),
-          Bad("invalid data in transient shaper chunk") },
-        { "eq low cut 14", Reading<CVEK2EqualizerDeviceChunk>(CBytes().U8(0).U16(14).U16(100).U16(0).U16(1000).U16(5000).U16(0).U16(1000).U16(20000)),
-          Bad("invalid data in equalizer chunk") },
-        { "eq high gain -18001", Reading<CVEK2EqualizerDeviceChunk>(CBytes().U8(0).U16(15).U16(100).U16(0).U16(1000).U16(5000).U16(uint32_t(-18001)).U16(1000).U16(20000)),
-          Bad("invalid data in equalizer chunk") },
-        { "comp ratio 128", Reading<CVEK2CompressorDeviceChunk>(CBytes().U8(1).U16(0).U16(128).U16(0).U16(0)),
-          Bad("invalid data in compressor chunk") },
-        { "comp release negative", Reading<CVEK2CompressorDeviceChunk>(CBytes().U8(1).U16(0).U16(0).U16(0).U16(0x8000)),
-          Bad("invalid data in compressor chunk") },
+        {"trsh", Reading<CVEK2TransientShaperDeviceChunk>(CBytes().U8(1).U16(1023).U16(1023).U16(100)), kOK},
+        {"trsh stretch 101", Reading<CVEK2TransientShaperDeviceChunk>(CBytes().U8(1).U16(0).U16(0).U16(101)),
+         Bad("invalid data in transient shaper chunk")},
+        {"trsh attack 1024", Reading<CVEK2TransientShaperDeviceChunk>(CBytes().U8(1).U16(1024).U16(0).U16(0)),
+         Bad("invalid data in transient shaper chunk")},
+        {"eq low cut 14",
+         Reading<CVEK2EqualizerDeviceChunk>(
+             CBytes().U8(0).U16(14).U16(100).U16(0).U16(1000).U16(5000).U16(0).U16(1000).U16(20000)),
+         Bad("invalid data in equalizer chunk")},
+        {"eq high gain -18001",
+         Reading<CVEK2EqualizerDeviceChunk>(
+             CBytes().U8(0).U16(15).U16(100).U16(0).U16(1000).U16(5000).U16(uint32_t(-18001)).U16(1000).U16(20000)),
+         Bad("invalid data in equalizer chunk")},
+        {"comp ratio 128", Reading<CVEK2CompressorDeviceChunk>(CBytes().U8(1).U16(0).U16(128).U16(0).U16(0)),
+         Bad("invalid data in compressor chunk")},
+        {"comp release negative", Reading<CVEK2CompressorDeviceChunk>(CBytes().U8(1).U16(0).U16(0).U16(0).U16(0x8000)),
+         Bad("invalid data in compressor chunk")},
 
-        { "slice flags 5", Reading<CVEK2SliceChunk>(SliceContent(10, 1, 32767, 5)), kOK },
-        { "slice flags 3", Reading<CVEK2SliceChunk>(SliceContent(10, 1, 100, 3)), Bad("invalid data in slice chunk") },
-        { "slice flags 8", Reading<CVEK2SliceChunk>(SliceContent(10, 1, 100, 8)), Bad("bad flags in slice chunk") },
-        { "slice level 32768", Reading<CVEK2SliceChunk>(SliceContent(10, 1, 32768, 0)), Bad("invalid data in slice chunk") },
+        {"slice flags 5", Reading<CVEK2SliceChunk>(SliceContent(10, 1, 32767, 5)), kOK},
+        {"slice flags 3", Reading<CVEK2SliceChunk>(SliceContent(10, 1, 100, 3)), Bad("invalid data in slice chunk")},
+        {"slice flags 8", Reading<CVEK2SliceChunk>(SliceContent(10, 1, 100, 8)), Bad("bad flags in slice chunk")},
+        {"slice level 32768", Reading<CVEK2SliceChunk>(SliceContent(10, 1, 32768, 0)),
+         Bad("invalid data in slice chunk")},
 
-        { "sinf 24-bit stereo", Reading<CVEK2SampleInfoChunk>(sinf(2, 5, 48000, 10, 0, 10)), kOK },
-        { "sinf 8 bits", Reading<CVEK2SampleInfoChunk>(sinf(1, 1, 44100, 10, 0, 10)), Bad("invalid data in sample info chunk") },
-        { "sinf 32 bits", Reading<CVEK2SampleInfoChunk>(sinf(1, 7, 44100, 10, 0, 10)), Bad("invalid data in sample info chunk") },
-        { "sinf 3 channels", Reading<CVEK2SampleInfoChunk>(sinf(3, 3, 44100, 10, 0, 10)), Bad("invalid data in sample info chunk") },
-        { "sinf rate 999", Reading<CVEK2SampleInfoChunk>(sinf(1, 3, 999, 10, 0, 10)), Bad("invalid data in sample info chunk") },
-        { "sinf no frames", Reading<CVEK2SampleInfoChunk>(sinf(1, 3, 44100, 0, 0, 0)), Bad("invalid data in sample info chunk") },
-        { "sinf end beyond", Reading<CVEK2SampleInfoChunk>(sinf(1, 3, 44100, 10, 0, 11)), Bad("invalid data in sample info chunk") },
-        { "sinf start after end", Reading<CVEK2SampleInfoChunk>(sinf(1, 3, 44100, 10, 6, 5)), Bad("invalid data in sample info chunk") },
-        { "sinf negative frames", Reading<CVEK2SampleInfoChunk>(sinf(1, 3, 44100, 0xFFFFFFFF, 0xFFFFFFFD, 0xFFFFFFFE)),
-          Bad("invalid data in sample info chunk") },
+        {"sinf 24-bit stereo", Reading<CVEK2SampleInfoChunk>(sinf(2, 5, 48000, 10, 0, 10)), kOK},
+        {"sinf 8 bits", Reading<CVEK2SampleInfoChunk>(sinf(1, 1, 44100, 10, 0, 10)),
+         Bad("invalid data in sample info chunk")},
+        {"sinf 32 bits", Reading<CVEK2SampleInfoChunk>(sinf(1, 7, 44100, 10, 0, 10)),
+         Bad("invalid data in sample info chunk")},
+        {"sinf 3 channels", Reading<CVEK2SampleInfoChunk>(sinf(3, 3, 44100, 10, 0, 10)),
+         Bad("invalid data in sample info chunk")},
+        {"sinf rate 999", Reading<CVEK2SampleInfoChunk>(sinf(1, 3, 999, 10, 0, 10)),
+         Bad("invalid data in sample info chunk")},
+        {"sinf no frames", Reading<CVEK2SampleInfoChunk>(sinf(1, 3, 44100, 0, 0, 0)),
+         Bad("invalid data in sample info chunk")},
+        {"sinf end beyond", Reading<CVEK2SampleInfoChunk>(sinf(1, 3, 44100, 10, 0, 11)),
+         Bad("invalid data in sample info chunk")},
+        {"sinf start after end", Reading<CVEK2SampleInfoChunk>(sinf(1, 3, 44100, 10, 6, 5)),
+         Bad("invalid data in sample info chunk")},
+        {"sinf negative frames", Reading<CVEK2SampleInfoChunk>(sinf(1, 3, 44100, 0xFFFFFFFF, 0xFFFFFFFD, 0xFFFFFFFE)),
+         Bad("invalid data in sample info chunk")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Outcome(c.read), c.expected) << c.what;
@@ -261,15 +281,15 @@ TEST(VEK2Chunks, ValidationGivesTheFormatsMessages)
 
 TEST(VEK2Chunks, FieldsReadAsStored)
 {
-    struct UnitCase {
+    struct UnitCase
+    {
         uint8_t byte;
         CVEK2TavorinInfoChunk::ERulerUnit unit;
     };
-    for (const UnitCase& c : { UnitCase { 0, CVEK2TavorinInfoChunk::kRulerUnit_OldTime },
-                               UnitCase { 1, CVEK2TavorinInfoChunk::kRulerUnit_Beats },
-                               UnitCase { 10, CVEK2TavorinInfoChunk::kRulerUnit_Time },
-                               UnitCase { 11, CVEK2TavorinInfoChunk::kRulerUnit_Samples },
-                               UnitCase { 12, CVEK2TavorinInfoChunk::kRulerUnit_Beats } }) {
+    for (const UnitCase& c :
+         {UnitCase{0, CVEK2TavorinInfoChunk::kRulerUnit_OldTime}, UnitCase{1, CVEK2TavorinInfoChunk::kRulerUnit_Beats},
+          UnitCase{10, CVEK2TavorinInfoChunk::kRulerUnit_Time}, UnitCase{11, CVEK2TavorinInfoChunk::kRulerUnit_Samples},
+          UnitCase{12, CVEK2TavorinInfoChunk::kRulerUnit_Beats}}) {
         const auto bytes = TavorinInfoContent(c.byte, 17);
         NSTrasko::CMemoryMedia media(int64_t(bytes.size()), bytes.data());
         const CVEK2TavorinInfoChunk chunk(media);
@@ -301,7 +321,8 @@ TEST(VEK2Chunks, FieldsReadAsStored)
     EXPECT_TRUE(slice.IsMuted());
     EXPECT_FALSE(slice.IsLocked());
 
-    const auto eqBytes = CBytes().U8(1).U16(15).U16(20).U16(uint32_t(-18000)).U16(500).U16(16000).U16(18000).U16(10000).U16(100).Get();
+    const auto eqBytes =
+        CBytes().U8(1).U16(15).U16(20).U16(uint32_t(-18000)).U16(500).U16(16000).U16(18000).U16(10000).U16(100).Get();
     NSTrasko::CMemoryMedia eqMedia(int64_t(eqBytes.size()), eqBytes.data());
     const CVEK2EqualizerDeviceChunk eq(eqMedia);
     EXPECT_TRUE(eq.IsOn());
@@ -312,7 +333,8 @@ TEST(VEK2Chunks, FieldsReadAsStored)
 }
 
 // Reads a VEK2 file as the loop-file reader does: chunks by id inside the CAT.
-struct CReadLoop {
+struct CReadLoop
+{
     std::unique_ptr<CVEK2HeadChunk> head;
     std::unique_ptr<CVEK2GeneralInfoChunk> general;
     std::vector<CVEK2SliceChunk> slices;
@@ -353,19 +375,19 @@ CReadLoop ReadLoop(const std::vector<uint8_t>& file, CVEK2DecompressCallback& ca
 
 TEST(VEK2File, SmallestWholeFileDecodesTo1189)
 {
-    const auto content = Hex(
-        "56 45 4B 32"
-        "48 45 41 44 00 00 00 2C 49 0C F1 8D BC 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-        "00 00 00 0F 44 72 75 6D 20 4C 6F 6F 70 20 31 2E 76 6B 32"
-        "47 4C 4F 42 00 00 00 16 00 00 00 00 00 01 00 04 04 00 00 00 03 E8 00 00 00 01 D4 C0 01 00"
-        "54 41 56 4F 00 00 00 0F BC 02 00 00 00 01 0A 00 00 00 00 00 00 00 00 00"
-        "43 41 54 20 00 00 00 40 44 45 56 4C"
-        "54 52 53 48 00 00 00 07 01 00 00 03 FF 00 00 00"
-        "45 51 20 20 00 00 00 11 00 00 0F 00 64 00 00 03 E8 13 88 00 00 03 E8 4E 20 00"
-        "43 4F 4D 50 00 00 00 09 00 00 00 00 00 00 00 00 00 00"
-        "43 41 54 20 00 00 00 04 53 4C 43 4C"
-        "53 49 4E 46 00 00 00 12 01 03 00 00 AC 44 00 00 00 01 00 00 00 00 00 00 00 01"
-        "53 44 41 54 00 00 00 08 00 02 AB 00 00 00 00 00");
+    const auto content =
+        Hex("56 45 4B 32"
+            "48 45 41 44 00 00 00 2C 49 0C F1 8D BC 02 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+            "00 00 00 0F 44 72 75 6D 20 4C 6F 6F 70 20 31 2E 76 6B 32"
+            "47 4C 4F 42 00 00 00 16 00 00 00 00 00 01 00 04 04 00 00 00 03 E8 00 00 00 01 D4 C0 01 00"
+            "54 41 56 4F 00 00 00 0F BC 02 00 00 00 01 0A 00 00 00 00 00 00 00 00 00"
+            "43 41 54 20 00 00 00 40 44 45 56 4C"
+            "54 52 53 48 00 00 00 07 01 00 00 03 FF 00 00 00"
+            "45 51 20 20 00 00 00 11 00 00 0F 00 64 00 00 03 E8 13 88 00 00 03 E8 4E 20 00"
+            "43 4F 4D 50 00 00 00 09 00 00 00 00 00 00 00 00 00 00"
+            "43 41 54 20 00 00 00 04 53 4C 43 4C"
+            "53 49 4E 46 00 00 00 12 01 03 00 00 AC 44 00 00 00 01 00 00 00 00 00 00 00 01"
+            "53 44 41 54 00 00 00 08 00 02 AB 00 00 00 00 00");
     const auto file = CBytes().Id("CAT ").U32(uint32_t(content.size())).Raw(content).Get();
     CVEK2DecompressCallback callback;
     const CReadLoop loop = ReadLoop(file, callback);
@@ -385,13 +407,13 @@ TEST(VEK2File, ChunksAfterTheHeaderMayComeInAnyOrderAndTheFirstOfAnIdCounts)
     TGeneralInfo broken;
     broken.bars = 0;
     const auto file = Cat("VEK2", {
-        Chunk("HEAD", HeadContent()),
-        Chunk("SDAT", SampleDataContent(*original)),
-        Cat("SLCL", { Chunk("SLCE", SliceContent(10, 1, 500, 0)) }),
-        Chunk("SINF", SampleInfoContent(*original)),
-        Chunk("GLOB", GeneralInfoContent(general)),
-        Chunk("GLOB", GeneralInfoContent(broken)),
-    });
+                                      Chunk("HEAD", HeadContent()),
+                                      Chunk("SDAT", SampleDataContent(*original)),
+                                      Cat("SLCL", {Chunk("SLCE", SliceContent(10, 1, 500, 0))}),
+                                      Chunk("SINF", SampleInfoContent(*original)),
+                                      Chunk("GLOB", GeneralInfoContent(general)),
+                                      Chunk("GLOB", GeneralInfoContent(broken)),
+                                  });
     CVEK2DecompressCallback callback;
     const CReadLoop loop = ReadLoop(file, callback);
     EXPECT_EQ(loop.general->GetTempo(), 95000u);
@@ -400,19 +422,21 @@ TEST(VEK2File, ChunksAfterTheHeaderMayComeInAnyOrderAndTheFirstOfAnIdCounts)
     EXPECT_EQ(ChannelValues(*loop.sample, 2), ChannelValues(*original, 2));
 }
 
-struct FileCase {
+struct FileCase
+{
     bool stereo;
     uint32_t depth;
 };
 
-class VEK2FileRoundTrip : public ::testing::TestWithParam<FileCase> {};
+class VEK2FileRoundTrip : public ::testing::TestWithParam<FileCase>
+{};
 
 TEST_P(VEK2FileRoundTrip, WrittenLoopReadsBack)
 {
     const auto [stereo, depth] = GetParam();
     const auto original = MakeMaterial(EMaterial::kLoop, 30011, stereo, depth);
-    const std::vector<std::vector<uint8_t>> slices = { SliceContent(0, 5000, 32767, 2), SliceContent(5000, 1, 100, 4),
-                                                       SliceContent(11025, 19000, 15000, 1) };
+    const std::vector<std::vector<uint8_t>> slices = {SliceContent(0, 5000, 32767, 2), SliceContent(5000, 1, 100, 4),
+                                                      SliceContent(11025, 19000, 15000, 1)};
     CVEK2DecompressCallback callback;
     const CReadLoop loop = ReadLoop(MakeVEK2File(*original, slices), callback);
     EXPECT_EQ(loop.info->GetChannels(), stereo ? 2u : 1u);
@@ -431,13 +455,15 @@ TEST_P(VEK2FileRoundTrip, WrittenLoopReadsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, VEK2FileRoundTrip,
-                         ::testing::Values(FileCase { false, 16 }, FileCase { true, 16 }, FileCase { false, 24 },
-                                           FileCase { true, 24 }),
+                         ::testing::Values(FileCase{false, 16}, FileCase{true, 16}, FileCase{false, 24},
+                                           FileCase{true, 24}),
                          [](const ::testing::TestParamInfo<FileCase>& info) {
-                             return std::string(info.param.stereo ? "Stereo" : "Mono") + std::to_string(info.param.depth);
+                             return std::string(info.param.stereo ? "Stereo" : "Mono") +
+                                    std::to_string(info.param.depth);
                          });
 
-class CRecordingCallback : public CVEK2DecompressCallback {
+class CRecordingCallback : public CVEK2DecompressCallback
+{
 public:
     explicit CRecordingCallback(int stopAt = -1) : fStopAt(stopAt) {}
     bool ShouldCancel(uint32_t framesDone) override
@@ -458,11 +484,11 @@ TEST(VEK2File, DecodesInBlocksAndStopsBetweenThem)
 
     CRecordingCallback recorder;
     const CReadLoop loop = ReadLoop(file, recorder);
-    EXPECT_EQ(recorder.fAsked, (std::vector<uint32_t> { 0, 0x100000, 0x100001 }));
+    EXPECT_EQ(recorder.fAsked, (std::vector<uint32_t>{0, 0x100000, 0x100001}));
     EXPECT_EQ(ChannelValues(*loop.sample, 2), ChannelValues(*original, 2));
 
     CRecordingCallback stopper(2);
-    EXPECT_EQ(Outcome([&] { ReadLoop(file, stopper); }), (TOutcome { "XAbort", "stopped by callback", true }));
+    EXPECT_EQ(Outcome([&] { ReadLoop(file, stopper); }), (TOutcome{"XAbort", "stopped by callback", true}));
     EXPECT_EQ(stopper.fAsked.size(), 2u);
 }
 
@@ -472,8 +498,8 @@ TEST(VEK2File, DamagedSampleDataIsAFormatViolation)
     const auto sinf = SampleInfoContent(*original);
     auto sdat = SampleDataContent(*original);
     auto fileWith = [&](const std::vector<uint8_t>& info, const std::vector<uint8_t>& data) {
-        return Cat("VEK2", { Chunk("HEAD", HeadContent()), Chunk("GLOB", GeneralInfoContent({})), Cat("SLCL", {}),
-                             Chunk("SINF", info), Chunk("SDAT", data) });
+        return Cat("VEK2", {Chunk("HEAD", HeadContent()), Chunk("GLOB", GeneralInfoContent({})), Cat("SLCL", {}),
+                            Chunk("SINF", info), Chunk("SDAT", data)});
     };
     CVEK2DecompressCallback callback;
 
@@ -502,17 +528,17 @@ TEST(VEK2File, DamagedSampleDataIsAFormatViolation)
     {
         COutputBitStream stream(wide);
         CKOBACompressor compressor(stream, 1);
-        const int32_t values[3] = { 1 << 30, -(1 << 30), 12345 };
+        const int32_t values[3] = {1 << 30, -(1 << 30), 12345};
         compressor.Compress(3, values, nullptr);
         stream.Flush();
     }
     std::unique_ptr<CABCWaveSample> sample24(CABCWaveSample::Create(44100, 3, false, 24));
     wide.SetPosition(0);
     CVEK2SampleDataChunk(wide, *sample24, callback);
-    EXPECT_EQ(ChannelValues(*sample24, 1), (std::vector<int32_t> { 8388607, -8388608, 12345 }));
+    EXPECT_EQ(ChannelValues(*sample24, 1), (std::vector<int32_t>{8388607, -8388608, 12345}));
 
     // A chunk shorter than its fields fails in the chunk's media.
-    const auto shortGlob = Cat("VEK2", { Chunk("HEAD", HeadContent()), Chunk("GLOB", CBytes().U32(0).U16(1)) });
+    const auto shortGlob = Cat("VEK2", {Chunk("HEAD", HeadContent()), Chunk("GLOB", CBytes().U32(0).U16(1))});
     EXPECT_EQ(Outcome([&] { ReadLoop(shortGlob, callback); }).kind, "XRead");
 }
 

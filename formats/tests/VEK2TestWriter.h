@@ -11,9 +11,14 @@
 #include <string>
 #include <vector>
 
-class CBytes {
+class CBytes
+{
 public:
-    CBytes& U8(uint32_t v) { fBytes.push_back(uint8_t(v)); return *this; }
+    CBytes& U8(uint32_t v)
+    {
+        fBytes.push_back(uint8_t(v));
+        return *this;
+    }
     CBytes& U16(uint32_t v) { return U8(v >> 8).U8(v); }
     CBytes& U32(uint32_t v) { return U16(v >> 16).U16(v); }
     CBytes& Raw(const std::vector<uint8_t>& bytes)
@@ -60,12 +65,14 @@ inline std::vector<uint8_t> Cat(const char* type, const std::vector<std::vector<
     return bytes.Get();
 }
 
-inline std::vector<uint8_t> HeadContent(uint32_t major = 2, uint32_t minor = 0, const std::string& name = "Test Loop.vk2")
+inline std::vector<uint8_t> HeadContent(uint32_t major = 2, uint32_t minor = 0,
+                                        const std::string& name = "Test Loop.vk2")
 {
     return CBytes().U32(0x490CF18D).Version(major, minor).Raw(std::vector<uint8_t>(16, 0)).Text(name);
 }
 
-struct TGeneralInfo {
+struct TGeneralInfo
+{
     uint32_t sliceCount = 0, bars = 1, beats = 0, numerator = 4, denominator = 4, sensitivity = 50, gate = 0;
     uint32_t gain = 1000;
     int32_t pitch = 0;
@@ -75,8 +82,18 @@ struct TGeneralInfo {
 inline std::vector<uint8_t> GeneralInfoContent(const TGeneralInfo& g)
 {
     return CBytes()
-        .U32(g.sliceCount).U16(g.bars).U8(g.beats).U8(g.numerator).U8(g.denominator).U8(g.sensitivity)
-        .U16(g.gate).U16(g.gain).U16(uint32_t(g.pitch)).U32(g.tempo).U8(g.exportFlag).U8(g.silenceSelected);
+        .U32(g.sliceCount)
+        .U16(g.bars)
+        .U8(g.beats)
+        .U8(g.numerator)
+        .U8(g.denominator)
+        .U8(g.sensitivity)
+        .U16(g.gate)
+        .U16(g.gain)
+        .U16(uint32_t(g.pitch))
+        .U32(g.tempo)
+        .U8(g.exportFlag)
+        .U8(g.silenceSelected);
 }
 
 inline std::vector<uint8_t> TavorinInfoContent(uint32_t rulerByte = 10, uint32_t activeSlices = 0)
@@ -86,11 +103,13 @@ inline std::vector<uint8_t> TavorinInfoContent(uint32_t rulerByte = 10, uint32_t
 
 inline std::vector<uint8_t> DeviceCat()
 {
-    return Cat("DEVL", {
-        Chunk("TRSH", CBytes().U8(1).U16(0).U16(1023).U16(0)),
-        Chunk("EQ  ", CBytes().U8(0).U16(15).U16(100).U16(0).U16(1000).U16(5000).U16(0).U16(1000).U16(20000)),
-        Chunk("COMP", CBytes().U8(0).U16(0).U16(0).U16(0).U16(134)),
-    });
+    return Cat(
+        "DEVL",
+        {
+            Chunk("TRSH", CBytes().U8(1).U16(0).U16(1023).U16(0)),
+            Chunk("EQ  ", CBytes().U8(0).U16(15).U16(100).U16(0).U16(1000).U16(5000).U16(0).U16(1000).U16(20000)),
+            Chunk("COMP", CBytes().U8(0).U16(0).U16(0).U16(0).U16(134)),
+        });
 }
 
 inline std::vector<uint8_t> SliceContent(uint32_t position, uint32_t length, uint32_t level, uint32_t flags)
@@ -124,12 +143,12 @@ inline std::vector<uint8_t> MakeVEK2File(const CABCWaveSample& sample,
     for (const auto& slice : slices)
         sliceChunks.push_back(Chunk("SLCE", slice));
     return Cat("VEK2", {
-        Chunk("HEAD", HeadContent()),
-        Chunk("GLOB", GeneralInfoContent(general)),
-        Chunk("TAVO", TavorinInfoContent(10, uint32_t(slices.size()))),
-        DeviceCat(),
-        Cat("SLCL", sliceChunks),
-        Chunk("SINF", SampleInfoContent(sample)),
-        Chunk("SDAT", SampleDataContent(sample)),
-    });
+                           Chunk("HEAD", HeadContent()),
+                           Chunk("GLOB", GeneralInfoContent(general)),
+                           Chunk("TAVO", TavorinInfoContent(10, uint32_t(slices.size()))),
+                           DeviceCat(),
+                           Cat("SLCL", sliceChunks),
+                           Chunk("SINF", SampleInfoContent(sample)),
+                           Chunk("SDAT", SampleDataContent(sample)),
+                       });
 }

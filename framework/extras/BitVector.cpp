@@ -54,15 +54,9 @@ std::vector<bool> ReadBitVector(CMedia& media)
     return bits;
 }
 
-size_t CountSetBits(const std::vector<bool>& bits)
-{
-    return size_t(std::count(bits.begin(), bits.end(), true));
-}
+size_t CountSetBits(const std::vector<bool>& bits) { return size_t(std::count(bits.begin(), bits.end(), true)); }
 
-CSequenceNumber::CSequenceNumber()
-    : fValue(++gSequenceCounter)
-{
-}
+CSequenceNumber::CSequenceNumber() : fValue(++gSequenceCounter) {}
 
 CTraceIndent::CTraceIndent()
 {

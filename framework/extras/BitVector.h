@@ -25,7 +25,8 @@ std::vector<bool> ReadBitVector(CMedia& media);
 size_t CountSetBits(const std::vector<bool>& bits);
 
 // A number from a process-wide counter; the first object made gets 1.
-class CSequenceNumber {
+class CSequenceNumber
+{
 public:
     CSequenceNumber();
     uint32_t GetValue() const { return fValue; }
@@ -35,7 +36,8 @@ private:
 };
 
 // Indents the installed debugger's trace output for its lifetime.
-class CTraceIndent {
+class CTraceIndent
+{
 public:
     CTraceIndent();
     ~CTraceIndent();

@@ -18,7 +18,7 @@ constexpr size_t kMaxOlderRecentFiles = 7;
 
 [[noreturn]] void ThrowFileFailure(int code)
 {
-    NSCorvel::CExceptionBodyBuilder builder { NSCorvel::CSourceLocation() };
+    NSCorvel::CExceptionBodyBuilder builder{NSCorvel::CSourceLocation()};
     builder.AttachException(std::runtime_error(""));
     builder.SetTargetObjectType(NSCorvel::CShortName("file"));
     builder.SetField(NSCorvel::ErrorCodeField(code));
@@ -68,21 +68,13 @@ void AddRecentDocumentFile(TRecentDocumentFiles& list, const std::shared_ptr<NSA
 }
 
 CABCDocument::CABCDocument(const std::shared_ptr<NSArkel::IFileSpec>& file, const NSArkel::TFileType& fileType,
-    bool rememberInRecentFiles)
-    : fFile(file)
-    , fFileType(fileType)
-    , fTitle(GetSpecBaseName(*file))
-    , fRememberInRecentFiles(rememberInRecentFiles)
-{
-}
+                           bool rememberInRecentFiles)
+    : fFile(file), fFileType(fileType), fTitle(GetSpecBaseName(*file)), fRememberInRecentFiles(rememberInRecentFiles)
+{}
 
-CABCDocument::CABCDocument(const std::u16string& title, const NSArkel::TFileType& fileType,
-    bool rememberInRecentFiles)
-    : fFileType(fileType)
-    , fTitle(title)
-    , fRememberInRecentFiles(rememberInRecentFiles)
-{
-}
+CABCDocument::CABCDocument(const std::u16string& title, const NSArkel::TFileType& fileType, bool rememberInRecentFiles)
+    : fFileType(fileType), fTitle(title), fRememberInRecentFiles(rememberInRecentFiles)
+{}
 
 CABCDocument::~CABCDocument()
 {
@@ -95,10 +87,7 @@ CABCDocument::~CABCDocument()
     }
 }
 
-bool CABCDocument::NeedsSaving() const
-{
-    return GetCommandTarget().IsDirty() || IsUntitled();
-}
+bool CABCDocument::NeedsSaving() const { return GetCommandTarget().IsDirty() || IsUntitled(); }
 
 void CABCDocument::SetFile(const std::shared_ptr<NSArkel::IFileSpec>& file)
 {

@@ -15,11 +15,12 @@ class CCommandTarget;
 
 using TRecentDocumentFiles = std::vector<std::shared_ptr<NSArkel::IFileSpec>>;
 
-class CABCDocument {
+class CABCDocument
+{
 public:
     // The title is the file's name without its extension.
     CABCDocument(const std::shared_ptr<NSArkel::IFileSpec>& file, const NSArkel::TFileType& fileType,
-        bool rememberInRecentFiles);
+                 bool rememberInRecentFiles);
     CABCDocument(const std::u16string& title, const NSArkel::TFileType& fileType, bool rememberInRecentFiles);
     CABCDocument(const CABCDocument&) = delete;
     CABCDocument& operator=(const CABCDocument&) = delete;

@@ -6,15 +6,9 @@
 
 namespace NSTrasko {
 
-CGroupCommand::CGroupCommand()
-{
-    fCommands.reserve(20);
-}
+CGroupCommand::CGroupCommand() { fCommands.reserve(20); }
 
-CGroupCommand::~CGroupCommand()
-{
-    Clear();
-}
+CGroupCommand::~CGroupCommand() { Clear(); }
 
 void CGroupCommand::Do()
 {
@@ -50,10 +44,7 @@ void CGroupCommand::RedoRest()
     }
 }
 
-void CGroupCommand::Undo()
-{
-    UndoDownTo(0);
-}
+void CGroupCommand::Undo() { UndoDownTo(0); }
 
 void CGroupCommand::RollBackTo(uint64_t count)
 {

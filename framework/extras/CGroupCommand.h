@@ -12,7 +12,8 @@ namespace NSTrasko {
 // restores what it had done and rethrows; std::domain_error (the document may be
 // inconsistent) passes unchanged, and so does a failed restore, as a
 // domain_error with object type "command".
-class CGroupCommand : public CABCCommand {
+class CGroupCommand : public CABCCommand
+{
 public:
     CGroupCommand();
     // Releases the sub-commands from the last to the first.
@@ -45,8 +46,8 @@ private:
     void RedoRest();
 
     std::vector<std::shared_ptr<CABCCommand>> fCommands;
-    uint64_t fDoneCount { 0 };
-    bool fOpen { true };
+    uint64_t fDoneCount{0};
+    bool fOpen{true};
 };
 
 } // namespace NSTrasko

@@ -9,11 +9,9 @@
 namespace NSTrasko {
 
 CChangeListImplementation::CChangeListImplementation(TChangeListHolder* holder, CCommandTarget& target,
-    const std::u16string& name, std::unique_ptr<CGroupCommand> group)
-    : fName(name)
-    , fHolder(holder)
-    , fTarget(&target)
-    , fGroup(group ? std::move(group) : std::make_unique<CGroupCommand>())
+                                                     const std::u16string& name, std::unique_ptr<CGroupCommand> group)
+    : fName(name), fHolder(holder), fTarget(&target),
+      fGroup(group ? std::move(group) : std::make_unique<CGroupCommand>())
 {
     fTarget->PushChangeList(fHolder);
 }
@@ -29,8 +27,7 @@ CChangeListImplementation::~CChangeListImplementation()
     } catch (...) {
         try {
             fTarget->ResetAfterFailure();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     fGroup.reset();
 }
@@ -108,7 +105,7 @@ void CChangeListImplementation::Commit()
 }
 
 void OpenChangeList(TChangeListHolder& holder, CCommandTarget& target, const std::u16string& name,
-    std::unique_ptr<CGroupCommand> group)
+                    std::unique_ptr<CGroupCommand> group)
 {
     holder.reset();
     holder = std::make_unique<CChangeListImplementation>(&holder, target, name, std::move(group));

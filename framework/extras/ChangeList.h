@@ -13,7 +13,8 @@ namespace NSTrasko {
 
 class CABCDocument;
 
-class IChangeList {
+class IChangeList
+{
 public:
     // Performs the command and records it; takes ownership.
     virtual void Do(std::unique_ptr<CABCCommand> command) = 0;
@@ -22,10 +23,11 @@ protected:
     ~IChangeList() = default;
 };
 
-class CChangeListImplementation final : public IChangeList {
+class CChangeListImplementation final : public IChangeList
+{
 public:
     CChangeListImplementation(TChangeListHolder* holder, CCommandTarget& target, const std::u16string& name,
-        std::unique_ptr<CGroupCommand> group);
+                              std::unique_ptr<CGroupCommand> group);
     CChangeListImplementation(const CChangeListImplementation&) = delete;
     CChangeListImplementation& operator=(const CChangeListImplementation&) = delete;
     // Undoes and discards whatever was not committed; lets nothing out.
@@ -52,6 +54,6 @@ void OpenChangeList(TChangeListHolder& holder, CCommandTarget& target, const std
 void OpenChangeList(TChangeListHolder& holder, CABCDocument& document, const std::u16string& name);
 // Continues with an existing group.
 void OpenChangeList(TChangeListHolder& holder, CCommandTarget& target, const std::u16string& name,
-    std::unique_ptr<CGroupCommand> group);
+                    std::unique_ptr<CGroupCommand> group);
 
 } // namespace NSTrasko

@@ -10,17 +10,11 @@ namespace NSTrasko {
 
 namespace {
 
-bool IsNamed(const CCommandHistoryEntry& entry)
-{
-    return !entry.fName.empty();
-}
+bool IsNamed(const CCommandHistoryEntry& entry) { return !entry.fName.empty(); }
 
 } // namespace
 
-CCommandTarget::CCommandTarget(uint32_t maxUndoSteps)
-    : fMaxUndoSteps(maxUndoSteps)
-{
-}
+CCommandTarget::CCommandTarget(uint32_t maxUndoSteps) : fMaxUndoSteps(maxUndoSteps) {}
 
 CCommandTarget::~CCommandTarget()
 {
@@ -28,15 +22,9 @@ CCommandTarget::~CCommandTarget()
         fHistory.pop_back();
 }
 
-bool CCommandTarget::CanUndo() const
-{
-    return std::any_of(fHistory.begin(), fHistory.begin() + fDoneCount, IsNamed);
-}
+bool CCommandTarget::CanUndo() const { return std::any_of(fHistory.begin(), fHistory.begin() + fDoneCount, IsNamed); }
 
-bool CCommandTarget::CanRedo() const
-{
-    return std::any_of(fHistory.begin() + fDoneCount, fHistory.end(), IsNamed);
-}
+bool CCommandTarget::CanRedo() const { return std::any_of(fHistory.begin() + fDoneCount, fHistory.end(), IsNamed); }
 
 std::u16string CCommandTarget::GetUndoName() const
 {
@@ -307,8 +295,7 @@ void CCommandTarget::PopChangeList(TChangeListHolder* holder)
         fChangeListStack.erase(found);
 }
 
-void CCommandTarget::Submit(TChangeListHolder* holder, std::unique_ptr<CGroupCommand> group,
-    const std::u16string& name)
+void CCommandTarget::Submit(TChangeListHolder* holder, std::unique_ptr<CGroupCommand> group, const std::u16string& name)
 {
     PopChangeList(holder);
     const bool oldCanRedo = CanRedo();

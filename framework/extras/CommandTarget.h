@@ -20,12 +20,14 @@ using TChangeListHolder = std::unique_ptr<CChangeListImplementation>;
 
 // An entry with a name is one user step; an unnamed entry goes along with the
 // named entry before it when undoing and with the one after it when redoing.
-struct CCommandHistoryEntry {
+struct CCommandHistoryEntry
+{
     std::unique_ptr<CGroupCommand> fCommand;
     std::u16string fName;
 };
 
-class CCommandTarget {
+class CCommandTarget
+{
 public:
     explicit CCommandTarget(uint32_t maxUndoSteps);
     CCommandTarget(const CCommandTarget&) = delete;
@@ -90,14 +92,14 @@ private:
     void NotifyUndoRedo(bool oldCanUndo, bool oldCanRedo);
 
     std::vector<CCommandHistoryEntry> fHistory;
-    uint32_t fDoneCount { 0 };
-    uint32_t fChangeCount { 0 };
-    uint32_t fSavedChangeCount { 0 };
-    bool fTouched { false };
+    uint32_t fDoneCount{0};
+    uint32_t fChangeCount{0};
+    uint32_t fSavedChangeCount{0};
+    bool fTouched{false};
     uint32_t fMaxUndoSteps;
     std::vector<TChangeListHolder*> fChangeListStack;
-    uint32_t fMarkPosition { 0 };
-    bool fMarkValid { false };
+    uint32_t fMarkPosition{0};
+    bool fMarkValid{false};
 };
 
 } // namespace NSTrasko

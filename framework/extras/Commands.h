@@ -5,7 +5,8 @@
 
 namespace NSTrasko {
 
-class CABCCommand {
+class CABCCommand
+{
 public:
     virtual ~CABCCommand() = default;
     // Performs the command; also redoes it after an undo.
@@ -21,7 +22,8 @@ public:
     virtual bool ModifiesDocument() const = 0;
 };
 
-class CABCUndoableCommand : public CABCCommand {
+class CABCUndoableCommand : public CABCCommand
+{
 public:
     bool CanMerge(const CABCCommand&) const override { return false; }
     void Merge(CABCCommand&) override {}
@@ -29,7 +31,8 @@ public:
     bool ModifiesDocument() const override { return true; }
 };
 
-class CABCTransparentCommand : public CABCCommand {
+class CABCTransparentCommand : public CABCCommand
+{
 public:
     bool CanMerge(const CABCCommand&) const override { return false; }
     void Merge(CABCCommand&) override {}

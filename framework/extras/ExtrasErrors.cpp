@@ -10,29 +10,17 @@
 
 namespace NSTrasko::NSExtrasErrors {
 
-void ThrowInvalidArgument()
-{
-    NSCorvel::ThrowWithObjectType(std::invalid_argument(""));
-}
+void ThrowInvalidArgument() { NSCorvel::ThrowWithObjectType(std::invalid_argument("")); }
 
-void ThrowFormatViolation()
-{
-    NSCorvel::ThrowWithObjectType(NSCorvel::XFormatViolation(std::string()));
-}
+void ThrowFormatViolation() { NSCorvel::ThrowWithObjectType(NSCorvel::XFormatViolation(std::string())); }
 
-void ThrowCommandDomainError()
-{
-    NSCorvel::ThrowWithObjectType(std::domain_error(""), "command");
-}
+void ThrowCommandDomainError() { NSCorvel::ThrowWithObjectType(std::domain_error(""), "command"); }
 
-void ThrowBadAlloc()
-{
-    NSCorvel::ThrowWithObjectType(std::bad_alloc());
-}
+void ThrowBadAlloc() { NSCorvel::ThrowWithObjectType(std::bad_alloc()); }
 
 void ThrowXMLError(const char* kind, const std::string& text, uint32_t line)
 {
-    NSCorvel::CExceptionBodyBuilder builder { NSCorvel::CSourceLocation() };
+    NSCorvel::CExceptionBodyBuilder builder{NSCorvel::CSourceLocation()};
     builder.AttachException(NSCorvel::XFormatViolation(std::string()));
     builder.SetTargetObjectType(NSCorvel::CShortName("xml_format"));
     builder.SetField(NSCorvel::CField("line_number", NSCorvel::CValue(int64_t(line))));

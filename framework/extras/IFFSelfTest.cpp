@@ -37,7 +37,7 @@ void Test1(CIFFTests*)
     {
         CIFFReader2 listReader(formReader, list);
         std::vector<uint8_t> buffer;
-        for (uint32_t id : { kCnk1, kCnk2, kCnk3 }) {
+        for (uint32_t id : {kCnk1, kCnk2, kCnk3}) {
             CIFFChunkInfo chunk;
             listReader.FindChunk(id, chunk);
             buffer.resize(size_t(chunk.GetContentSize()));
@@ -55,16 +55,14 @@ void Test1(CIFFTests*)
     listReader.ReadChunkContent(chunk, buffer.data());
 }
 
-class CIFFSelfTestSuite : public NSTestPackage::CTestSuite {
+class CIFFSelfTestSuite : public NSTestPackage::CTestSuite
+{
 public:
-    CIFFSelfTestSuite()
-        : CTestSuite("Trasko IFF Code")
-    {
-        AddTest<CIFFTests>("Test 1", &Test1, false);
-    }
+    CIFFSelfTestSuite() : CTestSuite("Trasko IFF Code") { AddTest<CIFFTests>("Test 1", &Test1, false); }
 };
 
-struct CIFFSelfTestRegistration {
+struct CIFFSelfTestRegistration
+{
     CIFFSelfTestRegistration() { NSTestPackage::RegisterTestSuite(&GetIFFSelfTestSuite()); }
 };
 
@@ -89,9 +87,9 @@ void WriteIFFSelfTestTree(CMedia& media)
         int64_t length = 0;
         {
             CIFFWriter2 listWriter(formWriter, list1);
-            const uint8_t bytes1[] = { 1, 2 };
-            const uint8_t bytes2[] = { 3, 4, 5 };
-            const uint8_t bytes3[] = { 6, 7, 8, 9 };
+            const uint8_t bytes1[] = {1, 2};
+            const uint8_t bytes2[] = {3, 4, 5};
+            const uint8_t bytes3[] = {6, 7, 8, 9};
             length += listWriter.WriteChunk(kCnk1, sizeof bytes1, bytes1);
             length += listWriter.WriteChunk(kCnk2, sizeof bytes2, bytes2);
             length += listWriter.WriteChunk(kCnk3, sizeof bytes3, bytes3);
@@ -102,7 +100,7 @@ void WriteIFFSelfTestTree(CMedia& media)
         formWriter.EndChunk(list2, 0);
 
         const CIFFChunkInfo list3 = formWriter.BeginList(kLst3);
-        const uint8_t bytes4[] = { 10, 11, 12, 13, 14 };
+        const uint8_t bytes4[] = {10, 11, 12, 13, 14};
         formWriter.EndChunk(list3, formWriter.WriteChunk(kCnk4, sizeof bytes4, bytes4));
 
         writer.EndChunk(form, media.GetSize() - form.GetStart() - form.GetHeaderSize());

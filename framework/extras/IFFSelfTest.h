@@ -13,12 +13,10 @@ namespace NSTrasko {
 class CMedia;
 
 // The fixture: keeps the test's name, nothing else.
-class CIFFTests {
+class CIFFTests
+{
 public:
-    explicit CIFFTests(const std::string& name)
-        : fName(name)
-    {
-    }
+    explicit CIFFTests(const std::string& name) : fName(name) {}
 
 private:
     std::string fName;

@@ -17,7 +17,7 @@ namespace {
 // The framework's own suites register from static initialisers in this
 // archive. Taking the address of one here keeps its object, and so its
 // registration, in every program that uses the registry.
-[[gnu::used]] CTestSuite& (*const kBuiltInSuites[])() = { &NSTrasko::GetIFFSelfTestSuite };
+[[gnu::used]] CTestSuite& (*const kBuiltInSuites[])() = {&NSTrasko::GetIFFSelfTestSuite};
 
 std::string gTracePrefix;
 IDebugger* gTestDebugger = nullptr;
@@ -51,20 +51,11 @@ void CMyDebugger::AssertionFailed(const char* file, uint32_t line, const char* t
     NSCorvel::ThrowWithObjectType(NSCorvel::XUnitTestFailure(message));
 }
 
-void CMyDebugger::Trace(const char* text)
-{
-    BroadcastTrace(gTracePrefix + text);
-}
+void CMyDebugger::Trace(const char* text) { BroadcastTrace(gTracePrefix + text); }
 
-void CMyDebugger::Indent()
-{
-    gTracePrefix = "!  " + gTracePrefix;
-}
+void CMyDebugger::Indent() { gTracePrefix = "!  " + gTracePrefix; }
 
-void CMyDebugger::Outdent()
-{
-    gTracePrefix = gTracePrefix.substr(3);
-}
+void CMyDebugger::Outdent() { gTracePrefix = gTracePrefix.substr(3); }
 
 CMyDebugger& GetMyDebugger()
 {
@@ -78,10 +69,7 @@ void CTestMutex::Lock()
         NSCorvel::ThrowWithObjectType(std::exception());
 }
 
-void CTestMutex::Unlock()
-{
-    fMutex.unlock();
-}
+void CTestMutex::Unlock() { fMutex.unlock(); }
 
 void AddTraceListener(ITraceListener* listener)
 {
@@ -119,15 +107,9 @@ void TraceF(const char* format, ...)
     GetMyDebugger().Trace(buffer);
 }
 
-void SetTestDebugger(IDebugger* debugger)
-{
-    gTestDebugger = debugger;
-}
+void SetTestDebugger(IDebugger* debugger) { gTestDebugger = debugger; }
 
-IDebugger* GetTestDebugger()
-{
-    return gTestDebugger;
-}
+IDebugger* GetTestDebugger() { return gTestDebugger; }
 
 void ReportAssertFailure(const char* file, uint32_t line)
 {
@@ -141,10 +123,7 @@ void TestTrace(const char* text)
         gTestDebugger->Trace(text);
 }
 
-void SetTestFailureHandler(ITestFailureHandler* handler)
-{
-    gFailureHandler = handler;
-}
+void SetTestFailureHandler(ITestFailureHandler* handler) { gFailureHandler = handler; }
 
 bool CTestSuite::Run(ITestRunListener& listener)
 {
@@ -192,7 +171,7 @@ void RegisterTestSuite(CTestSuite* suite)
     auto& registry = GetTestRegistry();
     registry.push_back(suite);
     std::sort(registry.begin(), registry.end(),
-        [](const CTestSuite* a, const CTestSuite* b) { return a->GetName() < b->GetName(); });
+              [](const CTestSuite* a, const CTestSuite* b) { return a->GetName() < b->GetName(); });
 }
 
 } // namespace NSTestPackage

@@ -28,7 +28,8 @@ using TTestLog = std::vector<std::string>;
 
 // Neither interface has a virtual destructor: test cases are deleted as their
 // own type by the shared pointer that was made from them.
-class ITestCase {
+class ITestCase
+{
 public:
     virtual bool Run() = 0;
     virtual const std::string& GetName() const = 0;
@@ -39,7 +40,8 @@ protected:
     ~ITestCase() = default;
 };
 
-class ITraceListener {
+class ITraceListener
+{
 public:
     virtual void OnTrace(const std::string& text) = 0;
 
@@ -49,7 +51,8 @@ protected:
 
 class CTestSuite;
 
-class ITestRunListener {
+class ITestRunListener
+{
 public:
     virtual bool ConfirmTest(const std::string& name) = 0;
     virtual void OnSuiteStarted(CTestSuite& suite) = 0;
@@ -60,7 +63,8 @@ protected:
     ~ITestRunListener() = default;
 };
 
-class IDebugger {
+class IDebugger
+{
 public:
     virtual void AssertionFailed(const char* file, uint32_t line, const char* text) = 0;
     virtual void Trace(const char* text) = 0;
@@ -71,7 +75,8 @@ protected:
     ~IDebugger() = default;
 };
 
-class ITestFailureHandler {
+class ITestFailureHandler
+{
 public:
     virtual void OnTestFailure(const std::string& message) = 0;
 
@@ -80,7 +85,8 @@ protected:
 };
 
 // Broadcasts failed verifications and trace lines, with the indentation prefix.
-class CMyDebugger : public IDebugger {
+class CMyDebugger : public IDebugger
+{
 public:
     // Broadcasts "file(line): TEST_VERIFY failure (text)"; then calls the failure
     // handler, or throws XUnitTestFailure with that message when there is none.
@@ -94,7 +100,8 @@ public:
 CMyDebugger& GetMyDebugger();
 
 // Guards a runner's log against trace lines from other threads.
-class CTestMutex {
+class CTestMutex
+{
 public:
     // Waits at most 10 s; anything but getting the mutex throws.
     void Lock();
@@ -122,17 +129,15 @@ void SetTestFailureHandler(ITestFailureHandler* handler);
 // One test: a free function over a fixture made fresh, from the test's name,
 // for every run. While it runs, the runner collects the trace channel's lines.
 template <class T>
-class CTestRunner final : public ITestCase, public ITraceListener {
+class CTestRunner final : public ITestCase, public ITraceListener
+{
 public:
     using TTestFunction = void (*)(T*);
 
     CTestRunner(const std::string& name, TTestFunction function, bool needsConfirmation)
-        : fFunction(function)
-        , fName(name)
-        , fNeedsConfirmation(needsConfirmation)
-        , fMutex(std::make_unique<CTestMutex>())
-    {
-    }
+        : fFunction(function), fName(name), fNeedsConfirmation(needsConfirmation),
+          fMutex(std::make_unique<CTestMutex>())
+    {}
     CTestRunner(const CTestRunner&) = delete;
     CTestRunner& operator=(const CTestRunner&) = delete;
     ~CTestRunner() = default;
@@ -186,12 +191,10 @@ private:
     std::unique_ptr<CTestMutex> fMutex;
 };
 
-class CTestSuite {
+class CTestSuite
+{
 public:
-    explicit CTestSuite(const std::string& name)
-        : fName(name)
-    {
-    }
+    explicit CTestSuite(const std::string& name) : fName(name) {}
     CTestSuite(const CTestSuite&) = delete;
     CTestSuite& operator=(const CTestSuite&) = delete;
 
@@ -216,9 +219,9 @@ public:
 private:
     std::string fName;
     std::vector<std::shared_ptr<ITestCase>> fTests;
-    uint32_t fPassed { 0 };
-    uint32_t fFailed { 0 };
-    uint32_t fSkipped { 0 };
+    uint32_t fPassed{0};
+    uint32_t fFailed{0};
+    uint32_t fSkipped{0};
     TTestLog fLog;
 };
 

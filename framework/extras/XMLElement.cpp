@@ -10,15 +10,13 @@ namespace NSTrasko {
 
 void CheckXMLName(const std::u16string& name)
 {
-    for (char16_t forbidden : { u'/', u' ', u'=' }) {
+    for (char16_t forbidden : {u'/', u' ', u'='}) {
         if (name.find(forbidden) != std::u16string::npos)
             NSExtrasErrors::ThrowInvalidArgument();
     }
 }
 
-CXMLAttribute::CXMLAttribute(const std::u16string& name, const std::u16string& value)
-    : fName(name)
-    , fValue(value)
+CXMLAttribute::CXMLAttribute(const std::u16string& name, const std::u16string& value) : fName(name), fValue(value)
 {
     CheckXMLName(fName);
 }
@@ -41,15 +39,10 @@ bool CXMLAttribute::operator==(const CXMLAttribute& other) const
     return fName == other.fName && fValue == other.fValue;
 }
 
-CXMLElement::CXMLElement(const std::u16string& name, const std::u16string& text)
-    : CXMLElement(name, text, 0)
-{
-}
+CXMLElement::CXMLElement(const std::u16string& name, const std::u16string& text) : CXMLElement(name, text, 0) {}
 
 CXMLElement::CXMLElement(const std::u16string& name, const std::u16string& text, uint32_t lineNumber)
-    : fName(name)
-    , fText(text)
-    , fLineNumber(lineNumber)
+    : fName(name), fText(text), fLineNumber(lineNumber)
 {
     CheckXMLName(fName);
 }
@@ -113,15 +106,9 @@ bool CXMLElement::GetAttributeValue(const std::u16string& name, int64_t* value) 
     return true;
 }
 
-bool CXMLElement::IsEqual(const CXMLElement& other) const
-{
-    return IsEqual(other, true);
-}
+bool CXMLElement::IsEqual(const CXMLElement& other) const { return IsEqual(other, true); }
 
-bool CXMLElement::IsEqualIgnoringLines(const CXMLElement& other) const
-{
-    return IsEqual(other, false);
-}
+bool CXMLElement::IsEqualIgnoringLines(const CXMLElement& other) const { return IsEqual(other, false); }
 
 bool CXMLElement::IsEqual(const CXMLElement& other, bool compareLines) const
 {

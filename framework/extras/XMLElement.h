@@ -21,7 +21,8 @@ using TXMLElementList = std::vector<std::shared_ptr<CXMLElement>>;
 inline const std::u16string kXMLSpaceAttributeName = u"xml::space";
 inline const std::u16string kXMLSpacePreserve = u"preserve";
 
-class CXMLAttribute {
+class CXMLAttribute
+{
 public:
     // Throws invalid_argument for a name holding '/', ' ' or '='.
     CXMLAttribute(const std::u16string& name, const std::u16string& value);
@@ -38,7 +39,8 @@ private:
     std::u16string fValue;
 };
 
-class CXMLElement {
+class CXMLElement
+{
 public:
     CXMLElement(const std::u16string& name, const std::u16string& text);
     CXMLElement(const std::u16string& name, const std::u16string& text, uint32_t lineNumber);
@@ -79,7 +81,7 @@ private:
 
     std::u16string fName;
     std::u16string fText;
-    uint32_t fLineNumber { 0 };
+    uint32_t fLineNumber{0};
     TXMLAttributeList fAttributes;
     TXMLElementList fChildren;
 };

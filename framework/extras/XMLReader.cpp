@@ -20,10 +20,7 @@ bool StartsWith(const char* position, const char* end, const char* literal)
     return size_t(end - position) >= length && std::memcmp(position, literal, length) == 0;
 }
 
-bool IsXMLWhitespace(char c)
-{
-    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
-}
+bool IsXMLWhitespace(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
 
 int HexDigitValue(char c)
 {
@@ -89,10 +86,7 @@ void ExpectTail(const char*& position, uint32_t& line, const char* end, const ch
         ThrowXMLError(kXMLErrorUnsupportedAmp, std::string(), line);
 }
 
-std::u16string Decode(const std::string& utf8)
-{
-    return NSTextPackage::DecodeUTF8Text(utf8, u'?');
-}
+std::u16string Decode(const std::string& utf8) { return NSTextPackage::DecodeUTF8Text(utf8, u'?'); }
 
 void SkipComment(const char*& position, uint32_t& line, const char* end)
 {
@@ -330,7 +324,8 @@ std::u16string ReadXMLElementText(const char*& position, uint32_t& line, const c
     if (!preserve) {
         const size_t last = text.find_last_not_of(u' ');
         text.erase(last == std::u16string::npos ? 0 : last + 1);
-        text.erase(0, text.find_first_not_of(u' ') == std::u16string::npos ? text.size() : text.find_first_not_of(u' '));
+        text.erase(0,
+                   text.find_first_not_of(u' ') == std::u16string::npos ? text.size() : text.find_first_not_of(u' '));
     }
     if (text.size() >= 2 && text.compare(text.size() - 2, 2, u"\r\n") == 0)
         text.resize(text.size() - 2);
@@ -339,8 +334,8 @@ std::u16string ReadXMLElementText(const char*& position, uint32_t& line, const c
     return text;
 }
 
-TXMLElementList ParseXMLElementList(const char*& position, uint32_t& line, const char* end,
-    const std::string& expected, uint32_t depth)
+TXMLElementList ParseXMLElementList(const char*& position, uint32_t& line, const char* end, const std::string& expected,
+                                    uint32_t depth)
 {
     TXMLElementList list;
     for (;;) {

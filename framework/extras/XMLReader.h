@@ -33,8 +33,8 @@ TXMLElementList ParseXMLElements(const std::string& text);
 
 // The siblings up to the end tag named expected (empty: to the end of input).
 // depth is the nesting level of these siblings.
-TXMLElementList ParseXMLElementList(const char*& position, uint32_t& line, const char* end,
-    const std::string& expected, uint32_t depth = 0);
+TXMLElementList ParseXMLElementList(const char*& position, uint32_t& line, const char* end, const std::string& expected,
+                                    uint32_t depth = 0);
 std::u16string ReadXMLElementText(const char*& position, uint32_t& line, const char* end, bool preserve);
 // One byte, or one decoded reference as UTF-8 (fromReference set for numeric ones).
 std::string ReadXMLCharOrEntity(const char*& position, uint32_t& line, const char* end, bool& fromReference);

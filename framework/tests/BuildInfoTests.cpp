@@ -13,9 +13,9 @@ using namespace NSTrasko;
 namespace {
 
 TVersionRecord Record(uint16_t stageWord, const char* build, const char* product, const char* alternate,
-    uint32_t flags = 0, const char* special = "")
+                      uint32_t flags = 0, const char* special = "")
 {
-    TVersionRecord record {};
+    TVersionRecord record{};
     record.magic = TVersionRecord::kMagic;
     record.recordSize = sizeof record;
     record.fileVersion[0] = 1;
@@ -34,22 +34,19 @@ TVersionRecord Record(uint16_t stageWord, const char* build, const char* product
 
 TEST(BuildInfo, StageWords)
 {
-    struct Case {
+    struct Case
+    {
         uint16_t word;
         bool recognised;
         uint32_t stage;
         uint32_t number;
     };
     const Case cases[] = {
-        { 0x6003, true, kVersionStage_Beta, 3 },
-        { 0x0402, true, kVersionStage_Beta, 2 },
-        { 0x1000, true, kVersionStage_Release, 0 },
-        { 0xA000, true, kVersionStage_Release, 0 },
-        { 0x2005, true, kVersionStage_Development, 5 },
-        { 0x8007, true, kVersionStage_Release, 7 },
-        { 0x0201, true, kVersionStage_Alpha, 1 },
-        { 0x0300, false, kVersionStage_Release, 0 },
-        { 0xC000, false, kVersionStage_Release, 0 },
+        {0x6003, true, kVersionStage_Beta, 3},        {0x0402, true, kVersionStage_Beta, 2},
+        {0x1000, true, kVersionStage_Release, 0},     {0xA000, true, kVersionStage_Release, 0},
+        {0x2005, true, kVersionStage_Development, 5}, {0x8007, true, kVersionStage_Release, 7},
+        {0x0201, true, kVersionStage_Alpha, 1},       {0x0300, false, kVersionStage_Release, 0},
+        {0xC000, false, kVersionStage_Release, 0},
     };
     for (const Case& c : cases) {
         uint32_t stage = 0, number = 99;
@@ -90,7 +87,7 @@ TEST(BuildInfo, ProgramFileCarriesTheStampedVersion)
     const CVersionNumber version = GetModuleVersionNumber(self);
     const TVersionResourceValues stamped = ReadVersionRecord(GetProgramVersionRecord());
     EXPECT_TRUE(version == CVersionNumber(stamped.major, stamped.minor, stamped.revision, stamped.stage,
-                    stamped.stageNumber, stamped.build));
+                                          stamped.stageNumber, stamped.build));
     EXPECT_EQ(version.GetBuild(), stamped.build);
     EXPECT_EQ(stamped.productVersion, u"" TAVORIN_TEST_PROJECT_VERSION);
     CVersionNumber loaded;
@@ -104,10 +101,10 @@ TEST(BuildInfo, FilesWithoutARecord)
     try {
         GetModuleVersionNumber(std::filesystem::path(TAVORIN_BINARY_DIR) / "no-such-file");
         FAIL();
-    } catch (const NSCorvel::XNotFound&) {
-    }
+    } catch (const NSCorvel::XNotFound&) {}
     // A file that is no program, and a library built without a record.
-    const std::filesystem::path golden = std::filesystem::path(TAVORIN_SOURCE_DIR) / "framework/tests/data/TutaTree.iff";
+    const std::filesystem::path golden =
+        std::filesystem::path(TAVORIN_SOURCE_DIR) / "framework/tests/data/TutaTree.iff";
     EXPECT_THROW(GetModuleVersionNumber(golden), std::exception);
     const std::filesystem::path libc = GetModuleFileSpec(reinterpret_cast<const void*>(&std::strlen));
     EXPECT_NE(libc, GetModuleFileSpec(nullptr));
@@ -116,6 +113,5 @@ TEST(BuildInfo, FilesWithoutARecord)
         FAIL();
     } catch (const NSCorvel::XNotFound&) {
         FAIL() << "an existing file is not missing";
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }

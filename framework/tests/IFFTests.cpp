@@ -75,7 +75,7 @@ void WriteTutaTree(CMedia& media, uint32_t byteOrder, bool riff)
         int64_t written = 0;
         {
             TWriter b(a, list1);
-            const uint8_t one[] = { 1, 2 }, two[] = { 3, 4, 5 }, three[] = { 6, 7, 8, 9 };
+            const uint8_t one[] = {1, 2}, two[] = {3, 4, 5}, three[] = {6, 7, 8, 9};
             written += b.WriteChunk(kCnk1, 2, one);
             written += b.WriteChunk(kCnk2, 3, two);
             written += b.WriteChunk(kCnk3, 4, three);
@@ -84,13 +84,14 @@ void WriteTutaTree(CMedia& media, uint32_t byteOrder, bool riff)
         a.EndChunk(list1, written);
         a.EndChunk(a.BeginList(kLst2), 0);
         const CIFFChunkInfo list3 = a.BeginList(kLst3);
-        const uint8_t four[] = { 10, 11, 12, 13, 14 };
+        const uint8_t four[] = {10, 11, 12, 13, 14};
         a.EndChunk(list3, a.WriteChunk(kCnk4, 5, four));
     }
     root.EndChunk(form, media.GetSize() - form.GetStart() - form.GetHeaderSize());
 }
 
-struct CIFFRoot : CIFFWriter2 {
+struct CIFFRoot : CIFFWriter2
+{
     explicit CIFFRoot(CMedia& media) : CIFFWriter2(media, kIFFByteOrder_BigEndian) {}
     CIFFRoot(CIFFWriter2& parent, const CIFFChunkInfo& chunk) : CIFFWriter2(parent, chunk) {}
 };
@@ -111,11 +112,11 @@ void CheckTutaTree(CMedia& media, bool riff)
     {
         TReader r2(r1, list);
         ASSERT_TRUE(r2.FindChunk(kCnk1, chunk));
-        EXPECT_EQ(Content(r2, chunk), (TBytes { 1, 2 }));
+        EXPECT_EQ(Content(r2, chunk), (TBytes{1, 2}));
         ASSERT_TRUE(r2.FindChunk(kCnk2, chunk));
-        EXPECT_EQ(Content(r2, chunk), (TBytes { 3, 4, 5 }));
+        EXPECT_EQ(Content(r2, chunk), (TBytes{3, 4, 5}));
         ASSERT_TRUE(r2.FindChunk(kCnk3, chunk));
-        EXPECT_EQ(Content(r2, chunk), (TBytes { 6, 7, 8, 9 }));
+        EXPECT_EQ(Content(r2, chunk), (TBytes{6, 7, 8, 9}));
         EXPECT_FALSE(r2.FindChunk(kCnk4, chunk));
     }
     ASSERT_TRUE(r1.FindList(kLst2, list));
@@ -123,11 +124,12 @@ void CheckTutaTree(CMedia& media, bool riff)
     ASSERT_TRUE(r1.FindList(kLst3, list));
     TReader r3(r1, list);
     ASSERT_TRUE(r3.FindChunk(kCnk4, chunk));
-    EXPECT_EQ(Content(r3, chunk), (TBytes { 10, 11, 12, 13, 14 }));
+    EXPECT_EQ(Content(r3, chunk), (TBytes{10, 11, 12, 13, 14}));
     (void)riff;
 }
 
-struct CIFFReaderBE : CIFFReader2 {
+struct CIFFReaderBE : CIFFReader2
+{
     explicit CIFFReaderBE(CMedia& media) : CIFFReader2(media, kIFFByteOrder_BigEndian) {}
     CIFFReaderBE(CIFFReader2& parent, const CIFFChunkInfo& chunk) : CIFFReader2(parent, chunk) {}
 };
@@ -143,7 +145,7 @@ std::vector<std::string> WalkTree(CMedia& media, uint32_t byteOrder)
         const CIFFChunkInfo& chunk = reader.GetCurrentChunk();
         const uint32_t id = chunk.GetId();
         std::string line(reader.GetLevelCount() - 1, ' ');
-        line += std::string { char(id >> 24), char(id >> 16), char(id >> 8), char(id) };
+        line += std::string{char(id >> 24), char(id >> 16), char(id >> 8), char(id)};
         if (chunk.GetKind() == CIFFChunkInfo::kKind_Chunk) {
             TBytes content(size_t(reader.GetCurrentContentSize()));
             reader.ReadCurrentChunk(content.data());
@@ -160,8 +162,8 @@ std::vector<std::string> WalkTree(CMedia& media, uint32_t byteOrder)
     }
 }
 
-const std::vector<std::string> kTutaLines = { "Tuta", " Lst1", "  Cnk1 1 2", "  Cnk2 3 4 5", "  Cnk3 6 7 8 9", " Lst2",
-    " Lst3", "  Cnk4 10 11 12 13 14" };
+const std::vector<std::string> kTutaLines = {"Tuta",           " Lst1", "  Cnk1 1 2", "  Cnk2 3 4 5",
+                                             "  Cnk3 6 7 8 9", " Lst2", " Lst3",      "  Cnk4 10 11 12 13 14"};
 
 } // namespace
 
@@ -196,8 +198,8 @@ TEST(IFF, LevelStackWritesGoldenTree)
         CIFFFileWriter writer(media, kIFFByteOrder_BigEndian);
         writer.OpenForm(kTuta);
         writer.OpenList(kLst1);
-        const TBytes contents[] = { { 1, 2 }, { 3, 4, 5 }, { 6, 7, 8, 9 } };
-        const uint32_t ids[] = { kCnk1, kCnk2, kCnk3 };
+        const TBytes contents[] = {{1, 2}, {3, 4, 5}, {6, 7, 8, 9}};
+        const uint32_t ids[] = {kCnk1, kCnk2, kCnk3};
         for (int i = 0; i < 3; ++i) {
             writer.OpenChunk(ids[i]);
             writer.GetMedia()->Write(int64_t(contents[i].size()), contents[i].data());
@@ -208,7 +210,7 @@ TEST(IFF, LevelStackWritesGoldenTree)
         writer.CloseLevel();
         writer.OpenList(kLst3);
         writer.OpenChunk(kCnk4);
-        const uint8_t four[] = { 10, 11, 12, 13, 14 };
+        const uint8_t four[] = {10, 11, 12, 13, 14};
         writer.GetMedia()->Write(5, four);
         // The destructor closes Cnk4, Lst3 and the FORM.
     }
@@ -249,18 +251,18 @@ TEST(IFF, GoldenTreeReadsBackWithLevelStack)
 
 TEST(IFF, FirstGenerationRoundTrip)
 {
-    for (bool littleEndian : { false, true }) {
+    for (bool littleEndian : {false, true}) {
         COwnedMemoryMedia media;
         CIFFWriter writer(media);
         if (littleEndian)
             writer.SetLittleEndian();
         writer.OpenContainer(kIFFFormID, kTuta);
-        const uint8_t one[] = { 1, 2, 3 }, two[] = { 4, 5 };
+        const uint8_t one[] = {1, 2, 3}, two[] = {4, 5};
         writer.WriteChunk(kCnk1, one, 3);
         writer.WriteChunk(kCnk2, two, 2);
         writer.CloseContainer();
-        TBytes expected = { 'F', 'O', 'R', 'M', 0, 0, 0, 26, 'T', 'u', 't', 'a', 'C', 'n', 'k', '1', 0, 0, 0, 3, 1, 2, 3, 0,
-            'C', 'n', 'k', '2', 0, 0, 0, 2, 4, 5 };
+        TBytes expected = {'F', 'O', 'R', 'M', 0, 0, 0, 26,  'T', 'u', 't', 'a', 'C', 'n', 'k', '1', 0,
+                           0,   0,   3,   1,   2, 3, 0, 'C', 'n', 'k', '2', 0,   0,   0,   2,   4,   5};
         if (littleEndian) {
             std::swap(expected[4], expected[7]);
             std::swap(expected[16], expected[19]);
@@ -287,7 +289,7 @@ TEST(IFF, FirstGenerationRoundTrip)
         ASSERT_TRUE(reader2.FindForm(kTuta, form));
         CIFFReader2 inner(reader2, form);
         ASSERT_TRUE(inner.FindChunk(kCnk1, chunk));
-        EXPECT_EQ(Content(inner, chunk), (TBytes { 1, 2, 3 }));
+        EXPECT_EQ(Content(inner, chunk), (TBytes{1, 2, 3}));
     }
 }
 
@@ -305,26 +307,39 @@ TEST(IFF, FirstGenerationReadsNestedTreeFlat)
 TEST(IFF, FirstGenerationBadInput)
 {
     auto header = [](TBytes bytes) { return bytes; };
-    struct Case {
+    struct Case
+    {
         const char* name;
         TBytes bytes;
         int expected; // 1 found, 0 not found, -1 XFormatViolation
         bool padding;
     };
     const Case cases[] = {
-        { "too short", header({ 'F', 'O', 'R', 'M', 0, 0, 0, 4, 'T', 'u', 't' }), -1, true },
-        { "other container", header({ 'L', 'I', 'S', 'T', 0, 0, 0, 12, 'T', 'u', 't', 'a', 'C', 'n', 'k', '1', 0, 0, 0, 0 }), -1, true },
-        { "container size below 4", header({ 'F', 'O', 'R', 'M', 0, 0, 0, 3, 'T', 'u', 't', 'a', 'C', 'n', 'k', '1', 0, 0, 0, 0 }), -1, true },
+        {"too short", header({'F', 'O', 'R', 'M', 0, 0, 0, 4, 'T', 'u', 't'}), -1, true},
+        {"other container",
+         header({'L', 'I', 'S', 'T', 0, 0, 0, 12, 'T', 'u', 't', 'a', 'C', 'n', 'k', '1', 0, 0, 0, 0}), -1, true},
+        {"container size below 4",
+         header({'F', 'O', 'R', 'M', 0, 0, 0, 3, 'T', 'u', 't', 'a', 'C', 'n', 'k', '1', 0, 0, 0, 0}), -1, true},
         // The container claims far more than the media: clamped, the chunk is found.
-        { "clamped", header({ 'F', 'O', 'R', 'M', 0xFF, 0xFF, 0xFF, 0xF0, 'T', 'u', 't', 'a', 'X', 'x', 'x', 'x', 0, 0, 0, 0, 'C', 'n', 'k', '1', 0, 0, 0, 2, 1, 2 }), 1, true },
+        {"clamped", header({'F', 'O', 'R', 'M', 0xFF, 0xFF, 0xFF, 0xF0, 'T', 'u', 't', 'a', 'X', 'x', 'x',
+                            'x', 0,   0,   0,   0,    'C',  'n',  'k',  '1', 0,   0,   0,   2,   1,   2}),
+         1, true},
         // A zero-size chunk whose header ends exactly at the container's end is not found.
-        { "zero size at end", header({ 'F', 'O', 'R', 'M', 0, 0, 0, 20, 'T', 'u', 't', 'a', 'X', 'x', 'x', 'x', 0, 0, 0, 0, 'C', 'n', 'k', '1', 0, 0, 0, 0 }), 0, true },
+        {"zero size at end", header({'F', 'O', 'R', 'M', 0, 0, 0,   20,  'T', 'u', 't', 'a', 'X', 'x',
+                                     'x', 'x', 0,   0,   0, 0, 'C', 'n', 'k', '1', 0,   0,   0,   0}),
+         0, true},
         // Sizes that would wrap a 32-bit walk back or hold it in place end the walk.
-        { "size -8", header({ 'F', 'O', 'R', 'M', 0, 0, 0, 40, 'T', 'u', 't', 'a', 'X', 'x', 'x', 'x', 0xFF, 0xFF, 0xFF, 0xF8, 'C', 'n', 'k', '1', 0, 0, 0, 0 }), 0, true },
-        { "size -1", header({ 'F', 'O', 'R', 'M', 0, 0, 0, 40, 'T', 'u', 't', 'a', 'X', 'x', 'x', 'x', 0xFF, 0xFF, 0xFF, 0xFF, 'C', 'n', 'k', '1', 0, 0, 0, 0 }), 0, true },
-        { "cut first header", header({ 'F', 'O', 'R', 'M', 0, 0, 0, 4, 'T', 'u', 't', 'a', 'C', 'n', 'k' }), -1, true },
+        {"size -8", header({'F', 'O', 'R',  'M',  0,    0,    0,   40,  'T', 'u', 't', 'a', 'X', 'x',
+                            'x', 'x', 0xFF, 0xFF, 0xFF, 0xF8, 'C', 'n', 'k', '1', 0,   0,   0,   0}),
+         0, true},
+        {"size -1", header({'F', 'O', 'R',  'M',  0,    0,    0,   40,  'T', 'u', 't', 'a', 'X', 'x',
+                            'x', 'x', 0xFF, 0xFF, 0xFF, 0xFF, 'C', 'n', 'k', '1', 0,   0,   0,   0}),
+         0, true},
+        {"cut first header", header({'F', 'O', 'R', 'M', 0, 0, 0, 4, 'T', 'u', 't', 'a', 'C', 'n', 'k'}), -1, true},
         // Without padding the next header follows a 3-byte chunk 11 bytes after its start.
-        { "no padding", header({ 'F', 'O', 'R', 'M', 0, 0, 0, 29, 'T', 'u', 't', 'a', 'X', 'x', 'x', 'x', 0, 0, 0, 3, 1, 2, 3, 'C', 'n', 'k', '1', 0, 0, 0, 2, 1, 2 }), 1, false },
+        {"no padding", header({'F', 'O', 'R', 'M', 0, 0, 0,   29,  'T', 'u', 't', 'a', 'X', 'x', 'x', 'x', 0,
+                               0,   0,   3,   1,   2, 3, 'C', 'n', 'k', '1', 0,   0,   0,   2,   1,   2}),
+         1, false},
     };
     for (const Case& c : cases) {
         TBytes bytes = c.bytes;
@@ -370,24 +385,25 @@ TEST(IFF, SecondGenerationSizes)
 
 TEST(IFF, SecondGenerationBadInput)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         TBytes bytes;
         bool valid;
         bool riffValid; // with the size bytes reversed; FORM is a plain chunk there
     };
     const Case cases[] = {
-        { "valid 1abc", { '1', 'a', 'b', 'c', 0, 0, 0, 0 }, true, true },
-        { "leading space", { ' ', 'a', 'b', 'c', 0, 0, 0, 0 }, false, false },
-        { "tab inside", { 'a', '\t', 'b', 'c', 0, 0, 0, 0 }, false, false },
-        { "byte above 126", { 'a', 'b', 0x7F, 'c', 0, 0, 0, 0 }, false, false },
-        { "size exactly to the end", { 'a', 'b', 'c', 'd', 0, 0, 0, 2, 1, 2 }, true, true },
-        { "size one past the end", { 'a', 'b', 'c', 'd', 0, 0, 0, 3, 1, 2 }, false, false },
-        { "huge size", { 'a', 'b', 'c', 'd', 0xFF, 0xFF, 0xFF, 0xFF, 1, 2 }, false, false },
-        { "header cut", { 'a', 'b', 'c', 'd', 0, 0 }, true, true },
-        { "container type cut", { 'F', 'O', 'R', 'M', 0, 0, 0, 0, 'a', 'b' }, false, true },
-        { "container type invalid", { 'F', 'O', 'R', 'M', 0, 0, 0, 4, 'a', 'b', 'c', 0 }, false, true },
-        { "RIFF type cut", { 'R', 'I', 'F', 'F', 0, 0, 0, 0, 'a', 'b' }, true, false },
+        {"valid 1abc", {'1', 'a', 'b', 'c', 0, 0, 0, 0}, true, true},
+        {"leading space", {' ', 'a', 'b', 'c', 0, 0, 0, 0}, false, false},
+        {"tab inside", {'a', '\t', 'b', 'c', 0, 0, 0, 0}, false, false},
+        {"byte above 126", {'a', 'b', 0x7F, 'c', 0, 0, 0, 0}, false, false},
+        {"size exactly to the end", {'a', 'b', 'c', 'd', 0, 0, 0, 2, 1, 2}, true, true},
+        {"size one past the end", {'a', 'b', 'c', 'd', 0, 0, 0, 3, 1, 2}, false, false},
+        {"huge size", {'a', 'b', 'c', 'd', 0xFF, 0xFF, 0xFF, 0xFF, 1, 2}, false, false},
+        {"header cut", {'a', 'b', 'c', 'd', 0, 0}, true, true},
+        {"container type cut", {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'a', 'b'}, false, true},
+        {"container type invalid", {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'a', 'b', 'c', 0}, false, true},
+        {"RIFF type cut", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'a', 'b'}, true, false},
     };
     for (const Case& c : cases) {
         TBytes bytes = c.bytes;
@@ -413,18 +429,18 @@ TEST(IFF, SecondGenerationBadInput)
 TEST(IFF, SecondGenerationLevelEnds)
 {
     // 7 bytes: no chunk; 9 bytes with a one-byte chunk: found.
-    TBytes seven = { 'a', 'b', 'c', 'd', 0, 0, 0 };
+    TBytes seven = {'a', 'b', 'c', 'd', 0, 0, 0};
     CMemoryMedia sevenMedia(7, seven.data());
     CIFFChunkInfo chunk, next;
     EXPECT_FALSE(CIFFReader2(sevenMedia, 0).GetFirstChunk(chunk));
-    TBytes nine = { 'a', 'b', 'c', 'd', 0, 0, 0, 1, 9 };
+    TBytes nine = {'a', 'b', 'c', 'd', 0, 0, 0, 1, 9};
     CMemoryMedia nineMedia(9, nine.data());
     CIFFReader2 reader(nineMedia, 0);
     ASSERT_TRUE(reader.GetFirstChunk(chunk));
     // The odd last chunk has no pad byte at the media's end: the level ends.
     EXPECT_FALSE(reader.GetNextChunk(chunk, next));
 
-    TBytes stray = { 'a', 'b', 'c', 'd', 0, 0, 0, 0, 1, 2, 3 };
+    TBytes stray = {'a', 'b', 'c', 'd', 0, 0, 0, 0, 1, 2, 3};
     CMemoryMedia strayMedia(int64_t(stray.size()), stray.data());
     CIFFReader2 strayReader(strayMedia, 0);
     ASSERT_TRUE(strayReader.GetFirstChunk(chunk));
@@ -432,7 +448,7 @@ TEST(IFF, SecondGenerationLevelEnds)
     EXPECT_THROW(strayReader.CountChunks(), NSCorvel::XFormatViolation);
 
     // A FORM with stored size 2 reads as a header but has no content.
-    TBytes small = { 'F', 'O', 'R', 'M', 0, 0, 0, 2, 'T', 'u', 't', 'a' };
+    TBytes small = {'F', 'O', 'R', 'M', 0, 0, 0, 2, 'T', 'u', 't', 'a'};
     CMemoryMedia smallMedia(int64_t(small.size()), small.data());
     CIFFReader2 smallReader(smallMedia, 0);
     ASSERT_TRUE(smallReader.GetFirstChunk(chunk));
@@ -440,7 +456,7 @@ TEST(IFF, SecondGenerationLevelEnds)
     EXPECT_THROW(CIFFReader2(smallReader, chunk), NSCorvel::XFormatViolation);
 
     // "FORM" is a plain chunk in a RIFF file.
-    TBytes form = { 'F', 'O', 'R', 'M', 4, 0, 0, 0, 'T', 'u', 't', 'a' };
+    TBytes form = {'F', 'O', 'R', 'M', 4, 0, 0, 0, 'T', 'u', 't', 'a'};
     CMemoryMedia formMedia(int64_t(form.size()), form.data());
     CRIFFReader2 riff(formMedia);
     ASSERT_TRUE(riff.GetFirstChunk(chunk));
@@ -456,7 +472,7 @@ TEST(IFF, ChunkInfoRecords)
     EXPECT_EQ(CIFFChunkInfo(1, kTuta, 0, 40).GetContentSize(), 36);
     EXPECT_EQ(CIFFChunkInfo(0, kCnk1, 0, 40).GetTotalSize(), 48);
     CIFFChunkInfo info;
-    const uint8_t header[] = { 'C', 'n', 'k', '1', 0, 0, 1, 2 };
+    const uint8_t header[] = {'C', 'n', 'k', '1', 0, 0, 1, 2};
     info.SetFromHeaderBytes(header);
     EXPECT_TRUE(info.HasId(kCnk1));
     EXPECT_EQ(info.GetContentSize(), 258);
@@ -472,18 +488,19 @@ TEST(IFF, ChunkInfoRecords)
 TEST(IFF, LevelStackChunkInForm)
 {
     COwnedMemoryMedia closed, dropped;
-    for (COwnedMemoryMedia* media : { &closed, &dropped }) {
+    for (COwnedMemoryMedia* media : {&closed, &dropped}) {
         CIFFFileWriter writer(*media, kIFFByteOrder_BigEndian);
         writer.OpenForm(kTuta);
         writer.OpenChunk(kCnk1);
-        const uint8_t three[] = { 1, 2, 3 };
+        const uint8_t three[] = {1, 2, 3};
         writer.GetMedia()->Write(3, three);
         if (media == &closed) {
             writer.CloseLevel();
             writer.CloseLevel();
         }
     }
-    const TBytes expected = { 'F', 'O', 'R', 'M', 0, 0, 0, 16, 'T', 'u', 't', 'a', 'C', 'n', 'k', '1', 0, 0, 0, 3, 1, 2, 3, 0 };
+    const TBytes expected = {'F', 'O', 'R', 'M', 0, 0, 0, 16, 'T', 'u', 't', 'a',
+                             'C', 'n', 'k', '1', 0, 0, 0, 3,  1,   2,   3,   0};
     EXPECT_EQ(Bytes(closed), expected);
     EXPECT_EQ(Bytes(dropped), expected);
 }
@@ -496,16 +513,15 @@ TEST(IFF, DumpListsTheTree)
         writer.OpenForm(kTuta);
         writer.OpenList(kLst1);
         writer.OpenChunk(kCnk1);
-        const uint8_t two[] = { 1, 2 };
+        const uint8_t two[] = {1, 2};
         writer.GetMedia()->Write(2, two);
     }
     COwnedMemoryMedia output;
     DumpIFFTree(media, output, 0);
     const TBytes bytes = Bytes(output);
-    EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
-        "Dumping contents of 'FORM' chunk (Tuta), size 22\n"
-        "    Dumping contents of 'LIST' chunk (Lst1), size 10\n"
-        "        Simple chunk, type: Cnk1, size: 2\n");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "Dumping contents of 'FORM' chunk (Tuta), size 22\n"
+                                                       "    Dumping contents of 'LIST' chunk (Lst1), size 10\n"
+                                                       "        Simple chunk, type: Cnk1, size: 2\n");
 
     COwnedMemoryMedia empty, emptyOutput;
     DumpIFFTree(empty, emptyOutput, 0);

@@ -25,7 +25,8 @@ std::vector<uint8_t> Bytes(const CMedia& media)
 }
 
 // Counts the implementation calls a copy makes.
-class CCountingMedia : public COwnedMemoryMedia {
+class CCountingMedia : public COwnedMemoryMedia
+{
 public:
     using COwnedMemoryMedia::COwnedMemoryMedia;
     void ReadAt(int64_t position, int64_t count, void* destination) const override
@@ -46,7 +47,7 @@ public:
 
 TEST(Media, BigEndianHelpersAndPeek)
 {
-    uint8_t data[] = { 0x12, 0x34, 0x00, 0x01, 0x02, 0x03 };
+    uint8_t data[] = {0x12, 0x34, 0x00, 0x01, 0x02, 0x03};
     CMemoryMedia media(sizeof data, data);
     EXPECT_EQ(media.PeekUInt8(), 0x12);
     EXPECT_EQ(media.PeekUInt8(), 0x12);
@@ -64,7 +65,8 @@ TEST(Media, WritesBigEndianAndExtended)
     media.WriteUInt16BE(0x1234);
     media.WriteUInt32BE(0x01020304);
     media.WriteExtended80(44100.0);
-    const std::vector<uint8_t> expected = { 0xAB, 0x12, 0x34, 0x01, 0x02, 0x03, 0x04, 0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0 };
+    const std::vector<uint8_t> expected = {0xAB, 0x12, 0x34, 0x01, 0x02, 0x03, 0x04, 0x40, 0x0E,
+                                           0xAC, 0x44, 0,    0,    0,    0,    0,    0};
     EXPECT_EQ(Bytes(media), expected);
     media.SetPosition(7);
     EXPECT_DOUBLE_EQ(media.ReadExtended80(), 44100.0);
@@ -72,11 +74,11 @@ TEST(Media, WritesBigEndianAndExtended)
 
 TEST(Media, ReadPastEndThrowsAndKeepsPosition)
 {
-    uint8_t data[4] = { 1, 2, 3, 4 };
+    uint8_t data[4] = {1, 2, 3, 4};
     CMemoryMedia borrowed(4, data);
     COwnedMemoryMedia owned(4, data);
     CPartialMedia writableWindow(owned, 1);
-    for (CMedia* media : std::vector<CMedia*> { &borrowed, &owned, &writableWindow }) {
+    for (CMedia* media : std::vector<CMedia*>{&borrowed, &owned, &writableWindow}) {
         media->SetPosition(2);
         uint8_t buffer[8];
         EXPECT_THROW(media->Read(media->GetSize() - 1, buffer), NSCorvel::XRead);
@@ -88,10 +90,10 @@ TEST(Media, ReadPastEndThrowsAndKeepsPosition)
         EXPECT_THROW(media->ReadAt(0, -1, buffer), NSCorvel::XRead);
         // The big-endian helpers over a cut value: no bytes taken, the position stays.
         const std::pair<int, std::function<void()>> helpers[] = {
-            { 2, [&] { media->ReadUInt16BE(); } },
-            { 4, [&] { media->ReadUInt32BE(); } },
-            { 10, [&] { media->ReadExtended80(); } },
-            { 3, [&] { media->SeekAndRead(media->GetSize() - 2, 3, buffer); } },
+            {2, [&] { media->ReadUInt16BE(); }},
+            {4, [&] { media->ReadUInt32BE(); }},
+            {10, [&] { media->ReadExtended80(); }},
+            {3, [&] { media->SeekAndRead(media->GetSize() - 2, 3, buffer); }},
         };
         for (const auto& [width, read] : helpers) {
             const int64_t start = std::max<int64_t>(0, media->GetSize() - width + 1);
@@ -104,12 +106,13 @@ TEST(Media, ReadPastEndThrowsAndKeepsPosition)
 
 TEST(Media, MemoryMediaGrowthRule)
 {
-    struct Case {
+    struct Case
+    {
         int64_t capacity;
         int64_t end;
         int64_t grown;
     };
-    const Case cases[] = { { 0, 1, 100 }, { 100, 1000, 1450 }, { 1000, 1001, 1250 }, { 100, 100, 100 } };
+    const Case cases[] = {{0, 1, 100}, {100, 1000, 1450}, {1000, 1001, 1250}, {100, 100, 100}};
     for (const Case& c : cases) {
         CMemoryMedia media(c.capacity);
         const uint8_t byte = 7;
@@ -121,14 +124,14 @@ TEST(Media, MemoryMediaGrowthRule)
 
 TEST(Media, GapsReadAsZero)
 {
-    const uint8_t three[] = { 1, 2, 3 };
+    const uint8_t three[] = {1, 2, 3};
     COwnedMemoryMedia owned;
     owned.SeekAndWrite(10, 3, three);
     CMemoryMedia memory(0);
     memory.SeekAndWrite(10, 3, three);
-    for (CMedia* media : std::vector<CMedia*> { &owned, &memory }) {
+    for (CMedia* media : std::vector<CMedia*>{&owned, &memory}) {
         EXPECT_EQ(media->GetSize(), 13);
-        EXPECT_EQ(Bytes(*media), (std::vector<uint8_t> { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3 }));
+        EXPECT_EQ(Bytes(*media), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3}));
     }
 }
 
@@ -146,7 +149,7 @@ TEST(Media, EmptyWriteBeyondSize)
 
 TEST(Media, BorrowedBufferNeverGrows)
 {
-    uint8_t data[4] = { 1, 2, 3, 4 };
+    uint8_t data[4] = {1, 2, 3, 4};
     CMemoryMedia media(4, data);
     const uint8_t nine = 9;
     media.SeekAndWrite(3, 1, &nine);
@@ -155,7 +158,7 @@ TEST(Media, BorrowedBufferNeverGrows)
     EXPECT_EQ(media.GetBuffer(), data);
     EXPECT_EQ(media.GetSize(), 4);
 
-    const uint8_t constant[2] = { 5, 6 };
+    const uint8_t constant[2] = {5, 6};
     CMemoryMedia readOnly(2, constant);
     EXPECT_EQ(readOnly.ReadUInt8(), 5);
     EXPECT_THROW(readOnly.SeekAndWrite(0, 1, &nine), NSCorvel::XIllegalCallSequence);
@@ -223,8 +226,8 @@ TEST(Media, CopyMediaInChunks)
     CCountingMedia source(int64_t(bytes.size()), bytes.data());
     CCountingMedia destination;
     CopyMedia(destination, 20000, source, 8192);
-    EXPECT_EQ(source.reads, (std::vector<int64_t> { 8192, 8192, 3616 }));
-    EXPECT_EQ(destination.writes, (std::vector<int64_t> { 8192, 8192, 3616 }));
+    EXPECT_EQ(source.reads, (std::vector<int64_t>{8192, 8192, 3616}));
+    EXPECT_EQ(destination.writes, (std::vector<int64_t>{8192, 8192, 3616}));
     EXPECT_EQ(source.GetPosition(), 20000);
     EXPECT_EQ(destination.GetPosition(), 20000);
     EXPECT_EQ(Bytes(destination), bytes);
@@ -245,7 +248,7 @@ TEST(Media, CopyMediaInChunks)
 
 TEST(Media, CopyConstructionKeepsPositions)
 {
-    std::vector<uint8_t> bytes { 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+    std::vector<uint8_t> bytes{1, 2, 3, 4, 5, 6, 7, 8, 9};
     COwnedMemoryMedia source(int64_t(bytes.size()), bytes.data());
     source.SetPosition(7);
     COwnedMemoryMedia copy(source);

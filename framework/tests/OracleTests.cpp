@@ -32,10 +32,7 @@ std::filesystem::path TempFile(const char* name)
     return std::filesystem::path(folder != nullptr ? folder : "/tmp") / name;
 }
 
-bool HaveSox()
-{
-    return std::system("sox --version >/dev/null 2>&1") == 0;
-}
+bool HaveSox() { return std::system("sox --version >/dev/null 2>&1") == 0; }
 
 TBytes ReadFile(const std::filesystem::path& path)
 {
@@ -68,7 +65,7 @@ TEST(ChunkOracle, SoxReadsRIFFWrittenByTheWriter)
     PutLE(format, 16000, 4);
     PutLE(format, 2, 2);
     PutLE(format, 16, 2);
-    const TBytes odd = { 'x', 'y', 'z' };
+    const TBytes odd = {'x', 'y', 'z'};
     TBytes samples;
     for (int i = 0; i < 5; ++i)
         PutLE(samples, uint32_t(i * 1000), 2);
@@ -94,7 +91,7 @@ TEST(ChunkOracle, SoxReadsRIFFWrittenByTheWriter)
     EXPECT_EQ(RunCommand("sox --i -s '" + path.string() + "' 2>&1"), "5\n");
     EXPECT_EQ(RunCommand("sox --i -r '" + path.string() + "' 2>&1"), "8000\n");
     EXPECT_EQ(RunCommand("sox '" + path.string() + "' -t s16 -L - 2>/dev/null | od -An -tu2 -w10 | tr -s ' '"),
-        " 0 1000 2000 3000 4000\n");
+              " 0 1000 2000 3000 4000\n");
 }
 
 TEST(ChunkOracle, ReadersWalkFilesWrittenBySox)
@@ -103,8 +100,10 @@ TEST(ChunkOracle, ReadersWalkFilesWrittenBySox)
         GTEST_SKIP() << "sox is not installed";
     const std::filesystem::path wav = TempFile("framework-sox.wav");
     const std::filesystem::path aiff = TempFile("framework-sox.aiff");
-    ASSERT_EQ(std::system(("sox -r 8000 -n -c 1 -b 16 '" + wav.string() + "' synth 80s sine 440 2>/dev/null").c_str()), 0);
-    ASSERT_EQ(std::system(("sox -r 22050 -n -c 2 -b 16 '" + aiff.string() + "' synth 33s sine 440 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(std::system(("sox -r 8000 -n -c 1 -b 16 '" + wav.string() + "' synth 80s sine 440 2>/dev/null").c_str()),
+              0);
+    ASSERT_EQ(
+        std::system(("sox -r 22050 -n -c 2 -b 16 '" + aiff.string() + "' synth 33s sine 440 2>/dev/null").c_str()), 0);
 
     TBytes wavBytes = ReadFile(wav);
     CMemoryMedia wavMedia(int64_t(wavBytes.size()), wavBytes.data());

@@ -11,7 +11,8 @@ using namespace NSTrasko;
 
 namespace {
 
-class CPurgeableObject : public MPurgeable {
+class CPurgeableObject : public MPurgeable
+{
 public:
     CPurgeableObject(uint32_t kind, bool releases) : fKind(kind), fReleases(releases) {}
     bool Purge() override
@@ -22,12 +23,12 @@ public:
     }
     bool IsPurged() override { return fPurged; }
     uint32_t GetPurgeKind() override { return fKind; }
-    int asked { 0 };
+    int asked{0};
 
 private:
     uint32_t fKind;
     bool fReleases;
-    bool fPurged { false };
+    bool fPurged{false};
 };
 
 } // namespace
@@ -92,8 +93,8 @@ TEST(ValueTypes, SizesAndColours)
     EXPECT_EQ(CIntSize().ToFloat(), CPointBase(0.0f, 0.0f));
     EXPECT_EQ(CIntSize(1, 1).ToFloat(), CPointBase(1.0f, 1.0f));
     EXPECT_EQ(CIntSize(4294967295u, 16777217u).ToFloat(), CPointBase(4294967296.0f, 16777216.0f));
-    EXPECT_EQ(CColor(TRGBColor { 255, 0, 0 }), CColor(255, 0, 0, 255));
-    EXPECT_EQ(CColor(TRGBColor { 0, 0, 0 }).alpha, 255);
+    EXPECT_EQ(CColor(TRGBColor{255, 0, 0}), CColor(255, 0, 0, 255));
+    EXPECT_EQ(CColor(TRGBColor{0, 0, 0}).alpha, 255);
 }
 
 TEST(FrameworkClock, ConversionsAndHook)

@@ -47,23 +47,25 @@ std::u16string ReadBack(TBytes bytes)
 
 TEST(VersionNumber, CompactForms)
 {
-    EXPECT_EQ(Written(CVersionNumber(1, 2, 3)), (TBytes { 0xBC, 1, 2, 3, 0 }));
-    const TBytes longForm = { 0xBC, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0xFF, 0, 0, 0, 4, 0, 0, 0, 0,
-        0, 0, 0, 0 };
+    EXPECT_EQ(Written(CVersionNumber(1, 2, 3)), (TBytes{0xBC, 1, 2, 3, 0}));
+    const TBytes longForm = {0xBC, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0,
+                             0,    0xFF, 0,    0,    0,    4, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(Written(CVersionNumber(1, 2, 255)), longForm);
     EXPECT_EQ(Written(CVersionNumber(1, 0, 0, kVersionStage_Beta, 2)).size(), 29u);
     EXPECT_EQ(Written(CVersionNumber(1, 0, 0, kVersionStage_Release, 0, 7)).size(), 29u);
 
-    struct Case {
+    struct Case
+    {
         TBytes bytes;
         CVersionNumber expected;
         uint32_t build;
     };
     const Case cases[] = {
-        { { 0xBC, 5, 6, 7, 0x63 }, CVersionNumber(5, 6, 7), 0 },
-        { { 0xBC, 0xFF, 1, 2, 0 }, CVersionNumber(255, 1, 2), 0 },
-        { longForm, CVersionNumber(1, 2, 255), 0 },
-        { Written(CVersionNumber(9, 8, 7, kVersionStage_Alpha, 6, 5)), CVersionNumber(9, 8, 7, kVersionStage_Alpha, 6), 5 },
+        {{0xBC, 5, 6, 7, 0x63}, CVersionNumber(5, 6, 7), 0},
+        {{0xBC, 0xFF, 1, 2, 0}, CVersionNumber(255, 1, 2), 0},
+        {longForm, CVersionNumber(1, 2, 255), 0},
+        {Written(CVersionNumber(9, 8, 7, kVersionStage_Alpha, 6, 5)), CVersionNumber(9, 8, 7, kVersionStage_Alpha, 6),
+         5},
     };
     for (const Case& c : cases) {
         TBytes bytes = c.bytes;
@@ -80,17 +82,17 @@ TEST(VersionNumber, MalformedCompactForms)
 {
     TBytes stage5 = Written(CVersionNumber(1, 2, 255));
     stage5[20] = 5;
-    const TBytes cases[] = { stage5, { 0xBC, 1, 2, 3 }, { 0xBD, 1, 2, 3, 0 }, { 0xBC, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0 } };
+    const TBytes cases[] = {stage5, {0xBC, 1, 2, 3}, {0xBD, 1, 2, 3, 0}, {0xBC, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0}};
     for (const TBytes& c : cases) {
         TBytes bytes = c;
         CMemoryMedia media(int64_t(bytes.size()), bytes.data());
-        EXPECT_ANY_THROW(CVersionNumber { media });
+        EXPECT_ANY_THROW(CVersionNumber{media});
     }
-    TBytes shortForm = { 0xBC, 1, 2, 3 };
+    TBytes shortForm = {0xBC, 1, 2, 3};
     CMemoryMedia media(4, shortForm.data());
-    EXPECT_THROW(CVersionNumber { media }, NSCorvel::XFormatViolation);
+    EXPECT_THROW(CVersionNumber{media}, NSCorvel::XFormatViolation);
     CVersionNumber untouched(4, 4);
-    const uint8_t wrongMarker[5] = { 0xBD, 1, 2, 3, 0 };
+    const uint8_t wrongMarker[5] = {0xBD, 1, 2, 3, 0};
     EXPECT_FALSE(untouched.Decode(wrongMarker));
     EXPECT_EQ(untouched.GetMajor(), 4u);
     EXPECT_THROW(untouched.Decode(stage5.data()), NSCorvel::XFormatViolation);
@@ -99,16 +101,17 @@ TEST(VersionNumber, MalformedCompactForms)
 TEST(VersionNumber, Comparison)
 {
     using V = CVersionNumber;
-    struct Case {
+    struct Case
+    {
         V newer;
         V older;
     };
     const Case cases[] = {
-        { V(2, 0, 0, kVersionStage_Release, 0), V(2, 0, 0, kVersionStage_Release, 1) },
-        { V(2, 0, 0, kVersionStage_Beta, 1), V(2, 0, 0, kVersionStage_Beta, 0) },
-        { V(3, 1), V(3, 0, 0, kVersionStage_Release, 5) },
-        { V(3, 1, 0, kVersionStage_Development, 0), V(3, 0) },
-        { V(2, 0, 0, kVersionStage_Release, 1), V(2, 0, 0, kVersionStage_Beta, 9) },
+        {V(2, 0, 0, kVersionStage_Release, 0), V(2, 0, 0, kVersionStage_Release, 1)},
+        {V(2, 0, 0, kVersionStage_Beta, 1), V(2, 0, 0, kVersionStage_Beta, 0)},
+        {V(3, 1), V(3, 0, 0, kVersionStage_Release, 5)},
+        {V(3, 1, 0, kVersionStage_Development, 0), V(3, 0)},
+        {V(2, 0, 0, kVersionStage_Release, 1), V(2, 0, 0, kVersionStage_Beta, 9)},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.newer.Compare(c.older), V::kCompare_Newer) << c.newer.ToText() << " vs " << c.older.ToText();
@@ -131,33 +134,31 @@ TEST(VersionNumber, Comparison)
 TEST(VersionNumber, TextForms)
 {
     using V = CVersionNumber;
-    struct Case {
+    struct Case
+    {
         V version;
         const char* text;
     };
     const Case cases[] = {
-        { V(1, 5, 2, kVersionStage_Release, 0, 77), "1.5.2 (build 77)" },
-        { V(2, 0, 0, kVersionStage_Beta, 3), "2.0b3" },
-        { V(2, 1, 0, kVersionStage_Release, 1), "2.1f1" },
-        { V(3, 0, 1, kVersionStage_Development, 0), "3.0.1d0" },
-        { V(0, 0, 0, kVersionStage_Release, 0, 5), "0.0 (build 5)" },
-        { V(1, 2, 0, kVersionStage_Alpha, 0), "1.2a0" },
-        { V(), "n/a" },
+        {V(1, 5, 2, kVersionStage_Release, 0, 77), "1.5.2 (build 77)"},
+        {V(2, 0, 0, kVersionStage_Beta, 3), "2.0b3"},
+        {V(2, 1, 0, kVersionStage_Release, 1), "2.1f1"},
+        {V(3, 0, 1, kVersionStage_Development, 0), "3.0.1d0"},
+        {V(0, 0, 0, kVersionStage_Release, 0, 5), "0.0 (build 5)"},
+        {V(1, 2, 0, kVersionStage_Alpha, 0), "1.2a0"},
+        {V(), "n/a"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.version.ToText(), c.text);
 
-    struct Parse {
+    struct Parse
+    {
         const char* text;
         V expected;
     };
     const Parse parses[] = {
-        { "1.2.3b4", V(1, 2, 3, kVersionStage_Beta, 4) },
-        { "2.0", V(2, 0) },
-        { "1.0f", V(1, 0) },
-        { "1.2 (build 7)", V(1, 2, 0, kVersionStage_Beta, 0) },
-        { "", V() },
-        { "n/a", V() },
+        {"1.2.3b4", V(1, 2, 3, kVersionStage_Beta, 4)},       {"2.0", V(2, 0)}, {"1.0f", V(1, 0)},
+        {"1.2 (build 7)", V(1, 2, 0, kVersionStage_Beta, 0)}, {"", V()},        {"n/a", V()},
     };
     for (const Parse& p : parses) {
         const V parsed = V::FromText(p.text);
@@ -168,31 +169,32 @@ TEST(VersionNumber, TextForms)
 
 TEST(StoredText, ByteForms)
 {
-    EXPECT_EQ(Written(u"Loop"), (TBytes { 0, 0, 0, 4, 'L', 'o', 'o', 'p' }));
-    EXPECT_EQ(Written(u"Win"), (TBytes { 0, 0, 0, 3, 'W', 'i', 'n' }));
-    EXPECT_EQ(Written(u""), (TBytes { 0, 0, 0, 0 }));
-    EXPECT_EQ(Written(u"\u03A9"), (TBytes { 0xFF, 0xFF, 0xFF, 0xFF, 0xBC, 1, 0, 0, 0, 0, 0, 0, 2, 0xCE, 0xA9 }));
+    EXPECT_EQ(Written(u"Loop"), (TBytes{0, 0, 0, 4, 'L', 'o', 'o', 'p'}));
+    EXPECT_EQ(Written(u"Win"), (TBytes{0, 0, 0, 3, 'W', 'i', 'n'}));
+    EXPECT_EQ(Written(u""), (TBytes{0, 0, 0, 0}));
+    EXPECT_EQ(Written(u"\u03A9"), (TBytes{0xFF, 0xFF, 0xFF, 0xFF, 0xBC, 1, 0, 0, 0, 0, 0, 0, 2, 0xCE, 0xA9}));
     // Code page 1252 holds the euro sign at 0x80.
-    EXPECT_EQ(Written(u"\u20AC"), (TBytes { 0, 0, 0, 1, 0x80 }));
+    EXPECT_EQ(Written(u"\u20AC"), (TBytes{0, 0, 0, 1, 0x80}));
 }
 
 TEST(StoredText, RoundTripsAndLineBreaks)
 {
-    for (const std::u16string& text : { std::u16string(u"Loop"), std::u16string(u"\u03A9 and \u20AC"),
-             std::u16string(u"a\u2029b"), std::u16string(u"") })
+    for (const std::u16string& text : {std::u16string(u"Loop"), std::u16string(u"\u03A9 and \u20AC"),
+                                       std::u16string(u"a\u2029b"), std::u16string(u"")})
         EXPECT_EQ(ReadBack(Written(text)), text);
 
-    struct Case {
+    struct Case
+    {
         TBytes bytes;
         std::u16string expected;
     };
     const Case cases[] = {
-        { { 0, 0, 0, 4, 0x41, 0x0D, 0x0A, 0x42 }, u"A\u2029B" },
-        { { 0, 0, 0, 5, 0x41, 0x0D, 0x0D, 0x0A, 0x42 }, u"A\u2029\u2029B" },
-        { { 0, 0, 0, 1, 0x0A }, u"\u2029" },
-        { { 0, 0, 0, 3, 'a', 0, 'b' }, u"a" },
-        { { 0, 0, 0, 0 }, u"" },
-        { { 0xFF, 0xFF, 0xFF, 0xFF, 0xBC, 1, 7, 0, 0, 0, 0, 0, 1, 'x' }, u"x" },
+        {{0, 0, 0, 4, 0x41, 0x0D, 0x0A, 0x42}, u"A\u2029B"},
+        {{0, 0, 0, 5, 0x41, 0x0D, 0x0D, 0x0A, 0x42}, u"A\u2029\u2029B"},
+        {{0, 0, 0, 1, 0x0A}, u"\u2029"},
+        {{0, 0, 0, 3, 'a', 0, 'b'}, u"a"},
+        {{0, 0, 0, 0}, u""},
+        {{0xFF, 0xFF, 0xFF, 0xFF, 0xBC, 1, 7, 0, 0, 0, 0, 0, 1, 'x'}, u"x"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ReadBack(c.bytes), c.expected);
@@ -201,18 +203,18 @@ TEST(StoredText, RoundTripsAndLineBreaks)
 
 TEST(StoredText, BadInput)
 {
-    TBytes tenWithNine = { 0, 0, 0, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9 };
+    TBytes tenWithNine = {0, 0, 0, 10, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     EXPECT_THROW(ReadBack(tenWithNine), NSCorvel::XFormatViolation);
-    TBytes hugeUTF8 = { 0xFF, 0xFF, 0xFF, 0xFF, 0xBC, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xF0, 'x' };
+    TBytes hugeUTF8 = {0xFF, 0xFF, 0xFF, 0xFF, 0xBC, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xF0, 'x'};
     EXPECT_THROW(ReadBack(hugeUTF8), NSCorvel::XFormatViolation);
-    TBytes version2 = { 0xFF, 0xFF, 0xFF, 0xFF, 0xBC, 2, 0, 0, 0, 0, 0, 0, 1, 'x' };
+    TBytes version2 = {0xFF, 0xFF, 0xFF, 0xFF, 0xBC, 2, 0, 0, 0, 0, 0, 0, 1, 'x'};
     EXPECT_THROW(ReadBack(version2), NSCorvel::XUnsupportedFormat);
-    TBytes badUTF8 = { 0xFF, 0xFF, 0xFF, 0xFF, 0xBC, 1, 0, 0, 0, 0, 0, 0, 1, 0x80 };
+    TBytes badUTF8 = {0xFF, 0xFF, 0xFF, 0xFF, 0xBC, 1, 0, 0, 0, 0, 0, 0, 1, 0x80};
     EXPECT_THROW(ReadBack(badUTF8), NSCorvel::XFormatViolation);
-    TBytes cutLength = { 0, 0 };
+    TBytes cutLength = {0, 0};
     EXPECT_THROW(ReadBack(cutLength), NSCorvel::XRead);
 
-    TBytes utf8Only = { 0, 0, 0x40, 0x00 };
+    TBytes utf8Only = {0, 0, 0x40, 0x00};
     CMemoryMedia media(4, utf8Only.data());
     EXPECT_THROW(ReadUTF8TextFromMedia(media), NSCorvel::XFormatViolation);
     COwnedMemoryMedia roundTrip;
@@ -228,7 +230,7 @@ TEST(FormatStamp, RecordAndPacking)
     stamp.WriteTo(media);
     const TBytes bytes = Bytes(media);
     ASSERT_EQ(bytes.size(), 256u);
-    EXPECT_EQ(TBytes(bytes.begin(), bytes.begin() + 9), (TBytes { 'T', 'e', 's', 't', 0xBC, 1, 2, 3, 0 }));
+    EXPECT_EQ(TBytes(bytes.begin(), bytes.begin() + 9), (TBytes{'T', 'e', 's', 't', 0xBC, 1, 2, 3, 0}));
     EXPECT_EQ(std::string(bytes.begin() + 9, bytes.begin() + 17), "lineone\r");
     media.SetPosition(0);
     const CFormatStamp read(media);
@@ -240,10 +242,10 @@ TEST(FormatStamp, RecordAndPacking)
     EXPECT_EQ(GetSevenBitPackedSize(1), 8u);
     EXPECT_EQ(GetSevenBitPackedSize(7), 8u);
     EXPECT_EQ(GetSevenBitPackedSize(8), 16u);
-    const uint8_t source[7] = { 0x80, 1, 2, 3, 4, 5, 0xFF };
+    const uint8_t source[7] = {0x80, 1, 2, 3, 4, 5, 0xFF};
     uint8_t packed[8];
     PackSevenBit(packed, source, 7);
-    EXPECT_EQ(TBytes(packed, packed + 8), (TBytes { 0, 1, 2, 3, 4, 5, 0x7F, 0x41 }));
+    EXPECT_EQ(TBytes(packed, packed + 8), (TBytes{0, 1, 2, 3, 4, 5, 0x7F, 0x41}));
     uint8_t unpacked[7];
     UnpackSevenBit(packed, unpacked, 7);
     EXPECT_EQ(TBytes(unpacked, unpacked + 7), TBytes(source, source + 7));

@@ -49,7 +49,7 @@ TEST(TempoMap, ConstantMap)
     EXPECT_DOUBLE_EQ(map.GetPositionAtTime(22050.0), 15360.0);
     EXPECT_DOUBLE_EQ(map.GetPositionAtTime(int64_t(-22050)), -15360.0);
     EXPECT_EQ(map.GetSampleAtPosition(1), 2);
-    for (int32_t position : { -2147483647, -1, 0, 7, 15360, 2147483647 })
+    for (int32_t position : {-2147483647, -1, 0, 7, 15360, 2147483647})
         EXPECT_EQ(map.GetTempoAtPosition(position), 120000);
     EXPECT_DOUBLE_EQ(map.GetPositionAtTime(1e30), 2147483647.0);
     EXPECT_DOUBLE_EQ(map.GetPositionAtTime(-1e30), -2147483647.0);
@@ -58,14 +58,14 @@ TEST(TempoMap, ConstantMap)
 
 TEST(TempoMap, RampedMap)
 {
-    const TTempoTable table = { { 0, 120000 }, { 61440, 240000 } };
+    const TTempoTable table = {{0, 120000}, {61440, 240000}};
     const CTempoMap map(table, 44100);
     EXPECT_FALSE(map.IsInline());
     EXPECT_FALSE(map.IsConstantTempo());
     const double fourBeats = map.GetTimeAtPosition(61440);
     EXPECT_NEAR(fourBeats, 61135.5813, 0.001);
     EXPECT_NEAR(map.GetPositionAtTime(fourBeats), 61440.0, 1e-6);
-    for (double position : { 1000.0, 15360.0, 30720.5, 50000.0 }) {
+    for (double position : {1000.0, 15360.0, 30720.5, 50000.0}) {
         const double time = map.GetTimeAtPosition(position);
         EXPECT_NEAR(time, IntegratedTime(table, position, 44100), 1e-6) << position;
         EXPECT_NEAR(map.GetPositionAtTime(time), position, 1e-6) << position;
@@ -82,21 +82,21 @@ TEST(TempoMap, RampedMap)
 
 TEST(TempoMap, TableReduction)
 {
-    const CTempoMap onLine({ { 0, 100000 }, { 15360, 110000 }, { 30720, 120000 } }, 44100);
-    EXPECT_EQ(*onLine.GetSegmentTable(), (TTempoTable { { 0, 100000 }, { 30720, 120000 } }));
+    const CTempoMap onLine({{0, 100000}, {15360, 110000}, {30720, 120000}}, 44100);
+    EXPECT_EQ(*onLine.GetSegmentTable(), (TTempoTable{{0, 100000}, {30720, 120000}}));
 
-    const CTempoMap jump({ { 0, 100000 }, { 15360, 100000 }, { 15360, 150000 } }, 44100);
+    const CTempoMap jump({{0, 100000}, {15360, 100000}, {15360, 150000}}, 44100);
     EXPECT_EQ(jump.GetSegmentTable()->size(), 3u);
     EXPECT_EQ(jump.GetTempoAtPosition(15359), 100000);
     EXPECT_EQ(jump.GetTempoAtPosition(15360), 150000);
     EXPECT_NEAR(jump.GetTimeAtPosition(15360), 22050 * 1.2, 1e-9);
 
-    const CTempoMap single({ { 0, 90000 } }, 44100);
+    const CTempoMap single({{0, 90000}}, 44100);
     EXPECT_EQ(single.GetPointCount(), 3u);
     EXPECT_TRUE(single.IsConstantTempo());
     EXPECT_FALSE(single.IsInline());
 
-    const CTempoMap twoEqual({ { 0, 120000 }, { 15360, 120000 } }, 44100);
+    const CTempoMap twoEqual({{0, 120000}, {15360, 120000}}, 44100);
     EXPECT_EQ(twoEqual.GetSegmentTable()->size(), 2u);
     EXPECT_EQ(twoEqual.GetPointCount(), 4u);
     EXPECT_FALSE(twoEqual.IsConstantTempo());
@@ -105,7 +105,7 @@ TEST(TempoMap, TableReduction)
 
 TEST(TempoMap, TempoRounding)
 {
-    const CTempoMap map({ { 0, 100000 }, { 3, 101000 } }, 44100);
+    const CTempoMap map({{0, 100000}, {3, 101000}}, 44100);
     EXPECT_EQ(map.GetTempoAtPosition(1), 100333);
     EXPECT_EQ(map.GetTempoAtPosition(2), 100667);
 }
@@ -113,11 +113,7 @@ TEST(TempoMap, TempoRounding)
 TEST(TempoMap, RefusesBadTables)
 {
     const TTempoTable bad[] = {
-        {},
-        { { 0, 0 } },
-        { { 0, 120000 }, { 15360, -5 } },
-        { { 0, 120000 }, { 15360, 100000 }, { 100, 100000 } },
-        { { -100, 120000 } },
+        {}, {{0, 0}}, {{0, 120000}, {15360, -5}}, {{0, 120000}, {15360, 100000}, {100, 100000}}, {{-100, 120000}},
     };
     for (const TTempoTable& table : bad)
         EXPECT_THROW(CTempoMap(table, 44100), NSCorvel::XFormatViolation);
@@ -128,7 +124,7 @@ TEST(TempoMap, RefusesBadTables)
 
 TEST(TempoMap, RateCopyAndComparison)
 {
-    const TTempoTable table = { { 0, 120000 }, { 61440, 240000 } };
+    const TTempoTable table = {{0, 120000}, {61440, 240000}};
     const CTempoMap map(table, 44100);
     const CTempoMap doubled(map, 88200);
     EXPECT_NEAR(doubled.GetTimeAtPosition(61440), 2 * map.GetTimeAtPosition(61440), 1e-6);
@@ -139,23 +135,23 @@ TEST(TempoMap, RateCopyAndComparison)
     EXPECT_FALSE(copy == doubled);
     EXPECT_TRUE(map < doubled);
     const CTempoMap constant(120000, 44100);
-    EXPECT_TRUE(constant == CTempoMap({ { 0, 120000 } }, 44100));
+    EXPECT_TRUE(constant == CTempoMap({{0, 120000}}, 44100));
     EXPECT_TRUE(constant < map);
     copy = constant;
     EXPECT_TRUE(copy.IsInline());
     EXPECT_DOUBLE_EQ(copy.GetTimeAtPosition(15360), 22050.0);
 
     CTempoMapTimeCursor cursor(map);
-    for (double position : { 10.0, 20.0, 70000.0, -5.0, 30.0 })
+    for (double position : {10.0, 20.0, 70000.0, -5.0, 30.0})
         EXPECT_DOUBLE_EQ(cursor.GetTimeAtPosition(position), map.GetTimeAtPosition(position));
 }
 
 TEST(TempoMap, CompareTempoCurves)
 {
     const CTempoMap constant(120000, 44100);
-    const CTempoMap sameConstant({ { 0, 120000 } }, 44100);
-    const CTempoMap ramp({ { 0, 120000 }, { 15360, 120000 }, { 30720, 240000 } }, 44100);
-    const CTempoMap shifted({ { 0, 120000 }, { 1000, 120000 }, { 16360, 240000 } }, 44100);
+    const CTempoMap sameConstant({{0, 120000}}, 44100);
+    const CTempoMap ramp({{0, 120000}, {15360, 120000}, {30720, 240000}}, 44100);
+    const CTempoMap shifted({{0, 120000}, {1000, 120000}, {16360, 240000}}, 44100);
     int32_t agreeing = 0;
     EXPECT_TRUE(CompareTempoCurves(constant, 0, sameConstant, 5000, 2147483647, agreeing));
     EXPECT_EQ(agreeing, 2147483647 - 5000);

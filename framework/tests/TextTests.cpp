@@ -26,7 +26,7 @@ TEST(TextHelpers, RawByteReaderMovesTheMedia)
     EXPECT_EQ(media.GetPosition(), 14);
     EXPECT_THROW(reader.ReadAt(18, 4, buffer), NSCorvel::XRead);
 
-    std::vector<uint8_t> text = { 0xEF, 0xBB, 0xBF, 'h', 0xC3, 0xA9 };
+    std::vector<uint8_t> text = {0xEF, 0xBB, 0xBF, 'h', 0xC3, 0xA9};
     CMemoryMedia textMedia(int64_t(text.size()), text.data());
     EXPECT_EQ(ReadMediaAsText(textMedia), u"h\u00E9");
 }
@@ -43,21 +43,28 @@ TEST(TextHelpers, SubstringUpTo)
 
 TEST(TextHelpers, TruncateUTF8)
 {
-    struct Case {
+    struct Case
+    {
         std::string text;
         size_t bytes;
         std::string expected;
     };
     const Case cases[] = {
-        { "abcdef", 4, "abcd" },
-        { "a\xC3\xA9" "b", 2, "a" },
-        { "a\xC3\xA9" "b", 3, "a\xC3\xA9" },
-        { "\xE2\x82\xAC", 2, "" },
-        { "\xE2\x82\xAC" "x", 3, "\xE2\x82\xAC" },
-        { "ab\xF0\x9F\x98\x80", 5, "ab" },
-        { "abc", 0, "" },
-        { "\x80\x80\x80", 2, "" },
-        { "short", 10, "short" },
+        {"abcdef", 4, "abcd"},
+        {"a\xC3\xA9"
+         "b",
+         2, "a"},
+        {"a\xC3\xA9"
+         "b",
+         3, "a\xC3\xA9"},
+        {"\xE2\x82\xAC", 2, ""},
+        {"\xE2\x82\xAC"
+         "x",
+         3, "\xE2\x82\xAC"},
+        {"ab\xF0\x9F\x98\x80", 5, "ab"},
+        {"abc", 0, ""},
+        {"\x80\x80\x80", 2, ""},
+        {"short", 10, "short"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TruncateUTF8(c.text, c.bytes), c.expected) << c.text << " to " << c.bytes;
@@ -65,19 +72,16 @@ TEST(TextHelpers, TruncateUTF8)
 
 TEST(TextHelpers, ParseLeadingInteger)
 {
-    struct Case {
+    struct Case
+    {
         std::u16string text;
         bool ok;
         int32_t value;
         uint64_t end;
     };
     const Case cases[] = {
-        { u" ,42abc", true, 42, 4 },
-        { u"-7x", true, -7, 2 },
-        { u"+-5", true, 0, 3 },
-        { u"abc", false, 0, 0 },
-        { u" ,", false, 0, 0 },
-        { u"99999999999", true, 2147483647, 11 },
+        {u" ,42abc", true, 42, 4}, {u"-7x", true, -7, 2}, {u"+-5", true, 0, 3},
+        {u"abc", false, 0, 0},     {u" ,", false, 0, 0},  {u"99999999999", true, 2147483647, 11},
     };
     for (const Case& c : cases) {
         int32_t value = 0;
@@ -92,7 +96,7 @@ TEST(TextHelpers, ParseLeadingInteger)
 
 TEST(TextHelpers, FormatHexBytes)
 {
-    const uint8_t bytes[] = { 0x01, 0xAB, 0xFF };
+    const uint8_t bytes[] = {0x01, 0xAB, 0xFF};
     EXPECT_EQ(FormatHexBytes(bytes, 2, 3), u"01AB FF");
     EXPECT_EQ(FormatHexBytes(bytes, 3, 3), u"01ABFF ");
     EXPECT_EQ(FormatHexBytes(bytes, 0, 3), u"01ABFF");
@@ -101,7 +105,7 @@ TEST(TextHelpers, FormatHexBytes)
 TEST(TextHelpers, Cursor)
 {
     const std::u16string comment = u"x//y";
-    CTextCursor cursor { &comment, 1, u"\r\n" };
+    CTextCursor cursor{&comment, 1, u"\r\n"};
     EXPECT_TRUE(cursor.IsAtComment());
     cursor.index = 2;
     EXPECT_FALSE(cursor.IsAtComment());
@@ -112,30 +116,30 @@ TEST(TextHelpers, Cursor)
     EXPECT_TRUE(cursor.IsAtLineBreak());
 
     const std::u16string crlf = u"ab\r\ncd";
-    CTextCursor lines { &crlf, 0, u"\r\n" };
+    CTextCursor lines{&crlf, 0, u"\r\n"};
     lines.SkipToNextLine();
     EXPECT_EQ(lines.index, 4u);
     const std::u16string lflf = u"ab\n\ncd";
-    CTextCursor twice { &lflf, 0, u"\r\n" };
+    CTextCursor twice{&lflf, 0, u"\r\n"};
     twice.SkipToNextLine();
     EXPECT_EQ(twice.index, 3u);
 
     const std::u16string blanks = u"\uFEFF \tz";
-    CTextCursor skip { &blanks, 0, u"\n" };
+    CTextCursor skip{&blanks, 0, u"\n"};
     skip.SkipBlanks();
     EXPECT_EQ(skip.index, 3u);
 }
 
 TEST(SectionedText, Entries)
 {
-    const std::vector<TNumberedText> expected = { { 10, u"a" }, { 11, u"c" } };
+    const std::vector<TNumberedText> expected = {{10, u"a"}, {11, u"c"}};
     EXPECT_EQ(ParseSectionedText(u"10 {a}\r\n11-Mac {b}\r\n11-Win {c}"), expected);
 
     const std::u16string text = u"// header\r\n\r\n12 {x\\ry} // note\n"
                                 u"13 {say \u201Chi\u201D}\n14 {two\r\nlines}\n  \n65535 {z}";
     const std::vector<TNumberedText> entries = ParseSectionedText(text);
-    const std::vector<TNumberedText> expectedEntries = { { 12, u"x\u2029y" }, { 13, u"say \"hi\"" },
-        { 14, u"two\r\nlines" }, { 65535, u"z" } };
+    const std::vector<TNumberedText> expectedEntries = {
+        {12, u"x\u2029y"}, {13, u"say \"hi\""}, {14, u"two\r\nlines"}, {65535, u"z"}};
     EXPECT_EQ(entries, expectedEntries);
     EXPECT_TRUE(ParseSectionedText(u"").empty());
     EXPECT_TRUE(ParseSectionedText(u"  \t ").empty());
@@ -143,8 +147,9 @@ TEST(SectionedText, Entries)
 
 TEST(SectionedText, SyntaxErrors)
 {
-    const std::u16string bad[] = { u"65536 {z}", u"7-Linux {a}", u"7 a", u"7 {a", u"7 {a} b", u"x {a}", u"7", u"7-Wi",
-        u"99999999999999999999 {a}" };
+    const std::u16string bad[] = {u"65536 {z}", u"7-Linux {a}", u"7 a",
+                                  u"7 {a",      u"7 {a} b",     u"x {a}",
+                                  u"7",         u"7-Wi",        u"99999999999999999999 {a}"};
     for (const std::u16string& text : bad)
         EXPECT_THROW(ParseSectionedText(text), NSCorvel::XFormatViolation);
 }

@@ -13,7 +13,8 @@ using namespace NSUndoPackage;
 namespace {
 
 // Records every redo and undo; can be told to fail.
-class CLoggedChange : public CABCChange {
+class CLoggedChange : public CABCChange
+{
 public:
     CLoggedChange(std::vector<std::string>& log, std::string name) : fLog(log), fName(std::move(name)) {}
     void Redo() override
@@ -28,15 +29,16 @@ public:
             throw std::runtime_error("undo " + fName);
         fLog.push_back("undo " + fName);
     }
-    bool failRedo { false };
-    bool failUndo { false };
+    bool failRedo{false};
+    bool failUndo{false};
 
 private:
     std::vector<std::string>& fLog;
     std::string fName;
 };
 
-class UndoQueueTest : public ::testing::Test {
+class UndoQueueTest : public ::testing::Test
+{
 protected:
     CLoggedChange* Change(const std::string& name) { return new CLoggedChange(log, name); }
     void Submit(const std::string& change, const std::u16string& name, const std::u16string& key)
@@ -48,7 +50,7 @@ protected:
     }
 
     std::vector<std::string> log;
-    CUndoQueue queue { 10 };
+    CUndoQueue queue{10};
 };
 
 } // namespace
@@ -56,7 +58,8 @@ protected:
 TEST_F(UndoQueueTest, LimitDropsOldestSteps)
 {
     for (int i = 0; i < 11; ++i)
-        Submit("c" + std::to_string(i), u"step" + std::u16string(1, char16_t(u'0' + i)), u"k" + std::u16string(1, char16_t(u'0' + i)));
+        Submit("c" + std::to_string(i), u"step" + std::u16string(1, char16_t(u'0' + i)),
+               u"k" + std::u16string(1, char16_t(u'0' + i)));
     EXPECT_EQ(queue.GetFirstIndex(), 1u);
     EXPECT_EQ(queue.GetCurrentIndex(), 11u);
     const std::vector<std::u16string> names = queue.GetStepNames();
@@ -69,7 +72,7 @@ TEST_F(UndoQueueTest, MergeKeys)
 {
     Submit("a", u"first", u"drag");
     Submit("b", u"second", u"drag");
-    EXPECT_EQ(queue.GetStepNames(), std::vector<std::u16string> { u"second" });
+    EXPECT_EQ(queue.GetStepNames(), std::vector<std::u16string>{u"second"});
     EXPECT_EQ(queue.GetCurrentIndex(), 1u);
     queue.ClearPendingName();
     Submit("c", u"third", u"drag");
@@ -82,7 +85,7 @@ TEST_F(UndoQueueTest, MergeKeys)
     // The merged step undoes both changes, newest first.
     log.clear();
     queue.MoveTo(0);
-    EXPECT_EQ(log, (std::vector<std::string> { "undo d", "undo c", "undo b", "undo a" }));
+    EXPECT_EQ(log, (std::vector<std::string>{"undo d", "undo c", "undo b", "undo a"}));
 
     // An empty key never merges into nothing.
     CUndoQueue fresh(1);
@@ -103,7 +106,7 @@ TEST_F(UndoQueueTest, EmptySubmissionChangesNothing)
     EXPECT_EQ(queue.GetCurrentIndex(), 1u);
     // The pending name stayed cleared by the move: "ka" starts a new step.
     Submit("c", u"C", u"ka");
-    EXPECT_EQ(queue.GetStepNames(), (std::vector<std::u16string> { u"A", u"C" }));
+    EXPECT_EQ(queue.GetStepNames(), (std::vector<std::u16string>{u"A", u"C"}));
 }
 
 TEST_F(UndoQueueTest, SubmitAfterUndoDiscardsUndoneSteps)
@@ -113,13 +116,13 @@ TEST_F(UndoQueueTest, SubmitAfterUndoDiscardsUndoneSteps)
     Submit("c", u"C", u"kc");
     queue.MoveTo(1);
     Submit("d", u"D", u"kd");
-    EXPECT_EQ(queue.GetStepNames(), (std::vector<std::u16string> { u"A", u"D" }));
+    EXPECT_EQ(queue.GetStepNames(), (std::vector<std::u16string>{u"A", u"D"}));
     EXPECT_EQ(queue.GetCurrentIndex(), 2u);
 }
 
 TEST_F(UndoQueueTest, MoveOrder)
 {
-    for (const char* name : { "a", "b", "c" }) {
+    for (const char* name : {"a", "b", "c"}) {
         VTransaction transaction;
         transaction.Add(Change(std::string(name) + "1"));
         transaction.Add(Change(std::string(name) + "2"));
@@ -129,10 +132,10 @@ TEST_F(UndoQueueTest, MoveOrder)
     queue.MoveTo(queue.GetCurrentIndex());
     EXPECT_TRUE(log.empty());
     queue.MoveTo(0);
-    EXPECT_EQ(log, (std::vector<std::string> { "undo c2", "undo c1", "undo b2", "undo b1", "undo a2", "undo a1" }));
+    EXPECT_EQ(log, (std::vector<std::string>{"undo c2", "undo c1", "undo b2", "undo b1", "undo a2", "undo a1"}));
     log.clear();
     queue.MoveTo(3);
-    EXPECT_EQ(log, (std::vector<std::string> { "redo a1", "redo a2", "redo b1", "redo b2", "redo c1", "redo c2" }));
+    EXPECT_EQ(log, (std::vector<std::string>{"redo a1", "redo a2", "redo b1", "redo b2", "redo c1", "redo c2"}));
     EXPECT_THROW(queue.MoveTo(4), NSCorvel::XIllegalCallSequence);
 }
 
@@ -141,7 +144,7 @@ TEST_F(UndoQueueTest, MoveToKeepsPendingNameWhenNotMoving)
     Submit("a", u"A", u"key");
     queue.MoveTo(1);
     Submit("b", u"B", u"key");
-    EXPECT_EQ(queue.GetStepNames(), std::vector<std::u16string> { u"B" });
+    EXPECT_EQ(queue.GetStepNames(), std::vector<std::u16string>{u"B"});
 }
 
 TEST_F(UndoQueueTest, FailingRedoRollsBack)
@@ -156,7 +159,7 @@ TEST_F(UndoQueueTest, FailingRedoRollsBack)
     failing->failRedo = true;
     log.clear();
     EXPECT_THROW(queue.MoveTo(1), std::runtime_error);
-    EXPECT_EQ(log, (std::vector<std::string> { "redo a", "undo a" }));
+    EXPECT_EQ(log, (std::vector<std::string>{"redo a", "undo a"}));
     EXPECT_EQ(queue.GetCurrentIndex(), 0u);
 
     // A failing undo stops there and reports with the package's message.
@@ -170,7 +173,7 @@ TEST_F(UndoQueueTest, FailingRedoRollsBack)
     } catch (const std::runtime_error& error) {
         EXPECT_STREQ(error.what(), "Exception in ExecuteUndo()");
     }
-    EXPECT_EQ(log, (std::vector<std::string> { "undo c" }));
+    EXPECT_EQ(log, (std::vector<std::string>{"undo c"}));
     EXPECT_EQ(queue.GetCurrentIndex(), 1u);
     failing->failUndo = false;
 }
@@ -186,7 +189,7 @@ TEST_F(UndoQueueTest, TransactionRollsBackUnlessSubmitted)
         EXPECT_THROW(transaction.Add(failing), std::runtime_error);
         EXPECT_EQ(transaction.GetChanges().size(), 2u);
     }
-    EXPECT_EQ(log, (std::vector<std::string> { "redo a", "redo b", "undo b", "undo a" }));
+    EXPECT_EQ(log, (std::vector<std::string>{"redo a", "redo b", "undo b", "undo a"}));
 
     log.clear();
     {
@@ -197,7 +200,7 @@ TEST_F(UndoQueueTest, TransactionRollsBackUnlessSubmitted)
         failing->failUndo = true;
     }
     // The rollback stops at the failing undo and never throws out.
-    EXPECT_EQ(log, (std::vector<std::string> { "redo a", "redo b" }));
+    EXPECT_EQ(log, (std::vector<std::string>{"redo a", "redo b"}));
 
     log.clear();
     VTransaction closed;

@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace NSArkel { class IArkel; }
+namespace NSArkel {
+class IArkel;
+}
 
 extern "C" {
 __attribute__((visibility("default"))) NSArkel::IArkel* Arkel_Create(const char* interfaceName, int* result);
@@ -20,41 +22,41 @@ __attribute__((visibility("default"))) void Arkel_Delete(void* block);
 namespace NSArkel {
 
 enum EArkelResult : int {
-  kArkelSuccess = 5000,
-  kArkelOutOfMemory = 5001,
-  kArkelBadArgument = 5002,
-  kArkelInvalidObject = 5003,
-  kArkelOutOfOrder = 5004,
-  kArkelLogicError = 5005,
-  kArkelOutOfSpace = 5006,
-  kArkelCannotCreate = 5007,
-  kArkelLocked = 5010,
-  kArkelNotReady = 5011,
-  kArkelAccessDenied = 5012,
-  kArkelReadFailure = 5013,
-  kArkelWriteFailure = 5014,
-  kArkelFormatViolation = 5015,
-  kArkelUnsupportedFormat = 5016,
-  kArkelCannotResolve = 5017,
-  kArkelNotAnAlias = 5018,
-  kArkelNotFoundByCaller = 5019,
-  kArkelNotFound = 5020,
-  kArkelOutOfItems = 5021,
-  kArkelOutOfRange = 5022,
-  kArkelFailure = 5023,
-  kArkelTunnelBase = 100000
+    kArkelSuccess = 5000,
+    kArkelOutOfMemory = 5001,
+    kArkelBadArgument = 5002,
+    kArkelInvalidObject = 5003,
+    kArkelOutOfOrder = 5004,
+    kArkelLogicError = 5005,
+    kArkelOutOfSpace = 5006,
+    kArkelCannotCreate = 5007,
+    kArkelLocked = 5010,
+    kArkelNotReady = 5011,
+    kArkelAccessDenied = 5012,
+    kArkelReadFailure = 5013,
+    kArkelWriteFailure = 5014,
+    kArkelFormatViolation = 5015,
+    kArkelUnsupportedFormat = 5016,
+    kArkelCannotResolve = 5017,
+    kArkelNotAnAlias = 5018,
+    kArkelNotFoundByCaller = 5019,
+    kArkelNotFound = 5020,
+    kArkelOutOfItems = 5021,
+    kArkelOutOfRange = 5022,
+    kArkelFailure = 5023,
+    kArkelTunnelBase = 100000
 };
 
 // Preset of integer out-values before an operation fills them.
 constexpr int kArkelUnsetValue = 666;
 
 enum EVolumeKind : int32_t {
-  kVolumeKindFloppy = 10,
-  kVolumeKindFixed = 11,
-  kVolumeKindRemovable = 12,
-  kVolumeKindCDROM = 13,
-  kVolumeKindRemote = 14,
-  kVolumeKindOther = 15
+    kVolumeKindFloppy = 10,
+    kVolumeKindFixed = 11,
+    kVolumeKindRemovable = 12,
+    kVolumeKindCDROM = 13,
+    kVolumeKindRemote = 14,
+    kVolumeKindOther = 15
 };
 
 enum EChildKind : int32_t { kChildKindDirectory = 34, kChildKindFile = 35 };
@@ -66,227 +68,248 @@ constexpr size_t kPathBufferUnits = 260;
 // URL buffers hold this many bytes, the terminating zero included.
 constexpr size_t kURLBufferBytes = 4096;
 
-struct TVolumeProperties {
-  int32_t fKind;
-  int32_t fReady;
-  int32_t fReadOnlyMedium;
-  int32_t fDriveLetter;  // always 0 here: volumes have no drive letters
+struct TVolumeProperties
+{
+    int32_t fKind;
+    int32_t fReady;
+    int32_t fReadOnlyMedium;
+    int32_t fDriveLetter; // always 0 here: volumes have no drive letters
 };
 
-struct TVolumeInfo {
-  char16_t fLabel[1024];
-  uint32_t fTotalSize;  // units of 64 KiB
-  uint32_t fFreeSize;   // units of 64 KiB
-  uint32_t fSerialNumber;
+struct TVolumeInfo
+{
+    char16_t fLabel[1024];
+    uint32_t fTotalSize; // units of 64 KiB
+    uint32_t fFreeSize;  // units of 64 KiB
+    uint32_t fSerialNumber;
 };
 
-struct TDirInfo {
-  int32_t fHidden;
-  int32_t fReadOnly;
-  int32_t fReserved;
+struct TDirInfo
+{
+    int32_t fHidden;
+    int32_t fReadOnly;
+    int32_t fReserved;
 };
 
 // Times are file times: 100 ns units since 1601-01-01 UTC.
-struct TFileInfo {
-  int32_t fHidden;
-  int32_t fReadOnly;
-  int32_t fIsAlias;
-  uint64_t fCreationTime;
-  uint64_t fModificationTime;
-  uint64_t fSize;
-  uint32_t fCode1;
-  uint32_t fCode2;
-  uint64_t fReserved;
+struct TFileInfo
+{
+    int32_t fHidden;
+    int32_t fReadOnly;
+    int32_t fIsAlias;
+    uint64_t fCreationTime;
+    uint64_t fModificationTime;
+    uint64_t fSize;
+    uint32_t fCode1;
+    uint32_t fCode2;
+    uint64_t fReserved;
 };
 
-struct TChildInfo {
-  int32_t fKind;  // EChildKind
-  TDirInfo fDirInfo;
-  TFileInfo fFileInfo;
+struct TChildInfo
+{
+    int32_t fKind; // EChildKind
+    TDirInfo fDirInfo;
+    TFileInfo fFileInfo;
 };
 
-struct TFileInfoUpdate {
-  int32_t fHidden;  // 0 or 1
-  uint64_t fCreationTime;
-  uint64_t fModificationTime;
+struct TFileInfoUpdate
+{
+    int32_t fHidden; // 0 or 1
+    uint64_t fCreationTime;
+    uint64_t fModificationTime;
 };
 
 // A file kind: a zero-terminated ";"-separated extension list such as ".aif;.aiff",
 // then a four-character type code.
-struct TFileType {
-  char16_t fExtensions[1026];
-  uint32_t fTypeCode;
+struct TFileType
+{
+    char16_t fExtensions[1026];
+    uint32_t fTypeCode;
 };
 
 static_assert(sizeof(TFileInfo) == 56);
 static_assert(sizeof(TFileType) == 2056);
 
 // Objects of these interfaces live in the library's heap, whoever deletes them.
-struct CArkelHeapObject {
-  static void* operator new(size_t size) { return Arkel_New(size); }
-  static void operator delete(void* block) { Arkel_Delete(block); }
+struct CArkelHeapObject
+{
+    static void* operator new(size_t size) { return Arkel_New(size); }
+    static void operator delete(void* block) { Arkel_Delete(block); }
 };
 
 // The caller's own data, read or written at explicit positions. Views of another
 // object: never deleted by themselves.
-class IByteReader {
+class IByteReader
+{
 public:
-  virtual int Read(int64_t position, int64_t count, void* buffer) = 0;
+    virtual int Read(int64_t position, int64_t count, void* buffer) = 0;
+
 protected:
-  ~IByteReader() = default;
+    ~IByteReader() = default;
 };
 
-class IByteWriter {
+class IByteWriter
+{
 public:
-  virtual int Write(int64_t position, int64_t count, const void* data) = 0;
-  virtual int GetSize(uint64_t* size) = 0;
+    virtual int Write(int64_t position, int64_t count, const void* data) = 0;
+    virtual int GetSize(uint64_t* size) = 0;
+
 protected:
-  ~IByteWriter() = default;
+    ~IByteWriter() = default;
 };
 
-class IVolumeSpec : public CArkelHeapObject {
+class IVolumeSpec : public CArkelHeapObject
+{
 public:
-  virtual ~IVolumeSpec() = default;
-  virtual IVolumeSpec* Clone(int* result) const = 0;
-  virtual int IsEqual(const IVolumeSpec* other, int* equal) const = 0;
-  virtual bool IsValid() const = 0;
+    virtual ~IVolumeSpec() = default;
+    virtual IVolumeSpec* Clone(int* result) const = 0;
+    virtual int IsEqual(const IVolumeSpec* other, int* equal) const = 0;
+    virtual bool IsValid() const = 0;
 };
 
-class IDirSpec : public CArkelHeapObject {
+class IDirSpec : public CArkelHeapObject
+{
 public:
-  virtual ~IDirSpec() = default;
-  virtual int GetName(char16_t* name) const = 0;
-  virtual IDirSpec* Clone(int* result) const = 0;
-  virtual int IsEqual(const IDirSpec* other, int* equal) const = 0;
-  virtual bool IsValid() const = 0;
+    virtual ~IDirSpec() = default;
+    virtual int GetName(char16_t* name) const = 0;
+    virtual IDirSpec* Clone(int* result) const = 0;
+    virtual int IsEqual(const IDirSpec* other, int* equal) const = 0;
+    virtual bool IsValid() const = 0;
 };
 
-class IFileSpec : public CArkelHeapObject {
+class IFileSpec : public CArkelHeapObject
+{
 public:
-  virtual ~IFileSpec() = default;
-  virtual int GetName(char16_t* name) const = 0;
-  virtual IFileSpec* Clone(int* result) const = 0;
-  virtual int IsEqual(const IFileSpec* other, int* equal) const = 0;
-  virtual bool IsValid() const = 0;
+    virtual ~IFileSpec() = default;
+    virtual int GetName(char16_t* name) const = 0;
+    virtual IFileSpec* Clone(int* result) const = 0;
+    virtual int IsEqual(const IFileSpec* other, int* equal) const = 0;
+    virtual bool IsValid() const = 0;
 };
 
-class IVolumes : public CArkelHeapObject {
+class IVolumes : public CArkelHeapObject
+{
 public:
-  virtual ~IVolumes() = default;
-  virtual size_t GetCount() const = 0;
-  virtual const IVolumeSpec* GetVolume(uint32_t index) const = 0;  // owned by the list
-  virtual bool IsValid() const = 0;
+    virtual ~IVolumes() = default;
+    virtual size_t GetCount() const = 0;
+    virtual const IVolumeSpec* GetVolume(uint32_t index) const = 0; // owned by the list
+    virtual bool IsValid() const = 0;
 };
 
-class IDirScanner : public CArkelHeapObject {
+class IDirScanner : public CArkelHeapObject
+{
 public:
-  virtual ~IDirScanner() = default;
-  virtual int IsDone() = 0;  // 1 exhausted, 0 scanning, 5003 invalid
-  virtual int GetCurrent(char16_t* name, TChildInfo* info) = 0;
-  virtual int Next() = 0;
-  virtual bool IsValid() const = 0;
+    virtual ~IDirScanner() = default;
+    virtual int IsDone() = 0; // 1 exhausted, 0 scanning, 5003 invalid
+    virtual int GetCurrent(char16_t* name, TChildInfo* info) = 0;
+    virtual int Next() = 0;
+    virtual bool IsValid() const = 0;
 };
 
-class IOpenReadFile : public CArkelHeapObject {
+class IOpenReadFile : public CArkelHeapObject
+{
 public:
-  virtual ~IOpenReadFile() = default;
-  virtual IByteReader* GetByteReader() = 0;
-  virtual int GetSize(uint64_t* size) = 0;
-  virtual bool IsValid() const = 0;
+    virtual ~IOpenReadFile() = default;
+    virtual IByteReader* GetByteReader() = 0;
+    virtual int GetSize(uint64_t* size) = 0;
+    virtual bool IsValid() const = 0;
 };
 
-class IOpenReadWriteFile : public CArkelHeapObject {
+class IOpenReadWriteFile : public CArkelHeapObject
+{
 public:
-  virtual ~IOpenReadWriteFile() = default;
-  virtual IByteReader* GetByteReader() = 0;
-  virtual IByteWriter* GetByteWriter() = 0;
-  virtual bool IsValid() const = 0;
+    virtual ~IOpenReadWriteFile() = default;
+    virtual IByteReader* GetByteReader() = 0;
+    virtual IByteWriter* GetByteWriter() = 0;
+    virtual bool IsValid() const = 0;
 };
 
 // Writes reach the target only at Commit; deleting without Commit leaves the target as it was.
-class ISafeOpenReadWriteFile : public CArkelHeapObject {
+class ISafeOpenReadWriteFile : public CArkelHeapObject
+{
 public:
-  virtual ~ISafeOpenReadWriteFile() = default;
-  virtual IByteReader* GetByteReader() = 0;
-  virtual IByteWriter* GetByteWriter() = 0;
-  virtual int Commit() = 0;
-  virtual bool IsValid() const = 0;
+    virtual ~ISafeOpenReadWriteFile() = default;
+    virtual IByteReader* GetByteReader() = 0;
+    virtual IByteWriter* GetByteWriter() = 0;
+    virtual int Commit() = 0;
+    virtual bool IsValid() const = 0;
 };
 
 // Native paths: absolute, "/"-separated; a directory path ends in "/".
-class IArkelWinExtensions {
+class IArkelWinExtensions
+{
 public:
-  virtual IVolumeSpec* CreateVolumeSpec(const char16_t* path, int* result) = 0;
-  virtual void GetWinPathOfVolume(const IVolumeSpec* volume, char16_t* path) = 0;
-  virtual IDirSpec* CreateDirSpec(const char16_t* path, int* result) = 0;
-  virtual void GetWinPathOfDir(const IDirSpec* dir, char16_t* path) = 0;
-  virtual IFileSpec* CreateFileSpec(const char16_t* path, int* result) = 0;
-  virtual void GetWinPathOfFile(const IFileSpec* file, char16_t* path) = 0;
-  virtual IFileSpec* CreateAlias(const IFileSpec* target, const IDirSpec* dir, const char16_t* name,
-                                 int* result) = 0;
+    virtual IVolumeSpec* CreateVolumeSpec(const char16_t* path, int* result) = 0;
+    virtual void GetWinPathOfVolume(const IVolumeSpec* volume, char16_t* path) = 0;
+    virtual IDirSpec* CreateDirSpec(const char16_t* path, int* result) = 0;
+    virtual void GetWinPathOfDir(const IDirSpec* dir, char16_t* path) = 0;
+    virtual IFileSpec* CreateFileSpec(const char16_t* path, int* result) = 0;
+    virtual void GetWinPathOfFile(const IFileSpec* file, char16_t* path) = 0;
+    virtual IFileSpec* CreateAlias(const IFileSpec* target, const IDirSpec* dir, const char16_t* name, int* result) = 0;
+
 protected:
-  ~IArkelWinExtensions() = default;
+    ~IArkelWinExtensions() = default;
 };
 
-class IArkel : public CArkelHeapObject {
+class IArkel : public CArkelHeapObject
+{
 public:
-  virtual ~IArkel() = default;
-  virtual bool IsValid() const = 0;
-  virtual int GetStatus() const = 0;
-  virtual IVolumeSpec* LoadVolumeSpec(IByteReader* reader, int64_t* position, int* result) = 0;
-  virtual int SaveVolumeSpec(IByteWriter* writer, int64_t* position, const IVolumeSpec* volume) = 0;
-  virtual IDirSpec* InterpretURL(const char* url, char16_t* leafName, int* result) = 0;
-  virtual int GetFileURL(const IFileSpec* file, char* url) = 0;
-  virtual int GetDirURL(const IDirSpec* dir, char* url) = 0;
-  virtual int IsFileOfType(const TFileType* type, const IFileSpec* file, int* isOfType) = 0;
-  virtual int IsFileNameOfType(const TFileType* type, uint32_t typeCode, const char16_t* name,
-                               int* isOfType) = 0;
-  virtual IOpenReadFile* OpenReadFile(const IFileSpec* file, int* result) = 0;
-  virtual IOpenReadWriteFile* OpenReadWriteFile(const IDirSpec* dir, const char16_t* name, uint32_t creator,
-                                                uint32_t fileType, int* result) = 0;
-  virtual ISafeOpenReadWriteFile* OpenSafeReadWriteFile(const IDirSpec* dir, const char16_t* name,
-                                                        uint32_t creator, uint32_t fileType, int* result) = 0;
-  virtual int MakeValidVolumeName(char16_t* name) = 0;
-  virtual int MakeValidDirName(char16_t* name) = 0;
-  virtual int MakeValidFileName(char16_t* name) = 0;
-  virtual int SplitFileName(const char16_t* name, char16_t* base, char16_t* extension) = 0;
-  virtual IVolumes* GetVolumes(int* result) = 0;
-  virtual IVolumeSpec* GetSystemVolume(int* result) = 0;
-  virtual int GetVolumeProperties(const IVolumeSpec* volume, TVolumeProperties* properties) = 0;
-  virtual int GetVolumeKind(const IVolumeSpec* volume, int* kind) = 0;
-  virtual int GetVolumeInfo(const IVolumeSpec* volume, TVolumeInfo* info) = 0;
-  virtual IDirSpec* GetRootDirectory(const IVolumeSpec* volume, int* result) = 0;
-  virtual int GetChildInfo(const IDirSpec* dir, const char16_t* name, TChildInfo* info) = 0;
-  virtual int GetDirInfo(const IDirSpec* dir, TDirInfo* info) = 0;
-  virtual IDirSpec* CreateChildDirectory(const IDirSpec* dir, const char16_t* name, int* result) = 0;
-  virtual int DeleteDirectory(const IDirSpec* dir) = 0;
-  virtual int DoesChildFileExist(const IDirSpec* dir, const char16_t* name, int* exists) = 0;
-  virtual int DoesChildDirectoryExist(const IDirSpec* dir, const char16_t* name, int* exists) = 0;
-  virtual IFileSpec* GetChildFile(const IDirSpec* dir, const char16_t* name, int* result) = 0;
-  virtual IDirSpec* GetChildDirectory(const IDirSpec* dir, const char16_t* name, int* result) = 0;
-  virtual IDirSpec* GetParentDirectory(const IDirSpec* dir, int* result) = 0;
-  virtual IDirScanner* CreateDirScanner(const IDirSpec* dir, int* result) = 0;
-  virtual int ExchangeFiles(const IFileSpec* first, const IFileSpec* second) = 0;
-  virtual int DeleteFile(const IFileSpec* file) = 0;
-  virtual int GetFileInfo(const IFileSpec* file, TFileInfo* info) = 0;
-  virtual int SetFileInfo(const IFileSpec* file, const TFileInfoUpdate* update) = 0;
-  virtual IDirSpec* GetFileDirectory(const IFileSpec* file, int* result) = 0;
-  virtual int ResolvePossibleAlias(const IFileSpec* alias, IVolumeSpec** volume, IDirSpec** dir,
-                                   IFileSpec** file) = 0;
-  virtual IDirSpec* GetTempDirectory(int* result) = 0;
-  virtual IDirSpec* GetDesktopDirectory(int* result) = 0;
-  virtual IDirSpec* GetDocumentsDirectory(int* result) = 0;
-  virtual IDirSpec* GetUserProfileDirectory(int* result) = 0;
-  virtual IDirSpec* GetUserDataDirectory(const char16_t* folder1, const char16_t* folder2, int* result) = 0;
-  virtual IDirSpec* GetCommonDataDirectory(const char16_t* folder1, const char16_t* folder2, int* result) = 0;
-  virtual IDirSpec* GetApplicationDirectory(char16_t* fileName, int* result) = 0;
-  virtual int ReservedCall() = 0;
-  virtual void* ReservedGetter() = 0;
-  virtual IArkelWinExtensions* GetWinExtensions() = 0;
-  virtual IVolumeSpec* GetVolumeOfRootDirectory(const IDirSpec* dir, int* result) = 0;
-  virtual IOpenReadWriteFile* CreateUniqueTempFile(const IDirSpec* dir, uint32_t fileType, uint32_t creator,
-                                                   const char16_t* extension, IFileSpec** file, int* result) = 0;
-  virtual IDirSpec* CreateUniqueDirectory(const IDirSpec* dir, int* result) = 0;
+    virtual ~IArkel() = default;
+    virtual bool IsValid() const = 0;
+    virtual int GetStatus() const = 0;
+    virtual IVolumeSpec* LoadVolumeSpec(IByteReader* reader, int64_t* position, int* result) = 0;
+    virtual int SaveVolumeSpec(IByteWriter* writer, int64_t* position, const IVolumeSpec* volume) = 0;
+    virtual IDirSpec* InterpretURL(const char* url, char16_t* leafName, int* result) = 0;
+    virtual int GetFileURL(const IFileSpec* file, char* url) = 0;
+    virtual int GetDirURL(const IDirSpec* dir, char* url) = 0;
+    virtual int IsFileOfType(const TFileType* type, const IFileSpec* file, int* isOfType) = 0;
+    virtual int IsFileNameOfType(const TFileType* type, uint32_t typeCode, const char16_t* name, int* isOfType) = 0;
+    virtual IOpenReadFile* OpenReadFile(const IFileSpec* file, int* result) = 0;
+    virtual IOpenReadWriteFile* OpenReadWriteFile(const IDirSpec* dir, const char16_t* name, uint32_t creator,
+                                                  uint32_t fileType, int* result) = 0;
+    virtual ISafeOpenReadWriteFile* OpenSafeReadWriteFile(const IDirSpec* dir, const char16_t* name, uint32_t creator,
+                                                          uint32_t fileType, int* result) = 0;
+    virtual int MakeValidVolumeName(char16_t* name) = 0;
+    virtual int MakeValidDirName(char16_t* name) = 0;
+    virtual int MakeValidFileName(char16_t* name) = 0;
+    virtual int SplitFileName(const char16_t* name, char16_t* base, char16_t* extension) = 0;
+    virtual IVolumes* GetVolumes(int* result) = 0;
+    virtual IVolumeSpec* GetSystemVolume(int* result) = 0;
+    virtual int GetVolumeProperties(const IVolumeSpec* volume, TVolumeProperties* properties) = 0;
+    virtual int GetVolumeKind(const IVolumeSpec* volume, int* kind) = 0;
+    virtual int GetVolumeInfo(const IVolumeSpec* volume, TVolumeInfo* info) = 0;
+    virtual IDirSpec* GetRootDirectory(const IVolumeSpec* volume, int* result) = 0;
+    virtual int GetChildInfo(const IDirSpec* dir, const char16_t* name, TChildInfo* info) = 0;
+    virtual int GetDirInfo(const IDirSpec* dir, TDirInfo* info) = 0;
+    virtual IDirSpec* CreateChildDirectory(const IDirSpec* dir, const char16_t* name, int* result) = 0;
+    virtual int DeleteDirectory(const IDirSpec* dir) = 0;
+    virtual int DoesChildFileExist(const IDirSpec* dir, const char16_t* name, int* exists) = 0;
+    virtual int DoesChildDirectoryExist(const IDirSpec* dir, const char16_t* name, int* exists) = 0;
+    virtual IFileSpec* GetChildFile(const IDirSpec* dir, const char16_t* name, int* result) = 0;
+    virtual IDirSpec* GetChildDirectory(const IDirSpec* dir, const char16_t* name, int* result) = 0;
+    virtual IDirSpec* GetParentDirectory(const IDirSpec* dir, int* result) = 0;
+    virtual IDirScanner* CreateDirScanner(const IDirSpec* dir, int* result) = 0;
+    virtual int ExchangeFiles(const IFileSpec* first, const IFileSpec* second) = 0;
+    virtual int DeleteFile(const IFileSpec* file) = 0;
+    virtual int GetFileInfo(const IFileSpec* file, TFileInfo* info) = 0;
+    virtual int SetFileInfo(const IFileSpec* file, const TFileInfoUpdate* update) = 0;
+    virtual IDirSpec* GetFileDirectory(const IFileSpec* file, int* result) = 0;
+    virtual int ResolvePossibleAlias(const IFileSpec* alias, IVolumeSpec** volume, IDirSpec** dir,
+                                     IFileSpec** file) = 0;
+    virtual IDirSpec* GetTempDirectory(int* result) = 0;
+    virtual IDirSpec* GetDesktopDirectory(int* result) = 0;
+    virtual IDirSpec* GetDocumentsDirectory(int* result) = 0;
+    virtual IDirSpec* GetUserProfileDirectory(int* result) = 0;
+    virtual IDirSpec* GetUserDataDirectory(const char16_t* folder1, const char16_t* folder2, int* result) = 0;
+    virtual IDirSpec* GetCommonDataDirectory(const char16_t* folder1, const char16_t* folder2, int* result) = 0;
+    virtual IDirSpec* GetApplicationDirectory(char16_t* fileName, int* result) = 0;
+    virtual int ReservedCall() = 0;
+    virtual void* ReservedGetter() = 0;
+    virtual IArkelWinExtensions* GetWinExtensions() = 0;
+    virtual IVolumeSpec* GetVolumeOfRootDirectory(const IDirSpec* dir, int* result) = 0;
+    virtual IOpenReadWriteFile* CreateUniqueTempFile(const IDirSpec* dir, uint32_t fileType, uint32_t creator,
+                                                     const char16_t* extension, IFileSpec** file, int* result) = 0;
+    virtual IDirSpec* CreateUniqueDirectory(const IDirSpec* dir, int* result) = 0;
 };
 
-}  // namespace NSArkel
+} // namespace NSArkel

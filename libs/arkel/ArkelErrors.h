@@ -13,18 +13,20 @@
 namespace NSArkelInternals {
 
 template <class X>
-[[noreturn]] void Throw(const std::string& message, const char* objectType = nullptr) {
-  NSCorvel::CExceptionBodyBuilder builder{NSCorvel::CSourceLocation()};
-  builder.AttachException(X(message));
-  if (objectType)
-    builder.SetTargetObjectType(NSCorvel::CShortName(objectType));
-  NSCorvel::ThrowException(builder);
+[[noreturn]] void Throw(const std::string& message, const char* objectType = nullptr)
+{
+    NSCorvel::CExceptionBodyBuilder builder{NSCorvel::CSourceLocation()};
+    builder.AttachException(X(message));
+    if (objectType)
+        builder.SetTargetObjectType(NSCorvel::CShortName(objectType));
+    NSCorvel::ThrowException(builder);
 }
 
-[[noreturn]] inline void ThrowBadAlloc() {
-  NSCorvel::CExceptionBodyBuilder builder{NSCorvel::CSourceLocation()};
-  builder.AttachException(std::bad_alloc());
-  NSCorvel::ThrowException(builder);
+[[noreturn]] inline void ThrowBadAlloc()
+{
+    NSCorvel::CExceptionBodyBuilder builder{NSCorvel::CSourceLocation()};
+    builder.AttachException(std::bad_alloc());
+    NSCorvel::ThrowException(builder);
 }
 
 // Throws the exception that a known errno value stands for; returns for any other value,
@@ -32,9 +34,10 @@ template <class X>
 void ThrowExceptionForKnownErrno(int error);
 
 template <class X>
-[[noreturn]] void ThrowErrno(int error, const std::string& message, const char* objectType = nullptr) {
-  ThrowExceptionForKnownErrno(error);
-  Throw<X>(message, objectType);
+[[noreturn]] void ThrowErrno(int error, const std::string& message, const char* objectType = nullptr)
+{
+    ThrowExceptionForKnownErrno(error);
+    Throw<X>(message, objectType);
 }
 
-}  // namespace NSArkelInternals
+} // namespace NSArkelInternals

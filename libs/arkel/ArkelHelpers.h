@@ -36,4 +36,4 @@ void CopyToBuffer(const std::u16string& text, char16_t* buffer, size_t bufferUni
 // Length of a zero-terminated 16-bit text, at most limit (limit means "too long").
 size_t BoundedLength(const char16_t* text, size_t limit);
 
-}  // namespace NSArkelInternals
+} // namespace NSArkelInternals

@@ -22,345 +22,374 @@ namespace {
 
 constexpr const char* kURLPrefix = "file://";
 
-std::u16string WithSlash(std::u16string path) {
-  if (path.empty() || path.back() != u'/')
-    path += u'/';
-  return path;
+std::u16string WithSlash(std::u16string path)
+{
+    if (path.empty() || path.back() != u'/')
+        path += u'/';
+    return path;
 }
 
-void CloseQuietly(int fd) {
-  if (fd >= 0)
-    ::close(fd);
+void CloseQuietly(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
 }
 
-void UnlinkQuietly(const std::u16string& path) {
-  std::string disk;
-  if (!path.empty() && UTF16ToUTF8(path, disk))
-    ::unlink(disk.c_str());
+void UnlinkQuietly(const std::u16string& path)
+{
+    std::string disk;
+    if (!path.empty() && UTF16ToUTF8(path, disk))
+        ::unlink(disk.c_str());
 }
 
 // Sharing rules between the library's own opens: readers share, a read-write file is exclusive.
 bool TryLock(int fd, int operation) { return ::flock(fd, operation | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
 
-uint64_t SizeOf(int fd) {
-  struct stat info;
-  if (::fstat(fd, &info) != 0)
-    ThrowErrno<XRead>(errno, "GetFileSize failed with unrecognized error type");
-  return uint64_t(info.st_size);
+uint64_t SizeOf(int fd)
+{
+    struct stat info;
+    if (::fstat(fd, &info) != 0)
+        ThrowErrno<XRead>(errno, "GetFileSize failed with unrecognized error type");
+    return uint64_t(info.st_size);
 }
 
 // Reads count bytes at position; answers how many arrived before the end or an error.
-int64_t ReadFully(int fd, int64_t position, int64_t count, void* buffer, int& error) {
-  char* p = static_cast<char*>(buffer);
-  int64_t done = 0;
-  error = 0;
-  while (done < count) {
-    const ssize_t n = ::pread(fd, p + done, size_t(std::min<int64_t>(count - done, 1 << 30)), off_t(position + done));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      error = errno;
-    if (n <= 0)
-      break;
-    done += n;
-  }
-  return done;
+int64_t ReadFully(int fd, int64_t position, int64_t count, void* buffer, int& error)
+{
+    char* p = static_cast<char*>(buffer);
+    int64_t done = 0;
+    error = 0;
+    while (done < count) {
+        const ssize_t n =
+            ::pread(fd, p + done, size_t(std::min<int64_t>(count - done, 1 << 30)), off_t(position + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            error = errno;
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    return done;
 }
 
-}  // namespace
+} // namespace
 
-COpenReadFileImpl::COpenReadFileImpl(const std::u16string& path) {
-  const int fd = ::open(ToDisk(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0)
-    ThrowErrno<XNotFound>(errno, "CreateFile failed with unrecognized error type");
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    Throw<XNotFound>("CreateFile failed: no plain file");
-  }
-  if (!TryLock(fd, LOCK_SH)) {
-    ::close(fd);
-    Throw<XLocked>("file is open for writing");
-  }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  fHandle = fd;
+COpenReadFileImpl::COpenReadFileImpl(const std::u16string& path)
+{
+    const int fd = ::open(ToDisk(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        ThrowErrno<XNotFound>(errno, "CreateFile failed with unrecognized error type");
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        Throw<XNotFound>("CreateFile failed: no plain file");
+    }
+    if (!TryLock(fd, LOCK_SH)) {
+        ::close(fd);
+        Throw<XLocked>("file is open for writing");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    fHandle = fd;
 }
 
 COpenReadFileImpl::~COpenReadFileImpl() { CloseQuietly(fHandle); }
 
-void COpenReadFileImpl::Read(int64_t position, int64_t count, void* buffer) {
-  int error = 0;
-  if (ReadFully(fHandle, position, count, buffer, error) != count)
-    Throw<XRead>("ReadFile failed");
+void COpenReadFileImpl::Read(int64_t position, int64_t count, void* buffer)
+{
+    int error = 0;
+    if (ReadFully(fHandle, position, count, buffer, error) != count)
+        Throw<XRead>("ReadFile failed");
 }
 
 uint64_t COpenReadFileImpl::GetSize() const { return SizeOf(fHandle); }
 
-COpenReadWriteFileImpl::COpenReadWriteFileImpl(const std::u16string& path, EMode mode) {
-  const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | (mode == EMode::kNew ? O_EXCL : 0);
-  const int fd = ::open(ToDisk(path).c_str(), flags, 0666);
-  if (fd < 0)
-    ThrowErrno<XCreate>(errno, "CreateFile failed with unrecognized error type");
-  fHandle = fd;
-  try {
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-      Throw<XCreate>("CreateFile failed: no plain file");
-    Lock();
-    // Emptied only once the file is ours: a refused second open must not destroy the first's data.
-    if (mode == EMode::kReplace && ::ftruncate(fd, 0) != 0)
-      ThrowErrno<XCreate>(errno, "CreateFile failed with unrecognized error type");
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  } catch (...) {
-    CloseQuietly(fHandle);
-    fHandle = -1;
-    throw;
-  }
+COpenReadWriteFileImpl::COpenReadWriteFileImpl(const std::u16string& path, EMode mode)
+{
+    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | (mode == EMode::kNew ? O_EXCL : 0);
+    const int fd = ::open(ToDisk(path).c_str(), flags, 0666);
+    if (fd < 0)
+        ThrowErrno<XCreate>(errno, "CreateFile failed with unrecognized error type");
+    fHandle = fd;
+    try {
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+            Throw<XCreate>("CreateFile failed: no plain file");
+        Lock();
+        // Emptied only once the file is ours: a refused second open must not destroy the first's data.
+        if (mode == EMode::kReplace && ::ftruncate(fd, 0) != 0)
+            ThrowErrno<XCreate>(errno, "CreateFile failed with unrecognized error type");
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    } catch (...) {
+        CloseQuietly(fHandle);
+        fHandle = -1;
+        throw;
+    }
 }
 
-COpenReadWriteFileImpl::COpenReadWriteFileImpl(int handle) : fHandle(handle) {
-  try {
-    Lock();
-  } catch (...) {
-    fHandle = -1;  // the caller still owns the handle
-    throw;
-  }
+COpenReadWriteFileImpl::COpenReadWriteFileImpl(int handle) : fHandle(handle)
+{
+    try {
+        Lock();
+    } catch (...) {
+        fHandle = -1; // the caller still owns the handle
+        throw;
+    }
 }
 
 COpenReadWriteFileImpl::~COpenReadWriteFileImpl() { CloseQuietly(fHandle); }
 
-void COpenReadWriteFileImpl::Lock() {
-  if (!TryLock(fHandle, LOCK_EX))
-    Throw<XLocked>("ThrowExceptionForKnownErrno(sharing violation)");
+void COpenReadWriteFileImpl::Lock()
+{
+    if (!TryLock(fHandle, LOCK_EX))
+        Throw<XLocked>("ThrowExceptionForKnownErrno(sharing violation)");
 }
 
-void COpenReadWriteFileImpl::Read(int64_t position, int64_t count, void* buffer) {
-  const uint64_t size = GetSize();
-  if (uint64_t(count) > size || uint64_t(position) > size - uint64_t(count))
-    Throw<std::range_error>("COpenReadWriteFileImpl::Read start pos beyond file end", "file_handle");
-  if (count == 0)
-    return;
-  int error = 0;
-  if (ReadFully(fHandle, position, count, buffer, error) != count)
-    ThrowErrno<XRead>(error, "ReadFile failed with unrecognized error type");
+void COpenReadWriteFileImpl::Read(int64_t position, int64_t count, void* buffer)
+{
+    const uint64_t size = GetSize();
+    if (uint64_t(count) > size || uint64_t(position) > size - uint64_t(count))
+        Throw<std::range_error>("COpenReadWriteFileImpl::Read start pos beyond file end", "file_handle");
+    if (count == 0)
+        return;
+    int error = 0;
+    if (ReadFully(fHandle, position, count, buffer, error) != count)
+        ThrowErrno<XRead>(error, "ReadFile failed with unrecognized error type");
 }
 
-void COpenReadWriteFileImpl::Write(int64_t position, int64_t count, const void* data) {
-  const char* p = static_cast<const char*>(data);
-  int64_t done = 0;
-  while (done < count) {
-    const ssize_t n =
-        ::pwrite(fHandle, p + done, size_t(std::min<int64_t>(count - done, 1 << 30)), off_t(position + done));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      ThrowErrno<XWrite>(n < 0 ? errno : 0, "WriteFile failed with unrecognized error type");
-    done += n;
-  }
+void COpenReadWriteFileImpl::Write(int64_t position, int64_t count, const void* data)
+{
+    const char* p = static_cast<const char*>(data);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t n =
+            ::pwrite(fHandle, p + done, size_t(std::min<int64_t>(count - done, 1 << 30)), off_t(position + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ThrowErrno<XWrite>(n < 0 ? errno : 0, "WriteFile failed with unrecognized error type");
+        done += n;
+    }
 }
 
 uint64_t COpenReadWriteFileImpl::GetSize() const { return SizeOf(fHandle); }
 
-void COpenReadWriteFileImpl::SyncAndClose() {
-  int error = ::fsync(fHandle) != 0 ? errno : 0;
-  if (::close(fHandle) != 0 && error == 0)
-    error = errno;
-  fHandle = -1;
-  if (error != 0)
-    ThrowErrno<XWrite>(error, "the written data cannot be flushed");
+void COpenReadWriteFileImpl::SyncAndClose()
+{
+    int error = ::fsync(fHandle) != 0 ? errno : 0;
+    if (::close(fHandle) != 0 && error == 0)
+        error = errno;
+    fHandle = -1;
+    if (error != 0)
+        ThrowErrno<XWrite>(error, "the written data cannot be flushed");
 }
 
 CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& directory, const std::u16string& name)
-    : fDirectory(directory), fTarget(directory + name) {
-  if (!IsValidComponent(name) || !IsValidFilePath(fTarget))
-    Throw<XCreate>("IsValidPath failed");
-  struct stat info;
-  std::string disk = ToDisk(fTarget);
-  if (::stat(disk.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode))
-      Throw<XCreate>("target is no plain file");
-    struct stat link;
-    if (::lstat(disk.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      // Replace the file that the link names, not the link itself.
-      char resolved[PATH_MAX];
-      std::u16string real;
-      if (!::realpath(disk.c_str(), resolved) || !UTF8ToUTF16(resolved, real) || !IsValidFilePath(real))
-        Throw<XCreate>("the file behind the link cannot be replaced");
-      fTarget = real;
-      fDirectory = GetPathDirectory(real);
-      disk = resolved;
+    : fDirectory(directory), fTarget(directory + name)
+{
+    if (!IsValidComponent(name) || !IsValidFilePath(fTarget))
+        Throw<XCreate>("IsValidPath failed");
+    struct stat info;
+    std::string disk = ToDisk(fTarget);
+    if (::stat(disk.c_str(), &info) == 0) {
+        if (!S_ISREG(info.st_mode))
+            Throw<XCreate>("target is no plain file");
+        struct stat link;
+        if (::lstat(disk.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            // Replace the file that the link names, not the link itself.
+            char resolved[PATH_MAX];
+            std::u16string real;
+            if (!::realpath(disk.c_str(), resolved) || !UTF8ToUTF16(resolved, real) || !IsValidFilePath(real))
+                Throw<XCreate>("the file behind the link cannot be replaced");
+            fTarget = real;
+            fDirectory = GetPathDirectory(real);
+            disk = resolved;
+        }
+        if ((info.st_mode & 0222) == 0)
+            Throw<XLocked>("file is read only");
+        if (::access(disk.c_str(), W_OK) != 0)
+            ThrowErrno<XPermission>(errno, "file is not writable");
+        int fd = -1;
+        fTemporary = fDirectory + CreateUniqueTempFile(fDirectory, TemporaryExtensionFor(fTarget), &fd);
+        try {
+            // The replacement keeps the old file's permissions and, where allowed, its owner.
+            ::fchmod(fd, info.st_mode & 07777);
+            if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
+                // not the owner: the new file stays ours
+            }
+            fFile = std::make_unique<COpenReadWriteFileImpl>(fd);
+        } catch (...) {
+            ::close(fd);
+            UnlinkQuietly(fTemporary);
+            throw;
+        }
+        fReplacing = true;
+    } else {
+        if (!WinIsValidName(name))
+            Throw<XCreate>("IsValidName failed");
+        fFile = std::make_unique<COpenReadWriteFileImpl>(fTarget, COpenReadWriteFileImpl::EMode::kNew);
     }
-    if ((info.st_mode & 0222) == 0)
-      Throw<XLocked>("file is read only");
-    if (::access(disk.c_str(), W_OK) != 0)
-      ThrowErrno<XPermission>(errno, "file is not writable");
-    int fd = -1;
-    fTemporary = fDirectory + CreateUniqueTempFile(fDirectory, TemporaryExtensionFor(fTarget), &fd);
+}
+
+CSafeOpenReadWriteFileImpl::~CSafeOpenReadWriteFileImpl()
+{
+    if (!fFile)
+        return;
+    fFile.reset();
+    UnlinkQuietly(fReplacing ? fTemporary : fTarget);
+}
+
+COpenReadWriteFileImpl& CSafeOpenReadWriteFileImpl::File() const
+{
+    if (!fFile)
+        Throw<XIllegalCallSequence>("the safe file is committed");
+    return *fFile;
+}
+
+void CSafeOpenReadWriteFileImpl::Read(int64_t position, int64_t count, void* buffer)
+{
+    File().Read(position, count, buffer);
+}
+
+void CSafeOpenReadWriteFileImpl::Write(int64_t position, int64_t count, const void* data)
+{
+    COpenReadWriteFileImpl& file = File();
     try {
-      // The replacement keeps the old file's permissions and, where allowed, its owner.
-      ::fchmod(fd, info.st_mode & 07777);
-      if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
-        // not the owner: the new file stays ours
-      }
-      fFile = std::make_unique<COpenReadWriteFileImpl>(fd);
+        file.Write(position, count, data);
     } catch (...) {
-      ::close(fd);
-      UnlinkQuietly(fTemporary);
-      throw;
+        fWriteFailed = true;
+        throw;
     }
-    fReplacing = true;
-  } else {
-    if (!WinIsValidName(name))
-      Throw<XCreate>("IsValidName failed");
-    fFile = std::make_unique<COpenReadWriteFileImpl>(fTarget, COpenReadWriteFileImpl::EMode::kNew);
-  }
-}
-
-CSafeOpenReadWriteFileImpl::~CSafeOpenReadWriteFileImpl() {
-  if (!fFile)
-    return;
-  fFile.reset();
-  UnlinkQuietly(fReplacing ? fTemporary : fTarget);
-}
-
-COpenReadWriteFileImpl& CSafeOpenReadWriteFileImpl::File() const {
-  if (!fFile)
-    Throw<XIllegalCallSequence>("the safe file is committed");
-  return *fFile;
-}
-
-void CSafeOpenReadWriteFileImpl::Read(int64_t position, int64_t count, void* buffer) {
-  File().Read(position, count, buffer);
-}
-
-void CSafeOpenReadWriteFileImpl::Write(int64_t position, int64_t count, const void* data) {
-  COpenReadWriteFileImpl& file = File();
-  try {
-    file.Write(position, count, data);
-  } catch (...) {
-    fWriteFailed = true;
-    throw;
-  }
 }
 
 uint64_t CSafeOpenReadWriteFileImpl::GetSize() const { return File().GetSize(); }
 
-void CSafeOpenReadWriteFileImpl::Commit() {
-  File();
-  // The open file is dropped first: whatever happens below, destruction deletes nothing more.
-  std::unique_ptr<COpenReadWriteFileImpl> file = std::move(fFile);
-  try {
-    if (fWriteFailed)
-      Throw<XWrite>("an earlier write failed: the file is incomplete");
-    file->SyncAndClose();
-    if (fReplacing && ::rename(ToDisk(fTemporary).c_str(), ToDisk(fTarget).c_str()) != 0)
-      ThrowErrno<XWrite>(errno, "the new file cannot replace the target");
-  } catch (...) {
-    // The target keeps its old bytes, and nothing of the attempt stays behind.
-    UnlinkQuietly(fReplacing ? fTemporary : fTarget);
-    throw;
-  }
-  SyncDirectory(fDirectory);
-}
-
-CDirScannerImpl::CDirScannerImpl(const std::u16string& directory) {
-  std::string disk;
-  if (!UTF16ToUTF8(directory, disk))
-    return;
-  fDir = ::opendir(disk.c_str());
-  if (!fDir)
-    return;  // an unreadable or vanished directory scans as empty
-  fDone = false;
-  Advance();
-}
-
-CDirScannerImpl::~CDirScannerImpl() {
-  if (fDir)
-    ::closedir(fDir);
-}
-
-void CDirScannerImpl::Advance() {
-  // Lists plain files and directories (links followed) whose names are UTF-8 text.
-  while (dirent* entry = ::readdir(fDir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..")
-      continue;
-    std::u16string text;
-    if (!UTF8ToUTF16(name, text) || text.size() >= kNameBufferUnits)
-      continue;
-    struct statx info{};
-    if (::statx(::dirfd(fDir), entry->d_name, 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
-      continue;
-    NSArkel::TChildInfo child{};
-    const int hidden = name[0] == '.' ? 1 : 0;
-    const int readOnly = (info.stx_mode & 0222) == 0 ? 1 : 0;
-    if (S_ISDIR(info.stx_mode)) {
-      child.fKind = NSArkel::kChildKindDirectory;
-      child.fDirInfo = {hidden, readOnly, 0};
-    } else if (S_ISREG(info.stx_mode)) {
-      child.fKind = NSArkel::kChildKindFile;
-      child.fFileInfo.fHidden = hidden;
-      child.fFileInfo.fReadOnly = readOnly;
-      const statx_timestamp& born = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
-      child.fFileInfo.fCreationTime = FileTimeFromTimespec({time_t(born.tv_sec), long(born.tv_nsec)});
-      child.fFileInfo.fModificationTime =
-          FileTimeFromTimespec({time_t(info.stx_mtime.tv_sec), long(info.stx_mtime.tv_nsec)});
-      child.fFileInfo.fSize = info.stx_size;
-    } else {
-      continue;
+void CSafeOpenReadWriteFileImpl::Commit()
+{
+    File();
+    // The open file is dropped first: whatever happens below, destruction deletes nothing more.
+    std::unique_ptr<COpenReadWriteFileImpl> file = std::move(fFile);
+    try {
+        if (fWriteFailed)
+            Throw<XWrite>("an earlier write failed: the file is incomplete");
+        file->SyncAndClose();
+        if (fReplacing && ::rename(ToDisk(fTemporary).c_str(), ToDisk(fTarget).c_str()) != 0)
+            ThrowErrno<XWrite>(errno, "the new file cannot replace the target");
+    } catch (...) {
+        // The target keeps its old bytes, and nothing of the attempt stays behind.
+        UnlinkQuietly(fReplacing ? fTemporary : fTarget);
+        throw;
     }
-    fName = text;
-    fInfo = child;
-    return;
-  }
-  fDone = true;
+    SyncDirectory(fDirectory);
 }
 
-void CDirScannerImpl::GetCurrent(char16_t* name, NSArkel::TChildInfo* info) const {
-  if (fDone)
-    Throw<XIllegalCallSequence>("the scan is exhausted");
-  CopyToBuffer(fName, name, kNameBufferUnits);
-  info->fKind = fInfo.fKind;
-  if (fInfo.fKind == NSArkel::kChildKindDirectory)
-    info->fDirInfo = fInfo.fDirInfo;
-  else
-    info->fFileInfo = fInfo.fFileInfo;
+CDirScannerImpl::CDirScannerImpl(const std::u16string& directory)
+{
+    std::string disk;
+    if (!UTF16ToUTF8(directory, disk))
+        return;
+    fDir = ::opendir(disk.c_str());
+    if (!fDir)
+        return; // an unreadable or vanished directory scans as empty
+    fDone = false;
+    Advance();
 }
 
-void CDirScannerImpl::Next() {
-  if (fDone)
-    Throw<XIllegalCallSequence>("the scan is exhausted");
-  Advance();
+CDirScannerImpl::~CDirScannerImpl()
+{
+    if (fDir)
+        ::closedir(fDir);
+}
+
+void CDirScannerImpl::Advance()
+{
+    // Lists plain files and directories (links followed) whose names are UTF-8 text.
+    while (dirent* entry = ::readdir(fDir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        std::u16string text;
+        if (!UTF8ToUTF16(name, text) || text.size() >= kNameBufferUnits)
+            continue;
+        struct statx info
+        {};
+        if (::statx(::dirfd(fDir), entry->d_name, 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
+            continue;
+        NSArkel::TChildInfo child{};
+        const int hidden = name[0] == '.' ? 1 : 0;
+        const int readOnly = (info.stx_mode & 0222) == 0 ? 1 : 0;
+        if (S_ISDIR(info.stx_mode)) {
+            child.fKind = NSArkel::kChildKindDirectory;
+            child.fDirInfo = {hidden, readOnly, 0};
+        } else if (S_ISREG(info.stx_mode)) {
+            child.fKind = NSArkel::kChildKindFile;
+            child.fFileInfo.fHidden = hidden;
+            child.fFileInfo.fReadOnly = readOnly;
+            const statx_timestamp& born = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
+            child.fFileInfo.fCreationTime = FileTimeFromTimespec({time_t(born.tv_sec), long(born.tv_nsec)});
+            child.fFileInfo.fModificationTime =
+                FileTimeFromTimespec({time_t(info.stx_mtime.tv_sec), long(info.stx_mtime.tv_nsec)});
+            child.fFileInfo.fSize = info.stx_size;
+        } else {
+            continue;
+        }
+        fName = text;
+        fInfo = child;
+        return;
+    }
+    fDone = true;
+}
+
+void CDirScannerImpl::GetCurrent(char16_t* name, NSArkel::TChildInfo* info) const
+{
+    if (fDone)
+        Throw<XIllegalCallSequence>("the scan is exhausted");
+    CopyToBuffer(fName, name, kNameBufferUnits);
+    info->fKind = fInfo.fKind;
+    if (fInfo.fKind == NSArkel::kChildKindDirectory)
+        info->fDirInfo = fInfo.fDirInfo;
+    else
+        info->fFileInfo = fInfo.fFileInfo;
+}
+
+void CDirScannerImpl::Next()
+{
+    if (fDone)
+        Throw<XIllegalCallSequence>("the scan is exhausted");
+    Advance();
 }
 
 // CArkelImpl
 
-std::u16string CArkelImpl::LoadVolumeSpec(NSArkel::IByteReader* reader, int64_t* position) const {
-  return CanonicalVolumePath(LoadPath(reader, position));
+std::u16string CArkelImpl::LoadVolumeSpec(NSArkel::IByteReader* reader, int64_t* position) const
+{
+    return CanonicalVolumePath(LoadPath(reader, position));
 }
 
-void CArkelImpl::SaveVolumeSpec(NSArkel::IByteWriter* writer, int64_t* position, const std::u16string& volume) const {
-  SavePath(writer, position, volume);
+void CArkelImpl::SaveVolumeSpec(NSArkel::IByteWriter* writer, int64_t* position, const std::u16string& volume) const
+{
+    SavePath(writer, position, volume);
 }
 
-std::u16string CArkelImpl::InterpretURL(const std::string& url, char16_t* leafName) const {
-  leafName[0] = 0;
-  std::u16string path;
-  if (!UTF8ToUTF16(url.substr(std::char_traits<char>::length(kURLPrefix)), path))
-    Throw<XFormatViolation>("CArkelImpl::InterpretURL URL is no UTF-8 text");
-  if (!path.empty() && path.back() == u'/') {
-    if (!IsValidPath(path) || !DoesDirExist(path))
-      Throw<XNotFound>("CArkelImpl::InterpretURL Non valid file path or dir does not exist");
-    return CanonicalDirPath(path);
-  }
-  std::u16string directory, leaf;
-  SplitPath(path, directory, leaf);
-  if (directory.empty())
-    Throw<XNotFound>("");
-  CopyToBuffer(leaf, leafName, kNameBufferUnits);
-  if (!IsValidPath(directory) || !DoesDirExist(directory))
-    Throw<XNotFound>("CArkelImpl::InterpretURL Non valid dir path or dir does not exist");
-  return CanonicalDirPath(directory);
+std::u16string CArkelImpl::InterpretURL(const std::string& url, char16_t* leafName) const
+{
+    leafName[0] = 0;
+    std::u16string path;
+    if (!UTF8ToUTF16(url.substr(std::char_traits<char>::length(kURLPrefix)), path))
+        Throw<XFormatViolation>("CArkelImpl::InterpretURL URL is no UTF-8 text");
+    if (!path.empty() && path.back() == u'/') {
+        if (!IsValidPath(path) || !DoesDirExist(path))
+            Throw<XNotFound>("CArkelImpl::InterpretURL Non valid file path or dir does not exist");
+        return CanonicalDirPath(path);
+    }
+    std::u16string directory, leaf;
+    SplitPath(path, directory, leaf);
+    if (directory.empty())
+        Throw<XNotFound>("");
+    CopyToBuffer(leaf, leafName, kNameBufferUnits);
+    if (!IsValidPath(directory) || !DoesDirExist(directory))
+        Throw<XNotFound>("CArkelImpl::InterpretURL Non valid dir path or dir does not exist");
+    return CanonicalDirPath(directory);
 }
 
 std::string CArkelImpl::GetFileURL(const std::u16string& file) const { return kURLPrefix + ToDisk(file); }
@@ -368,238 +397,264 @@ std::string CArkelImpl::GetDirURL(const std::u16string& dir) const { return kURL
 
 std::u16string CArkelImpl::CreateVolumeSpec(const std::u16string& path) const { return CanonicalVolumePath(path); }
 
-std::u16string CArkelImpl::CreateDirSpec(const std::u16string& path) const {
-  if (!IsValidPath(path))
-    Throw<std::invalid_argument>("");
-  if (!DoesDirExist(path))
-    Throw<XNotFound>("CArkelImpl::WinExtensions_CreateDirSpec taret is not a directory");
-  return CanonicalDirPath(path);
+std::u16string CArkelImpl::CreateDirSpec(const std::u16string& path) const
+{
+    if (!IsValidPath(path))
+        Throw<std::invalid_argument>("");
+    if (!DoesDirExist(path))
+        Throw<XNotFound>("CArkelImpl::WinExtensions_CreateDirSpec taret is not a directory");
+    return CanonicalDirPath(path);
 }
 
 std::u16string CArkelImpl::CreateFileSpec(const std::u16string& path) const { return CanonicalFilePath(path); }
 
-bool CArkelImpl::IsFileOfType(const std::u16string& extensions, const std::u16string& file) const {
-  std::u16string directory, name;
-  SplitPath(file, directory, name);
-  return WinIsExtensionInList(extensions, name);
+bool CArkelImpl::IsFileOfType(const std::u16string& extensions, const std::u16string& file) const
+{
+    std::u16string directory, name;
+    SplitPath(file, directory, name);
+    return WinIsExtensionInList(extensions, name);
 }
 
-bool CArkelImpl::IsFileNameOfType(const std::u16string& extensions, const std::u16string& name) const {
-  return WinIsExtensionInList(extensions, name);
+bool CArkelImpl::IsFileNameOfType(const std::u16string& extensions, const std::u16string& name) const
+{
+    return WinIsExtensionInList(extensions, name);
 }
 
-std::u16string CArkelImpl::MakeValidVolumeName(const std::u16string& text) const {
-  const std::u16string path = WithSlash(text);
-  if (!IsValidDirPath(path))
-    Throw<std::invalid_argument>("IsValidVolumePath volume path is invalid");
-  return path;
+std::u16string CArkelImpl::MakeValidVolumeName(const std::u16string& text) const
+{
+    const std::u16string path = WithSlash(text);
+    if (!IsValidDirPath(path))
+        Throw<std::invalid_argument>("IsValidVolumePath volume path is invalid");
+    return path;
 }
 
-std::u16string CArkelImpl::MakeValidFileName(const std::u16string& text) const {
-  std::u16string name = WinMakeValidName(text, 0, 260);
-  // The file system also limits a name to 255 UTF-8 bytes: shorten the base, keep the extension.
-  std::string disk;
-  while (UTF16ToUTF8(name, disk) && disk.size() > kMaxComponentBytes)
-    name = WinTruncateFileName(name, name.size() - 1);
-  return name;
+std::u16string CArkelImpl::MakeValidFileName(const std::u16string& text) const
+{
+    std::u16string name = WinMakeValidName(text, 0, 260);
+    // The file system also limits a name to 255 UTF-8 bytes: shorten the base, keep the extension.
+    std::string disk;
+    while (UTF16ToUTF8(name, disk) && disk.size() > kMaxComponentBytes)
+        name = WinTruncateFileName(name, name.size() - 1);
+    return name;
 }
 
-void CArkelImpl::SplitFileName(const std::u16string& name, std::u16string& base, std::u16string& extension) const {
-  WinSplitFileName(name, base, extension);
+void CArkelImpl::SplitFileName(const std::u16string& name, std::u16string& base, std::u16string& extension) const
+{
+    WinSplitFileName(name, base, extension);
 }
 
-std::unique_ptr<COpenReadFileImpl> CArkelImpl::OpenReadFile(const std::u16string& file) const {
-  return std::make_unique<COpenReadFileImpl>(file);
+std::unique_ptr<COpenReadFileImpl> CArkelImpl::OpenReadFile(const std::u16string& file) const
+{
+    return std::make_unique<COpenReadFileImpl>(file);
 }
 
 std::unique_ptr<COpenReadWriteFileImpl> CArkelImpl::OpenReadWriteFile(const std::u16string& dir,
-                                                                      const std::u16string& name) const {
-  const std::u16string path = dir + name;
-  if (!IsValidComponent(name) || !IsValidFilePath(path))
-    Throw<XCreate>("IsValidPath failed");
-  if (!DoesFileExist(path) && !WinIsValidName(name))
-    Throw<XCreate>("IsValidName failed");
-  return std::make_unique<COpenReadWriteFileImpl>(path, COpenReadWriteFileImpl::EMode::kReplace);
+                                                                      const std::u16string& name) const
+{
+    const std::u16string path = dir + name;
+    if (!IsValidComponent(name) || !IsValidFilePath(path))
+        Throw<XCreate>("IsValidPath failed");
+    if (!DoesFileExist(path) && !WinIsValidName(name))
+        Throw<XCreate>("IsValidName failed");
+    return std::make_unique<COpenReadWriteFileImpl>(path, COpenReadWriteFileImpl::EMode::kReplace);
 }
 
 std::unique_ptr<CSafeOpenReadWriteFileImpl> CArkelImpl::OpenSafeReadWriteFile(const std::u16string& dir,
-                                                                              const std::u16string& name) const {
-  return std::make_unique<CSafeOpenReadWriteFileImpl>(dir, name);
+                                                                              const std::u16string& name) const
+{
+    return std::make_unique<CSafeOpenReadWriteFileImpl>(dir, name);
 }
 
-std::unique_ptr<COpenReadWriteFileImpl> CArkelImpl::CreateUniqueTempFile(const std::u16string& dir,
-                                                                         const std::u16string& extension,
-                                                                         std::u16string& file) const {
-  int fd = -1;
-  const std::u16string path = dir + NSArkelInternals::CreateUniqueTempFile(dir, extension, &fd);
-  std::unique_ptr<COpenReadWriteFileImpl> open;
-  try {
-    open = std::make_unique<COpenReadWriteFileImpl>(fd);
-  } catch (...) {
-    ::close(fd);  // not taken over
-    UnlinkQuietly(path);
-    throw;
-  }
-  try {
-    file = CanonicalFilePath(path);
-  } catch (...) {
-    open.reset();
-    UnlinkQuietly(path);
-    throw;
-  }
-  return open;
+std::unique_ptr<COpenReadWriteFileImpl>
+CArkelImpl::CreateUniqueTempFile(const std::u16string& dir, const std::u16string& extension, std::u16string& file) const
+{
+    int fd = -1;
+    const std::u16string path = dir + NSArkelInternals::CreateUniqueTempFile(dir, extension, &fd);
+    std::unique_ptr<COpenReadWriteFileImpl> open;
+    try {
+        open = std::make_unique<COpenReadWriteFileImpl>(fd);
+    } catch (...) {
+        ::close(fd); // not taken over
+        UnlinkQuietly(path);
+        throw;
+    }
+    try {
+        file = CanonicalFilePath(path);
+    } catch (...) {
+        open.reset();
+        UnlinkQuietly(path);
+        throw;
+    }
+    return open;
 }
 
 std::vector<std::u16string> CArkelImpl::GetVolumes() const { return GetLogicalVolumes(); }
 std::u16string CArkelImpl::GetSystemVolume() const { return CanonicalVolumePath(u"/"); }
 
-NSArkel::TVolumeProperties CArkelImpl::GetVolumeProperties(const std::u16string& volume) const {
-  return NSArkelInternals::GetVolumeProperties(volume);
+NSArkel::TVolumeProperties CArkelImpl::GetVolumeProperties(const std::u16string& volume) const
+{
+    return NSArkelInternals::GetVolumeProperties(volume);
 }
 
 int CArkelImpl::GetVolumeKind(const std::u16string& volume) const { return NSArkelInternals::GetVolumeKind(volume); }
 
-NSArkel::TVolumeInfo CArkelImpl::GetVolumeInfo(const std::u16string& volume) const {
-  return NSArkelInternals::GetVolumeInfo(volume);
+NSArkel::TVolumeInfo CArkelImpl::GetVolumeInfo(const std::u16string& volume) const
+{
+    return NSArkelInternals::GetVolumeInfo(volume);
 }
 
 std::u16string CArkelImpl::GetRootDirectory(const std::u16string& volume) const { return CanonicalDirPath(volume); }
 
-bool CArkelImpl::GetVolumeOfRootDirectory(const std::u16string& dir, std::u16string& volume) const {
-  if (IsVolumePath(dir)) {
-    volume = CanonicalVolumePath(dir);
-    return true;
-  }
-  if (HasDirParentDirectory(dir))
-    Throw<std::invalid_argument>("HasDirParentDirectory dir is not root directory");
-  return false;
+bool CArkelImpl::GetVolumeOfRootDirectory(const std::u16string& dir, std::u16string& volume) const
+{
+    if (IsVolumePath(dir)) {
+        volume = CanonicalVolumePath(dir);
+        return true;
+    }
+    if (HasDirParentDirectory(dir))
+        Throw<std::invalid_argument>("HasDirParentDirectory dir is not root directory");
+    return false;
 }
 
-bool CArkelImpl::GetChildInfo(const std::u16string& dir, const std::u16string& name,
-                              NSArkel::TChildInfo& info) const {
-  const std::u16string path = dir + name;
-  if (!IsValidFilePath(path))
+bool CArkelImpl::GetChildInfo(const std::u16string& dir, const std::u16string& name, NSArkel::TChildInfo& info) const
+{
+    const std::u16string path = dir + name;
+    if (!IsValidFilePath(path))
+        return false;
+    if (DoesDirExist(path)) {
+        info.fKind = NSArkel::kChildKindDirectory;
+        info.fDirInfo = NSArkelInternals::GetDirInfo(CanonicalDirPath(path));
+        return true;
+    }
+    if (DoesFileExist(path)) {
+        info.fKind = NSArkel::kChildKindFile;
+        info.fFileInfo = NSArkelInternals::GetFileInfo(CanonicalFilePath(path));
+        return true;
+    }
     return false;
-  if (DoesDirExist(path)) {
-    info.fKind = NSArkel::kChildKindDirectory;
-    info.fDirInfo = NSArkelInternals::GetDirInfo(CanonicalDirPath(path));
-    return true;
-  }
-  if (DoesFileExist(path)) {
-    info.fKind = NSArkel::kChildKindFile;
-    info.fFileInfo = NSArkelInternals::GetFileInfo(CanonicalFilePath(path));
-    return true;
-  }
-  return false;
 }
 
 NSArkel::TDirInfo CArkelImpl::GetDirInfo(const std::u16string& dir) const { return NSArkelInternals::GetDirInfo(dir); }
 
-std::u16string CArkelImpl::CreateChildDirectory(const std::u16string& dir, const std::u16string& name) const {
-  const std::u16string path = dir + name + u"/";
-  if (!IsValidNewName(name) || !IsValidDirPath(path) || ::mkdir(ToDisk(path).c_str(), 0777) != 0)
-    Throw<XCreate>("CreateDirectory failed");
-  return CanonicalDirPath(path);
+std::u16string CArkelImpl::CreateChildDirectory(const std::u16string& dir, const std::u16string& name) const
+{
+    const std::u16string path = dir + name + u"/";
+    if (!IsValidNewName(name) || !IsValidDirPath(path) || ::mkdir(ToDisk(path).c_str(), 0777) != 0)
+        Throw<XCreate>("CreateDirectory failed");
+    return CanonicalDirPath(path);
 }
 
-void CArkelImpl::DeleteDirectory(const std::u16string& dir) const {
-  if (::rmdir(ToDisk(dir).c_str()) != 0)
-    ThrowErrno<XDelete>(errno, "RemoveDirectory failed with unrecognized error type");
+void CArkelImpl::DeleteDirectory(const std::u16string& dir) const
+{
+    if (::rmdir(ToDisk(dir).c_str()) != 0)
+        ThrowErrno<XDelete>(errno, "RemoveDirectory failed with unrecognized error type");
 }
 
-bool CArkelImpl::DoesChildFileExist(const std::u16string& dir, const std::u16string& name) const {
-  return IsValidFilePath(dir + name) && DoesFileExist(dir + name);
+bool CArkelImpl::DoesChildFileExist(const std::u16string& dir, const std::u16string& name) const
+{
+    return IsValidFilePath(dir + name) && DoesFileExist(dir + name);
 }
 
-bool CArkelImpl::DoesChildDirectoryExist(const std::u16string& dir, const std::u16string& name) const {
-  return IsValidDirPath(dir + name + u"/") && DoesDirExist(dir + name + u"/");
+bool CArkelImpl::DoesChildDirectoryExist(const std::u16string& dir, const std::u16string& name) const
+{
+    return IsValidDirPath(dir + name + u"/") && DoesDirExist(dir + name + u"/");
 }
 
-bool CArkelImpl::GetChildFile(const std::u16string& dir, const std::u16string& name, std::u16string& file) const {
-  if (!DoesChildFileExist(dir, name))
-    return false;
-  file = CanonicalFilePath(dir + name);
-  return true;
-}
-
-bool CArkelImpl::GetChildDirectory(const std::u16string& dir, const std::u16string& name,
-                                   std::u16string& child) const {
-  if (name == u"..")
-    return GetParentDirectory(dir, child);
-  if (name == u".") {
-    child = dir;
+bool CArkelImpl::GetChildFile(const std::u16string& dir, const std::u16string& name, std::u16string& file) const
+{
+    if (!DoesChildFileExist(dir, name))
+        return false;
+    file = CanonicalFilePath(dir + name);
     return true;
-  }
-  if (!DoesChildDirectoryExist(dir, name))
-    return false;
-  child = CanonicalDirPath(dir + name + u"/");
-  return true;
 }
 
-bool CArkelImpl::GetParentDirectory(const std::u16string& dir, std::u16string& parent) const {
-  if (!HasDirParentDirectory(dir))
-    return false;
-  parent = CanonicalDirPath(GetDirParentDirectory(dir));
-  return true;
+bool CArkelImpl::GetChildDirectory(const std::u16string& dir, const std::u16string& name, std::u16string& child) const
+{
+    if (name == u"..")
+        return GetParentDirectory(dir, child);
+    if (name == u".") {
+        child = dir;
+        return true;
+    }
+    if (!DoesChildDirectoryExist(dir, name))
+        return false;
+    child = CanonicalDirPath(dir + name + u"/");
+    return true;
 }
 
-std::u16string CArkelImpl::GetFileDirectory(const std::u16string& file) const {
-  return CanonicalDirPath(GetPathDirectory(file));
+bool CArkelImpl::GetParentDirectory(const std::u16string& dir, std::u16string& parent) const
+{
+    if (!HasDirParentDirectory(dir))
+        return false;
+    parent = CanonicalDirPath(GetDirParentDirectory(dir));
+    return true;
 }
 
-std::unique_ptr<CDirScannerImpl> CArkelImpl::CreateDirScanner(const std::u16string& dir) const {
-  return std::make_unique<CDirScannerImpl>(dir);
+std::u16string CArkelImpl::GetFileDirectory(const std::u16string& file) const
+{
+    return CanonicalDirPath(GetPathDirectory(file));
 }
 
-std::u16string CArkelImpl::CreateUniqueDirectory(const std::u16string& dir) const {
-  return CanonicalDirPath(dir + NSArkelInternals::CreateUniqueDirectory(dir) + u"/");
+std::unique_ptr<CDirScannerImpl> CArkelImpl::CreateDirScanner(const std::u16string& dir) const
+{
+    return std::make_unique<CDirScannerImpl>(dir);
 }
 
-void CArkelImpl::ExchangeFiles(const std::u16string& a, const std::u16string& b) const {
-  NSArkelInternals::ExchangeFiles(a, b);
+std::u16string CArkelImpl::CreateUniqueDirectory(const std::u16string& dir) const
+{
+    return CanonicalDirPath(dir + NSArkelInternals::CreateUniqueDirectory(dir) + u"/");
+}
+
+void CArkelImpl::ExchangeFiles(const std::u16string& a, const std::u16string& b) const
+{
+    NSArkelInternals::ExchangeFiles(a, b);
 }
 
 void CArkelImpl::DeleteFile(const std::u16string& file) const { NSArkelInternals::DeleteFile(file); }
 
-NSArkel::TFileInfo CArkelImpl::GetFileInfo(const std::u16string& file) const {
-  return NSArkelInternals::GetFileInfo(file);
+NSArkel::TFileInfo CArkelImpl::GetFileInfo(const std::u16string& file) const
+{
+    return NSArkelInternals::GetFileInfo(file);
 }
 
-void CArkelImpl::SetFileInfo(const std::u16string& file, const NSArkel::TFileInfoUpdate& update) const {
-  NSArkelInternals::SetFileInfo(file, update);
+void CArkelImpl::SetFileInfo(const std::u16string& file, const NSArkel::TFileInfoUpdate& update) const
+{
+    NSArkelInternals::SetFileInfo(file, update);
 }
 
 std::u16string CArkelImpl::CreateAlias(const std::u16string& source, const std::u16string& dir,
-                                       const std::u16string& name) const {
-  if (!DoesFileExist(source))
-    Throw<XNotFound>("CArkelImpl::CreateAlias source file does not exist");
-  const std::u16string alias = dir + name + u".lnk";
-  if (!IsValidNewName(name + u".lnk") || !IsValidFilePath(alias))
-    Throw<XCreate>("CArkelImpl::CreateAlias alias name is invalid");
-  WriteAliasFile(source, alias);
-  return CanonicalFilePath(alias);
+                                       const std::u16string& name) const
+{
+    if (!DoesFileExist(source))
+        Throw<XNotFound>("CArkelImpl::CreateAlias source file does not exist");
+    const std::u16string alias = dir + name + u".lnk";
+    if (!IsValidNewName(name + u".lnk") || !IsValidFilePath(alias))
+        Throw<XCreate>("CArkelImpl::CreateAlias alias name is invalid");
+    WriteAliasFile(source, alias);
+    return CanonicalFilePath(alias);
 }
 
 void CArkelImpl::ResolvePossibleAlias(const std::u16string& file, std::u16string& volume, std::u16string& dir,
-                                      std::u16string& target) const {
-  volume.clear();
-  dir.clear();
-  target.clear();
-  if (!DoesFileExist(file))
-    Throw<XNotFound>("CArkelImpl::ResolvePossibleAlias alias file does not exist");
-  if (!IsAlias(file))
-    Throw<XResolve>("CArkelImpl::ResolvePossibleAlias alias file is not an alias", "reference");
-  const std::u16string found = FindShortcutTarget(file);
-  if (DoesDirExist(found)) {
-    if (IsVolumePath(WithSlash(found)))
-      volume = CanonicalVolumePath(found);
-    else
-      dir = CanonicalDirPath(found);
-  } else if (DoesFileExist(found)) {
-    target = CanonicalFilePath(found);
-  } else {
-    Throw<XResolve>("FindShortcutTarget target does not exist");
-  }
+                                      std::u16string& target) const
+{
+    volume.clear();
+    dir.clear();
+    target.clear();
+    if (!DoesFileExist(file))
+        Throw<XNotFound>("CArkelImpl::ResolvePossibleAlias alias file does not exist");
+    if (!IsAlias(file))
+        Throw<XResolve>("CArkelImpl::ResolvePossibleAlias alias file is not an alias", "reference");
+    const std::u16string found = FindShortcutTarget(file);
+    if (DoesDirExist(found)) {
+        if (IsVolumePath(WithSlash(found)))
+            volume = CanonicalVolumePath(found);
+        else
+            dir = CanonicalDirPath(found);
+    } else if (DoesFileExist(found)) {
+        target = CanonicalFilePath(found);
+    } else {
+        Throw<XResolve>("FindShortcutTarget target does not exist");
+    }
 }
 
 std::u16string CArkelImpl::GetTempDirectory() const { return CanonicalDirPath(GetTempPath()); }
@@ -607,20 +662,23 @@ std::u16string CArkelImpl::GetDesktopDirectory() const { return CanonicalDirPath
 std::u16string CArkelImpl::GetDocumentsDirectory() const { return CanonicalDirPath(GetDocumentsPath()); }
 std::u16string CArkelImpl::GetUserProfileDirectory() const { return CanonicalDirPath(GetUserProfilePath()); }
 
-std::u16string CArkelImpl::GetUserDataDirectory(const std::u16string& first, const std::u16string& second) const {
-  return CanonicalDirPath(GetAppDataPath(first, second, false));
+std::u16string CArkelImpl::GetUserDataDirectory(const std::u16string& first, const std::u16string& second) const
+{
+    return CanonicalDirPath(GetAppDataPath(first, second, false));
 }
 
-std::u16string CArkelImpl::GetCommonDataDirectory(const std::u16string& first, const std::u16string& second) const {
-  return CanonicalDirPath(GetAppDataPath(first, second, true));
+std::u16string CArkelImpl::GetCommonDataDirectory(const std::u16string& first, const std::u16string& second) const
+{
+    return CanonicalDirPath(GetAppDataPath(first, second, true));
 }
 
-std::u16string CArkelImpl::GetApplicationDirectory(char16_t* fileName) const {
-  const std::u16string file = CanonicalFilePath(GetApplicationPath());
-  std::u16string directory, name;
-  SplitPath(file, directory, name);
-  CopyToBuffer(name, fileName, kNameBufferUnits);
-  return GetFileDirectory(file);
+std::u16string CArkelImpl::GetApplicationDirectory(char16_t* fileName) const
+{
+    const std::u16string file = CanonicalFilePath(GetApplicationPath());
+    std::u16string directory, name;
+    SplitPath(file, directory, name);
+    CopyToBuffer(name, fileName, kNameBufferUnits);
+    return GetFileDirectory(file);
 }
 
-}  // namespace NSArkelInternals
+} // namespace NSArkelInternals

@@ -11,163 +11,167 @@
 
 namespace NSArkelInternals {
 
-class COpenReadFileImpl {
+class COpenReadFileImpl
+{
 public:
-  explicit COpenReadFileImpl(const std::u16string& path);
-  ~COpenReadFileImpl();
-  COpenReadFileImpl(const COpenReadFileImpl&) = delete;
-  COpenReadFileImpl& operator=(const COpenReadFileImpl&) = delete;
+    explicit COpenReadFileImpl(const std::u16string& path);
+    ~COpenReadFileImpl();
+    COpenReadFileImpl(const COpenReadFileImpl&) = delete;
+    COpenReadFileImpl& operator=(const COpenReadFileImpl&) = delete;
 
-  bool IsValid() const { return fHandle >= 0; }
-  // Fails with XRead unless all count bytes are there.
-  void Read(int64_t position, int64_t count, void* buffer);
-  uint64_t GetSize() const;
+    bool IsValid() const { return fHandle >= 0; }
+    // Fails with XRead unless all count bytes are there.
+    void Read(int64_t position, int64_t count, void* buffer);
+    uint64_t GetSize() const;
 
 private:
-  int fHandle { -1 };
+    int fHandle{-1};
 };
 
-class COpenReadWriteFileImpl {
+class COpenReadWriteFileImpl
+{
 public:
-  enum class EMode { kReplace, kNew };
-  COpenReadWriteFileImpl(const std::u16string& path, EMode mode);
-  // Takes over a file just created for reading and writing.
-  explicit COpenReadWriteFileImpl(int handle);
-  ~COpenReadWriteFileImpl();
-  COpenReadWriteFileImpl(const COpenReadWriteFileImpl&) = delete;
-  COpenReadWriteFileImpl& operator=(const COpenReadWriteFileImpl&) = delete;
+    enum class EMode { kReplace, kNew };
+    COpenReadWriteFileImpl(const std::u16string& path, EMode mode);
+    // Takes over a file just created for reading and writing.
+    explicit COpenReadWriteFileImpl(int handle);
+    ~COpenReadWriteFileImpl();
+    COpenReadWriteFileImpl(const COpenReadWriteFileImpl&) = delete;
+    COpenReadWriteFileImpl& operator=(const COpenReadWriteFileImpl&) = delete;
 
-  bool IsValid() const { return fHandle >= 0; }
-  // Fails with std::range_error ("file_handle") when position + count passes the end.
-  void Read(int64_t position, int64_t count, void* buffer);
-  void Write(int64_t position, int64_t count, const void* data);
-  uint64_t GetSize() const;
-  int GetHandle() const { return fHandle; }
-  // Flushes the data to the device and closes the file; throws XWrite on failure.
-  void SyncAndClose();
+    bool IsValid() const { return fHandle >= 0; }
+    // Fails with std::range_error ("file_handle") when position + count passes the end.
+    void Read(int64_t position, int64_t count, void* buffer);
+    void Write(int64_t position, int64_t count, const void* data);
+    uint64_t GetSize() const;
+    int GetHandle() const { return fHandle; }
+    // Flushes the data to the device and closes the file; throws XWrite on failure.
+    void SyncAndClose();
 
 private:
-  void Lock();
-  int fHandle { -1 };
+    void Lock();
+    int fHandle{-1};
 };
 
 // Writes go to a temporary file beside an existing target, which Commit renames over the
 // target after flushing it; a new target is written in place. Destruction without Commit
 // removes what was written.
-class CSafeOpenReadWriteFileImpl {
+class CSafeOpenReadWriteFileImpl
+{
 public:
-  CSafeOpenReadWriteFileImpl(const std::u16string& directory, const std::u16string& name);
-  ~CSafeOpenReadWriteFileImpl();
-  CSafeOpenReadWriteFileImpl(const CSafeOpenReadWriteFileImpl&) = delete;
-  CSafeOpenReadWriteFileImpl& operator=(const CSafeOpenReadWriteFileImpl&) = delete;
+    CSafeOpenReadWriteFileImpl(const std::u16string& directory, const std::u16string& name);
+    ~CSafeOpenReadWriteFileImpl();
+    CSafeOpenReadWriteFileImpl(const CSafeOpenReadWriteFileImpl&) = delete;
+    CSafeOpenReadWriteFileImpl& operator=(const CSafeOpenReadWriteFileImpl&) = delete;
 
-  bool IsOpen() const { return fFile != nullptr; }
-  void Read(int64_t position, int64_t count, void* buffer);
-  void Write(int64_t position, int64_t count, const void* data);
-  uint64_t GetSize() const;
-  void Commit();
+    bool IsOpen() const { return fFile != nullptr; }
+    void Read(int64_t position, int64_t count, void* buffer);
+    void Write(int64_t position, int64_t count, const void* data);
+    uint64_t GetSize() const;
+    void Commit();
 
 private:
-  COpenReadWriteFileImpl& File() const;
-  std::unique_ptr<COpenReadWriteFileImpl> fFile;
-  std::u16string fDirectory;
-  std::u16string fTarget;
-  std::u16string fTemporary;
-  bool fReplacing { false };
-  bool fWriteFailed { false };  // the file misses bytes the caller gave: Commit refuses it
+    COpenReadWriteFileImpl& File() const;
+    std::unique_ptr<COpenReadWriteFileImpl> fFile;
+    std::u16string fDirectory;
+    std::u16string fTarget;
+    std::u16string fTemporary;
+    bool fReplacing{false};
+    bool fWriteFailed{false}; // the file misses bytes the caller gave: Commit refuses it
 };
 
-class CDirScannerImpl {
+class CDirScannerImpl
+{
 public:
-  explicit CDirScannerImpl(const std::u16string& directory);
-  ~CDirScannerImpl();
-  CDirScannerImpl(const CDirScannerImpl&) = delete;
-  CDirScannerImpl& operator=(const CDirScannerImpl&) = delete;
+    explicit CDirScannerImpl(const std::u16string& directory);
+    ~CDirScannerImpl();
+    CDirScannerImpl(const CDirScannerImpl&) = delete;
+    CDirScannerImpl& operator=(const CDirScannerImpl&) = delete;
 
-  bool IsValid() const { return fDone || fDir != nullptr; }
-  bool IsDone() const { return fDone; }
-  void GetCurrent(char16_t* name, NSArkel::TChildInfo* info) const;
-  void Next();
+    bool IsValid() const { return fDone || fDir != nullptr; }
+    bool IsDone() const { return fDone; }
+    void GetCurrent(char16_t* name, NSArkel::TChildInfo* info) const;
+    void Next();
 
 private:
-  void Advance();
-  DIR* fDir { nullptr };
-  bool fDone { true };
-  std::u16string fName;
-  NSArkel::TChildInfo fInfo {};
+    void Advance();
+    DIR* fDir{nullptr};
+    bool fDone{true};
+    std::u16string fName;
+    NSArkel::TChildInfo fInfo{};
 };
 
-class CArkelImpl {
+class CArkelImpl
+{
 public:
-  // Specs, URLs and the stored path.
-  std::u16string LoadVolumeSpec(NSArkel::IByteReader* reader, int64_t* position) const;
-  void SaveVolumeSpec(NSArkel::IByteWriter* writer, int64_t* position, const std::u16string& volume) const;
-  std::u16string InterpretURL(const std::string& url, char16_t* leafName) const;
-  std::string GetFileURL(const std::u16string& file) const;
-  std::string GetDirURL(const std::u16string& dir) const;
-  std::u16string CreateVolumeSpec(const std::u16string& path) const;
-  std::u16string CreateDirSpec(const std::u16string& path) const;
-  std::u16string CreateFileSpec(const std::u16string& path) const;
+    // Specs, URLs and the stored path.
+    std::u16string LoadVolumeSpec(NSArkel::IByteReader* reader, int64_t* position) const;
+    void SaveVolumeSpec(NSArkel::IByteWriter* writer, int64_t* position, const std::u16string& volume) const;
+    std::u16string InterpretURL(const std::string& url, char16_t* leafName) const;
+    std::string GetFileURL(const std::u16string& file) const;
+    std::string GetDirURL(const std::u16string& dir) const;
+    std::u16string CreateVolumeSpec(const std::u16string& path) const;
+    std::u16string CreateDirSpec(const std::u16string& path) const;
+    std::u16string CreateFileSpec(const std::u16string& path) const;
 
-  // File types and names.
-  bool IsFileOfType(const std::u16string& extensions, const std::u16string& file) const;
-  bool IsFileNameOfType(const std::u16string& extensions, const std::u16string& name) const;
-  std::u16string MakeValidVolumeName(const std::u16string& text) const;
-  std::u16string MakeValidFileName(const std::u16string& text) const;
-  void SplitFileName(const std::u16string& name, std::u16string& base, std::u16string& extension) const;
+    // File types and names.
+    bool IsFileOfType(const std::u16string& extensions, const std::u16string& file) const;
+    bool IsFileNameOfType(const std::u16string& extensions, const std::u16string& name) const;
+    std::u16string MakeValidVolumeName(const std::u16string& text) const;
+    std::u16string MakeValidFileName(const std::u16string& text) const;
+    void SplitFileName(const std::u16string& name, std::u16string& base, std::u16string& extension) const;
 
-  // Opening files.
-  std::unique_ptr<COpenReadFileImpl> OpenReadFile(const std::u16string& file) const;
-  std::unique_ptr<COpenReadWriteFileImpl> OpenReadWriteFile(const std::u16string& dir,
-                                                            const std::u16string& name) const;
-  std::unique_ptr<CSafeOpenReadWriteFileImpl> OpenSafeReadWriteFile(const std::u16string& dir,
-                                                                    const std::u16string& name) const;
-  std::unique_ptr<COpenReadWriteFileImpl> CreateUniqueTempFile(const std::u16string& dir,
-                                                               const std::u16string& extension,
-                                                               std::u16string& file) const;
+    // Opening files.
+    std::unique_ptr<COpenReadFileImpl> OpenReadFile(const std::u16string& file) const;
+    std::unique_ptr<COpenReadWriteFileImpl> OpenReadWriteFile(const std::u16string& dir,
+                                                              const std::u16string& name) const;
+    std::unique_ptr<CSafeOpenReadWriteFileImpl> OpenSafeReadWriteFile(const std::u16string& dir,
+                                                                      const std::u16string& name) const;
+    std::unique_ptr<COpenReadWriteFileImpl>
+    CreateUniqueTempFile(const std::u16string& dir, const std::u16string& extension, std::u16string& file) const;
 
-  // Volumes.
-  std::vector<std::u16string> GetVolumes() const;
-  std::u16string GetSystemVolume() const;
-  NSArkel::TVolumeProperties GetVolumeProperties(const std::u16string& volume) const;
-  int GetVolumeKind(const std::u16string& volume) const;
-  NSArkel::TVolumeInfo GetVolumeInfo(const std::u16string& volume) const;
-  std::u16string GetRootDirectory(const std::u16string& volume) const;
-  bool GetVolumeOfRootDirectory(const std::u16string& dir, std::u16string& volume) const;
+    // Volumes.
+    std::vector<std::u16string> GetVolumes() const;
+    std::u16string GetSystemVolume() const;
+    NSArkel::TVolumeProperties GetVolumeProperties(const std::u16string& volume) const;
+    int GetVolumeKind(const std::u16string& volume) const;
+    NSArkel::TVolumeInfo GetVolumeInfo(const std::u16string& volume) const;
+    std::u16string GetRootDirectory(const std::u16string& volume) const;
+    bool GetVolumeOfRootDirectory(const std::u16string& dir, std::u16string& volume) const;
 
-  // Directories and their entries.
-  bool GetChildInfo(const std::u16string& dir, const std::u16string& name, NSArkel::TChildInfo& info) const;
-  NSArkel::TDirInfo GetDirInfo(const std::u16string& dir) const;
-  std::u16string CreateChildDirectory(const std::u16string& dir, const std::u16string& name) const;
-  void DeleteDirectory(const std::u16string& dir) const;
-  bool DoesChildFileExist(const std::u16string& dir, const std::u16string& name) const;
-  bool DoesChildDirectoryExist(const std::u16string& dir, const std::u16string& name) const;
-  bool GetChildFile(const std::u16string& dir, const std::u16string& name, std::u16string& file) const;
-  bool GetChildDirectory(const std::u16string& dir, const std::u16string& name, std::u16string& child) const;
-  bool GetParentDirectory(const std::u16string& dir, std::u16string& parent) const;
-  std::u16string GetFileDirectory(const std::u16string& file) const;
-  std::unique_ptr<CDirScannerImpl> CreateDirScanner(const std::u16string& dir) const;
-  std::u16string CreateUniqueDirectory(const std::u16string& dir) const;
+    // Directories and their entries.
+    bool GetChildInfo(const std::u16string& dir, const std::u16string& name, NSArkel::TChildInfo& info) const;
+    NSArkel::TDirInfo GetDirInfo(const std::u16string& dir) const;
+    std::u16string CreateChildDirectory(const std::u16string& dir, const std::u16string& name) const;
+    void DeleteDirectory(const std::u16string& dir) const;
+    bool DoesChildFileExist(const std::u16string& dir, const std::u16string& name) const;
+    bool DoesChildDirectoryExist(const std::u16string& dir, const std::u16string& name) const;
+    bool GetChildFile(const std::u16string& dir, const std::u16string& name, std::u16string& file) const;
+    bool GetChildDirectory(const std::u16string& dir, const std::u16string& name, std::u16string& child) const;
+    bool GetParentDirectory(const std::u16string& dir, std::u16string& parent) const;
+    std::u16string GetFileDirectory(const std::u16string& file) const;
+    std::unique_ptr<CDirScannerImpl> CreateDirScanner(const std::u16string& dir) const;
+    std::u16string CreateUniqueDirectory(const std::u16string& dir) const;
 
-  // Files and aliases.
-  void ExchangeFiles(const std::u16string& a, const std::u16string& b) const;
-  void DeleteFile(const std::u16string& file) const;
-  NSArkel::TFileInfo GetFileInfo(const std::u16string& file) const;
-  void SetFileInfo(const std::u16string& file, const NSArkel::TFileInfoUpdate& update) const;
-  std::u16string CreateAlias(const std::u16string& source, const std::u16string& dir,
-                             const std::u16string& name) const;
-  // Exactly one of the three receives the target's path.
-  void ResolvePossibleAlias(const std::u16string& file, std::u16string& volume, std::u16string& dir,
-                            std::u16string& target) const;
+    // Files and aliases.
+    void ExchangeFiles(const std::u16string& a, const std::u16string& b) const;
+    void DeleteFile(const std::u16string& file) const;
+    NSArkel::TFileInfo GetFileInfo(const std::u16string& file) const;
+    void SetFileInfo(const std::u16string& file, const NSArkel::TFileInfoUpdate& update) const;
+    std::u16string CreateAlias(const std::u16string& source, const std::u16string& dir,
+                               const std::u16string& name) const;
+    // Exactly one of the three receives the target's path.
+    void ResolvePossibleAlias(const std::u16string& file, std::u16string& volume, std::u16string& dir,
+                              std::u16string& target) const;
 
-  // Special folders.
-  std::u16string GetTempDirectory() const;
-  std::u16string GetDesktopDirectory() const;
-  std::u16string GetDocumentsDirectory() const;
-  std::u16string GetUserProfileDirectory() const;
-  std::u16string GetUserDataDirectory(const std::u16string& first, const std::u16string& second) const;
-  std::u16string GetCommonDataDirectory(const std::u16string& first, const std::u16string& second) const;
-  std::u16string GetApplicationDirectory(char16_t* fileName) const;
+    // Special folders.
+    std::u16string GetTempDirectory() const;
+    std::u16string GetDesktopDirectory() const;
+    std::u16string GetDocumentsDirectory() const;
+    std::u16string GetUserProfileDirectory() const;
+    std::u16string GetUserDataDirectory(const std::u16string& first, const std::u16string& second) const;
+    std::u16string GetCommonDataDirectory(const std::u16string& first, const std::u16string& second) const;
+    std::u16string GetApplicationDirectory(char16_t* fileName) const;
 };
 
-}  // namespace NSArkelInternals
+} // namespace NSArkelInternals

@@ -11,53 +11,56 @@ namespace NSArkelInternals {
 using namespace NSCorvel;
 using namespace NSArkel;
 
-const CFailureCodeTableRow* GetFailureCodeTable() {
-  // A function-local static: built once, safely, whichever thread converts first.
-  static const std::vector<CFailureCodeTableRow> kTable = {
-    {kFailureCode_BadAlloc, kArkelOutOfMemory},
-    {kFailureCode_LogicError_InvalidArgument, kArkelBadArgument},
-    {kFailureCode_LogicError_InvariantCorrupt, kArkelInvalidObject},
-    {kFailureCode_LogicError_IllegalCallSequence, kArkelOutOfOrder},
-    {kFailureCode_LogicError, kArkelLogicError},
-    {kFailureCode_RuntimeError_OutOfSpace, "disk", kArkelOutOfSpace},
-    {kFailureCode_RuntimeError_OutOfSpace, kArkelOutOfSpace},
-    {kFailureCode_RuntimeError_Create, kArkelCannotCreate},
-    {kFailureCode_RuntimeError_Locked, kArkelLocked},
-    {kFailureCode_RuntimeError_NotReady, kArkelNotReady},
-    {kFailureCode_RuntimeError_Permission, kArkelAccessDenied},
-    {kFailureCode_RuntimeError_ReadFailure, kArkelReadFailure},
-    {kFailureCode_RuntimeError_WriteFailure, kArkelWriteFailure},
-    {kFailureCode_RuntimeError_FormatViolation, kArkelFormatViolation},
-    {kFailureCode_RuntimeError_UnsupportedFormat, kArkelUnsupportedFormat},
-    {kFailureCode_RuntimeError_ResolveFailure, "reference", kArkelNotAnAlias},
-    {kFailureCode_RuntimeError_ResolveFailure, kArkelCannotResolve},
-    {kFailureCode_RuntimeError_NotFound, kArkelNotFound},
-    {kFailureCode_RuntimeError_NotFound, kArkelNotFoundByCaller},
-    {kFailureCode_RuntimeError_OutOfItems, "file_handle", kArkelOutOfItems},
-    {kFailureCode_RuntimeError_OutOfItems, kArkelOutOfItems},
-    {kFailureCode_RuntimeError_RangeError, "file_handle", kArkelOutOfRange},
-    {kFailureCode_RuntimeError_RangeError, kArkelOutOfRange},
-    {kFailureCode_RuntimeError, kArkelFailure},
-    {44, kArkelSuccess},
-  };
-  return kTable.data();
+const CFailureCodeTableRow* GetFailureCodeTable()
+{
+    // A function-local static: built once, safely, whichever thread converts first.
+    static const std::vector<CFailureCodeTableRow> kTable = {
+        {kFailureCode_BadAlloc, kArkelOutOfMemory},
+        {kFailureCode_LogicError_InvalidArgument, kArkelBadArgument},
+        {kFailureCode_LogicError_InvariantCorrupt, kArkelInvalidObject},
+        {kFailureCode_LogicError_IllegalCallSequence, kArkelOutOfOrder},
+        {kFailureCode_LogicError, kArkelLogicError},
+        {kFailureCode_RuntimeError_OutOfSpace, "disk", kArkelOutOfSpace},
+        {kFailureCode_RuntimeError_OutOfSpace, kArkelOutOfSpace},
+        {kFailureCode_RuntimeError_Create, kArkelCannotCreate},
+        {kFailureCode_RuntimeError_Locked, kArkelLocked},
+        {kFailureCode_RuntimeError_NotReady, kArkelNotReady},
+        {kFailureCode_RuntimeError_Permission, kArkelAccessDenied},
+        {kFailureCode_RuntimeError_ReadFailure, kArkelReadFailure},
+        {kFailureCode_RuntimeError_WriteFailure, kArkelWriteFailure},
+        {kFailureCode_RuntimeError_FormatViolation, kArkelFormatViolation},
+        {kFailureCode_RuntimeError_UnsupportedFormat, kArkelUnsupportedFormat},
+        {kFailureCode_RuntimeError_ResolveFailure, "reference", kArkelNotAnAlias},
+        {kFailureCode_RuntimeError_ResolveFailure, kArkelCannotResolve},
+        {kFailureCode_RuntimeError_NotFound, kArkelNotFound},
+        {kFailureCode_RuntimeError_NotFound, kArkelNotFoundByCaller},
+        {kFailureCode_RuntimeError_OutOfItems, "file_handle", kArkelOutOfItems},
+        {kFailureCode_RuntimeError_OutOfItems, kArkelOutOfItems},
+        {kFailureCode_RuntimeError_RangeError, "file_handle", kArkelOutOfRange},
+        {kFailureCode_RuntimeError_RangeError, kArkelOutOfRange},
+        {kFailureCode_RuntimeError, kArkelFailure},
+        {44, kArkelSuccess},
+    };
+    return kTable.data();
 }
 
 TFailureCodeRange GetTunnelRange() { return {static_cast<uint32_t>(kArkelTunnelBase), 0xFFFFFFFFu}; }
 
-int ResultFromException(const std::exception& exception) {
-  try {
-    return static_cast<int>(
-        FailureCodeFromException(&exception, GetTunnelRange(), GetFailureCodeTable(), CSourceLocation()));
-  } catch (...) {
-    return kArkelFailure;
-  }
+int ResultFromException(const std::exception& exception)
+{
+    try {
+        return static_cast<int>(
+            FailureCodeFromException(&exception, GetTunnelRange(), GetFailureCodeTable(), CSourceLocation()));
+    } catch (...) {
+        return kArkelFailure;
+    }
 }
 
-void ThrowIfFailure(int code) {
-  if (code == kArkelSuccess)
-    return;
-  ThrowFailureCode(static_cast<uint32_t>(code), GetTunnelRange(), GetFailureCodeTable(), CSourceLocation());
+void ThrowIfFailure(int code)
+{
+    if (code == kArkelSuccess)
+        return;
+    ThrowFailureCode(static_cast<uint32_t>(code), GetTunnelRange(), GetFailureCodeTable(), CSourceLocation());
 }
 
-}  // namespace NSArkelInternals
+} // namespace NSArkelInternals

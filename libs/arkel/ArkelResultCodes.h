@@ -16,4 +16,4 @@ int ResultFromException(const std::exception& exception);
 // Returns for 5000; otherwise throws the exception that the code stands for.
 void ThrowIfFailure(int code);
 
-}  // namespace NSArkelInternals
+} // namespace NSArkelInternals

@@ -35,858 +35,952 @@ using NSCorvel::XOutOfSpace;
 using NSCorvel::XPermission;
 using NSCorvel::XWrite;
 
-void ThrowExceptionForKnownErrno(int error) {
-  struct TKnown {
-    int fError;
-    const char* fName;
-  };
-  static const TKnown kNames[] = {
-    {ENOENT, "ENOENT"}, {ENOTDIR, "ENOTDIR"}, {EMFILE, "EMFILE"}, {ENFILE, "ENFILE"},
-    {EACCES, "EACCES"}, {EPERM, "EPERM"},     {ENOMEM, "ENOMEM"}, {EROFS, "EROFS"},
-    {ETXTBSY, "ETXTBSY"}, {EBUSY, "EBUSY"},   {EWOULDBLOCK, "EWOULDBLOCK"}, {ENOSPC, "ENOSPC"},
-    {EDQUOT, "EDQUOT"}, {ENOMEDIUM, "ENOMEDIUM"}, {ELOOP, "ELOOP"}};
-  const char* name = nullptr;
-  for (const TKnown& known : kNames)
-    if (known.fError == error)
-      name = known.fName;
-  if (!name)
-    return;
-  const std::string message = std::string("ThrowExceptionForKnownErrno(") + name + ")";
-  switch (error) {
-    case ENOENT: case ENOTDIR: case ELOOP: Throw<XNotFound>(message);
-    case EMFILE: case ENFILE: Throw<XOutOfItems>(message, "file_handle");
-    case EACCES: case EPERM: Throw<XPermission>(message);
-    case ENOMEM: ThrowBadAlloc();
-    case EROFS: case ETXTBSY: case EBUSY: case EWOULDBLOCK: Throw<XLocked>(message);
-    case ENOSPC: case EDQUOT: Throw<XOutOfSpace>(message, "disk");
-    case ENOMEDIUM: Throw<XNotReady>(message);
-    default: return;
-  }
+void ThrowExceptionForKnownErrno(int error)
+{
+    struct TKnown
+    {
+        int fError;
+        const char* fName;
+    };
+    static const TKnown kNames[] = {{ENOENT, "ENOENT"},
+                                    {ENOTDIR, "ENOTDIR"},
+                                    {EMFILE, "EMFILE"},
+                                    {ENFILE, "ENFILE"},
+                                    {EACCES, "EACCES"},
+                                    {EPERM, "EPERM"},
+                                    {ENOMEM, "ENOMEM"},
+                                    {EROFS, "EROFS"},
+                                    {ETXTBSY, "ETXTBSY"},
+                                    {EBUSY, "EBUSY"},
+                                    {EWOULDBLOCK, "EWOULDBLOCK"},
+                                    {ENOSPC, "ENOSPC"},
+                                    {EDQUOT, "EDQUOT"},
+                                    {ENOMEDIUM, "ENOMEDIUM"},
+                                    {ELOOP, "ELOOP"}};
+    const char* name = nullptr;
+    for (const TKnown& known : kNames)
+        if (known.fError == error)
+            name = known.fName;
+    if (!name)
+        return;
+    const std::string message = std::string("ThrowExceptionForKnownErrno(") + name + ")";
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+        Throw<XNotFound>(message);
+    case EMFILE:
+    case ENFILE:
+        Throw<XOutOfItems>(message, "file_handle");
+    case EACCES:
+    case EPERM:
+        Throw<XPermission>(message);
+    case ENOMEM:
+        ThrowBadAlloc();
+    case EROFS:
+    case ETXTBSY:
+    case EBUSY:
+    case EWOULDBLOCK:
+        Throw<XLocked>(message);
+    case ENOSPC:
+    case EDQUOT:
+        Throw<XOutOfSpace>(message, "disk");
+    case ENOMEDIUM:
+        Throw<XNotReady>(message);
+    default:
+        return;
+    }
 }
 
 namespace {
 
-std::u16string FromDisk(const std::string& bytes) {
-  std::u16string text;
-  if (!UTF8ToUTF16(bytes, text))
-    Throw<XNotFound>("name is no UTF-8 text");
-  return text;
+std::u16string FromDisk(const std::string& bytes)
+{
+    std::u16string text;
+    if (!UTF8ToUTF16(bytes, text))
+        Throw<XNotFound>("name is no UTF-8 text");
+    return text;
 }
 
 bool EndsWithSlash(const std::u16string& path) { return !path.empty() && path.back() == u'/'; }
 
-std::u16string WithSlash(std::u16string path) {
-  if (!EndsWithSlash(path))
-    path += u'/';
-  return path;
+std::u16string WithSlash(std::u16string path)
+{
+    if (!EndsWithSlash(path))
+        path += u'/';
+    return path;
 }
 
-std::string WithoutSlash(std::string path) {
-  while (path.size() > 1 && path.back() == '/')
-    path.pop_back();
-  return path;
+std::string WithoutSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
 }
 
-bool Stat(const std::u16string& path, struct stat& info) {
-  std::string disk;
-  if (!UTF16ToUTF8(path, disk))
-    return false;
-  return ::stat(disk.c_str(), &info) == 0;
+bool Stat(const std::u16string& path, struct stat& info)
+{
+    std::string disk;
+    if (!UTF16ToUTF8(path, disk))
+        return false;
+    return ::stat(disk.c_str(), &info) == 0;
 }
 
 // Reads a small system or configuration file whole; nothing past the limit is read.
-bool ReadSmallFile(const std::string& path, size_t limit, std::string& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0)
-    return false;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode)) {
-    ::close(fd);
-    return false;
-  }
-  out.clear();
-  char buffer[4096];
-  while (out.size() < limit) {
-    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - out.size()));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      break;
-    out.append(buffer, size_t(n));
-  }
-  ::close(fd);
-  return true;
-}
-
-std::string Unescape(const std::string& field) {
-  // The mount table writes space, tab, newline and backslash as three octal digits.
-  std::string out;
-  for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size()) {
-      const char a = field[i + 1], b = field[i + 2], c = field[i + 3];
-      if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && c >= '0' && c <= '7') {
-        out += char((a - '0') * 64 + (b - '0') * 8 + (c - '0'));
-        i += 3;
-        continue;
-      }
+bool ReadSmallFile(const std::string& path, size_t limit, std::string& out)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode)) {
+        ::close(fd);
+        return false;
     }
-    out += field[i];
-  }
-  return out;
+    out.clear();
+    char buffer[4096];
+    while (out.size() < limit) {
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit - out.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        out.append(buffer, size_t(n));
+    }
+    ::close(fd);
+    return true;
 }
 
-std::vector<TMountEntry> ReadMountTable() {
-  std::string text;
-  if (!ReadSmallFile("/proc/self/mounts", 8 << 20, text))
-    Throw<XNotFound>("the mount table cannot be read");
-  return ParseMountTable(text);
+std::string Unescape(const std::string& field)
+{
+    // The mount table writes space, tab, newline and backslash as three octal digits.
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const char a = field[i + 1], b = field[i + 2], c = field[i + 3];
+            if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && c >= '0' && c <= '7') {
+                out += char((a - '0') * 64 + (b - '0') * 8 + (c - '0'));
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+std::vector<TMountEntry> ReadMountTable()
+{
+    std::string text;
+    if (!ReadSmallFile("/proc/self/mounts", 8 << 20, text))
+        Throw<XNotFound>("the mount table cannot be read");
+    return ParseMountTable(text);
 }
 
 // The entry that is in force at a mount point: later mounts hide earlier ones.
-bool FindMount(const std::vector<TMountEntry>& table, const std::string& mountPoint, TMountEntry& found) {
-  for (auto it = table.rbegin(); it != table.rend(); ++it)
-    if (it->fMountPoint == mountPoint) {
-      found = *it;
-      return true;
-    }
-  return false;
+bool FindMount(const std::vector<TMountEntry>& table, const std::string& mountPoint, TMountEntry& found)
+{
+    for (auto it = table.rbegin(); it != table.rend(); ++it)
+        if (it->fMountPoint == mountPoint) {
+            found = *it;
+            return true;
+        }
+    return false;
 }
 
-TMountEntry RequireMount(const std::u16string& volumePath) {
-  TMountEntry entry;
-  if (FindMount(ReadMountTable(), WithoutSlash(ToDisk(volumePath)), entry))
-    return entry;
-  if (volumePath == u"/")
-    return {"", "/", ""};  // a root that the table does not show is still the system volume
-  Throw<XNotFound>("volume is not in the mount table");
+TMountEntry RequireMount(const std::u16string& volumePath)
+{
+    TMountEntry entry;
+    if (FindMount(ReadMountTable(), WithoutSlash(ToDisk(volumePath)), entry))
+        return entry;
+    if (volumePath == u"/")
+        return {"", "/", ""}; // a root that the table does not show is still the system volume
+    Throw<XNotFound>("volume is not in the mount table");
 }
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-bool IsRemoteType(const std::string& type) {
-  static const char* const kRemote[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "afs", "ceph",
-                                        "glusterfs", "fuse.sshfs", "davfs", "fuse.rclone", "lustre"};
-  return std::any_of(std::begin(kRemote), std::end(kRemote), [&](const char* t) { return type == t; });
+bool IsRemoteType(const std::string& type)
+{
+    static const char* const kRemote[] = {"nfs",  "nfs4",      "cifs",       "smb3",  "smbfs",       "9p",    "afs",
+                                          "ceph", "glusterfs", "fuse.sshfs", "davfs", "fuse.rclone", "lustre"};
+    return std::any_of(std::begin(kRemote), std::end(kRemote), [&](const char* t) { return type == t; });
 }
 
-bool IsRemovableDevice(const std::string& source) {
-  char resolved[PATH_MAX];
-  if (!::realpath(source.c_str(), resolved))
-    return false;
-  const std::string name = std::string(resolved).substr(std::string(resolved).rfind('/') + 1);
-  // A partition's own folder has no "removable" file; its disk's folder above it has.
-  for (const char* suffix : {"/removable", "/../removable"}) {
-    std::string flag;
-    if (ReadSmallFile("/sys/class/block/" + name + suffix, 16, flag))
-      return !flag.empty() && flag[0] == '1';
-  }
-  return false;
-}
-
-std::string LabelOfDevice(const std::string& source) {
-  char device[PATH_MAX];
-  if (!::realpath(source.c_str(), device))
-    return {};
-  DIR* dir = ::opendir("/dev/disk/by-label");
-  if (!dir)
-    return {};
-  std::string label;
-  while (dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..")
-      continue;
-    char target[PATH_MAX];
-    if (::realpath(("/dev/disk/by-label/" + name).c_str(), target) && std::strcmp(target, device) == 0) {
-      // udev writes unsafe bytes as \xNN.
-      for (size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && std::isxdigit(uint8_t(name[i + 2])) &&
-            std::isxdigit(uint8_t(name[i + 3]))) {
-          label += char(std::stoi(name.substr(i + 2, 2), nullptr, 16));
-          i += 3;
-        } else {
-          label += name[i];
-        }
-      }
-      break;
+bool IsRemovableDevice(const std::string& source)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(source.c_str(), resolved))
+        return false;
+    const std::string name = std::string(resolved).substr(std::string(resolved).rfind('/') + 1);
+    // A partition's own folder has no "removable" file; its disk's folder above it has.
+    for (const char* suffix : {"/removable", "/../removable"}) {
+        std::string flag;
+        if (ReadSmallFile("/sys/class/block/" + name + suffix, 16, flag))
+            return !flag.empty() && flag[0] == '1';
     }
-  }
-  ::closedir(dir);
-  return label;
+    return false;
 }
 
-uint32_t In64KiBUnits(uint64_t blocks, uint64_t blockSize) {
-  const unsigned __int128 bytes = (unsigned __int128)blocks * blockSize;
-  const unsigned __int128 units = bytes >> 16;
-  return units > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(units);  // saturate, never wrap
+std::string LabelOfDevice(const std::string& source)
+{
+    char device[PATH_MAX];
+    if (!::realpath(source.c_str(), device))
+        return {};
+    DIR* dir = ::opendir("/dev/disk/by-label");
+    if (!dir)
+        return {};
+    std::string label;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        char target[PATH_MAX];
+        if (::realpath(("/dev/disk/by-label/" + name).c_str(), target) && std::strcmp(target, device) == 0) {
+            // udev writes unsafe bytes as \xNN.
+            for (size_t i = 0; i < name.size(); ++i) {
+                if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' &&
+                    std::isxdigit(uint8_t(name[i + 2])) && std::isxdigit(uint8_t(name[i + 3]))) {
+                    label += char(std::stoi(name.substr(i + 2, 2), nullptr, 16));
+                    i += 3;
+                } else {
+                    label += name[i];
+                }
+            }
+            break;
+        }
+    }
+    ::closedir(dir);
+    return label;
 }
 
-std::u16string EnvironmentPath(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || value[0] != '/')
-    return {};
-  std::u16string text;
-  if (!UTF8ToUTF16(value, text))
-    return {};
-  return text;
+uint32_t In64KiBUnits(uint64_t blocks, uint64_t blockSize)
+{
+    const unsigned __int128 bytes = (unsigned __int128)blocks * blockSize;
+    const unsigned __int128 units = bytes >> 16;
+    return units > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(units); // saturate, never wrap
 }
 
-std::u16string ConfigHome() {
-  std::u16string config = EnvironmentPath("XDG_CONFIG_HOME");
-  return config.empty() ? WithSlash(GetUserProfilePath()) + u".config/" : WithSlash(config);
+std::u16string EnvironmentPath(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || value[0] != '/')
+        return {};
+    std::u16string text;
+    if (!UTF8ToUTF16(value, text))
+        return {};
+    return text;
+}
+
+std::u16string ConfigHome()
+{
+    std::u16string config = EnvironmentPath("XDG_CONFIG_HOME");
+    return config.empty() ? WithSlash(GetUserProfilePath()) + u".config/" : WithSlash(config);
 }
 
 // A folder named in user-dirs.dirs, e.g. XDG_DOCUMENTS_DIR="$HOME/Documents"; empty when absent.
-std::u16string UserDirectory(const std::string& key) {
-  std::string text;
-  std::string file;
-  if (!UTF16ToUTF8(ConfigHome() + u"user-dirs.dirs", file) || !ReadSmallFile(file, 64 << 10, text))
-    return {};
-  std::u16string result;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos)
-      end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    const size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line[first] == '#')
-      continue;
-    line = line.substr(first);
-    if (!StartsWith(line, (key + "=\"").c_str()))
-      continue;
-    std::string value;
-    size_t i = key.size() + 2;
-    for (; i < line.size() && line[i] != '"'; ++i) {
-      if (line[i] == '\\' && i + 1 < line.size())
-        ++i;
-      value += line[i];
+std::u16string UserDirectory(const std::string& key)
+{
+    std::string text;
+    std::string file;
+    if (!UTF16ToUTF8(ConfigHome() + u"user-dirs.dirs", file) || !ReadSmallFile(file, 64 << 10, text))
+        return {};
+    std::u16string result;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        line = line.substr(first);
+        if (!StartsWith(line, (key + "=\"").c_str()))
+            continue;
+        std::string value;
+        size_t i = key.size() + 2;
+        for (; i < line.size() && line[i] != '"'; ++i) {
+            if (line[i] == '\\' && i + 1 < line.size())
+                ++i;
+            value += line[i];
+        }
+        if (i >= line.size())
+            continue; // no closing quote
+        std::u16string path;
+        if (StartsWith(value, "$HOME")) {
+            std::u16string rest;
+            if (!UTF8ToUTF16(value.substr(5), rest) || (!rest.empty() && rest[0] != u'/'))
+                continue;
+            path = GetUserProfilePath() + rest;
+        } else if (StartsWith(value, "/")) {
+            if (!UTF8ToUTF16(value, path))
+                continue;
+        } else {
+            continue; // relative values are not allowed
+        }
+        result = path;
     }
-    if (i >= line.size())
-      continue;  // no closing quote
-    std::u16string path;
-    if (StartsWith(value, "$HOME")) {
-      std::u16string rest;
-      if (!UTF8ToUTF16(value.substr(5), rest) || (!rest.empty() && rest[0] != u'/'))
-        continue;
-      path = GetUserProfilePath() + rest;
-    } else if (StartsWith(value, "/")) {
-      if (!UTF8ToUTF16(value, path))
-        continue;
-    } else {
-      continue;  // relative values are not allowed
-    }
-    result = path;
-  }
-  return result;
+    return result;
 }
 
-std::u16string UserFolder(const std::string& key, const std::u16string& defaultName) {
-  std::u16string folder = UserDirectory(key);
-  if (!folder.empty())
-    return folder;
-  const std::u16string home = GetUserProfilePath();
-  const std::u16string fallback = WithSlash(home) + defaultName;
-  return DoesDirExist(fallback) ? fallback : home;
+std::u16string UserFolder(const std::string& key, const std::u16string& defaultName)
+{
+    std::u16string folder = UserDirectory(key);
+    if (!folder.empty())
+        return folder;
+    const std::u16string home = GetUserProfilePath();
+    const std::u16string fallback = WithSlash(home) + defaultName;
+    return DoesDirExist(fallback) ? fallback : home;
 }
 
-void MakeDirectory(const std::u16string& path, mode_t mode) {
-  if (::mkdir(ToDisk(path).c_str(), mode) == 0)
-    return;
-  const int error = errno;
-  if (error == EEXIST && DoesDirExist(path))
-    return;
-  ThrowErrno<XNotFound>(error, "CreateDirectory failed with unrecognized error type");
+void MakeDirectory(const std::u16string& path, mode_t mode)
+{
+    if (::mkdir(ToDisk(path).c_str(), mode) == 0)
+        return;
+    const int error = errno;
+    if (error == EEXIST && DoesDirExist(path))
+        return;
+    ThrowErrno<XNotFound>(error, "CreateDirectory failed with unrecognized error type");
 }
 
-std::u16string HexName(uint32_t value, const std::u16string& extension) {
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%X", value & 0xFFFF);
-  std::u16string name = u"TMP";
-  for (const char* p = digits; *p; ++p)
-    name += char16_t(*p);
-  return name + extension;
+std::u16string HexName(uint32_t value, const std::u16string& extension)
+{
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%X", value & 0xFFFF);
+    std::u16string name = u"TMP";
+    for (const char* p = digits; *p; ++p)
+        name += char16_t(*p);
+    return name + extension;
 }
 
-uint32_t UniqueSeed() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  static std::atomic<uint32_t> counter { 0 };
-  return uint32_t(now.tv_nsec) ^ uint32_t(now.tv_sec) ^ (uint32_t(::getpid()) << 8) ^ (++counter * 2654435761u);
+uint32_t UniqueSeed()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    static std::atomic<uint32_t> counter{0};
+    return uint32_t(now.tv_nsec) ^ uint32_t(now.tv_sec) ^ (uint32_t(::getpid()) << 8) ^ (++counter * 2654435761u);
 }
 
 constexpr uint32_t kUniqueNameCount = 0x10000;
 
-void WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      ThrowErrno<XWrite>(n < 0 ? errno : EIO, "write failed with unrecognized error type");
-    p += n;
-    size -= size_t(n);
-  }
+void WriteAll(int fd, const void* data, size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            ThrowErrno<XWrite>(n < 0 ? errno : EIO, "write failed with unrecognized error type");
+        p += n;
+        size -= size_t(n);
+    }
 }
 
-class CMemoryWriter : public NSArkel::IByteWriter {
+class CMemoryWriter : public NSArkel::IByteWriter
+{
 public:
-  int Write(int64_t position, int64_t count, const void* data) override {
-    if (position < 0 || count < 0 || uint64_t(position) + uint64_t(count) > kMaxAliasFileBytes)
-      return NSArkel::kArkelWriteFailure;
-    if (fBytes.size() < size_t(position + count))
-      fBytes.resize(size_t(position + count));
-    std::memcpy(fBytes.data() + position, data, size_t(count));
-    return NSArkel::kArkelSuccess;
-  }
-  int GetSize(uint64_t* size) override {
-    *size = fBytes.size();
-    return NSArkel::kArkelSuccess;
-  }
-  std::string fBytes;
+    int Write(int64_t position, int64_t count, const void* data) override
+    {
+        if (position < 0 || count < 0 || uint64_t(position) + uint64_t(count) > kMaxAliasFileBytes)
+            return NSArkel::kArkelWriteFailure;
+        if (fBytes.size() < size_t(position + count))
+            fBytes.resize(size_t(position + count));
+        std::memcpy(fBytes.data() + position, data, size_t(count));
+        return NSArkel::kArkelSuccess;
+    }
+    int GetSize(uint64_t* size) override
+    {
+        *size = fBytes.size();
+        return NSArkel::kArkelSuccess;
+    }
+    std::string fBytes;
 };
 
-class CMemoryReader : public NSArkel::IByteReader {
+class CMemoryReader : public NSArkel::IByteReader
+{
 public:
-  CMemoryReader(const void* data, size_t size) : fData(static_cast<const uint8_t*>(data)), fSize(size) {}
-  int Read(int64_t position, int64_t count, void* buffer) override {
-    if (position < 0 || count < 0 || uint64_t(position) > fSize || uint64_t(count) > fSize - uint64_t(position))
-      return NSArkel::kArkelReadFailure;
-    if (count > 0)
-      std::memcpy(buffer, fData + position, size_t(count));
-    return NSArkel::kArkelSuccess;
-  }
+    CMemoryReader(const void* data, size_t size) : fData(static_cast<const uint8_t*>(data)), fSize(size) {}
+    int Read(int64_t position, int64_t count, void* buffer) override
+    {
+        if (position < 0 || count < 0 || uint64_t(position) > fSize || uint64_t(count) > fSize - uint64_t(position))
+            return NSArkel::kArkelReadFailure;
+        if (count > 0)
+            std::memcpy(buffer, fData + position, size_t(count));
+        return NSArkel::kArkelSuccess;
+    }
 
 private:
-  const uint8_t* fData;
-  size_t fSize;
+    const uint8_t* fData;
+    size_t fSize;
 };
 
-}  // namespace
+} // namespace
 
-std::string ToDisk(const std::u16string& path) {
-  std::string disk;
-  if (!UTF16ToUTF8(path, disk))
-    Throw<std::invalid_argument>("path is no valid UTF-16 text");
-  return disk;
+std::string ToDisk(const std::u16string& path)
+{
+    std::string disk;
+    if (!UTF16ToUTF8(path, disk))
+        Throw<std::invalid_argument>("path is no valid UTF-16 text");
+    return disk;
 }
 
-bool IsValidComponent(const std::u16string& name) {
-  if (name.empty() || name == u"." || name == u"..")
-    return false;
-  if (name.find(u'/') != std::u16string::npos || name.find(u'\0') != std::u16string::npos)
-    return false;
-  std::string disk;
-  return UTF16ToUTF8(name, disk) && disk.size() <= kMaxComponentBytes;
+bool IsValidComponent(const std::u16string& name)
+{
+    if (name.empty() || name == u"." || name == u"..")
+        return false;
+    if (name.find(u'/') != std::u16string::npos || name.find(u'\0') != std::u16string::npos)
+        return false;
+    std::string disk;
+    return UTF16ToUTF8(name, disk) && disk.size() <= kMaxComponentBytes;
 }
 
-bool IsValidPath(const std::u16string& path) {
-  if (path.empty() || path.size() > kMaxPathLength || path[0] != u'/')
-    return false;
-  size_t start = 1;
-  while (start < path.size()) {
-    size_t end = path.find(u'/', start);
-    if (end == std::u16string::npos)
-      end = path.size();
-    if (!IsValidComponent(path.substr(start, end - start)))
-      return false;
-    start = end + 1;
-  }
-  return true;
+bool IsValidPath(const std::u16string& path)
+{
+    if (path.empty() || path.size() > kMaxPathLength || path[0] != u'/')
+        return false;
+    size_t start = 1;
+    while (start < path.size()) {
+        size_t end = path.find(u'/', start);
+        if (end == std::u16string::npos)
+            end = path.size();
+        if (!IsValidComponent(path.substr(start, end - start)))
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 bool IsValidDirPath(const std::u16string& path) { return EndsWithSlash(path) && IsValidPath(path); }
 bool IsValidFilePath(const std::u16string& path) { return !EndsWithSlash(path) && IsValidPath(path); }
 bool IsValidNewName(const std::u16string& name) { return IsValidComponent(name) && WinIsValidName(name); }
 
-std::u16string CanonicalVolumePath(const std::u16string& text) {
-  const std::u16string path = WithSlash(text);
-  if (!IsValidDirPath(path))
-    Throw<std::invalid_argument>("IsValidVolumePath failed");
-  if (!IsVolumePath(path))
-    Throw<XNotFound>("DoesVolumeExist failed");
-  return path;
+std::u16string CanonicalVolumePath(const std::u16string& text)
+{
+    const std::u16string path = WithSlash(text);
+    if (!IsValidDirPath(path))
+        Throw<std::invalid_argument>("IsValidVolumePath failed");
+    if (!IsVolumePath(path))
+        Throw<XNotFound>("DoesVolumeExist failed");
+    return path;
 }
 
-std::u16string CanonicalDirPath(const std::u16string& text) {
-  const std::u16string path = WithSlash(text);
-  if (!IsValidDirPath(path))
-    Throw<std::invalid_argument>("IsValidPath failed");
-  struct stat info;
-  if (::stat(ToDisk(path).c_str(), &info) != 0)
-    ThrowErrno<XNotFound>(errno, "stat failed with unrecognized error type");
-  if (!S_ISDIR(info.st_mode))
-    Throw<XNotFound>("path is no directory");
-  return path;
+std::u16string CanonicalDirPath(const std::u16string& text)
+{
+    const std::u16string path = WithSlash(text);
+    if (!IsValidDirPath(path))
+        Throw<std::invalid_argument>("IsValidPath failed");
+    struct stat info;
+    if (::stat(ToDisk(path).c_str(), &info) != 0)
+        ThrowErrno<XNotFound>(errno, "stat failed with unrecognized error type");
+    if (!S_ISDIR(info.st_mode))
+        Throw<XNotFound>("path is no directory");
+    return path;
 }
 
-std::u16string CanonicalFilePath(const std::u16string& text) {
-  if (!IsValidFilePath(text))
-    Throw<std::invalid_argument>("IsValidFilePath failed");
-  if (!DoesFileExist(text))
-    Throw<XNotFound>("DoesFileExist failed");
-  return text;
+std::u16string CanonicalFilePath(const std::u16string& text)
+{
+    if (!IsValidFilePath(text))
+        Throw<std::invalid_argument>("IsValidFilePath failed");
+    if (!DoesFileExist(text))
+        Throw<XNotFound>("DoesFileExist failed");
+    return text;
 }
 
-void SplitPath(const std::u16string& path, std::u16string& directory, std::u16string& name) {
-  const size_t slash = path.rfind(u'/');
-  if (slash == std::u16string::npos) {
-    directory.clear();
-    name = path;
-    return;
-  }
-  directory = path.substr(0, slash + 1);
-  name = path.substr(slash + 1);
+void SplitPath(const std::u16string& path, std::u16string& directory, std::u16string& name)
+{
+    const size_t slash = path.rfind(u'/');
+    if (slash == std::u16string::npos) {
+        directory.clear();
+        name = path;
+        return;
+    }
+    directory = path.substr(0, slash + 1);
+    name = path.substr(slash + 1);
 }
 
-std::u16string GetPathDirectory(const std::u16string& path) {
-  std::u16string directory, name;
-  SplitPath(path, directory, name);
-  return directory;
+std::u16string GetPathDirectory(const std::u16string& path)
+{
+    std::u16string directory, name;
+    SplitPath(path, directory, name);
+    return directory;
 }
 
-std::u16string GetDirName(const std::u16string& dirPath) {
-  if (!HasDirParentDirectory(dirPath))
-    return {};
-  std::u16string directory, name;
-  SplitPath(dirPath.substr(0, dirPath.size() - 1), directory, name);
-  return name;
+std::u16string GetDirName(const std::u16string& dirPath)
+{
+    if (!HasDirParentDirectory(dirPath))
+        return {};
+    std::u16string directory, name;
+    SplitPath(dirPath.substr(0, dirPath.size() - 1), directory, name);
+    return name;
 }
 
 bool HasDirParentDirectory(const std::u16string& dirPath) { return dirPath.size() > 1; }
 
-std::u16string GetDirParentDirectory(const std::u16string& dirPath) {
-  if (!HasDirParentDirectory(dirPath))
-    Throw<std::invalid_argument>("GetDirParentDirectory");
-  return GetPathDirectory(dirPath.substr(0, dirPath.size() - 1));
+std::u16string GetDirParentDirectory(const std::u16string& dirPath)
+{
+    if (!HasDirParentDirectory(dirPath))
+        Throw<std::invalid_argument>("GetDirParentDirectory");
+    return GetPathDirectory(dirPath.substr(0, dirPath.size() - 1));
 }
 
-bool DoesFileExist(const std::u16string& path) {
-  struct stat info;
-  return !EndsWithSlash(path) && Stat(path, info) && S_ISREG(info.st_mode);
+bool DoesFileExist(const std::u16string& path)
+{
+    struct stat info;
+    return !EndsWithSlash(path) && Stat(path, info) && S_ISREG(info.st_mode);
 }
 
-bool DoesDirExist(const std::u16string& path) {
-  struct stat info;
-  return Stat(path, info) && S_ISDIR(info.st_mode);
+bool DoesDirExist(const std::u16string& path)
+{
+    struct stat info;
+    return Stat(path, info) && S_ISDIR(info.st_mode);
 }
 
-std::vector<TMountEntry> ParseMountTable(const std::string& text) {
-  std::vector<TMountEntry> table;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos)
-      end = text.size();
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
-    std::string fields[3];
-    size_t position = 0;
-    int count = 0;
-    for (; count < 3; ++count) {
-      const size_t first = line.find_first_not_of(' ', position);
-      if (first == std::string::npos)
-        break;
-      size_t last = line.find(' ', first);
-      if (last == std::string::npos)
-        last = line.size();
-      fields[count] = Unescape(line.substr(first, last - first));
-      position = last;
+std::vector<TMountEntry> ParseMountTable(const std::string& text)
+{
+    std::vector<TMountEntry> table;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        std::string fields[3];
+        size_t position = 0;
+        int count = 0;
+        for (; count < 3; ++count) {
+            const size_t first = line.find_first_not_of(' ', position);
+            if (first == std::string::npos)
+                break;
+            size_t last = line.find(' ', first);
+            if (last == std::string::npos)
+                last = line.size();
+            fields[count] = Unescape(line.substr(first, last - first));
+            position = last;
+        }
+        if (count == 3 && !fields[1].empty() && fields[1][0] == '/')
+            table.push_back({fields[0], WithoutSlash(fields[1]), fields[2]});
     }
-    if (count == 3 && !fields[1].empty() && fields[1][0] == '/')
-      table.push_back({fields[0], WithoutSlash(fields[1]), fields[2]});
-  }
-  return table;
+    return table;
 }
 
-bool IsVolumePath(const std::u16string& path) {
-  if (!IsValidDirPath(path) || !DoesDirExist(path))
-    return false;
-  if (path == u"/")
-    return true;
-  TMountEntry entry;
-  return FindMount(ReadMountTable(), WithoutSlash(ToDisk(path)), entry);
-}
-
-std::vector<std::u16string> GetLogicalVolumes() {
-  // Like drives: "/" and every mounted device or network share, not the system's pseudo file systems.
-  std::vector<std::u16string> volumes = {u"/"};
-  for (const TMountEntry& entry : ReadMountTable()) {
-    if ((!StartsWith(entry.fSource, "/dev/") && !IsRemoteType(entry.fType)) || entry.fType == "squashfs")
-      continue;  // squashfs: read-only package images, not volumes a user keeps files on
-    std::u16string path;
-    if (!UTF8ToUTF16(entry.fMountPoint, path))
-      continue;
-    path = WithSlash(path);
+bool IsVolumePath(const std::u16string& path)
+{
     if (!IsValidDirPath(path) || !DoesDirExist(path))
-      continue;
-    if (std::find(volumes.begin(), volumes.end(), path) == volumes.end())
-      volumes.push_back(path);
-  }
-  return volumes;
+        return false;
+    if (path == u"/")
+        return true;
+    TMountEntry entry;
+    return FindMount(ReadMountTable(), WithoutSlash(ToDisk(path)), entry);
 }
 
-int GetVolumeKind(const std::u16string& volumePath) {
-  const TMountEntry entry = RequireMount(volumePath);
-  if (IsRemoteType(entry.fType))
-    return NSArkel::kVolumeKindRemote;
-  if (entry.fType == "iso9660" || entry.fType == "udf" || StartsWith(entry.fSource, "/dev/sr") ||
-      StartsWith(entry.fSource, "/dev/cdrom"))
-    return NSArkel::kVolumeKindCDROM;
-  if (StartsWith(entry.fSource, "/dev/fd"))
-    return NSArkel::kVolumeKindFloppy;
-  if (StartsWith(entry.fSource, "/dev/"))
-    return IsRemovableDevice(entry.fSource) ? NSArkel::kVolumeKindRemovable : NSArkel::kVolumeKindFixed;
-  return NSArkel::kVolumeKindOther;
+std::vector<std::u16string> GetLogicalVolumes()
+{
+    // Like drives: "/" and every mounted device or network share, not the system's pseudo file systems.
+    std::vector<std::u16string> volumes = {u"/"};
+    for (const TMountEntry& entry : ReadMountTable()) {
+        if ((!StartsWith(entry.fSource, "/dev/") && !IsRemoteType(entry.fType)) || entry.fType == "squashfs")
+            continue; // squashfs: read-only package images, not volumes a user keeps files on
+        std::u16string path;
+        if (!UTF8ToUTF16(entry.fMountPoint, path))
+            continue;
+        path = WithSlash(path);
+        if (!IsValidDirPath(path) || !DoesDirExist(path))
+            continue;
+        if (std::find(volumes.begin(), volumes.end(), path) == volumes.end())
+            volumes.push_back(path);
+    }
+    return volumes;
 }
 
-NSArkel::TVolumeProperties GetVolumeProperties(const std::u16string& volumePath) {
-  NSArkel::TVolumeProperties properties{};
-  properties.fKind = GetVolumeKind(volumePath);
-  struct statvfs info;
-  properties.fReady = ::statvfs(ToDisk(volumePath).c_str(), &info) == 0 ? 1 : 0;
-  properties.fReadOnlyMedium = properties.fKind == NSArkel::kVolumeKindCDROM ? 1 : 0;
-  properties.fDriveLetter = 0;
-  return properties;
+int GetVolumeKind(const std::u16string& volumePath)
+{
+    const TMountEntry entry = RequireMount(volumePath);
+    if (IsRemoteType(entry.fType))
+        return NSArkel::kVolumeKindRemote;
+    if (entry.fType == "iso9660" || entry.fType == "udf" || StartsWith(entry.fSource, "/dev/sr") ||
+        StartsWith(entry.fSource, "/dev/cdrom"))
+        return NSArkel::kVolumeKindCDROM;
+    if (StartsWith(entry.fSource, "/dev/fd"))
+        return NSArkel::kVolumeKindFloppy;
+    if (StartsWith(entry.fSource, "/dev/"))
+        return IsRemovableDevice(entry.fSource) ? NSArkel::kVolumeKindRemovable : NSArkel::kVolumeKindFixed;
+    return NSArkel::kVolumeKindOther;
 }
 
-void GetDiskSpace(const std::u16string& path, uint32_t& total, uint32_t& free) {
-  struct statvfs info;
-  if (::statvfs(ToDisk(path).c_str(), &info) != 0)
-    ThrowErrno<XNotFound>(errno, "statvfs failed with unrecognized error type");
-  total = In64KiBUnits(info.f_blocks, info.f_frsize);
-  free = In64KiBUnits(info.f_bfree, info.f_frsize);
+NSArkel::TVolumeProperties GetVolumeProperties(const std::u16string& volumePath)
+{
+    NSArkel::TVolumeProperties properties{};
+    properties.fKind = GetVolumeKind(volumePath);
+    struct statvfs info;
+    properties.fReady = ::statvfs(ToDisk(volumePath).c_str(), &info) == 0 ? 1 : 0;
+    properties.fReadOnlyMedium = properties.fKind == NSArkel::kVolumeKindCDROM ? 1 : 0;
+    properties.fDriveLetter = 0;
+    return properties;
 }
 
-NSArkel::TVolumeInfo GetVolumeInfo(const std::u16string& volumePath) {
-  const TMountEntry entry = RequireMount(volumePath);
-  NSArkel::TVolumeInfo info{};
-  std::u16string label;
-  if (!UTF8ToUTF16(LabelOfDevice(entry.fSource), label))
-    label.clear();
-  CopyToBuffer(label, info.fLabel, 257);
-  GetDiskSpace(volumePath, info.fTotalSize, info.fFreeSize);
-  struct statvfs vfs;
-  if (::statvfs(ToDisk(volumePath).c_str(), &vfs) == 0)
-    info.fSerialNumber = uint32_t(vfs.f_fsid);
-  return info;
+void GetDiskSpace(const std::u16string& path, uint32_t& total, uint32_t& free)
+{
+    struct statvfs info;
+    if (::statvfs(ToDisk(path).c_str(), &info) != 0)
+        ThrowErrno<XNotFound>(errno, "statvfs failed with unrecognized error type");
+    total = In64KiBUnits(info.f_blocks, info.f_frsize);
+    free = In64KiBUnits(info.f_bfree, info.f_frsize);
 }
 
-std::u16string GetTempPath() {
-  std::u16string path = EnvironmentPath("TMPDIR");
-  if (path.empty() || !DoesDirExist(path))
-    path = u"/tmp";
-  return WithSlash(path);
+NSArkel::TVolumeInfo GetVolumeInfo(const std::u16string& volumePath)
+{
+    const TMountEntry entry = RequireMount(volumePath);
+    NSArkel::TVolumeInfo info{};
+    std::u16string label;
+    if (!UTF8ToUTF16(LabelOfDevice(entry.fSource), label))
+        label.clear();
+    CopyToBuffer(label, info.fLabel, 257);
+    GetDiskSpace(volumePath, info.fTotalSize, info.fFreeSize);
+    struct statvfs vfs;
+    if (::statvfs(ToDisk(volumePath).c_str(), &vfs) == 0)
+        info.fSerialNumber = uint32_t(vfs.f_fsid);
+    return info;
 }
 
-std::u16string GetUserProfilePath() {
-  std::u16string home = EnvironmentPath("HOME");
-  if (home.empty()) {
-    passwd entry{};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found || !found->pw_dir ||
-        found->pw_dir[0] != '/' || !UTF8ToUTF16(found->pw_dir, home))
-      Throw<XNotFound>("GetSpecialFolderPath failed");
-  }
-  while (home.size() > 1 && home.back() == u'/')
-    home.pop_back();
-  return home;
+std::u16string GetTempPath()
+{
+    std::u16string path = EnvironmentPath("TMPDIR");
+    if (path.empty() || !DoesDirExist(path))
+        path = u"/tmp";
+    return WithSlash(path);
+}
+
+std::u16string GetUserProfilePath()
+{
+    std::u16string home = EnvironmentPath("HOME");
+    if (home.empty()) {
+        passwd entry{};
+        passwd* found = nullptr;
+        char buffer[4096];
+        if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found || !found->pw_dir ||
+            found->pw_dir[0] != '/' || !UTF8ToUTF16(found->pw_dir, home))
+            Throw<XNotFound>("GetSpecialFolderPath failed");
+    }
+    while (home.size() > 1 && home.back() == u'/')
+        home.pop_back();
+    return home;
 }
 
 std::u16string GetDesktopPath() { return UserFolder("XDG_DESKTOP_DIR", u"Desktop"); }
 std::u16string GetDocumentsPath() { return UserFolder("XDG_DOCUMENTS_DIR", u"Documents"); }
 
-std::u16string GetAppDataPath(const std::u16string& first, const std::u16string& second, bool allUsers) {
-  if (!IsValidNewName(first) || !IsValidNewName(second))
-    Throw<std::invalid_argument>("GetAppDataPath folder name is invalid");
-  std::u16string base;
-  if (allUsers) {
-    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
-    std::string firstDir = dirs ? std::string(dirs).substr(0, std::string(dirs).find(':')) : std::string();
-    if (firstDir.empty() || firstDir[0] != '/')
-      firstDir = "/etc/xdg";
-    base = WithSlash(FromDisk(firstDir));
-    if (!DoesDirExist(base))
-      Throw<XNotFound>("GetSpecialFolderPath failed");
-  } else {
-    base = ConfigHome();
-    if (!DoesDirExist(base)) {
-      // A new account may have no configuration folder yet: make it and its parents.
-      for (size_t slash = base.find(u'/', 1); slash != std::u16string::npos; slash = base.find(u'/', slash + 1))
-        MakeDirectory(base.substr(0, slash + 1), 0700);
+std::u16string GetAppDataPath(const std::u16string& first, const std::u16string& second, bool allUsers)
+{
+    if (!IsValidNewName(first) || !IsValidNewName(second))
+        Throw<std::invalid_argument>("GetAppDataPath folder name is invalid");
+    std::u16string base;
+    if (allUsers) {
+        const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+        std::string firstDir = dirs ? std::string(dirs).substr(0, std::string(dirs).find(':')) : std::string();
+        if (firstDir.empty() || firstDir[0] != '/')
+            firstDir = "/etc/xdg";
+        base = WithSlash(FromDisk(firstDir));
+        if (!DoesDirExist(base))
+            Throw<XNotFound>("GetSpecialFolderPath failed");
+    } else {
+        base = ConfigHome();
+        if (!DoesDirExist(base)) {
+            // A new account may have no configuration folder yet: make it and its parents.
+            for (size_t slash = base.find(u'/', 1); slash != std::u16string::npos; slash = base.find(u'/', slash + 1))
+                MakeDirectory(base.substr(0, slash + 1), 0700);
+        }
     }
-  }
-  const std::u16string folder1 = base + first + u"/";
-  const std::u16string folder2 = folder1 + second + u"/";
-  if (!IsValidDirPath(folder2))
-    Throw<std::invalid_argument>("GetAppDataPath path is too long");
-  MakeDirectory(folder1, 0777);
-  MakeDirectory(folder2, 0777);
-  return folder2;
+    const std::u16string folder1 = base + first + u"/";
+    const std::u16string folder2 = folder1 + second + u"/";
+    if (!IsValidDirPath(folder2))
+        Throw<std::invalid_argument>("GetAppDataPath path is too long");
+    MakeDirectory(folder1, 0777);
+    MakeDirectory(folder2, 0777);
+    return folder2;
 }
 
-std::u16string GetApplicationPath() {
-  char buffer[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
-  if (n <= 0 || size_t(n) >= sizeof buffer)
-    ThrowErrno<XNotFound>(n < 0 ? errno : 0, "GetModuleFileName failed with unrecognized error type");
-  return FromDisk(std::string(buffer, size_t(n)));
+std::u16string GetApplicationPath()
+{
+    char buffer[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n <= 0 || size_t(n) >= sizeof buffer)
+        ThrowErrno<XNotFound>(n < 0 ? errno : 0, "GetModuleFileName failed with unrecognized error type");
+    return FromDisk(std::string(buffer, size_t(n)));
 }
 
-std::u16string TemporaryExtensionFor(const std::u16string& path) {
-  std::u16string directory, name, base, extension;
-  SplitPath(path, directory, name);
-  WinSplitFileName(name, base, extension);
-  return IsValidNewName(u"TMP" + extension) ? extension : u".tmp";
+std::u16string TemporaryExtensionFor(const std::u16string& path)
+{
+    std::u16string directory, name, base, extension;
+    SplitPath(path, directory, name);
+    WinSplitFileName(name, base, extension);
+    return IsValidNewName(u"TMP" + extension) ? extension : u".tmp";
 }
 
-std::u16string CreateUniqueTempFile(const std::u16string& directory, const std::u16string& extension, int* fd) {
-  if (!IsValidNewName(HexName(0xFFFF, extension)) || !IsValidFilePath(directory + HexName(0xFFFF, extension)))
-    Throw<std::invalid_argument>("CreateUniqueTempFile extension is invalid");
-  const uint32_t seed = UniqueSeed();
-  for (uint32_t attempt = 0; attempt < kUniqueNameCount; ++attempt) {
-    const std::u16string name = HexName(seed + attempt, extension);
-    const int handle = ::open(ToDisk(directory + name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (handle >= 0) {
-      *fd = handle;
-      return name;
+std::u16string CreateUniqueTempFile(const std::u16string& directory, const std::u16string& extension, int* fd)
+{
+    if (!IsValidNewName(HexName(0xFFFF, extension)) || !IsValidFilePath(directory + HexName(0xFFFF, extension)))
+        Throw<std::invalid_argument>("CreateUniqueTempFile extension is invalid");
+    const uint32_t seed = UniqueSeed();
+    for (uint32_t attempt = 0; attempt < kUniqueNameCount; ++attempt) {
+        const std::u16string name = HexName(seed + attempt, extension);
+        const int handle = ::open(ToDisk(directory + name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (handle >= 0) {
+            *fd = handle;
+            return name;
+        }
+        if (errno != EEXIST)
+            ThrowErrno<XCreate>(errno, "GetTempFileName() failed to create unique file");
     }
-    if (errno != EEXIST)
-      ThrowErrno<XCreate>(errno, "GetTempFileName() failed to create unique file");
-  }
-  Throw<XCreate>("GetTempFileName() failed to create unique file");
+    Throw<XCreate>("GetTempFileName() failed to create unique file");
 }
 
-std::u16string CreateUniqueDirectory(const std::u16string& directory) {
-  const uint32_t seed = UniqueSeed();
-  for (uint32_t attempt = 0; attempt < kUniqueNameCount; ++attempt) {
-    const std::u16string name = HexName(seed + attempt, u".tmp");
-    if (!IsValidDirPath(directory + name + u"/"))
-      Throw<std::invalid_argument>("CreateUniqueDirectory path is too long");
-    if (::mkdir(ToDisk(directory + name).c_str(), 0777) == 0)
-      return name;
-    if (errno != EEXIST)
-      ThrowErrno<XCreate>(errno, "Failed to create unique directory");
-  }
-  Throw<XCreate>("Failed to create unique directory");
+std::u16string CreateUniqueDirectory(const std::u16string& directory)
+{
+    const uint32_t seed = UniqueSeed();
+    for (uint32_t attempt = 0; attempt < kUniqueNameCount; ++attempt) {
+        const std::u16string name = HexName(seed + attempt, u".tmp");
+        if (!IsValidDirPath(directory + name + u"/"))
+            Throw<std::invalid_argument>("CreateUniqueDirectory path is too long");
+        if (::mkdir(ToDisk(directory + name).c_str(), 0777) == 0)
+            return name;
+        if (errno != EEXIST)
+            ThrowErrno<XCreate>(errno, "Failed to create unique directory");
+    }
+    Throw<XCreate>("Failed to create unique directory");
 }
 
-NSArkel::TFileInfo GetFileInfo(const std::u16string& path) {
-  struct statx info{};
-  if (::statx(AT_FDCWD, ToDisk(path).c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
-    ThrowErrno<XNotFound>(errno, "GetFileInfo failed");
-  NSArkel::TFileInfo result{};
-  std::u16string directory, name;
-  SplitPath(path, directory, name);
-  result.fHidden = !name.empty() && name[0] == u'.' ? 1 : 0;
-  result.fReadOnly = (info.stx_mode & 0222) == 0 ? 1 : 0;
-  result.fIsAlias = IsAlias(path) ? 1 : 0;
-  const statx_timestamp& born = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
-  result.fCreationTime = FileTimeFromTimespec({time_t(born.tv_sec), long(born.tv_nsec)});
-  result.fModificationTime = FileTimeFromTimespec({time_t(info.stx_mtime.tv_sec), long(info.stx_mtime.tv_nsec)});
-  result.fSize = info.stx_size;
-  return result;
+NSArkel::TFileInfo GetFileInfo(const std::u16string& path)
+{
+    struct statx info
+    {};
+    if (::statx(AT_FDCWD, ToDisk(path).c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &info) != 0)
+        ThrowErrno<XNotFound>(errno, "GetFileInfo failed");
+    NSArkel::TFileInfo result{};
+    std::u16string directory, name;
+    SplitPath(path, directory, name);
+    result.fHidden = !name.empty() && name[0] == u'.' ? 1 : 0;
+    result.fReadOnly = (info.stx_mode & 0222) == 0 ? 1 : 0;
+    result.fIsAlias = IsAlias(path) ? 1 : 0;
+    const statx_timestamp& born = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
+    result.fCreationTime = FileTimeFromTimespec({time_t(born.tv_sec), long(born.tv_nsec)});
+    result.fModificationTime = FileTimeFromTimespec({time_t(info.stx_mtime.tv_sec), long(info.stx_mtime.tv_nsec)});
+    result.fSize = info.stx_size;
+    return result;
 }
 
-NSArkel::TDirInfo GetDirInfo(const std::u16string& path) {
-  struct stat info;
-  if (::stat(ToDisk(path).c_str(), &info) != 0)
-    ThrowErrno<XNotFound>(errno, "GetFileAttributes failed with unrecognized error type");
-  const std::u16string name = GetDirName(path);
-  return {!name.empty() && name[0] == u'.' ? 1 : 0, (info.st_mode & 0222) == 0 ? 1 : 0, 0};
-}
-
-void SetFileInfo(const std::u16string& path, const NSArkel::TFileInfoUpdate& update) {
-  // Hiding is a matter of the name here, and the creation time cannot be set: only the
-  // modification time changes.
-  const std::string disk = ToDisk(path);
-  struct stat info;
-  if (::stat(disk.c_str(), &info) != 0)
-    ThrowErrno<XNotFound>(errno, "GetFileAttributes failed with unrecognized error type");
-  timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1] = TimespecFromFileTime(update.fModificationTime);
-  if (::utimensat(AT_FDCWD, disk.c_str(), times, 0) != 0)
-    ThrowErrno<XNotFound>(errno, "SetFileTime failed with unrecognized error type");
-}
-
-void DeleteFile(const std::u16string& path) {
-  if (::unlink(ToDisk(path).c_str()) != 0)
-    ThrowErrno<XNotFound>(errno, "DeleteFile failed with unrecognized error type");
-}
-
-void SyncDirectory(const std::u16string& directory) {
-  const int fd = ::open(ToDisk(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    ThrowErrno<XWrite>(errno, "directory cannot be opened to sync it");
-  const int failed = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
-  ::close(fd);
-  if (failed)
-    ThrowErrno<XWrite>(failed, "fsync of the directory failed");
-}
-
-void ExchangeFiles(const std::u16string& a, const std::u16string& b) {
-  if (::renameat2(AT_FDCWD, ToDisk(a).c_str(), AT_FDCWD, ToDisk(b).c_str(), RENAME_EXCHANGE) == 0)
-    return;
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
-    ThrowErrno<XNotFound>(errno, "MoveFileEx failed with unrecognized error type");
-  ExchangeFilesByRenaming(a, b);
-}
-
-void ExchangeFilesByRenaming(const std::u16string& a, const std::u16string& b) {
-  // Three renames through a new name beside a; the completed ones are undone on failure.
-  const std::string diskA = ToDisk(a), diskB = ToDisk(b);
-  std::u16string directory, name;
-  SplitPath(a, directory, name);
-  int fd = -1;
-  const std::string diskT = ToDisk(directory + CreateUniqueTempFile(directory, TemporaryExtensionFor(a), &fd));
-  ::close(fd);
-  auto fail = [](int error) { ThrowErrno<XNotFound>(error, "MoveFileEx failed with unrecognized error type"); };
-  if (::rename(diskA.c_str(), diskT.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(diskT.c_str());
-    fail(error);
-  }
-  if (::rename(diskB.c_str(), diskA.c_str()) != 0) {
-    const int error = errno;
-    if (::rename(diskT.c_str(), diskA.c_str()) != 0)
-      fail(errno);
-    fail(error);
-  }
-  if (::rename(diskT.c_str(), diskB.c_str()) != 0) {
-    const int error = errno;
-    if (::rename(diskA.c_str(), diskB.c_str()) != 0 || ::rename(diskT.c_str(), diskA.c_str()) != 0)
-      fail(errno);
-    fail(error);
-  }
-}
-
-bool IsAlias(const std::u16string& path) {
-  std::u16string directory, name;
-  SplitPath(path, directory, name);
-  return WinIsExtensionInList(u".lnk;.pif", name);
-}
-
-void WriteAliasFile(const std::u16string& target, const std::u16string& aliasPath) {
-  CMemoryWriter writer;
-  int64_t position = 0;
-  SavePath(&writer, &position, target);
-  std::u16string directory, name;
-  SplitPath(aliasPath, directory, name);
-  int fd = -1;
-  const std::u16string temporary = directory + CreateUniqueTempFile(directory, u".tmp", &fd);
-  try {
-    WriteAll(fd, writer.fBytes.data(), writer.fBytes.size());
-    if (::fsync(fd) != 0)
-      ThrowErrno<XWrite>(errno, "fsync failed");
-    const int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0)
-      ThrowErrno<XWrite>(errno, "close failed");
-    if (::rename(ToDisk(temporary).c_str(), ToDisk(aliasPath).c_str()) != 0)
-      ThrowErrno<XCreate>(errno, "alias cannot be put in place");
-  } catch (...) {
-    if (fd >= 0)
-      ::close(fd);
-    ::unlink(ToDisk(temporary).c_str());
-    throw;
-  }
-  SyncDirectory(directory);
-}
-
-std::u16string ParseAliasData(const void* data, size_t size) {
-  CMemoryReader reader(data, size);
-  int64_t position = 0;
-  const std::u16string target = LoadPath(&reader, &position);
-  if (!IsValidPath(target))
-    Throw<XFormatViolation>("alias target is no valid path");
-  return target;
-}
-
-std::u16string FindShortcutTarget(const std::u16string& aliasPath) {
-  std::string bytes;
-  try {
-    const int fd = ::open(ToDisk(aliasPath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-      ThrowErrno<XNotFound>(errno, "alias cannot be opened");
+NSArkel::TDirInfo GetDirInfo(const std::u16string& path)
+{
     struct stat info;
-    const bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-                        uint64_t(info.st_size) <= kMaxAliasFileBytes;
-    if (usable) {
-      bytes.resize(size_t(info.st_size));
-      size_t done = 0;
-      while (done < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
-        if (n < 0 && errno == EINTR)
-          continue;
-        if (n <= 0)
-          break;
-        done += size_t(n);
-      }
-      bytes.resize(done);
-    }
+    if (::stat(ToDisk(path).c_str(), &info) != 0)
+        ThrowErrno<XNotFound>(errno, "GetFileAttributes failed with unrecognized error type");
+    const std::u16string name = GetDirName(path);
+    return {!name.empty() && name[0] == u'.' ? 1 : 0, (info.st_mode & 0222) == 0 ? 1 : 0, 0};
+}
+
+void SetFileInfo(const std::u16string& path, const NSArkel::TFileInfoUpdate& update)
+{
+    // Hiding is a matter of the name here, and the creation time cannot be set: only the
+    // modification time changes.
+    const std::string disk = ToDisk(path);
+    struct stat info;
+    if (::stat(disk.c_str(), &info) != 0)
+        ThrowErrno<XNotFound>(errno, "GetFileAttributes failed with unrecognized error type");
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = TimespecFromFileTime(update.fModificationTime);
+    if (::utimensat(AT_FDCWD, disk.c_str(), times, 0) != 0)
+        ThrowErrno<XNotFound>(errno, "SetFileTime failed with unrecognized error type");
+}
+
+void DeleteFile(const std::u16string& path)
+{
+    if (::unlink(ToDisk(path).c_str()) != 0)
+        ThrowErrno<XNotFound>(errno, "DeleteFile failed with unrecognized error type");
+}
+
+void SyncDirectory(const std::u16string& directory)
+{
+    const int fd = ::open(ToDisk(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        ThrowErrno<XWrite>(errno, "directory cannot be opened to sync it");
+    const int failed = ::fsync(fd) != 0 && errno != EINVAL ? errno : 0;
     ::close(fd);
-    if (!usable)
-      Throw<XFormatViolation>("alias file is too large or no plain file");
-    return ParseAliasData(bytes.data(), bytes.size());
-  } catch (const std::exception&) {
-    Throw<XNotFound>("FindShortcutTarget ...");
-  }
+    if (failed)
+        ThrowErrno<XWrite>(failed, "fsync of the directory failed");
 }
 
-std::u16string LoadPath(NSArkel::IByteReader* reader, int64_t* position) {
-  const uint32_t magic = ReadUInt32BE(reader, position);
-  if (magic == kStoredPathMagicBytes) {
-    std::u16string path;
-    for (;;) {
-      const uint8_t byte = ReadByte(reader, position);
-      if (byte == 0)
-        return path;
-      if (path.size() >= kMaxPathLength)
-        Throw<XFormatViolation>("LoadPath invalid size for path");
-      path += char16_t(int16_t(int8_t(byte)));  // sign extension, as the form was written
+void ExchangeFiles(const std::u16string& a, const std::u16string& b)
+{
+    if (::renameat2(AT_FDCWD, ToDisk(a).c_str(), AT_FDCWD, ToDisk(b).c_str(), RENAME_EXCHANGE) == 0)
+        return;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        ThrowErrno<XNotFound>(errno, "MoveFileEx failed with unrecognized error type");
+    ExchangeFilesByRenaming(a, b);
+}
+
+void ExchangeFilesByRenaming(const std::u16string& a, const std::u16string& b)
+{
+    // Three renames through a new name beside a; the completed ones are undone on failure.
+    const std::string diskA = ToDisk(a), diskB = ToDisk(b);
+    std::u16string directory, name;
+    SplitPath(a, directory, name);
+    int fd = -1;
+    const std::string diskT = ToDisk(directory + CreateUniqueTempFile(directory, TemporaryExtensionFor(a), &fd));
+    ::close(fd);
+    auto fail = [](int error) { ThrowErrno<XNotFound>(error, "MoveFileEx failed with unrecognized error type"); };
+    if (::rename(diskA.c_str(), diskT.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(diskT.c_str());
+        fail(error);
     }
-  }
-  if (magic != kStoredPathMagicANSI && magic != kStoredPathMagicUTF8)
-    Throw<XFormatViolation>("LoadPath bad file magic");
-  const uint32_t count = ReadUInt32BE(reader, position);
-  const uint32_t limit = magic == kStoredPathMagicANSI ? uint32_t(kMaxPathLength) : kMaxStoredPathBytes;
-  if (count > limit)
-    Throw<XFormatViolation>("LoadPath invalid size for path");
-  std::string bytes(count, '\0');
-  if (count > 0) {
-    ThrowIfFailure(reader->Read(*position, count, bytes.data()));
-    *position += count;
-  }
-  if (magic == kStoredPathMagicANSI)
-    return NSTextPackage::ANSIToUnicode(bytes.substr(0, bytes.find('\0')));
-  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
-    bytes.erase(0, 3);
-  else if (bytes.rfind("\xFE\xFF", 0) == 0 || bytes.rfind("\xFF\xFE", 0) == 0)
-    Throw<XFormatViolation>("LoadPath text is no UTF-8");
-  std::u16string path;
-  if (!UTF8ToUTF16(bytes, path))
-    Throw<XFormatViolation>("LoadPath text is no UTF-8");
-  if (path.size() > kMaxPathLength)
-    Throw<XFormatViolation>("LoadPath invalid size for path");
-  return path;
+    if (::rename(diskB.c_str(), diskA.c_str()) != 0) {
+        const int error = errno;
+        if (::rename(diskT.c_str(), diskA.c_str()) != 0)
+            fail(errno);
+        fail(error);
+    }
+    if (::rename(diskT.c_str(), diskB.c_str()) != 0) {
+        const int error = errno;
+        if (::rename(diskA.c_str(), diskB.c_str()) != 0 || ::rename(diskT.c_str(), diskA.c_str()) != 0)
+            fail(errno);
+        fail(error);
+    }
 }
 
-void SavePath(NSArkel::IByteWriter* writer, int64_t* position, const std::u16string& path) {
-  std::string bytes;
-  if (!UTF16ToUTF8(path, bytes))
-    Throw<std::invalid_argument>("path is no valid UTF-16 text");
-  if (bytes.size() > kMaxStoredPathBytes)
-    Throw<std::invalid_argument>("path is too long to be stored");
-  WriteUInt32BE(writer, position, kStoredPathMagicUTF8);
-  WriteUInt32BE(writer, position, uint32_t(bytes.size()));
-  if (!bytes.empty()) {
-    ThrowIfFailure(writer->Write(*position, int64_t(bytes.size()), bytes.data()));
-    *position += int64_t(bytes.size());
-  }
+bool IsAlias(const std::u16string& path)
+{
+    std::u16string directory, name;
+    SplitPath(path, directory, name);
+    return WinIsExtensionInList(u".lnk;.pif", name);
 }
 
-}  // namespace NSArkelInternals
+void WriteAliasFile(const std::u16string& target, const std::u16string& aliasPath)
+{
+    CMemoryWriter writer;
+    int64_t position = 0;
+    SavePath(&writer, &position, target);
+    std::u16string directory, name;
+    SplitPath(aliasPath, directory, name);
+    int fd = -1;
+    const std::u16string temporary = directory + CreateUniqueTempFile(directory, u".tmp", &fd);
+    try {
+        WriteAll(fd, writer.fBytes.data(), writer.fBytes.size());
+        if (::fsync(fd) != 0)
+            ThrowErrno<XWrite>(errno, "fsync failed");
+        const int closed = ::close(fd);
+        fd = -1;
+        if (closed != 0)
+            ThrowErrno<XWrite>(errno, "close failed");
+        if (::rename(ToDisk(temporary).c_str(), ToDisk(aliasPath).c_str()) != 0)
+            ThrowErrno<XCreate>(errno, "alias cannot be put in place");
+    } catch (...) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(ToDisk(temporary).c_str());
+        throw;
+    }
+    SyncDirectory(directory);
+}
+
+std::u16string ParseAliasData(const void* data, size_t size)
+{
+    CMemoryReader reader(data, size);
+    int64_t position = 0;
+    const std::u16string target = LoadPath(&reader, &position);
+    if (!IsValidPath(target))
+        Throw<XFormatViolation>("alias target is no valid path");
+    return target;
+}
+
+std::u16string FindShortcutTarget(const std::u16string& aliasPath)
+{
+    std::string bytes;
+    try {
+        const int fd = ::open(ToDisk(aliasPath).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            ThrowErrno<XNotFound>(errno, "alias cannot be opened");
+        struct stat info;
+        const bool usable = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+                            uint64_t(info.st_size) <= kMaxAliasFileBytes;
+        if (usable) {
+            bytes.resize(size_t(info.st_size));
+            size_t done = 0;
+            while (done < bytes.size()) {
+                const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                done += size_t(n);
+            }
+            bytes.resize(done);
+        }
+        ::close(fd);
+        if (!usable)
+            Throw<XFormatViolation>("alias file is too large or no plain file");
+        return ParseAliasData(bytes.data(), bytes.size());
+    } catch (const std::exception&) {
+        Throw<XNotFound>("FindShortcutTarget ...");
+    }
+}
+
+std::u16string LoadPath(NSArkel::IByteReader* reader, int64_t* position)
+{
+    const uint32_t magic = ReadUInt32BE(reader, position);
+    if (magic == kStoredPathMagicBytes) {
+        std::u16string path;
+        for (;;) {
+            const uint8_t byte = ReadByte(reader, position);
+            if (byte == 0)
+                return path;
+            if (path.size() >= kMaxPathLength)
+                Throw<XFormatViolation>("LoadPath invalid size for path");
+            path += char16_t(int16_t(int8_t(byte))); // sign extension, as the form was written
+        }
+    }
+    if (magic != kStoredPathMagicANSI && magic != kStoredPathMagicUTF8)
+        Throw<XFormatViolation>("LoadPath bad file magic");
+    const uint32_t count = ReadUInt32BE(reader, position);
+    const uint32_t limit = magic == kStoredPathMagicANSI ? uint32_t(kMaxPathLength) : kMaxStoredPathBytes;
+    if (count > limit)
+        Throw<XFormatViolation>("LoadPath invalid size for path");
+    std::string bytes(count, '\0');
+    if (count > 0) {
+        ThrowIfFailure(reader->Read(*position, count, bytes.data()));
+        *position += count;
+    }
+    if (magic == kStoredPathMagicANSI)
+        return NSTextPackage::ANSIToUnicode(bytes.substr(0, bytes.find('\0')));
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0)
+        bytes.erase(0, 3);
+    else if (bytes.rfind("\xFE\xFF", 0) == 0 || bytes.rfind("\xFF\xFE", 0) == 0)
+        Throw<XFormatViolation>("LoadPath text is no UTF-8");
+    std::u16string path;
+    if (!UTF8ToUTF16(bytes, path))
+        Throw<XFormatViolation>("LoadPath text is no UTF-8");
+    if (path.size() > kMaxPathLength)
+        Throw<XFormatViolation>("LoadPath invalid size for path");
+    return path;
+}
+
+void SavePath(NSArkel::IByteWriter* writer, int64_t* position, const std::u16string& path)
+{
+    std::string bytes;
+    if (!UTF16ToUTF8(path, bytes))
+        Throw<std::invalid_argument>("path is no valid UTF-16 text");
+    if (bytes.size() > kMaxStoredPathBytes)
+        Throw<std::invalid_argument>("path is too long to be stored");
+    WriteUInt32BE(writer, position, kStoredPathMagicUTF8);
+    WriteUInt32BE(writer, position, uint32_t(bytes.size()));
+    if (!bytes.empty()) {
+        ThrowIfFailure(writer->Write(*position, int64_t(bytes.size()), bytes.data()));
+        *position += int64_t(bytes.size());
+    }
+}
+
+} // namespace NSArkelInternals

@@ -44,14 +44,15 @@ std::u16string GetDirName(const std::u16string& dirPath);
 bool HasDirParentDirectory(const std::u16string& dirPath);
 std::u16string GetDirParentDirectory(const std::u16string& dirPath);
 
-bool DoesFileExist(const std::u16string& path);  // a regular file, links followed
+bool DoesFileExist(const std::u16string& path); // a regular file, links followed
 bool DoesDirExist(const std::u16string& path);
 
 // Volumes.
-struct TMountEntry {
-  std::string fSource;
-  std::string fMountPoint;  // as in the mount table, no trailing "/"
-  std::string fType;
+struct TMountEntry
+{
+    std::string fSource;
+    std::string fMountPoint; // as in the mount table, no trailing "/"
+    std::string fType;
 };
 std::vector<TMountEntry> ParseMountTable(const std::string& text);
 bool IsVolumePath(const std::u16string& path);
@@ -99,4 +100,4 @@ std::u16string ParseAliasData(const void* data, size_t size);
 std::u16string LoadPath(NSArkel::IByteReader* reader, int64_t* position);
 void SavePath(NSArkel::IByteWriter* writer, int64_t* position, const std::u16string& path);
 
-}  // namespace NSArkelInternals
+} // namespace NSArkelInternals

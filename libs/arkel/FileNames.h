@@ -16,4 +16,4 @@ std::u16string WinTruncateFileName(const std::u16string& name, size_t maximum);
 void WinSplitFileName(const std::u16string& name, std::u16string& base, std::u16string& extension);
 bool WinIsExtensionInList(const std::u16string& list, const std::u16string& name);
 
-}  // namespace NSArkelInternals
+} // namespace NSArkelInternals

@@ -14,11 +14,11 @@
 namespace NSTrasko {
 
 enum EASIOHostState : uint32_t {
-  kASIOHostIdle = 900,
-  kASIOHostListed = 901,
-  kASIOHostInitialised = 902,
-  kASIOHostPrepared = 903,
-  kASIOHostRunning = 904,
+    kASIOHostIdle = 900,
+    kASIOHostListed = 901,
+    kASIOHostInitialised = 902,
+    kASIOHostPrepared = 903,
+    kASIOHostRunning = 904,
 };
 
 // Driver-reported limits the engine accepts.
@@ -52,8 +52,7 @@ uint32_t SetASIOSampleRate(uint32_t rate);
 void OpenASIOControlPanel();
 
 // Loads and initialises a driver of the list; answers its version.
-int32_t LoadASIODriver(const std::u16string& driverName, bool hardwareControl,
-                       std::string* deviceIdentifier);
+int32_t LoadASIODriver(const std::u16string& driverName, bool hardwareControl, std::string* deviceIdentifier);
 bool QueryASIODeviceIdentifier(const std::u16string& driverName, std::u16string* identifier);
 
 std::vector<uint32_t> ProbeASIOSampleRates();
@@ -61,11 +60,9 @@ uint32_t DefaultASIOSampleRate(const std::vector<uint32_t>& rates);
 uint32_t NearestASIOSampleRate(const std::vector<uint32_t>& rates, uint32_t rate);
 std::vector<uint32_t> ListASIOBufferSizes();
 // The list rules over one driver answer (exposed for tests).
-std::vector<uint32_t> MakeASIOBufferSizes(int32_t minimum, int32_t maximum, int32_t preferred,
-                                          int32_t granularity);
+std::vector<uint32_t> MakeASIOBufferSizes(int32_t minimum, int32_t maximum, int32_t preferred, int32_t granularity);
 std::vector<NSWinAudio::ASIOClockSource> ListASIOClockSources();
-std::vector<std::u16string> GetASIOClockSourceNames(
-    const std::vector<NSWinAudio::ASIOClockSource>& sources);
+std::vector<std::u16string> GetASIOClockSourceNames(const std::vector<NSWinAudio::ASIOClockSource>& sources);
 uint32_t CurrentASIOClockSource(const std::vector<NSWinAudio::ASIOClockSource>& sources);
 std::vector<std::u16string> ListASIOInputChannelNames(int32_t count);
 std::vector<std::u16string> ListASIOOutputChannelNames(int32_t count);
@@ -78,4 +75,4 @@ void EnsureOneOutputPair(CPairMask& mask);
 [[noreturn]] void ThrowPlainException();
 [[noreturn]] void ThrowPlainRuntimeError();
 
-}  // namespace NSTrasko
+} // namespace NSTrasko

@@ -25,93 +25,95 @@ bool IsUsableDirectSoundDevice(uint32_t capsFlags);
 void ThrowDirectSoundError(int32_t result);
 
 // One poll of the service thread, as arithmetic: the frames to write now.
-uint32_t DirectSoundServiceBlock(uint32_t framesWritten, uint32_t framesPlayed,
-                                 uint32_t bufferSize, uint32_t minimumBlock);
+uint32_t DirectSoundServiceBlock(uint32_t framesWritten, uint32_t framesPlayed, uint32_t bufferSize,
+                                 uint32_t minimumBlock);
 uint32_t DirectSoundPlayFrame(uint32_t playCursorBytes);
 
-class CDirectSoundRegisteredSoundDriver : public CABCRegisteredSoundDriver {
+class CDirectSoundRegisteredSoundDriver : public CABCRegisteredSoundDriver
+{
 public:
-  CDirectSoundRegisteredSoundDriver(const NSWinAudio::TGuid* guid, std::u16string deviceName);
-  CABCOpenSoundDriver* OpenWithSettings(const CSoundDriverSettings& settings,
-                                        MSoundRenderer* renderer, IHardwareGlue* glue) override;
-  CABCOpenSoundDriver* Open(MSoundRenderer* renderer, IHardwareGlue* glue) override;
-  CRegisteredSoundDriverInfo GetInfo() override;
-  const NSWinAudio::TGuid* GetGuid() const { return fHasGuid ? &fGuid : nullptr; }
-  bool IsOutput() const { return true; }
+    CDirectSoundRegisteredSoundDriver(const NSWinAudio::TGuid* guid, std::u16string deviceName);
+    CABCOpenSoundDriver* OpenWithSettings(const CSoundDriverSettings& settings, MSoundRenderer* renderer,
+                                          IHardwareGlue* glue) override;
+    CABCOpenSoundDriver* Open(MSoundRenderer* renderer, IHardwareGlue* glue) override;
+    CRegisteredSoundDriverInfo GetInfo() override;
+    const NSWinAudio::TGuid* GetGuid() const { return fHasGuid ? &fGuid : nullptr; }
+    bool IsOutput() const { return true; }
 
 private:
-  bool fHasGuid;
-  NSWinAudio::TGuid fGuid {};
-  std::u16string fDeviceName;
+    bool fHasGuid;
+    NSWinAudio::TGuid fGuid{};
+    std::u16string fDeviceName;
 };
 
-class COpenDirectSoundDriver : public CABCOpenSoundDriver, private IThreadFunction {
+class COpenDirectSoundDriver : public CABCOpenSoundDriver, private IThreadFunction
+{
 public:
-  static constexpr uint32_t kRingFrames = 16384;
-  static constexpr uint32_t kDefaultFrames = 4096;
-  // Sizes beyond the offered list would let the writer lap the play cursor.
-  static constexpr uint32_t kMinFrames = 256;
-  static constexpr uint32_t kMaxFrames = 8192;
+    static constexpr uint32_t kRingFrames = 16384;
+    static constexpr uint32_t kDefaultFrames = 4096;
+    // Sizes beyond the offered list would let the writer lap the play cursor.
+    static constexpr uint32_t kMinFrames = 256;
+    static constexpr uint32_t kMaxFrames = 8192;
 
-  COpenDirectSoundDriver(CDirectSoundRegisteredSoundDriver* driver, MSoundRenderer* renderer,
-                         const CSoundDriverSettings* settings);
-  ~COpenDirectSoundDriver() override;
+    COpenDirectSoundDriver(CDirectSoundRegisteredSoundDriver* driver, MSoundRenderer* renderer,
+                           const CSoundDriverSettings* settings);
+    ~COpenDirectSoundDriver() override;
 
-  CSoundDriverSettings GetSettings() override;
-  void SetSettings(const CSoundDriverSettings& settings) override;
-  bool TakeFormatChanged() override;
-  COpenSoundDriverInfo GetInfo() override;
-  uint64_t GetInputLatency() override { return 0; }
-  uint64_t GetOutputLatency() override;
-  bool CanMonitorInputs() override { return false; }
-  void GetInputMonitor(uint32_t, CDirectMonitorSetting&) override {}
-  void SetInputMonitor(uint32_t, const CDirectMonitorSetting&) override {}
-  bool HasControlPanel() override { return false; }
-  bool HasHardwareControls() override { return false; }
-  IHardwareDevice* GetHardwareDevice() override { return nullptr; }
-  bool ShowControlPanel() override { return true; }
-  void Idle() override;
+    CSoundDriverSettings GetSettings() override;
+    void SetSettings(const CSoundDriverSettings& settings) override;
+    bool TakeFormatChanged() override;
+    COpenSoundDriverInfo GetInfo() override;
+    uint64_t GetInputLatency() override { return 0; }
+    uint64_t GetOutputLatency() override;
+    bool CanMonitorInputs() override { return false; }
+    void GetInputMonitor(uint32_t, CDirectMonitorSetting&) override {}
+    void SetInputMonitor(uint32_t, const CDirectMonitorSetting&) override {}
+    bool HasControlPanel() override { return false; }
+    bool HasHardwareControls() override { return false; }
+    IHardwareDevice* GetHardwareDevice() override { return nullptr; }
+    bool ShowControlPanel() override { return true; }
+    void Idle() override;
 
-  uint32_t GetFramesWritten() const { return fFramesWritten.load(); }
-  uint32_t GetFramesPlayed() const { return fFramesPlayed.load(); }
+    uint32_t GetFramesWritten() const { return fFramesWritten.load(); }
+    uint32_t GetFramesPlayed() const { return fFramesPlayed.load(); }
 
 private:
-  void FindSupportedRates();
-  std::vector<uint32_t> ProbeRates();
-  void Start(uint32_t rate, uint32_t frames);
-  void Stop() noexcept;
-  void Close() noexcept;
-  void Run() override;
-  bool Service();
-  void WriteBlock(uint32_t position, uint32_t frames);
-  void ClearBuffer();
-  uint32_t GetPlayFrame();
+    void FindSupportedRates();
+    std::vector<uint32_t> ProbeRates();
+    void Start(uint32_t rate, uint32_t frames);
+    void Stop() noexcept;
+    void Close() noexcept;
+    void Run() override;
+    bool Service();
+    void WriteBlock(uint32_t position, uint32_t frames);
+    void ClearBuffer();
+    uint32_t GetPlayFrame();
 
-  CDirectSoundRegisteredSoundDriver* fRegisteredDriver;
-  MSoundRenderer* fRenderer;
-  const NSWinAudio::TDirectSoundLibrary* fLibrary;
-  std::vector<uint32_t> fSupportedRates;
-  uint32_t fSampleRate { 0 };
-  std::atomic<uint32_t> fBufferSize { 0 };
-  std::atomic<bool> fFormatChanged { false };
-  std::unique_ptr<CThread> fThread;
-  std::mutex fStopLock;
-  std::condition_variable fStopSignal;
-  bool fStopRequested { false };
-  uint32_t fLastPlayFrame { 0 };
-  std::atomic<uint32_t> fFramesWritten { 0 };
-  std::atomic<uint32_t> fFramesPlayed { 0 };
-  std::atomic<uint32_t> fMinimumBlock { 64 };
-  NSWinAudio::IDirectSound* fDevice { nullptr };
-  NSWinAudio::IDirectSoundBuffer* fPrimary { nullptr };
-  NSWinAudio::IDirectSoundBuffer* fSecondary { nullptr };
-  bool fBufferLost { false };
-  std::atomic<bool> fFailed { false };
-  CBufferList fInputBuffers;
-  CBufferList fOutputBuffers;
-  std::unique_ptr<float[]> fLeft;
-  std::unique_ptr<float[]> fRight;
-  std::unique_ptr<int16_t[]> fStaging;
+    CDirectSoundRegisteredSoundDriver* fRegisteredDriver;
+    MSoundRenderer* fRenderer;
+    const NSWinAudio::TDirectSoundLibrary* fLibrary;
+    std::vector<uint32_t> fSupportedRates;
+    uint32_t fSampleRate{0};
+    std::atomic<uint32_t> fBufferSize{0};
+    std::atomic<bool> fFormatChanged{false};
+    std::unique_ptr<CThread> fThread;
+    std::mutex fStopLock;
+    std::condition_variable fStopSignal;
+    bool fStopRequested{false};
+    uint32_t fLastPlayFrame{0};
+    std::atomic<uint32_t> fFramesWritten{0};
+    std::atomic<uint32_t> fFramesPlayed{0};
+    std::atomic<uint32_t> fMinimumBlock{64};
+    NSWinAudio::IDirectSound* fDevice{nullptr};
+    NSWinAudio::IDirectSoundBuffer* fPrimary{nullptr};
+    NSWinAudio::IDirectSoundBuffer* fSecondary{nullptr};
+    bool fBufferLost{false};
+    std::atomic<bool> fFailed{false};
+    CBufferList fInputBuffers;
+    CBufferList fOutputBuffers;
+    std::unique_ptr<float[]> fLeft;
+    std::unique_ptr<float[]> fRight;
+    std::unique_ptr<int16_t[]> fStaging;
 };
 
-}  // namespace NSTrasko
+} // namespace NSTrasko

@@ -11,70 +11,75 @@
 
 namespace NSLjudra2 {
 
-constexpr uint32_t kDriverSpecMagic = 0x9911FF73;       // UTF-16 texts
-constexpr uint32_t kDriverSpecMagicANSI = 0x9911FF71;   // 8-bit texts, read only
+constexpr uint32_t kDriverSpecMagic = 0x9911FF73;     // UTF-16 texts
+constexpr uint32_t kDriverSpecMagicANSI = 0x9911FF71; // 8-bit texts, read only
 // A stored key longer than this is not a key (the record texts have their own 255 limit).
 constexpr uint32_t kMaxStoredKeyBytes = 65536;
 
 // Objects handed to the host are allocated and freed through the library's allocator pair.
-struct CLjudraAllocated {
-  static void* operator new(size_t size);
-  static void operator delete(void* memory) noexcept;
+struct CLjudraAllocated
+{
+    static void* operator new(size_t size);
+    static void operator delete(void* memory) noexcept;
 };
 
-class CDriverSpecImpl final : public IDriverSpec, public CLjudraAllocated {
+class CDriverSpecImpl final : public IDriverSpec, public CLjudraAllocated
+{
 public:
-  CDriverSpecImpl(std::u16string key, const CDriverSpecRecord& record);
-  ~CDriverSpecImpl() override;
-  uint32_t GetRecord(CDriverSpecRecord* out) const override;
-  uint32_t IsEqual(const IDriverSpec* other, uint32_t* equal) const override;
-  IDriverSpec* Clone(uint32_t* code) const override;
-  uint32_t IsValid() const override { return 1; }
+    CDriverSpecImpl(std::u16string key, const CDriverSpecRecord& record);
+    ~CDriverSpecImpl() override;
+    uint32_t GetRecord(CDriverSpecRecord* out) const override;
+    uint32_t IsEqual(const IDriverSpec* other, uint32_t* equal) const override;
+    IDriverSpec* Clone(uint32_t* code) const override;
+    uint32_t IsValid() const override { return 1; }
 
-  const std::u16string& GetKey() const { return fKey; }
-  const CDriverSpecRecord& Record() const { return fRecord; }
+    const std::u16string& GetKey() const { return fKey; }
+    const CDriverSpecRecord& Record() const { return fRecord; }
 
 private:
-  std::u16string fKey;
-  CDriverSpecRecord fRecord;
+    std::u16string fKey;
+    CDriverSpecRecord fRecord;
 };
 
-class CVectorU32 final : public IVector<uint32_t>, public CLjudraAllocated {
+class CVectorU32 final : public IVector<uint32_t>, public CLjudraAllocated
+{
 public:
-  explicit CVectorU32(std::vector<uint32_t> values) : fValues(std::move(values)) {}
-  ~CVectorU32() override;
-  uint32_t GetCount() const override { return static_cast<uint32_t>(fValues.size()); }
-  const uint32_t* GetData() const override { return fValues.empty() ? nullptr : fValues.data(); }
-  uint32_t IsValid() const override { return 1; }
+    explicit CVectorU32(std::vector<uint32_t> values) : fValues(std::move(values)) {}
+    ~CVectorU32() override;
+    uint32_t GetCount() const override { return static_cast<uint32_t>(fValues.size()); }
+    const uint32_t* GetData() const override { return fValues.empty() ? nullptr : fValues.data(); }
+    uint32_t IsValid() const override { return 1; }
 
 private:
-  std::vector<uint32_t> fValues;
+    std::vector<uint32_t> fValues;
 };
 
-class CStringVector final : public IVector<const char16_t*>, public CLjudraAllocated {
+class CStringVector final : public IVector<const char16_t*>, public CLjudraAllocated
+{
 public:
-  explicit CStringVector(std::vector<std::u16string> texts);
-  ~CStringVector() override;
-  uint32_t GetCount() const override { return static_cast<uint32_t>(fPointers.size()); }
-  const char16_t* const* GetData() const override;
-  uint32_t IsValid() const override { return fTexts.size() == fPointers.size() ? 1 : 0; }
+    explicit CStringVector(std::vector<std::u16string> texts);
+    ~CStringVector() override;
+    uint32_t GetCount() const override { return static_cast<uint32_t>(fPointers.size()); }
+    const char16_t* const* GetData() const override;
+    uint32_t IsValid() const override { return fTexts.size() == fPointers.size() ? 1 : 0; }
 
 private:
-  std::vector<std::u16string> fTexts;
-  std::vector<const char16_t*> fPointers;
+    std::vector<std::u16string> fTexts;
+    std::vector<const char16_t*> fPointers;
 };
 
-class CDriverSpecVector final : public IVector<const IDriverSpec*>, public CLjudraAllocated {
+class CDriverSpecVector final : public IVector<const IDriverSpec*>, public CLjudraAllocated
+{
 public:
-  explicit CDriverSpecVector(std::vector<CDriverSpecImpl> specs);
-  ~CDriverSpecVector() override;
-  uint32_t GetCount() const override { return static_cast<uint32_t>(fPointers.size()); }
-  const IDriverSpec* const* GetData() const override;
-  uint32_t IsValid() const override { return fSpecs.size() == fPointers.size() ? 1 : 0; }
+    explicit CDriverSpecVector(std::vector<CDriverSpecImpl> specs);
+    ~CDriverSpecVector() override;
+    uint32_t GetCount() const override { return static_cast<uint32_t>(fPointers.size()); }
+    const IDriverSpec* const* GetData() const override;
+    uint32_t IsValid() const override { return fSpecs.size() == fPointers.size() ? 1 : 0; }
 
 private:
-  std::vector<CDriverSpecImpl> fSpecs;
-  std::vector<const IDriverSpec*> fPointers;
+    std::vector<CDriverSpecImpl> fSpecs;
+    std::vector<const IDriverSpec*> fPointers;
 };
 
 CDriverSpecRecord MakeDriverSpecRecord(const NSTrasko::CRegisteredSoundDriverInfo& info);
@@ -92,4 +97,4 @@ CDriverSpecImpl* ReadStoredDriverSpec(IByteReader& reader, uint64_t& position);
 // byte-order mark skipped.
 bool TextsMatch(const char16_t* a, const char16_t* b);
 
-}  // namespace NSLjudra2
+} // namespace NSLjudra2

@@ -7,17 +7,19 @@
 
 namespace NSTrasko {
 
-class IHardwareDevice {
+class IHardwareDevice
+{
 public:
-  virtual ~IHardwareDevice() = default;
-  virtual bool HasControlPanel() = 0;
+    virtual ~IHardwareDevice() = default;
+    virtual bool HasControlPanel() = 0;
 };
 
-class IHardwareGlue {
+class IHardwareGlue
+{
 public:
-  virtual ~IHardwareGlue() = default;
-  // Opens the device with that identifier; throws when the hardware library refuses.
-  virtual std::shared_ptr<IHardwareDevice> OpenDevice(const std::string& identifier) = 0;
+    virtual ~IHardwareGlue() = default;
+    // Opens the device with that identifier; throws when the hardware library refuses.
+    virtual std::shared_ptr<IHardwareDevice> OpenDevice(const std::string& identifier) = 0;
 };
 
-}  // namespace NSTrasko
+} // namespace NSTrasko

@@ -11,22 +11,24 @@
 
 namespace NSHevoGlue {
 
-class IConnectionHandler {
+class IConnectionHandler
+{
 public:
-  virtual void OnConnectionChanged() = 0;
-  virtual ~IConnectionHandler() = default;
+    virtual void OnConnectionChanged() = 0;
+    virtual ~IConnectionHandler() = default;
 };
 
-class IButtonHandler {
+class IButtonHandler
+{
 public:
-  virtual void OnButton(uint64_t deviceHandle, uint32_t button) = 0;
-  virtual ~IButtonHandler() = default;
+    virtual void OnButton(uint64_t deviceHandle, uint32_t button) = 0;
+    virtual ~IButtonHandler() = default;
 };
 
 namespace NSPrivate {
 class CGlueImpl;
 class CSharedDeviceImpl;
-}  // namespace NSPrivate
+} // namespace NSPrivate
 
 using CGluePtr = std::shared_ptr<NSPrivate::CGlueImpl>;
 using CDevicePtr = std::shared_ptr<NSPrivate::CSharedDeviceImpl>;
@@ -61,4 +63,4 @@ uint32_t HevoStatusFromException() noexcept;
 // The folder this library was loaded from (no trailing slash).
 std::string GetOwnModuleFolder();
 
-}  // namespace NSHevoGlue
+} // namespace NSHevoGlue

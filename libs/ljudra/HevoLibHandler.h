@@ -15,44 +15,46 @@
 namespace NSLjudra2 {
 
 // A hardware device opened through the glue.
-class CHevoHardwareDevice final : public NSTrasko::IHardwareDevice {
+class CHevoHardwareDevice final : public NSTrasko::IHardwareDevice
+{
 public:
-  explicit CHevoHardwareDevice(NSHevoGlue::CDevicePtr device) : fDevice(std::move(device)) {}
-  bool HasControlPanel() override { return NSHevoGlue::HasControlPanel(fDevice); }
-  const NSHevoGlue::CDevicePtr& Device() const { return fDevice; }
+    explicit CHevoHardwareDevice(NSHevoGlue::CDevicePtr device) : fDevice(std::move(device)) {}
+    bool HasControlPanel() override { return NSHevoGlue::HasControlPanel(fDevice); }
+    const NSHevoGlue::CDevicePtr& Device() const { return fDevice; }
 
 private:
-  NSHevoGlue::CDevicePtr fDevice;
+    NSHevoGlue::CDevicePtr fDevice;
 };
 
 class CHevoLibHandler final : public NSHevoGlue::IConnectionHandler,
                               public NSHevoGlue::IButtonHandler,
-                              public NSTrasko::IHardwareGlue {
+                              public NSTrasko::IHardwareGlue
+{
 public:
-  CHevoLibHandler();
-  ~CHevoLibHandler() override;
-  CHevoLibHandler(const CHevoLibHandler&) = delete;
-  CHevoLibHandler& operator=(const CHevoLibHandler&) = delete;
+    CHevoLibHandler();
+    ~CHevoLibHandler() override;
+    CHevoLibHandler(const CHevoLibHandler&) = delete;
+    CHevoLibHandler& operator=(const CHevoLibHandler&) = delete;
 
-  void OnConnectionChanged() override;
-  void OnButton(uint64_t deviceHandle, uint32_t button) override;
-  std::shared_ptr<NSTrasko::IHardwareDevice> OpenDevice(const std::string& identifier) override;
+    void OnConnectionChanged() override;
+    void OnButton(uint64_t deviceHandle, uint32_t button) override;
+    std::shared_ptr<NSTrasko::IHardwareDevice> OpenDevice(const std::string& identifier) override;
 
-  void SetButtonListener(IButtonListener* listener);
-  void SetDevice(NSTrasko::IHardwareDevice* device);
-  const NSHevoGlue::CGluePtr& GetGlue() const { return fGlue; }
-  bool ConsumeConnectionChange();
+    void SetButtonListener(IButtonListener* listener);
+    void SetDevice(NSTrasko::IHardwareDevice* device);
+    const NSHevoGlue::CGluePtr& GetGlue() const { return fGlue; }
+    bool ConsumeConnectionChange();
 
 private:
-  NSHevoGlue::CGluePtr fGlue;
-  IButtonListener* fListener { nullptr };
-  uint64_t fDeviceHandle { 0 };
-  std::timed_mutex fLock;
-  std::atomic<uint32_t> fConnectionChanges { 0 };
+    NSHevoGlue::CGluePtr fGlue;
+    IButtonListener* fListener{nullptr};
+    uint64_t fDeviceHandle{0};
+    std::timed_mutex fLock;
+    std::atomic<uint32_t> fConnectionChanges{0};
 };
 
 // The device channel of client input channel `channel`: the client numbers only the channels
 // of its enabled input pairs. Throws std::invalid_argument past them.
 uint32_t MapInputChannel(const NSTrasko::CPairMask& inputPairs, uint32_t channel);
 
-}  // namespace NSLjudra2
+} // namespace NSLjudra2

@@ -22,7 +22,7 @@ uint32_t LjudraResultFromException() noexcept;
 [[noreturn]] void ThrowAudioDriverNotReadyFrom(const std::exception& caught);
 [[noreturn]] void ThrowInvalidArgument();
 [[noreturn]] void ThrowIllegalCallSequence();
-[[noreturn]] void ThrowNotFoundFailure(const char* message);   // no object type
+[[noreturn]] void ThrowNotFoundFailure(const char* message); // no object type
 [[noreturn]] void ThrowFormatViolation();
 [[noreturn]] void ThrowDllNotFound();
 
@@ -36,15 +36,16 @@ void UninstallExceptionStorage() noexcept;
 bool IsExceptionStorageInstalled() noexcept;
 
 // A call scope of the base library, entered only while a storage is installed.
-class CLjudraCallScope {
+class CLjudraCallScope
+{
 public:
-  CLjudraCallScope() noexcept;
-  ~CLjudraCallScope();
-  CLjudraCallScope(const CLjudraCallScope&) = delete;
-  CLjudraCallScope& operator=(const CLjudraCallScope&) = delete;
+    CLjudraCallScope() noexcept;
+    ~CLjudraCallScope();
+    CLjudraCallScope(const CLjudraCallScope&) = delete;
+    CLjudraCallScope& operator=(const CLjudraCallScope&) = delete;
 
 private:
-  bool fEntered { false };
+    bool fEntered{false};
 };
 
-}  // namespace NSLjudra2
+} // namespace NSLjudra2

@@ -11,51 +11,53 @@
 
 namespace NSTrasko {
 
-class CNullRegisteredDriver : public CABCRegisteredSoundDriver {
+class CNullRegisteredDriver : public CABCRegisteredSoundDriver
+{
 public:
-  CABCOpenSoundDriver* OpenWithSettings(const CSoundDriverSettings& settings,
-                                        MSoundRenderer* renderer, IHardwareGlue* glue) override;
-  CABCOpenSoundDriver* Open(MSoundRenderer* renderer, IHardwareGlue* glue) override;
-  CRegisteredSoundDriverInfo GetInfo() override;
+    CABCOpenSoundDriver* OpenWithSettings(const CSoundDriverSettings& settings, MSoundRenderer* renderer,
+                                          IHardwareGlue* glue) override;
+    CABCOpenSoundDriver* Open(MSoundRenderer* renderer, IHardwareGlue* glue) override;
+    CRegisteredSoundDriverInfo GetInfo() override;
 };
 
-class CNullOpenSoundDriver : public CABCOpenSoundDriver {
+class CNullOpenSoundDriver : public CABCOpenSoundDriver
+{
 public:
-  explicit CNullOpenSoundDriver(MSoundRenderer* renderer);
-  CNullOpenSoundDriver(const CSoundDriverSettings& settings, MSoundRenderer* renderer);
-  ~CNullOpenSoundDriver() override;
+    explicit CNullOpenSoundDriver(MSoundRenderer* renderer);
+    CNullOpenSoundDriver(const CSoundDriverSettings& settings, MSoundRenderer* renderer);
+    ~CNullOpenSoundDriver() override;
 
-  CSoundDriverSettings GetSettings() override;
-  void SetSettings(const CSoundDriverSettings& settings) override;
-  bool TakeFormatChanged() override;
-  COpenSoundDriverInfo GetInfo() override;
-  uint64_t GetInputLatency() override;
-  uint64_t GetOutputLatency() override;
-  bool CanMonitorInputs() override { return false; }
-  void GetInputMonitor(uint32_t, CDirectMonitorSetting&) override {}
-  void SetInputMonitor(uint32_t, const CDirectMonitorSetting&) override {}
-  bool HasControlPanel() override { return false; }
-  bool HasHardwareControls() override { return false; }
-  IHardwareDevice* GetHardwareDevice() override { return nullptr; }
-  bool ShowControlPanel() override { return true; }
-  void Idle() override;
+    CSoundDriverSettings GetSettings() override;
+    void SetSettings(const CSoundDriverSettings& settings) override;
+    bool TakeFormatChanged() override;
+    COpenSoundDriverInfo GetInfo() override;
+    uint64_t GetInputLatency() override;
+    uint64_t GetOutputLatency() override;
+    bool CanMonitorInputs() override { return false; }
+    void GetInputMonitor(uint32_t, CDirectMonitorSetting&) override {}
+    void SetInputMonitor(uint32_t, const CDirectMonitorSetting&) override {}
+    bool HasControlPanel() override { return false; }
+    bool HasHardwareControls() override { return false; }
+    IHardwareDevice* GetHardwareDevice() override { return nullptr; }
+    bool ShowControlPanel() override { return true; }
+    void Idle() override;
 
-  static uint32_t NearestRate(uint32_t rate);
+    static uint32_t NearestRate(uint32_t rate);
 
 private:
-  void Start(uint32_t rate);
-  void Stop();
-  uint32_t Period() const;
-  static void Tick(CPeriodicCallbackThread& thread);
+    void Start(uint32_t rate);
+    void Stop();
+    uint32_t Period() const;
+    static void Tick(CPeriodicCallbackThread& thread);
 
-  std::timed_mutex fLock;
-  uint32_t fSampleRate { 44100 };
-  uint32_t fClockSource { 0 };
-  MSoundRenderer* fRenderer;
-  std::unique_ptr<CScratchBufferSet> fBuffers;
-  std::atomic<bool> fFailed { false };
-  bool fFormatChanged { false };
-  std::unique_ptr<CPeriodicCallbackThread> fThread;
+    std::timed_mutex fLock;
+    uint32_t fSampleRate{44100};
+    uint32_t fClockSource{0};
+    MSoundRenderer* fRenderer;
+    std::unique_ptr<CScratchBufferSet> fBuffers;
+    std::atomic<bool> fFailed{false};
+    bool fFormatChanged{false};
+    std::unique_ptr<CPeriodicCallbackThread> fThread;
 };
 
-}  // namespace NSTrasko
+} // namespace NSTrasko

@@ -9,12 +9,24 @@ namespace NSTrasko {
 
 // ASIO sample types handled by the dispatchers; any other type is left alone.
 enum EASIOSampleType : uint32_t {
-  kASIOSTInt16MSB = 0, kASIOSTInt24MSB = 1, kASIOSTInt32MSB = 2,
-  kASIOSTFloat32MSB = 3, kASIOSTFloat64MSB = 4,
-  kASIOSTInt32MSB16 = 8, kASIOSTInt32MSB18 = 9, kASIOSTInt32MSB20 = 10, kASIOSTInt32MSB24 = 11,
-  kASIOSTInt16LSB = 16, kASIOSTInt24LSB = 17, kASIOSTInt32LSB = 18, kASIOSTFloat32LSB = 19,
-  kASIOSTFloat64LSB = 20,
-  kASIOSTInt32LSB16 = 24, kASIOSTInt32LSB18 = 25, kASIOSTInt32LSB20 = 26, kASIOSTInt32LSB24 = 27,
+    kASIOSTInt16MSB = 0,
+    kASIOSTInt24MSB = 1,
+    kASIOSTInt32MSB = 2,
+    kASIOSTFloat32MSB = 3,
+    kASIOSTFloat64MSB = 4,
+    kASIOSTInt32MSB16 = 8,
+    kASIOSTInt32MSB18 = 9,
+    kASIOSTInt32MSB20 = 10,
+    kASIOSTInt32MSB24 = 11,
+    kASIOSTInt16LSB = 16,
+    kASIOSTInt24LSB = 17,
+    kASIOSTInt32LSB = 18,
+    kASIOSTFloat32LSB = 19,
+    kASIOSTFloat64LSB = 20,
+    kASIOSTInt32LSB16 = 24,
+    kASIOSTInt32LSB18 = 25,
+    kASIOSTInt32LSB20 = 26,
+    kASIOSTInt32LSB24 = 27,
 };
 
 void ConvertFloatToASIO(const float* source, void* target, uint32_t sampleType, uint32_t frames);
@@ -24,8 +36,7 @@ void ConvertASIOToFloat(void* source, uint32_t sampleType, float* target, uint32
 void FloatToInt16(const float* source, void* target, uint32_t count);
 void FloatToInt24(const float* source, void* target, uint32_t count);
 void FloatToInt32(const float* source, void* target, uint32_t count);
-void FloatToAlignedInt32(const float* source, void* target, uint32_t count, uint32_t bits,
-                         bool swapBytes);
+void FloatToAlignedInt32(const float* source, void* target, uint32_t count, uint32_t bits, bool swapBytes);
 void Int16ToFloat(const void* source, float* target, uint32_t count);
 void Int24ToFloat(const void* source, float* target, uint32_t count);
 void Int32ToFloat(const void* source, float* target, uint32_t count);
@@ -37,7 +48,6 @@ void SwapBytes24(void* buffer, uint32_t count);
 void SwapBytes32(void* buffer, uint32_t count);
 
 // Interleaves a stereo pair into 16-bit frames (used by the MME driver).
-void FloatPairToInterleavedInt16(const float* left, const float* right, int16_t* target,
-                                 uint32_t frames);
+void FloatPairToInterleavedInt16(const float* left, const float* right, int16_t* target, uint32_t frames);
 
-}  // namespace NSTrasko
+} // namespace NSTrasko

@@ -16,97 +16,98 @@ namespace {
 uint32_t gUserCount = 0;
 CInternalSoundDriverRegistry* gRegistry = nullptr;
 
-}  // namespace
+} // namespace
 
-CInternalSoundDriverRegistry::CInternalSoundDriverRegistry() {
-  RegisterDriver(new CNullRegisteredDriver());
+CInternalSoundDriverRegistry::CInternalSoundDriverRegistry() { RegisterDriver(new CNullRegisteredDriver()); }
+
+CInternalSoundDriverRegistry::~CInternalSoundDriverRegistry() { UnregisterFamily(kFamilyOff); }
+
+CInternalSoundDriverRegistry& CInternalSoundDriverRegistry::Get() { return *gRegistry; }
+
+std::vector<CRegisteredDriverPtr> CInternalSoundDriverRegistry::GetDrivers()
+{
+    std::lock_guard<std::mutex> guard(fLock);
+    return fEntries;
 }
 
-CInternalSoundDriverRegistry::~CInternalSoundDriverRegistry() {
-  UnregisterFamily(kFamilyOff);
-}
-
-CInternalSoundDriverRegistry& CInternalSoundDriverRegistry::Get() {
-  return *gRegistry;
-}
-
-std::vector<CRegisteredDriverPtr> CInternalSoundDriverRegistry::GetDrivers() {
-  std::lock_guard<std::mutex> guard(fLock);
-  return fEntries;
-}
-
-bool CInternalSoundDriverRegistry::RegisterDriver(CABCRegisteredSoundDriver* driver) {
-  const std::u16string key = driver->GetInfo().fKey;
-  std::lock_guard<std::mutex> guard(fLock);
-  for (const auto& entry : fEntries) {
-    if (entry->GetInfo().fKey == key) {
-      return false;
+bool CInternalSoundDriverRegistry::RegisterDriver(CABCRegisteredSoundDriver* driver)
+{
+    const std::u16string key = driver->GetInfo().fKey;
+    std::lock_guard<std::mutex> guard(fLock);
+    for (const auto& entry : fEntries) {
+        if (entry->GetInfo().fKey == key) {
+            return false;
+        }
     }
-  }
-  CRegisteredDriverPtr owned;
-  try {
-    owned.reset(driver);
-  } catch (...) {
-    delete driver;  // shared_ptr's control block could not be made
-    throw;
-  }
-  fEntries.push_back(std::move(owned));
-  fListChanged = 1;
-  return true;
-}
-
-void CInternalSoundDriverRegistry::UnregisterDriver(CABCRegisteredSoundDriver* driver) {
-  std::lock_guard<std::mutex> guard(fLock);
-  for (auto it = fEntries.begin(); it != fEntries.end(); ++it) {
-    if (it->get() == driver) {
-      fEntries.erase(it);
-      fListChanged = 1;
-      return;
-    }
-  }
-}
-
-void CInternalSoundDriverRegistry::UnregisterFamily(const std::u16string& family) {
-  std::lock_guard<std::mutex> guard(fLock);
-  bool erased = false;
-  for (auto it = fEntries.begin(); it != fEntries.end();) {
-    CRegisteredDriverPtr entry = *it;
-    std::u16string entryFamily;
+    CRegisteredDriverPtr owned;
     try {
-      NSLjudra2::CLjudraCallScope scope;
-      entryFamily = entry->GetInfo().fFamily;
+        owned.reset(driver);
     } catch (...) {
-      // A driver that cannot describe itself is removed.
+        delete driver; // shared_ptr's control block could not be made
+        throw;
     }
-    if (!entryFamily.empty() && entryFamily != family) {
-      ++it;
-    } else {
-      it = fEntries.erase(it);
-      erased = true;
-    }
-  }
-  if (erased) {
+    fEntries.push_back(std::move(owned));
     fListChanged = 1;
-  }
+    return true;
 }
 
-bool CInternalSoundDriverRegistry::TakeListChanged() {
-  uint32_t expected = 1;
-  return fListChanged.compare_exchange_strong(expected, 0);
+void CInternalSoundDriverRegistry::UnregisterDriver(CABCRegisteredSoundDriver* driver)
+{
+    std::lock_guard<std::mutex> guard(fLock);
+    for (auto it = fEntries.begin(); it != fEntries.end(); ++it) {
+        if (it->get() == driver) {
+            fEntries.erase(it);
+            fListChanged = 1;
+            return;
+        }
+    }
 }
 
-CSoundDriverRegistryUser::CSoundDriverRegistryUser() {
-  if (gUserCount == 0) {
-    gRegistry = new CInternalSoundDriverRegistry();
-  }
-  ++gUserCount;
+void CInternalSoundDriverRegistry::UnregisterFamily(const std::u16string& family)
+{
+    std::lock_guard<std::mutex> guard(fLock);
+    bool erased = false;
+    for (auto it = fEntries.begin(); it != fEntries.end();) {
+        CRegisteredDriverPtr entry = *it;
+        std::u16string entryFamily;
+        try {
+            NSLjudra2::CLjudraCallScope scope;
+            entryFamily = entry->GetInfo().fFamily;
+        } catch (...) {
+            // A driver that cannot describe itself is removed.
+        }
+        if (!entryFamily.empty() && entryFamily != family) {
+            ++it;
+        } else {
+            it = fEntries.erase(it);
+            erased = true;
+        }
+    }
+    if (erased) {
+        fListChanged = 1;
+    }
 }
 
-CSoundDriverRegistryUser::~CSoundDriverRegistryUser() {
-  if (--gUserCount == 0) {
-    delete gRegistry;
-    gRegistry = nullptr;
-  }
+bool CInternalSoundDriverRegistry::TakeListChanged()
+{
+    uint32_t expected = 1;
+    return fListChanged.compare_exchange_strong(expected, 0);
 }
 
-}  // namespace NSTrasko
+CSoundDriverRegistryUser::CSoundDriverRegistryUser()
+{
+    if (gUserCount == 0) {
+        gRegistry = new CInternalSoundDriverRegistry();
+    }
+    ++gUserCount;
+}
+
+CSoundDriverRegistryUser::~CSoundDriverRegistryUser()
+{
+    if (--gUserCount == 0) {
+        delete gRegistry;
+        gRegistry = nullptr;
+    }
+}
+
+} // namespace NSTrasko

@@ -14,33 +14,35 @@ namespace NSTrasko {
 
 using CRegisteredDriverPtr = std::shared_ptr<CABCRegisteredSoundDriver>;
 
-class CInternalSoundDriverRegistry {
+class CInternalSoundDriverRegistry
+{
 public:
-  CInternalSoundDriverRegistry();
-  ~CInternalSoundDriverRegistry();
+    CInternalSoundDriverRegistry();
+    ~CInternalSoundDriverRegistry();
 
-  std::vector<CRegisteredDriverPtr> GetDrivers();
-  // Takes ownership when true; false for a duplicate key (the caller keeps the driver).
-  bool RegisterDriver(CABCRegisteredSoundDriver* driver);
-  void UnregisterDriver(CABCRegisteredSoundDriver* driver);
-  void UnregisterFamily(const std::u16string& family);
-  bool TakeListChanged();
+    std::vector<CRegisteredDriverPtr> GetDrivers();
+    // Takes ownership when true; false for a duplicate key (the caller keeps the driver).
+    bool RegisterDriver(CABCRegisteredSoundDriver* driver);
+    void UnregisterDriver(CABCRegisteredSoundDriver* driver);
+    void UnregisterFamily(const std::u16string& family);
+    bool TakeListChanged();
 
-  static CInternalSoundDriverRegistry& Get();  // while a user is held
+    static CInternalSoundDriverRegistry& Get(); // while a user is held
 
 private:
-  std::vector<CRegisteredDriverPtr> fEntries;
-  std::atomic<uint32_t> fListChanged { 0 };
-  std::mutex fLock;
+    std::vector<CRegisteredDriverPtr> fEntries;
+    std::atomic<uint32_t> fListChanged{0};
+    std::mutex fLock;
 };
 
-class CSoundDriverRegistryUser {
+class CSoundDriverRegistryUser
+{
 public:
-  CSoundDriverRegistryUser();
-  ~CSoundDriverRegistryUser();
-  CSoundDriverRegistryUser(const CSoundDriverRegistryUser&) = delete;
-  CSoundDriverRegistryUser& operator=(const CSoundDriverRegistryUser&) = delete;
-  CInternalSoundDriverRegistry& Registry() const { return CInternalSoundDriverRegistry::Get(); }
+    CSoundDriverRegistryUser();
+    ~CSoundDriverRegistryUser();
+    CSoundDriverRegistryUser(const CSoundDriverRegistryUser&) = delete;
+    CSoundDriverRegistryUser& operator=(const CSoundDriverRegistryUser&) = delete;
+    CInternalSoundDriverRegistry& Registry() const { return CInternalSoundDriverRegistry::Get(); }
 };
 
 extern const char16_t kFamilyOff[];
@@ -48,4 +50,4 @@ extern const char16_t kFamilyMME[];
 extern const char16_t kFamilyASIO[];
 extern const char16_t kFamilyDX[];
 
-}  // namespace NSTrasko
+} // namespace NSTrasko

@@ -2,17 +2,19 @@
 
 namespace NSPelvoInternal::NSTrasko {
 
-std::string CountedStringToText(const uint8_t* bytes) {
-  return std::string(reinterpret_cast<const char*>(bytes + 1), bytes[0]);
+std::string CountedStringToText(const uint8_t* bytes)
+{
+    return std::string(reinterpret_cast<const char*>(bytes + 1), bytes[0]);
 }
 
-std::vector<uint8_t> TextToCountedString(const std::string& text) {
-  const uint8_t count = uint8_t(text.size());
-  std::vector<uint8_t> bytes;
-  bytes.reserve(count + 1u);
-  bytes.push_back(count);
-  bytes.insert(bytes.end(), text.begin(), text.begin() + count);
-  return bytes;
+std::vector<uint8_t> TextToCountedString(const std::string& text)
+{
+    const uint8_t count = uint8_t(text.size());
+    std::vector<uint8_t> bytes;
+    bytes.reserve(count + 1u);
+    bytes.push_back(count);
+    bytes.insert(bytes.end(), text.begin(), text.begin() + count);
+    return bytes;
 }
 
-}  // namespace NSPelvoInternal::NSTrasko
+} // namespace NSPelvoInternal::NSTrasko

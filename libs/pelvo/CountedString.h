@@ -12,4 +12,4 @@ std::string CountedStringToText(const uint8_t* bytes);
 // The count byte is the text's length modulo 256; no terminating zero.
 std::vector<uint8_t> TextToCountedString(const std::string& text);
 
-}  // namespace NSPelvoInternal::NSTrasko
+} // namespace NSPelvoInternal::NSTrasko

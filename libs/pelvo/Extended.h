@@ -8,4 +8,4 @@ namespace NSPelvoInternal::NSTrasko {
 double ExtendedToDouble(const uint8_t bytes[10]);
 void DoubleToExtended(double value, uint8_t bytes[10]);
 
-}  // namespace NSPelvoInternal::NSTrasko
+} // namespace NSPelvoInternal::NSTrasko

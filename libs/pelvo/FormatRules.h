@@ -18,4 +18,4 @@ uint64_t GetBytesPerFrame(const NSPelvo::CFormat& format);
 bool FitsSizeLimit(const NSPelvo::CFormat& format, uint32_t extra);
 bool IsValidFormat(const NSPelvo::CFormat& format, bool checkLoopWithinFrames);
 
-}  // namespace NSPelvoInternal
+} // namespace NSPelvoInternal

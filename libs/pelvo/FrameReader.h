@@ -15,35 +15,39 @@ namespace NSPelvoInternal {
 // Internal header format code for 16-bit little-endian ("sowt") data.
 constexpr uint32_t kSowtFormatCode = 2220;
 
-struct TLoopInfo {
-  uint32_t fMode = 13;  // 13 no loop, 14 loop points only, 15 looping
-  uint32_t fDirection = 0;  // 0 forward, 1 forward and backward
-  int32_t fStart = 0;
-  int32_t fEnd = 0;
+struct TLoopInfo
+{
+    uint32_t fMode = 13;     // 13 no loop, 14 loop points only, 15 looping
+    uint32_t fDirection = 0; // 0 forward, 1 forward and backward
+    int32_t fStart = 0;
+    int32_t fEnd = 0;
 };
 
-struct TInstrumentInfo {
-  uint8_t fHasNote = 0;
-  uint8_t fBaseNote = 60;
-  int8_t fDetune = 0;
-  uint8_t fHasRange = 0;
-  uint8_t fLowNote = 0;
-  uint8_t fHighNote = 127;
+struct TInstrumentInfo
+{
+    uint8_t fHasNote = 0;
+    uint8_t fBaseNote = 60;
+    int8_t fDetune = 0;
+    uint8_t fHasRange = 0;
+    uint8_t fLowNote = 0;
+    uint8_t fHighNote = 127;
 };
 
-struct TAIFFHeader {
-  int16_t fChannels = 0;
-  uint32_t fFormatCode = 0;  // 8, 16, 20, 22, 24 or kSowtFormatCode
-  uint32_t fRate = 0;
-  uint32_t fFrames = 0;
-  TLoopInfo fLoop;
-  TInstrumentInfo fInstrument;
+struct TAIFFHeader
+{
+    int16_t fChannels = 0;
+    uint32_t fFormatCode = 0; // 8, 16, 20, 22, 24 or kSowtFormatCode
+    uint32_t fRate = 0;
+    uint32_t fFrames = 0;
+    TLoopInfo fLoop;
+    TInstrumentInfo fInstrument;
 };
 
-struct TMarker {
-  uint16_t fId;
-  uint32_t fPosition;
-  std::string fName;
+struct TMarker
+{
+    uint16_t fId;
+    uint32_t fPosition;
+    std::string fName;
 };
 
 // False when the entries do not fit the chunk's data.
@@ -51,26 +55,28 @@ bool ParseMarkers(const std::vector<uint8_t>& data, std::vector<TMarker>& marker
 
 TAIFFHeader ReadAIFFHeader(NSTrasko::CMedia& media);
 
-class CFrameReaderImpl final : public NSPelvo::IFrameReader, public CPelvoObject {
- public:
-  CFrameReaderImpl(NSPelvo::IByteReader* source, int64_t size, const NSPelvo::CFormat& format,
-                   int64_t soundDataPosition)
-      : fSource(source), fSize(size), fFormat(format), fSoundDataPosition(soundDataPosition) {}
+class CFrameReaderImpl final : public NSPelvo::IFrameReader, public CPelvoObject
+{
+public:
+    CFrameReaderImpl(NSPelvo::IByteReader* source, int64_t size, const NSPelvo::CFormat& format,
+                     int64_t soundDataPosition)
+        : fSource(source), fSize(size), fFormat(format), fSoundDataPosition(soundDataPosition)
+    {}
 
-  bool IsValid() const override { return true; }
-  uint32_t ReadFrames(uint32_t first, float* buffer, uint32_t count) override;
+    bool IsValid() const override { return true; }
+    uint32_t ReadFrames(uint32_t first, float* buffer, uint32_t count) override;
 
- private:
-  void Read(uint32_t first, float* buffer, uint32_t count);
+private:
+    void Read(uint32_t first, float* buffer, uint32_t count);
 
-  NSPelvo::IByteReader* fSource;
-  int64_t fSize;
-  NSPelvo::CFormat fFormat;
-  int64_t fSoundDataPosition;
+    NSPelvo::IByteReader* fSource;
+    int64_t fSize;
+    NSPelvo::CFormat fFormat;
+    int64_t fSoundDataPosition;
 };
 
 // Fills both records, then answers a new reader; throws on failure.
-CFrameReaderImpl* OpenFrameReader(NSPelvo::IByteReader* source, int64_t size,
-                                  NSPelvo::CFormat& format, NSPelvo::CAppChunk& appChunk);
+CFrameReaderImpl* OpenFrameReader(NSPelvo::IByteReader* source, int64_t size, NSPelvo::CFormat& format,
+                                  NSPelvo::CAppChunk& appChunk);
 
-}  // namespace NSPelvoInternal
+} // namespace NSPelvoInternal

@@ -17,37 +17,39 @@ constexpr int64_t kMaxFileSize = 2147483647;
 // Rounds half away from zero onto the 24-bit scale. Values beyond it saturate and NaN becomes
 // 0, where a plain conversion would be undefined. The sum is taken in double: in float,
 // 0.49999997 + 0.5 would round up to 1.
-inline int32_t FloatToSample24(float value) {
-  double x = value != value ? 0.0 : value;
-  x = x < -8388608.0 ? -8388608.0 : x;
-  x = x > 8388607.0 ? 8388607.0 : x;
-  return int32_t(x + (x >= 0.0 ? 0.5 : -0.5));
+inline int32_t FloatToSample24(float value)
+{
+    double x = value != value ? 0.0 : value;
+    x = x < -8388608.0 ? -8388608.0 : x;
+    x = x > 8388607.0 ? 8388607.0 : x;
+    return int32_t(x + (x >= 0.0 ? 0.5 : -0.5));
 }
 
-class CFrameWriterImpl final : public NSPelvo::IFrameWriter, public CPelvoObject {
- public:
-  CFrameWriterImpl(NSPelvo::IByteWriter* sink, const NSPelvo::CFormat& format);
+class CFrameWriterImpl final : public NSPelvo::IFrameWriter, public CPelvoObject
+{
+public:
+    CFrameWriterImpl(NSPelvo::IByteWriter* sink, const NSPelvo::CFormat& format);
 
-  bool IsValid() const override;
-  uint32_t WriteFrames(uint32_t count, const float* frames) override;
-  uint32_t Finish() override;
+    bool IsValid() const override;
+    uint32_t WriteFrames(uint32_t count, const float* frames) override;
+    uint32_t Finish() override;
 
-  // Writes everything up to the first sample; throws on failure.
-  void Open(const NSPelvo::CAppChunk* appChunk);
+    // Writes everything up to the first sample; throws on failure.
+    void Open(const NSPelvo::CAppChunk* appChunk);
 
- private:
-  void Write(uint32_t count, const float* frames);
-  void Close();
+private:
+    void Write(uint32_t count, const float* frames);
+    void Close();
 
-  CMyWriteMedia fMedia;
-  NSTrasko::CIFFWriter fWriter;
-  NSPelvo::CFormat fFormat;  // its frame count counts the frames written
-  uint16_t fBitsPerSample;
-  NSTrasko::CMedia* fOpenMedia = nullptr;
-  int64_t fSoundDataStart = 0;
+    CMyWriteMedia fMedia;
+    NSTrasko::CIFFWriter fWriter;
+    NSPelvo::CFormat fFormat; // its frame count counts the frames written
+    uint16_t fBitsPerSample;
+    NSTrasko::CMedia* fOpenMedia = nullptr;
+    int64_t fSoundDataStart = 0;
 };
 
 CFrameWriterImpl* OpenFrameWriter(NSPelvo::IByteWriter* sink, const NSPelvo::CFormat& format,
                                   const NSPelvo::CAppChunk* appChunk);
 
-}  // namespace NSPelvoInternal
+} // namespace NSPelvoInternal

@@ -7,92 +7,111 @@
 
 namespace NSPelvoInternal::NSTrasko {
 
-bool CIFFReader::FindChunk(uint32_t id, uint32_t* size) {
-  const int64_t mediaSize = fMedia.GetSize();
-  if (mediaSize < 12) throw XBadFormat();
-  uint8_t header[12];
-  fMedia.ReadAt(0, 12, header);
-  const int32_t formSize = int32_t(ReadBE32(header + 4));
-  if (ReadBE32(header) != fContainerId || formSize < 4) throw XBadFormat();
-  // A container that claims more than the medium holds is searched up to the medium's end.
-  const int64_t containerEnd = 8 + std::min<int64_t>(formSize, mediaSize - 8);
+bool CIFFReader::FindChunk(uint32_t id, uint32_t* size)
+{
+    const int64_t mediaSize = fMedia.GetSize();
+    if (mediaSize < 12)
+        throw XBadFormat();
+    uint8_t header[12];
+    fMedia.ReadAt(0, 12, header);
+    const int32_t formSize = int32_t(ReadBE32(header + 4));
+    if (ReadBE32(header) != fContainerId || formSize < 4)
+        throw XBadFormat();
+    // A container that claims more than the medium holds is searched up to the medium's end.
+    const int64_t containerEnd = 8 + std::min<int64_t>(formSize, mediaSize - 8);
 
-  // The first chunk header is always read. Sizes are unsigned and offsets 64-bit, so every
-  // step moves forward and the walk ends.
-  int64_t offset = 12;
-  if (offset + 8 > mediaSize) throw XBadFormat();
-  for (;;) {
-    uint8_t chunk[8];
-    fMedia.ReadAt(offset, 8, chunk);
-    const uint32_t chunkSize = ReadBE32(chunk + 4);
-    if (ReadBE32(chunk) == id) {
-      if (size) *size = chunkSize;
-      return true;
+    // The first chunk header is always read. Sizes are unsigned and offsets 64-bit, so every
+    // step moves forward and the walk ends.
+    int64_t offset = 12;
+    if (offset + 8 > mediaSize)
+        throw XBadFormat();
+    for (;;) {
+        uint8_t chunk[8];
+        fMedia.ReadAt(offset, 8, chunk);
+        const uint32_t chunkSize = ReadBE32(chunk + 4);
+        if (ReadBE32(chunk) == id) {
+            if (size)
+                *size = chunkSize;
+            return true;
+        }
+        offset += 8 + int64_t(chunkSize) + (chunkSize & 1);
+        // A header cut off by the end of the medium ends the walk like the container's end.
+        if (offset >= containerEnd || offset + 8 > mediaSize)
+            return false;
     }
-    offset += 8 + int64_t(chunkSize) + (chunkSize & 1);
-    // A header cut off by the end of the medium ends the walk like the container's end.
-    if (offset >= containerEnd || offset + 8 > mediaSize) return false;
-  }
 }
 
-bool CIFFReader::ReadChunkData(uint32_t id, void* destination, int64_t offset, int64_t count) {
-  uint32_t size = 0;
-  if (!FindChunk(id, &size)) return false;
-  const int64_t dataStart = fMedia.GetPosition();
-  // The chunk's own size is not consulted: only the end of the medium bounds the read.
-  if (offset < 0 || count < 0 || offset + count > fMedia.GetSize() - dataStart)
-    throw XBadFormat();
-  fMedia.ReadAt(dataStart + offset, count, destination);
-  return true;
+bool CIFFReader::ReadChunkData(uint32_t id, void* destination, int64_t offset, int64_t count)
+{
+    uint32_t size = 0;
+    if (!FindChunk(id, &size))
+        return false;
+    const int64_t dataStart = fMedia.GetPosition();
+    // The chunk's own size is not consulted: only the end of the medium bounds the read.
+    if (offset < 0 || count < 0 || offset + count > fMedia.GetSize() - dataStart)
+        throw XBadFormat();
+    fMedia.ReadAt(dataStart + offset, count, destination);
+    return true;
 }
 
-void CIFFWriter::BeginForm(uint32_t id, uint32_t type) {
-  if (fFormStart != kNothingOpen) throw XInvariantCorrupt();
-  fFormStart = fMedia.GetPosition();
-  fMedia.WriteU32(id);
-  fMedia.WriteU32(kPlaceholderSize);
-  fMedia.WriteU32(type);
+void CIFFWriter::BeginForm(uint32_t id, uint32_t type)
+{
+    if (fFormStart != kNothingOpen)
+        throw XInvariantCorrupt();
+    fFormStart = fMedia.GetPosition();
+    fMedia.WriteU32(id);
+    fMedia.WriteU32(kPlaceholderSize);
+    fMedia.WriteU32(type);
 }
 
-void CIFFWriter::BeginChunk(uint32_t id) {
-  if (fChunkStart != kNothingOpen) throw XInvariantCorrupt();
-  fChunkStart = fMedia.GetPosition();
-  fMedia.WriteU32(id);
-  fMedia.WriteU32(kPlaceholderSize);
+void CIFFWriter::BeginChunk(uint32_t id)
+{
+    if (fChunkStart != kNothingOpen)
+        throw XInvariantCorrupt();
+    fChunkStart = fMedia.GetPosition();
+    fMedia.WriteU32(id);
+    fMedia.WriteU32(kPlaceholderSize);
 }
 
-void CIFFWriter::EndChunk() {
-  if (fChunkStart == kNothingOpen) throw XInvariantCorrupt();
-  const int64_t start = fChunkStart;
-  fChunkStart = kNothingOpen;
-  Close(start);
+void CIFFWriter::EndChunk()
+{
+    if (fChunkStart == kNothingOpen)
+        throw XInvariantCorrupt();
+    const int64_t start = fChunkStart;
+    fChunkStart = kNothingOpen;
+    Close(start);
 }
 
-void CIFFWriter::EndForm() {
-  if (fFormStart == kNothingOpen || fChunkStart != kNothingOpen) throw XInvariantCorrupt();
-  const int64_t start = fFormStart;
-  fFormStart = kNothingOpen;
-  Close(start);
+void CIFFWriter::EndForm()
+{
+    if (fFormStart == kNothingOpen || fChunkStart != kNothingOpen)
+        throw XInvariantCorrupt();
+    const int64_t start = fFormStart;
+    fFormStart = kNothingOpen;
+    Close(start);
 }
 
-void CIFFWriter::WriteChunk(uint32_t id, const void* data, int64_t count) {
-  BeginChunk(id);
-  WriteBytes(count, data);
-  EndChunk();
+void CIFFWriter::WriteChunk(uint32_t id, const void* data, int64_t count)
+{
+    BeginChunk(id);
+    WriteBytes(count, data);
+    EndChunk();
 }
 
-void CIFFWriter::Close(int64_t start) {
-  const int64_t end = fMedia.GetPosition();
-  const int64_t size = end - start - 8;
-  if (size < 0 || size > int64_t(UINT32_MAX)) throw XInvariantCorrupt();
-  fMedia.SetPosition(start + 4);
-  fMedia.WriteU32(uint32_t(size));
-  fMedia.SetPosition(end);
-  // The pad byte is not counted in the size.
-  if ((end - start) & 1) {
-    const uint8_t pad = 0;
-    fMedia.Write(1, &pad);
-  }
+void CIFFWriter::Close(int64_t start)
+{
+    const int64_t end = fMedia.GetPosition();
+    const int64_t size = end - start - 8;
+    if (size < 0 || size > int64_t(UINT32_MAX))
+        throw XInvariantCorrupt();
+    fMedia.SetPosition(start + 4);
+    fMedia.WriteU32(uint32_t(size));
+    fMedia.SetPosition(end);
+    // The pad byte is not counted in the size.
+    if ((end - start) & 1) {
+        const uint8_t pad = 0;
+        fMedia.Write(1, &pad);
+    }
 }
 
-}  // namespace NSPelvoInternal::NSTrasko
+} // namespace NSPelvoInternal::NSTrasko

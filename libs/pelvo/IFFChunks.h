@@ -7,44 +7,46 @@
 
 namespace NSPelvoInternal::NSTrasko {
 
-class CIFFReader {
- public:
-  CIFFReader(CMedia& media, uint32_t containerId) : fContainerId(containerId), fMedia(media) {}
-  CMedia& GetMedia() { return fMedia; }
+class CIFFReader
+{
+public:
+    CIFFReader(CMedia& media, uint32_t containerId) : fContainerId(containerId), fMedia(media) {}
+    CMedia& GetMedia() { return fMedia; }
 
-  // True when the container holds the chunk; the medium is then left at its first data byte.
-  // A malformed container header is XBadFormat.
-  bool FindChunk(uint32_t id, uint32_t* size);
-  // False when the chunk is absent; reading past the end of the medium is XBadFormat.
-  bool ReadChunkData(uint32_t id, void* destination, int64_t offset, int64_t count);
+    // True when the container holds the chunk; the medium is then left at its first data byte.
+    // A malformed container header is XBadFormat.
+    bool FindChunk(uint32_t id, uint32_t* size);
+    // False when the chunk is absent; reading past the end of the medium is XBadFormat.
+    bool ReadChunkData(uint32_t id, void* destination, int64_t offset, int64_t count);
 
- private:
-  uint32_t fContainerId;
-  CMedia& fMedia;
+private:
+    uint32_t fContainerId;
+    CMedia& fMedia;
 };
 
-class CIFFWriter {
- public:
-  explicit CIFFWriter(CMedia& media) : fMedia(media) {}
-  CMedia& GetMedia() { return fMedia; }
+class CIFFWriter
+{
+public:
+    explicit CIFFWriter(CMedia& media) : fMedia(media) {}
+    CMedia& GetMedia() { return fMedia; }
 
-  void BeginForm(uint32_t id, uint32_t type);
-  void BeginChunk(uint32_t id);
-  void WriteBytes(int64_t count, const void* data) { fMedia.Write(count, data); }
-  void EndChunk();
-  void EndForm();
-  void WriteChunk(uint32_t id, const void* data, int64_t count);
+    void BeginForm(uint32_t id, uint32_t type);
+    void BeginChunk(uint32_t id);
+    void WriteBytes(int64_t count, const void* data) { fMedia.Write(count, data); }
+    void EndChunk();
+    void EndForm();
+    void WriteChunk(uint32_t id, const void* data, int64_t count);
 
-  // The size field of an open chunk until it is closed.
-  static constexpr uint32_t kPlaceholderSize = 0xADDE1AB0;
+    // The size field of an open chunk until it is closed.
+    static constexpr uint32_t kPlaceholderSize = 0xADDE1AB0;
 
- private:
-  void Close(int64_t start);
+private:
+    void Close(int64_t start);
 
-  static constexpr int64_t kNothingOpen = -1;
-  int64_t fFormStart = kNothingOpen;
-  int64_t fChunkStart = kNothingOpen;
-  CMedia& fMedia;
+    static constexpr int64_t kNothingOpen = -1;
+    int64_t fFormStart = kNothingOpen;
+    int64_t fChunkStart = kNothingOpen;
+    CMedia& fMedia;
 };
 
-}  // namespace NSPelvoInternal::NSTrasko
+} // namespace NSPelvoInternal::NSTrasko

@@ -9,43 +9,55 @@
 namespace NSPelvoInternal {
 namespace NSTrasko {
 
-class XBase : public std::exception {};
-class XMedia : public XBase {};
-class XBadFormat : public XMedia {};
-class XUnsupportedFormat : public XMedia {};
-class XPosition : public XMedia {};
-class XRead : public XMedia {};
-class XWrite : public XMedia {};
+class XBase : public std::exception
+{};
+class XMedia : public XBase
+{};
+class XBadFormat : public XMedia
+{};
+class XUnsupportedFormat : public XMedia
+{};
+class XPosition : public XMedia
+{};
+class XRead : public XMedia
+{};
+class XWrite : public XMedia
+{};
 
-}  // namespace NSTrasko
+} // namespace NSTrasko
 
-class XApplicationError : public std::exception {
- public:
-  explicit XApplicationError(uint32_t code) : fCode(code) {}
-  uint32_t GetCode() const { return fCode; }
+class XApplicationError : public std::exception
+{
+public:
+    explicit XApplicationError(uint32_t code) : fCode(code) {}
+    uint32_t GetCode() const { return fCode; }
 
- private:
-  uint32_t fCode;
+private:
+    uint32_t fCode;
 };
 
-class XDiskFull : public std::runtime_error {
- public:
-  XDiskFull() : std::runtime_error("disk full") {}
+class XDiskFull : public std::runtime_error
+{
+public:
+    XDiskFull() : std::runtime_error("disk full") {}
 };
 
-class XIllegalCallSequence : public std::runtime_error {
- public:
-  XIllegalCallSequence() : std::runtime_error("illegal call sequence") {}
+class XIllegalCallSequence : public std::runtime_error
+{
+public:
+    XIllegalCallSequence() : std::runtime_error("illegal call sequence") {}
 };
 
-class XInvariantCorrupt : public std::runtime_error {
- public:
-  XInvariantCorrupt() : std::runtime_error("invariant corrupt") {}
+class XInvariantCorrupt : public std::runtime_error
+{
+public:
+    XInvariantCorrupt() : std::runtime_error("invariant corrupt") {}
 };
 
-class XMyInvalidArgmuent : public std::logic_error {
- public:
-  XMyInvalidArgmuent() : std::logic_error("invalid argument") {}
+class XMyInvalidArgmuent : public std::logic_error
+{
+public:
+    XMyInvalidArgmuent() : std::logic_error("invalid argument") {}
 };
 
 uint32_t ResultFromException(const std::exception& e);
@@ -56,14 +68,15 @@ void ThrowIfFailure(uint32_t code);
 
 // Runs work at the interface boundary: answers its code, or the code of what it threw.
 template <typename Work>
-uint32_t CallGuarded(Work&& work) noexcept {
-  try {
-    return work();
-  } catch (const std::exception& e) {
-    return ResultFromException(e);
-  } catch (...) {
-    return 1002;  // kPelvoUnknownError
-  }
+uint32_t CallGuarded(Work&& work) noexcept
+{
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        return ResultFromException(e);
+    } catch (...) {
+        return 1002; // kPelvoUnknownError
+    }
 }
 
-}  // namespace NSPelvoInternal
+} // namespace NSPelvoInternal

@@ -10,352 +10,364 @@ namespace {
 
 // Converts count source pixels starting at (sx, sy) into the destination row
 // at (dx, dy); a source with alpha is drawn source-over.
-void CopyRun(const gdi::TPixelTarget& dst, int32_t dx, int32_t dy, const gdi::TPixelTarget& src, int64_t sx, int64_t sy, int32_t count)
+void CopyRun(const gdi::TPixelTarget& dst, int32_t dx, int32_t dy, const gdi::TPixelTarget& src, int64_t sx, int64_t sy,
+             int32_t count)
 {
-	const uint8_t* srow = src.bits + sy * src.stride;
-	uint8_t* drow = dst.bits + int64_t(dy) * dst.stride;
-	if (dst.bitsPerPixel == 32 && src.bitsPerPixel == 32) {
-		const uint32_t* s = reinterpret_cast<const uint32_t*>(srow) + sx;
-		uint32_t* d = reinterpret_cast<uint32_t*>(drow) + dx;
-		if (!src.hasAlpha) {
-			for (int32_t i = 0; i < count; ++i)
-				d[i] = s[i] | 0xFF000000u;
-			return;
-		}
-		if (!dst.hasAlpha) {
-			// Overlapping rows (a bitmap drawn onto itself) keep the pixel-by-pixel order.
-			const uintptr_t sp = reinterpret_cast<uintptr_t>(s), dp = reinterpret_cast<uintptr_t>(d), bytes = uintptr_t(count) * 4;
-			if (sp == dp || sp + bytes <= dp || dp + bytes <= sp) {
-				gdi::BlendRowOverOpaque(d, s, count);
-				return;
-			}
-			for (int32_t i = 0; i < count; ++i)
-				d[i] = gdi::BlendOverOpaque(s[i], d[i], s[i] >> 24);
-			return;
-		}
-		for (int32_t i = 0; i < count; ++i) {
-			const uint32_t p = s[i];
-			const uint32_t a = p >> 24;
-			if (a == 255) {
-				d[i] = p;
-			} else if (a != 0) {
-				const uint32_t q = d[i];
-				if (q >> 24 == 255) {
-					d[i] = gdi::BlendOverOpaque(p, q, a);
-				} else {
-					gdi::BlendPixel(dst, dx + i, dy, { uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(a) }, 255);
-				}
-			}
-		}
-		return;
-	}
-	if (dst.bitsPerPixel == src.bitsPerPixel && dst.bitsPerPixel == 16) {
-		std::memmove(drow + int64_t(dx) * 2, srow + sx * 2, size_t(count) * 2);
-		return;
-	}
-	if (dst.bitsPerPixel == 8 && src.bitsPerPixel == 8 && dst.palette && src.palette && std::memcmp(dst.palette, src.palette, 1024) == 0) {
-		std::memmove(drow + dx, srow + sx, size_t(count));
-		return;
-	}
-	for (int32_t i = 0; i < count; ++i) {
-		const gdi::TRGBA c = gdi::ReadPixel(src, int32_t(sx + i), int32_t(sy));
-		gdi::BlendPixel(dst, dx + i, dy, c, 255);
-	}
+    const uint8_t* srow = src.bits + sy * src.stride;
+    uint8_t* drow = dst.bits + int64_t(dy) * dst.stride;
+    if (dst.bitsPerPixel == 32 && src.bitsPerPixel == 32) {
+        const uint32_t* s = reinterpret_cast<const uint32_t*>(srow) + sx;
+        uint32_t* d = reinterpret_cast<uint32_t*>(drow) + dx;
+        if (!src.hasAlpha) {
+            for (int32_t i = 0; i < count; ++i)
+                d[i] = s[i] | 0xFF000000u;
+            return;
+        }
+        if (!dst.hasAlpha) {
+            // Overlapping rows (a bitmap drawn onto itself) keep the pixel-by-pixel order.
+            const uintptr_t sp = reinterpret_cast<uintptr_t>(s), dp = reinterpret_cast<uintptr_t>(d),
+                            bytes = uintptr_t(count) * 4;
+            if (sp == dp || sp + bytes <= dp || dp + bytes <= sp) {
+                gdi::BlendRowOverOpaque(d, s, count);
+                return;
+            }
+            for (int32_t i = 0; i < count; ++i)
+                d[i] = gdi::BlendOverOpaque(s[i], d[i], s[i] >> 24);
+            return;
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            const uint32_t p = s[i];
+            const uint32_t a = p >> 24;
+            if (a == 255) {
+                d[i] = p;
+            } else if (a != 0) {
+                const uint32_t q = d[i];
+                if (q >> 24 == 255) {
+                    d[i] = gdi::BlendOverOpaque(p, q, a);
+                } else {
+                    gdi::BlendPixel(dst, dx + i, dy, {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(a)}, 255);
+                }
+            }
+        }
+        return;
+    }
+    if (dst.bitsPerPixel == src.bitsPerPixel && dst.bitsPerPixel == 16) {
+        std::memmove(drow + int64_t(dx) * 2, srow + sx * 2, size_t(count) * 2);
+        return;
+    }
+    if (dst.bitsPerPixel == 8 && src.bitsPerPixel == 8 && dst.palette && src.palette &&
+        std::memcmp(dst.palette, src.palette, 1024) == 0) {
+        std::memmove(drow + dx, srow + sx, size_t(count));
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        const gdi::TRGBA c = gdi::ReadPixel(src, int32_t(sx + i), int32_t(sy));
+        gdi::BlendPixel(dst, dx + i, dy, c, 255);
+    }
 }
 
 } // namespace
 
-void BlitPart(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, int32_t x, int32_t y, const gdi::TPixelTarget& src, int64_t srcLeft, int64_t srcTop, int64_t width, int64_t height)
+void BlitPart(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, int32_t x, int32_t y,
+              const gdi::TPixelTarget& src, int64_t srcLeft, int64_t srcTop, int64_t width, int64_t height)
 {
-	if (!dst.bits || !src.bits || width <= 0 || height <= 0)
-		return;
-	// Keep the source rectangle inside the source, moving the destination with it.
-	int64_t dx = x, dy = y;
-	if (srcLeft < 0) {
-		width += srcLeft;
-		dx -= srcLeft;
-		srcLeft = 0;
-	}
-	if (srcTop < 0) {
-		height += srcTop;
-		dy -= srcTop;
-		srcTop = 0;
-	}
-	width = std::min<int64_t>(width, int64_t(src.width) - srcLeft);
-	height = std::min<int64_t>(height, int64_t(src.height) - srcTop);
-	if (width <= 0 || height <= 0)
-		return;
-	const gdi::TRect bounds { 0, 0, dst.width, dst.height };
-	auto clamp32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
-	const gdi::TRect target = gdi::IntersectRects(bounds, { clamp32(dx), clamp32(dy), clamp32(dx + width), clamp32(dy + height) });
-	if (target.IsEmpty())
-		return;
-	for (const gdi::TRect& c : clip.rects) {
-		const gdi::TRect r = gdi::IntersectRects(target, c);
-		if (r.IsEmpty())
-			continue;
-		for (int32_t row = r.top; row < r.bottom; ++row)
-			CopyRun(dst, r.left, row, src, srcLeft + (r.left - dx), srcTop + (row - dy), r.right - r.left);
-	}
+    if (!dst.bits || !src.bits || width <= 0 || height <= 0)
+        return;
+    // Keep the source rectangle inside the source, moving the destination with it.
+    int64_t dx = x, dy = y;
+    if (srcLeft < 0) {
+        width += srcLeft;
+        dx -= srcLeft;
+        srcLeft = 0;
+    }
+    if (srcTop < 0) {
+        height += srcTop;
+        dy -= srcTop;
+        srcTop = 0;
+    }
+    width = std::min<int64_t>(width, int64_t(src.width) - srcLeft);
+    height = std::min<int64_t>(height, int64_t(src.height) - srcTop);
+    if (width <= 0 || height <= 0)
+        return;
+    const gdi::TRect bounds{0, 0, dst.width, dst.height};
+    auto clamp32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
+    const gdi::TRect target =
+        gdi::IntersectRects(bounds, {clamp32(dx), clamp32(dy), clamp32(dx + width), clamp32(dy + height)});
+    if (target.IsEmpty())
+        return;
+    for (const gdi::TRect& c : clip.rects) {
+        const gdi::TRect r = gdi::IntersectRects(target, c);
+        if (r.IsEmpty())
+            continue;
+        for (int32_t row = r.top; row < r.bottom; ++row)
+            CopyRun(dst, r.left, row, src, srcLeft + (r.left - dx), srcTop + (row - dy), r.right - r.left);
+    }
 }
 
-void BlitScaled(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, const gdi::TRect& dstRect, const gdi::TPixelTarget& src)
+void BlitScaled(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, const gdi::TRect& dstRect,
+                const gdi::TPixelTarget& src)
 {
-	if (!dst.bits || !src.bits || dstRect.IsEmpty() || src.width <= 0 || src.height <= 0)
-		return;
-	const int64_t w = int64_t(dstRect.right) - dstRect.left, h = int64_t(dstRect.bottom) - dstRect.top;
-	const gdi::TRect target = gdi::IntersectRects(dstRect, { 0, 0, dst.width, dst.height });
-	if (target.IsEmpty())
-		return;
-	std::vector<int32_t> columns;
-	for (const gdi::TRect& c : clip.rects) {
-		const gdi::TRect r = gdi::IntersectRects(target, c);
-		if (r.IsEmpty())
-			continue;
-		// Nearest source pixel to each destination pixel's centre.
-		columns.resize(size_t(r.right - r.left));
-		for (int32_t x = r.left; x < r.right; ++x)
-			columns[size_t(x - r.left)] = int32_t(((2 * (int64_t(x) - dstRect.left) + 1) * src.width) / (2 * w));
-		for (int32_t y = r.top; y < r.bottom; ++y) {
-			const int64_t sy = ((2 * (int64_t(y) - dstRect.top) + 1) * src.height) / (2 * h);
-			for (int32_t x = r.left; x < r.right; ++x)
-				CopyRun(dst, x, y, src, columns[size_t(x - r.left)], sy, 1);
-		}
-	}
+    if (!dst.bits || !src.bits || dstRect.IsEmpty() || src.width <= 0 || src.height <= 0)
+        return;
+    const int64_t w = int64_t(dstRect.right) - dstRect.left, h = int64_t(dstRect.bottom) - dstRect.top;
+    const gdi::TRect target = gdi::IntersectRects(dstRect, {0, 0, dst.width, dst.height});
+    if (target.IsEmpty())
+        return;
+    std::vector<int32_t> columns;
+    for (const gdi::TRect& c : clip.rects) {
+        const gdi::TRect r = gdi::IntersectRects(target, c);
+        if (r.IsEmpty())
+            continue;
+        // Nearest source pixel to each destination pixel's centre.
+        columns.resize(size_t(r.right - r.left));
+        for (int32_t x = r.left; x < r.right; ++x)
+            columns[size_t(x - r.left)] = int32_t(((2 * (int64_t(x) - dstRect.left) + 1) * src.width) / (2 * w));
+        for (int32_t y = r.top; y < r.bottom; ++y) {
+            const int64_t sy = ((2 * (int64_t(y) - dstRect.top) + 1) * src.height) / (2 * h);
+            for (int32_t x = r.left; x < r.right; ++x)
+                CopyRun(dst, x, y, src, columns[size_t(x - r.left)], sy, 1);
+        }
+    }
 }
 
 namespace {
 
-class CPlotter {
+class CPlotter
+{
 public:
-	CPlotter(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, gdi::TRGBA colour) : fDst(dst), fClip(clip), fColour(colour)
-	{
-		gdi::GetRgnBox(const_cast<gdi::TRegion*>(&clip), &fBox);
-	}
+    CPlotter(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, gdi::TRGBA colour)
+        : fDst(dst), fClip(clip), fColour(colour)
+    {
+        gdi::GetRgnBox(const_cast<gdi::TRegion*>(&clip), &fBox);
+    }
 
-	void Span(int32_t left, int32_t top, int32_t right, int32_t bottom)
-	{
-		if (right - left == 1 && bottom - top == 1) {
-			Plot(left, top);
-			return;
-		}
-		gdi::FillPixels(fDst, { left, top, right, bottom }, &fClip, fColour);
-	}
+    void Span(int32_t left, int32_t top, int32_t right, int32_t bottom)
+    {
+        if (right - left == 1 && bottom - top == 1) {
+            Plot(left, top);
+            return;
+        }
+        gdi::FillPixels(fDst, {left, top, right, bottom}, &fClip, fColour);
+    }
 
-	void Plot(int32_t x, int32_t y)
-	{
-		if (x < fBox.left || x >= fBox.right || y < fBox.top || y >= fBox.bottom)
-			return;
-		if (fClip.rects.size() > 1) {
-			bool inside = false;
-			for (const gdi::TRect& r : fClip.rects)
-				if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
-					inside = true;
-					break;
-				}
-			if (!inside)
-				return;
-		}
-		if (fDst.bitsPerPixel == 32 && fColour.a == 255)
-			reinterpret_cast<uint32_t*>(fDst.bits + int64_t(y) * fDst.stride)[x] = fOpaque;
-		else
-			gdi::BlendPixel(fDst, x, y, fColour, 255);
-	}
+    void Plot(int32_t x, int32_t y)
+    {
+        if (x < fBox.left || x >= fBox.right || y < fBox.top || y >= fBox.bottom)
+            return;
+        if (fClip.rects.size() > 1) {
+            bool inside = false;
+            for (const gdi::TRect& r : fClip.rects)
+                if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) {
+                    inside = true;
+                    break;
+                }
+            if (!inside)
+                return;
+        }
+        if (fDst.bitsPerPixel == 32 && fColour.a == 255)
+            reinterpret_cast<uint32_t*>(fDst.bits + int64_t(y) * fDst.stride)[x] = fOpaque;
+        else
+            gdi::BlendPixel(fDst, x, y, fColour, 255);
+    }
 
-	const gdi::TRect& Box() const { return fBox; }
+    const gdi::TRect& Box() const { return fBox; }
 
 private:
-	const gdi::TPixelTarget& fDst;
-	const gdi::TRegion& fClip;
-	gdi::TRGBA fColour;
-	uint32_t fOpaque { 0xFF000000u | (uint32_t(fColour.r) << 16) | (uint32_t(fColour.g) << 8) | fColour.b };
-	gdi::TRect fBox;
+    const gdi::TPixelTarget& fDst;
+    const gdi::TRegion& fClip;
+    gdi::TRGBA fColour;
+    uint32_t fOpaque{0xFF000000u | (uint32_t(fColour.r) << 16) | (uint32_t(fColour.g) << 8) | fColour.b};
+    gdi::TRect fBox;
 };
 
 // One-pixel columns of one opaque colour, stored a batch at a time row by row:
 // a column alone touches a new cache line on every row, while neighbouring
 // columns share them. The stores land in a different order, which cannot
 // change the result since every store writes the same value.
-class TColumnBatch {
+class TColumnBatch
+{
 public:
-	TColumnBatch(const gdi::TPixelTarget& dst, const gdi::TRect& box, uint32_t value) : fDst(dst), fBox(box), fValue(value) {}
-	~TColumnBatch() { Flush(); }
+    TColumnBatch(const gdi::TPixelTarget& dst, const gdi::TRect& box, uint32_t value)
+        : fDst(dst), fBox(box), fValue(value)
+    {}
+    ~TColumnBatch() { Flush(); }
 
-	// Column x from row top to bottom (exclusive), rows already inside the box.
-	void Add(int32_t x, int32_t top, int32_t bottom)
-	{
-		if (x < fBox.left || x >= fBox.right || top >= bottom)
-			return;
-		if (fCount == kSize)
-			Flush();
-		fColumns[fCount++] = { x, top, x + 1, bottom };
-	}
+    // Column x from row top to bottom (exclusive), rows already inside the box.
+    void Add(int32_t x, int32_t top, int32_t bottom)
+    {
+        if (x < fBox.left || x >= fBox.right || top >= bottom)
+            return;
+        if (fCount == kSize)
+            Flush();
+        fColumns[fCount++] = {x, top, x + 1, bottom};
+    }
 
-	void Flush()
-	{
-		const int32_t count = fCount;
-		if (count == 0)
-			return;
-		fCount = 0;
-		// Local copies: the pixel stores cannot alias them, so they stay in registers.
-		gdi::TRect columns[kSize];
-		std::copy_n(fColumns, count, columns);
-		const uint32_t value = fValue;
-		uint8_t* const bits = fDst.bits;
-		const int64_t stride = fDst.stride;
-		int32_t top = columns[0].top, bottom = columns[0].bottom;
-		for (int32_t i = 1; i < count; ++i) {
-			top = std::min(top, columns[i].top);
-			bottom = std::max(bottom, columns[i].bottom);
-		}
-		for (int32_t y = top; y < bottom; ++y) {
-			uint32_t* row = reinterpret_cast<uint32_t*>(bits + y * stride);
-			for (int32_t i = 0; i < count; ++i)
-				if (y >= columns[i].top && y < columns[i].bottom)
-					row[columns[i].left] = value;
-		}
-	}
+    void Flush()
+    {
+        const int32_t count = fCount;
+        if (count == 0)
+            return;
+        fCount = 0;
+        // Local copies: the pixel stores cannot alias them, so they stay in registers.
+        gdi::TRect columns[kSize];
+        std::copy_n(fColumns, count, columns);
+        const uint32_t value = fValue;
+        uint8_t* const bits = fDst.bits;
+        const int64_t stride = fDst.stride;
+        int32_t top = columns[0].top, bottom = columns[0].bottom;
+        for (int32_t i = 1; i < count; ++i) {
+            top = std::min(top, columns[i].top);
+            bottom = std::max(bottom, columns[i].bottom);
+        }
+        for (int32_t y = top; y < bottom; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(bits + y * stride);
+            for (int32_t i = 0; i < count; ++i)
+                if (y >= columns[i].top && y < columns[i].bottom)
+                    row[columns[i].left] = value;
+        }
+    }
 
 private:
-	static constexpr int32_t kSize = 16;
-	const gdi::TPixelTarget& fDst;
-	const gdi::TRect& fBox;
-	uint32_t fValue;
-	gdi::TRect fColumns[kSize];
-	int32_t fCount { 0 };
+    static constexpr int32_t kSize = 16;
+    const gdi::TPixelTarget& fDst;
+    const gdi::TRect& fBox;
+    uint32_t fValue;
+    gdi::TRect fColumns[kSize];
+    int32_t fCount{0};
 };
 
 // Cuts the segment to the box (Liang-Barsky); false when nothing is left.
 bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double left, double top, double right, double bottom)
 {
-	double t0 = 0, t1 = 1;
-	int edge0 = -1, edge1 = -1;
-	const double dx = x2 - x1, dy = y2 - y1;
-	const double p[4] = { -dx, dx, -dy, dy };
-	const double q[4] = { x1 - left, right - x1, y1 - top, bottom - y1 };
-	const double edges[4] = { left, right, top, bottom };
-	for (int i = 0; i < 4; ++i) {
-		if (p[i] == 0) {
-			if (q[i] < 0)
-				return false;
-			continue;
-		}
-		const double t = q[i] / p[i];
-		if (p[i] < 0 && t > t0) {
-			t0 = t;
-			edge0 = i;
-		} else if (p[i] > 0 && t < t1) {
-			t1 = t;
-			edge1 = i;
-		}
-		if (t0 > t1)
-			return false;
-	}
-	// With huge end points the products lose precision: a cut end lies exactly
-	// on the edge that cut it, and every end inside the box.
-	const double ox1 = x1, oy1 = y1;
-	auto place = [&](double t, int edge, double& x, double& y) {
-		if (edge < 0) {
-			// An end that was not cut stays (clamped only where precision failed).
-			x = std::clamp(x, left, right);
-			y = std::clamp(y, top, bottom);
-			return;
-		}
-		x = std::clamp(ox1 + t * dx, left, right);
-		y = std::clamp(oy1 + t * dy, top, bottom);
-		if (edge < 2)
-			x = edges[edge];
-		else
-			y = edges[edge];
-	};
-	place(t0, edge0, x1, y1);
-	place(t1, edge1, x2, y2);
-	return true;
+    double t0 = 0, t1 = 1;
+    int edge0 = -1, edge1 = -1;
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x1 - left, right - x1, y1 - top, bottom - y1};
+    const double edges[4] = {left, right, top, bottom};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0 && t > t0) {
+            t0 = t;
+            edge0 = i;
+        } else if (p[i] > 0 && t < t1) {
+            t1 = t;
+            edge1 = i;
+        }
+        if (t0 > t1)
+            return false;
+    }
+    // With huge end points the products lose precision: a cut end lies exactly
+    // on the edge that cut it, and every end inside the box.
+    const double ox1 = x1, oy1 = y1;
+    auto place = [&](double t, int edge, double& x, double& y) {
+        if (edge < 0) {
+            // An end that was not cut stays (clamped only where precision failed).
+            x = std::clamp(x, left, right);
+            y = std::clamp(y, top, bottom);
+            return;
+        }
+        x = std::clamp(ox1 + t * dx, left, right);
+        y = std::clamp(oy1 + t * dy, top, bottom);
+        if (edge < 2)
+            x = edges[edge];
+        else
+            y = edges[edge];
+    };
+    place(t0, edge0, x1, y1);
+    place(t1, edge1, x2, y2);
+    return true;
 }
 
 } // namespace
 
-void DrawSegments(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, const TPoint* points, uint32_t count, float originX, float originY, gdi::TRGBA colour, float penWidth)
+void DrawSegments(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, const TPoint* points, uint32_t count,
+                  float originX, float originY, gdi::TRGBA colour, float penWidth)
 {
-	if (!dst.bits || clip.rects.empty() || colour.a == 0)
-		return;
-	CPlotter plot(dst, clip, colour);
-	const int32_t thickness = std::isfinite(penWidth) && penWidth > 1 ? std::min(PixelEdge(penWidth), 1024) : 1;
-	const int32_t before = (thickness - 1) / 2;
-	const gdi::TRect& box = plot.Box();
-	// A rectangular clip is its box: opaque pixels on a 32-bit target are stored directly.
-	const bool direct = dst.bitsPerPixel == 32 && colour.a == 255 && clip.rects.size() == 1;
-	const uint32_t opaque = 0xFF000000u | (uint32_t(colour.r) << 16) | (uint32_t(colour.g) << 8) | colour.b;
-	TColumnBatch columns(dst, box, opaque);
-	for (uint32_t i = 0; i < count; ++i) {
-		double x1 = double(points[2 * i].x) - originX, y1 = double(points[2 * i].y) - originY;
-		double x2 = double(points[2 * i + 1].x) - originX, y2 = double(points[2 * i + 1].y) - originY;
-		if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
-			continue;
-		// Pixel (x, y) covers [x, x + 1); keep a margin for the pen.
-		const double margin = thickness + 1;
-		if (!ClipSegment(x1, y1, x2, y2, box.left - margin, box.top - margin, box.right + margin, box.bottom + margin))
-			continue;
-		int32_t px1 = int32_t(std::floor(x1)), py1 = int32_t(std::floor(y1));
-		int32_t px2 = int32_t(std::floor(x2)), py2 = int32_t(std::floor(y2));
-		if (px1 == px2 && thickness == 1 && direct) {
-			columns.Add(px1, std::max(std::min(py1, py2), box.top), std::min(std::max(py1, py2) + 1, box.bottom));
-			continue;
-		}
-		if (px1 == px2) {
-			plot.Span(px1 - before, std::min(py1, py2), px1 - before + thickness, std::max(py1, py2) + 1);
-			continue;
-		}
-		if (py1 == py2) {
-			plot.Span(std::min(px1, px2), py1 - before, std::max(px1, px2) + 1, py1 - before + thickness);
-			continue;
-		}
-		// Bresenham, with a span of the pen's thickness across the main direction.
-		const int32_t dx = std::abs(px2 - px1), dy = -std::abs(py2 - py1);
-		const int32_t sx = px1 < px2 ? 1 : -1, sy = py1 < py2 ? 1 : -1;
-		const bool xMajor = dx >= -dy;
-		int32_t err = dx + dy;
-		int32_t x = px1, y = py1;
-		if (thickness == 1 && direct) {
-			// The same steps without branching on the error term (its pattern
-			// defeats branch prediction); the box test is two unsigned compares.
-			const int32_t left = box.left, top = box.top;
-			const uint32_t boxWidth = uint32_t(box.right - left), boxHeight = uint32_t(box.bottom - top);
-			uint8_t* const bits = dst.bits;
-			const int64_t stride = dst.stride;
-			for (;;) {
-				if (uint32_t(x - left) < boxWidth && uint32_t(y - top) < boxHeight)
-					reinterpret_cast<uint32_t*>(bits + y * stride)[x] = opaque;
-				if (x == px2 && y == py2)
-					break;
-				const int32_t e2 = 2 * err;
-				const bool stepX = e2 >= dy, stepY = e2 <= dx;
-				err += (stepX ? dy : 0) + (stepY ? dx : 0);
-				x += stepX ? sx : 0;
-				y += stepY ? sy : 0;
-			}
-			continue;
-		}
-		for (;;) {
-			if (thickness == 1)
-				plot.Plot(x, y);
-			else if (xMajor)
-				plot.Span(x, y - before, x + 1, y - before + thickness);
-			else
-				plot.Span(x - before, y, x - before + thickness, y + 1);
-			if (x == px2 && y == py2)
-				break;
-			const int32_t e2 = 2 * err;
-			if (e2 >= dy) {
-				err += dy;
-				x += sx;
-			}
-			if (e2 <= dx) {
-				err += dx;
-				y += sy;
-			}
-		}
-	}
+    if (!dst.bits || clip.rects.empty() || colour.a == 0)
+        return;
+    CPlotter plot(dst, clip, colour);
+    const int32_t thickness = std::isfinite(penWidth) && penWidth > 1 ? std::min(PixelEdge(penWidth), 1024) : 1;
+    const int32_t before = (thickness - 1) / 2;
+    const gdi::TRect& box = plot.Box();
+    // A rectangular clip is its box: opaque pixels on a 32-bit target are stored directly.
+    const bool direct = dst.bitsPerPixel == 32 && colour.a == 255 && clip.rects.size() == 1;
+    const uint32_t opaque = 0xFF000000u | (uint32_t(colour.r) << 16) | (uint32_t(colour.g) << 8) | colour.b;
+    TColumnBatch columns(dst, box, opaque);
+    for (uint32_t i = 0; i < count; ++i) {
+        double x1 = double(points[2 * i].x) - originX, y1 = double(points[2 * i].y) - originY;
+        double x2 = double(points[2 * i + 1].x) - originX, y2 = double(points[2 * i + 1].y) - originY;
+        if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+            continue;
+        // Pixel (x, y) covers [x, x + 1); keep a margin for the pen.
+        const double margin = thickness + 1;
+        if (!ClipSegment(x1, y1, x2, y2, box.left - margin, box.top - margin, box.right + margin, box.bottom + margin))
+            continue;
+        int32_t px1 = int32_t(std::floor(x1)), py1 = int32_t(std::floor(y1));
+        int32_t px2 = int32_t(std::floor(x2)), py2 = int32_t(std::floor(y2));
+        if (px1 == px2 && thickness == 1 && direct) {
+            columns.Add(px1, std::max(std::min(py1, py2), box.top), std::min(std::max(py1, py2) + 1, box.bottom));
+            continue;
+        }
+        if (px1 == px2) {
+            plot.Span(px1 - before, std::min(py1, py2), px1 - before + thickness, std::max(py1, py2) + 1);
+            continue;
+        }
+        if (py1 == py2) {
+            plot.Span(std::min(px1, px2), py1 - before, std::max(px1, px2) + 1, py1 - before + thickness);
+            continue;
+        }
+        // Bresenham, with a span of the pen's thickness across the main direction.
+        const int32_t dx = std::abs(px2 - px1), dy = -std::abs(py2 - py1);
+        const int32_t sx = px1 < px2 ? 1 : -1, sy = py1 < py2 ? 1 : -1;
+        const bool xMajor = dx >= -dy;
+        int32_t err = dx + dy;
+        int32_t x = px1, y = py1;
+        if (thickness == 1 && direct) {
+            // The same steps without branching on the error term (its pattern
+            // defeats branch prediction); the box test is two unsigned compares.
+            const int32_t left = box.left, top = box.top;
+            const uint32_t boxWidth = uint32_t(box.right - left), boxHeight = uint32_t(box.bottom - top);
+            uint8_t* const bits = dst.bits;
+            const int64_t stride = dst.stride;
+            for (;;) {
+                if (uint32_t(x - left) < boxWidth && uint32_t(y - top) < boxHeight)
+                    reinterpret_cast<uint32_t*>(bits + y * stride)[x] = opaque;
+                if (x == px2 && y == py2)
+                    break;
+                const int32_t e2 = 2 * err;
+                const bool stepX = e2 >= dy, stepY = e2 <= dx;
+                err += (stepX ? dy : 0) + (stepY ? dx : 0);
+                x += stepX ? sx : 0;
+                y += stepY ? sy : 0;
+            }
+            continue;
+        }
+        for (;;) {
+            if (thickness == 1)
+                plot.Plot(x, y);
+            else if (xMajor)
+                plot.Span(x, y - before, x + 1, y - before + thickness);
+            else
+                plot.Span(x - before, y, x - before + thickness, y + 1);
+            if (x == px2 && y == py2)
+                break;
+            const int32_t e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y += sy;
+            }
+        }
+    }
 }
 
 } // namespace NSBrokka

@@ -17,28 +17,30 @@
 
 namespace gdi {
 
-struct TRect {
-	int32_t left { 0 };
-	int32_t top { 0 };
-	int32_t right { 0 };
-	int32_t bottom { 0 };
+struct TRect
+{
+    int32_t left{0};
+    int32_t top{0};
+    int32_t right{0};
+    int32_t bottom{0};
 
-	bool IsEmpty() const { return right <= left || bottom <= top; }
-	friend bool operator==(const TRect&, const TRect&) = default;
+    bool IsEmpty() const { return right <= left || bottom <= top; }
+    friend bool operator==(const TRect&, const TRect&) = default;
 };
 
 // A colour as the native calls pass it: 0x00BBGGRR.
 using TColorRef = uint32_t;
 inline constexpr TColorRef MakeColorRef(uint8_t r, uint8_t g, uint8_t b)
 {
-	return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
+    return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
 }
 
 // ---- Regions ----------------------------------------------------------------
 // A set of pixels held as y-x banded, non-overlapping rectangles.
 
-struct TRegion {
-	std::vector<TRect> rects; // banded: sorted by top, then left; bands never overlap
+struct TRegion
+{
+    std::vector<TRect> rects; // banded: sorted by top, then left; bands never overlap
 };
 using HRGN = TRegion*;
 
@@ -67,35 +69,37 @@ TRect IntersectRects(const TRect& a, const TRect& b);
 // A pixel buffer of one of the four depths the drawing layer uses:
 // 8 (palette index; palette of 256 entries red, green, blue, alpha),
 // 16 (5-5-5, bit 15 zero), 32 (0xAARRGGBB; alpha meaningful when hasAlpha).
-struct TPixelTarget {
-	uint8_t* bits { nullptr };
-	int32_t width { 0 };
-	int32_t height { 0 };
-	int64_t stride { 0 };
-	uint32_t bitsPerPixel { 32 };
-	bool hasAlpha { false };
-	const uint8_t* palette { nullptr }; // 1024 bytes for 8-bit targets
+struct TPixelTarget
+{
+    uint8_t* bits{nullptr};
+    int32_t width{0};
+    int32_t height{0};
+    int64_t stride{0};
+    uint32_t bitsPerPixel{32};
+    bool hasAlpha{false};
+    const uint8_t* palette{nullptr}; // 1024 bytes for 8-bit targets
 };
 
 TPixelTarget TargetFromSurface(const PixelSurface& surface);
 
-struct TRGBA {
-	uint8_t r { 0 };
-	uint8_t g { 0 };
-	uint8_t b { 0 };
-	uint8_t a { 255 };
+struct TRGBA
+{
+    uint8_t r{0};
+    uint8_t g{0};
+    uint8_t b{0};
+    uint8_t a{255};
 };
 
 // Source-over of colour (0x??RRGGBB, straight alpha) over an opaque pixel;
 // exact x * a / 255 rounding, two channels per multiply.
 inline uint32_t BlendOverOpaque(uint32_t colour, uint32_t pixel, uint32_t alpha)
 {
-	const uint32_t na = 255 - alpha;
-	uint32_t rb = (colour & 0x00FF00FFu) * alpha + (pixel & 0x00FF00FFu) * na + 0x00800080u;
-	rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
-	uint32_t g = ((colour >> 8) & 0xFFu) * alpha + ((pixel >> 8) & 0xFFu) * na + 0x80u;
-	g = ((g + (g >> 8)) >> 8) & 0xFFu;
-	return 0xFF000000u | rb | (g << 8);
+    const uint32_t na = 255 - alpha;
+    uint32_t rb = (colour & 0x00FF00FFu) * alpha + (pixel & 0x00FF00FFu) * na + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t g = ((colour >> 8) & 0xFFu) * alpha + ((pixel >> 8) & 0xFFu) * na + 0x80u;
+    g = ((g + (g >> 8)) >> 8) & 0xFFu;
+    return 0xFF000000u | rb | (g << 8);
 }
 
 // BlendOverOpaque over a row: dst[i] gets src[i] drawn over it with src[i]'s
@@ -113,18 +117,20 @@ TRGBA ReadPixel(const TPixelTarget& target, int32_t x, int32_t y);
 // Blends colour over one pixel with the given coverage (0..255); no bounds check.
 void BlendPixel(const TPixelTarget& target, int32_t x, int32_t y, TRGBA colour, uint32_t coverage);
 // BlendPixel with a coverage per pixel over a row of a 32-bit target.
-void BlendCoverageRow32(const TPixelTarget& target, int32_t x, int32_t y, const uint8_t* coverage, int32_t count, TRGBA colour);
+void BlendCoverageRow32(const TPixelTarget& target, int32_t x, int32_t y, const uint8_t* coverage, int32_t count,
+                        TRGBA colour);
 // The palette index nearest to a colour (sum of channel distances; lowest index wins ties).
 uint8_t NearestPaletteIndex(const uint8_t* palette, uint8_t r, uint8_t g, uint8_t b);
 
 // ---- Device contexts --------------------------------------------------------------
 
-struct TDeviceContext {
-	TPixelTarget target;
-	int32_t originX { 0 }; // logical coordinate of pixel (0, 0)
-	int32_t originY { 0 };
-	bool hasClip { false };
-	TRegion clip; // pixel coordinates; used when hasClip
+struct TDeviceContext
+{
+    TPixelTarget target;
+    int32_t originX{0}; // logical coordinate of pixel (0, 0)
+    int32_t originY{0};
+    bool hasClip{false};
+    TRegion clip; // pixel coordinates; used when hasClip
 };
 using HDC = TDeviceContext*;
 
@@ -137,7 +143,8 @@ void SetDCOrigin(HDC dc, int32_t x, int32_t y);
 // lies on surface pixel (localZeroX, localZeroY) and the clip is the given
 // window-local rectangles (count 0: nothing is drawn). This is the form the
 // window layer hands to the drawing code as the native device context.
-void SetWindowDC(HDC dc, const PixelSurface& surface, int32_t localZeroX, int32_t localZeroY, const TRect* clipRects, uint32_t count);
+void SetWindowDC(HDC dc, const PixelSurface& surface, int32_t localZeroX, int32_t localZeroY, const TRect* clipRects,
+                 uint32_t count);
 
 // The screen's device context: no pixels, reports the screen's depth and dpi.
 HDC GetDC(void* window);
@@ -161,26 +168,26 @@ bool FillSolidRect(HDC dc, const TRect& rect, TColorRef colour);
 // ---- Classic edges ------------------------------------------------------------------
 
 enum : uint32_t {
-	kBdrRaisedOuter = 0x1,
-	kBdrSunkenOuter = 0x2,
-	kBdrRaisedInner = 0x4,
-	kBdrSunkenInner = 0x8,
-	kEdgeRaised = kBdrRaisedOuter | kBdrRaisedInner, // 5
-	kEdgeSunken = kBdrSunkenOuter | kBdrSunkenInner, // 10
-	kEdgeEtched = kBdrSunkenOuter | kBdrRaisedInner, // 6
-	kEdgeBump = kBdrRaisedOuter | kBdrSunkenInner,   // 9
+    kBdrRaisedOuter = 0x1,
+    kBdrSunkenOuter = 0x2,
+    kBdrRaisedInner = 0x4,
+    kBdrSunkenInner = 0x8,
+    kEdgeRaised = kBdrRaisedOuter | kBdrRaisedInner, // 5
+    kEdgeSunken = kBdrSunkenOuter | kBdrSunkenInner, // 10
+    kEdgeEtched = kBdrSunkenOuter | kBdrRaisedInner, // 6
+    kEdgeBump = kBdrRaisedOuter | kBdrSunkenInner,   // 9
 };
 enum : uint32_t {
-	kBfLeft = 0x1,
-	kBfTop = 0x2,
-	kBfRight = 0x4,
-	kBfBottom = 0x8,
-	kBfRect = 0xF,
-	kBfMiddle = 0x800,
-	kBfSoft = 0x1000,
-	kBfAdjust = 0x2000,
-	kBfFlat = 0x4000,
-	kBfMono = 0x8000,
+    kBfLeft = 0x1,
+    kBfTop = 0x2,
+    kBfRight = 0x4,
+    kBfBottom = 0x8,
+    kBfRect = 0xF,
+    kBfMiddle = 0x800,
+    kBfSoft = 0x1000,
+    kBfAdjust = 0x2000,
+    kBfFlat = 0x4000,
+    kBfMono = 0x8000,
 };
 // Draws up to two one-pixel borders inside rect; with kBfAdjust rect is inset
 // by what was drawn.
@@ -189,45 +196,47 @@ bool DrawEdge(HDC dc, TRect* rect, uint32_t edge, uint32_t flags);
 // ---- System colours ------------------------------------------------------------------
 
 enum : int {
-	kColorScrollbar = 0,
-	kColorBackground = 1,
-	kColorActiveCaption = 2,
-	kColorInactiveCaption = 3,
-	kColorMenu = 4,
-	kColorWindow = 5,
-	kColorWindowFrame = 6,
-	kColorMenuText = 7,
-	kColorWindowText = 8,
-	kColorCaptionText = 9,
-	kColorActiveBorder = 10,
-	kColorInactiveBorder = 11,
-	kColorAppWorkspace = 12,
-	kColorHighlight = 13,
-	kColorHighlightText = 14,
-	kColorBtnFace = 15,
-	kColorBtnShadow = 16,
-	kColorGrayText = 17,
-	kColorBtnText = 18,
-	kColorInactiveCaptionText = 19,
-	kColorBtnHighlight = 20,
-	kColor3DDkShadow = 21,
-	kColor3DLight = 22,
-	kColorInfoText = 23,
-	kColorInfoBk = 24,
+    kColorScrollbar = 0,
+    kColorBackground = 1,
+    kColorActiveCaption = 2,
+    kColorInactiveCaption = 3,
+    kColorMenu = 4,
+    kColorWindow = 5,
+    kColorWindowFrame = 6,
+    kColorMenuText = 7,
+    kColorWindowText = 8,
+    kColorCaptionText = 9,
+    kColorActiveBorder = 10,
+    kColorInactiveBorder = 11,
+    kColorAppWorkspace = 12,
+    kColorHighlight = 13,
+    kColorHighlightText = 14,
+    kColorBtnFace = 15,
+    kColorBtnShadow = 16,
+    kColorGrayText = 17,
+    kColorBtnText = 18,
+    kColorInactiveCaptionText = 19,
+    kColorBtnHighlight = 20,
+    kColor3DDkShadow = 21,
+    kColor3DLight = 22,
+    kColorInfoText = 23,
+    kColorInfoBk = 24,
 };
 // The fixed classic palette; an unknown index answers 0 (black).
 TColorRef GetSysColor(int index);
 
 // ---- Palettes ------------------------------------------------------------------------
 
-struct TPaletteEntry {
-	uint8_t red { 0 };
-	uint8_t green { 0 };
-	uint8_t blue { 0 };
-	uint8_t flags { 0 };
+struct TPaletteEntry
+{
+    uint8_t red{0};
+    uint8_t green{0};
+    uint8_t blue{0};
+    uint8_t flags{0};
 };
-struct TPalette {
-	std::vector<TPaletteEntry> entries;
+struct TPalette
+{
+    std::vector<TPaletteEntry> entries;
 };
 using HPALETTE = TPalette*;
 

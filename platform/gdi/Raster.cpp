@@ -9,22 +9,16 @@ namespace {
 
 int gScreenDepth = 32;
 int gScreenDpi = 96;
-TDeviceContext gScreenDC {};
+TDeviceContext gScreenDC{};
 
-inline uint32_t Div255(uint32_t v)
-{
-	return (v + 128 + ((v + 128) >> 8)) >> 8;
-}
+inline uint32_t Div255(uint32_t v) { return (v + 128 + ((v + 128) >> 8)) >> 8; }
 
 inline uint16_t To555(uint32_t r, uint32_t g, uint32_t b)
 {
-	return uint16_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+    return uint16_t(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
 }
 
-inline uint32_t Expand5(uint32_t v)
-{
-	return (v << 3) | (v >> 2);
-}
+inline uint32_t Expand5(uint32_t v) { return (v << 3) | (v >> 2); }
 
 // Four pixels at a time with one channel in each 16-bit lane: every product
 // and sum of BlendOverOpaque fits in 16 bits (at most 255 * 255 + 128 + 254),
@@ -34,423 +28,410 @@ using TVec16 = uint16_t __attribute__((vector_size(16)));
 
 inline TVec32 BlendFour(TVec32 colour, TVec32 pixel, TVec32 alpha)
 {
-	const TVec16 a = TVec16(alpha | (alpha << 16)), na = 255 - a;
-	TVec16 rb = TVec16(colour & 0x00FF00FFu) * a + TVec16(pixel & 0x00FF00FFu) * na + 0x80;
-	TVec16 ag = TVec16((colour >> 8) & 0x00FF00FFu) * a + TVec16((pixel >> 8) & 0x00FF00FFu) * na + 0x80;
-	rb = (rb + (rb >> 8)) >> 8;
-	ag = (ag + (ag >> 8)) >> 8;
-	return TVec32(rb) | ((TVec32(ag) & 0xFFu) << 8) | 0xFF000000u;
+    const TVec16 a = TVec16(alpha | (alpha << 16)), na = 255 - a;
+    TVec16 rb = TVec16(colour & 0x00FF00FFu) * a + TVec16(pixel & 0x00FF00FFu) * na + 0x80;
+    TVec16 ag = TVec16((colour >> 8) & 0x00FF00FFu) * a + TVec16((pixel >> 8) & 0x00FF00FFu) * na + 0x80;
+    rb = (rb + (rb >> 8)) >> 8;
+    ag = (ag + (ag >> 8)) >> 8;
+    return TVec32(rb) | ((TVec32(ag) & 0xFFu) << 8) | 0xFF000000u;
 }
 
-void FillRow32(uint32_t* row, int32_t count, uint32_t value)
-{
-	std::fill(row, row + count, value);
-}
+void FillRow32(uint32_t* row, int32_t count, uint32_t value) { std::fill(row, row + count, value); }
 
 // Source-over of a straight-alpha colour with alpha a (1..254) over count pixels.
 void BlendRow32(uint32_t* row, int32_t count, TRGBA c, uint32_t a, bool hasAlpha)
 {
-	const uint32_t na = 255 - a;
-	const uint32_t sr = c.r * a, sg = c.g * a, sb = c.b * a;
-	if (!hasAlpha) {
-		// Opaque destination: a tight loop the compiler can vectorise.
-		BlendColourOverOpaque(row, count, (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b, a);
-		return;
-	}
-	for (int32_t i = 0; i < count; ++i) {
-		uint32_t d = row[i];
-		uint32_t da = hasAlpha ? (d >> 24) : 255;
-		uint32_t dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
-		if (da == 255) {
-			dr = Div255(sr + dr * na);
-			dg = Div255(sg + dg * na);
-			db = Div255(sb + db * na);
-		} else {
-			uint32_t dw = Div255(da * na); // destination weight
-			uint32_t oa = a + dw;
-			if (oa == 0) {
-				row[i] = 0;
-				continue;
-			}
-			dr = (sr + dr * dw + oa / 2) / oa;
-			dg = (sg + dg * dw + oa / 2) / oa;
-			db = (sb + db * dw + oa / 2) / oa;
-			da = oa;
-		}
-		row[i] = (da << 24) | (dr << 16) | (dg << 8) | db;
-	}
+    const uint32_t na = 255 - a;
+    const uint32_t sr = c.r * a, sg = c.g * a, sb = c.b * a;
+    if (!hasAlpha) {
+        // Opaque destination: a tight loop the compiler can vectorise.
+        BlendColourOverOpaque(row, count, (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b, a);
+        return;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        uint32_t d = row[i];
+        uint32_t da = hasAlpha ? (d >> 24) : 255;
+        uint32_t dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
+        if (da == 255) {
+            dr = Div255(sr + dr * na);
+            dg = Div255(sg + dg * na);
+            db = Div255(sb + db * na);
+        } else {
+            uint32_t dw = Div255(da * na); // destination weight
+            uint32_t oa = a + dw;
+            if (oa == 0) {
+                row[i] = 0;
+                continue;
+            }
+            dr = (sr + dr * dw + oa / 2) / oa;
+            dg = (sg + dg * dw + oa / 2) / oa;
+            db = (sb + db * dw + oa / 2) / oa;
+            da = oa;
+        }
+        row[i] = (da << 24) | (dr << 16) | (dg << 8) | db;
+    }
 }
 
 } // namespace
 
 void BlendRowOverOpaque(uint32_t* dst, const uint32_t* src, int32_t count)
 {
-	int32_t i = 0;
-	for (; i + 4 <= count; i += 4) {
-		TVec32 s, d;
-		std::memcpy(&s, src + i, sizeof s);
-		std::memcpy(&d, dst + i, sizeof d);
-		d = BlendFour(s, d, s >> 24);
-		std::memcpy(dst + i, &d, sizeof d);
-	}
-	for (; i < count; ++i)
-		dst[i] = BlendOverOpaque(src[i], dst[i], src[i] >> 24);
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        TVec32 s, d;
+        std::memcpy(&s, src + i, sizeof s);
+        std::memcpy(&d, dst + i, sizeof d);
+        d = BlendFour(s, d, s >> 24);
+        std::memcpy(dst + i, &d, sizeof d);
+    }
+    for (; i < count; ++i)
+        dst[i] = BlendOverOpaque(src[i], dst[i], src[i] >> 24);
 }
 
 void BlendColourOverOpaque(uint32_t* dst, int32_t count, uint32_t colour, uint32_t alpha)
 {
-	const TVec32 c = TVec32 {} + colour, a = TVec32 {} + alpha;
-	int32_t i = 0;
-	for (; i + 4 <= count; i += 4) {
-		TVec32 d;
-		std::memcpy(&d, dst + i, sizeof d);
-		d = BlendFour(c, d, a);
-		std::memcpy(dst + i, &d, sizeof d);
-	}
-	for (; i < count; ++i)
-		dst[i] = BlendOverOpaque(colour, dst[i], alpha);
+    const TVec32 c = TVec32{} + colour, a = TVec32{} + alpha;
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        TVec32 d;
+        std::memcpy(&d, dst + i, sizeof d);
+        d = BlendFour(c, d, a);
+        std::memcpy(dst + i, &d, sizeof d);
+    }
+    for (; i < count; ++i)
+        dst[i] = BlendOverOpaque(colour, dst[i], alpha);
 }
 
 TPixelTarget TargetFromSurface(const PixelSurface& surface)
 {
-	TPixelTarget t;
-	t.bits = reinterpret_cast<uint8_t*>(surface.pixels);
-	t.width = surface.pixels ? std::max(surface.width, 0) : 0;
-	t.height = surface.pixels ? std::max(surface.height, 0) : 0;
-	t.stride = surface.stride;
-	t.bitsPerPixel = 32;
-	t.hasAlpha = false;
-	return t;
+    TPixelTarget t;
+    t.bits = reinterpret_cast<uint8_t*>(surface.pixels);
+    t.width = surface.pixels ? std::max(surface.width, 0) : 0;
+    t.height = surface.pixels ? std::max(surface.height, 0) : 0;
+    t.stride = surface.stride;
+    t.bitsPerPixel = 32;
+    t.hasAlpha = false;
+    return t;
 }
 
 uint8_t NearestPaletteIndex(const uint8_t* palette, uint8_t r, uint8_t g, uint8_t b)
 {
-	uint32_t best = 0xFFFFFFFF;
-	uint8_t index = 0;
-	for (uint32_t i = 0; i < 256; ++i) {
-		const uint8_t* e = palette + i * 4;
-		uint32_t d = uint32_t(std::abs(r - e[0]) + std::abs(g - e[1]) + std::abs(b - e[2]));
-		if (d < best) {
-			best = d;
-			index = uint8_t(i);
-		}
-	}
-	return index;
+    uint32_t best = 0xFFFFFFFF;
+    uint8_t index = 0;
+    for (uint32_t i = 0; i < 256; ++i) {
+        const uint8_t* e = palette + i * 4;
+        uint32_t d = uint32_t(std::abs(r - e[0]) + std::abs(g - e[1]) + std::abs(b - e[2]));
+        if (d < best) {
+            best = d;
+            index = uint8_t(i);
+        }
+    }
+    return index;
 }
 
 TRGBA ReadPixel(const TPixelTarget& t, int32_t x, int32_t y)
 {
-	const uint8_t* row = t.bits + int64_t(y) * t.stride;
-	switch (t.bitsPerPixel) {
-	case 8: {
-		if (!t.palette)
-			return { 0, 0, 0, 255 };
-		const uint8_t* e = t.palette + row[x] * 4;
-		return { e[0], e[1], e[2], 255 };
-	}
-	case 16: {
-		uint16_t p;
-		std::memcpy(&p, row + x * 2, 2);
-		return { uint8_t(Expand5((p >> 10) & 0x1F)), uint8_t(Expand5((p >> 5) & 0x1F)), uint8_t(Expand5(p & 0x1F)), 255 };
-	}
-	default: {
-		uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
-		return { uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), t.hasAlpha ? uint8_t(p >> 24) : uint8_t(255) };
-	}
-	}
+    const uint8_t* row = t.bits + int64_t(y) * t.stride;
+    switch (t.bitsPerPixel) {
+    case 8: {
+        if (!t.palette)
+            return {0, 0, 0, 255};
+        const uint8_t* e = t.palette + row[x] * 4;
+        return {e[0], e[1], e[2], 255};
+    }
+    case 16: {
+        uint16_t p;
+        std::memcpy(&p, row + x * 2, 2);
+        return {uint8_t(Expand5((p >> 10) & 0x1F)), uint8_t(Expand5((p >> 5) & 0x1F)), uint8_t(Expand5(p & 0x1F)), 255};
+    }
+    default: {
+        uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
+        return {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), t.hasAlpha ? uint8_t(p >> 24) : uint8_t(255)};
+    }
+    }
 }
 
 void BlendPixel(const TPixelTarget& t, int32_t x, int32_t y, TRGBA c, uint32_t coverage)
 {
-	uint32_t a = Div255(c.a * coverage);
-	if (a == 0)
-		return;
-	uint8_t* row = t.bits + int64_t(y) * t.stride;
-	if (t.bitsPerPixel == 32) {
-		uint32_t* p = reinterpret_cast<uint32_t*>(row) + x;
-		if (a == 255)
-			*p = 0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
-		else
-			BlendRow32(p, 1, c, a, t.hasAlpha);
-		return;
-	}
-	TRGBA d = ReadPixel(t, x, y);
-	uint32_t na = 255 - a;
-	uint8_t r = uint8_t(Div255(c.r * a + d.r * na));
-	uint8_t g = uint8_t(Div255(c.g * a + d.g * na));
-	uint8_t b = uint8_t(Div255(c.b * a + d.b * na));
-	if (t.bitsPerPixel == 16) {
-		uint16_t v = To555(r, g, b);
-		std::memcpy(row + x * 2, &v, 2);
-	} else if (t.bitsPerPixel == 8 && t.palette) {
-		row[x] = NearestPaletteIndex(t.palette, r, g, b);
-	}
+    uint32_t a = Div255(c.a * coverage);
+    if (a == 0)
+        return;
+    uint8_t* row = t.bits + int64_t(y) * t.stride;
+    if (t.bitsPerPixel == 32) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(row) + x;
+        if (a == 255)
+            *p = 0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+        else
+            BlendRow32(p, 1, c, a, t.hasAlpha);
+        return;
+    }
+    TRGBA d = ReadPixel(t, x, y);
+    uint32_t na = 255 - a;
+    uint8_t r = uint8_t(Div255(c.r * a + d.r * na));
+    uint8_t g = uint8_t(Div255(c.g * a + d.g * na));
+    uint8_t b = uint8_t(Div255(c.b * a + d.b * na));
+    if (t.bitsPerPixel == 16) {
+        uint16_t v = To555(r, g, b);
+        std::memcpy(row + x * 2, &v, 2);
+    } else if (t.bitsPerPixel == 8 && t.palette) {
+        row[x] = NearestPaletteIndex(t.palette, r, g, b);
+    }
 }
 
 void BlendCoverageRow32(const TPixelTarget& t, int32_t x, int32_t y, const uint8_t* coverage, int32_t count, TRGBA c)
 {
-	uint32_t* row = reinterpret_cast<uint32_t*>(t.bits + int64_t(y) * t.stride) + x;
-	const uint32_t opaque = 0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
-	for (int32_t i = 0; i < count; ++i) {
-		const uint32_t a = Div255(c.a * coverage[i]);
-		if (a == 0)
-			continue;
-		if (a == 255)
-			row[i] = opaque;
-		else if (!t.hasAlpha)
-			row[i] = BlendOverOpaque(opaque, row[i], a);
-		else
-			BlendRow32(row + i, 1, c, a, true);
-	}
+    uint32_t* row = reinterpret_cast<uint32_t*>(t.bits + int64_t(y) * t.stride) + x;
+    const uint32_t opaque = 0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t a = Div255(c.a * coverage[i]);
+        if (a == 0)
+            continue;
+        if (a == 255)
+            row[i] = opaque;
+        else if (!t.hasAlpha)
+            row[i] = BlendOverOpaque(opaque, row[i], a);
+        else
+            BlendRow32(row + i, 1, c, a, true);
+    }
 }
 
 void FillPixels(const TPixelTarget& t, const TRect& rect, const TRegion* clip, TRGBA c)
 {
-	if (!t.bits || c.a == 0)
-		return;
-	TRect bounded = IntersectRects(rect, { 0, 0, t.width, t.height });
-	if (bounded.IsEmpty())
-		return;
-	auto fillOne = [&](const TRect& r) {
-		const int32_t count = r.right - r.left;
-		if (t.bitsPerPixel == 32) {
-			const uint32_t value = 0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
-			if (count == 1 && c.a == 255) {
-				// One column (the common vertical line): no per-row call.
-				uint8_t* p = t.bits + int64_t(r.top) * t.stride + int64_t(r.left) * 4;
-				for (int32_t y = r.top; y < r.bottom; ++y, p += t.stride)
-					*reinterpret_cast<uint32_t*>(p) = value;
-				return;
-			}
-			for (int32_t y = r.top; y < r.bottom; ++y) {
-				uint32_t* row = reinterpret_cast<uint32_t*>(t.bits + int64_t(y) * t.stride) + r.left;
-				if (c.a == 255)
-					FillRow32(row, count, value);
-				else
-					BlendRow32(row, count, c, c.a, t.hasAlpha);
-			}
-		} else if (t.bitsPerPixel == 16 && c.a == 255) {
-			const uint16_t value = To555(c.r, c.g, c.b);
-			for (int32_t y = r.top; y < r.bottom; ++y) {
-				uint8_t* row = t.bits + int64_t(y) * t.stride + int64_t(r.left) * 2;
-				for (int32_t x = 0; x < count; ++x)
-					std::memcpy(row + x * 2, &value, 2);
-			}
-		} else if (t.bitsPerPixel == 8 && c.a == 255 && t.palette) {
-			const uint8_t index = NearestPaletteIndex(t.palette, c.r, c.g, c.b);
-			for (int32_t y = r.top; y < r.bottom; ++y)
-				std::memset(t.bits + int64_t(y) * t.stride + r.left, index, size_t(count));
-		} else {
-			for (int32_t y = r.top; y < r.bottom; ++y)
-				for (int32_t x = r.left; x < r.right; ++x)
-					BlendPixel(t, x, y, c, 255);
-		}
-	};
-	if (!clip) {
-		fillOne(bounded);
-		return;
-	}
-	for (const TRect& cr : clip->rects) {
-		if (cr.top >= bounded.bottom)
-			break;
-		TRect r = IntersectRects(bounded, cr);
-		if (!r.IsEmpty())
-			fillOne(r);
-	}
+    if (!t.bits || c.a == 0)
+        return;
+    TRect bounded = IntersectRects(rect, {0, 0, t.width, t.height});
+    if (bounded.IsEmpty())
+        return;
+    auto fillOne = [&](const TRect& r) {
+        const int32_t count = r.right - r.left;
+        if (t.bitsPerPixel == 32) {
+            const uint32_t value = 0xFF000000u | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+            if (count == 1 && c.a == 255) {
+                // One column (the common vertical line): no per-row call.
+                uint8_t* p = t.bits + int64_t(r.top) * t.stride + int64_t(r.left) * 4;
+                for (int32_t y = r.top; y < r.bottom; ++y, p += t.stride)
+                    *reinterpret_cast<uint32_t*>(p) = value;
+                return;
+            }
+            for (int32_t y = r.top; y < r.bottom; ++y) {
+                uint32_t* row = reinterpret_cast<uint32_t*>(t.bits + int64_t(y) * t.stride) + r.left;
+                if (c.a == 255)
+                    FillRow32(row, count, value);
+                else
+                    BlendRow32(row, count, c, c.a, t.hasAlpha);
+            }
+        } else if (t.bitsPerPixel == 16 && c.a == 255) {
+            const uint16_t value = To555(c.r, c.g, c.b);
+            for (int32_t y = r.top; y < r.bottom; ++y) {
+                uint8_t* row = t.bits + int64_t(y) * t.stride + int64_t(r.left) * 2;
+                for (int32_t x = 0; x < count; ++x)
+                    std::memcpy(row + x * 2, &value, 2);
+            }
+        } else if (t.bitsPerPixel == 8 && c.a == 255 && t.palette) {
+            const uint8_t index = NearestPaletteIndex(t.palette, c.r, c.g, c.b);
+            for (int32_t y = r.top; y < r.bottom; ++y)
+                std::memset(t.bits + int64_t(y) * t.stride + r.left, index, size_t(count));
+        } else {
+            for (int32_t y = r.top; y < r.bottom; ++y)
+                for (int32_t x = r.left; x < r.right; ++x)
+                    BlendPixel(t, x, y, c, 255);
+        }
+    };
+    if (!clip) {
+        fillOne(bounded);
+        return;
+    }
+    for (const TRect& cr : clip->rects) {
+        if (cr.top >= bounded.bottom)
+            break;
+        TRect r = IntersectRects(bounded, cr);
+        if (!r.IsEmpty())
+            fillOne(r);
+    }
 }
 
 // ---- Device contexts ----
 
-HDC CreateDCOnSurface(const PixelSurface& surface)
-{
-	return CreateDCOnTarget(TargetFromSurface(surface));
-}
+HDC CreateDCOnSurface(const PixelSurface& surface) { return CreateDCOnTarget(TargetFromSurface(surface)); }
 
 HDC CreateDCOnTarget(const TPixelTarget& target)
 {
-	HDC dc = new TDeviceContext;
-	dc->target = target;
-	return dc;
+    HDC dc = new TDeviceContext;
+    dc->target = target;
+    return dc;
 }
 
 void DeleteDC(HDC dc)
 {
-	if (dc != &gScreenDC)
-		delete dc;
+    if (dc != &gScreenDC)
+        delete dc;
 }
 
 void SetDCOrigin(HDC dc, int32_t x, int32_t y)
 {
-	if (dc) {
-		dc->originX = x;
-		dc->originY = y;
-	}
+    if (dc) {
+        dc->originX = x;
+        dc->originY = y;
+    }
 }
 
-void SetWindowDC(HDC dc, const PixelSurface& surface, int32_t localZeroX, int32_t localZeroY, const TRect* clipRects, uint32_t count)
+void SetWindowDC(HDC dc, const PixelSurface& surface, int32_t localZeroX, int32_t localZeroY, const TRect* clipRects,
+                 uint32_t count)
 {
-	if (!dc)
-		return;
-	dc->target = TargetFromSurface(surface);
-	dc->originX = int32_t(std::clamp<int64_t>(-int64_t(localZeroX), INT32_MIN, INT32_MAX));
-	dc->originY = int32_t(std::clamp<int64_t>(-int64_t(localZeroY), INT32_MIN, INT32_MAX));
-	TRegion clip;
-	for (uint32_t i = 0; clipRects && i < count; ++i) {
-		TRegion r = RegionFromRect(clipRects[i]);
-		OffsetRgn(&r, localZeroX, localZeroY);
-		clip = CombineRegions(clip, r, kRgnOr);
-	}
-	dc->hasClip = true;
-	dc->clip = std::move(clip);
+    if (!dc)
+        return;
+    dc->target = TargetFromSurface(surface);
+    dc->originX = int32_t(std::clamp<int64_t>(-int64_t(localZeroX), INT32_MIN, INT32_MAX));
+    dc->originY = int32_t(std::clamp<int64_t>(-int64_t(localZeroY), INT32_MIN, INT32_MAX));
+    TRegion clip;
+    for (uint32_t i = 0; clipRects && i < count; ++i) {
+        TRegion r = RegionFromRect(clipRects[i]);
+        OffsetRgn(&r, localZeroX, localZeroY);
+        clip = CombineRegions(clip, r, kRgnOr);
+    }
+    dc->hasClip = true;
+    dc->clip = std::move(clip);
 }
 
-HDC GetDC(void*)
-{
-	return &gScreenDC;
-}
+HDC GetDC(void*) { return &gScreenDC; }
 
-int ReleaseDC(void*, HDC dc)
-{
-	return dc == &gScreenDC ? 1 : 0;
-}
+int ReleaseDC(void*, HDC dc) { return dc == &gScreenDC ? 1 : 0; }
 
 int GetDeviceCaps(HDC dc, int index)
 {
-	if (!dc)
-		return 0;
-	switch (index) {
-	case kBitsPixel: return dc == &gScreenDC ? gScreenDepth : int(dc->target.bitsPerPixel);
-	case kPlanes: return 1;
-	case kLogPixelsY: return gScreenDpi;
-	default: return 0;
-	}
+    if (!dc)
+        return 0;
+    switch (index) {
+    case kBitsPixel:
+        return dc == &gScreenDC ? gScreenDepth : int(dc->target.bitsPerPixel);
+    case kPlanes:
+        return 1;
+    case kLogPixelsY:
+        return gScreenDpi;
+    default:
+        return 0;
+    }
 }
 
-void SetScreenDepth(int bitsPerPixel)
-{
-	gScreenDepth = bitsPerPixel;
-}
+void SetScreenDepth(int bitsPerPixel) { gScreenDepth = bitsPerPixel; }
 
-void SetScreenDpi(int dpi)
-{
-	gScreenDpi = dpi;
-}
+void SetScreenDpi(int dpi) { gScreenDpi = dpi; }
 
 int GetClipRgn(HDC dc, HRGN region)
 {
-	if (!dc || !region)
-		return -1;
-	if (!dc->hasClip)
-		return 0;
-	*region = dc->clip;
-	return 1;
+    if (!dc || !region)
+        return -1;
+    if (!dc->hasClip)
+        return 0;
+    *region = dc->clip;
+    return 1;
 }
 
 int SelectClipRgn(HDC dc, HRGN region)
 {
-	if (!dc)
-		return kRegionError;
-	if (!region) {
-		dc->hasClip = false;
-		dc->clip.rects.clear();
-		return kSimpleRegion;
-	}
-	dc->hasClip = true;
-	dc->clip = *region;
-	return GetRegionType(&dc->clip);
+    if (!dc)
+        return kRegionError;
+    if (!region) {
+        dc->hasClip = false;
+        dc->clip.rects.clear();
+        return kSimpleRegion;
+    }
+    dc->hasClip = true;
+    dc->clip = *region;
+    return GetRegionType(&dc->clip);
 }
 
 namespace {
 
 TRect ToPixels(HDC dc, const TRect& r)
 {
-	auto sub = [](int32_t v, int32_t o) { return int32_t(std::clamp<int64_t>(int64_t(v) - o, INT32_MIN, INT32_MAX)); };
-	return { sub(r.left, dc->originX), sub(r.top, dc->originY), sub(r.right, dc->originX), sub(r.bottom, dc->originY) };
+    auto sub = [](int32_t v, int32_t o) { return int32_t(std::clamp<int64_t>(int64_t(v) - o, INT32_MIN, INT32_MAX)); };
+    return {sub(r.left, dc->originX), sub(r.top, dc->originY), sub(r.right, dc->originX), sub(r.bottom, dc->originY)};
 }
 
 void FillLogical(HDC dc, const TRect& rect, TRGBA colour)
 {
-	FillPixels(dc->target, ToPixels(dc, rect), dc->hasClip ? &dc->clip : nullptr, colour);
+    FillPixels(dc->target, ToPixels(dc, rect), dc->hasClip ? &dc->clip : nullptr, colour);
 }
 
 TRGBA FromColorRef(TColorRef c, uint8_t alpha)
 {
-	return { uint8_t(c & 0xFF), uint8_t((c >> 8) & 0xFF), uint8_t((c >> 16) & 0xFF), alpha };
+    return {uint8_t(c & 0xFF), uint8_t((c >> 8) & 0xFF), uint8_t((c >> 16) & 0xFF), alpha};
 }
 
 } // namespace
 
 bool AlphaFillRect(HDC dc, const TRect& rect, TColorRef colour, uint8_t alpha)
 {
-	if (!dc || rect.IsEmpty())
-		return false;
-	FillLogical(dc, rect, FromColorRef(colour, alpha));
-	return true;
+    if (!dc || rect.IsEmpty())
+        return false;
+    FillLogical(dc, rect, FromColorRef(colour, alpha));
+    return true;
 }
 
-bool FillSolidRect(HDC dc, const TRect& rect, TColorRef colour)
-{
-	return AlphaFillRect(dc, rect, colour, 255);
-}
+bool FillSolidRect(HDC dc, const TRect& rect, TColorRef colour) { return AlphaFillRect(dc, rect, colour, 255); }
 
 // ---- Classic edges ----
 
 bool DrawEdge(HDC dc, TRect* rect, uint32_t edge, uint32_t flags)
 {
-	if (!dc || !rect)
-		return false;
-	const TColorRef light = GetSysColor(kColor3DLight), highlight = GetSysColor(kColorBtnHighlight);
-	const TColorRef shadow = GetSysColor(kColorBtnShadow), dark = GetSysColor(kColor3DDkShadow);
-	struct TBorder {
-		uint32_t raised, sunken;
-		TColorRef raisedTopLeft, raisedBottomRight, sunkenTopLeft, sunkenBottomRight;
-	};
-	// Outer then inner border in the classic look; soft edges swap the
-	// top-left colours of the two borders.
-	const bool soft = (flags & kBfSoft) != 0;
-	const TBorder borders[2] = {
-		{ kBdrRaisedOuter, kBdrSunkenOuter, soft ? highlight : light, dark, soft ? dark : shadow, highlight },
-		{ kBdrRaisedInner, kBdrSunkenInner, soft ? light : highlight, shadow, soft ? shadow : dark, light },
-	};
-	// Far-away edges are brought in first so that the insets below cannot overflow.
-	auto bound = [](int32_t v) { return std::clamp(v, -(1 << 30), 1 << 30); };
-	TRect r { bound(rect->left), bound(rect->top), bound(rect->right), bound(rect->bottom) };
-	for (const TBorder& b : borders) {
-		TColorRef topLeft, bottomRight;
-		if (edge & b.raised) {
-			topLeft = b.raisedTopLeft;
-			bottomRight = b.raisedBottomRight;
-		} else if (edge & b.sunken) {
-			topLeft = b.sunkenTopLeft;
-			bottomRight = b.sunkenBottomRight;
-		} else {
-			continue;
-		}
-		if (flags & kBfMono)
-			topLeft = bottomRight = GetSysColor(kColorWindowFrame);
-		// Bottom and right first so that the top-left colour owns the two far corners' inner ends.
-		if (flags & kBfBottom)
-			FillLogical(dc, { r.left, r.bottom - 1, r.right, r.bottom }, FromColorRef(bottomRight, 255));
-		if (flags & kBfRight)
-			FillLogical(dc, { r.right - 1, r.top, r.right, r.bottom }, FromColorRef(bottomRight, 255));
-		if (flags & kBfTop)
-			FillLogical(dc, { r.left, r.top, r.right - ((flags & kBfRight) ? 1 : 0), r.top + 1 }, FromColorRef(topLeft, 255));
-		if (flags & kBfLeft)
-			FillLogical(dc, { r.left, r.top, r.left + 1, r.bottom - ((flags & kBfBottom) ? 1 : 0) }, FromColorRef(topLeft, 255));
-		if (flags & kBfLeft)
-			++r.left;
-		if (flags & kBfTop)
-			++r.top;
-		if (flags & kBfRight)
-			--r.right;
-		if (flags & kBfBottom)
-			--r.bottom;
-	}
-	if ((flags & kBfMiddle) && !r.IsEmpty())
-		FillLogical(dc, r, FromColorRef(GetSysColor(kColorBtnFace), 255));
-	if (flags & kBfAdjust)
-		*rect = r;
-	return true;
+    if (!dc || !rect)
+        return false;
+    const TColorRef light = GetSysColor(kColor3DLight), highlight = GetSysColor(kColorBtnHighlight);
+    const TColorRef shadow = GetSysColor(kColorBtnShadow), dark = GetSysColor(kColor3DDkShadow);
+    struct TBorder
+    {
+        uint32_t raised, sunken;
+        TColorRef raisedTopLeft, raisedBottomRight, sunkenTopLeft, sunkenBottomRight;
+    };
+    // Outer then inner border in the classic look; soft edges swap the
+    // top-left colours of the two borders.
+    const bool soft = (flags & kBfSoft) != 0;
+    const TBorder borders[2] = {
+        {kBdrRaisedOuter, kBdrSunkenOuter, soft ? highlight : light, dark, soft ? dark : shadow, highlight},
+        {kBdrRaisedInner, kBdrSunkenInner, soft ? light : highlight, shadow, soft ? shadow : dark, light},
+    };
+    // Far-away edges are brought in first so that the insets below cannot overflow.
+    auto bound = [](int32_t v) { return std::clamp(v, -(1 << 30), 1 << 30); };
+    TRect r{bound(rect->left), bound(rect->top), bound(rect->right), bound(rect->bottom)};
+    for (const TBorder& b : borders) {
+        TColorRef topLeft, bottomRight;
+        if (edge & b.raised) {
+            topLeft = b.raisedTopLeft;
+            bottomRight = b.raisedBottomRight;
+        } else if (edge & b.sunken) {
+            topLeft = b.sunkenTopLeft;
+            bottomRight = b.sunkenBottomRight;
+        } else {
+            continue;
+        }
+        if (flags & kBfMono)
+            topLeft = bottomRight = GetSysColor(kColorWindowFrame);
+        // Bottom and right first so that the top-left colour owns the two far corners' inner ends.
+        if (flags & kBfBottom)
+            FillLogical(dc, {r.left, r.bottom - 1, r.right, r.bottom}, FromColorRef(bottomRight, 255));
+        if (flags & kBfRight)
+            FillLogical(dc, {r.right - 1, r.top, r.right, r.bottom}, FromColorRef(bottomRight, 255));
+        if (flags & kBfTop)
+            FillLogical(dc, {r.left, r.top, r.right - ((flags & kBfRight) ? 1 : 0), r.top + 1},
+                        FromColorRef(topLeft, 255));
+        if (flags & kBfLeft)
+            FillLogical(dc, {r.left, r.top, r.left + 1, r.bottom - ((flags & kBfBottom) ? 1 : 0)},
+                        FromColorRef(topLeft, 255));
+        if (flags & kBfLeft)
+            ++r.left;
+        if (flags & kBfTop)
+            ++r.top;
+        if (flags & kBfRight)
+            --r.right;
+        if (flags & kBfBottom)
+            --r.bottom;
+    }
+    if ((flags & kBfMiddle) && !r.IsEmpty())
+        FillLogical(dc, r, FromColorRef(GetSysColor(kColorBtnFace), 255));
+    if (flags & kBfAdjust)
+        *rect = r;
+    return true;
 }
 
 } // namespace gdi

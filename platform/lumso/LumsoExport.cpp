@@ -1,6 +1,7 @@
 #include "platform/lumso/LumsoImpl.h"
 
-extern "C" __attribute__((visibility("default"))) NSLumso::ILumso* Lumso_Create(const char* interfaceName, uint32_t* code)
+extern "C" __attribute__((visibility("default"))) NSLumso::ILumso* Lumso_Create(const char* interfaceName,
+                                                                                uint32_t* code)
 {
-	return NSLumso::NewLumso(interfaceName, code);
+    return NSLumso::NewLumso(interfaceName, code);
 }

@@ -12,17 +12,19 @@
 
 namespace NSResources {
 
-struct TDialogBaseUnits {
-	int32_t x { 0 };
-	int32_t y { 0 };
+struct TDialogBaseUnits
+{
+    int32_t x{0};
+    int32_t y{0};
 };
 
-struct TPixelRect {
-	int32_t left { 0 };
-	int32_t top { 0 };
-	int32_t right { 0 };
-	int32_t bottom { 0 };
-	friend bool operator==(const TPixelRect&, const TPixelRect&) = default;
+struct TPixelRect
+{
+    int32_t left{0};
+    int32_t top{0};
+    int32_t right{0};
+    int32_t bottom{0};
+    friend bool operator==(const TPixelRect&, const TPixelRect&) = default;
 };
 
 // Kinds 0 and 1 only.

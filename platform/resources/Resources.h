@@ -20,17 +20,19 @@
 
 namespace NSResources {
 
-struct TResource {
-	const char* type;   // four characters
-	int32_t id;         // numbered resources
-	const char* name;   // named resources; null for numbered ones
-	const uint8_t* data;
-	size_t size;
+struct TResource
+{
+    const char* type; // four characters
+    int32_t id;       // numbered resources
+    const char* name; // named resources; null for numbered ones
+    const uint8_t* data;
+    size_t size;
 };
 
-struct TResourceBundle {
-	const TResource* resources;
-	size_t count;
+struct TResourceBundle
+{
+    const TResource* resources;
+    size_t count;
 };
 
 // Called by the generated code during start-up; bundles registered later are searched first.
@@ -43,10 +45,11 @@ const TResource* FindResource(std::string_view type, std::string_view name);
 
 enum class EPlatform { kAny, kWin, kMac };
 
-struct TTextEntry {
-	uint32_t number { 0 };
-	EPlatform platform { EPlatform::kAny };
-	std::u16string text;
+struct TTextEntry
+{
+    uint32_t number{0};
+    EPlatform platform{EPlatform::kAny};
+    std::u16string text;
 };
 
 // UTF-8 with an optional byte-order mark; entries "N[-Win|-Mac] {text}" at the
@@ -60,11 +63,12 @@ std::optional<std::u16string> FindTextEntry(std::string_view type, int32_t list,
 
 // ---- Cursors ----
 
-struct TCursorResource {
-	uint16_t hotspotX { 0 };
-	uint16_t hotspotY { 0 };
-	const uint8_t* png { nullptr };
-	size_t pngSize { 0 };
+struct TCursorResource
+{
+    uint16_t hotspotX{0};
+    uint16_t hotspotY{0};
+    const uint8_t* png{nullptr};
+    size_t pngSize{0};
 };
 // A CURS resource: u16 hot spot x, u16 hot spot y (little-endian), then the PNG.
 std::optional<TCursorResource> ReadCursor(const TResource& resource);

@@ -23,7 +23,7 @@ void FrameRect(const PixelSurface& surface, const NSSkarv::TIntRect& rect, uint3
 void DrawBevel(const PixelSurface& surface, const NSSkarv::TIntRect& rect, bool pressed);
 // Draws text with its top-left at (x, y), at most maxWidth pixels wide; answers the width used.
 int32_t DrawText(const PixelSurface& surface, int32_t x, int32_t y, const std::u16string& text, uint32_t color,
-	int32_t maxWidth = 1 << 20);
+                 int32_t maxWidth = 1 << 20);
 int32_t TextWidth(const std::u16string& text);
 constexpr int32_t kTextHeight = 13;
 

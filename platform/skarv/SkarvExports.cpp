@@ -14,74 +14,71 @@ NSSkarvImpl::CSkarvImpl* gLatest = nullptr;
 
 extern "C" __attribute__((visibility("default"))) void* Skarv_New(uint64_t size)
 {
-	return std::malloc(size_t(size ? size : 1));
+    return std::malloc(size_t(size ? size : 1));
 }
 
-extern "C" __attribute__((visibility("default"))) void Skarv_Delete(void* memory)
-{
-	std::free(memory);
-}
+extern "C" __attribute__((visibility("default"))) void Skarv_Delete(void* memory) { std::free(memory); }
 
 namespace NSSkarvImpl {
 
 // Forgets the latest object when it goes.
 void ForgetLatest(CSkarvImpl* skarv)
 {
-	if (gLatest == skarv)
-		gLatest = nullptr;
+    if (gLatest == skarv)
+        gLatest = nullptr;
 }
 
 } // namespace NSSkarvImpl
 
 extern "C" __attribute__((visibility("default"))) void* Skarv_Create(const char* interfaceName, uint32_t* result)
 {
-	using namespace NSSkarvImpl;
-	uint32_t dummy = 0;
-	uint32_t& out = result ? *result : dummy;
-	if (!interfaceName) {
-		out = NSSkarv::kSkarvInvalidArgument;
-		return nullptr;
-	}
-	const std::string name(interfaceName, strnlen(interfaceName, 64));
-	if (name == "ISkarvHeadless") {
-		if (!gLatest || !gLatest->fBackend->IsHeadless()) {
-			out = NSSkarv::kSkarvIllegalCallSequence;
-			return nullptr;
-		}
-		out = NSSkarv::kSkarvSuccess;
-		return static_cast<NSSkarv::ISkarvHeadless*>(gLatest);
-	}
-	std::string backend;
-	if (name == "ISkarv") {
-		// SKARV_BACKEND picks the backend; without it a display means real windows.
-		const char* chosen = std::getenv("SKARV_BACKEND");
-		if (chosen && *chosen)
-			backend = chosen;
-		else
-			backend = (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) ? "sdl" : "headless";
-	} else if (name == "ISkarv/headless") {
-		backend = "headless";
-	} else if (name == "ISkarv/sdl") {
-		backend = "sdl";
-	} else {
-		out = NSSkarv::kSkarvUnsupportedInterface;
-		return nullptr;
-	}
-	std::unique_ptr<CBackend> made;
-	if (backend == "headless") {
-		made = MakeHeadlessBackend();
-	} else if (backend == "sdl") {
-		uint32_t code = NSSkarv::kSkarvSuccess;
-		made = MakeSdlBackend(code);
-		if (!made) {
-			out = code;
-			return nullptr;
-		}
-	} else {
-		out = NSSkarv::kSkarvUnsupportedInterface;
-		return nullptr;
-	}
-	gLatest = new CSkarvImpl(std::move(made));
-	out = NSSkarv::kSkarvSuccess;
-	return static_cast<NSSkarv::ISkarv*>(gLatest);
+    using namespace NSSkarvImpl;
+    uint32_t dummy = 0;
+    uint32_t& out = result ? *result : dummy;
+    if (!interfaceName) {
+        out = NSSkarv::kSkarvInvalidArgument;
+        return nullptr;
+    }
+    const std::string name(interfaceName, strnlen(interfaceName, 64));
+    if (name == "ISkarvHeadless") {
+        if (!gLatest || !gLatest->fBackend->IsHeadless()) {
+            out = NSSkarv::kSkarvIllegalCallSequence;
+            return nullptr;
+        }
+        out = NSSkarv::kSkarvSuccess;
+        return static_cast<NSSkarv::ISkarvHeadless*>(gLatest);
+    }
+    std::string backend;
+    if (name == "ISkarv") {
+        // SKARV_BACKEND picks the backend; without it a display means real windows.
+        const char* chosen = std::getenv("SKARV_BACKEND");
+        if (chosen && *chosen)
+            backend = chosen;
+        else
+            backend = (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) ? "sdl" : "headless";
+    } else if (name == "ISkarv/headless") {
+        backend = "headless";
+    } else if (name == "ISkarv/sdl") {
+        backend = "sdl";
+    } else {
+        out = NSSkarv::kSkarvUnsupportedInterface;
+        return nullptr;
+    }
+    std::unique_ptr<CBackend> made;
+    if (backend == "headless") {
+        made = MakeHeadlessBackend();
+    } else if (backend == "sdl") {
+        uint32_t code = NSSkarv::kSkarvSuccess;
+        made = MakeSdlBackend(code);
+        if (!made) {
+            out = code;
+            return nullptr;
+        }
+    } else {
+        out = NSSkarv::kSkarvUnsupportedInterface;
+        return nullptr;
+    }
+    gLatest = new CSkarvImpl(std::move(made));
+    out = NSSkarv::kSkarvSuccess;
+    return static_cast<NSSkarv::ISkarv*>(gLatest);
 }

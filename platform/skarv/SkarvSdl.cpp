@@ -16,435 +16,477 @@ namespace {
 constexpr int32_t kMenuBarHeight = 20;
 constexpr size_t kMaxClipboardBytes = 16u << 20;
 
-struct CNative {
-	SDL_Window* fWindow { nullptr };
-	CWindowImpl* fOwner { nullptr };
-	int32_t fMenuHeight { 0 };
+struct CNative
+{
+    SDL_Window* fWindow{nullptr};
+    CWindowImpl* fOwner{nullptr};
+    int32_t fMenuHeight{0};
 };
 
 uint32_t Modifiers(uint16_t mod)
 {
-	uint32_t m = 0;
-	if (mod & KMOD_SHIFT)
-		m |= kModifierShift;
-	if (mod & KMOD_ALT)
-		m |= kModifierAlt;
-	if (mod & KMOD_CTRL)
-		m |= kModifierControl;
-	if (mod & KMOD_GUI)
-		m |= kModifierMeta;
-	return m;
+    uint32_t m = 0;
+    if (mod & KMOD_SHIFT)
+        m |= kModifierShift;
+    if (mod & KMOD_ALT)
+        m |= kModifierAlt;
+    if (mod & KMOD_CTRL)
+        m |= kModifierControl;
+    if (mod & KMOD_GUI)
+        m |= kModifierMeta;
+    return m;
 }
 
 // Keys that produce no text: their codes, or 0 when the text event will name the key.
 uint32_t SpecialKey(SDL_Keycode key, bool& keypad)
 {
-	keypad = false;
-	switch (key) {
-	case SDLK_BACKSPACE: return kKeyBackspace;
-	case SDLK_TAB: return kKeyTab;
-	case SDLK_RETURN: return kKeyReturn;
-	case SDLK_KP_ENTER: keypad = true; return kKeyEnter;
-	case SDLK_ESCAPE: return kKeyEscape;
-	case SDLK_DELETE: return kKeyDelete;
-	case SDLK_HOME: return kKeyHome;
-	case SDLK_END: return kKeyEnd;
-	case SDLK_PAGEUP: return kKeyPageUp;
-	case SDLK_PAGEDOWN: return kKeyPageDown;
-	case SDLK_INSERT: return kKeyInsert;
-	case SDLK_UP: return kKeyUp;
-	case SDLK_LEFT: return kKeyLeft;
-	case SDLK_DOWN: return kKeyDown;
-	case SDLK_RIGHT: return kKeyRight;
-	default: break;
-	}
-	if (key >= SDLK_F1 && key <= SDLK_F12)
-		return kKeyF1 + uint32_t(key - SDLK_F1);
-	if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
-		keypad = true;
-		return '1' + uint32_t(key - SDLK_KP_1);
-	}
-	switch (key) {
-	case SDLK_KP_0: keypad = true; return '0';
-	case SDLK_KP_PLUS: keypad = true; return '+';
-	case SDLK_KP_MINUS: keypad = true; return '-';
-	case SDLK_KP_MULTIPLY: keypad = true; return '*';
-	case SDLK_KP_DIVIDE: keypad = true; return '/';
-	case SDLK_KP_PERIOD: keypad = true; return '.';
-	default: break;
-	}
-	return 0;
+    keypad = false;
+    switch (key) {
+    case SDLK_BACKSPACE:
+        return kKeyBackspace;
+    case SDLK_TAB:
+        return kKeyTab;
+    case SDLK_RETURN:
+        return kKeyReturn;
+    case SDLK_KP_ENTER:
+        keypad = true;
+        return kKeyEnter;
+    case SDLK_ESCAPE:
+        return kKeyEscape;
+    case SDLK_DELETE:
+        return kKeyDelete;
+    case SDLK_HOME:
+        return kKeyHome;
+    case SDLK_END:
+        return kKeyEnd;
+    case SDLK_PAGEUP:
+        return kKeyPageUp;
+    case SDLK_PAGEDOWN:
+        return kKeyPageDown;
+    case SDLK_INSERT:
+        return kKeyInsert;
+    case SDLK_UP:
+        return kKeyUp;
+    case SDLK_LEFT:
+        return kKeyLeft;
+    case SDLK_DOWN:
+        return kKeyDown;
+    case SDLK_RIGHT:
+        return kKeyRight;
+    default:
+        break;
+    }
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return kKeyF1 + uint32_t(key - SDLK_F1);
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
+        keypad = true;
+        return '1' + uint32_t(key - SDLK_KP_1);
+    }
+    switch (key) {
+    case SDLK_KP_0:
+        keypad = true;
+        return '0';
+    case SDLK_KP_PLUS:
+        keypad = true;
+        return '+';
+    case SDLK_KP_MINUS:
+        keypad = true;
+        return '-';
+    case SDLK_KP_MULTIPLY:
+        keypad = true;
+        return '*';
+    case SDLK_KP_DIVIDE:
+        keypad = true;
+        return '/';
+    case SDLK_KP_PERIOD:
+        keypad = true;
+        return '.';
+    default:
+        break;
+    }
+    return 0;
 }
 
 SDL_SystemCursor CursorShape(uint32_t id)
 {
-	switch (id) {
-	case 1400: return SDL_SYSTEM_CURSOR_WAIT;
-	case 1401: return SDL_SYSTEM_CURSOR_IBEAM;
-	case 1404:
-	case 1405: return SDL_SYSTEM_CURSOR_CROSSHAIR;
-	case 1500:
-	case 1501: return SDL_SYSTEM_CURSOR_HAND;
-	case 1503:
-	case 1504: return SDL_SYSTEM_CURSOR_SIZEWE;
-	case 1505: return SDL_SYSTEM_CURSOR_SIZENS;
-	case 1700:
-	case 1701: return SDL_SYSTEM_CURSOR_SIZEWE;
-	case 1709:
-	case 1710: return SDL_SYSTEM_CURSOR_NO;
-	default: return SDL_SYSTEM_CURSOR_ARROW;
-	}
+    switch (id) {
+    case 1400:
+        return SDL_SYSTEM_CURSOR_WAIT;
+    case 1401:
+        return SDL_SYSTEM_CURSOR_IBEAM;
+    case 1404:
+    case 1405:
+        return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case 1500:
+    case 1501:
+        return SDL_SYSTEM_CURSOR_HAND;
+    case 1503:
+    case 1504:
+        return SDL_SYSTEM_CURSOR_SIZEWE;
+    case 1505:
+        return SDL_SYSTEM_CURSOR_SIZENS;
+    case 1700:
+    case 1701:
+        return SDL_SYSTEM_CURSOR_SIZEWE;
+    case 1709:
+    case 1710:
+        return SDL_SYSTEM_CURSOR_NO;
+    default:
+        return SDL_SYSTEM_CURSOR_ARROW;
+    }
 }
 
-class CSdlBackend final : public CBackend {
+class CSdlBackend final : public CBackend
+{
 public:
-	CSdlBackend() = default;
-	~CSdlBackend() override
-	{
-		for (auto& [handle, native] : fWindows)
-			SDL_DestroyWindow(native.fWindow);
-		for (auto& [id, cursor] : fCursors)
-			SDL_FreeCursor(cursor);
-		SDL_QuitSubSystem(SDL_INIT_VIDEO);
-	}
+    CSdlBackend() = default;
+    ~CSdlBackend() override
+    {
+        for (auto& [handle, native] : fWindows)
+            SDL_DestroyWindow(native.fWindow);
+        for (auto& [id, cursor] : fCursors)
+            SDL_FreeCursor(cursor);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
 
-	bool IsHeadless() const override { return false; }
-	uint64_t Now() override { return SDL_GetTicks64(); }
+    bool IsHeadless() const override { return false; }
+    uint64_t Now() override { return SDL_GetTicks64(); }
 
-	uint64_t CreateWindow(CWindowImpl* window, const TIntRect& content, bool decorated) override
-	{
-		const int32_t menu = window->HasMenuBar() ? kMenuBarHeight : 0;
-		Uint32 flags = SDL_WINDOW_SHOWN;
-		if (!decorated)
-			flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_POPUP_MENU;
-		else if (window->fKind == EWindowKind::kDocument)
-			flags |= SDL_WINDOW_RESIZABLE;
-		SDL_Window* sdl = SDL_CreateWindow("", content.left, content.top - menu, std::max(1, content.right - content.left),
-			std::max(1, content.bottom - content.top + menu), flags);
-		if (!sdl)
-			return 0;
-		const uint64_t handle = reinterpret_cast<uint64_t>(sdl);
-		fWindows[handle] = { sdl, window, menu };
-		return handle;
-	}
+    uint64_t CreateWindow(CWindowImpl* window, const TIntRect& content, bool decorated) override
+    {
+        const int32_t menu = window->HasMenuBar() ? kMenuBarHeight : 0;
+        Uint32 flags = SDL_WINDOW_SHOWN;
+        if (!decorated)
+            flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_POPUP_MENU;
+        else if (window->fKind == EWindowKind::kDocument)
+            flags |= SDL_WINDOW_RESIZABLE;
+        SDL_Window* sdl =
+            SDL_CreateWindow("", content.left, content.top - menu, std::max(1, content.right - content.left),
+                             std::max(1, content.bottom - content.top + menu), flags);
+        if (!sdl)
+            return 0;
+        const uint64_t handle = reinterpret_cast<uint64_t>(sdl);
+        fWindows[handle] = {sdl, window, menu};
+        return handle;
+    }
 
-	void DestroyWindow(uint64_t handle) override
-	{
-		auto it = fWindows.find(handle);
-		if (it == fWindows.end())
-			return;
-		SDL_DestroyWindow(it->second.fWindow);
-		fWindows.erase(it);
-	}
+    void DestroyWindow(uint64_t handle) override
+    {
+        auto it = fWindows.find(handle);
+        if (it == fWindows.end())
+            return;
+        SDL_DestroyWindow(it->second.fWindow);
+        fWindows.erase(it);
+    }
 
-	void MoveWindow(uint64_t handle, const TIntRect& content) override
-	{
-		auto it = fWindows.find(handle);
-		if (it == fWindows.end())
-			return;
-		SDL_SetWindowPosition(it->second.fWindow, content.left, content.top - it->second.fMenuHeight);
-		SDL_SetWindowSize(it->second.fWindow, std::max(1, content.right - content.left),
-			std::max(1, content.bottom - content.top + it->second.fMenuHeight));
-	}
+    void MoveWindow(uint64_t handle, const TIntRect& content) override
+    {
+        auto it = fWindows.find(handle);
+        if (it == fWindows.end())
+            return;
+        SDL_SetWindowPosition(it->second.fWindow, content.left, content.top - it->second.fMenuHeight);
+        SDL_SetWindowSize(it->second.fWindow, std::max(1, content.right - content.left),
+                          std::max(1, content.bottom - content.top + it->second.fMenuHeight));
+    }
 
-	void SetTitle(uint64_t handle, const std::u16string& title) override
-	{
-		auto it = fWindows.find(handle);
-		if (it != fWindows.end())
-			SDL_SetWindowTitle(it->second.fWindow, ToUtf8(title).c_str());
-	}
+    void SetTitle(uint64_t handle, const std::u16string& title) override
+    {
+        auto it = fWindows.find(handle);
+        if (it != fWindows.end())
+            SDL_SetWindowTitle(it->second.fWindow, ToUtf8(title).c_str());
+    }
 
-	void SetSizeLimits(uint64_t handle, int32_t minWidth, int32_t minHeight, int32_t maxWidth, int32_t maxHeight) override
-	{
-		auto it = fWindows.find(handle);
-		if (it == fWindows.end())
-			return;
-		const int32_t menu = it->second.fMenuHeight;
-		SDL_SetWindowMinimumSize(it->second.fWindow, std::max(minWidth, 1), std::max(minHeight, 1) + menu);
-		if (maxWidth > 0 && maxHeight > 0)
-			SDL_SetWindowMaximumSize(it->second.fWindow, maxWidth, maxHeight + menu);
-	}
+    void SetSizeLimits(uint64_t handle, int32_t minWidth, int32_t minHeight, int32_t maxWidth,
+                       int32_t maxHeight) override
+    {
+        auto it = fWindows.find(handle);
+        if (it == fWindows.end())
+            return;
+        const int32_t menu = it->second.fMenuHeight;
+        SDL_SetWindowMinimumSize(it->second.fWindow, std::max(minWidth, 1), std::max(minHeight, 1) + menu);
+        if (maxWidth > 0 && maxHeight > 0)
+            SDL_SetWindowMaximumSize(it->second.fWindow, maxWidth, maxHeight + menu);
+    }
 
-	void RaiseWindow(uint64_t handle) override
-	{
-		auto it = fWindows.find(handle);
-		if (it != fWindows.end())
-			SDL_RaiseWindow(it->second.fWindow);
-	}
+    void RaiseWindow(uint64_t handle) override
+    {
+        auto it = fWindows.find(handle);
+        if (it != fWindows.end())
+            SDL_RaiseWindow(it->second.fWindow);
+    }
 
-	void Present(uint64_t handle, const PixelSurface& menuBar, const PixelSurface& content) override
-	{
-		auto it = fWindows.find(handle);
-		if (it == fWindows.end())
-			return;
-		SDL_Surface* target = SDL_GetWindowSurface(it->second.fWindow);
-		if (!target)
-			return;
-		SDL_LockSurface(target);
-		int32_t top = 0;
-		for (const PixelSurface* part : { &menuBar, &content }) {
-			if (!part->pixels)
-				continue;
-			const int32_t w = std::min(part->width, target->w);
-			const int32_t h = std::min(part->height, target->h - top);
-			if (w > 0 && h > 0)
-				SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, part->pixels, part->stride, target->format->format,
-					static_cast<uint8_t*>(target->pixels) + size_t(top) * size_t(target->pitch), target->pitch);
-			top += part->height;
-		}
-		SDL_UnlockSurface(target);
-		SDL_UpdateWindowSurface(it->second.fWindow);
-	}
+    void Present(uint64_t handle, const PixelSurface& menuBar, const PixelSurface& content) override
+    {
+        auto it = fWindows.find(handle);
+        if (it == fWindows.end())
+            return;
+        SDL_Surface* target = SDL_GetWindowSurface(it->second.fWindow);
+        if (!target)
+            return;
+        SDL_LockSurface(target);
+        int32_t top = 0;
+        for (const PixelSurface* part : {&menuBar, &content}) {
+            if (!part->pixels)
+                continue;
+            const int32_t w = std::min(part->width, target->w);
+            const int32_t h = std::min(part->height, target->h - top);
+            if (w > 0 && h > 0)
+                SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, part->pixels, part->stride, target->format->format,
+                                  static_cast<uint8_t*>(target->pixels) + size_t(top) * size_t(target->pitch),
+                                  target->pitch);
+            top += part->height;
+        }
+        SDL_UnlockSurface(target);
+        SDL_UpdateWindowSurface(it->second.fWindow);
+    }
 
-	CNative* FromId(Uint32 id)
-	{
-		SDL_Window* sdl = SDL_GetWindowFromID(id);
-		auto it = fWindows.find(reinterpret_cast<uint64_t>(sdl));
-		return it == fWindows.end() ? nullptr : &it->second;
-	}
+    CNative* FromId(Uint32 id)
+    {
+        SDL_Window* sdl = SDL_GetWindowFromID(id);
+        auto it = fWindows.find(reinterpret_cast<uint64_t>(sdl));
+        return it == fWindows.end() ? nullptr : &it->second;
+    }
 
-	bool WaitEvents(uint64_t timeoutMs, std::vector<CInputEvent>& events) override
-	{
-		SDL_Event e;
-		bool any = SDL_WaitEventTimeout(&e, int(std::min<uint64_t>(timeoutMs, 1000))) != 0;
-		bool lostFocus = false;
-		while (any) {
-			Translate(e, events, lostFocus);
-			any = SDL_PollEvent(&e) != 0;
-		}
-		// Focus moving between two of our windows is no deactivation.
-		if (lostFocus && !SDL_GetKeyboardFocus() && fActive) {
-			fActive = false;
-			events.push_back({ CInputEvent::kDeactivate });
-		}
-		return true;
-	}
+    bool WaitEvents(uint64_t timeoutMs, std::vector<CInputEvent>& events) override
+    {
+        SDL_Event e;
+        bool any = SDL_WaitEventTimeout(&e, int(std::min<uint64_t>(timeoutMs, 1000))) != 0;
+        bool lostFocus = false;
+        while (any) {
+            Translate(e, events, lostFocus);
+            any = SDL_PollEvent(&e) != 0;
+        }
+        // Focus moving between two of our windows is no deactivation.
+        if (lostFocus && !SDL_GetKeyboardFocus() && fActive) {
+            fActive = false;
+            events.push_back({CInputEvent::kDeactivate});
+        }
+        return true;
+    }
 
-	void Translate(const SDL_Event& e, std::vector<CInputEvent>& events, bool& lostFocus)
-	{
-		CInputEvent out;
-		switch (e.type) {
-		case SDL_QUIT:
-			events.push_back({ CInputEvent::kQuitRequest });
-			return;
-		case SDL_MOUSEBUTTONDOWN:
-		case SDL_MOUSEBUTTONUP: {
-			CNative* n = FromId(e.button.windowID);
-			if (!n)
-				return;
-			out.fType = e.type == SDL_MOUSEBUTTONDOWN ? CInputEvent::kMouseDown : CInputEvent::kMouseUp;
-			out.fWindow = n->fOwner;
-			out.fX = e.button.x;
-			out.fY = e.button.y - n->fMenuHeight;
-			out.fButton = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 3;
-			out.fClicks = e.button.clicks >= 2 ? 2 : 1;
-			out.fModifiers = Modifiers(SDL_GetModState());
-			events.push_back(out);
-			return;
-		}
-		case SDL_MOUSEMOTION: {
-			CNative* n = FromId(e.motion.windowID);
-			if (!n)
-				return;
-			out.fType = CInputEvent::kMouseMove;
-			out.fWindow = n->fOwner;
-			out.fX = e.motion.x;
-			out.fY = e.motion.y - n->fMenuHeight;
-			out.fModifiers = Modifiers(SDL_GetModState());
-			events.push_back(out);
-			return;
-		}
-		case SDL_MOUSEWHEEL: {
-			CNative* n = FromId(e.wheel.windowID);
-			if (!n)
-				return;
-			int x = 0;
-			int y = 0;
-			SDL_GetMouseState(&x, &y);
-			out.fType = CInputEvent::kWheel;
-			out.fWindow = n->fOwner;
-			out.fX = x;
-			out.fY = y - n->fMenuHeight;
-			out.fDelta = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-			out.fModifiers = Modifiers(SDL_GetModState());
-			events.push_back(out);
-			return;
-		}
-		case SDL_KEYDOWN:
-		case SDL_KEYUP: {
-			CNative* n = FromId(e.key.windowID);
-			const uint32_t mods = Modifiers(e.key.keysym.mod);
-			bool keypad = false;
-			uint32_t code = SpecialKey(e.key.keysym.sym, keypad);
-			const bool printable = e.key.keysym.sym >= 32 && e.key.keysym.sym < 127;
-			if (!code && printable && (mods & (kModifierControl | kModifierAlt | kModifierMeta)))
-				code = uint32_t(e.key.keysym.sym); // no text event comes with these held
-			if (!code) {
-				events.push_back({ CInputEvent::kModifiers, nullptr, 0, 0, 0, mods });
-				if (e.type == SDL_KEYUP && printable)
-					events.push_back({ CInputEvent::kKeyUp, n ? n->fOwner : nullptr, 0, 0, 0, mods, uint32_t(e.key.keysym.sym) });
-				return;
-			}
-			out.fType = e.type == SDL_KEYDOWN ? CInputEvent::kKeyDown : CInputEvent::kKeyUp;
-			out.fWindow = n ? n->fOwner : nullptr;
-			out.fCode = code;
-			out.fKeypad = keypad ? 1 : 0;
-			out.fModifiers = mods;
-			events.push_back(out);
-			return;
-		}
-		case SDL_TEXTINPUT: {
-			CNative* n = FromId(e.text.windowID);
-			const std::u16string text = ToU16(std::string(e.text.text, strnlen(e.text.text, sizeof(e.text.text))));
-			// The character already carries the shift state.
-			const uint32_t mods = Modifiers(SDL_GetModState()) & ~kModifierShift;
-			for (size_t i = 0; i < text.size(); ++i) {
-				uint32_t c = text[i];
-				if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
-					c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-				if (c < 0x20)
-					continue;
-				events.push_back({ CInputEvent::kKeyDown, n ? n->fOwner : nullptr, 0, 0, 0, mods, c });
-			}
-			return;
-		}
-		case SDL_WINDOWEVENT: {
-			CNative* n = FromId(e.window.windowID);
-			if (!n)
-				return;
-			switch (e.window.event) {
-			case SDL_WINDOWEVENT_CLOSE:
-				events.push_back({ CInputEvent::kCloseRequest, n->fOwner });
-				return;
-			case SDL_WINDOWEVENT_LEAVE:
-				// The pointer left: a position no view holds ends the hover.
-				out.fType = CInputEvent::kMouseMove;
-				out.fWindow = n->fOwner;
-				out.fX = out.fY = -(1 << 28);
-				out.fModifiers = Modifiers(SDL_GetModState());
-				events.push_back(out);
-				return;
-			case SDL_WINDOWEVENT_MOVED:
-				out.fType = CInputEvent::kMoved;
-				out.fWindow = n->fOwner;
-				out.fX = e.window.data1;
-				out.fY = e.window.data2 + n->fMenuHeight;
-				events.push_back(out);
-				return;
-			case SDL_WINDOWEVENT_MAXIMIZED:
-			case SDL_WINDOWEVENT_RESTORED:
-				out.fType = CInputEvent::kZoomed;
-				out.fWindow = n->fOwner;
-				out.fCode = e.window.event == SDL_WINDOWEVENT_MAXIMIZED ? 1 : 0;
-				events.push_back(out);
-				return;
-			case SDL_WINDOWEVENT_EXPOSED:
-				events.push_back({ CInputEvent::kExpose, n->fOwner });
-				return;
-			case SDL_WINDOWEVENT_SIZE_CHANGED:
-				out.fType = CInputEvent::kResize;
-				out.fWindow = n->fOwner;
-				out.fWidth = e.window.data1;
-				out.fHeight = e.window.data2 - n->fMenuHeight;
-				if (out.fWidth != n->fOwner->fContent.right - n->fOwner->fContent.left
-					|| out.fHeight != n->fOwner->fContent.bottom - n->fOwner->fContent.top)
-					events.push_back(out);
-				return;
-			case SDL_WINDOWEVENT_FOCUS_GAINED:
-				if (!fActive) {
-					fActive = true;
-					events.push_back({ CInputEvent::kActivate });
-				}
-				return;
-			case SDL_WINDOWEVENT_FOCUS_LOST:
-				lostFocus = true;
-				return;
-			default:
-				return;
-			}
-		}
-		default:
-			return;
-		}
-	}
+    void Translate(const SDL_Event& e, std::vector<CInputEvent>& events, bool& lostFocus)
+    {
+        CInputEvent out;
+        switch (e.type) {
+        case SDL_QUIT:
+            events.push_back({CInputEvent::kQuitRequest});
+            return;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            CNative* n = FromId(e.button.windowID);
+            if (!n)
+                return;
+            out.fType = e.type == SDL_MOUSEBUTTONDOWN ? CInputEvent::kMouseDown : CInputEvent::kMouseUp;
+            out.fWindow = n->fOwner;
+            out.fX = e.button.x;
+            out.fY = e.button.y - n->fMenuHeight;
+            out.fButton = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 3;
+            out.fClicks = e.button.clicks >= 2 ? 2 : 1;
+            out.fModifiers = Modifiers(SDL_GetModState());
+            events.push_back(out);
+            return;
+        }
+        case SDL_MOUSEMOTION: {
+            CNative* n = FromId(e.motion.windowID);
+            if (!n)
+                return;
+            out.fType = CInputEvent::kMouseMove;
+            out.fWindow = n->fOwner;
+            out.fX = e.motion.x;
+            out.fY = e.motion.y - n->fMenuHeight;
+            out.fModifiers = Modifiers(SDL_GetModState());
+            events.push_back(out);
+            return;
+        }
+        case SDL_MOUSEWHEEL: {
+            CNative* n = FromId(e.wheel.windowID);
+            if (!n)
+                return;
+            int x = 0;
+            int y = 0;
+            SDL_GetMouseState(&x, &y);
+            out.fType = CInputEvent::kWheel;
+            out.fWindow = n->fOwner;
+            out.fX = x;
+            out.fY = y - n->fMenuHeight;
+            out.fDelta = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            out.fModifiers = Modifiers(SDL_GetModState());
+            events.push_back(out);
+            return;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            CNative* n = FromId(e.key.windowID);
+            const uint32_t mods = Modifiers(e.key.keysym.mod);
+            bool keypad = false;
+            uint32_t code = SpecialKey(e.key.keysym.sym, keypad);
+            const bool printable = e.key.keysym.sym >= 32 && e.key.keysym.sym < 127;
+            if (!code && printable && (mods & (kModifierControl | kModifierAlt | kModifierMeta)))
+                code = uint32_t(e.key.keysym.sym); // no text event comes with these held
+            if (!code) {
+                events.push_back({CInputEvent::kModifiers, nullptr, 0, 0, 0, mods});
+                if (e.type == SDL_KEYUP && printable)
+                    events.push_back(
+                        {CInputEvent::kKeyUp, n ? n->fOwner : nullptr, 0, 0, 0, mods, uint32_t(e.key.keysym.sym)});
+                return;
+            }
+            out.fType = e.type == SDL_KEYDOWN ? CInputEvent::kKeyDown : CInputEvent::kKeyUp;
+            out.fWindow = n ? n->fOwner : nullptr;
+            out.fCode = code;
+            out.fKeypad = keypad ? 1 : 0;
+            out.fModifiers = mods;
+            events.push_back(out);
+            return;
+        }
+        case SDL_TEXTINPUT: {
+            CNative* n = FromId(e.text.windowID);
+            const std::u16string text = ToU16(std::string(e.text.text, strnlen(e.text.text, sizeof(e.text.text))));
+            // The character already carries the shift state.
+            const uint32_t mods = Modifiers(SDL_GetModState()) & ~kModifierShift;
+            for (size_t i = 0; i < text.size(); ++i) {
+                uint32_t c = text[i];
+                if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
+                    c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+                if (c < 0x20)
+                    continue;
+                events.push_back({CInputEvent::kKeyDown, n ? n->fOwner : nullptr, 0, 0, 0, mods, c});
+            }
+            return;
+        }
+        case SDL_WINDOWEVENT: {
+            CNative* n = FromId(e.window.windowID);
+            if (!n)
+                return;
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_CLOSE:
+                events.push_back({CInputEvent::kCloseRequest, n->fOwner});
+                return;
+            case SDL_WINDOWEVENT_LEAVE:
+                // The pointer left: a position no view holds ends the hover.
+                out.fType = CInputEvent::kMouseMove;
+                out.fWindow = n->fOwner;
+                out.fX = out.fY = -(1 << 28);
+                out.fModifiers = Modifiers(SDL_GetModState());
+                events.push_back(out);
+                return;
+            case SDL_WINDOWEVENT_MOVED:
+                out.fType = CInputEvent::kMoved;
+                out.fWindow = n->fOwner;
+                out.fX = e.window.data1;
+                out.fY = e.window.data2 + n->fMenuHeight;
+                events.push_back(out);
+                return;
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_RESTORED:
+                out.fType = CInputEvent::kZoomed;
+                out.fWindow = n->fOwner;
+                out.fCode = e.window.event == SDL_WINDOWEVENT_MAXIMIZED ? 1 : 0;
+                events.push_back(out);
+                return;
+            case SDL_WINDOWEVENT_EXPOSED:
+                events.push_back({CInputEvent::kExpose, n->fOwner});
+                return;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                out.fType = CInputEvent::kResize;
+                out.fWindow = n->fOwner;
+                out.fWidth = e.window.data1;
+                out.fHeight = e.window.data2 - n->fMenuHeight;
+                if (out.fWidth != n->fOwner->fContent.right - n->fOwner->fContent.left ||
+                    out.fHeight != n->fOwner->fContent.bottom - n->fOwner->fContent.top)
+                    events.push_back(out);
+                return;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                if (!fActive) {
+                    fActive = true;
+                    events.push_back({CInputEvent::kActivate});
+                }
+                return;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                lostFocus = true;
+                return;
+            default:
+                return;
+            }
+        }
+        default:
+            return;
+        }
+    }
 
-	void SetCursor(uint32_t id) override
-	{
-		SDL_Cursor*& cursor = fCursors[id];
-		if (!cursor)
-			cursor = SDL_CreateSystemCursor(CursorShape(id));
-		if (cursor)
-			SDL_SetCursor(cursor);
-	}
+    void SetCursor(uint32_t id) override
+    {
+        SDL_Cursor*& cursor = fCursors[id];
+        if (!cursor)
+            cursor = SDL_CreateSystemCursor(CursorShape(id));
+        if (cursor)
+            SDL_SetCursor(cursor);
+    }
 
-	bool GetClipboardText(std::u16string& text) override
-	{
-		text.clear();
-		if (!SDL_HasClipboardText())
-			return true;
-		char* raw = SDL_GetClipboardText();
-		if (!raw)
-			return false;
-		// Outside data: bounded, and only ever used as text.
-		text = ToU16(std::string(raw, strnlen(raw, kMaxClipboardBytes)));
-		SDL_free(raw);
-		return true;
-	}
+    bool GetClipboardText(std::u16string& text) override
+    {
+        text.clear();
+        if (!SDL_HasClipboardText())
+            return true;
+        char* raw = SDL_GetClipboardText();
+        if (!raw)
+            return false;
+        // Outside data: bounded, and only ever used as text.
+        text = ToU16(std::string(raw, strnlen(raw, kMaxClipboardBytes)));
+        SDL_free(raw);
+        return true;
+    }
 
-	void SetClipboardText(const std::u16string& text) override
-	{
-		SDL_SetClipboardText(ToUtf8(text).c_str());
-	}
+    void SetClipboardText(const std::u16string& text) override { SDL_SetClipboardText(ToUtf8(text).c_str()); }
 
-	void GetScreens(TScreenInfo& info) override
-	{
-		const int count = std::clamp(SDL_GetNumVideoDisplays(), 0, 32);
-		info.fMonitorCount = uint32_t(std::max(count, 1));
-		info.fMonitors[0].fRect = info.fMonitors[0].fUsable = { 0, 0, 1024, 768 };
-		for (int i = 0; i < count; ++i) {
-			SDL_Rect r {};
-			SDL_Rect u {};
-			if (SDL_GetDisplayBounds(i, &r) != 0)
-				continue;
-			if (SDL_GetDisplayUsableBounds(i, &u) != 0)
-				u = r;
-			info.fMonitors[i].fRect = { r.x, r.y, r.x + r.w, r.y + r.h };
-			info.fMonitors[i].fUsable = { u.x, u.y, u.x + u.w, u.y + u.h };
-		}
-		info.fMainMonitor = 0;
-	}
+    void GetScreens(TScreenInfo& info) override
+    {
+        const int count = std::clamp(SDL_GetNumVideoDisplays(), 0, 32);
+        info.fMonitorCount = uint32_t(std::max(count, 1));
+        info.fMonitors[0].fRect = info.fMonitors[0].fUsable = {0, 0, 1024, 768};
+        for (int i = 0; i < count; ++i) {
+            SDL_Rect r{};
+            SDL_Rect u{};
+            if (SDL_GetDisplayBounds(i, &r) != 0)
+                continue;
+            if (SDL_GetDisplayUsableBounds(i, &u) != 0)
+                u = r;
+            info.fMonitors[i].fRect = {r.x, r.y, r.x + r.w, r.y + r.h};
+            info.fMonitors[i].fUsable = {u.x, u.y, u.x + u.w, u.y + u.h};
+        }
+        info.fMainMonitor = 0;
+    }
 
-	void Beep() override {}
+    void Beep() override {}
 
-	bool GetPointer(int32_t& x, int32_t& y) override
-	{
-		int gx = 0;
-		int gy = 0;
-		SDL_GetGlobalMouseState(&gx, &gy);
-		x = gx;
-		y = gy;
-		return true;
-	}
+    bool GetPointer(int32_t& x, int32_t& y) override
+    {
+        int gx = 0;
+        int gy = 0;
+        SDL_GetGlobalMouseState(&gx, &gy);
+        x = gx;
+        y = gy;
+        return true;
+    }
 
-	std::map<uint64_t, CNative> fWindows;
-	std::map<uint32_t, SDL_Cursor*> fCursors;
-	bool fActive { true };
+    std::map<uint64_t, CNative> fWindows;
+    std::map<uint32_t, SDL_Cursor*> fCursors;
+    bool fActive{true};
 };
 
 } // namespace
 
 std::unique_ptr<CBackend> MakeSdlBackend(uint32_t& result)
 {
-	SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-	SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-		result = kSkarvUnsupportedApi;
-		return nullptr;
-	}
-	SDL_StartTextInput();
-	result = kSkarvSuccess;
-	return std::make_unique<CSdlBackend>();
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        result = kSkarvUnsupportedApi;
+        return nullptr;
+    }
+    SDL_StartTextInput();
+    result = kSkarvSuccess;
+    return std::make_unique<CSdlBackend>();
 }
 
 } // namespace NSSkarvImpl

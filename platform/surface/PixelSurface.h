@@ -9,20 +9,21 @@
 
 #include <cstdint>
 
-struct PixelSurface {
-	uint32_t* pixels { nullptr };
-	int32_t width { 0 };
-	int32_t height { 0 };
-	int32_t stride { 0 }; // bytes from one row to the next
+struct PixelSurface
+{
+    uint32_t* pixels{nullptr};
+    int32_t width{0};
+    int32_t height{0};
+    int32_t stride{0}; // bytes from one row to the next
 };
 
 // The one pixel format a PixelSurface holds.
 inline constexpr uint32_t PixelSurface_MakeARGB(uint8_t a, uint8_t r, uint8_t g, uint8_t b)
 {
-	return (uint32_t(a) << 24) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+    return (uint32_t(a) << 24) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
 }
 
 inline uint32_t* PixelSurface_Row(const PixelSurface& surface, int32_t y)
 {
-	return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(surface.pixels) + int64_t(y) * surface.stride);
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(surface.pixels) + int64_t(y) * surface.stride);
 }

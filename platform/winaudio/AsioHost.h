@@ -18,7 +18,7 @@ namespace NSWinAudio {
 
 using ASIOError = int32_t;
 constexpr ASIOError ASE_OK = 0;
-constexpr ASIOError ASE_SUCCESS = 1;  // the answer of ASIOFuture for a handled request
+constexpr ASIOError ASE_SUCCESS = 1; // the answer of ASIOFuture for a handled request
 constexpr ASIOError ASE_NotPresent = -1;
 constexpr ASIOError ASE_HWMalfunction = -2;
 constexpr ASIOError ASE_InvalidParameter = -3;
@@ -55,100 +55,108 @@ constexpr uint32_t kSampleRateValid = 4;
 constexpr uint32_t kSpeedValid = 8;
 constexpr uint32_t kSampleRateChanged = 16;
 
-struct ASIODriverInfo {
-  int32_t asioVersion;
-  int32_t driverVersion;
-  char name[32];
-  char errorMessage[124];
-  void* sysRef;
+struct ASIODriverInfo
+{
+    int32_t asioVersion;
+    int32_t driverVersion;
+    char name[32];
+    char errorMessage[124];
+    void* sysRef;
 };
 
 // 64-bit values as two 32-bit halves.
-struct ASIOSamples {
-  uint32_t hi;
-  uint32_t lo;
+struct ASIOSamples
+{
+    uint32_t hi;
+    uint32_t lo;
 };
 using ASIOTimeStamp = ASIOSamples;
 
-struct ASIOClockSource {
-  int32_t index;
-  int32_t associatedChannel;
-  int32_t associatedGroup;
-  int32_t isCurrentSource;
-  char name[32];
+struct ASIOClockSource
+{
+    int32_t index;
+    int32_t associatedChannel;
+    int32_t associatedGroup;
+    int32_t isCurrentSource;
+    char name[32];
 };
 
-struct ASIOChannelInfo {
-  int32_t channel;
-  int32_t isInput;
-  int32_t isActive;
-  int32_t channelGroup;
-  uint32_t type;  // sample type
-  char name[32];
+struct ASIOChannelInfo
+{
+    int32_t channel;
+    int32_t isInput;
+    int32_t isActive;
+    int32_t channelGroup;
+    uint32_t type; // sample type
+    char name[32];
 };
 
-struct ASIOBufferInfo {
-  int32_t isInput;
-  int32_t channelNum;
-  void* buffers[2];
+struct ASIOBufferInfo
+{
+    int32_t isInput;
+    int32_t channelNum;
+    void* buffers[2];
 };
 
-struct ASIOTimeInfo {
-  double speed;
-  ASIOTimeStamp systemTime;
-  ASIOSamples samplePosition;
-  double sampleRate;
-  uint32_t flags;
+struct ASIOTimeInfo
+{
+    double speed;
+    ASIOTimeStamp systemTime;
+    ASIOSamples samplePosition;
+    double sampleRate;
+    uint32_t flags;
 };
 
-struct ASIOInputMonitor {
-  int32_t input;
-  int32_t output;
-  int32_t gain;
-  int32_t state;
-  int32_t pan;
+struct ASIOInputMonitor
+{
+    int32_t input;
+    int32_t output;
+    int32_t gain;
+    int32_t state;
+    int32_t pan;
 };
 
-struct ASIOCallbacks {
-  void (*bufferSwitch)(int32_t doubleBufferIndex, int32_t directProcess);
-  void (*sampleRateDidChange)(double rate);
-  int32_t (*asioMessage)(int32_t selector, int32_t value, void* message, double* options);
-  ASIOTimeInfo* (*bufferSwitchTimeInfo)(ASIOTimeInfo* info, int32_t doubleBufferIndex,
-                                         int32_t directProcess);
+struct ASIOCallbacks
+{
+    void (*bufferSwitch)(int32_t doubleBufferIndex, int32_t directProcess);
+    void (*sampleRateDidChange)(double rate);
+    int32_t (*asioMessage)(int32_t selector, int32_t value, void* message, double* options);
+    ASIOTimeInfo* (*bufferSwitchTimeInfo)(ASIOTimeInfo* info, int32_t doubleBufferIndex, int32_t directProcess);
 };
 
 // A driver object, as the host layer drives it. Every call comes from the host layer.
-class IASIODriver {
+class IASIODriver
+{
 public:
-  virtual ~IASIODriver() = default;
-  virtual bool Init(void* sysRef) = 0;
-  virtual int32_t GetDriverVersion() = 0;
-  virtual ASIOError Start() = 0;
-  virtual ASIOError Stop() = 0;
-  virtual ASIOError GetChannels(int32_t* inputs, int32_t* outputs) = 0;
-  virtual ASIOError GetLatencies(int32_t* input, int32_t* output) = 0;
-  virtual ASIOError GetBufferSize(int32_t* minimum, int32_t* maximum, int32_t* preferred,
-                                  int32_t* granularity) = 0;
-  virtual ASIOError CanSampleRate(double rate) = 0;
-  virtual ASIOError GetSampleRate(double* rate) = 0;
-  virtual ASIOError SetSampleRate(double rate) = 0;
-  virtual ASIOError GetClockSources(ASIOClockSource* sources, int32_t* count) = 0;
-  virtual ASIOError SetClockSource(int32_t index) = 0;
-  virtual ASIOError GetSamplePosition(ASIOSamples* position, ASIOTimeStamp* stamp) = 0;
-  virtual ASIOError GetChannelInfo(ASIOChannelInfo* info) = 0;
-  virtual ASIOError CreateBuffers(ASIOBufferInfo* infos, int32_t count, int32_t frames,
-                                  const ASIOCallbacks* callbacks) = 0;
-  virtual ASIOError DisposeBuffers() = 0;
-  virtual ASIOError ControlPanel() = 0;
-  virtual ASIOError Future(int32_t selector, void* options) = 0;
-  virtual ASIOError OutputReady() = 0;
-  // The optional identity interface: false when the driver has none; otherwise `result` is
-  // 0 on success and `identifier` the hardware device's identifier.
-  virtual bool GetDeviceIdentifier(int32_t* result, std::u16string* identifier) {
-    (void)result;
-    (void)identifier;
-    return false;
-  }
+    virtual ~IASIODriver() = default;
+    virtual bool Init(void* sysRef) = 0;
+    virtual int32_t GetDriverVersion() = 0;
+    virtual ASIOError Start() = 0;
+    virtual ASIOError Stop() = 0;
+    virtual ASIOError GetChannels(int32_t* inputs, int32_t* outputs) = 0;
+    virtual ASIOError GetLatencies(int32_t* input, int32_t* output) = 0;
+    virtual ASIOError GetBufferSize(int32_t* minimum, int32_t* maximum, int32_t* preferred, int32_t* granularity) = 0;
+    virtual ASIOError CanSampleRate(double rate) = 0;
+    virtual ASIOError GetSampleRate(double* rate) = 0;
+    virtual ASIOError SetSampleRate(double rate) = 0;
+    virtual ASIOError GetClockSources(ASIOClockSource* sources, int32_t* count) = 0;
+    virtual ASIOError SetClockSource(int32_t index) = 0;
+    virtual ASIOError GetSamplePosition(ASIOSamples* position, ASIOTimeStamp* stamp) = 0;
+    virtual ASIOError GetChannelInfo(ASIOChannelInfo* info) = 0;
+    virtual ASIOError CreateBuffers(ASIOBufferInfo* infos, int32_t count, int32_t frames,
+                                    const ASIOCallbacks* callbacks) = 0;
+    virtual ASIOError DisposeBuffers() = 0;
+    virtual ASIOError ControlPanel() = 0;
+    virtual ASIOError Future(int32_t selector, void* options) = 0;
+    virtual ASIOError OutputReady() = 0;
+    // The optional identity interface: false when the driver has none; otherwise `result` is
+    // 0 on success and `identifier` the hardware device's identifier.
+    virtual bool GetDeviceIdentifier(int32_t* result, std::u16string* identifier)
+    {
+        (void)result;
+        (void)identifier;
+        return false;
+    }
 };
 
 using TASIODriverFactory = std::function<std::unique_ptr<IASIODriver>()>;
@@ -159,9 +167,10 @@ void UnregisterASIODriverClass(const std::string& className);
 std::unique_ptr<IASIODriver> CreateASIODriverObject(const std::string& className);
 
 // The installed drivers: name and class of each, in file order.
-struct TASIODriverEntry {
-  std::u16string fName;
-  std::string fClass;
+struct TASIODriverEntry
+{
+    std::u16string fName;
+    std::string fClass;
 };
 
 // Reads the driver list file ($XDG_CONFIG_HOME/tavorin/asio-drivers, else
@@ -182,24 +191,25 @@ extern const char kBuiltinASIODriverClass[];
 
 // The host layer's driver list. Loading a driver makes it the current driver of the ASIO
 // calls below; only one driver is current at a time.
-class CAsioDrivers {
+class CAsioDrivers
+{
 public:
-  CAsioDrivers();
-  ~CAsioDrivers();
-  CAsioDrivers(const CAsioDrivers&) = delete;
-  CAsioDrivers& operator=(const CAsioDrivers&) = delete;
+    CAsioDrivers();
+    ~CAsioDrivers();
+    CAsioDrivers(const CAsioDrivers&) = delete;
+    CAsioDrivers& operator=(const CAsioDrivers&) = delete;
 
-  // Up to `maximum` names, in list order.
-  std::vector<std::u16string> GetDriverNames(size_t maximum) const;
-  bool LoadDriver(const std::u16string& name);
-  void RemoveCurrentDriver();
-  // The list position of the current driver, -1 when none is loaded.
-  int32_t GetCurrentDriverIndex() const { return fCurrent; }
-  const std::vector<TASIODriverEntry>& Entries() const { return fEntries; }
+    // Up to `maximum` names, in list order.
+    std::vector<std::u16string> GetDriverNames(size_t maximum) const;
+    bool LoadDriver(const std::u16string& name);
+    void RemoveCurrentDriver();
+    // The list position of the current driver, -1 when none is loaded.
+    int32_t GetCurrentDriverIndex() const { return fCurrent; }
+    const std::vector<TASIODriverEntry>& Entries() const { return fEntries; }
 
 private:
-  std::vector<TASIODriverEntry> fEntries;
-  int32_t fCurrent { -1 };
+    std::vector<TASIODriverEntry> fEntries;
+    int32_t fCurrent{-1};
 };
 
 // Calls on the current driver; ASE_NotPresent when there is none.
@@ -209,8 +219,7 @@ ASIOError ASIOStart();
 ASIOError ASIOStop();
 ASIOError ASIOGetChannels(int32_t* inputs, int32_t* outputs);
 ASIOError ASIOGetLatencies(int32_t* input, int32_t* output);
-ASIOError ASIOGetBufferSize(int32_t* minimum, int32_t* maximum, int32_t* preferred,
-                            int32_t* granularity);
+ASIOError ASIOGetBufferSize(int32_t* minimum, int32_t* maximum, int32_t* preferred, int32_t* granularity);
 ASIOError ASIOCanSampleRate(double rate);
 ASIOError ASIOGetSampleRate(double* rate);
 ASIOError ASIOSetSampleRate(double rate);
@@ -218,8 +227,7 @@ ASIOError ASIOGetClockSources(ASIOClockSource* sources, int32_t* count);
 ASIOError ASIOSetClockSource(int32_t index);
 ASIOError ASIOGetSamplePosition(ASIOSamples* position, ASIOTimeStamp* stamp);
 ASIOError ASIOGetChannelInfo(ASIOChannelInfo* info);
-ASIOError ASIOCreateBuffers(ASIOBufferInfo* infos, int32_t count, int32_t frames,
-                            const ASIOCallbacks* callbacks);
+ASIOError ASIOCreateBuffers(ASIOBufferInfo* infos, int32_t count, int32_t frames, const ASIOCallbacks* callbacks);
 ASIOError ASIODisposeBuffers();
 ASIOError ASIOControlPanel();
 ASIOError ASIOFuture(int32_t selector, void* options);
@@ -228,4 +236,4 @@ ASIOError ASIOOutputReady();
 // The current driver object, for the identity query; null when none is loaded.
 IASIODriver* GetCurrentASIODriver();
 
-}  // namespace NSWinAudio
+} // namespace NSWinAudio

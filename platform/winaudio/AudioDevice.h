@@ -13,38 +13,42 @@
 
 namespace NSWinAudio {
 
-struct TAudioDeviceInfo {
-  std::u16string fName;
-  uint32_t fChannels { 2 };
-  uint32_t fDriverVersion { 0 };  // major in the high byte, minor in the low byte
+struct TAudioDeviceInfo
+{
+    std::u16string fName;
+    uint32_t fChannels{2};
+    uint32_t fDriverVersion{0}; // major in the high byte, minor in the low byte
 };
 
 enum class EFormatSupport { kSupported, kUnsupported, kBusy };
 enum class EOpenResult { kOpened, kBadDevice, kBusy, kBadFormat, kNoMemory, kFailed };
 
 // Called on the device's thread for every block it needs. Must not block for long.
-class IAudioSource {
+class IAudioSource
+{
 public:
-  virtual void Pull(int16_t* interleaved, uint32_t frames) = 0;
+    virtual void Pull(int16_t* interleaved, uint32_t frames) = 0;
+
 protected:
-  ~IAudioSource() = default;
+    ~IAudioSource() = default;
 };
 
 // An open output; its destruction stops the pulls (none is running or starts afterwards).
-class IAudioStream {
+class IAudioStream
+{
 public:
-  virtual ~IAudioStream() = default;
+    virtual ~IAudioStream() = default;
 };
 
-class IAudioDevices {
+class IAudioDevices
+{
 public:
-  virtual ~IAudioDevices() = default;
-  virtual std::vector<TAudioDeviceInfo> ListOutputs() = 0;
-  virtual EFormatSupport QueryOutput(uint32_t index, uint32_t rate) = 0;
-  // Opens 16-bit stereo output at `rate`, pulling about `blockFrames` frames at a time.
-  virtual std::unique_ptr<IAudioStream> OpenOutput(uint32_t index, uint32_t rate,
-                                                   uint32_t blockFrames, IAudioSource& source,
-                                                   EOpenResult* result) = 0;
+    virtual ~IAudioDevices() = default;
+    virtual std::vector<TAudioDeviceInfo> ListOutputs() = 0;
+    virtual EFormatSupport QueryOutput(uint32_t index, uint32_t rate) = 0;
+    // Opens 16-bit stereo output at `rate`, pulling about `blockFrames` frames at a time.
+    virtual std::unique_ptr<IAudioStream> OpenOutput(uint32_t index, uint32_t rate, uint32_t blockFrames,
+                                                     IAudioSource& source, EOpenResult* result) = 0;
 };
 
 // The process-wide devices the drivers use; SDL2 audio unless replaced (tests).
@@ -58,37 +62,38 @@ std::shared_ptr<IAudioDevices> MakeNullSinkDevices(const std::u16string& name);
 
 // One device that records what it pulls. Pumped by hand (Pump) or, when clocked, by a thread
 // at real-time pace. Rates outside `rates` are refused; an empty list accepts every rate.
-class CCaptureSink : public IAudioDevices {
+class CCaptureSink : public IAudioDevices
+{
 public:
-  CCaptureSink(std::u16string name, bool clocked, std::vector<uint32_t> rates = {});
-  ~CCaptureSink() override;
+    CCaptureSink(std::u16string name, bool clocked, std::vector<uint32_t> rates = {});
+    ~CCaptureSink() override;
 
-  std::vector<TAudioDeviceInfo> ListOutputs() override;
-  EFormatSupport QueryOutput(uint32_t index, uint32_t rate) override;
-  std::unique_ptr<IAudioStream> OpenOutput(uint32_t index, uint32_t rate, uint32_t blockFrames,
-                                           IAudioSource& source, EOpenResult* result) override;
+    std::vector<TAudioDeviceInfo> ListOutputs() override;
+    EFormatSupport QueryOutput(uint32_t index, uint32_t rate) override;
+    std::unique_ptr<IAudioStream> OpenOutput(uint32_t index, uint32_t rate, uint32_t blockFrames, IAudioSource& source,
+                                             EOpenResult* result) override;
 
-  // Pulls `frames` frames from the open stream on the calling thread; false when none is open.
-  bool Pump(uint32_t frames);
-  std::vector<int16_t> TakeCaptured();
-  uint32_t GetOpenRate() const { return fOpenRate.load(); }
-  uint32_t GetOpenCount() const { return fOpenCount.load(); }
-  void SetBusy(bool busy) { fBusy = busy; }
+    // Pulls `frames` frames from the open stream on the calling thread; false when none is open.
+    bool Pump(uint32_t frames);
+    std::vector<int16_t> TakeCaptured();
+    uint32_t GetOpenRate() const { return fOpenRate.load(); }
+    uint32_t GetOpenCount() const { return fOpenCount.load(); }
+    void SetBusy(bool busy) { fBusy = busy; }
 
 private:
-  class CStream;
-  friend class CStream;
-  void Append(const int16_t* samples, size_t count);
+    class CStream;
+    friend class CStream;
+    void Append(const int16_t* samples, size_t count);
 
-  std::u16string fName;
-  bool fClocked;
-  std::vector<uint32_t> fRates;
-  std::atomic<bool> fBusy { false };
-  std::mutex fLock;
-  CStream* fStream { nullptr };
-  std::vector<int16_t> fCaptured;
-  std::atomic<uint32_t> fOpenRate { 0 };
-  std::atomic<uint32_t> fOpenCount { 0 };
+    std::u16string fName;
+    bool fClocked;
+    std::vector<uint32_t> fRates;
+    std::atomic<bool> fBusy{false};
+    std::mutex fLock;
+    CStream* fStream{nullptr};
+    std::vector<int16_t> fCaptured;
+    std::atomic<uint32_t> fOpenRate{0};
+    std::atomic<uint32_t> fOpenCount{0};
 };
 
-}  // namespace NSWinAudio
+} // namespace NSWinAudio

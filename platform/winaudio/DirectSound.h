@@ -33,67 +33,74 @@ constexpr uint32_t kDSBCapsGlobalFocus = 0x8000;
 constexpr uint32_t kDSBPlayLooping = 0x1;
 constexpr uint32_t kDSSCLPriority = 2;
 
-struct TGuid {
-  uint32_t fData1;
-  uint16_t fData2;
-  uint16_t fData3;
-  uint8_t fData4[8];
+struct TGuid
+{
+    uint32_t fData1;
+    uint16_t fData2;
+    uint16_t fData3;
+    uint8_t fData4[8];
 };
 
-struct TDSCaps {
-  uint32_t fSize;
-  uint32_t fFlags;
-  uint32_t fMinSecondaryRate;
-  uint32_t fMaxSecondaryRate;
-  uint32_t fOther[20];
+struct TDSCaps
+{
+    uint32_t fSize;
+    uint32_t fFlags;
+    uint32_t fMinSecondaryRate;
+    uint32_t fMaxSecondaryRate;
+    uint32_t fOther[20];
 };
 static_assert(sizeof(TDSCaps) == 96);
 
-struct TDSBufferDesc {
-  uint32_t fSize;
-  uint32_t fFlags;
-  uint32_t fBufferBytes;
-  uint32_t fReserved;
-  TWaveFormat* fFormat;
+struct TDSBufferDesc
+{
+    uint32_t fSize;
+    uint32_t fFlags;
+    uint32_t fBufferBytes;
+    uint32_t fReserved;
+    TWaveFormat* fFormat;
 };
 static_assert(sizeof(TDSBufferDesc) == 24);
 
-class IDirectSoundBuffer {
+class IDirectSoundBuffer
+{
 public:
-  virtual int32_t GetCurrentPosition(uint32_t* playBytes, uint32_t* writeBytes) = 0;
-  virtual int32_t SetFormat(const TWaveFormat* format) = 0;
-  virtual int32_t GetFormat(TWaveFormat* format, uint32_t size, uint32_t* written) = 0;
-  virtual int32_t Play(uint32_t reserved, uint32_t priority, uint32_t flags) = 0;
-  virtual int32_t Stop() = 0;
-  virtual int32_t Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes,
-                       void** second, uint32_t* secondBytes, uint32_t flags) = 0;
-  virtual int32_t Unlock(void* first, uint32_t firstBytes, void* second, uint32_t secondBytes) = 0;
-  virtual int32_t Restore() = 0;
-  virtual uint32_t Release() = 0;
+    virtual int32_t GetCurrentPosition(uint32_t* playBytes, uint32_t* writeBytes) = 0;
+    virtual int32_t SetFormat(const TWaveFormat* format) = 0;
+    virtual int32_t GetFormat(TWaveFormat* format, uint32_t size, uint32_t* written) = 0;
+    virtual int32_t Play(uint32_t reserved, uint32_t priority, uint32_t flags) = 0;
+    virtual int32_t Stop() = 0;
+    virtual int32_t Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes, void** second,
+                         uint32_t* secondBytes, uint32_t flags) = 0;
+    virtual int32_t Unlock(void* first, uint32_t firstBytes, void* second, uint32_t secondBytes) = 0;
+    virtual int32_t Restore() = 0;
+    virtual uint32_t Release() = 0;
+
 protected:
-  virtual ~IDirectSoundBuffer() = default;
+    virtual ~IDirectSoundBuffer() = default;
 };
 
-class IDirectSound {
+class IDirectSound
+{
 public:
-  virtual int32_t GetCaps(TDSCaps* caps) = 0;
-  virtual int32_t SetCooperativeLevel(void* window, uint32_t level) = 0;
-  virtual int32_t CreateSoundBuffer(const TDSBufferDesc* desc, IDirectSoundBuffer** buffer,
-                                    void* outer) = 0;
-  virtual uint32_t Release() = 0;
+    virtual int32_t GetCaps(TDSCaps* caps) = 0;
+    virtual int32_t SetCooperativeLevel(void* window, uint32_t level) = 0;
+    virtual int32_t CreateSoundBuffer(const TDSBufferDesc* desc, IDirectSoundBuffer** buffer, void* outer) = 0;
+    virtual uint32_t Release() = 0;
+
 protected:
-  virtual ~IDirectSound() = default;
+    virtual ~IDirectSound() = default;
 };
 
-using TDSEnumerateCallback = int (*)(const TGuid* guid, const char16_t* description,
-                                     const char16_t* module, void* context);
+using TDSEnumerateCallback = int (*)(const TGuid* guid, const char16_t* description, const char16_t* module,
+                                     void* context);
 
 // The entry points the family resolves; a null table stands for a machine without the library.
-struct TDirectSoundLibrary {
-  int32_t (*fCreate)(const TGuid* guid, IDirectSound** object, void* outer);
-  int32_t (*fCaptureCreate)(const TGuid* guid, void** object, void* outer);
-  int32_t (*fEnumerate)(TDSEnumerateCallback callback, void* context);
-  int32_t (*fCaptureEnumerate)(TDSEnumerateCallback callback, void* context);
+struct TDirectSoundLibrary
+{
+    int32_t (*fCreate)(const TGuid* guid, IDirectSound** object, void* outer);
+    int32_t (*fCaptureCreate)(const TGuid* guid, void** object, void* outer);
+    int32_t (*fEnumerate)(TDSEnumerateCallback callback, void* context);
+    int32_t (*fCaptureEnumerate)(TDSEnumerateCallback callback, void* context);
 };
 
 const TDirectSoundLibrary* LoadDirectSoundLibrary();
@@ -106,4 +113,4 @@ const TDirectSoundLibrary* GetBuiltinDirectSoundLibrary();
 void LoseDirectSoundBuffers();
 void SetDirectSoundRestoreFails(bool fails);
 
-}  // namespace NSWinAudio
+} // namespace NSWinAudio

@@ -8,4 +8,4 @@ namespace NSWinAudio {
 // Each malformed or cut-off sequence, encoded surrogate or value above U+10FFFF becomes '?'.
 std::u16string DecodeUTF8Name(const std::string& text);
 
-}  // namespace NSWinAudio
+} // namespace NSWinAudio

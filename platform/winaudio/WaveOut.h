@@ -41,37 +41,40 @@ constexpr uint32_t kWaveFormat4S16 = 0x0800;
 
 constexpr uint16_t kWaveFormatPCM = 1;
 
-struct TWaveFormat {
-  uint16_t fFormatTag;
-  uint16_t fChannels;
-  uint32_t fSamplesPerSec;
-  uint32_t fAvgBytesPerSec;
-  uint16_t fBlockAlign;
-  uint16_t fBitsPerSample;
-  uint16_t fExtraSize;
+struct TWaveFormat
+{
+    uint16_t fFormatTag;
+    uint16_t fChannels;
+    uint32_t fSamplesPerSec;
+    uint32_t fAvgBytesPerSec;
+    uint16_t fBlockAlign;
+    uint16_t fBitsPerSample;
+    uint16_t fExtraSize;
 };
 
-struct TWaveOutCaps {
-  uint16_t fManufacturerId;
-  uint16_t fProductId;
-  uint32_t fDriverVersion;     // major in the high byte, minor in the low byte
-  char16_t fProductName[32];
-  uint32_t fFormats;
-  uint16_t fChannels;
-  uint16_t fReserved;
-  uint32_t fSupport;
+struct TWaveOutCaps
+{
+    uint16_t fManufacturerId;
+    uint16_t fProductId;
+    uint32_t fDriverVersion; // major in the high byte, minor in the low byte
+    char16_t fProductName[32];
+    uint32_t fFormats;
+    uint16_t fChannels;
+    uint16_t fReserved;
+    uint32_t fSupport;
 };
 static_assert(sizeof(TWaveOutCaps) == 84);
 
-struct TWaveHeader {
-  char* fData { nullptr };
-  uint32_t fBufferLength { 0 };   // bytes
-  uint32_t fBytesRecorded { 0 };
-  uintptr_t fUser { 0 };
-  // Written by the device thread while queued, polled by the writer.
-  std::atomic<uint32_t> fFlags { 0 };
-  uint32_t fLoops { 0 };
-  TWaveHeader* fNext { nullptr };  // the device's queue link: writing allocates nothing
+struct TWaveHeader
+{
+    char* fData{nullptr};
+    uint32_t fBufferLength{0}; // bytes
+    uint32_t fBytesRecorded{0};
+    uintptr_t fUser{0};
+    // Written by the device thread while queued, polled by the writer.
+    std::atomic<uint32_t> fFlags{0};
+    uint32_t fLoops{0};
+    TWaveHeader* fNext{nullptr}; // the device's queue link: writing allocates nothing
 };
 
 class CWaveOut;
@@ -89,4 +92,4 @@ uint32_t WaveOutPause(HWaveOut handle);
 uint32_t WaveOutRestart(HWaveOut handle);
 uint32_t WaveOutReset(HWaveOut handle);
 
-}  // namespace NSWinAudio
+} // namespace NSWinAudio

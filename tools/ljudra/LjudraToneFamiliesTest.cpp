@@ -9,51 +9,57 @@
 
 #include "base/tests/TestCommands.h"
 
-using NSTestSupport::RunCommand;
 using NSTestSupport::NumberAfter;
+using NSTestSupport::RunCommand;
 
 namespace {
 
-std::string TempPath(const char* name) {
-  const char* tmp = std::getenv("TMPDIR");
-  return std::string(tmp != nullptr ? tmp : "/tmp") + "/" + name;
+std::string TempPath(const char* name)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp != nullptr ? tmp : "/tmp") + "/" + name;
 }
 
-}  // namespace
+} // namespace
 
-TEST(LjudraToneFamilies, ListsEveryFamily) {
-  const std::string listed = RunCommand("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" +
-                                        TempPath("list.raw") + " " + LJUDRA_TONE_PATH + " --list 2>&1");
-  EXPECT_NE(listed.find("Off: No Sound"), std::string::npos) << listed;
-  EXPECT_NE(listed.find("MME: "), std::string::npos) << listed;
-  EXPECT_NE(listed.find("ASIO: Tavorin Output"), std::string::npos) << listed;
-  EXPECT_NE(listed.find("DX: Primary Sound Driver"), std::string::npos) << listed;
+TEST(LjudraToneFamilies, ListsEveryFamily)
+{
+    const std::string listed = RunCommand("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + TempPath("list.raw") + " " +
+                                          LJUDRA_TONE_PATH + " --list 2>&1");
+    EXPECT_NE(listed.find("Off: No Sound"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("MME: "), std::string::npos) << listed;
+    EXPECT_NE(listed.find("ASIO: Tavorin Output"), std::string::npos) << listed;
+    EXPECT_NE(listed.find("DX: Primary Sound Driver"), std::string::npos) << listed;
 }
 
-TEST(LjudraToneFamilies, PlaysTheToneThroughASIOAndDX) {
-  struct Case { const char* fFamily; const char* fFormat; };
-  const Case cases[] = {
-    { "ASIO", "format: 44100 Hz, 1024 frames" },
-    { "DX", "format: 44100 Hz, 4096 frames" },
-  };
-  for (const Case& c : cases) {
-    const std::string raw = TempPath("tone.raw");
-    std::remove(raw.c_str());
-    const std::string played = RunCommand("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " " +
-                                          LJUDRA_TONE_PATH + " --driver " + c.fFamily +
-                                          " --seconds 1.5 --frequency 1000 2>&1");
-    ASSERT_NE(played.find(std::string("playing 1000.0 Hz through ") + c.fFamily), std::string::npos) << played;
-    EXPECT_EQ(played.find("failed"), std::string::npos) << played;
-    EXPECT_NE(played.find(c.fFormat), std::string::npos) << played;
+TEST(LjudraToneFamilies, PlaysTheToneThroughASIOAndDX)
+{
+    struct Case
+    {
+        const char* fFamily;
+        const char* fFormat;
+    };
+    const Case cases[] = {
+        {"ASIO", "format: 44100 Hz, 1024 frames"},
+        {"DX", "format: 44100 Hz, 4096 frames"},
+    };
+    for (const Case& c : cases) {
+        const std::string raw = TempPath("tone.raw");
+        std::remove(raw.c_str());
+        const std::string played = RunCommand("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " " + LJUDRA_TONE_PATH +
+                                              " --driver " + c.fFamily + " --seconds 1.5 --frequency 1000 2>&1");
+        ASSERT_NE(played.find(std::string("playing 1000.0 Hz through ") + c.fFamily), std::string::npos) << played;
+        EXPECT_EQ(played.find("failed"), std::string::npos) << played;
+        EXPECT_NE(played.find(c.fFormat), std::string::npos) << played;
 
-    std::ifstream file(raw, std::ios::binary | std::ios::ate);
-    ASSERT_TRUE(file.good()) << c.fFamily;
-    EXPECT_GT(static_cast<long>(file.tellg()), 44100L * 4) << c.fFamily;  // a second or more
+        std::ifstream file(raw, std::ios::binary | std::ios::ate);
+        ASSERT_TRUE(file.good()) << c.fFamily;
+        EXPECT_GT(static_cast<long>(file.tellg()), 44100L * 4) << c.fFamily; // a second or more
 
-    const std::string stat = RunCommand("sox -t raw -r 44100 -e signed -b 16 -c 2 " + raw +
-                                        " -n remix 1 trim 0.2 1 stat 2>&1");
-    EXPECT_NEAR(NumberAfter(stat, "Rough   frequency:"), 1000.0, 20.0) << c.fFamily << stat;
-    EXPECT_NEAR(NumberAfter(stat, "Maximum amplitude:"), 0.25, 0.01) << c.fFamily << stat;
-    std::remove(raw.c_str());
-  }
+        const std::string stat =
+            RunCommand("sox -t raw -r 44100 -e signed -b 16 -c 2 " + raw + " -n remix 1 trim 0.2 1 stat 2>&1");
+        EXPECT_NEAR(NumberAfter(stat, "Rough   frequency:"), 1000.0, 20.0) << c.fFamily << stat;
+        EXPECT_NEAR(NumberAfter(stat, "Maximum amplitude:"), 0.25, 0.01) << c.fFamily << stat;
+        std::remove(raw.c_str());
+    }
 }

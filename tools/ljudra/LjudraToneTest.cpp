@@ -9,33 +9,33 @@
 
 #include "base/tests/TestCommands.h"
 
-using NSTestSupport::RunCommand;
 using NSTestSupport::NumberAfter;
+using NSTestSupport::RunCommand;
 
-TEST(LjudraTone, PlaysTheToneThroughSDLsDiskDriver) {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string raw = std::string(tmp != nullptr ? tmp : "/tmp") + "/ljudra_tone.raw";
-  std::remove(raw.c_str());
-  const std::string played = RunCommand("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " " +
-                                        LJUDRA_TONE_PATH +
-                                        " --driver MME --seconds 2 --frequency 1000 2>&1");
-  ASSERT_NE(played.find("playing 1000.0 Hz through MME"), std::string::npos) << played;
-  ASSERT_NE(played.find("format: 44100 Hz, 8192 frames"), std::string::npos) << played;
+TEST(LjudraTone, PlaysTheToneThroughSDLsDiskDriver)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string raw = std::string(tmp != nullptr ? tmp : "/tmp") + "/ljudra_tone.raw";
+    std::remove(raw.c_str());
+    const std::string played = RunCommand("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " " + LJUDRA_TONE_PATH +
+                                          " --driver MME --seconds 2 --frequency 1000 2>&1");
+    ASSERT_NE(played.find("playing 1000.0 Hz through MME"), std::string::npos) << played;
+    ASSERT_NE(played.find("format: 44100 Hz, 8192 frames"), std::string::npos) << played;
 
-  std::ifstream file(raw, std::ios::binary | std::ios::ate);
-  ASSERT_TRUE(file.good());
-  EXPECT_GT(static_cast<long>(file.tellg()), 44100L * 2);  // at least half a second of audio
+    std::ifstream file(raw, std::ios::binary | std::ios::ate);
+    ASSERT_TRUE(file.good());
+    EXPECT_GT(static_cast<long>(file.tellg()), 44100L * 2); // at least half a second of audio
 
-  const std::string stat = RunCommand("sox -t raw -r 44100 -e signed -b 16 -c 2 " + raw +
-                                      " -n remix 1 stat 2>&1");
-  EXPECT_NEAR(NumberAfter(stat, "Rough   frequency:"), 1000.0, 20.0) << stat;
-  EXPECT_NEAR(NumberAfter(stat, "Maximum amplitude:"), 0.25, 0.01) << stat;
-  std::remove(raw.c_str());
+    const std::string stat = RunCommand("sox -t raw -r 44100 -e signed -b 16 -c 2 " + raw + " -n remix 1 stat 2>&1");
+    EXPECT_NEAR(NumberAfter(stat, "Rough   frequency:"), 1000.0, 20.0) << stat;
+    EXPECT_NEAR(NumberAfter(stat, "Maximum amplitude:"), 0.25, 0.01) << stat;
+    std::remove(raw.c_str());
 }
 
-TEST(LjudraTone, NullDriverRendersWithoutASoundCard) {
-  const std::string played = RunCommand(std::string("SDL_AUDIODRIVER=dummy ") + LJUDRA_TONE_PATH +
-                                        " --driver Off --seconds 0.5 2>&1");
-  EXPECT_NE(played.find("through Off: No Sound"), std::string::npos) << played;
-  EXPECT_GE(NumberAfter(played, "rendered "), 4096.0 * 3) << played;
+TEST(LjudraTone, NullDriverRendersWithoutASoundCard)
+{
+    const std::string played =
+        RunCommand(std::string("SDL_AUDIODRIVER=dummy ") + LJUDRA_TONE_PATH + " --driver Off --seconds 0.5 2>&1");
+    EXPECT_NE(played.find("through Off: No Sound"), std::string::npos) << played;
+    EXPECT_GE(NumberAfter(played, "rendered "), 4096.0 * 3) << played;
 }

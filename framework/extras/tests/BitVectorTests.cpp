@@ -33,13 +33,13 @@ std::vector<bool> ReadBack(const TBytes& bytes, int64_t* endPosition = nullptr)
     return bits;
 }
 
-const TBytes kHeader = { 'S', 'B', 'O', 'y', 188, 1, 0, 0, 0 };
+const TBytes kHeader = {'S', 'B', 'O', 'y', 188, 1, 0, 0, 0};
 
 TBytes Record(TBytes version, uint32_t count, TBytes flags)
 {
-    TBytes bytes = { 'S', 'B', 'O', 'y' };
+    TBytes bytes = {'S', 'B', 'O', 'y'};
     bytes.insert(bytes.end(), version.begin(), version.end());
-    bytes.insert(bytes.end(), { uint8_t(count >> 24), uint8_t(count >> 16), uint8_t(count >> 8), uint8_t(count) });
+    bytes.insert(bytes.end(), {uint8_t(count >> 24), uint8_t(count >> 16), uint8_t(count >> 8), uint8_t(count)});
     bytes.insert(bytes.end(), flags.begin(), flags.end());
     return bytes;
 }
@@ -47,17 +47,21 @@ TBytes Record(TBytes version, uint32_t count, TBytes flags)
 TEST(BitVector, StoredFormByteForByte)
 {
     TBytes empty = kHeader;
-    empty.insert(empty.end(), { 0, 0, 0, 0 });
+    empty.insert(empty.end(), {0, 0, 0, 0});
     EXPECT_EQ(Written({}), empty);
 
     TBytes three = kHeader;
-    three.insert(three.end(), { 0, 0, 0, 3, 1, 0, 1 });
-    EXPECT_EQ(Written({ true, false, true }), three);
+    three.insert(three.end(), {0, 0, 0, 3, 1, 0, 1});
+    EXPECT_EQ(Written({true, false, true}), three);
     int64_t end = 0;
-    const TBytes followed = [&] { TBytes b = three; b.push_back(0x7F); return b; }();
-    EXPECT_EQ(ReadBack(followed, &end), (std::vector<bool> { true, false, true }));
+    const TBytes followed = [&] {
+        TBytes b = three;
+        b.push_back(0x7F);
+        return b;
+    }();
+    EXPECT_EQ(ReadBack(followed, &end), (std::vector<bool>{true, false, true}));
     EXPECT_EQ(end, 16);
-    EXPECT_EQ(CountSetBits({ true, false, true }), 2u);
+    EXPECT_EQ(CountSetBits({true, false, true}), 2u);
 
     std::vector<bool> many(1000);
     for (size_t i = 0; i < many.size(); i += 3)
@@ -67,29 +71,30 @@ TEST(BitVector, StoredFormByteForByte)
 
 TEST(BitVector, AcceptsOnlyTheSameMajorVersion)
 {
-    EXPECT_EQ(ReadBack(Record({ 188, 1, 5, 0, 0 }, 1, { 1 })), std::vector<bool> { true });
-    EXPECT_THROW(ReadBack(Record({ 188, 2, 0, 0, 0 }, 1, { 1 })), NSCorvel::XFormatViolation);
+    EXPECT_EQ(ReadBack(Record({188, 1, 5, 0, 0}, 1, {1})), std::vector<bool>{true});
+    EXPECT_THROW(ReadBack(Record({188, 2, 0, 0, 0}, 1, {1})), NSCorvel::XFormatViolation);
 }
 
 TEST(BitVector, RefusesMalformedRecords)
 {
-    struct Case {
+    struct Case
+    {
         const char* fLabel;
         TBytes fBytes;
     };
-    TBytes wrongTag = Record({ 188, 1, 0, 0, 0 }, 0, {});
+    TBytes wrongTag = Record({188, 1, 0, 0, 0}, 0, {});
     wrongTag[3] = 'Y';
     const Case cases[] = {
-        { "wrong tag", wrongTag },
-        { "flag byte 2", Record({ 188, 1, 0, 0, 0 }, 2, { 1, 2 }) },
-        { "count beyond the bytes", Record({ 188, 1, 0, 0, 0 }, 4, { 1, 0, 1 }) },
-        { "huge count", Record({ 188, 1, 0, 0, 0 }, 0xFFFFFFFF, { 1 }) },
-        { "no version marker", Record({ 0, 1, 0, 0, 0 }, 0, {}) },
-        { "cut in the version", TBytes { 'S', 'B', 'O', 'y', 188, 1 } },
+        {"wrong tag", wrongTag},
+        {"flag byte 2", Record({188, 1, 0, 0, 0}, 2, {1, 2})},
+        {"count beyond the bytes", Record({188, 1, 0, 0, 0}, 4, {1, 0, 1})},
+        {"huge count", Record({188, 1, 0, 0, 0}, 0xFFFFFFFF, {1})},
+        {"no version marker", Record({0, 1, 0, 0, 0}, 0, {})},
+        {"cut in the version", TBytes{'S', 'B', 'O', 'y', 188, 1}},
     };
     for (const Case& c : cases)
         EXPECT_THROW(ReadBack(c.fBytes), NSCorvel::XFormatViolation) << c.fLabel;
-    EXPECT_THROW(ReadBack(TBytes { 'S', 'B' }), NSCorvel::XRead);
+    EXPECT_THROW(ReadBack(TBytes{'S', 'B'}), NSCorvel::XRead);
     EXPECT_THROW(ReadBack(TBytes(kHeader.begin(), kHeader.end())), NSCorvel::XRead);
 }
 
@@ -101,19 +106,22 @@ TEST(SequenceNumber, ConsecutiveFromOne)
     EXPECT_EQ(second.GetValue(), 2u);
 }
 
-class CIndentCounter : public NSCorvel::IDebugger {
+class CIndentCounter : public NSCorvel::IDebugger
+{
 public:
     void Trace(const NSCorvel::CSourceLocation&, const char*) override {}
     void OnExceptionThrown(const NSCorvel::CSourceLocation&) override {}
     void OnAssertionFailed(const NSCorvel::CSourceLocation&, const char*) override {}
     void Indent() override { ++fLevel; }
     void Outdent() override { --fLevel; }
-    int fLevel { 0 };
+    int fLevel{0};
 };
 
 TEST(TraceIndent, IndentsTheInstalledDebuggerForItsScope)
 {
-    { const CTraceIndent nothing_installed; }
+    {
+        const CTraceIndent nothing_installed;
+    }
     CIndentCounter debugger;
     NSCorvel::IDebugger* previous = NSCorvel::GetDebugger();
     NSCorvel::SetDebugger(&debugger);

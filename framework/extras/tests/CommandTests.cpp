@@ -18,22 +18,20 @@ namespace {
 
 // The document: a list of numbers; every command appends or removes one and
 // logs what it did.
-struct CModel {
+struct CModel
+{
     std::vector<int> fValues;
     std::vector<std::string> fLog;
 };
 
 enum class EFailure { kNone, kRuntime, kDomain };
 
-class CAppend : public CABCUndoableCommand {
+class CAppend : public CABCUndoableCommand
+{
 public:
     CAppend(CModel& model, int value, EFailure doFailure = EFailure::kNone, EFailure undoFailure = EFailure::kNone)
-        : fDoFailure(doFailure)
-        , fUndoFailure(undoFailure)
-        , fModel(model)
-        , fValue(value)
-    {
-    }
+        : fDoFailure(doFailure), fUndoFailure(undoFailure), fModel(model), fValue(value)
+    {}
     void Do() override
     {
         Fail(fDoFailure);
@@ -62,7 +60,8 @@ protected:
 };
 
 // Typing: consecutive edits fold into one; merging adds the other's value.
-class CTyping : public CAppend {
+class CTyping : public CAppend
+{
 public:
     using CAppend::CAppend;
     bool CanMerge(const CABCCommand& other) const override { return dynamic_cast<const CTyping*>(&other) != nullptr; }
@@ -83,25 +82,20 @@ public:
 };
 
 // Selection changes: leave the content alone.
-class CSelect : public CABCTransparentCommand {
+class CSelect : public CABCTransparentCommand
+{
 public:
-    explicit CSelect(CModel& model)
-        : fModel(model)
-    {
-    }
+    explicit CSelect(CModel& model) : fModel(model) {}
     void Do() override { fModel.fLog.push_back("select"); }
     void Undo() override { fModel.fLog.push_back("unselect"); }
     CModel& fModel;
 };
 
 // Its CanMerge throws: whatever is recorded after it fails to be recorded.
-class CPoisonedMerge : public CAppend {
+class CPoisonedMerge : public CAppend
+{
 public:
-    CPoisonedMerge(CModel& model, int value, bool badAlloc)
-        : CAppend(model, value)
-        , fBadAlloc(badAlloc)
-    {
-    }
+    CPoisonedMerge(CModel& model, int value, bool badAlloc) : CAppend(model, value), fBadAlloc(badAlloc) {}
     bool CanMerge(const CABCCommand&) const override
     {
         if (fBadAlloc)
@@ -111,12 +105,10 @@ public:
     bool fBadAlloc;
 };
 
-class CTarget : public CCommandTarget {
+class CTarget : public CCommandTarget
+{
 public:
-    explicit CTarget(uint32_t maxSteps = 100)
-        : CCommandTarget(maxSteps)
-    {
-    }
+    explicit CTarget(uint32_t maxSteps = 100) : CCommandTarget(maxSteps) {}
     std::vector<std::string> fEvents;
 
 protected:
@@ -163,20 +155,20 @@ TEST(GroupCommand, FailedSubCommandRollsTheGroupBack)
 {
     CModel model;
     auto second = std::make_shared<CAppend>(model, 2);
-    auto group = DoneGroup({ Append(model, 1), second, Append(model, 3) });
+    auto group = DoneGroup({Append(model, 1), second, Append(model, 3)});
     group->Undo();
     model = {};
     second->fDoFailure = EFailure::kRuntime;
     EXPECT_THROW(group->Do(), std::runtime_error);
     EXPECT_EQ(group->GetDoneCount(), 0u);
-    EXPECT_EQ(model.fLog, (std::vector<std::string> { "do 1", "undo 1" }));
+    EXPECT_EQ(model.fLog, (std::vector<std::string>{"do 1", "undo 1"}));
     EXPECT_TRUE(model.fValues.empty());
 
     // A failing restore makes the group say the document may be inconsistent.
     CModel broken;
     auto first = std::make_shared<CAppend>(broken, 1);
     auto failing = std::make_shared<CAppend>(broken, 2);
-    auto fragile = DoneGroup({ first, failing });
+    auto fragile = DoneGroup({first, failing});
     fragile->Undo();
     first->fUndoFailure = EFailure::kRuntime;
     failing->fDoFailure = EFailure::kRuntime;
@@ -189,7 +181,7 @@ TEST(GroupCommand, FailedSubCommandRollsTheGroupBack)
     // A domain error from a sub-command passes without a restore.
     CModel plain;
     auto last = std::make_shared<CAppend>(plain, 2);
-    auto passing = DoneGroup({ Append(plain, 1), last });
+    auto passing = DoneGroup({Append(plain, 1), last});
     last->fUndoFailure = EFailure::kDomain;
     EXPECT_THROW(passing->Undo(), std::domain_error);
     EXPECT_EQ(passing->GetDoneCount(), 2u);
@@ -198,20 +190,20 @@ TEST(GroupCommand, FailedSubCommandRollsTheGroupBack)
 TEST(GroupCommand, FailedUndoRedoesWhatItUndid)
 {
     CModel model;
-    auto group = DoneGroup({ std::make_shared<CAppend>(model, 1, EFailure::kNone, EFailure::kRuntime),
-        std::make_shared<CAppend>(model, 2), std::make_shared<CAppend>(model, 3) });
+    auto group = DoneGroup({std::make_shared<CAppend>(model, 1, EFailure::kNone, EFailure::kRuntime),
+                            std::make_shared<CAppend>(model, 2), std::make_shared<CAppend>(model, 3)});
     EXPECT_THROW(group->Undo(), std::runtime_error);
     EXPECT_EQ(group->GetDoneCount(), 3u);
-    EXPECT_EQ(model.fValues, (TValues { 1, 2, 3 }));
+    EXPECT_EQ(model.fValues, (TValues{1, 2, 3}));
 }
 
 TEST(GroupCommand, RollBackUndoesInReverseAndDrops)
 {
     CModel model;
-    auto group = DoneGroup({ Append(model, 1), Append(model, 2), Append(model, 3) });
+    auto group = DoneGroup({Append(model, 1), Append(model, 2), Append(model, 3)});
     model.fLog.clear();
     group->RollBackTo(1);
-    EXPECT_EQ(model.fLog, (std::vector<std::string> { "undo 3", "undo 2" }));
+    EXPECT_EQ(model.fLog, (std::vector<std::string>{"undo 3", "undo 2"}));
     EXPECT_EQ(group->GetCommandCount(), 1u);
     EXPECT_EQ(group->GetDoneCount(), 1u);
 }
@@ -219,17 +211,17 @@ TEST(GroupCommand, RollBackUndoesInReverseAndDrops)
 TEST(GroupCommand, MergeForwardsForSingleCommandsAndAppendsGroups)
 {
     CModel model;
-    auto typing = DoneGroup({ std::make_shared<CTyping>(model, 1) });
-    auto moreTyping = DoneGroup({ std::make_shared<CTyping>(model, 2) });
-    auto plain = DoneGroup({ Append(model, 9) });
+    auto typing = DoneGroup({std::make_shared<CTyping>(model, 1)});
+    auto moreTyping = DoneGroup({std::make_shared<CTyping>(model, 2)});
+    auto plain = DoneGroup({Append(model, 9)});
     EXPECT_TRUE(typing->CanMerge(*moreTyping));
     EXPECT_FALSE(typing->CanMerge(*plain));
     EXPECT_TRUE(typing->CanMerge(CTyping(model, 5)));
     typing->Merge(*moreTyping);
     EXPECT_EQ(typing->GetCommandCount(), 1u);
 
-    auto three = DoneGroup({ Append(model, 1), Append(model, 2), Append(model, 3) });
-    auto two = DoneGroup({ Append(model, 4), Append(model, 5) });
+    auto three = DoneGroup({Append(model, 1), Append(model, 2), Append(model, 3)});
+    auto two = DoneGroup({Append(model, 4), Append(model, 5)});
     EXPECT_FALSE(three->CanMerge(*two));
     three->Merge(*two);
     EXPECT_EQ(three->GetCommandCount(), 5u);
@@ -238,7 +230,7 @@ TEST(GroupCommand, MergeForwardsForSingleCommandsAndAppendsGroups)
     EXPECT_EQ(two->GetDoneCount(), 0u);
     model.fLog.clear();
     three->Undo();
-    EXPECT_EQ(model.fLog, (std::vector<std::string> { "undo 5", "undo 4", "undo 3", "undo 2", "undo 1" }));
+    EXPECT_EQ(model.fLog, (std::vector<std::string>{"undo 5", "undo 4", "undo 3", "undo 2", "undo 1"}));
 }
 
 TEST(GroupCommand, TransparencyAndModification)
@@ -247,10 +239,10 @@ TEST(GroupCommand, TransparencyAndModification)
     CGroupCommand empty;
     EXPECT_TRUE(empty.IsTransparent());
     EXPECT_FALSE(empty.ModifiesDocument());
-    auto mixed = DoneGroup({ std::make_shared<CSelect>(model), Append(model, 1) });
+    auto mixed = DoneGroup({std::make_shared<CSelect>(model), Append(model, 1)});
     EXPECT_FALSE(mixed->IsTransparent());
     EXPECT_TRUE(mixed->ModifiesDocument());
-    auto selections = DoneGroup({ std::make_shared<CSelect>(model) });
+    auto selections = DoneGroup({std::make_shared<CSelect>(model)});
     EXPECT_TRUE(selections->IsTransparent());
     EXPECT_FALSE(selections->ModifiesDocument());
     mixed->Clear();
@@ -267,9 +259,9 @@ TEST(CommandTarget, UndoAndRedoOneNamedStepAtATime)
     CTarget target;
     Commit(target, u"A", Append(model, 1));
     Commit(target, u"B", Append(model, 2), Append(model, 3));
-    EXPECT_EQ(model.fValues, (TValues { 1, 2, 3 }));
+    EXPECT_EQ(model.fValues, (TValues{1, 2, 3}));
     target.Undo();
-    EXPECT_EQ(model.fValues, (TValues { 1 }));
+    EXPECT_EQ(model.fValues, (TValues{1}));
     EXPECT_EQ(target.GetUndoName(), u"A");
     EXPECT_EQ(target.GetRedoName(), u"B");
     target.Undo();
@@ -277,7 +269,7 @@ TEST(CommandTarget, UndoAndRedoOneNamedStepAtATime)
     EXPECT_TRUE(model.fValues.empty());
     target.Redo();
     target.Redo();
-    EXPECT_EQ(model.fValues, (TValues { 1, 2, 3 }));
+    EXPECT_EQ(model.fValues, (TValues{1, 2, 3}));
     EXPECT_FALSE(target.CanRedo());
     EXPECT_EQ(target.CountNamedSteps(), 2u);
 }
@@ -294,7 +286,7 @@ TEST(CommandTarget, KeepsAtMostTheGivenNumberOfSteps)
     target.Undo();
     target.Undo();
     EXPECT_FALSE(target.CanUndo());
-    EXPECT_EQ(model.fValues, (TValues { 1 }));
+    EXPECT_EQ(model.fValues, (TValues{1}));
 }
 
 TEST(CommandTarget, NonTransparentCommitCutsRedoTransparentOneKeepsIt)
@@ -317,18 +309,18 @@ TEST(CommandTarget, NonTransparentCommitCutsRedoTransparentOneKeepsIt)
     EXPECT_EQ(target.GetHistoryLength(), 4u);
     // The next undo first takes the selections back and forgets them.
     target.Undo();
-    EXPECT_EQ(model.fLog, (std::vector<std::string> { "select", "select", "unselect", "unselect", "undo 1" }));
+    EXPECT_EQ(model.fLog, (std::vector<std::string>{"select", "select", "unselect", "unselect", "undo 1"}));
     EXPECT_EQ(target.GetHistoryLength(), 2u);
     target.Redo();
     target.Redo();
-    EXPECT_EQ(model.fValues, (TValues { 1, 3 }));
+    EXPECT_EQ(model.fValues, (TValues{1, 3}));
 
     // The same through a redo.
     target.Undo();
     Commit(target, u"Select", std::make_unique<CSelect>(model));
     model.fLog.clear();
     target.Redo();
-    EXPECT_EQ(model.fLog, (std::vector<std::string> { "unselect", "do 3" }));
+    EXPECT_EQ(model.fLog, (std::vector<std::string>{"unselect", "do 3"}));
     EXPECT_EQ(target.GetHistoryLength(), 2u);
 }
 
@@ -340,13 +332,13 @@ TEST(CommandTarget, MergesIntoTheOpenPreviousStepUntilClosed)
     target.fEvents.clear();
     Commit(target, u"Typing", std::make_unique<CTyping>(model, 2));
     EXPECT_EQ(target.GetHistoryLength(), 1u);
-    EXPECT_EQ(model.fValues, (TValues { 3 }));
+    EXPECT_EQ(model.fValues, (TValues{3}));
     for (const std::string& event : target.fEvents)
         EXPECT_NE(event, "step");
     target.CloseLastStep();
     Commit(target, u"Typing", std::make_unique<CTyping>(model, 4));
     EXPECT_EQ(target.GetHistoryLength(), 2u);
-    EXPECT_EQ(model.fValues, (TValues { 3, 4 }));
+    EXPECT_EQ(model.fValues, (TValues{3, 4}));
     target.Undo();
     target.Undo();
     EXPECT_TRUE(model.fValues.empty());
@@ -363,12 +355,12 @@ TEST(CommandTarget, StepsThatMergeAcrossAnUnnamedEntryGoTogether)
     EXPECT_EQ(target.CountNamedSteps(), 2u);
     model.fLog.clear();
     target.Undo();
-    EXPECT_EQ(model.fLog, (std::vector<std::string> { "undo 2", "unselect", "undo 1" }));
+    EXPECT_EQ(model.fLog, (std::vector<std::string>{"undo 2", "unselect", "undo 1"}));
     EXPECT_FALSE(target.CanUndo());
     model.fLog.clear();
     target.Redo();
-    EXPECT_EQ(model.fLog, (std::vector<std::string> { "do 1", "select", "do 2" }));
-    EXPECT_EQ(model.fValues, (TValues { 1, 2 }));
+    EXPECT_EQ(model.fLog, (std::vector<std::string>{"do 1", "select", "do 2"}));
+    EXPECT_EQ(model.fValues, (TValues{1, 2}));
 }
 
 TEST(CommandTarget, NestedChangeListJoinsTheOuterOne)
@@ -406,7 +398,7 @@ TEST(CommandTarget, UncommittedChangeListTakesItsCommandsBack)
         list->Do(Append(model, 2));
         model.fLog.clear();
     }
-    EXPECT_EQ(model.fLog, (std::vector<std::string> { "undo 2", "undo 1" }));
+    EXPECT_EQ(model.fLog, (std::vector<std::string>{"undo 2", "undo 1"}));
     EXPECT_EQ(target.GetHistoryLength(), 0u);
     EXPECT_FALSE(target.IsChangeListOpen());
 
@@ -430,8 +422,8 @@ TEST(CommandTarget, UndoNeverMakesADirtyTargetClean)
     EXPECT_TRUE(target.IsDirty());
     EXPECT_TRUE(target.IsTouched());
     EXPECT_EQ(std::count(target.fEvents.begin(), target.fEvents.end(), "dirty"), 1);
-    EXPECT_EQ(target.fEvents, (std::vector<std::string> { "step", "touched", "dirty", "can U-", "will undo",
-                                  "did undo", "can -R" }));
+    EXPECT_EQ(target.fEvents,
+              (std::vector<std::string>{"step", "touched", "dirty", "can U-", "will undo", "did undo", "can -R"}));
     target.MarkClean();
     EXPECT_FALSE(target.IsDirty());
     EXPECT_FALSE(target.IsTouched());
@@ -441,7 +433,7 @@ TEST(CommandTarget, UndoWithNothingToUndoOnlyReports)
 {
     CTarget target;
     target.Undo();
-    EXPECT_EQ(target.fEvents, (std::vector<std::string> { "will undo", "did undo" }));
+    EXPECT_EQ(target.fEvents, (std::vector<std::string>{"will undo", "did undo"}));
     EXPECT_FALSE(target.IsTouched());
 }
 
@@ -469,8 +461,8 @@ TEST(CommandTarget, DomainErrorDropsTheHistory)
 
 TEST(ChangeList, ACommandWhoseRecordingFailsIsTakenBackNotDoneTwice)
 {
-    for (const bool badAlloc : { true, false }) {
-        for (const bool withHistory : { false, true }) {
+    for (const bool badAlloc : {true, false}) {
+        for (const bool withHistory : {false, true}) {
             CModel model;
             CTarget target;
             if (withHistory)
@@ -483,7 +475,7 @@ TEST(ChangeList, ACommandWhoseRecordingFailsIsTakenBackNotDoneTwice)
                 EXPECT_THROW(list->Do(Append(model, 2)), std::bad_alloc);
             else
                 EXPECT_THROW(list->Do(Append(model, 2)), std::runtime_error);
-            EXPECT_EQ(model.fLog, (std::vector<std::string> { "do 1", "do 2", "undo 2" }));
+            EXPECT_EQ(model.fLog, (std::vector<std::string>{"do 1", "do 2", "undo 2"}));
             EXPECT_EQ(list->GetGroup()->GetCommandCount(), 1u);
             // Only out of memory frees the history.
             EXPECT_EQ(target.GetHistoryLength(), withHistory && !badAlloc ? 1u : 0u);
@@ -507,12 +499,10 @@ TEST(ChangeList, FailingCommandIsNotRecorded)
 
 // ---- document base
 
-class CFakeFile : public NSArkel::IFileSpec {
+class CFakeFile : public NSArkel::IFileSpec
+{
 public:
-    explicit CFakeFile(std::u16string name)
-        : fName(std::move(name))
-    {
-    }
+    explicit CFakeFile(std::u16string name) : fName(std::move(name)) {}
     int GetName(char16_t* name) const override
     {
         std::copy(fName.begin(), fName.end(), name);
@@ -533,7 +523,8 @@ public:
     std::u16string fName;
 };
 
-class CDocument : public CABCDocument {
+class CDocument : public CABCDocument
+{
 public:
     using CABCDocument::CABCDocument;
     const CCommandTarget& GetCommandTarget() const override { return fTarget; }
@@ -548,7 +539,7 @@ std::shared_ptr<NSArkel::IFileSpec> File(const std::u16string& name)
 
 TEST(Document, TitlesFromTheFile)
 {
-    const NSArkel::TFileType type {};
+    const NSArkel::TFileType type{};
     CDocument named(File(u"Loop.one.vk2"), type, false);
     EXPECT_EQ(named.GetTitle(), u"Loop.one");
     EXPECT_FALSE(named.NeedsSaving());
@@ -568,15 +559,13 @@ TEST(Document, TitlesFromTheFile)
 
 TEST(Document, FileNameFailureIsReported)
 {
-    class CBrokenFile : public CFakeFile {
+    class CBrokenFile : public CFakeFile
+    {
     public:
-        CBrokenFile()
-            : CFakeFile(u"x")
-        {
-        }
+        CBrokenFile() : CFakeFile(u"x") {}
         int GetName(char16_t*) const override { return NSArkel::kArkelInvalidObject; }
     };
-    const NSArkel::TFileType type {};
+    const NSArkel::TFileType type{};
     try {
         CDocument document(std::shared_ptr<NSArkel::IFileSpec>(new CBrokenFile), type, true);
         ADD_FAILURE();
@@ -589,7 +578,7 @@ TEST(Document, DestroyedDocumentsFillTheRecentListNewestFirst)
 {
     TRecentDocumentFiles& recent = GetRecentDocumentFiles();
     recent.clear();
-    const NSArkel::TFileType type {};
+    const NSArkel::TFileType type{};
     for (int i = 0; i < 10; ++i)
         CDocument(File(u"f" + std::u16string(1, char16_t(u'0' + i)) + u".wav"), type, true);
     CDocument(File(u"f5.wav"), type, true);
@@ -599,8 +588,8 @@ TEST(Document, DestroyedDocumentsFillTheRecentListNewestFirst)
     std::vector<std::u16string> names;
     for (const auto& file : recent)
         names.push_back(static_cast<CFakeFile&>(*file).fName);
-    EXPECT_EQ(names, (std::vector<std::u16string> { u"f5.wav", u"f9.wav", u"f8.wav", u"f7.wav", u"f6.wav", u"f4.wav",
-                         u"f3.wav", u"f2.wav" }));
+    EXPECT_EQ(names, (std::vector<std::u16string>{u"f5.wav", u"f9.wav", u"f8.wav", u"f7.wav", u"f6.wav", u"f4.wav",
+                                                  u"f3.wav", u"f2.wav"}));
     recent.clear();
 }
 

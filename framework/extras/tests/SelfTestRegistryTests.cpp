@@ -10,13 +10,14 @@ using namespace NSTestPackage;
 
 namespace {
 
-class CRunRecorder : public ITestRunListener {
+class CRunRecorder : public ITestRunListener
+{
 public:
     bool ConfirmTest(const std::string&) override { return true; }
     void OnSuiteStarted(CTestSuite&) override {}
     uint32_t OnTestFinished(CTestSuite&, uint32_t, ETestResult) override { return 0; }
     void OnSuiteFinished(CTestSuite&, ETestResult result) override { fOverall = result; }
-    ETestResult fOverall { ETestResult(0) };
+    ETestResult fOverall{ETestResult(0)};
 };
 
 // Found through the registry alone: the static registration survived linking.

@@ -19,7 +19,8 @@ using namespace NSTestPackage;
 namespace {
 
 // Records everything a suite run reports; may decline tests and stop the run.
-class CRecordingListener : public ITestRunListener {
+class CRecordingListener : public ITestRunListener
+{
 public:
     bool ConfirmTest(const std::string& name) override
     {
@@ -39,38 +40,27 @@ public:
     }
 
     std::vector<std::string> fEvents;
-    bool fConfirm { true };
-    uint32_t fStopAfter { 0xFFFFFFFF };
-    ETestResult fOverall { ETestResult(0) };
+    bool fConfirm{true};
+    uint32_t fStopAfter{0xFFFFFFFF};
+    ETestResult fOverall{ETestResult(0)};
 };
 
-struct CFixture {
-    explicit CFixture(const std::string& name)
-        : fName(name)
-    {
-        ++sAlive;
-    }
+struct CFixture
+{
+    explicit CFixture(const std::string& name) : fName(name) { ++sAlive; }
     ~CFixture() { --sAlive; }
     std::string fName;
     static inline int sAlive = 0;
 };
 
-void Pass(CFixture* fixture)
-{
-    TraceF("running %s", fixture->fName.c_str());
-}
+void Pass(CFixture* fixture) { TraceF("running %s", fixture->fName.c_str()); }
 
-void Fail(CFixture*)
-{
-    throw std::runtime_error("boom");
-}
+void Fail(CFixture*) { throw std::runtime_error("boom"); }
 
-void Verify(CFixture*)
-{
-    GetMyDebugger().AssertionFailed("a", 7, "x");
-}
+void Verify(CFixture*) { GetMyDebugger().AssertionFailed("a", 7, "x"); }
 
-struct Outcome {
+struct Outcome
+{
     bool fReturned;
     uint32_t fPassed, fFailed, fSkipped;
     ETestResult fOverall;
@@ -79,12 +69,13 @@ struct Outcome {
 Outcome Counts(CTestSuite& suite, CRecordingListener& listener)
 {
     const bool returned = suite.Run(listener);
-    return { returned, suite.GetPassedCount(), suite.GetFailedCount(), suite.GetSkippedCount(), listener.fOverall };
+    return {returned, suite.GetPassedCount(), suite.GetFailedCount(), suite.GetSkippedCount(), listener.fOverall};
 }
 
 TEST(TestPackage, SuiteRunsCountAndReportTheOverallResult)
 {
-    struct Case {
+    struct Case
+    {
         const char* fLabel;
         std::vector<std::pair<void (*)(CFixture*), bool>> fTests; // function, needs confirmation
         bool fConfirm;
@@ -92,15 +83,19 @@ TEST(TestPackage, SuiteRunsCountAndReportTheOverallResult)
         Outcome fExpected;
     };
     const Case cases[] = {
-        { "empty", {}, true, 0xFFFFFFFF, { true, 0, 0, 0, kTestPassed } },
-        { "pass fail pass", { { Pass, false }, { Fail, false }, { Pass, false } }, true, 0xFFFFFFFF,
-            { true, 2, 1, 0, kTestFailed } },
-        { "fail then declined", { { Fail, false }, { Pass, true } }, false, 0xFFFFFFFF,
-            { true, 0, 1, 1, kTestSkipped } },
-        { "declined then fail", { { Pass, true }, { Fail, false } }, false, 0xFFFFFFFF,
-            { true, 0, 1, 1, kTestFailed } },
-        { "stop after first", { { Pass, false }, { Pass, false }, { Pass, false }, { Pass, false } }, true, 0,
-            { false, 1, 0, 3, kTestFailed } },
+        {"empty", {}, true, 0xFFFFFFFF, {true, 0, 0, 0, kTestPassed}},
+        {"pass fail pass",
+         {{Pass, false}, {Fail, false}, {Pass, false}},
+         true,
+         0xFFFFFFFF,
+         {true, 2, 1, 0, kTestFailed}},
+        {"fail then declined", {{Fail, false}, {Pass, true}}, false, 0xFFFFFFFF, {true, 0, 1, 1, kTestSkipped}},
+        {"declined then fail", {{Pass, true}, {Fail, false}}, false, 0xFFFFFFFF, {true, 0, 1, 1, kTestFailed}},
+        {"stop after first",
+         {{Pass, false}, {Pass, false}, {Pass, false}, {Pass, false}},
+         true,
+         0,
+         {false, 1, 0, 3, kTestFailed}},
     };
     for (const Case& c : cases) {
         CTestSuite suite("s");
@@ -132,11 +127,11 @@ TEST(TestPackage, LogsCollectTracesAndFailures)
     CRecordingListener listener;
     listener.fConfirm = false;
     suite.Run(listener);
-    const TTestLog expected = { "running first", "Test 'second' FAILED", "a(7): TEST_VERIFY failure (x)",
-        "Test 'third' FAILED" };
+    const TTestLog expected = {"running first", "Test 'second' FAILED", "a(7): TEST_VERIFY failure (x)",
+                               "Test 'third' FAILED"};
     EXPECT_EQ(suite.GetLog(), expected);
-    const std::vector<std::string> events = { "started s", "finished 0 48", "finished 1 49", "finished 2 49",
-        "confirm fourth", "finished 3 50", "suite 50" };
+    const std::vector<std::string> events = {"started s",      "finished 0 48", "finished 1 49", "finished 2 49",
+                                             "confirm fourth", "finished 3 50", "suite 50"};
     EXPECT_EQ(listener.fEvents, events);
     // A second run starts from clean counters and logs; the declined test keeps its old log.
     listener.fEvents.clear();
@@ -147,7 +142,8 @@ TEST(TestPackage, LogsCollectTracesAndFailures)
     EXPECT_EQ(suite.GetLog().size(), 5u);
 }
 
-class CLineCollector : public ITraceListener {
+class CLineCollector : public ITraceListener
+{
 public:
     void OnTrace(const std::string& text) override { fLines.push_back(text); }
     std::vector<std::string> fLines;
@@ -162,11 +158,13 @@ TEST(TestPackage, FailedVerificationBroadcastsAndThrowsWithoutHandler)
         ADD_FAILURE() << "no exception";
     } catch (const NSCorvel::XUnitTestFailure& e) {
         EXPECT_STREQ(e.what(), "a(7): TEST_VERIFY failure (x)");
-        EXPECT_EQ(NSCorvel::GetLatestFailureCode(NSCorvel::GetBodyOfException(&e)), NSCorvel::kFailureCode_UnitTestFailure);
+        EXPECT_EQ(NSCorvel::GetLatestFailureCode(NSCorvel::GetBodyOfException(&e)),
+                  NSCorvel::kFailureCode_UnitTestFailure);
     }
-    EXPECT_EQ(collector.fLines, std::vector<std::string> { "a(7): TEST_VERIFY failure (x)" });
+    EXPECT_EQ(collector.fLines, std::vector<std::string>{"a(7): TEST_VERIFY failure (x)"});
 
-    struct CHandler : ITestFailureHandler {
+    struct CHandler : ITestFailureHandler
+    {
         void OnTestFailure(const std::string& message) override { fMessage = message; }
         std::string fMessage;
     } handler;
@@ -209,22 +207,25 @@ TEST(TestPackage, DebuggerHooksDoNothingUntilInstalled)
     EXPECT_THROW(ReportAssertFailure("f", 2), NSCorvel::XUnitTestFailure);
     SetTestDebugger(nullptr);
     RemoveTraceListener(&collector);
-    EXPECT_EQ(collector.fLines, (std::vector<std::string> { "kept", "f(2): TEST_VERIFY failure (ASSERT_FAILURE)" }));
+    EXPECT_EQ(collector.fLines, (std::vector<std::string>{"kept", "f(2): TEST_VERIFY failure (ASSERT_FAILURE)"}));
 }
 
 TEST(TestPackage, TraceLinesFromOtherThreadsReachTheRunningTest)
 {
     CTestSuite suite("threads");
-    suite.AddTest<CFixture>("t", [](CFixture*) {
-        std::vector<std::thread> threads;
-        for (int i = 0; i < 4; ++i)
-            threads.emplace_back([] {
-                for (int k = 0; k < 100; ++k)
-                    TraceF("line");
-            });
-        for (auto& thread : threads)
-            thread.join();
-    }, false);
+    suite.AddTest<CFixture>(
+        "t",
+        [](CFixture*) {
+            std::vector<std::thread> threads;
+            for (int i = 0; i < 4; ++i)
+                threads.emplace_back([] {
+                    for (int k = 0; k < 100; ++k)
+                        TraceF("line");
+                });
+            for (auto& thread : threads)
+                thread.join();
+        },
+        false);
     CRecordingListener listener;
     EXPECT_TRUE(suite.Run(listener));
     EXPECT_EQ(suite.GetLog().size(), 400u);
@@ -242,7 +243,7 @@ TEST(TestPackage, RegistryIsSortedByName)
         names.push_back(suite->GetName());
     EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
     auto& registry = GetTestRegistry();
-    for (CTestSuite* added : { &a, &b, &c })
+    for (CTestSuite* added : {&a, &b, &c})
         registry.erase(std::find(registry.begin(), registry.end(), added));
     EXPECT_EQ(registry.size(), before);
 }
@@ -253,14 +254,10 @@ TEST(IFFSelfTest, WritesTheNinetySixByteTree)
     NSTrasko::WriteIFFSelfTestTree(media);
     ASSERT_EQ(media.GetSize(), 96);
     const uint8_t expected[] = {
-        'F', 'O', 'R', 'M', 0, 0, 0, 88, 'T', 'u', 't', 'a',
-        'L', 'I', 'S', 'T', 0, 0, 0, 38, 'L', 's', 't', '1',
-        'C', 'n', 'k', '1', 0, 0, 0, 2, 1, 2,
-        'C', 'n', 'k', '2', 0, 0, 0, 3, 3, 4, 5, 0,
-        'C', 'n', 'k', '3', 0, 0, 0, 4, 6, 7, 8, 9,
-        'L', 'I', 'S', 'T', 0, 0, 0, 4, 'L', 's', 't', '2',
-        'L', 'I', 'S', 'T', 0, 0, 0, 18, 'L', 's', 't', '3',
-        'C', 'n', 'k', '4', 0, 0, 0, 5, 10, 11, 12, 13, 14, 0,
+        'F', 'O', 'R', 'M', 0, 0,  0,   88,  'T', 'u', 't', 'a', 'L', 'I', 'S', 'T', 0, 0, 0,   38,  'L', 's', 't', '1',
+        'C', 'n', 'k', '1', 0, 0,  0,   2,   1,   2,   'C', 'n', 'k', '2', 0,   0,   0, 3, 3,   4,   5,   0,   'C', 'n',
+        'k', '3', 0,   0,   0, 4,  6,   7,   8,   9,   'L', 'I', 'S', 'T', 0,   0,   0, 4, 'L', 's', 't', '2', 'L', 'I',
+        'S', 'T', 0,   0,   0, 18, 'L', 's', 't', '3', 'C', 'n', 'k', '4', 0,   0,   0, 5, 10,  11,  12,  13,  14,  0,
     };
     static_assert(sizeof expected == 96);
     EXPECT_TRUE(std::equal(expected, expected + 96, media.GetBuffer()));

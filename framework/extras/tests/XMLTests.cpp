@@ -29,18 +29,20 @@ std::shared_ptr<CXMLAttribute> Attribute(const std::u16string& name, const std::
     return std::make_shared<CXMLAttribute>(name, value);
 }
 
-struct TXMLFailure {
+struct TXMLFailure
+{
     std::string fKind;
     std::string fValue;
-    int64_t fLine { -1 };
-    bool fObjectTypeOk { false };
+    int64_t fLine{-1};
+    bool fObjectTypeOk{false};
 };
 
 // The kind, value and line of the reader's failure; empty kind when it did not fail.
 TXMLFailure ReadFailure(const std::string& input, bool document)
 {
-    static const char* const kKinds[] = { kXMLErrorFormatTag, kXMLErrorExpectedChar, kXMLErrorUnexpectedChar,
-        kXMLErrorUnexpectedEnd, kXMLErrorUnsupportedAmp, kXMLErrorTagMismatch, kXMLErrorNestingTooDeep };
+    static const char* const kKinds[] = {kXMLErrorFormatTag,     kXMLErrorExpectedChar,   kXMLErrorUnexpectedChar,
+                                         kXMLErrorUnexpectedEnd, kXMLErrorUnsupportedAmp, kXMLErrorTagMismatch,
+                                         kXMLErrorNestingTooDeep};
     TXMLFailure failure;
     try {
         if (document)
@@ -74,12 +76,13 @@ std::u16string FirstText(const std::string& input)
 
 TEST(XMLElement, NameCheckRefusesSlashSpaceAndEquals)
 {
-    struct Case {
+    struct Case
+    {
         std::u16string fName;
         bool fAccepted;
     };
-    const Case cases[] = { { u"a b", false }, { u"a/b", false }, { u"a=b", false }, { u"a\tb", true }, { u"", true },
-        { u"a<&\"b", true } };
+    const Case cases[] = {{u"a b", false}, {u"a/b", false}, {u"a=b", false},
+                          {u"a\tb", true}, {u"", true},     {u"a<&\"b", true}};
     for (const Case& c : cases) {
         bool elementOk = true;
         bool attributeOk = true;
@@ -105,7 +108,7 @@ TEST(XMLElement, CopySharesChildrenButNotLists)
 {
     CXMLElement original(u"a", u"t", 4);
     auto child = Element(u"c");
-    original.AddChildren({ child });
+    original.AddChildren({child});
     CXMLElement copy(original);
     copy.AddAttribute(Attribute(u"x", u"1"));
     EXPECT_TRUE(original.GetAttributes().empty());
@@ -117,15 +120,15 @@ TEST(XMLElement, CopySharesChildrenButNotLists)
 TEST(XMLElement, AttributeLookupTakesTheFirstAndParsesDecimals)
 {
     CXMLElement e(u"a", u"");
-    e.AddAttributes({ Attribute(u"k", u"12"), Attribute(u"k", u"99"), Attribute(u"empty", u""),
-        Attribute(u"word", u"abc") });
+    e.AddAttributes(
+        {Attribute(u"k", u"12"), Attribute(u"k", u"99"), Attribute(u"empty", u""), Attribute(u"word", u"abc")});
     EXPECT_EQ(e.GetAttributeValue(u"k"), u"12");
     EXPECT_EQ(e.FindAttribute(u"k"), e.GetAttributes()[0]);
     EXPECT_EQ(e.FindAttribute(u"K"), nullptr);
     int64_t value = 7;
     EXPECT_TRUE(e.GetAttributeValue(u"k", &value));
     EXPECT_EQ(value, 12);
-    for (const char16_t* name : { u"missing", u"empty", u"word" }) {
+    for (const char16_t* name : {u"missing", u"empty", u"word"}) {
         value = 7;
         EXPECT_FALSE(e.GetAttributeValue(name, &value));
         EXPECT_EQ(value, 7);
@@ -136,8 +139,8 @@ TEST(XMLElement, EqualityWithAndWithoutLines)
 {
     CXMLElement a(u"a", u"t", 1);
     CXMLElement b(u"a", u"t", 2);
-    a.AddChildren({ Element(u"c", u"x") });
-    b.AddChildren({ Element(u"c", u"x") });
+    a.AddChildren({Element(u"c", u"x")});
+    b.AddChildren({Element(u"c", u"x")});
     EXPECT_FALSE(a.IsEqual(b));
     EXPECT_TRUE(a.IsEqualIgnoringLines(b));
     b.GetChildren()[0]->AddAttribute(Attribute(u"q", u"1"));
@@ -149,15 +152,15 @@ TEST(XMLElement, EqualityWithAndWithoutLines)
 TEST(XMLWriter, WritesTheFixedFormByteForByte)
 {
     auto attributes = Element(u"a");
-    attributes->AddAttributes({ Attribute(u"x", u"1"), Attribute(u"y", u"2") });
+    attributes->AddAttributes({Attribute(u"x", u"1"), Attribute(u"y", u"2")});
 
     auto deep = Element(u"r");
     auto middle = Element(u"m");
-    middle->AddChildren({ Element(u"d", u"t") });
-    deep->AddChildren({ middle });
+    middle->AddChildren({Element(u"d", u"t")});
+    deep->AddChildren({middle});
 
     auto both = Element(u"a", u"hi");
-    both->AddChildren({ Element(u"b") });
+    both->AddChildren({Element(u"b")});
 
     auto preserve = Element(u"p", u"  x ");
     preserve->AddAttribute(Attribute(kXMLSpaceAttributeName, kXMLSpacePreserve));
@@ -165,24 +168,27 @@ TEST(XMLWriter, WritesTheFixedFormByteForByte)
     auto quoted = Element(u"a");
     quoted->AddAttribute(Attribute(u"v", u"\"'&"));
 
-    struct Case {
+    struct Case
+    {
         TXMLElementList fElements;
         std::string fExpected;
     };
     const Case cases[] = {
-        { {}, "<?xml version=\"1.0\"?>\r\n" },
-        { { attributes }, "<?xml version=\"1.0\"?>\r\n<a x=\"1\"  y=\"2\" />\r\n" },
-        { { Element(u"a", u"hi") }, "<?xml version=\"1.0\"?>\r\n<a>\r\n    hi\r\n</a>\r\n" },
-        { { Element(u"a", u"x < y") }, "<?xml version=\"1.0\"?>\r\n<a>\r\n    x &lt; y\r\n</a>\r\n" },
-        { { Element(u"a", u"a</b") }, "<?xml version=\"1.0\"?>\r\n<a>\r\n    <![CDATA[a</b]]>\r\n</a>\r\n" },
-        { { Element(u"a", u"1/>2") }, "<?xml version=\"1.0\"?>\r\n<a>\r\n    <![CDATA[1/>2]]>\r\n</a>\r\n" },
-        { { deep }, "<?xml version=\"1.0\"?>\r\n<r>\r\n    <m>\r\n        <d>\r\n            t\r\n        </d>\r\n"
-                    "    </m>\r\n</r>\r\n" },
-        { { both }, "<?xml version=\"1.0\"?>\r\n<a>\r\n    hi\r\n    <b/>\r\n</a>\r\n" },
-        { { preserve }, "<?xml version=\"1.0\"?>\r\n<p xml::space=\"preserve\" >\r\n  x \r\n</p>\r\n" },
-        { { quoted }, "<?xml version=\"1.0\"?>\r\n<a v=\"&quot;&apos;&amp;\" />\r\n" },
-        { { Element(u"\u00e9l", u"\u20ac") }, "<?xml version=\"1.0\"?>\r\n<\xc3\xa9l>\r\n    \xe2\x82\xac\r\n</\xc3\xa9l>\r\n" },
-        { { Element(u"a"), Element(u"b") }, "<?xml version=\"1.0\"?>\r\n<a/>\r\n<b/>\r\n" },
+        {{}, "<?xml version=\"1.0\"?>\r\n"},
+        {{attributes}, "<?xml version=\"1.0\"?>\r\n<a x=\"1\"  y=\"2\" />\r\n"},
+        {{Element(u"a", u"hi")}, "<?xml version=\"1.0\"?>\r\n<a>\r\n    hi\r\n</a>\r\n"},
+        {{Element(u"a", u"x < y")}, "<?xml version=\"1.0\"?>\r\n<a>\r\n    x &lt; y\r\n</a>\r\n"},
+        {{Element(u"a", u"a</b")}, "<?xml version=\"1.0\"?>\r\n<a>\r\n    <![CDATA[a</b]]>\r\n</a>\r\n"},
+        {{Element(u"a", u"1/>2")}, "<?xml version=\"1.0\"?>\r\n<a>\r\n    <![CDATA[1/>2]]>\r\n</a>\r\n"},
+        {{deep},
+         "<?xml version=\"1.0\"?>\r\n<r>\r\n    <m>\r\n        <d>\r\n            t\r\n        </d>\r\n"
+         "    </m>\r\n</r>\r\n"},
+        {{both}, "<?xml version=\"1.0\"?>\r\n<a>\r\n    hi\r\n    <b/>\r\n</a>\r\n"},
+        {{preserve}, "<?xml version=\"1.0\"?>\r\n<p xml::space=\"preserve\" >\r\n  x \r\n</p>\r\n"},
+        {{quoted}, "<?xml version=\"1.0\"?>\r\n<a v=\"&quot;&apos;&amp;\" />\r\n"},
+        {{Element(u"\u00e9l", u"\u20ac")},
+         "<?xml version=\"1.0\"?>\r\n<\xc3\xa9l>\r\n    \xe2\x82\xac\r\n</\xc3\xa9l>\r\n"},
+        {{Element(u"a"), Element(u"b")}, "<?xml version=\"1.0\"?>\r\n<a/>\r\n<b/>\r\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WriteXMLDocument(c.fElements), c.fExpected);
@@ -193,7 +199,7 @@ TEST(XMLWriter, TextHoldingSectionEndIsEscapedInsteadOfCut)
 {
     EXPECT_EQ(EncodeXMLText(u"a]]></b"), "a]]&gt;&lt;/b");
     EXPECT_EQ(EncodeXMLText(u"x]]>y"), "x]]&gt;y");
-    const std::string written = WriteXMLDocument({ Element(u"a", u"1]]>2</a>") });
+    const std::string written = WriteXMLDocument({Element(u"a", u"1]]>2</a>")});
     const TXMLElementList read = ParseXMLDocument(written);
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0]->GetText(), u"1]]>2</a>");
@@ -202,57 +208,66 @@ TEST(XMLWriter, TextHoldingSectionEndIsEscapedInsteadOfCut)
 TEST(XMLWriter, RefusesWhatXMLCannotCarry)
 {
     auto duplicate = Element(u"a");
-    duplicate->AddAttributes({ Attribute(u"x", u"1"), Attribute(u"x", u"2") });
+    duplicate->AddAttributes({Attribute(u"x", u"1"), Attribute(u"x", u"2")});
     auto badAttributeName = Element(u"a");
     badAttributeName->AddAttribute(Attribute(u"x\"y", u"1"));
     auto badValue = Element(u"a");
     badValue->AddAttribute(Attribute(u"x", u"\u0001"));
     auto badChild = Element(u"a");
-    badChild->AddChildren({ Element(u"") });
+    badChild->AddChildren({Element(u"")});
 
     // Names carrying markup characters or quotes, for elements and attributes alike.
     std::vector<TXMLElementList> markupNames;
-    for (const char16_t* name : { u"a>b", u"a\"b", u"a'b", u"<a", u">", u"a;b" }) {
-        markupNames.push_back({ Element(name) });
+    for (const char16_t* name : {u"a>b", u"a\"b", u"a'b", u"<a", u">", u"a;b"}) {
+        markupNames.push_back({Element(name)});
         auto withAttribute = Element(u"a");
         withAttribute->AddAttribute(Attribute(name, u"1"));
-        markupNames.push_back({ withAttribute });
+        markupNames.push_back({withAttribute});
     }
     for (const TXMLElementList& list : markupNames)
         EXPECT_THROW(WriteXMLDocument(list), std::invalid_argument);
 
-    const TXMLElementList refused[] = { { Element(u"") }, { Element(u"a<b") }, { Element(u"a&b") },
-        { Element(u"a\tb") }, { Element(u"1a") }, { Element(u"a", u"bell\u0007") }, { Element(u"a", u"\uFFFE") },
-        { duplicate }, { badAttributeName }, { badValue }, { badChild } };
+    const TXMLElementList refused[] = {{Element(u"")},
+                                       {Element(u"a<b")},
+                                       {Element(u"a&b")},
+                                       {Element(u"a\tb")},
+                                       {Element(u"1a")},
+                                       {Element(u"a", u"bell\u0007")},
+                                       {Element(u"a", u"\uFFFE")},
+                                       {duplicate},
+                                       {badAttributeName},
+                                       {badValue},
+                                       {badChild}};
     for (const TXMLElementList& list : refused)
         EXPECT_THROW(WriteXMLDocument(list), std::invalid_argument);
     // An unpaired surrogate is the UTF-8 encoder's failure.
-    EXPECT_THROW(WriteXMLDocument({ Element(u"a", std::u16string(1, char16_t(0xD800))) }), NSCorvel::XFormatViolation);
+    EXPECT_THROW(WriteXMLDocument({Element(u"a", std::u16string(1, char16_t(0xD800)))}), NSCorvel::XFormatViolation);
 }
 
 // ---- reader
 
 TEST(XMLReader, ReadsTextsAsTheWriterMeansThem)
 {
-    struct Case {
+    struct Case
+    {
         std::string fInput;
         std::u16string fText;
     };
     const Case cases[] = {
-        { "<a>x&amp;y</a>", u"x&y" },
-        { "<a>&#65;&#x41;&#X41;</a>", u"AAA" },
-        { "<a>&lt;&gt;&quot;&apos;</a>", u"<>\"'" },
-        { "<a>x&#0;y</a>", u"xy" },
-        { "<a>a \t\r\n b</a>", u"a   b" },
-        { "<a xml::space=\"preserve\">\r\n a \t\r\n b \r\n</a>", u" a \t\r\n b " },
-        { "<a>x&#9;\ty</a>", u"x\t y" },
-        { "<a>text<![CDATA[x<y]]>more</a>", u"textx<y" },
-        { "<a><b/>tail</a>", u"" },
-        { "<a>\r\n    hi\r\n</a>\r\n", u"hi" },
-        { "<!-- c --><?pi x?><a>t<!-- inner --></a>", u"t" },
-        { "<!DOCTYPE a [<!ENTITY e \"x\">]><a>&#x20AC;</a>", u"\u20ac" },
-        { "<a>\xff</a>", u"?" },
-        { "<a>&#x10FFFF;</a>", u"\U0010FFFF" },
+        {"<a>x&amp;y</a>", u"x&y"},
+        {"<a>&#65;&#x41;&#X41;</a>", u"AAA"},
+        {"<a>&lt;&gt;&quot;&apos;</a>", u"<>\"'"},
+        {"<a>x&#0;y</a>", u"xy"},
+        {"<a>a \t\r\n b</a>", u"a   b"},
+        {"<a xml::space=\"preserve\">\r\n a \t\r\n b \r\n</a>", u" a \t\r\n b "},
+        {"<a>x&#9;\ty</a>", u"x\t y"},
+        {"<a>text<![CDATA[x<y]]>more</a>", u"textx<y"},
+        {"<a><b/>tail</a>", u""},
+        {"<a>\r\n    hi\r\n</a>\r\n", u"hi"},
+        {"<!-- c --><?pi x?><a>t<!-- inner --></a>", u"t"},
+        {"<!DOCTYPE a [<!ENTITY e \"x\">]><a>&#x20AC;</a>", u"\u20ac"},
+        {"<a>\xff</a>", u"?"},
+        {"<a>&#x10FFFF;</a>", u"\U0010FFFF"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FirstText(c.fInput), c.fText) << c.fInput;
@@ -260,8 +275,8 @@ TEST(XMLReader, ReadsTextsAsTheWriterMeansThem)
 
 TEST(XMLReader, ReadsStructureAndLines)
 {
-    const TXMLElementList list = ParseXMLDocument(
-        "<?xml encoding=\"UTF-8\" version=\"1.0\"?>\r\n<a x='1' y=\"&lt;2\">\r\n  <b/>\r\n  <c z=\"3\"/>\r\n</a>\r\n<d b>t</d>");
+    const TXMLElementList list = ParseXMLDocument("<?xml encoding=\"UTF-8\" version=\"1.0\"?>\r\n<a x='1' "
+                                                  "y=\"&lt;2\">\r\n  <b/>\r\n  <c z=\"3\"/>\r\n</a>\r\n<d b>t</d>");
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0]->GetName(), u"a");
     EXPECT_EQ(list[0]->GetLineNumber(), 2u);
@@ -278,7 +293,8 @@ TEST(XMLReader, ReadsStructureAndLines)
 
 TEST(XMLReader, ReportsEachErrorKindWithItsLine)
 {
-    struct Case {
+    struct Case
+    {
         std::string fInput;
         bool fDocument;
         const char* fKind;
@@ -286,32 +302,32 @@ TEST(XMLReader, ReportsEachErrorKindWithItsLine)
         int64_t fLine;
     };
     const Case cases[] = {
-        { "<?xml version='1.0'?><a/>", true, kXMLErrorFormatTag, "", 1 },
-        { "\xEF\xBB\xBF<?xml version=\"1.0\"?>", true, kXMLErrorFormatTag, "", 1 },
-        { " <?xml version=\"1.0\"?>", true, kXMLErrorFormatTag, "", 1 },
-        { "<?xml version=\"2.0\"?>", true, kXMLErrorFormatTag, "", 1 },
-        { "<?xml version=\"1.0\"?x", true, kXMLErrorExpectedChar, ">", 1 },
-        { "<a x = \"1\"/>", false, kXMLErrorUnexpectedChar, " ", 1 },
-        { "<a x=1/>", false, kXMLErrorExpectedChar, "\"'", 1 },
-        { "<a x=\"<\"/>", false, kXMLErrorUnexpectedChar, "<", 1 },
-        { "<a /x>", false, kXMLErrorExpectedChar, ">", 1 },
-        { "<a></b>", false, kXMLErrorTagMismatch, "a", 1 },
-        { "<a>", false, kXMLErrorUnexpectedEnd, "", 1 },
-        { "<a>\r\n", false, kXMLErrorTagMismatch, "a", 2 },
-        { "<a></a >", false, kXMLErrorUnexpectedChar, " ", 1 },
-        { "<a>&nbsp;</a>", false, kXMLErrorUnsupportedAmp, "", 1 },
-        { "<a>&#x123456789;</a>", false, kXMLErrorUnsupportedAmp, "", 1 },
-        { "<a>&#;</a>", false, kXMLErrorUnsupportedAmp, "", 1 },
-        { "<a>&#xG;</a>", false, kXMLErrorUnsupportedAmp, "", 1 },
-        { "<a>\n\n&bad;</a>", false, kXMLErrorUnsupportedAmp, "", 3 },
-        { "<a>\n<b>\n<c x=1/>", false, kXMLErrorExpectedChar, "\"'", 3 },
+        {"<?xml version='1.0'?><a/>", true, kXMLErrorFormatTag, "", 1},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?>", true, kXMLErrorFormatTag, "", 1},
+        {" <?xml version=\"1.0\"?>", true, kXMLErrorFormatTag, "", 1},
+        {"<?xml version=\"2.0\"?>", true, kXMLErrorFormatTag, "", 1},
+        {"<?xml version=\"1.0\"?x", true, kXMLErrorExpectedChar, ">", 1},
+        {"<a x = \"1\"/>", false, kXMLErrorUnexpectedChar, " ", 1},
+        {"<a x=1/>", false, kXMLErrorExpectedChar, "\"'", 1},
+        {"<a x=\"<\"/>", false, kXMLErrorUnexpectedChar, "<", 1},
+        {"<a /x>", false, kXMLErrorExpectedChar, ">", 1},
+        {"<a></b>", false, kXMLErrorTagMismatch, "a", 1},
+        {"<a>", false, kXMLErrorUnexpectedEnd, "", 1},
+        {"<a>\r\n", false, kXMLErrorTagMismatch, "a", 2},
+        {"<a></a >", false, kXMLErrorUnexpectedChar, " ", 1},
+        {"<a>&nbsp;</a>", false, kXMLErrorUnsupportedAmp, "", 1},
+        {"<a>&#x123456789;</a>", false, kXMLErrorUnsupportedAmp, "", 1},
+        {"<a>&#;</a>", false, kXMLErrorUnsupportedAmp, "", 1},
+        {"<a>&#xG;</a>", false, kXMLErrorUnsupportedAmp, "", 1},
+        {"<a>\n\n&bad;</a>", false, kXMLErrorUnsupportedAmp, "", 3},
+        {"<a>\n<b>\n<c x=1/>", false, kXMLErrorExpectedChar, "\"'", 3},
         // References to what is no character at all.
-        { "<a>&#x110000;</a>", false, kXMLErrorUnsupportedAmp, "", 1 },
-        { "<a>&#xD800;</a>", false, kXMLErrorUnsupportedAmp, "", 1 },
-        { "<a>&#56320;</a>", false, kXMLErrorUnsupportedAmp, "", 1 },
-        { "<a>&#1;</a>", false, kXMLErrorUnsupportedAmp, "", 1 },
-        { "<a>&#xFFFF;</a>", false, kXMLErrorUnsupportedAmp, "", 1 },
-        { "<a>&#-5;</a>", false, kXMLErrorUnsupportedAmp, "", 1 },
+        {"<a>&#x110000;</a>", false, kXMLErrorUnsupportedAmp, "", 1},
+        {"<a>&#xD800;</a>", false, kXMLErrorUnsupportedAmp, "", 1},
+        {"<a>&#56320;</a>", false, kXMLErrorUnsupportedAmp, "", 1},
+        {"<a>&#1;</a>", false, kXMLErrorUnsupportedAmp, "", 1},
+        {"<a>&#xFFFF;</a>", false, kXMLErrorUnsupportedAmp, "", 1},
+        {"<a>&#-5;</a>", false, kXMLErrorUnsupportedAmp, "", 1},
     };
     for (const Case& c : cases) {
         const TXMLFailure failure = ReadFailure(c.fInput, c.fDocument);
@@ -353,9 +369,9 @@ TEST(XMLReader, BoundsTheNestingDepth)
 
 std::u16string RandomWord(std::mt19937& random, bool name)
 {
-    static const char16_t* const kNamePieces[] = { u"a", u"b", u"X", u"_", u"\u00e9", u"\u4e2d", u"z" };
-    static const char16_t* const kTextPieces[] = { u"a", u"b", u" ", u"<", u">", u"&", u"\"", u"'", u"/", u"=",
-        u"]", u"x", u"\u00e9", u"\u20ac", u"\U0001F600" };
+    static const char16_t* const kNamePieces[] = {u"a", u"b", u"X", u"_", u"\u00e9", u"\u4e2d", u"z"};
+    static const char16_t* const kTextPieces[] = {u"a", u"b", u" ", u"<", u">",      u"&",      u"\"",        u"'",
+                                                  u"/", u"=", u"]", u"x", u"\u00e9", u"\u20ac", u"\U0001F600"};
     std::u16string word;
     const int length = 1 + int(random() % 8);
     for (int i = 0; i < length; ++i)
@@ -376,7 +392,7 @@ std::shared_ptr<CXMLElement> RandomTree(std::mt19937& random, int depth)
         element->AddAttribute(Attribute(RandomWord(random, true) + char16_t(u'0' + i), RandomWord(random, false)));
     const int children = depth > 0 ? int(random() % 4) : 0;
     for (int i = 0; i < children; ++i)
-        element->AddChildren({ RandomTree(random, depth - 1) });
+        element->AddChildren({RandomTree(random, depth - 1)});
     return element;
 }
 
@@ -403,7 +419,7 @@ TEST(XMLRoundTrip, ReaderAndWriterAgreeOnGeneratedTrees)
 {
     std::mt19937 random(20261213);
     for (int i = 0; i < 300; ++i) {
-        const TXMLElementList tree = { RandomTree(random, 4), RandomTree(random, 2) };
+        const TXMLElementList tree = {RandomTree(random, 4), RandomTree(random, 2)};
         const std::string written = WriteXMLDocument(tree);
         const TXMLElementList read = ParseXMLDocument(written);
         ASSERT_EQ(read.size(), tree.size());
@@ -438,7 +454,7 @@ TEST(XMLRoundTrip, ReadWriteReadIsStable)
 
 TEST(XMLRoundTrip, InnerLineBreaksAndTabsBecomeOneSpace)
 {
-    const TXMLElementList read = ParseXMLDocument(WriteXMLDocument({ Element(u"a", u"x\r\n\ty\tz") }));
+    const TXMLElementList read = ParseXMLDocument(WriteXMLDocument({Element(u"a", u"x\r\n\ty\tz")}));
     EXPECT_EQ(read[0]->GetText(), u"x y z");
 }
 
@@ -447,7 +463,7 @@ TEST(XMLRoundTrip, XmllintAcceptsWhatTheWriterProduces)
     std::mt19937 random(7);
     std::string wrapped = "<?xml version=\"1.0\"?>\r\n<all>\r\n";
     for (int i = 0; i < 60; ++i) {
-        const TXMLElementList tree = { RandomTree(random, 4) };
+        const TXMLElementList tree = {RandomTree(random, 4)};
         const std::string path = TempPath("writer-" + std::to_string(i) + ".xml");
         WriteFile(path, WriteXMLDocument(tree));
         EXPECT_EQ(RunXmllint(path), 0) << path;
@@ -456,8 +472,8 @@ TEST(XMLRoundTrip, XmllintAcceptsWhatTheWriterProduces)
     // Several top-level elements and texts that need escaping, inside one root.
     auto preserve = Element(u"p", u"  keep ");
     preserve->AddAttribute(Attribute(kXMLSpaceAttributeName, kXMLSpacePreserve));
-    wrapped += WriteXMLElements({ Element(u"a", u"]]></b>"), Element(u"b", u"a</b"), Element(u"c", u"<&>\"'"), preserve },
-        "    ");
+    wrapped += WriteXMLElements({Element(u"a", u"]]></b>"), Element(u"b", u"a</b"), Element(u"c", u"<&>\"'"), preserve},
+                                "    ");
     wrapped += "</all>\r\n";
     const std::string path = TempPath("writer-wrapped.xml");
     WriteFile(path, wrapped);

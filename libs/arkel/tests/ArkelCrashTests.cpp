@@ -15,148 +15,155 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ArkelCrash : public ArkelFixture {
+class ArkelCrash : public ArkelFixture
+{
 protected:
-  // Every version of the file is its size of one repeated byte.
-  static std::string Version(char fill, size_t size) { return std::string(size, fill); }
+    // Every version of the file is its size of one repeated byte.
+    static std::string Version(char fill, size_t size) { return std::string(size, fill); }
 
-  static bool IsWholeVersion(const std::string& bytes, size_t size) {
-    return bytes.size() == size && bytes.find_first_not_of(bytes[0]) == std::string::npos;
-  }
+    static bool IsWholeVersion(const std::string& bytes, size_t size)
+    {
+        return bytes.size() == size && bytes.find_first_not_of(bytes[0]) == std::string::npos;
+    }
 
-  std::string ReadThroughLibrary(const fs::path& path) {
-    int result = 0;
-    Owned<IFileSpec> file = MakeFile(path);
-    Owned<IOpenReadFile> open(fArkel->OpenReadFile(file.get(), &result));
-    EXPECT_EQ(result, kArkelSuccess);
-    if (!open)
-      return {};
-    uint64_t size = 0;
-    EXPECT_EQ(open->GetSize(&size), kArkelSuccess);
-    std::string bytes(size, '\0');
-    EXPECT_EQ(open->GetByteReader()->Read(0, int64_t(size), bytes.data()), kArkelSuccess);
-    return bytes;
-  }
+    std::string ReadThroughLibrary(const fs::path& path)
+    {
+        int result = 0;
+        Owned<IFileSpec> file = MakeFile(path);
+        Owned<IOpenReadFile> open(fArkel->OpenReadFile(file.get(), &result));
+        EXPECT_EQ(result, kArkelSuccess);
+        if (!open)
+            return {};
+        uint64_t size = 0;
+        EXPECT_EQ(open->GetSize(&size), kArkelSuccess);
+        std::string bytes(size, '\0');
+        EXPECT_EQ(open->GetByteReader()->Read(0, int64_t(size), bytes.data()), kArkelSuccess);
+        return bytes;
+    }
 };
 
-TEST_F(ArkelCrash, KillDuringWritingLeavesTheOriginal) {
-  const fs::path target = fFolder / "loop.vk2";
-  const std::string original = Version('A', 64 << 10);
-  WriteBytes(target, original);
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int result = 0;
-    ISafeOpenReadWriteFile* file = fArkel->OpenSafeReadWriteFile(fDir.get(), u"loop.vk2", 0, 0, &result);
-    if (!file)
-      ::_exit(1);
-    const std::string chunk = Version('B', 1 << 20);
-    for (int i = 0; i < 2; ++i)
-      file->GetByteWriter()->Write(int64_t(i) * int64_t(chunk.size()), int64_t(chunk.size()), chunk.data());
-    const char ready = 'r';
-    if (::write(pipeFds[1], &ready, 1) != 1)
-      ::_exit(2);
-    for (;;)
-      ::pause();
-  }
-  ::close(pipeFds[1]);
-  char ready = 0;
-  ASSERT_EQ(::read(pipeFds[0], &ready, 1), 1);
-  ::close(pipeFds[0]);
-  ASSERT_EQ(::kill(child, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-
-  EXPECT_EQ(Bytes(target), original);
-  EXPECT_EQ(ReadThroughLibrary(target), original);
-  // The next replacement works as usual.
-  int result = 0;
-  Owned<ISafeOpenReadWriteFile> file(fArkel->OpenSafeReadWriteFile(fDir.get(), u"loop.vk2", 0, 0, &result));
-  ASSERT_EQ(result, kArkelSuccess);
-  EXPECT_EQ(file->GetByteWriter()->Write(0, 3, "new"), kArkelSuccess);
-  EXPECT_EQ(file->Commit(), kArkelSuccess);
-  EXPECT_EQ(Bytes(target), "new");
-}
-
-TEST_F(ArkelCrash, KillAtAnyMomentLeavesOneWholeVersion) {
-  const fs::path target = fFolder / "song.wav";
-  constexpr size_t kSize = 256 << 10;
-  WriteBytes(target, Version('a', kSize));
-  std::mt19937 random(12345);
-  std::set<char> seen;
-  for (int round = 0; round < 16; ++round) {
+TEST_F(ArkelCrash, KillDuringWritingLeavesTheOriginal)
+{
+    const fs::path target = fFolder / "loop.vk2";
+    const std::string original = Version('A', 64 << 10);
+    WriteBytes(target, original);
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      for (char fill = 'b';; fill = fill == 'z' ? 'b' : char(fill + 1)) {
         int result = 0;
-        ISafeOpenReadWriteFile* file = fArkel->OpenSafeReadWriteFile(fDir.get(), u"song.wav", 0, 0, &result);
+        ISafeOpenReadWriteFile* file = fArkel->OpenSafeReadWriteFile(fDir.get(), u"loop.vk2", 0, 0, &result);
         if (!file)
-          ::_exit(1);
-        const std::string bytes = Version(fill, kSize);
-        for (size_t at = 0; at < kSize; at += 16 << 10)
-          file->GetByteWriter()->Write(int64_t(at), 16 << 10, bytes.data() + at);
-        if (file->Commit() != kArkelSuccess)
-          ::_exit(2);
-        delete file;
-      }
+            ::_exit(1);
+        const std::string chunk = Version('B', 1 << 20);
+        for (int i = 0; i < 2; ++i)
+            file->GetByteWriter()->Write(int64_t(i) * int64_t(chunk.size()), int64_t(chunk.size()), chunk.data());
+        const char ready = 'r';
+        if (::write(pipeFds[1], &ready, 1) != 1)
+            ::_exit(2);
+        for (;;)
+            ::pause();
     }
-    // Short waits stop the first write; long ones land among later commits.
-    const int longest = round % 2 == 0 ? 5000 : 300000;
-    std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(200, longest)(random)));
+    ::close(pipeFds[1]);
+    char ready = 0;
+    ASSERT_EQ(::read(pipeFds[0], &ready, 1), 1);
+    ::close(pipeFds[0]);
     ASSERT_EQ(::kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself with " << WEXITSTATUS(status);
-    const std::string bytes = Bytes(target);
-    ASSERT_TRUE(IsWholeVersion(bytes, kSize)) << "round " << round << ": " << bytes.size() << " bytes";
-    EXPECT_TRUE(IsWholeVersion(ReadThroughLibrary(target), kSize));
-    seen.insert(bytes[0]);
-  }
-  // The kills did land after some commits, so both sides of a commit were tried.
-  EXPECT_GT(seen.size(), 1u);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    EXPECT_EQ(Bytes(target), original);
+    EXPECT_EQ(ReadThroughLibrary(target), original);
+    // The next replacement works as usual.
+    int result = 0;
+    Owned<ISafeOpenReadWriteFile> file(fArkel->OpenSafeReadWriteFile(fDir.get(), u"loop.vk2", 0, 0, &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    EXPECT_EQ(file->GetByteWriter()->Write(0, 3, "new"), kArkelSuccess);
+    EXPECT_EQ(file->Commit(), kArkelSuccess);
+    EXPECT_EQ(Bytes(target), "new");
+}
+
+TEST_F(ArkelCrash, KillAtAnyMomentLeavesOneWholeVersion)
+{
+    const fs::path target = fFolder / "song.wav";
+    constexpr size_t kSize = 256 << 10;
+    WriteBytes(target, Version('a', kSize));
+    std::mt19937 random(12345);
+    std::set<char> seen;
+    for (int round = 0; round < 16; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (char fill = 'b';; fill = fill == 'z' ? 'b' : char(fill + 1)) {
+                int result = 0;
+                ISafeOpenReadWriteFile* file = fArkel->OpenSafeReadWriteFile(fDir.get(), u"song.wav", 0, 0, &result);
+                if (!file)
+                    ::_exit(1);
+                const std::string bytes = Version(fill, kSize);
+                for (size_t at = 0; at < kSize; at += 16 << 10)
+                    file->GetByteWriter()->Write(int64_t(at), 16 << 10, bytes.data() + at);
+                if (file->Commit() != kArkelSuccess)
+                    ::_exit(2);
+                delete file;
+            }
+        }
+        // Short waits stop the first write; long ones land among later commits.
+        const int longest = round % 2 == 0 ? 5000 : 300000;
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(200, longest)(random)));
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself with " << WEXITSTATUS(status);
+        const std::string bytes = Bytes(target);
+        ASSERT_TRUE(IsWholeVersion(bytes, kSize)) << "round " << round << ": " << bytes.size() << " bytes";
+        EXPECT_TRUE(IsWholeVersion(ReadThroughLibrary(target), kSize));
+        seen.insert(bytes[0]);
+    }
+    // The kills did land after some commits, so both sides of a commit were tried.
+    EXPECT_GT(seen.size(), 1u);
 }
 
 // A write that fails part way (here the file size limit, as a full disk would) leaves the old
 // file byte-identical and no temporary file beside it.
-TEST_F(ArkelCrash, FailedWriteLeavesTheOriginalAndNoTemporaryFile) {
-  const fs::path target = fFolder / "take.aif";
-  const std::string original = Version('A', 1000);
-  WriteBytes(target, original);
-  for (const bool commitAfterFailure : {false, true}) {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      ::signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{16 << 10, 16 << 10};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-        ::_exit(10);
-      int result = 0;
-      ISafeOpenReadWriteFile* file = fArkel->OpenSafeReadWriteFile(fDir.get(), u"take.aif", 0, 0, &result);
-      if (!file)
-        ::_exit(11);
-      const std::string bytes = Version('B', 256 << 10);
-      int failures = 0;
-      for (size_t at = 0; at < bytes.size(); at += 32 << 10)
-        failures += file->GetByteWriter()->Write(int64_t(at), 32 << 10, bytes.data() + at) != kArkelSuccess;
-      const int commit = commitAfterFailure ? file->Commit() : kArkelSuccess;
-      delete file;
-      if (commitAfterFailure && commit == kArkelSuccess)
-        ::_exit(12);  // a failed write reported as a saved file
-      ::_exit(failures > 0 || commitAfterFailure ? 0 : 13);
+TEST_F(ArkelCrash, FailedWriteLeavesTheOriginalAndNoTemporaryFile)
+{
+    const fs::path target = fFolder / "take.aif";
+    const std::string original = Version('A', 1000);
+    WriteBytes(target, original);
+    for (const bool commitAfterFailure : {false, true}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{16 << 10, 16 << 10};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                ::_exit(10);
+            int result = 0;
+            ISafeOpenReadWriteFile* file = fArkel->OpenSafeReadWriteFile(fDir.get(), u"take.aif", 0, 0, &result);
+            if (!file)
+                ::_exit(11);
+            const std::string bytes = Version('B', 256 << 10);
+            int failures = 0;
+            for (size_t at = 0; at < bytes.size(); at += 32 << 10)
+                failures += file->GetByteWriter()->Write(int64_t(at), 32 << 10, bytes.data() + at) != kArkelSuccess;
+            const int commit = commitAfterFailure ? file->Commit() : kArkelSuccess;
+            delete file;
+            if (commitAfterFailure && commit == kArkelSuccess)
+                ::_exit(12); // a failed write reported as a saved file
+            ::_exit(failures > 0 || commitAfterFailure ? 0 : 13);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "commit after failure " << commitAfterFailure;
+        EXPECT_EQ(Bytes(target), original);
+        for (const auto& entry : fs::directory_iterator(fFolder))
+            EXPECT_EQ(entry.path(), target) << "left behind";
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "commit after failure " << commitAfterFailure;
-    EXPECT_EQ(Bytes(target), original);
-    for (const auto& entry : fs::directory_iterator(fFolder))
-      EXPECT_EQ(entry.path(), target) << "left behind";
-  }
 }
 
-}  // namespace
-}  // namespace NSArkelTest
+} // namespace
+} // namespace NSArkelTest

@@ -6,132 +6,143 @@
 namespace NSArkelTest {
 namespace {
 
-TEST(ArkelFactory, AnswersOnlyItsOwnInterfaceName) {
-  struct Case {
-    const char* name;
-    int expected;
-  };
-  const Case cases[] = {{nullptr, kArkelInvalidObject}, {"", kArkelBadArgument}, {"IArkelX", kArkelUnsupportedFormat},
-                        {"IArke", kArkelUnsupportedFormat}, {"iarkel", kArkelUnsupportedFormat},
-                        {"IArkel", kArkelSuccess}};
-  for (const Case& c : cases) {
-    int result = 0;
-    Owned<IArkel> arkel(Arkel_Create(c.name, &result));
-    EXPECT_EQ(result, c.expected) << (c.name ? c.name : "(null)");
-    EXPECT_EQ(arkel != nullptr, c.expected == kArkelSuccess);
-    if (arkel) {
-      EXPECT_TRUE(arkel->IsValid());
-      EXPECT_EQ(arkel->GetStatus(), kArkelSuccess);
-      EXPECT_EQ(arkel->ReservedCall(), kArkelLogicError);
-      EXPECT_EQ(arkel->ReservedGetter(), nullptr);
+TEST(ArkelFactory, AnswersOnlyItsOwnInterfaceName)
+{
+    struct Case
+    {
+        const char* name;
+        int expected;
+    };
+    const Case cases[] = {{nullptr, kArkelInvalidObject},       {"", kArkelBadArgument},
+                          {"IArkelX", kArkelUnsupportedFormat}, {"IArke", kArkelUnsupportedFormat},
+                          {"iarkel", kArkelUnsupportedFormat},  {"IArkel", kArkelSuccess}};
+    for (const Case& c : cases) {
+        int result = 0;
+        Owned<IArkel> arkel(Arkel_Create(c.name, &result));
+        EXPECT_EQ(result, c.expected) << (c.name ? c.name : "(null)");
+        EXPECT_EQ(arkel != nullptr, c.expected == kArkelSuccess);
+        if (arkel) {
+            EXPECT_TRUE(arkel->IsValid());
+            EXPECT_EQ(arkel->GetStatus(), kArkelSuccess);
+            EXPECT_EQ(arkel->ReservedCall(), kArkelLogicError);
+            EXPECT_EQ(arkel->ReservedGetter(), nullptr);
+        }
     }
-  }
 }
 
-TEST(ArkelFactory, SecondLibraryObjectOutlivesTheFirst) {
-  int result = 0;
-  Owned<IArkel> first(Arkel_Create("IArkel", &result));
-  Owned<IArkel> second(Arkel_Create("IArkel", &result));
-  ASSERT_TRUE(first && second);
-  Owned<IDirSpec> temp(second->GetTempDirectory(&result));
-  ASSERT_EQ(result, kArkelSuccess);
-  first.reset();
-  // The second object still has its exception storage: failures still come back as codes.
-  Owned<IFileSpec> missing(second->GetChildFile(temp.get(), u"no such file here", &result));
-  EXPECT_EQ(result, kArkelNotFound);
-  Owned<IDirSpec> again(second->GetTempDirectory(&result));
-  EXPECT_EQ(result, kArkelSuccess);
-  int equal = 0;
-  EXPECT_EQ(again->IsEqual(temp.get(), &equal), kArkelSuccess);
-  EXPECT_EQ(equal, 1);
+TEST(ArkelFactory, SecondLibraryObjectOutlivesTheFirst)
+{
+    int result = 0;
+    Owned<IArkel> first(Arkel_Create("IArkel", &result));
+    Owned<IArkel> second(Arkel_Create("IArkel", &result));
+    ASSERT_TRUE(first && second);
+    Owned<IDirSpec> temp(second->GetTempDirectory(&result));
+    ASSERT_EQ(result, kArkelSuccess);
+    first.reset();
+    // The second object still has its exception storage: failures still come back as codes.
+    Owned<IFileSpec> missing(second->GetChildFile(temp.get(), u"no such file here", &result));
+    EXPECT_EQ(result, kArkelNotFound);
+    Owned<IDirSpec> again(second->GetTempDirectory(&result));
+    EXPECT_EQ(result, kArkelSuccess);
+    int equal = 0;
+    EXPECT_EQ(again->IsEqual(temp.get(), &equal), kArkelSuccess);
+    EXPECT_EQ(equal, 1);
 }
 
-TEST(ArkelFactory, SpecsCanBeDeletedAfterTheLibraryObject) {
-  int result = 0;
-  Owned<IArkel> arkel(Arkel_Create("IArkel", &result));
-  Owned<IDirSpec> temp(arkel->GetTempDirectory(&result));
-  ASSERT_EQ(result, kArkelSuccess);
-  Owned<IDirSpec> clone(temp->Clone(&result));
-  ASSERT_EQ(result, kArkelSuccess);
-  arkel.reset();
-  temp.reset();
-  clone.reset();
+TEST(ArkelFactory, SpecsCanBeDeletedAfterTheLibraryObject)
+{
+    int result = 0;
+    Owned<IArkel> arkel(Arkel_Create("IArkel", &result));
+    Owned<IDirSpec> temp(arkel->GetTempDirectory(&result));
+    ASSERT_EQ(result, kArkelSuccess);
+    Owned<IDirSpec> clone(temp->Clone(&result));
+    ASSERT_EQ(result, kArkelSuccess);
+    arkel.reset();
+    temp.reset();
+    clone.reset();
 }
 
-class ArkelArguments : public ArkelFixture {};
+class ArkelArguments : public ArkelFixture
+{};
 
-TEST_F(ArkelArguments, RefusesBadArgumentsWithTheirCodes) {
-  int result = 0;
-  char16_t name[kNameBufferUnits];
-  EXPECT_EQ(fArkel->InterpretURL("FILE:///tmp/x", name, &result), nullptr);
-  EXPECT_EQ(result, kArkelBadArgument);
-  EXPECT_EQ(fArkel->InterpretURL("file://", name, &result), nullptr);
-  EXPECT_EQ(result, kArkelBadArgument);
-  EXPECT_EQ(fArkel->InterpretURL("file:///tmp/x", nullptr, &result), nullptr);
-  EXPECT_EQ(result, kArkelBadArgument);
+TEST_F(ArkelArguments, RefusesBadArgumentsWithTheirCodes)
+{
+    int result = 0;
+    char16_t name[kNameBufferUnits];
+    EXPECT_EQ(fArkel->InterpretURL("FILE:///tmp/x", name, &result), nullptr);
+    EXPECT_EQ(result, kArkelBadArgument);
+    EXPECT_EQ(fArkel->InterpretURL("file://", name, &result), nullptr);
+    EXPECT_EQ(result, kArkelBadArgument);
+    EXPECT_EQ(fArkel->InterpretURL("file:///tmp/x", nullptr, &result), nullptr);
+    EXPECT_EQ(result, kArkelBadArgument);
 
-  std::u16string exact(1023, u'a');
-  std::u16string tooLong(1024, u'a');
-  std::vector<char16_t> buffer(tooLong.begin(), tooLong.end());
-  buffer.push_back(0);
-  EXPECT_EQ(fArkel->MakeValidFileName(buffer.data()), kArkelBadArgument);
-  std::vector<char16_t> fits(exact.begin(), exact.end());
-  fits.push_back(0);
-  EXPECT_EQ(fArkel->MakeValidFileName(fits.data()), kArkelSuccess);
-  EXPECT_EQ(std::u16string(fits.data()).size(), 255u);  // 256 by the name rules, 255 bytes on disk
+    std::u16string exact(1023, u'a');
+    std::u16string tooLong(1024, u'a');
+    std::vector<char16_t> buffer(tooLong.begin(), tooLong.end());
+    buffer.push_back(0);
+    EXPECT_EQ(fArkel->MakeValidFileName(buffer.data()), kArkelBadArgument);
+    std::vector<char16_t> fits(exact.begin(), exact.end());
+    fits.push_back(0);
+    EXPECT_EQ(fArkel->MakeValidFileName(fits.data()), kArkelSuccess);
+    EXPECT_EQ(std::u16string(fits.data()).size(), 255u); // 256 by the name rules, 255 bytes on disk
 
-  int exists = 7;
-  EXPECT_EQ(fArkel->DoesChildFileExist(fDir.get(), u"", &exists), kArkelBadArgument);
-  EXPECT_EQ(exists, 0);
+    int exists = 7;
+    EXPECT_EQ(fArkel->DoesChildFileExist(fDir.get(), u"", &exists), kArkelBadArgument);
+    EXPECT_EQ(exists, 0);
 
-  std::u16string longPath = u"/" + std::u16string(260, u'x');
-  EXPECT_EQ(Win()->CreateDirSpec(longPath.c_str(), &result), nullptr);
-  EXPECT_EQ(result, kArkelBadArgument);
+    std::u16string longPath = u"/" + std::u16string(260, u'x');
+    EXPECT_EQ(Win()->CreateDirSpec(longPath.c_str(), &result), nullptr);
+    EXPECT_EQ(result, kArkelBadArgument);
 
-  TFileInfoUpdate update{2, 0, 0};
-  int created = 0;
-  Owned<IOpenReadWriteFile> open(fArkel->OpenReadWriteFile(fDir.get(), u"f", 0, 0, &created));
-  open.reset();
-  Owned<IFileSpec> file(fArkel->GetChildFile(fDir.get(), u"f", &result));
-  ASSERT_EQ(result, kArkelSuccess);
-  EXPECT_EQ(fArkel->SetFileInfo(file.get(), &update), kArkelBadArgument);
+    TFileInfoUpdate update{2, 0, 0};
+    int created = 0;
+    Owned<IOpenReadWriteFile> open(fArkel->OpenReadWriteFile(fDir.get(), u"f", 0, 0, &created));
+    open.reset();
+    Owned<IFileSpec> file(fArkel->GetChildFile(fDir.get(), u"f", &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    EXPECT_EQ(fArkel->SetFileInfo(file.get(), &update), kArkelBadArgument);
 }
 
-TEST_F(ArkelArguments, NamesAreSplitTypedAndMadeValid) {
-  struct Case {
-    std::u16string text;
-    std::u16string valid;
-  };
-  const Case cases[] = {{u"  my:file?.txt. ", u"my_file_.txt"}, {u"aux.tar.gz", u"aux_.tar.gz"},
-                        {u"...", u""},                          {u"LPT1", u"LPT1_"},
-                        {u"song.wav", u"song.wav"},             {u"a/b\\c", u"a_b_c"}};
-  for (const Case& c : cases) {
-    std::vector<char16_t> buffer(c.text.begin(), c.text.end());
-    buffer.resize(kNameBufferUnits, 0);
-    EXPECT_EQ(fArkel->MakeValidFileName(buffer.data()), kArkelSuccess);
-    EXPECT_EQ(std::u16string(buffer.data()), c.valid);
-  }
-  // Names also fit the file system's 255 bytes of UTF-8.
-  std::u16string wide = std::u16string(300, u'\x65E5') + u".wav";
-  std::vector<char16_t> wideBuffer(wide.begin(), wide.end());
-  wideBuffer.resize(kNameBufferUnits, 0);
-  EXPECT_EQ(fArkel->MakeValidFileName(wideBuffer.data()), kArkelSuccess);
-  EXPECT_EQ(std::u16string(wideBuffer.data()), std::u16string(83, u'\x65E5') + u".wav");  // 249 + 4 bytes
+TEST_F(ArkelArguments, NamesAreSplitTypedAndMadeValid)
+{
+    struct Case
+    {
+        std::u16string text;
+        std::u16string valid;
+    };
+    const Case cases[] = {{u"  my:file?.txt. ", u"my_file_.txt"},
+                          {u"aux.tar.gz", u"aux_.tar.gz"},
+                          {u"...", u""},
+                          {u"LPT1", u"LPT1_"},
+                          {u"song.wav", u"song.wav"},
+                          {u"a/b\\c", u"a_b_c"}};
+    for (const Case& c : cases) {
+        std::vector<char16_t> buffer(c.text.begin(), c.text.end());
+        buffer.resize(kNameBufferUnits, 0);
+        EXPECT_EQ(fArkel->MakeValidFileName(buffer.data()), kArkelSuccess);
+        EXPECT_EQ(std::u16string(buffer.data()), c.valid);
+    }
+    // Names also fit the file system's 255 bytes of UTF-8.
+    std::u16string wide = std::u16string(300, u'\x65E5') + u".wav";
+    std::vector<char16_t> wideBuffer(wide.begin(), wide.end());
+    wideBuffer.resize(kNameBufferUnits, 0);
+    EXPECT_EQ(fArkel->MakeValidFileName(wideBuffer.data()), kArkelSuccess);
+    EXPECT_EQ(std::u16string(wideBuffer.data()), std::u16string(83, u'\x65E5') + u".wav"); // 249 + 4 bytes
 
-  char16_t base[kNameBufferUnits], extension[kNameBufferUnits];
-  EXPECT_EQ(fArkel->SplitFileName(u"archive.tar.gz", base, extension), kArkelSuccess);
-  EXPECT_EQ(std::u16string(base), u"archive.tar");
-  EXPECT_EQ(std::u16string(extension), u".gz");
+    char16_t base[kNameBufferUnits], extension[kNameBufferUnits];
+    EXPECT_EQ(fArkel->SplitFileName(u"archive.tar.gz", base, extension), kArkelSuccess);
+    EXPECT_EQ(std::u16string(base), u"archive.tar");
+    EXPECT_EQ(std::u16string(extension), u".gz");
 
-  TFileType aiff{};
-  std::u16string list = u".aif;.aiff";
-  std::copy(list.begin(), list.end(), aiff.fExtensions);
-  int isOfType = 0;
-  EXPECT_EQ(fArkel->IsFileNameOfType(&aiff, 0, u"Loop.AIFF", &isOfType), kArkelSuccess);
-  EXPECT_EQ(isOfType, 1);
-  EXPECT_EQ(fArkel->IsFileNameOfType(&aiff, 0, u"Loop.aifc", &isOfType), kArkelSuccess);
-  EXPECT_EQ(isOfType, 0);
+    TFileType aiff{};
+    std::u16string list = u".aif;.aiff";
+    std::copy(list.begin(), list.end(), aiff.fExtensions);
+    int isOfType = 0;
+    EXPECT_EQ(fArkel->IsFileNameOfType(&aiff, 0, u"Loop.AIFF", &isOfType), kArkelSuccess);
+    EXPECT_EQ(isOfType, 1);
+    EXPECT_EQ(fArkel->IsFileNameOfType(&aiff, 0, u"Loop.aifc", &isOfType), kArkelSuccess);
+    EXPECT_EQ(isOfType, 0);
 }
 
-}  // namespace
-}  // namespace NSArkelTest
+} // namespace
+} // namespace NSArkelTest

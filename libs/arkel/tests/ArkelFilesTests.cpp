@@ -15,588 +15,618 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kCreator = 0x5461766F;   // 'Tavo'
-constexpr uint32_t kWaveType = 0x57415645;  // 'WAVE'
+constexpr uint32_t kCreator = 0x5461766F;  // 'Tavo'
+constexpr uint32_t kWaveType = 0x57415645; // 'WAVE'
 
-class ArkelFiles : public ArkelFixture {
+class ArkelFiles : public ArkelFixture
+{
 protected:
-  int WriteNew(const char16_t* name, const std::string& bytes) {
-    int result = 0;
-    Owned<IOpenReadWriteFile> file(fArkel->OpenReadWriteFile(fDir.get(), name, kCreator, kWaveType, &result));
-    if (result != kArkelSuccess)
-      return result;
-    return file->GetByteWriter()->Write(0, int64_t(bytes.size()), bytes.data());
-  }
-
-  int SafeWrite(const char16_t* name, const std::string& bytes, bool commit) {
-    int result = 0;
-    Owned<ISafeOpenReadWriteFile> file(fArkel->OpenSafeReadWriteFile(fDir.get(), name, kCreator, kWaveType, &result));
-    if (result != kArkelSuccess)
-      return result;
-    result = file->GetByteWriter()->Write(0, int64_t(bytes.size()), bytes.data());
-    if (result == kArkelSuccess && commit)
-      result = file->Commit();
-    return result;
-  }
-
-  std::set<std::string> Leftovers() {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(fFolder))
-      if (entry.path().filename().string().rfind("TMP", 0) == 0)
-        names.insert(entry.path().filename().string());
-    return names;
-  }
-
-  std::map<std::u16string, TChildInfo> Scan(const IDirSpec* dir) {
-    int result = 0;
-    Owned<IDirScanner> scanner(fArkel->CreateDirScanner(dir, &result));
-    EXPECT_EQ(result, kArkelSuccess);
-    std::map<std::u16string, TChildInfo> entries;
-    while (scanner->IsDone() == 0) {
-      char16_t name[kNameBufferUnits];
-      TChildInfo info{};
-      EXPECT_EQ(scanner->GetCurrent(name, &info), kArkelSuccess);
-      entries[name] = info;
-      EXPECT_EQ(scanner->Next(), kArkelSuccess);
+    int WriteNew(const char16_t* name, const std::string& bytes)
+    {
+        int result = 0;
+        Owned<IOpenReadWriteFile> file(fArkel->OpenReadWriteFile(fDir.get(), name, kCreator, kWaveType, &result));
+        if (result != kArkelSuccess)
+            return result;
+        return file->GetByteWriter()->Write(0, int64_t(bytes.size()), bytes.data());
     }
+
+    int SafeWrite(const char16_t* name, const std::string& bytes, bool commit)
+    {
+        int result = 0;
+        Owned<ISafeOpenReadWriteFile> file(
+            fArkel->OpenSafeReadWriteFile(fDir.get(), name, kCreator, kWaveType, &result));
+        if (result != kArkelSuccess)
+            return result;
+        result = file->GetByteWriter()->Write(0, int64_t(bytes.size()), bytes.data());
+        if (result == kArkelSuccess && commit)
+            result = file->Commit();
+        return result;
+    }
+
+    std::set<std::string> Leftovers()
+    {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(fFolder))
+            if (entry.path().filename().string().rfind("TMP", 0) == 0)
+                names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    std::map<std::u16string, TChildInfo> Scan(const IDirSpec* dir)
+    {
+        int result = 0;
+        Owned<IDirScanner> scanner(fArkel->CreateDirScanner(dir, &result));
+        EXPECT_EQ(result, kArkelSuccess);
+        std::map<std::u16string, TChildInfo> entries;
+        while (scanner->IsDone() == 0) {
+            char16_t name[kNameBufferUnits];
+            TChildInfo info{};
+            EXPECT_EQ(scanner->GetCurrent(name, &info), kArkelSuccess);
+            entries[name] = info;
+            EXPECT_EQ(scanner->Next(), kArkelSuccess);
+        }
+        char16_t name[kNameBufferUnits];
+        TChildInfo info{};
+        EXPECT_EQ(scanner->GetCurrent(name, &info), kArkelOutOfOrder);
+        EXPECT_EQ(scanner->Next(), kArkelOutOfOrder);
+        return entries;
+    }
+};
+
+TEST_F(ArkelFiles, CreatesWritesAndReadsBack)
+{
+    const std::string bytes = "RIFF\x10\0\0\0WAVEdata";
+    ASSERT_EQ(WriteNew(u"loop.wav", bytes), kArkelSuccess);
+    EXPECT_EQ(Bytes(fFolder / "loop.wav"), bytes);
+
+    int result = 0;
+    Owned<IFileSpec> file(fArkel->GetChildFile(fDir.get(), u"loop.wav", &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    Owned<IOpenReadFile> read(fArkel->OpenReadFile(file.get(), &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    uint64_t size = 0;
+    EXPECT_EQ(read->GetSize(&size), kArkelSuccess);
+    EXPECT_EQ(size, bytes.size());
+    std::string back(bytes.size(), '\0');
+    EXPECT_EQ(read->GetByteReader()->Read(0, int64_t(back.size()), back.data()), kArkelSuccess);
+    EXPECT_EQ(back, bytes);
+    char tail[10];
+    EXPECT_EQ(read->GetByteReader()->Read(int64_t(size) - 5, 10, tail), kArkelReadFailure);
+    EXPECT_EQ(read->GetByteReader()->Read(-1, 1, tail), kArkelBadArgument);
+    EXPECT_EQ(read->GetByteReader()->Read(0, 1, nullptr), kArkelBadArgument);
+
+    TFileInfo info{};
+    EXPECT_EQ(fArkel->GetFileInfo(file.get(), &info), kArkelSuccess);
+    EXPECT_EQ(info.fSize, bytes.size());
+    EXPECT_EQ(info.fIsAlias, 0);
+}
+
+TEST_F(ArkelFiles, ReadWriteFileGrowsAndRefusesReadsPastItsEnd)
+{
+    int result = 0;
+    Owned<IOpenReadWriteFile> file(fArkel->OpenReadWriteFile(fDir.get(), u"data.bin", 0, 0, &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    IByteWriter* writer = file->GetByteWriter();
+    IByteReader* reader = file->GetByteReader();
+    EXPECT_EQ(writer->Write(0, 5, "abcde"), kArkelSuccess);
+    EXPECT_EQ(writer->Write(5, 4, "fghi"), kArkelSuccess);
+    uint64_t size = 0;
+    EXPECT_EQ(writer->GetSize(&size), kArkelSuccess);
+    EXPECT_EQ(size, 9u);
+    char buffer[10];
+    EXPECT_EQ(reader->Read(4, 10, buffer), kArkelOutOfRange);
+    EXPECT_EQ(reader->Read(9, 0, buffer), kArkelSuccess);
+    EXPECT_EQ(reader->Read(2, 3, buffer), kArkelSuccess);
+    EXPECT_EQ(std::string(buffer, 3), "cde");
+
+    // The file is held exclusively while it is open, and opening again must not empty it.
+    Owned<IOpenReadWriteFile> second(fArkel->OpenReadWriteFile(fDir.get(), u"data.bin", 0, 0, &result));
+    EXPECT_EQ(result, kArkelLocked);
+    EXPECT_EQ(fs::file_size(fFolder / "data.bin"), 9u);
+
+    file.reset();
+    Owned<IOpenReadWriteFile> again(fArkel->OpenReadWriteFile(fDir.get(), u"data.bin", 0, 0, &result));
+    EXPECT_EQ(result, kArkelSuccess);
+    EXPECT_EQ(fs::file_size(fFolder / "data.bin"), 0u);
+}
+
+TEST_F(ArkelFiles, SafeReplacementTouchesTheTargetOnlyAtCommit)
+{
+    WriteBytes(fFolder / "song.aif", "old contents");
+    fs::permissions(fFolder / "song.aif", fs::perms(0640));
+    int result = 0;
+    {
+        Owned<ISafeOpenReadWriteFile> file(fArkel->OpenSafeReadWriteFile(fDir.get(), u"song.aif", 0, 0, &result));
+        ASSERT_EQ(result, kArkelSuccess);
+        EXPECT_EQ(file->GetByteWriter()->Write(0, 3, "new"), kArkelSuccess);
+        EXPECT_EQ(Bytes(fFolder / "song.aif"), "old contents");
+        EXPECT_EQ(Leftovers().size(), 1u); // the data goes to a file beside the target
+        char back[3];
+        EXPECT_EQ(file->GetByteReader()->Read(0, 3, back), kArkelSuccess);
+    }
+    EXPECT_EQ(Bytes(fFolder / "song.aif"), "old contents");
+    EXPECT_TRUE(Leftovers().empty());
+
+    ASSERT_EQ(SafeWrite(u"song.aif", "new", true), kArkelSuccess);
+    EXPECT_EQ(Bytes(fFolder / "song.aif"), "new");
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_EQ(fs::status(fFolder / "song.aif").permissions() & fs::perms::all, fs::perms(0640));
+
+    // A new name is created at once and goes again without Commit.
+    {
+        Owned<ISafeOpenReadWriteFile> file(fArkel->OpenSafeReadWriteFile(fDir.get(), u"fresh.aif", 0, 0, &result));
+        ASSERT_EQ(result, kArkelSuccess);
+        EXPECT_TRUE(fs::exists(fFolder / "fresh.aif"));
+    }
+    EXPECT_FALSE(fs::exists(fFolder / "fresh.aif"));
+    ASSERT_EQ(SafeWrite(u"fresh.aif", "bytes", true), kArkelSuccess);
+    EXPECT_EQ(Bytes(fFolder / "fresh.aif"), "bytes");
+}
+
+TEST_F(ArkelFiles, SafeReplacementThroughALinkReplacesTheLinkedFile)
+{
+    fs::create_directories(fFolder / "real");
+    WriteBytes(fFolder / "real" / "take.wav", "old");
+    fs::create_symlink(fFolder / "real" / "take.wav", fFolder / "link.wav");
+    ASSERT_EQ(SafeWrite(u"link.wav", "new", true), kArkelSuccess);
+    EXPECT_TRUE(fs::is_symlink(fFolder / "link.wav"));
+    EXPECT_EQ(Bytes(fFolder / "real" / "take.wav"), "new");
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_EQ(std::distance(fs::directory_iterator(fFolder / "real"), fs::directory_iterator()), 1);
+}
+
+TEST_F(ArkelFiles, SafeFileRefusesUseAfterCommit)
+{
+    int result = 0;
+    Owned<ISafeOpenReadWriteFile> file(fArkel->OpenSafeReadWriteFile(fDir.get(), u"x.bin", 0, 0, &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    EXPECT_EQ(file->Commit(), kArkelSuccess);
+    EXPECT_EQ(file->GetByteWriter()->Write(0, 1, "a"), kArkelOutOfOrder);
+    EXPECT_EQ(file->Commit(), kArkelOutOfOrder);
+    EXPECT_TRUE(file->IsValid());
+}
+
+TEST_F(ArkelFiles, ReadOnlyTargetIsLockedAndLeavesNoTemporaryFile)
+{
+    WriteBytes(fFolder / "ro.wav", "keep");
+    fs::permissions(fFolder / "ro.wav", fs::perms(0444));
+    EXPECT_EQ(SafeWrite(u"ro.wav", "lost", true), kArkelLocked);
+    EXPECT_EQ(Bytes(fFolder / "ro.wav"), "keep");
+    EXPECT_TRUE(Leftovers().empty());
+    int result = 0;
+    Owned<IFileSpec> file(fArkel->GetChildFile(fDir.get(), u"ro.wav", &result));
+    TFileInfo info{};
+    EXPECT_EQ(fArkel->GetFileInfo(file.get(), &info), kArkelSuccess);
+    EXPECT_EQ(info.fReadOnly, 1);
+}
+
+TEST_F(ArkelFiles, ScansOneLevelWithKindsAndSizes)
+{
+    WriteBytes(fFolder / "a.wav", "12345");
+    WriteBytes(fFolder / ".hidden", "");
+    fs::create_directories(fFolder / "sub" / "deeper");
+    WriteBytes(fFolder / "sub" / "inner.wav", "x");
+    const auto entries = Scan(fDir.get());
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries.at(u"a.wav").fKind, kChildKindFile);
+    EXPECT_EQ(entries.at(u"a.wav").fFileInfo.fSize, 5u);
+    EXPECT_EQ(entries.at(u".hidden").fFileInfo.fHidden, 1);
+    EXPECT_EQ(entries.at(u"sub").fKind, kChildKindDirectory);
+
+    int result = 0;
+    Owned<IDirSpec> empty(fArkel->CreateChildDirectory(fDir.get(), u"empty", &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    Owned<IDirScanner> scanner(fArkel->CreateDirScanner(empty.get(), &result));
+    EXPECT_EQ(scanner->IsDone(), 1);
     char16_t name[kNameBufferUnits];
     TChildInfo info{};
     EXPECT_EQ(scanner->GetCurrent(name, &info), kArkelOutOfOrder);
-    EXPECT_EQ(scanner->Next(), kArkelOutOfOrder);
-    return entries;
-  }
-};
 
-TEST_F(ArkelFiles, CreatesWritesAndReadsBack) {
-  const std::string bytes = "RIFF\x10\0\0\0WAVEdata";
-  ASSERT_EQ(WriteNew(u"loop.wav", bytes), kArkelSuccess);
-  EXPECT_EQ(Bytes(fFolder / "loop.wav"), bytes);
-
-  int result = 0;
-  Owned<IFileSpec> file(fArkel->GetChildFile(fDir.get(), u"loop.wav", &result));
-  ASSERT_EQ(result, kArkelSuccess);
-  Owned<IOpenReadFile> read(fArkel->OpenReadFile(file.get(), &result));
-  ASSERT_EQ(result, kArkelSuccess);
-  uint64_t size = 0;
-  EXPECT_EQ(read->GetSize(&size), kArkelSuccess);
-  EXPECT_EQ(size, bytes.size());
-  std::string back(bytes.size(), '\0');
-  EXPECT_EQ(read->GetByteReader()->Read(0, int64_t(back.size()), back.data()), kArkelSuccess);
-  EXPECT_EQ(back, bytes);
-  char tail[10];
-  EXPECT_EQ(read->GetByteReader()->Read(int64_t(size) - 5, 10, tail), kArkelReadFailure);
-  EXPECT_EQ(read->GetByteReader()->Read(-1, 1, tail), kArkelBadArgument);
-  EXPECT_EQ(read->GetByteReader()->Read(0, 1, nullptr), kArkelBadArgument);
-
-  TFileInfo info{};
-  EXPECT_EQ(fArkel->GetFileInfo(file.get(), &info), kArkelSuccess);
-  EXPECT_EQ(info.fSize, bytes.size());
-  EXPECT_EQ(info.fIsAlias, 0);
+    TChildInfo child{};
+    EXPECT_EQ(fArkel->GetChildInfo(fDir.get(), u"sub", &child), kArkelSuccess);
+    EXPECT_EQ(child.fKind, kChildKindDirectory);
+    EXPECT_EQ(fArkel->GetChildInfo(fDir.get(), u"a.wav", &child), kArkelSuccess);
+    EXPECT_EQ(child.fKind, kChildKindFile);
+    EXPECT_EQ(fArkel->GetChildInfo(fDir.get(), u"missing", &child), kArkelNotFound);
+    EXPECT_EQ(fArkel->GetChildInfo(fDir.get(), u"..", &child), kArkelNotFound);
 }
 
-TEST_F(ArkelFiles, ReadWriteFileGrowsAndRefusesReadsPastItsEnd) {
-  int result = 0;
-  Owned<IOpenReadWriteFile> file(fArkel->OpenReadWriteFile(fDir.get(), u"data.bin", 0, 0, &result));
-  ASSERT_EQ(result, kArkelSuccess);
-  IByteWriter* writer = file->GetByteWriter();
-  IByteReader* reader = file->GetByteReader();
-  EXPECT_EQ(writer->Write(0, 5, "abcde"), kArkelSuccess);
-  EXPECT_EQ(writer->Write(5, 4, "fghi"), kArkelSuccess);
-  uint64_t size = 0;
-  EXPECT_EQ(writer->GetSize(&size), kArkelSuccess);
-  EXPECT_EQ(size, 9u);
-  char buffer[10];
-  EXPECT_EQ(reader->Read(4, 10, buffer), kArkelOutOfRange);
-  EXPECT_EQ(reader->Read(9, 0, buffer), kArkelSuccess);
-  EXPECT_EQ(reader->Read(2, 3, buffer), kArkelSuccess);
-  EXPECT_EQ(std::string(buffer, 3), "cde");
+TEST_F(ArkelFiles, ExchangesRenamesAndDeletes)
+{
+    WriteBytes(fFolder / "one", "first");
+    WriteBytes(fFolder / "two", "second");
+    Owned<IFileSpec> one = MakeFile(fFolder / "one");
+    Owned<IFileSpec> two = MakeFile(fFolder / "two");
+    EXPECT_EQ(fArkel->ExchangeFiles(one.get(), two.get()), kArkelSuccess);
+    EXPECT_EQ(Bytes(fFolder / "one"), "second");
+    EXPECT_EQ(Bytes(fFolder / "two"), "first");
+    EXPECT_TRUE(Leftovers().empty());
 
-  // The file is held exclusively while it is open, and opening again must not empty it.
-  Owned<IOpenReadWriteFile> second(fArkel->OpenReadWriteFile(fDir.get(), u"data.bin", 0, 0, &result));
-  EXPECT_EQ(result, kArkelLocked);
-  EXPECT_EQ(fs::file_size(fFolder / "data.bin"), 9u);
+    EXPECT_EQ(fArkel->DeleteFile(one.get()), kArkelSuccess);
+    EXPECT_FALSE(fs::exists(fFolder / "one"));
+    EXPECT_EQ(fArkel->DeleteFile(one.get()), kArkelNotFound);
+    int result = 0;
+    Owned<IFileSpec> gone(fArkel->GetChildFile(fDir.get(), u"one", &result));
+    EXPECT_EQ(result, kArkelNotFound);
+    EXPECT_EQ(gone, nullptr);
 
-  file.reset();
-  Owned<IOpenReadWriteFile> again(fArkel->OpenReadWriteFile(fDir.get(), u"data.bin", 0, 0, &result));
-  EXPECT_EQ(result, kArkelSuccess);
-  EXPECT_EQ(fs::file_size(fFolder / "data.bin"), 0u);
-}
-
-TEST_F(ArkelFiles, SafeReplacementTouchesTheTargetOnlyAtCommit) {
-  WriteBytes(fFolder / "song.aif", "old contents");
-  fs::permissions(fFolder / "song.aif", fs::perms(0640));
-  int result = 0;
-  {
-    Owned<ISafeOpenReadWriteFile> file(fArkel->OpenSafeReadWriteFile(fDir.get(), u"song.aif", 0, 0, &result));
+    Owned<IDirSpec> sub(fArkel->CreateChildDirectory(fDir.get(), u"sub", &result));
     ASSERT_EQ(result, kArkelSuccess);
-    EXPECT_EQ(file->GetByteWriter()->Write(0, 3, "new"), kArkelSuccess);
-    EXPECT_EQ(Bytes(fFolder / "song.aif"), "old contents");
-    EXPECT_EQ(Leftovers().size(), 1u);  // the data goes to a file beside the target
-    char back[3];
-    EXPECT_EQ(file->GetByteReader()->Read(0, 3, back), kArkelSuccess);
-  }
-  EXPECT_EQ(Bytes(fFolder / "song.aif"), "old contents");
-  EXPECT_TRUE(Leftovers().empty());
+    Owned<IDirSpec> duplicate(fArkel->CreateChildDirectory(fDir.get(), u"sub", &result));
+    EXPECT_EQ(result, kArkelCannotCreate);
+    Owned<IDirSpec> parent(fArkel->GetParentDirectory(sub.get(), &result));
+    int equal = 0;
+    EXPECT_EQ(parent->IsEqual(fDir.get(), &equal), kArkelSuccess);
+    EXPECT_EQ(equal, 1);
+    EXPECT_EQ(fArkel->DeleteDirectory(sub.get()), kArkelSuccess);
+    EXPECT_FALSE(fs::exists(fFolder / "sub"));
+}
 
-  ASSERT_EQ(SafeWrite(u"song.aif", "new", true), kArkelSuccess);
-  EXPECT_EQ(Bytes(fFolder / "song.aif"), "new");
-  EXPECT_TRUE(Leftovers().empty());
-  EXPECT_EQ(fs::status(fFolder / "song.aif").permissions() & fs::perms::all, fs::perms(0640));
-
-  // A new name is created at once and goes again without Commit.
-  {
-    Owned<ISafeOpenReadWriteFile> file(fArkel->OpenSafeReadWriteFile(fDir.get(), u"fresh.aif", 0, 0, &result));
+TEST_F(ArkelFiles, MissingThingsAnswerNotFound)
+{
+    int result = 0;
+    Owned<IFileSpec> file = MakeFile(fFolder / "nothing.wav", kArkelNotFound);
+    EXPECT_EQ(file, nullptr);
+    Owned<IDirSpec> dir(Win()->CreateDirSpec(U16((fFolder / "nowhere").string()).c_str(), &result));
+    EXPECT_EQ(result, kArkelNotFound);
+    Owned<IDirSpec> child(fArkel->GetChildDirectory(fDir.get(), u"nowhere", &result));
+    EXPECT_EQ(result, kArkelNotFound);
+    Owned<IDirSpec> root(Win()->CreateDirSpec(u"/", &result));
     ASSERT_EQ(result, kArkelSuccess);
-    EXPECT_TRUE(fs::exists(fFolder / "fresh.aif"));
-  }
-  EXPECT_FALSE(fs::exists(fFolder / "fresh.aif"));
-  ASSERT_EQ(SafeWrite(u"fresh.aif", "bytes", true), kArkelSuccess);
-  EXPECT_EQ(Bytes(fFolder / "fresh.aif"), "bytes");
+    Owned<IDirSpec> above(fArkel->GetParentDirectory(root.get(), &result));
+    EXPECT_EQ(result, kArkelNotFound);
+    EXPECT_EQ(above, nullptr);
+    Owned<IDirSpec> same(fArkel->GetChildDirectory(root.get(), u".", &result));
+    EXPECT_EQ(result, kArkelSuccess);
+    Owned<IDirSpec> dotdot(fArkel->GetChildDirectory(root.get(), u"..", &result));
+    EXPECT_EQ(result, kArkelNotFound);
+    // A file that vanishes under its spec fails on use.
+    WriteBytes(fFolder / "brief", "x");
+    Owned<IFileSpec> brief = MakeFile(fFolder / "brief");
+    fs::remove(fFolder / "brief");
+    Owned<IOpenReadFile> open(fArkel->OpenReadFile(brief.get(), &result));
+    EXPECT_EQ(result, kArkelNotFound);
+    TFileInfo info{};
+    EXPECT_EQ(fArkel->GetFileInfo(brief.get(), &info), kArkelNotFound);
 }
 
-TEST_F(ArkelFiles, SafeReplacementThroughALinkReplacesTheLinkedFile) {
-  fs::create_directories(fFolder / "real");
-  WriteBytes(fFolder / "real" / "take.wav", "old");
-  fs::create_symlink(fFolder / "real" / "take.wav", fFolder / "link.wav");
-  ASSERT_EQ(SafeWrite(u"link.wav", "new", true), kArkelSuccess);
-  EXPECT_TRUE(fs::is_symlink(fFolder / "link.wav"));
-  EXPECT_EQ(Bytes(fFolder / "real" / "take.wav"), "new");
-  EXPECT_TRUE(Leftovers().empty());
-  EXPECT_EQ(std::distance(fs::directory_iterator(fFolder / "real"), fs::directory_iterator()), 1);
+TEST_F(ArkelFiles, FreeSpaceMatchesStatvfs)
+{
+    int result = 0;
+    Owned<IVolumeSpec> volume(fArkel->GetSystemVolume(&result));
+    ASSERT_EQ(result, kArkelSuccess);
+    TVolumeInfo info{};
+    ASSERT_EQ(fArkel->GetVolumeInfo(volume.get(), &info), kArkelSuccess);
+    struct statvfs vfs
+    {};
+    ASSERT_EQ(::statvfs("/", &vfs), 0);
+    const uint64_t total = (uint64_t(vfs.f_blocks) * vfs.f_frsize) >> 16;
+    const uint64_t free = (uint64_t(vfs.f_bfree) * vfs.f_frsize) >> 16;
+    EXPECT_EQ(info.fTotalSize, total);
+    // Other processes write meanwhile: allow 64 MiB, far less than the blocks kept for the superuser.
+    EXPECT_NEAR(double(info.fFreeSize), double(free), 1024.0);
+
+    int kind = 0;
+    EXPECT_EQ(fArkel->GetVolumeKind(volume.get(), &kind), kArkelSuccess);
+    EXPECT_GE(kind, kVolumeKindFloppy);
+    EXPECT_LE(kind, kVolumeKindOther);
+
+    Owned<IVolumes> volumes(fArkel->GetVolumes(&result));
+    ASSERT_EQ(result, kArkelSuccess);
+    ASSERT_GE(volumes->GetCount(), 1u);
+    int equal = 0;
+    EXPECT_EQ(volumes->GetVolume(0)->IsEqual(volume.get(), &equal), kArkelSuccess);
+    EXPECT_EQ(equal, 1);
+    Owned<IVolumeSpec> clone(volumes->GetVolume(0)->Clone(&result));
+    volumes.reset();
+    Owned<IDirSpec> root(fArkel->GetRootDirectory(clone.get(), &result));
+    EXPECT_EQ(result, kArkelSuccess);
+    EXPECT_EQ(PathOf(root.get()), u"/");
+    Owned<IVolumeSpec> back(fArkel->GetVolumeOfRootDirectory(root.get(), &result));
+    EXPECT_EQ(result, kArkelSuccess);
+    Owned<IVolumeSpec> none(fArkel->GetVolumeOfRootDirectory(fDir.get(), &result));
+    EXPECT_EQ(result, kArkelBadArgument);
+    Owned<IVolumeSpec> notMounted(Win()->CreateVolumeSpec(U16(fFolder.string()).c_str(), &result));
+    EXPECT_EQ(result, kArkelNotFound);
 }
 
-TEST_F(ArkelFiles, SafeFileRefusesUseAfterCommit) {
-  int result = 0;
-  Owned<ISafeOpenReadWriteFile> file(fArkel->OpenSafeReadWriteFile(fDir.get(), u"x.bin", 0, 0, &result));
-  ASSERT_EQ(result, kArkelSuccess);
-  EXPECT_EQ(file->Commit(), kArkelSuccess);
-  EXPECT_EQ(file->GetByteWriter()->Write(0, 1, "a"), kArkelOutOfOrder);
-  EXPECT_EQ(file->Commit(), kArkelOutOfOrder);
-  EXPECT_TRUE(file->IsValid());
+TEST_F(ArkelFiles, NonASCIINamesRoundTrip)
+{
+    const std::string utf8 = "Gr\xC3\xBC\xC3\x9F"
+                             "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB5.wav";
+    const std::u16string name = U16(utf8);
+    ASSERT_EQ(SafeWrite(name.c_str(), "tune", true), kArkelSuccess);
+    EXPECT_EQ(Bytes(fFolder / utf8), "tune"); // UTF-8 on disk
+
+    const auto entries = Scan(fDir.get());
+    ASSERT_EQ(entries.count(name), 1u);
+    int result = 0;
+    Owned<IFileSpec> file(fArkel->GetChildFile(fDir.get(), name.c_str(), &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    char16_t leaf[kNameBufferUnits];
+    EXPECT_EQ(file->GetName(leaf), kArkelSuccess);
+    EXPECT_EQ(std::u16string(leaf), name);
+    EXPECT_EQ(file->GetName(nullptr), kArkelBadArgument);
+    int unset = 7;
+    EXPECT_EQ(file->IsEqual(nullptr, &unset), kArkelInvalidObject);
+    EXPECT_EQ(fDir->IsEqual(nullptr, &unset), kArkelBadArgument);
+    EXPECT_EQ(unset, 7);
+
+    char url[kURLBufferBytes];
+    ASSERT_EQ(fArkel->GetFileURL(file.get(), url), kArkelSuccess);
+    EXPECT_EQ(std::string(url), "file://" + (fFolder / utf8).string());
+    Owned<IDirSpec> dir(fArkel->InterpretURL(url, leaf, &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    EXPECT_EQ(std::u16string(leaf), name);
+    int equal = 0;
+    EXPECT_EQ(dir->IsEqual(fDir.get(), &equal), kArkelSuccess);
+    EXPECT_EQ(equal, 1);
+
+    // Existing names are not held to the rules for new names.
+    WriteBytes(fFolder / "con", "device-like");
+    WriteBytes(fFolder / "a:b*c", "colon");
+    EXPECT_NE(MakeFile(fFolder / "con"), nullptr);
+    EXPECT_NE(MakeFile(fFolder / "a:b*c"), nullptr);
+    EXPECT_EQ(SafeWrite(u"a:b*c", "replaced", true), kArkelSuccess);
+    EXPECT_EQ(Bytes(fFolder / "a:b*c"), "replaced");
+    // New names are.
+    EXPECT_EQ(SafeWrite(u"new:name", "x", true), kArkelCannotCreate);
+    EXPECT_EQ(SafeWrite(u"../escape", "x", true), kArkelCannotCreate);
+    EXPECT_FALSE(fs::exists(fFolder.parent_path() / "escape"));
 }
 
-TEST_F(ArkelFiles, ReadOnlyTargetIsLockedAndLeavesNoTemporaryFile) {
-  WriteBytes(fFolder / "ro.wav", "keep");
-  fs::permissions(fFolder / "ro.wav", fs::perms(0444));
-  EXPECT_EQ(SafeWrite(u"ro.wav", "lost", true), kArkelLocked);
-  EXPECT_EQ(Bytes(fFolder / "ro.wav"), "keep");
-  EXPECT_TRUE(Leftovers().empty());
-  int result = 0;
-  Owned<IFileSpec> file(fArkel->GetChildFile(fDir.get(), u"ro.wav", &result));
-  TFileInfo info{};
-  EXPECT_EQ(fArkel->GetFileInfo(file.get(), &info), kArkelSuccess);
-  EXPECT_EQ(info.fReadOnly, 1);
+TEST_F(ArkelFiles, AliasesResolveToTheirTarget)
+{
+    WriteBytes(fFolder / "target.wav", "t");
+    Owned<IFileSpec> target = MakeFile(fFolder / "target.wav");
+    int result = 0;
+    Owned<IFileSpec> alias(Win()->CreateAlias(target.get(), fDir.get(), u"Song", &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    EXPECT_EQ(PathOf(alias.get()), U16((fFolder / "Song.lnk").string()));
+    TFileInfo info{};
+    EXPECT_EQ(fArkel->GetFileInfo(alias.get(), &info), kArkelSuccess);
+    EXPECT_EQ(info.fIsAlias, 1);
+
+    IVolumeSpec* volume = nullptr;
+    IDirSpec* dir = nullptr;
+    IFileSpec* file = nullptr;
+    ASSERT_EQ(fArkel->ResolvePossibleAlias(alias.get(), &volume, &dir, &file), kArkelSuccess);
+    Owned<IFileSpec> resolved(file);
+    EXPECT_EQ(volume, nullptr);
+    EXPECT_EQ(dir, nullptr);
+    int equal = 0;
+    ASSERT_NE(resolved, nullptr);
+    EXPECT_EQ(resolved->IsEqual(target.get(), &equal), kArkelSuccess);
+    EXPECT_EQ(equal, 1);
+
+    EXPECT_EQ(fArkel->ResolvePossibleAlias(target.get(), &volume, &dir, &file), kArkelNotAnAlias);
+    EXPECT_TRUE(!volume && !dir && !file);
+    fs::remove(fFolder / "target.wav");
+    EXPECT_EQ(fArkel->ResolvePossibleAlias(alias.get(), &volume, &dir, &file), kArkelCannotResolve);
+    WriteBytes(fFolder / "garbage.lnk", std::string(100000, 'x'));
+    Owned<IFileSpec> garbage = MakeFile(fFolder / "garbage.lnk");
+    EXPECT_EQ(fArkel->ResolvePossibleAlias(garbage.get(), &volume, &dir, &file), kArkelNotFound);
 }
 
-TEST_F(ArkelFiles, ScansOneLevelWithKindsAndSizes) {
-  WriteBytes(fFolder / "a.wav", "12345");
-  WriteBytes(fFolder / ".hidden", "");
-  fs::create_directories(fFolder / "sub" / "deeper");
-  WriteBytes(fFolder / "sub" / "inner.wav", "x");
-  const auto entries = Scan(fDir.get());
-  ASSERT_EQ(entries.size(), 3u);
-  EXPECT_EQ(entries.at(u"a.wav").fKind, kChildKindFile);
-  EXPECT_EQ(entries.at(u"a.wav").fFileInfo.fSize, 5u);
-  EXPECT_EQ(entries.at(u".hidden").fFileInfo.fHidden, 1);
-  EXPECT_EQ(entries.at(u"sub").fKind, kChildKindDirectory);
+TEST_F(ArkelFiles, UniqueTempFilesAndDirectories)
+{
+    int result = 0;
+    IFileSpec* raw = nullptr;
+    Owned<IOpenReadWriteFile> open(fArkel->CreateUniqueTempFile(fDir.get(), 0, 0, u".wav", &raw, &result));
+    Owned<IFileSpec> spec(raw);
+    ASSERT_EQ(result, kArkelSuccess);
+    ASSERT_NE(spec, nullptr);
+    char16_t name[kNameBufferUnits];
+    EXPECT_EQ(spec->GetName(name), kArkelSuccess);
+    const std::u16string text = name;
+    EXPECT_EQ(text.rfind(u"TMP", 0), 0u);
+    EXPECT_EQ(text.substr(text.size() - 4), u".wav");
+    EXPECT_EQ(Leftovers().size(), 1u);
+    EXPECT_EQ(open->GetByteWriter()->Write(0, 2, "ok"), kArkelSuccess);
 
-  int result = 0;
-  Owned<IDirSpec> empty(fArkel->CreateChildDirectory(fDir.get(), u"empty", &result));
-  ASSERT_EQ(result, kArkelSuccess);
-  Owned<IDirScanner> scanner(fArkel->CreateDirScanner(empty.get(), &result));
-  EXPECT_EQ(scanner->IsDone(), 1);
-  char16_t name[kNameBufferUnits];
-  TChildInfo info{};
-  EXPECT_EQ(scanner->GetCurrent(name, &info), kArkelOutOfOrder);
+    Owned<IDirSpec> unique(fArkel->CreateUniqueDirectory(fDir.get(), &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    Owned<IDirSpec> other(fArkel->CreateUniqueDirectory(fDir.get(), &result));
+    int equal = 1;
+    EXPECT_EQ(unique->IsEqual(other.get(), &equal), kArkelSuccess);
+    EXPECT_EQ(equal, 0);
 
-  TChildInfo child{};
-  EXPECT_EQ(fArkel->GetChildInfo(fDir.get(), u"sub", &child), kArkelSuccess);
-  EXPECT_EQ(child.fKind, kChildKindDirectory);
-  EXPECT_EQ(fArkel->GetChildInfo(fDir.get(), u"a.wav", &child), kArkelSuccess);
-  EXPECT_EQ(child.fKind, kChildKindFile);
-  EXPECT_EQ(fArkel->GetChildInfo(fDir.get(), u"missing", &child), kArkelNotFound);
-  EXPECT_EQ(fArkel->GetChildInfo(fDir.get(), u"..", &child), kArkelNotFound);
+    Owned<IOpenReadWriteFile> bad(fArkel->CreateUniqueTempFile(fDir.get(), 0, 0, u"/../x", &raw, &result));
+    EXPECT_EQ(result, kArkelBadArgument);
 }
 
-TEST_F(ArkelFiles, ExchangesRenamesAndDeletes) {
-  WriteBytes(fFolder / "one", "first");
-  WriteBytes(fFolder / "two", "second");
-  Owned<IFileSpec> one = MakeFile(fFolder / "one");
-  Owned<IFileSpec> two = MakeFile(fFolder / "two");
-  EXPECT_EQ(fArkel->ExchangeFiles(one.get(), two.get()), kArkelSuccess);
-  EXPECT_EQ(Bytes(fFolder / "one"), "second");
-  EXPECT_EQ(Bytes(fFolder / "two"), "first");
-  EXPECT_TRUE(Leftovers().empty());
+TEST_F(ArkelFiles, SpecialFoldersFollowTheXDGFolders)
+{
+    int result = 0;
+    Owned<IDirSpec> temp(fArkel->GetTempDirectory(&result));
+    ASSERT_EQ(result, kArkelSuccess);
+    if (const char* tmpdir = std::getenv("TMPDIR")) {
+        EXPECT_EQ(PathOf(temp.get()), U16(fs::path(tmpdir).string() + (std::string(tmpdir).back() == '/' ? "" : "/")));
+    }
 
-  EXPECT_EQ(fArkel->DeleteFile(one.get()), kArkelSuccess);
-  EXPECT_FALSE(fs::exists(fFolder / "one"));
-  EXPECT_EQ(fArkel->DeleteFile(one.get()), kArkelNotFound);
-  int result = 0;
-  Owned<IFileSpec> gone(fArkel->GetChildFile(fDir.get(), u"one", &result));
-  EXPECT_EQ(result, kArkelNotFound);
-  EXPECT_EQ(gone, nullptr);
+    const fs::path config = fFolder / "config";
+    fs::create_directories(fFolder / "My Docs");
+    fs::create_directories(config);
+    WriteBytes(config / "user-dirs.dirs", "# comment\nXDG_DOCUMENTS_DIR=\"" + (fFolder / "My Docs").string() + "\"\n");
+    const std::string savedConfig = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    Owned<IDirSpec> documents(fArkel->GetDocumentsDirectory(&result));
+    EXPECT_EQ(result, kArkelSuccess);
+    EXPECT_EQ(PathOf(documents.get()), U16((fFolder / "My Docs").string() + "/"));
 
-  Owned<IDirSpec> sub(fArkel->CreateChildDirectory(fDir.get(), u"sub", &result));
-  ASSERT_EQ(result, kArkelSuccess);
-  Owned<IDirSpec> duplicate(fArkel->CreateChildDirectory(fDir.get(), u"sub", &result));
-  EXPECT_EQ(result, kArkelCannotCreate);
-  Owned<IDirSpec> parent(fArkel->GetParentDirectory(sub.get(), &result));
-  int equal = 0;
-  EXPECT_EQ(parent->IsEqual(fDir.get(), &equal), kArkelSuccess);
-  EXPECT_EQ(equal, 1);
-  EXPECT_EQ(fArkel->DeleteDirectory(sub.get()), kArkelSuccess);
-  EXPECT_FALSE(fs::exists(fFolder / "sub"));
-}
+    Owned<IDirSpec> data(fArkel->GetUserDataDirectory(u"Maker", u"Tavorin", &result));
+    EXPECT_EQ(result, kArkelSuccess);
+    EXPECT_TRUE(fs::is_directory(config / "Maker" / "Tavorin"));
+    Owned<IDirSpec> again(fArkel->GetUserDataDirectory(u"Maker", u"Tavorin", &result));
+    EXPECT_EQ(result, kArkelSuccess);
+    Owned<IDirSpec> escape(fArkel->GetUserDataDirectory(u"..", u"x", &result));
+    EXPECT_EQ(result, kArkelBadArgument);
+    ::setenv("XDG_CONFIG_DIRS", (fFolder.string() + ":/etc/xdg").c_str(), 1);
+    Owned<IDirSpec> common(fArkel->GetCommonDataDirectory(u"Maker", u"Tavorin", &result));
+    EXPECT_EQ(result, kArkelSuccess);
+    EXPECT_TRUE(fs::is_directory(fFolder / "Maker" / "Tavorin"));
+    ::unsetenv("XDG_CONFIG_DIRS");
+    if (savedConfig.empty())
+        ::unsetenv("XDG_CONFIG_HOME");
+    else
+        ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
 
-TEST_F(ArkelFiles, MissingThingsAnswerNotFound) {
-  int result = 0;
-  Owned<IFileSpec> file = MakeFile(fFolder / "nothing.wav", kArkelNotFound);
-  EXPECT_EQ(file, nullptr);
-  Owned<IDirSpec> dir(Win()->CreateDirSpec(U16((fFolder / "nowhere").string()).c_str(), &result));
-  EXPECT_EQ(result, kArkelNotFound);
-  Owned<IDirSpec> child(fArkel->GetChildDirectory(fDir.get(), u"nowhere", &result));
-  EXPECT_EQ(result, kArkelNotFound);
-  Owned<IDirSpec> root(Win()->CreateDirSpec(u"/", &result));
-  ASSERT_EQ(result, kArkelSuccess);
-  Owned<IDirSpec> above(fArkel->GetParentDirectory(root.get(), &result));
-  EXPECT_EQ(result, kArkelNotFound);
-  EXPECT_EQ(above, nullptr);
-  Owned<IDirSpec> same(fArkel->GetChildDirectory(root.get(), u".", &result));
-  EXPECT_EQ(result, kArkelSuccess);
-  Owned<IDirSpec> dotdot(fArkel->GetChildDirectory(root.get(), u"..", &result));
-  EXPECT_EQ(result, kArkelNotFound);
-  // A file that vanishes under its spec fails on use.
-  WriteBytes(fFolder / "brief", "x");
-  Owned<IFileSpec> brief = MakeFile(fFolder / "brief");
-  fs::remove(fFolder / "brief");
-  Owned<IOpenReadFile> open(fArkel->OpenReadFile(brief.get(), &result));
-  EXPECT_EQ(result, kArkelNotFound);
-  TFileInfo info{};
-  EXPECT_EQ(fArkel->GetFileInfo(brief.get(), &info), kArkelNotFound);
-}
-
-TEST_F(ArkelFiles, FreeSpaceMatchesStatvfs) {
-  int result = 0;
-  Owned<IVolumeSpec> volume(fArkel->GetSystemVolume(&result));
-  ASSERT_EQ(result, kArkelSuccess);
-  TVolumeInfo info{};
-  ASSERT_EQ(fArkel->GetVolumeInfo(volume.get(), &info), kArkelSuccess);
-  struct statvfs vfs {};
-  ASSERT_EQ(::statvfs("/", &vfs), 0);
-  const uint64_t total = (uint64_t(vfs.f_blocks) * vfs.f_frsize) >> 16;
-  const uint64_t free = (uint64_t(vfs.f_bfree) * vfs.f_frsize) >> 16;
-  EXPECT_EQ(info.fTotalSize, total);
-  // Other processes write meanwhile: allow 64 MiB, far less than the blocks kept for the superuser.
-  EXPECT_NEAR(double(info.fFreeSize), double(free), 1024.0);
-
-  int kind = 0;
-  EXPECT_EQ(fArkel->GetVolumeKind(volume.get(), &kind), kArkelSuccess);
-  EXPECT_GE(kind, kVolumeKindFloppy);
-  EXPECT_LE(kind, kVolumeKindOther);
-
-  Owned<IVolumes> volumes(fArkel->GetVolumes(&result));
-  ASSERT_EQ(result, kArkelSuccess);
-  ASSERT_GE(volumes->GetCount(), 1u);
-  int equal = 0;
-  EXPECT_EQ(volumes->GetVolume(0)->IsEqual(volume.get(), &equal), kArkelSuccess);
-  EXPECT_EQ(equal, 1);
-  Owned<IVolumeSpec> clone(volumes->GetVolume(0)->Clone(&result));
-  volumes.reset();
-  Owned<IDirSpec> root(fArkel->GetRootDirectory(clone.get(), &result));
-  EXPECT_EQ(result, kArkelSuccess);
-  EXPECT_EQ(PathOf(root.get()), u"/");
-  Owned<IVolumeSpec> back(fArkel->GetVolumeOfRootDirectory(root.get(), &result));
-  EXPECT_EQ(result, kArkelSuccess);
-  Owned<IVolumeSpec> none(fArkel->GetVolumeOfRootDirectory(fDir.get(), &result));
-  EXPECT_EQ(result, kArkelBadArgument);
-  Owned<IVolumeSpec> notMounted(Win()->CreateVolumeSpec(U16(fFolder.string()).c_str(), &result));
-  EXPECT_EQ(result, kArkelNotFound);
-}
-
-TEST_F(ArkelFiles, NonASCIINamesRoundTrip) {
-  const std::string utf8 = "Gr\xC3\xBC\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB5.wav";
-  const std::u16string name = U16(utf8);
-  ASSERT_EQ(SafeWrite(name.c_str(), "tune", true), kArkelSuccess);
-  EXPECT_EQ(Bytes(fFolder / utf8), "tune");  // UTF-8 on disk
-
-  const auto entries = Scan(fDir.get());
-  ASSERT_EQ(entries.count(name), 1u);
-  int result = 0;
-  Owned<IFileSpec> file(fArkel->GetChildFile(fDir.get(), name.c_str(), &result));
-  ASSERT_EQ(result, kArkelSuccess);
-  char16_t leaf[kNameBufferUnits];
-  EXPECT_EQ(file->GetName(leaf), kArkelSuccess);
-  EXPECT_EQ(std::u16string(leaf), name);
-  EXPECT_EQ(file->GetName(nullptr), kArkelBadArgument);
-  int unset = 7;
-  EXPECT_EQ(file->IsEqual(nullptr, &unset), kArkelInvalidObject);
-  EXPECT_EQ(fDir->IsEqual(nullptr, &unset), kArkelBadArgument);
-  EXPECT_EQ(unset, 7);
-
-  char url[kURLBufferBytes];
-  ASSERT_EQ(fArkel->GetFileURL(file.get(), url), kArkelSuccess);
-  EXPECT_EQ(std::string(url), "file://" + (fFolder / utf8).string());
-  Owned<IDirSpec> dir(fArkel->InterpretURL(url, leaf, &result));
-  ASSERT_EQ(result, kArkelSuccess);
-  EXPECT_EQ(std::u16string(leaf), name);
-  int equal = 0;
-  EXPECT_EQ(dir->IsEqual(fDir.get(), &equal), kArkelSuccess);
-  EXPECT_EQ(equal, 1);
-
-  // Existing names are not held to the rules for new names.
-  WriteBytes(fFolder / "con", "device-like");
-  WriteBytes(fFolder / "a:b*c", "colon");
-  EXPECT_NE(MakeFile(fFolder / "con"), nullptr);
-  EXPECT_NE(MakeFile(fFolder / "a:b*c"), nullptr);
-  EXPECT_EQ(SafeWrite(u"a:b*c", "replaced", true), kArkelSuccess);
-  EXPECT_EQ(Bytes(fFolder / "a:b*c"), "replaced");
-  // New names are.
-  EXPECT_EQ(SafeWrite(u"new:name", "x", true), kArkelCannotCreate);
-  EXPECT_EQ(SafeWrite(u"../escape", "x", true), kArkelCannotCreate);
-  EXPECT_FALSE(fs::exists(fFolder.parent_path() / "escape"));
-}
-
-TEST_F(ArkelFiles, AliasesResolveToTheirTarget) {
-  WriteBytes(fFolder / "target.wav", "t");
-  Owned<IFileSpec> target = MakeFile(fFolder / "target.wav");
-  int result = 0;
-  Owned<IFileSpec> alias(Win()->CreateAlias(target.get(), fDir.get(), u"Song", &result));
-  ASSERT_EQ(result, kArkelSuccess);
-  EXPECT_EQ(PathOf(alias.get()), U16((fFolder / "Song.lnk").string()));
-  TFileInfo info{};
-  EXPECT_EQ(fArkel->GetFileInfo(alias.get(), &info), kArkelSuccess);
-  EXPECT_EQ(info.fIsAlias, 1);
-
-  IVolumeSpec* volume = nullptr;
-  IDirSpec* dir = nullptr;
-  IFileSpec* file = nullptr;
-  ASSERT_EQ(fArkel->ResolvePossibleAlias(alias.get(), &volume, &dir, &file), kArkelSuccess);
-  Owned<IFileSpec> resolved(file);
-  EXPECT_EQ(volume, nullptr);
-  EXPECT_EQ(dir, nullptr);
-  int equal = 0;
-  ASSERT_NE(resolved, nullptr);
-  EXPECT_EQ(resolved->IsEqual(target.get(), &equal), kArkelSuccess);
-  EXPECT_EQ(equal, 1);
-
-  EXPECT_EQ(fArkel->ResolvePossibleAlias(target.get(), &volume, &dir, &file), kArkelNotAnAlias);
-  EXPECT_TRUE(!volume && !dir && !file);
-  fs::remove(fFolder / "target.wav");
-  EXPECT_EQ(fArkel->ResolvePossibleAlias(alias.get(), &volume, &dir, &file), kArkelCannotResolve);
-  WriteBytes(fFolder / "garbage.lnk", std::string(100000, 'x'));
-  Owned<IFileSpec> garbage = MakeFile(fFolder / "garbage.lnk");
-  EXPECT_EQ(fArkel->ResolvePossibleAlias(garbage.get(), &volume, &dir, &file), kArkelNotFound);
-}
-
-TEST_F(ArkelFiles, UniqueTempFilesAndDirectories) {
-  int result = 0;
-  IFileSpec* raw = nullptr;
-  Owned<IOpenReadWriteFile> open(fArkel->CreateUniqueTempFile(fDir.get(), 0, 0, u".wav", &raw, &result));
-  Owned<IFileSpec> spec(raw);
-  ASSERT_EQ(result, kArkelSuccess);
-  ASSERT_NE(spec, nullptr);
-  char16_t name[kNameBufferUnits];
-  EXPECT_EQ(spec->GetName(name), kArkelSuccess);
-  const std::u16string text = name;
-  EXPECT_EQ(text.rfind(u"TMP", 0), 0u);
-  EXPECT_EQ(text.substr(text.size() - 4), u".wav");
-  EXPECT_EQ(Leftovers().size(), 1u);
-  EXPECT_EQ(open->GetByteWriter()->Write(0, 2, "ok"), kArkelSuccess);
-
-  Owned<IDirSpec> unique(fArkel->CreateUniqueDirectory(fDir.get(), &result));
-  ASSERT_EQ(result, kArkelSuccess);
-  Owned<IDirSpec> other(fArkel->CreateUniqueDirectory(fDir.get(), &result));
-  int equal = 1;
-  EXPECT_EQ(unique->IsEqual(other.get(), &equal), kArkelSuccess);
-  EXPECT_EQ(equal, 0);
-
-  Owned<IOpenReadWriteFile> bad(fArkel->CreateUniqueTempFile(fDir.get(), 0, 0, u"/../x", &raw, &result));
-  EXPECT_EQ(result, kArkelBadArgument);
-}
-
-TEST_F(ArkelFiles, SpecialFoldersFollowTheXDGFolders) {
-  int result = 0;
-  Owned<IDirSpec> temp(fArkel->GetTempDirectory(&result));
-  ASSERT_EQ(result, kArkelSuccess);
-  if (const char* tmpdir = std::getenv("TMPDIR")) {
-    EXPECT_EQ(PathOf(temp.get()), U16(fs::path(tmpdir).string() + (std::string(tmpdir).back() == '/' ? "" : "/")));
-  }
-
-  const fs::path config = fFolder / "config";
-  fs::create_directories(fFolder / "My Docs");
-  fs::create_directories(config);
-  WriteBytes(config / "user-dirs.dirs", "# comment\nXDG_DOCUMENTS_DIR=\"" + (fFolder / "My Docs").string() + "\"\n");
-  const std::string savedConfig = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
-  ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  Owned<IDirSpec> documents(fArkel->GetDocumentsDirectory(&result));
-  EXPECT_EQ(result, kArkelSuccess);
-  EXPECT_EQ(PathOf(documents.get()), U16((fFolder / "My Docs").string() + "/"));
-
-  Owned<IDirSpec> data(fArkel->GetUserDataDirectory(u"Maker", u"Tavorin", &result));
-  EXPECT_EQ(result, kArkelSuccess);
-  EXPECT_TRUE(fs::is_directory(config / "Maker" / "Tavorin"));
-  Owned<IDirSpec> again(fArkel->GetUserDataDirectory(u"Maker", u"Tavorin", &result));
-  EXPECT_EQ(result, kArkelSuccess);
-  Owned<IDirSpec> escape(fArkel->GetUserDataDirectory(u"..", u"x", &result));
-  EXPECT_EQ(result, kArkelBadArgument);
-  ::setenv("XDG_CONFIG_DIRS", (fFolder.string() + ":/etc/xdg").c_str(), 1);
-  Owned<IDirSpec> common(fArkel->GetCommonDataDirectory(u"Maker", u"Tavorin", &result));
-  EXPECT_EQ(result, kArkelSuccess);
-  EXPECT_TRUE(fs::is_directory(fFolder / "Maker" / "Tavorin"));
-  ::unsetenv("XDG_CONFIG_DIRS");
-  if (savedConfig.empty())
-    ::unsetenv("XDG_CONFIG_HOME");
-  else
-    ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
-
-  char16_t program[kNameBufferUnits];
-  Owned<IDirSpec> application(fArkel->GetApplicationDirectory(program, &result));
-  EXPECT_EQ(result, kArkelSuccess);
-  EXPECT_EQ(std::u16string(program), u"arkel_tests");
+    char16_t program[kNameBufferUnits];
+    Owned<IDirSpec> application(fArkel->GetApplicationDirectory(program, &result));
+    EXPECT_EQ(result, kArkelSuccess);
+    EXPECT_EQ(std::u16string(program), u"arkel_tests");
 }
 
 // Permission errors need an account that the file modes bind: run as root, the check drops
 // to "nobody" in a child process.
-TEST_F(ArkelFiles, PermissionErrorsAreAccessDenied) {
-  WriteBytes(fFolder / "secret", "s");
-  fs::permissions(fFolder / "secret", fs::perms::none);
-  fs::create_directories(fFolder / "closed");
-  WriteBytes(fFolder / "closed" / "inside", "i");
-  fs::permissions(fFolder / "closed", fs::perms(0755));
-  fs::permissions(fFolder, fs::perms(0755));
-  for (fs::path p = fFolder.parent_path(); p != p.root_path(); p = p.parent_path())
-    if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none)
-      GTEST_SKIP() << "the test folder is not reachable for other accounts";
+TEST_F(ArkelFiles, PermissionErrorsAreAccessDenied)
+{
+    WriteBytes(fFolder / "secret", "s");
+    fs::permissions(fFolder / "secret", fs::perms::none);
+    fs::create_directories(fFolder / "closed");
+    WriteBytes(fFolder / "closed" / "inside", "i");
+    fs::permissions(fFolder / "closed", fs::perms(0755));
+    fs::permissions(fFolder, fs::perms(0755));
+    for (fs::path p = fFolder.parent_path(); p != p.root_path(); p = p.parent_path())
+        if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none)
+            GTEST_SKIP() << "the test folder is not reachable for other accounts";
 
-  Owned<IFileSpec> secret = MakeFile(fFolder / "secret");
-  Owned<IDirSpec> closed = MakeDir(fFolder / "closed");
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-      ::_exit(77);
-    if (::access((fFolder / "secret").c_str(), R_OK) == 0)
-      ::_exit(77);  // nothing binds this account
+    Owned<IFileSpec> secret = MakeFile(fFolder / "secret");
+    Owned<IDirSpec> closed = MakeDir(fFolder / "closed");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(77);
+        if (::access((fFolder / "secret").c_str(), R_OK) == 0)
+            ::_exit(77); // nothing binds this account
+        int result = 0;
+        Owned<IOpenReadFile> open(fArkel->OpenReadFile(secret.get(), &result));
+        if (result != kArkelAccessDenied)
+            ::_exit(10);
+        Owned<IOpenReadWriteFile> write(fArkel->OpenReadWriteFile(closed.get(), u"new", 0, 0, &result));
+        if (result != kArkelAccessDenied)
+            ::_exit(11);
+        Owned<ISafeOpenReadWriteFile> safe(fArkel->OpenSafeReadWriteFile(closed.get(), u"inside", 0, 0, &result));
+        if (result != kArkelAccessDenied)
+            ::_exit(12);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "cannot run as an account that file modes bind";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Bytes(fFolder / "closed" / "inside"), "i");
+}
+
+TEST_F(ArkelFiles, InformationIsReadAndSet)
+{
+    WriteBytes(fFolder / "take.aiff", "data");
+    fs::create_directories(fFolder / ".cache");
+    Owned<IFileSpec> file = MakeFile(fFolder / "take.aiff");
+    TFileInfo info{};
+    ASSERT_EQ(fArkel->GetFileInfo(file.get(), &info), kArkelSuccess);
+    // File times count 100 ns from 1601: set one a day earlier and read it back.
+    const uint64_t earlier = info.fModificationTime - 864000000000ull;
+    TFileInfoUpdate update{0, info.fCreationTime, earlier};
+    EXPECT_EQ(fArkel->SetFileInfo(file.get(), &update), kArkelSuccess);
+    TFileInfo after{};
+    ASSERT_EQ(fArkel->GetFileInfo(file.get(), &after), kArkelSuccess);
+    EXPECT_EQ(after.fModificationTime, earlier);
+    struct stat status
+    {};
+    ASSERT_EQ(::stat((fFolder / "take.aiff").c_str(), &status), 0);
+    EXPECT_EQ(int64_t(earlier / 10000000ull) - 11644473600, int64_t(status.st_mtim.tv_sec));
+
+    TFileType aiff{};
+    const std::u16string list = u".aif;.aiff";
+    std::copy(list.begin(), list.end(), aiff.fExtensions);
+    int isOfType = 0;
+    EXPECT_EQ(fArkel->IsFileOfType(&aiff, file.get(), &isOfType), kArkelSuccess);
+    EXPECT_EQ(isOfType, 1);
+
     int result = 0;
-    Owned<IOpenReadFile> open(fArkel->OpenReadFile(secret.get(), &result));
-    if (result != kArkelAccessDenied)
-      ::_exit(10);
-    Owned<IOpenReadWriteFile> write(fArkel->OpenReadWriteFile(closed.get(), u"new", 0, 0, &result));
-    if (result != kArkelAccessDenied)
-      ::_exit(11);
-    Owned<ISafeOpenReadWriteFile> safe(fArkel->OpenSafeReadWriteFile(closed.get(), u"inside", 0, 0, &result));
-    if (result != kArkelAccessDenied)
-      ::_exit(12);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77)
-    GTEST_SKIP() << "cannot run as an account that file modes bind";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(Bytes(fFolder / "closed" / "inside"), "i");
+    Owned<IDirSpec> hidden(fArkel->GetChildDirectory(fDir.get(), u".cache", &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    TDirInfo dirInfo{};
+    EXPECT_EQ(fArkel->GetDirInfo(hidden.get(), &dirInfo), kArkelSuccess);
+    EXPECT_EQ(dirInfo.fHidden, 1);
+    EXPECT_EQ(dirInfo.fReadOnly, 0);
+    char url[kURLBufferBytes];
+    EXPECT_EQ(fArkel->GetDirURL(hidden.get(), url), kArkelSuccess);
+    EXPECT_EQ(std::string(url), "file://" + (fFolder / ".cache").string() + "/");
+    char16_t leaf[kNameBufferUnits];
+    Owned<IDirSpec> back(fArkel->InterpretURL(url, leaf, &result));
+    EXPECT_EQ(result, kArkelSuccess);
+    EXPECT_EQ(std::u16string(leaf), u"");
+
+    Owned<IVolumeSpec> volume(fArkel->GetSystemVolume(&result));
+    TVolumeProperties properties{};
+    EXPECT_EQ(fArkel->GetVolumeProperties(volume.get(), &properties), kArkelSuccess);
+    EXPECT_EQ(properties.fReady, 1);
+    EXPECT_EQ(properties.fDriveLetter, 0);
+
+    Owned<IDirSpec> profile(fArkel->GetUserProfileDirectory(&result));
+    EXPECT_EQ(result, kArkelSuccess);
+    Owned<IDirSpec> desktop(fArkel->GetDesktopDirectory(&result));
+    EXPECT_EQ(result, kArkelSuccess);
+
+    // A folder that vanishes under its spec scans as empty.
+    fs::create_directories(fFolder / "brief");
+    Owned<IDirSpec> brief = MakeDir(fFolder / "brief");
+    fs::remove(fFolder / "brief");
+    Owned<IDirScanner> scanner(fArkel->CreateDirScanner(brief.get(), &result));
+    EXPECT_EQ(result, kArkelSuccess);
+    EXPECT_EQ(scanner->IsDone(), 1);
 }
 
-TEST_F(ArkelFiles, InformationIsReadAndSet) {
-  WriteBytes(fFolder / "take.aiff", "data");
-  fs::create_directories(fFolder / ".cache");
-  Owned<IFileSpec> file = MakeFile(fFolder / "take.aiff");
-  TFileInfo info{};
-  ASSERT_EQ(fArkel->GetFileInfo(file.get(), &info), kArkelSuccess);
-  // File times count 100 ns from 1601: set one a day earlier and read it back.
-  const uint64_t earlier = info.fModificationTime - 864000000000ull;
-  TFileInfoUpdate update{0, info.fCreationTime, earlier};
-  EXPECT_EQ(fArkel->SetFileInfo(file.get(), &update), kArkelSuccess);
-  TFileInfo after{};
-  ASSERT_EQ(fArkel->GetFileInfo(file.get(), &after), kArkelSuccess);
-  EXPECT_EQ(after.fModificationTime, earlier);
-  struct stat status {};
-  ASSERT_EQ(::stat((fFolder / "take.aiff").c_str(), &status), 0);
-  EXPECT_EQ(int64_t(earlier / 10000000ull) - 11644473600, int64_t(status.st_mtim.tv_sec));
-
-  TFileType aiff{};
-  const std::u16string list = u".aif;.aiff";
-  std::copy(list.begin(), list.end(), aiff.fExtensions);
-  int isOfType = 0;
-  EXPECT_EQ(fArkel->IsFileOfType(&aiff, file.get(), &isOfType), kArkelSuccess);
-  EXPECT_EQ(isOfType, 1);
-
-  int result = 0;
-  Owned<IDirSpec> hidden(fArkel->GetChildDirectory(fDir.get(), u".cache", &result));
-  ASSERT_EQ(result, kArkelSuccess);
-  TDirInfo dirInfo{};
-  EXPECT_EQ(fArkel->GetDirInfo(hidden.get(), &dirInfo), kArkelSuccess);
-  EXPECT_EQ(dirInfo.fHidden, 1);
-  EXPECT_EQ(dirInfo.fReadOnly, 0);
-  char url[kURLBufferBytes];
-  EXPECT_EQ(fArkel->GetDirURL(hidden.get(), url), kArkelSuccess);
-  EXPECT_EQ(std::string(url), "file://" + (fFolder / ".cache").string() + "/");
-  char16_t leaf[kNameBufferUnits];
-  Owned<IDirSpec> back(fArkel->InterpretURL(url, leaf, &result));
-  EXPECT_EQ(result, kArkelSuccess);
-  EXPECT_EQ(std::u16string(leaf), u"");
-
-  Owned<IVolumeSpec> volume(fArkel->GetSystemVolume(&result));
-  TVolumeProperties properties{};
-  EXPECT_EQ(fArkel->GetVolumeProperties(volume.get(), &properties), kArkelSuccess);
-  EXPECT_EQ(properties.fReady, 1);
-  EXPECT_EQ(properties.fDriveLetter, 0);
-
-  Owned<IDirSpec> profile(fArkel->GetUserProfileDirectory(&result));
-  EXPECT_EQ(result, kArkelSuccess);
-  Owned<IDirSpec> desktop(fArkel->GetDesktopDirectory(&result));
-  EXPECT_EQ(result, kArkelSuccess);
-
-  // A folder that vanishes under its spec scans as empty.
-  fs::create_directories(fFolder / "brief");
-  Owned<IDirSpec> brief = MakeDir(fFolder / "brief");
-  fs::remove(fFolder / "brief");
-  Owned<IDirScanner> scanner(fArkel->CreateDirScanner(brief.get(), &result));
-  EXPECT_EQ(result, kArkelSuccess);
-  EXPECT_EQ(scanner->IsDone(), 1);
+TEST_F(ArkelFiles, VolumeSpecStoresAndLoads)
+{
+    struct CBuffer : IByteReader, IByteWriter
+    {
+        int Read(int64_t position, int64_t count, void* buffer) override
+        {
+            if (position < 0 || count < 0 || uint64_t(position + count) > fBytes.size())
+                return kArkelReadFailure;
+            std::copy_n(fBytes.data() + position, count, static_cast<char*>(buffer));
+            return kArkelSuccess;
+        }
+        int Write(int64_t position, int64_t count, const void* data) override
+        {
+            if (fBytes.size() < size_t(position + count))
+                fBytes.resize(size_t(position + count));
+            std::copy_n(static_cast<const char*>(data), count, fBytes.data() + position);
+            return kArkelSuccess;
+        }
+        int GetSize(uint64_t* size) override
+        {
+            *size = fBytes.size();
+            return kArkelSuccess;
+        }
+        std::string fBytes;
+    } buffer;
+    int result = 0;
+    Owned<IVolumeSpec> volume(fArkel->GetSystemVolume(&result));
+    int64_t position = 0;
+    ASSERT_EQ(fArkel->SaveVolumeSpec(&buffer, &position, volume.get()), kArkelSuccess);
+    EXPECT_EQ(buffer.fBytes, std::string("\xF1\x1E\x54\xEE\0\0\0\x01/", 9));
+    position = 0;
+    Owned<IVolumeSpec> loaded(fArkel->LoadVolumeSpec(&buffer, &position, &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    EXPECT_EQ(position, 9);
+    int equal = 0;
+    EXPECT_EQ(loaded->IsEqual(volume.get(), &equal), kArkelSuccess);
+    EXPECT_EQ(equal, 1);
+    buffer.fBytes = std::string("\xF1\x1E\x54\xEE\0\0\x03\x10", 8) + std::string(784, '/');
+    position = 0;
+    Owned<IVolumeSpec> bad(fArkel->LoadVolumeSpec(&buffer, &position, &result));
+    EXPECT_EQ(result, kArkelFormatViolation);
+    position = -1;
+    Owned<IVolumeSpec> negative(fArkel->LoadVolumeSpec(&buffer, &position, &result));
+    EXPECT_EQ(result, kArkelBadArgument);
 }
 
-TEST_F(ArkelFiles, VolumeSpecStoresAndLoads) {
-  struct CBuffer : IByteReader, IByteWriter {
-    int Read(int64_t position, int64_t count, void* buffer) override {
-      if (position < 0 || count < 0 || uint64_t(position + count) > fBytes.size())
-        return kArkelReadFailure;
-      std::copy_n(fBytes.data() + position, count, static_cast<char*>(buffer));
-      return kArkelSuccess;
-    }
-    int Write(int64_t position, int64_t count, const void* data) override {
-      if (fBytes.size() < size_t(position + count))
-        fBytes.resize(size_t(position + count));
-      std::copy_n(static_cast<const char*>(data), count, fBytes.data() + position);
-      return kArkelSuccess;
-    }
-    int GetSize(uint64_t* size) override {
-      *size = fBytes.size();
-      return kArkelSuccess;
-    }
-    std::string fBytes;
-  } buffer;
-  int result = 0;
-  Owned<IVolumeSpec> volume(fArkel->GetSystemVolume(&result));
-  int64_t position = 0;
-  ASSERT_EQ(fArkel->SaveVolumeSpec(&buffer, &position, volume.get()), kArkelSuccess);
-  EXPECT_EQ(buffer.fBytes, std::string("\xF1\x1E\x54\xEE\0\0\0\x01/", 9));
-  position = 0;
-  Owned<IVolumeSpec> loaded(fArkel->LoadVolumeSpec(&buffer, &position, &result));
-  ASSERT_EQ(result, kArkelSuccess);
-  EXPECT_EQ(position, 9);
-  int equal = 0;
-  EXPECT_EQ(loaded->IsEqual(volume.get(), &equal), kArkelSuccess);
-  EXPECT_EQ(equal, 1);
-  buffer.fBytes = std::string("\xF1\x1E\x54\xEE\0\0\x03\x10", 8) + std::string(784, '/');
-  position = 0;
-  Owned<IVolumeSpec> bad(fArkel->LoadVolumeSpec(&buffer, &position, &result));
-  EXPECT_EQ(result, kArkelFormatViolation);
-  position = -1;
-  Owned<IVolumeSpec> negative(fArkel->LoadVolumeSpec(&buffer, &position, &result));
-  EXPECT_EQ(result, kArkelBadArgument);
-}
-
-}  // namespace
-}  // namespace NSArkelTest
+} // namespace
+} // namespace NSArkelTest

@@ -21,238 +21,272 @@ namespace {
 
 using namespace NSArkel;
 
-class CStorageEnvironment : public ::testing::Environment {
+class CStorageEnvironment : public ::testing::Environment
+{
 public:
-  void SetUp() override { NSCorvel::SetExceptionBodyStorage(&fStorage); }
-  void TearDown() override { NSCorvel::SetExceptionBodyStorage(nullptr); }
-  CThreadSafeExceptionBodyStorage fStorage;
+    void SetUp() override { NSCorvel::SetExceptionBodyStorage(&fStorage); }
+    void TearDown() override { NSCorvel::SetExceptionBodyStorage(nullptr); }
+    CThreadSafeExceptionBodyStorage fStorage;
 };
 const auto* const gEnvironment = ::testing::AddGlobalTestEnvironment(new CStorageEnvironment);
 
-TEST(ArkelNames, ValidityFollowsTheWindowsRules) {
-  const std::u16string valid[] = {u"COM10", u"CONSOLE", u"$Extended", u"LPT", u" leading", u"a\x1A" u"b", u"song.wav"};
-  const std::u16string invalid[] = {u"CON", u"con", u"cOn.txt", u"COM9.log", u"$Extend", u"Con .doc", u"trailing.",
-                                    u"trailing ", u"a\x1B" u"b", u"a:b", u"a/b", u"", std::u16string(257, u'x')};
-  for (const auto& name : valid)
-    EXPECT_TRUE(WinIsValidName(name)) << std::string(name.begin(), name.end());
-  for (const auto& name : invalid)
-    EXPECT_FALSE(WinIsValidName(name)) << std::string(name.begin(), name.end());
+TEST(ArkelNames, ValidityFollowsTheWindowsRules)
+{
+    const std::u16string valid[] = {u"COM10",
+                                    u"CONSOLE",
+                                    u"$Extended",
+                                    u"LPT",
+                                    u" leading",
+                                    u"a\x1A"
+                                    u"b",
+                                    u"song.wav"};
+    const std::u16string invalid[] = {u"CON",
+                                      u"con",
+                                      u"cOn.txt",
+                                      u"COM9.log",
+                                      u"$Extend",
+                                      u"Con .doc",
+                                      u"trailing.",
+                                      u"trailing ",
+                                      u"a\x1B"
+                                      u"b",
+                                      u"a:b",
+                                      u"a/b",
+                                      u"",
+                                      std::u16string(257, u'x')};
+    for (const auto& name : valid)
+        EXPECT_TRUE(WinIsValidName(name)) << std::string(name.begin(), name.end());
+    for (const auto& name : invalid)
+        EXPECT_FALSE(WinIsValidName(name)) << std::string(name.begin(), name.end());
 }
 
-TEST(ArkelNames, MakeValidSplitAndTruncate) {
-  EXPECT_EQ(WinMakeValidName(u"  my:file?.txt. "), u"my_file_.txt");
-  EXPECT_EQ(WinMakeValidName(u"aux.tar.gz"), u"aux_.tar.gz");
-  EXPECT_EQ(WinMakeValidName(u"..."), u"");
-  const std::u16string longName = std::u16string(296, u'b') + u".wav";
-  EXPECT_EQ(WinMakeValidName(longName), std::u16string(252, u'b') + u".wav");
+TEST(ArkelNames, MakeValidSplitAndTruncate)
+{
+    EXPECT_EQ(WinMakeValidName(u"  my:file?.txt. "), u"my_file_.txt");
+    EXPECT_EQ(WinMakeValidName(u"aux.tar.gz"), u"aux_.tar.gz");
+    EXPECT_EQ(WinMakeValidName(u"..."), u"");
+    const std::u16string longName = std::u16string(296, u'b') + u".wav";
+    EXPECT_EQ(WinMakeValidName(longName), std::u16string(252, u'b') + u".wav");
 
-  std::u16string withPair = std::u16string(251, u'c') + u"\xD83C\xDFB5" + u"tail.wav";
-  const std::u16string cut = WinTruncateFileName(withPair, 256);
-  EXPECT_EQ(cut, std::u16string(251, u'c') + u".wav");  // never half a surrogate pair
+    std::u16string withPair = std::u16string(251, u'c') + u"\xD83C\xDFB5" + u"tail.wav";
+    const std::u16string cut = WinTruncateFileName(withPair, 256);
+    EXPECT_EQ(cut, std::u16string(251, u'c') + u".wav"); // never half a surrogate pair
 
-  const std::u16string hugeExtension = u"x." + std::u16string(255, u'e');
-  EXPECT_THROW(WinTruncateFileName(u"a" + hugeExtension, 256), NSCorvel::XOutOfSpace);
-  std::u16string base, extension;
-  WinSplitFileName(u"n." + std::u16string(256, u'e'), base, extension);
-  EXPECT_TRUE(extension.empty());
-  WinSplitFileName(u".profile", base, extension);
-  EXPECT_EQ(base, u"");
-  EXPECT_EQ(extension, u".profile");
+    const std::u16string hugeExtension = u"x." + std::u16string(255, u'e');
+    EXPECT_THROW(WinTruncateFileName(u"a" + hugeExtension, 256), NSCorvel::XOutOfSpace);
+    std::u16string base, extension;
+    WinSplitFileName(u"n." + std::u16string(256, u'e'), base, extension);
+    EXPECT_TRUE(extension.empty());
+    WinSplitFileName(u".profile", base, extension);
+    EXPECT_EQ(base, u"");
+    EXPECT_EQ(extension, u".profile");
 
-  EXPECT_TRUE(WinIsExtensionInList(u".aif;.aiff", u"Loop.AIFF"));
-  EXPECT_FALSE(WinIsExtensionInList(u".aif;.aiff", u"Loop.aifc"));
-  EXPECT_FALSE(WinIsExtensionInList(u".wav", u"x.wa"));
-  EXPECT_TRUE(WinIsExtensionInList(u"", u"README"));
+    EXPECT_TRUE(WinIsExtensionInList(u".aif;.aiff", u"Loop.AIFF"));
+    EXPECT_FALSE(WinIsExtensionInList(u".aif;.aiff", u"Loop.aifc"));
+    EXPECT_FALSE(WinIsExtensionInList(u".wav", u"x.wa"));
+    EXPECT_TRUE(WinIsExtensionInList(u"", u"README"));
 }
 
-TEST(ArkelResultCodes, ExceptionsAndCodesConvertBothWays) {
-  struct Case {
-    std::function<void()> raise;
-    int code;
-  };
-  const Case cases[] = {
-    {[] { Throw<NSCorvel::XNotFound>("x"); }, kArkelNotFound},
-    {[] { Throw<std::range_error>("x", "file_handle"); }, kArkelOutOfRange},
-    {[] { Throw<std::range_error>("x"); }, kArkelOutOfRange},
-    {[] { Throw<NSCorvel::XOutOfSpace>("x", "volume"); }, kArkelOutOfSpace},
-    {[] { Throw<NSCorvel::XResolve>("x", "reference"); }, kArkelNotAnAlias},
-    {[] { Throw<NSCorvel::XResolve>("x"); }, kArkelCannotResolve},
-    {[] { Throw<std::invalid_argument>("x"); }, kArkelBadArgument},
-    {[] { Throw<NSCorvel::XLocked>("x"); }, kArkelLocked},
-    {[] { throw std::runtime_error("plain"); }, kArkelFailure},
-  };
-  for (const Case& c : cases) {
-    try {
-      c.raise();
-      ADD_FAILURE() << "nothing thrown";
-    } catch (const std::exception& e) {
-      EXPECT_EQ(ResultFromException(e), c.code) << e.what();
+TEST(ArkelResultCodes, ExceptionsAndCodesConvertBothWays)
+{
+    struct Case
+    {
+        std::function<void()> raise;
+        int code;
+    };
+    const Case cases[] = {
+        {[] { Throw<NSCorvel::XNotFound>("x"); }, kArkelNotFound},
+        {[] { Throw<std::range_error>("x", "file_handle"); }, kArkelOutOfRange},
+        {[] { Throw<std::range_error>("x"); }, kArkelOutOfRange},
+        {[] { Throw<NSCorvel::XOutOfSpace>("x", "volume"); }, kArkelOutOfSpace},
+        {[] { Throw<NSCorvel::XResolve>("x", "reference"); }, kArkelNotAnAlias},
+        {[] { Throw<NSCorvel::XResolve>("x"); }, kArkelCannotResolve},
+        {[] { Throw<std::invalid_argument>("x"); }, kArkelBadArgument},
+        {[] { Throw<NSCorvel::XLocked>("x"); }, kArkelLocked},
+        {[] { throw std::runtime_error("plain"); }, kArkelFailure},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.raise();
+            ADD_FAILURE() << "nothing thrown";
+        } catch (const std::exception& e) {
+            EXPECT_EQ(ResultFromException(e), c.code) << e.what();
+        }
     }
-  }
-  EXPECT_THROW(ThrowIfFailure(kArkelNotFoundByCaller), NSCorvel::XNotFound);
-  EXPECT_THROW(ThrowIfFailure(kArkelNotFound), NSCorvel::XNotFound);
-  EXPECT_NO_THROW(ThrowIfFailure(kArkelSuccess));
+    EXPECT_THROW(ThrowIfFailure(kArkelNotFoundByCaller), NSCorvel::XNotFound);
+    EXPECT_THROW(ThrowIfFailure(kArkelNotFound), NSCorvel::XNotFound);
+    EXPECT_NO_THROW(ThrowIfFailure(kArkelSuccess));
 
-  int tunnelled = 0;
-  try {
-    Throw<NSCorvel::XDelete>("x");
-  } catch (const std::exception& e) {
-    tunnelled = ResultFromException(e);
-  }
-  EXPECT_GE(tunnelled, kArkelTunnelBase);
-  EXPECT_THROW(ThrowIfFailure(tunnelled), NSCorvel::XDelete);
-  for (int undefined : {5008, 99999})
-    EXPECT_ANY_THROW(ThrowIfFailure(undefined));
+    int tunnelled = 0;
+    try {
+        Throw<NSCorvel::XDelete>("x");
+    } catch (const std::exception& e) {
+        tunnelled = ResultFromException(e);
+    }
+    EXPECT_GE(tunnelled, kArkelTunnelBase);
+    EXPECT_THROW(ThrowIfFailure(tunnelled), NSCorvel::XDelete);
+    for (int undefined : {5008, 99999})
+        EXPECT_ANY_THROW(ThrowIfFailure(undefined));
 }
 
-class CBytes : public IByteReader {
+class CBytes : public IByteReader
+{
 public:
-  explicit CBytes(std::string bytes) : fBytes(std::move(bytes)) {}
-  int Read(int64_t position, int64_t count, void* buffer) override {
-    if (position < 0 || count < 0 || uint64_t(position) + uint64_t(count) > fBytes.size())
-      return kArkelReadFailure;
-    std::memcpy(buffer, fBytes.data() + position, size_t(count));
-    return kArkelSuccess;
-  }
-  std::string fBytes;
+    explicit CBytes(std::string bytes) : fBytes(std::move(bytes)) {}
+    int Read(int64_t position, int64_t count, void* buffer) override
+    {
+        if (position < 0 || count < 0 || uint64_t(position) + uint64_t(count) > fBytes.size())
+            return kArkelReadFailure;
+        std::memcpy(buffer, fBytes.data() + position, size_t(count));
+        return kArkelSuccess;
+    }
+    std::string fBytes;
 };
 
-std::string Stored(uint32_t magic, const std::string& body, bool counted = true) {
-  std::string out = {char(magic >> 24), char(magic >> 16), char(magic >> 8), char(magic)};
-  if (counted) {
-    const uint32_t n = uint32_t(body.size());
-    out += {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
-  }
-  return out + body;
+std::string Stored(uint32_t magic, const std::string& body, bool counted = true)
+{
+    std::string out = {char(magic >> 24), char(magic >> 16), char(magic >> 8), char(magic)};
+    if (counted) {
+        const uint32_t n = uint32_t(body.size());
+        out += {char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+    }
+    return out + body;
 }
 
-TEST(ArkelStoredPath, ReadsAllThreeFormsWithinBounds) {
-  struct Case {
-    std::string bytes;
-    std::u16string path;
-  };
-  const Case cases[] = {
-    {Stored(kStoredPathMagicUTF8, "/home/a"), u"/home/a"},
-    {Stored(kStoredPathMagicUTF8, "\xEF\xBB\xBF/x"), u"/x"},
-    {Stored(kStoredPathMagicANSI, std::string("/\x80z\0junk", 8)), u"/\x20ACz"},
-    {Stored(kStoredPathMagicBytes, std::string("/\xE9\0", 3), false), u"/\xFFE9"},
-  };
-  for (const Case& c : cases) {
-    CBytes reader(c.bytes);
+TEST(ArkelStoredPath, ReadsAllThreeFormsWithinBounds)
+{
+    struct Case
+    {
+        std::string bytes;
+        std::u16string path;
+    };
+    const Case cases[] = {
+        {Stored(kStoredPathMagicUTF8, "/home/a"), u"/home/a"},
+        {Stored(kStoredPathMagicUTF8, "\xEF\xBB\xBF/x"), u"/x"},
+        {Stored(kStoredPathMagicANSI, std::string("/\x80z\0junk", 8)), u"/\x20ACz"},
+        {Stored(kStoredPathMagicBytes, std::string("/\xE9\0", 3), false), u"/\xFFE9"},
+    };
+    for (const Case& c : cases) {
+        CBytes reader(c.bytes);
+        int64_t position = 0;
+        EXPECT_EQ(LoadPath(&reader, &position), c.path);
+    }
+    // 259 units of a three-byte character: 777 bytes, more than the old 259-byte limit.
+    std::string wide;
+    for (int i = 0; i < 258; ++i)
+        wide += "\xE6\x97\xA5";
+    CBytes reader(Stored(kStoredPathMagicUTF8, "/" + wide));
     int64_t position = 0;
-    EXPECT_EQ(LoadPath(&reader, &position), c.path);
-  }
-  // 259 units of a three-byte character: 777 bytes, more than the old 259-byte limit.
-  std::string wide;
-  for (int i = 0; i < 258; ++i)
-    wide += "\xE6\x97\xA5";
-  CBytes reader(Stored(kStoredPathMagicUTF8, "/" + wide));
-  int64_t position = 0;
-  EXPECT_EQ(LoadPath(&reader, &position).size(), 259u);
+    EXPECT_EQ(LoadPath(&reader, &position).size(), 259u);
 
-  const std::string refused[] = {
-    std::string("\xF1\x1E\x54\xEE\0\0\x03\x0C", 8) + std::string(800, 'a'),  // count above the limit
-    Stored(kStoredPathMagicUTF8, "\xFF\xFE/"),                               // another byte-order mark
-    Stored(kStoredPathMagicUTF8, "/\xC0\xAF"),                               // overlong form
-    Stored(0xF11E54EF, "/x"),                                                // unknown form
-    Stored(kStoredPathMagicANSI, std::string(260, 'a')),                     // too long for this form
-    Stored(kStoredPathMagicBytes, std::string(300, 'a'), false),             // no end within a path
-  };
-  for (const std::string& bytes : refused) {
-    CBytes bad(bytes);
+    const std::string refused[] = {
+        std::string("\xF1\x1E\x54\xEE\0\0\x03\x0C", 8) + std::string(800, 'a'), // count above the limit
+        Stored(kStoredPathMagicUTF8, "\xFF\xFE/"),                              // another byte-order mark
+        Stored(kStoredPathMagicUTF8, "/\xC0\xAF"),                              // overlong form
+        Stored(0xF11E54EF, "/x"),                                               // unknown form
+        Stored(kStoredPathMagicANSI, std::string(260, 'a')),                    // too long for this form
+        Stored(kStoredPathMagicBytes, std::string(300, 'a'), false),            // no end within a path
+    };
+    for (const std::string& bytes : refused) {
+        CBytes bad(bytes);
+        int64_t at = 0;
+        EXPECT_THROW(LoadPath(&bad, &at), NSCorvel::XFormatViolation);
+    }
+    CBytes truncated(Stored(kStoredPathMagicUTF8, "/abc").substr(0, 9));
     int64_t at = 0;
-    EXPECT_THROW(LoadPath(&bad, &at), NSCorvel::XFormatViolation);
-  }
-  CBytes truncated(Stored(kStoredPathMagicUTF8, "/abc").substr(0, 9));
-  int64_t at = 0;
-  EXPECT_THROW(LoadPath(&truncated, &at), NSCorvel::XRead);
+    EXPECT_THROW(LoadPath(&truncated, &at), NSCorvel::XRead);
 }
 
-TEST(ArkelStoredPath, AliasDataMustHoldAnAbsolutePath) {
-  const std::string good = Stored(kStoredPathMagicUTF8, "/music/loop.wav");
-  EXPECT_EQ(ParseAliasData(good.data(), good.size()), u"/music/loop.wav");
-  for (const std::string& bad : {Stored(kStoredPathMagicUTF8, "relative"), Stored(kStoredPathMagicUTF8, "/a/../b"),
-                                 Stored(kStoredPathMagicUTF8, std::string("/a\0b", 4))})
-    EXPECT_THROW(ParseAliasData(bad.data(), bad.size()), NSCorvel::XFormatViolation);
+TEST(ArkelStoredPath, AliasDataMustHoldAnAbsolutePath)
+{
+    const std::string good = Stored(kStoredPathMagicUTF8, "/music/loop.wav");
+    EXPECT_EQ(ParseAliasData(good.data(), good.size()), u"/music/loop.wav");
+    for (const std::string& bad : {Stored(kStoredPathMagicUTF8, "relative"), Stored(kStoredPathMagicUTF8, "/a/../b"),
+                                   Stored(kStoredPathMagicUTF8, std::string("/a\0b", 4))})
+        EXPECT_THROW(ParseAliasData(bad.data(), bad.size()), NSCorvel::XFormatViolation);
 }
 
-TEST(ArkelVersion, ReadsTheFiveByteRecord) {
-  CBytes good(std::string("\xBC\x01\x02\x03\x00", 5));
-  int64_t position = 0;
-  EXPECT_EQ(ReadVersion(&good, &position), 0x010203u);
-  EXPECT_EQ(position, 5);
-  CBytes bad(std::string("\xBB\x01\x02\x03\x00", 5));
-  position = 0;
-  EXPECT_THROW(ReadVersion(&bad, &position), NSCorvel::XFormatViolation);
-  EXPECT_TRUE(IsSameMajorVersion(0x010203, 0x01FFFF));
+TEST(ArkelVersion, ReadsTheFiveByteRecord)
+{
+    CBytes good(std::string("\xBC\x01\x02\x03\x00", 5));
+    int64_t position = 0;
+    EXPECT_EQ(ReadVersion(&good, &position), 0x010203u);
+    EXPECT_EQ(position, 5);
+    CBytes bad(std::string("\xBB\x01\x02\x03\x00", 5));
+    position = 0;
+    EXPECT_THROW(ReadVersion(&bad, &position), NSCorvel::XFormatViolation);
+    EXPECT_TRUE(IsSameMajorVersion(0x010203, 0x01FFFF));
 }
 
-TEST(ArkelPaths, ExistingPathsFollowPosixRules) {
-  EXPECT_TRUE(IsValidPath(u"/"));
-  EXPECT_TRUE(IsValidDirPath(u"/a:b/con/"));
-  EXPECT_TRUE(IsValidFilePath(u"/x/a*b?.txt"));
-  for (const std::u16string bad : {u"", u"relative", u"/a//b", u"/a/./b", u"/a/../b", u"/\xD800"})
-    EXPECT_FALSE(IsValidPath(bad));
-  EXPECT_FALSE(IsValidPath(u"/" + std::u16string(256, u'n')));
-  EXPECT_FALSE(IsValidPath(u"/" + std::u16string(300, u'n')));
-  EXPECT_TRUE(IsValidPath(u"/" + std::u16string(255, u'n')));
-  EXPECT_EQ(GetDirParentDirectory(u"/a/b/"), u"/a/");
-  EXPECT_EQ(GetDirParentDirectory(u"/a/"), u"/");
-  EXPECT_FALSE(HasDirParentDirectory(u"/"));
-  EXPECT_EQ(GetDirName(u"/a/b/"), u"b");
+TEST(ArkelPaths, ExistingPathsFollowPosixRules)
+{
+    EXPECT_TRUE(IsValidPath(u"/"));
+    EXPECT_TRUE(IsValidDirPath(u"/a:b/con/"));
+    EXPECT_TRUE(IsValidFilePath(u"/x/a*b?.txt"));
+    for (const std::u16string bad : {u"", u"relative", u"/a//b", u"/a/./b", u"/a/../b", u"/\xD800"})
+        EXPECT_FALSE(IsValidPath(bad));
+    EXPECT_FALSE(IsValidPath(u"/" + std::u16string(256, u'n')));
+    EXPECT_FALSE(IsValidPath(u"/" + std::u16string(300, u'n')));
+    EXPECT_TRUE(IsValidPath(u"/" + std::u16string(255, u'n')));
+    EXPECT_EQ(GetDirParentDirectory(u"/a/b/"), u"/a/");
+    EXPECT_EQ(GetDirParentDirectory(u"/a/"), u"/");
+    EXPECT_FALSE(HasDirParentDirectory(u"/"));
+    EXPECT_EQ(GetDirName(u"/a/b/"), u"b");
 }
 
-TEST(ArkelMounts, ParsesTheMountTable) {
-  const auto table = ParseMountTable(
-      "/dev/sda1 / ext4 rw 0 0\n"
-      "server:/share /mnt/my\\040music nfs4 rw 0 0\n"
-      "garbage\n"
-      "proc /proc proc rw 0 0\n");
-  ASSERT_EQ(table.size(), 3u);
-  EXPECT_EQ(table[1].fMountPoint, "/mnt/my music");
-  EXPECT_EQ(table[1].fType, "nfs4");
-  EXPECT_EQ(table[0].fMountPoint, "/");
+TEST(ArkelMounts, ParsesTheMountTable)
+{
+    const auto table = ParseMountTable("/dev/sda1 / ext4 rw 0 0\n"
+                                       "server:/share /mnt/my\\040music nfs4 rw 0 0\n"
+                                       "garbage\n"
+                                       "proc /proc proc rw 0 0\n");
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_EQ(table[1].fMountPoint, "/mnt/my music");
+    EXPECT_EQ(table[1].fType, "nfs4");
+    EXPECT_EQ(table[0].fMountPoint, "/");
 }
 
-TEST(ArkelExchange, RenamingSwapsAndPutsNamesBackOnFailure) {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::filesystem::path folder =
-      std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / ("arkel-exchange-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  auto write = [](const std::filesystem::path& p, const char* text) { std::ofstream(p) << text; };
-  auto read = [](const std::filesystem::path& p) {
-    std::ifstream in(p);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  auto path = [&](const char* name) {
-    std::u16string text;
-    EXPECT_TRUE(UTF8ToUTF16((folder / name).string(), text));
-    return text;
-  };
-  write(folder / "a.wav", "A");
-  write(folder / "b.wav", "B");
-  ExchangeFilesByRenaming(path("a.wav"), path("b.wav"));
-  EXPECT_EQ(read(folder / "a.wav"), "B");
-  EXPECT_EQ(read(folder / "b.wav"), "A");
+TEST(ArkelExchange, RenamingSwapsAndPutsNamesBackOnFailure)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::filesystem::path folder =
+        std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / ("arkel-exchange-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    auto write = [](const std::filesystem::path& p, const char* text) { std::ofstream(p) << text; };
+    auto read = [](const std::filesystem::path& p) {
+        std::ifstream in(p);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto path = [&](const char* name) {
+        std::u16string text;
+        EXPECT_TRUE(UTF8ToUTF16((folder / name).string(), text));
+        return text;
+    };
+    write(folder / "a.wav", "A");
+    write(folder / "b.wav", "B");
+    ExchangeFilesByRenaming(path("a.wav"), path("b.wav"));
+    EXPECT_EQ(read(folder / "a.wav"), "B");
+    EXPECT_EQ(read(folder / "b.wav"), "A");
 
-  // The second rename fails (b is gone): a gets its own data back and nothing is left over.
-  std::filesystem::remove(folder / "b.wav");
-  EXPECT_THROW(ExchangeFilesByRenaming(path("a.wav"), path("b.wav")), NSCorvel::XNotFound);
-  EXPECT_EQ(read(folder / "a.wav"), "B");
-  size_t entries = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    entries += entry.is_regular_file() ? 1 : 0;
-  EXPECT_EQ(entries, 1u);
-  std::filesystem::remove_all(folder);
+    // The second rename fails (b is gone): a gets its own data back and nothing is left over.
+    std::filesystem::remove(folder / "b.wav");
+    EXPECT_THROW(ExchangeFilesByRenaming(path("a.wav"), path("b.wav")), NSCorvel::XNotFound);
+    EXPECT_EQ(read(folder / "a.wav"), "B");
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        entries += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(entries, 1u);
+    std::filesystem::remove_all(folder);
 }
 
-TEST(ArkelTimes, FileTimesCount100NanosecondsFrom1601) {
-  EXPECT_EQ(FileTimeFromTimespec({0, 0}), 116444736000000000ull);
-  const timespec back = TimespecFromFileTime(FileTimeFromTimespec({1700000000, 123456700}));
-  EXPECT_EQ(back.tv_sec, 1700000000);
-  EXPECT_EQ(back.tv_nsec, 123456700);
+TEST(ArkelTimes, FileTimesCount100NanosecondsFrom1601)
+{
+    EXPECT_EQ(FileTimeFromTimespec({0, 0}), 116444736000000000ull);
+    const timespec back = TimespecFromFileTime(FileTimeFromTimespec({1700000000, 123456700}));
+    EXPECT_EQ(back.tv_sec, 1700000000);
+    EXPECT_EQ(back.tv_nsec, 123456700);
 }
 
-}  // namespace
-}  // namespace NSArkelInternals
+} // namespace
+} // namespace NSArkelInternals

@@ -15,100 +15,117 @@ namespace NSArkelTest {
 
 using namespace NSArkel;
 
-struct CDeleter {
-  template <class T>
-  void operator()(T* object) const { delete object; }
+struct CDeleter
+{
+    template <class T>
+    void operator()(T* object) const
+    {
+        delete object;
+    }
 };
 template <class T>
 using Owned = std::unique_ptr<T, CDeleter>;
 
-inline std::u16string U16(const std::string& utf8) {
-  std::u16string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const unsigned char c = utf8[i];
-    uint32_t cp = c;
-    size_t n = 1;
-    if (c >= 0xF0) cp = c & 0x07, n = 4;
-    else if (c >= 0xE0) cp = c & 0x0F, n = 3;
-    else if (c >= 0xC0) cp = c & 0x1F, n = 2;
-    for (size_t k = 1; k < n; ++k)
-      cp = (cp << 6) | (utf8[i + k] & 0x3F);
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += char16_t(0xD800 + (cp >> 10));
-      out += char16_t(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += char16_t(cp);
+inline std::u16string U16(const std::string& utf8)
+{
+    std::u16string out;
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char c = utf8[i];
+        uint32_t cp = c;
+        size_t n = 1;
+        if (c >= 0xF0)
+            cp = c & 0x07, n = 4;
+        else if (c >= 0xE0)
+            cp = c & 0x0F, n = 3;
+        else if (c >= 0xC0)
+            cp = c & 0x1F, n = 2;
+        for (size_t k = 1; k < n; ++k)
+            cp = (cp << 6) | (utf8[i + k] & 0x3F);
+        i += n;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out += char16_t(0xD800 + (cp >> 10));
+            out += char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            out += char16_t(cp);
+        }
     }
-  }
-  return out;
+    return out;
 }
 
-inline std::string Bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+inline std::string Bytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
-class ArkelFixture : public ::testing::Test {
+class ArkelFixture : public ::testing::Test
+{
 protected:
-  void SetUp() override {
-    int result = 0;
-    fArkel.reset(Arkel_Create("IArkel", &result));
-    ASSERT_EQ(result, kArkelSuccess);
-    ASSERT_TRUE(fArkel);
-    const char* tmp = std::getenv("TMPDIR");
-    std::filesystem::path base = tmp && *tmp ? tmp : "/tmp";
-    fFolder = base / ("arkel-" + std::to_string(::getpid()) + "-" +
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(fFolder);
-    std::filesystem::create_directories(fFolder);
-    fDir = MakeDir(fFolder);
-  }
+    void SetUp() override
+    {
+        int result = 0;
+        fArkel.reset(Arkel_Create("IArkel", &result));
+        ASSERT_EQ(result, kArkelSuccess);
+        ASSERT_TRUE(fArkel);
+        const char* tmp = std::getenv("TMPDIR");
+        std::filesystem::path base = tmp && *tmp ? tmp : "/tmp";
+        fFolder = base / ("arkel-" + std::to_string(::getpid()) + "-" +
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(fFolder);
+        std::filesystem::create_directories(fFolder);
+        fDir = MakeDir(fFolder);
+    }
 
-  void TearDown() override {
-    fDir.reset();
-    fArkel.reset();
-    std::error_code ignored;
-    std::filesystem::permissions(fFolder, std::filesystem::perms::all, ignored);
-    std::filesystem::remove_all(fFolder, ignored);
-  }
+    void TearDown() override
+    {
+        fDir.reset();
+        fArkel.reset();
+        std::error_code ignored;
+        std::filesystem::permissions(fFolder, std::filesystem::perms::all, ignored);
+        std::filesystem::remove_all(fFolder, ignored);
+    }
 
-  IArkelWinExtensions* Win() { return fArkel->GetWinExtensions(); }
+    IArkelWinExtensions* Win() { return fArkel->GetWinExtensions(); }
 
-  Owned<IDirSpec> MakeDir(const std::filesystem::path& path) {
-    int result = 0;
-    Owned<IDirSpec> dir(Win()->CreateDirSpec(U16(path.string()).c_str(), &result));
-    EXPECT_EQ(result, kArkelSuccess) << path;
-    return dir;
-  }
+    Owned<IDirSpec> MakeDir(const std::filesystem::path& path)
+    {
+        int result = 0;
+        Owned<IDirSpec> dir(Win()->CreateDirSpec(U16(path.string()).c_str(), &result));
+        EXPECT_EQ(result, kArkelSuccess) << path;
+        return dir;
+    }
 
-  Owned<IFileSpec> MakeFile(const std::filesystem::path& path, int expected = kArkelSuccess) {
-    int result = 0;
-    Owned<IFileSpec> file(Win()->CreateFileSpec(U16(path.string()).c_str(), &result));
-    EXPECT_EQ(result, expected) << path;
-    return file;
-  }
+    Owned<IFileSpec> MakeFile(const std::filesystem::path& path, int expected = kArkelSuccess)
+    {
+        int result = 0;
+        Owned<IFileSpec> file(Win()->CreateFileSpec(U16(path.string()).c_str(), &result));
+        EXPECT_EQ(result, expected) << path;
+        return file;
+    }
 
-  std::u16string PathOf(const IFileSpec* file) {
-    char16_t buffer[kPathBufferUnits];
-    Win()->GetWinPathOfFile(file, buffer);
-    return buffer;
-  }
+    std::u16string PathOf(const IFileSpec* file)
+    {
+        char16_t buffer[kPathBufferUnits];
+        Win()->GetWinPathOfFile(file, buffer);
+        return buffer;
+    }
 
-  std::u16string PathOf(const IDirSpec* dir) {
-    char16_t buffer[kPathBufferUnits];
-    Win()->GetWinPathOfDir(dir, buffer);
-    return buffer;
-  }
+    std::u16string PathOf(const IDirSpec* dir)
+    {
+        char16_t buffer[kPathBufferUnits];
+        Win()->GetWinPathOfDir(dir, buffer);
+        return buffer;
+    }
 
-  Owned<IArkel> fArkel;
-  std::filesystem::path fFolder;
-  Owned<IDirSpec> fDir;
+    Owned<IArkel> fArkel;
+    std::filesystem::path fFolder;
+    Owned<IDirSpec> fDir;
 };
 
-}  // namespace NSArkelTest
+} // namespace NSArkelTest

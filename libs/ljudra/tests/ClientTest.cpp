@@ -16,317 +16,345 @@ using namespace NSLjudra2;
 namespace {
 
 // No audio devices: the MME family lists nothing.
-class CNoDevices : public NSWinAudio::IAudioDevices {
+class CNoDevices : public NSWinAudio::IAudioDevices
+{
 public:
-  std::vector<NSWinAudio::TAudioDeviceInfo> ListOutputs() override { return {}; }
-  NSWinAudio::EFormatSupport QueryOutput(uint32_t, uint32_t) override {
-    return NSWinAudio::EFormatSupport::kUnsupported;
-  }
-  std::unique_ptr<NSWinAudio::IAudioStream> OpenOutput(uint32_t, uint32_t, uint32_t,
-                                                       NSWinAudio::IAudioSource&,
-                                                       NSWinAudio::EOpenResult* result) override {
-    *result = NSWinAudio::EOpenResult::kBadDevice;
-    return nullptr;
-  }
+    std::vector<NSWinAudio::TAudioDeviceInfo> ListOutputs() override { return {}; }
+    NSWinAudio::EFormatSupport QueryOutput(uint32_t, uint32_t) override
+    {
+        return NSWinAudio::EFormatSupport::kUnsupported;
+    }
+    std::unique_ptr<NSWinAudio::IAudioStream> OpenOutput(uint32_t, uint32_t, uint32_t, NSWinAudio::IAudioSource&,
+                                                         NSWinAudio::EOpenResult* result) override
+    {
+        *result = NSWinAudio::EOpenResult::kBadDevice;
+        return nullptr;
+    }
 };
 
 // Notices must reach the host on the thread that calls Idle, never on an audio thread.
-class CHostRenderer : public IRenderer {
+class CHostRenderer : public IRenderer
+{
 public:
-  ~CHostRenderer() { EXPECT_EQ(fNoticesOffHostThread.load(), 0); }
-  void Render(IClient*, uint32_t frames, float** inputs, uint32_t inputCount, const CTimeInfo*,
-              float** outputs, uint32_t outputCount, const CTimeInfo*) override {
-    ++fRenders;
-    fLastFrames = frames;
-    fLastInputCount = inputCount;
-    fLastOutputCount = outputCount;
-    fLastHadArrays = inputs != nullptr && outputs != nullptr;
-    if (outputs != nullptr) {
-      for (uint32_t i = 0; i < outputCount; ++i) {
-        if (outputs[i] != nullptr) {
-          std::fill(outputs[i], outputs[i] + frames, 0.25f);
+    ~CHostRenderer() { EXPECT_EQ(fNoticesOffHostThread.load(), 0); }
+    void Render(IClient*, uint32_t frames, float** inputs, uint32_t inputCount, const CTimeInfo*, float** outputs,
+                uint32_t outputCount, const CTimeInfo*) override
+    {
+        ++fRenders;
+        fLastFrames = frames;
+        fLastInputCount = inputCount;
+        fLastOutputCount = outputCount;
+        fLastHadArrays = inputs != nullptr && outputs != nullptr;
+        if (outputs != nullptr) {
+            for (uint32_t i = 0; i < outputCount; ++i) {
+                if (outputs[i] != nullptr) {
+                    std::fill(outputs[i], outputs[i] + frames, 0.25f);
+                }
+            }
         }
-      }
+        if (fThrow) {
+            throw std::runtime_error("host renderer failed");
+        }
     }
-    if (fThrow) {
-      throw std::runtime_error("host renderer failed");
+    void OnDriverFailed(IClient*) override
+    {
+        CheckThread();
+        ++fFailed;
     }
-  }
-  void OnDriverFailed(IClient*) override {
-    CheckThread();
-    ++fFailed;
-  }
-  void OnDriverFormatChanged(IClient* client, const CDriverSettings* settings) override {
-    CheckThread();
-    ++fFormatChanged;
-    std::memcpy(&fLastSettings, settings, sizeof(fLastSettings));
-    if (fIdleFromNotice) {
-      fNestedIdleCode = client->Idle();
+    void OnDriverFormatChanged(IClient* client, const CDriverSettings* settings) override
+    {
+        CheckThread();
+        ++fFormatChanged;
+        std::memcpy(&fLastSettings, settings, sizeof(fLastSettings));
+        if (fIdleFromNotice) {
+            fNestedIdleCode = client->Idle();
+        }
     }
-  }
-  void OnDriverListChanged(IClient*) override {
-    CheckThread();
-    ++fListChanged;
-  }
-  void CheckThread() {
-    if (std::this_thread::get_id() != fHostThread) {
-      ++fNoticesOffHostThread;
+    void OnDriverListChanged(IClient*) override
+    {
+        CheckThread();
+        ++fListChanged;
     }
-  }
+    void CheckThread()
+    {
+        if (std::this_thread::get_id() != fHostThread) {
+            ++fNoticesOffHostThread;
+        }
+    }
 
-  const std::thread::id fHostThread { std::this_thread::get_id() };
-  std::atomic<int> fNoticesOffHostThread { 0 };
+    const std::thread::id fHostThread{std::this_thread::get_id()};
+    std::atomic<int> fNoticesOffHostThread{0};
 
-  std::atomic<int> fRenders { 0 };
-  std::atomic<uint32_t> fLastFrames { 0 };
-  std::atomic<uint32_t> fLastInputCount { 0 };
-  std::atomic<uint32_t> fLastOutputCount { 0 };
-  std::atomic<bool> fLastHadArrays { false };
-  std::atomic<bool> fThrow { false };
-  int fFailed { 0 };
-  int fFormatChanged { 0 };
-  int fListChanged { 0 };
-  bool fIdleFromNotice { false };
-  uint32_t fNestedIdleCode { 0 };
-  CDriverSettings fLastSettings {};
+    std::atomic<int> fRenders{0};
+    std::atomic<uint32_t> fLastFrames{0};
+    std::atomic<uint32_t> fLastInputCount{0};
+    std::atomic<uint32_t> fLastOutputCount{0};
+    std::atomic<bool> fLastHadArrays{false};
+    std::atomic<bool> fThrow{false};
+    int fFailed{0};
+    int fFormatChanged{0};
+    int fListChanged{0};
+    bool fIdleFromNotice{false};
+    uint32_t fNestedIdleCode{0};
+    CDriverSettings fLastSettings{};
 };
 
-std::atomic<uint32_t> gFakeNow { 1000 };
+std::atomic<uint32_t> gFakeNow{1000};
 uint32_t FakeClock() { return gFakeNow.load(); }
 
-class ClientTest : public ::testing::Test {
+class ClientTest : public ::testing::Test
+{
 protected:
-  void SetUp() override {
-    NSWinAudio::SetAudioDevices(std::make_shared<CNoDevices>());
-    uint32_t code = 0;
-    fLibrary = Ljudra_Create("ILjudra2", nullptr, &code);
-    ASSERT_EQ(code, kLjudraSuccess);
-    fUser = std::make_unique<NSTrasko::CSoundDriverRegistryUser>();
-  }
-  void TearDown() override {
-    NSTrasko::SetClockSource(nullptr);
-    fUser.reset();
-    delete fLibrary;
-    NSWinAudio::SetAudioDevices(nullptr);
-  }
+    void SetUp() override
+    {
+        NSWinAudio::SetAudioDevices(std::make_shared<CNoDevices>());
+        uint32_t code = 0;
+        fLibrary = Ljudra_Create("ILjudra2", nullptr, &code);
+        ASSERT_EQ(code, kLjudraSuccess);
+        fUser = std::make_unique<NSTrasko::CSoundDriverRegistryUser>();
+    }
+    void TearDown() override
+    {
+        NSTrasko::SetClockSource(nullptr);
+        fUser.reset();
+        delete fLibrary;
+        NSWinAudio::SetAudioDevices(nullptr);
+    }
 
-  std::unique_ptr<IDriverSpec> SpecAt(size_t index) {
-    uint32_t code = 0;
-    std::unique_ptr<IVector<const IDriverSpec*>> specs(fLibrary->GetDriverSpecs(&code));
-    EXPECT_EQ(code, kLjudraSuccess);
-    EXPECT_LT(index, specs->GetCount());
-    return std::unique_ptr<IDriverSpec>(specs->GetData()[index]->Clone(&code));
-  }
+    std::unique_ptr<IDriverSpec> SpecAt(size_t index)
+    {
+        uint32_t code = 0;
+        std::unique_ptr<IVector<const IDriverSpec*>> specs(fLibrary->GetDriverSpecs(&code));
+        EXPECT_EQ(code, kLjudraSuccess);
+        EXPECT_LT(index, specs->GetCount());
+        return std::unique_ptr<IDriverSpec>(specs->GetData()[index]->Clone(&code));
+    }
 
-  CTestRegisteredDriver* AddDriver(const std::u16string& key) {
-    auto* driver = new CTestRegisteredDriver(key, key);
-    EXPECT_TRUE(fUser->Registry().RegisterDriver(driver));
-    return driver;
-  }
+    CTestRegisteredDriver* AddDriver(const std::u16string& key)
+    {
+        auto* driver = new CTestRegisteredDriver(key, key);
+        EXPECT_TRUE(fUser->Registry().RegisterDriver(driver));
+        return driver;
+    }
 
-  std::unique_ptr<IClient> Open(IRenderer& renderer, const IDriverSpec* spec, uint32_t* working) {
-    uint32_t code = 0;
-    std::unique_ptr<IClient> client(fLibrary->OpenClient(&renderer, nullptr, spec, working, &code));
-    EXPECT_EQ(code, kLjudraSuccess);
-    return client;
-  }
+    std::unique_ptr<IClient> Open(IRenderer& renderer, const IDriverSpec* spec, uint32_t* working)
+    {
+        uint32_t code = 0;
+        std::unique_ptr<IClient> client(fLibrary->OpenClient(&renderer, nullptr, spec, working, &code));
+        EXPECT_EQ(code, kLjudraSuccess);
+        return client;
+    }
 
-  ILjudra* fLibrary { nullptr };
-  std::unique_ptr<NSTrasko::CSoundDriverRegistryUser> fUser;
+    ILjudra* fLibrary{nullptr};
+    std::unique_ptr<NSTrasko::CSoundDriverRegistryUser> fUser;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(ClientTest, NullDriverRendersAndTheFirstIdleReportsTheFormat) {
-  CHostRenderer renderer;
-  auto spec = SpecAt(0);
-  uint32_t working = 9;
-  auto client = Open(renderer, spec.get(), &working);
-  EXPECT_EQ(working, 1u);
-  ASSERT_TRUE(WaitFor([&] { return renderer.fRenders.load() >= 2; }));
-  EXPECT_EQ(renderer.fLastFrames.load(), 4096u);
-  EXPECT_EQ(renderer.fLastInputCount.load(), 2u);
-  EXPECT_EQ(renderer.fLastOutputCount.load(), 2u);
+TEST_F(ClientTest, NullDriverRendersAndTheFirstIdleReportsTheFormat)
+{
+    CHostRenderer renderer;
+    auto spec = SpecAt(0);
+    uint32_t working = 9;
+    auto client = Open(renderer, spec.get(), &working);
+    EXPECT_EQ(working, 1u);
+    ASSERT_TRUE(WaitFor([&] { return renderer.fRenders.load() >= 2; }));
+    EXPECT_EQ(renderer.fLastFrames.load(), 4096u);
+    EXPECT_EQ(renderer.fLastInputCount.load(), 2u);
+    EXPECT_EQ(renderer.fLastOutputCount.load(), 2u);
 
-  EXPECT_EQ(client->Idle(), kLjudraSuccess);
-  EXPECT_EQ(renderer.fFormatChanged, 1);
-  EXPECT_EQ(renderer.fLastSettings.fSampleRate, 44100u);
-  EXPECT_EQ(renderer.fLastSettings.fBufferSize, 4096u);
-  EXPECT_EQ(renderer.fLastSettings.fInputEnables[0], 1u);
-  EXPECT_EQ(renderer.fLastSettings.fApplyDirectMonitoring, 0u);
-  EXPECT_EQ(client->Idle(), kLjudraSuccess);
-  EXPECT_EQ(renderer.fFormatChanged, 1);
-  EXPECT_EQ(renderer.fFailed, 0);
-
-  uint32_t code = 0;
-  std::unique_ptr<IDriverSpec> current(client->GetDriverSpec(&code));
-  uint32_t equal = 0;
-  current->IsEqual(spec.get(), &equal);
-  EXPECT_EQ(equal, 1u);
-  std::unique_ptr<IVector<uint32_t>> rates(client->GetSampleRates(&code));
-  ASSERT_EQ(rates->GetCount(), 5u);
-  EXPECT_EQ(rates->GetData()[4], 192000u);
-}
-
-TEST_F(ClientTest, ARendererThatThrowsIsReportedOnceAndSilenceGoesOn) {
-  CHostRenderer renderer;
-  renderer.fThrow = true;
-  auto spec = SpecAt(0);
-  uint32_t working = 0;
-  auto client = Open(renderer, spec.get(), &working);
-  // The host hears of it from the first Idle after the driver has caught the exception.
-  ASSERT_TRUE(WaitFor([&] {
     EXPECT_EQ(client->Idle(), kLjudraSuccess);
-    return renderer.fFailed > 0;
-  }));
-  EXPECT_EQ(renderer.fFailed, 1);
-  EXPECT_EQ(client->Idle(), kLjudraSuccess);
-  EXPECT_EQ(renderer.fFailed, 1);
-  // The handle's fallback keeps calling, in 5120-frame blocks without channels.
-  const int before = renderer.fRenders.load();
-  ASSERT_TRUE(WaitFor([&] { return renderer.fRenders.load() >= before + 2; }));
-  EXPECT_EQ(renderer.fLastFrames.load(), 5120u);
-  EXPECT_EQ(renderer.fLastOutputCount.load(), 0u);
-  EXPECT_FALSE(renderer.fLastHadArrays.load());
-}
-
-TEST_F(ClientTest, WatchdogDeclaresASilentDriverFailedAfterTwoIdlesFiveSecondsApart) {
-  NSTrasko::SetClockSource(&FakeClock);
-  gFakeNow = 1000;
-  AddDriver(u"silent");
-  CHostRenderer renderer;
-  auto spec = SpecAt(1);
-  uint32_t working = 0;
-  auto client = Open(renderer, spec.get(), &working);
-  ASSERT_EQ(working, 1u);
-  struct Step { uint32_t fAt; int fFailures; };
-  for (const Step step : { Step { 1000, 0 }, Step { 5000, 0 }, Step { 6001, 0 }, Step { 9000, 0 },
-                           Step { 11001, 0 }, Step { 11002, 1 }, Step { 30000, 1 } }) {
-    gFakeNow = step.fAt;
+    EXPECT_EQ(renderer.fFormatChanged, 1);
+    EXPECT_EQ(renderer.fLastSettings.fSampleRate, 44100u);
+    EXPECT_EQ(renderer.fLastSettings.fBufferSize, 4096u);
+    EXPECT_EQ(renderer.fLastSettings.fInputEnables[0], 1u);
+    EXPECT_EQ(renderer.fLastSettings.fApplyDirectMonitoring, 0u);
     EXPECT_EQ(client->Idle(), kLjudraSuccess);
-    EXPECT_EQ(renderer.fFailed, step.fFailures) << "at " << step.fAt;
-  }
+    EXPECT_EQ(renderer.fFormatChanged, 1);
+    EXPECT_EQ(renderer.fFailed, 0);
+
+    uint32_t code = 0;
+    std::unique_ptr<IDriverSpec> current(client->GetDriverSpec(&code));
+    uint32_t equal = 0;
+    current->IsEqual(spec.get(), &equal);
+    EXPECT_EQ(equal, 1u);
+    std::unique_ptr<IVector<uint32_t>> rates(client->GetSampleRates(&code));
+    ASSERT_EQ(rates->GetCount(), 5u);
+    EXPECT_EQ(rates->GetData()[4], 192000u);
 }
 
-TEST_F(ClientTest, GuardedOperationsRefuseReentryButNoticesMayCallBack) {
-  CTestRegisteredDriver* driver = AddDriver(u"panel");
-  CHostRenderer renderer;
-  renderer.fIdleFromNotice = true;
-  auto spec = SpecAt(1);
-  uint32_t working = 0;
-  auto client = Open(renderer, spec.get(), &working);
-  IClient* raw = client.get();
-  uint32_t nested = 0;
-  driver->fLastOpened->fOnPanel = [&] { nested = raw->Idle(); };
-  EXPECT_EQ(client->ShowControlPanel(), kLjudraSuccess);
-  EXPECT_EQ(nested, kLjudraNotReady);
-
-  EXPECT_EQ(client->Idle(), kLjudraSuccess);
-  EXPECT_EQ(renderer.fFormatChanged, 1);
-  EXPECT_EQ(renderer.fNestedIdleCode, kLjudraSuccess);
-}
-
-TEST_F(ClientTest, SwitchingToNothingOrToABrokenDriver) {
-  CTestRegisteredDriver* broken = AddDriver(u"broken");
-  broken->fOpenThrows = true;
-  CHostRenderer renderer;
-  auto nullSpec = SpecAt(0);
-  auto brokenSpec = SpecAt(1);
-  uint32_t working = 0;
-  auto client = Open(renderer, nullSpec.get(), &working);
-  EXPECT_EQ(client->Idle(), kLjudraSuccess);
-
-  CDriverSpecRecord record {};
-  CDriverSpecImpl missing(u"no such key", record);
-  working = 7;
-  EXPECT_EQ(client->SetDriverSpec(&missing, &working), kLjudraNotFound);
-  EXPECT_EQ(working, 7u);
-
-  EXPECT_EQ(client->SetDriverSpec(brokenSpec.get(), &working), kLjudraSuccess);
-  EXPECT_EQ(working, 0u);
-  EXPECT_EQ(client->Idle(), kLjudraSuccess);
-  EXPECT_EQ(renderer.fFailed, 0);  // the caller was told through the out value
-
-  EXPECT_EQ(client->SetDriverSpec(nullSpec.get(), &working), kLjudraSuccess);
-  EXPECT_EQ(working, 1u);
-}
-
-TEST_F(ClientTest, OnlyOneOfTwoClientsHearsOfOneListChange) {
-  CHostRenderer first, second;
-  auto spec = SpecAt(0);
-  uint32_t working = 0;
-  auto a = Open(first, spec.get(), &working);
-  auto b = Open(second, spec.get(), &working);
-  AddDriver(u"arrives");
-  a->Idle();
-  b->Idle();
-  EXPECT_EQ(first.fListChanged + second.fListChanged, 1);
-}
-
-TEST_F(ClientTest, SettingsRecordsConvertPairByPair) {
-  CDriverSettings record {};
-  record.fSampleRate = 48000;
-  record.fBufferSize = 512;
-  record.fInputEnables[3] = 1;
-  for (auto& c : record.fChannelSettings) {
-    c.fOn = 1;
-  }
-  const NSTrasko::CSoundDriverSettings settings = ConvertSettingsRecord(record);
-  EXPECT_EQ(settings.fInputPairs, (NSTrasko::CPairMask { false, false, false, true }));
-  EXPECT_TRUE(settings.fOutputPairs.empty());
-  EXPECT_EQ(settings.fMonitors.size(), 2u);
-
-  record.fInputEnables[0] = 1;
-  record.fInputEnables[1] = 1;
-  record.fInputEnables[2] = 1;
-  EXPECT_EQ(ConvertSettingsRecord(record).fMonitors.size(), 8u);
-
-  CHostRenderer renderer;
-  auto spec = SpecAt(0);
-  uint32_t code = 0;
-  uint32_t working = 0;
-  CDriverSettings bad = record;
-  bad.fOutputEnables[0] = 2;
-  EXPECT_EQ(fLibrary->OpenClientWithSettings(&renderer, nullptr, spec.get(), &bad, &working, &code),
-            nullptr);
-  EXPECT_EQ(code, kLjudraInvalidArgument);
-  EXPECT_EQ(fLibrary->OpenClient(nullptr, nullptr, spec.get(), &working, &code), nullptr);
-  EXPECT_EQ(code, kLjudraInvalidArgument);
-
-  // An enable byte of 2 given to SetSettings disables the pair.
-  auto client = Open(renderer, spec.get(), &working);
-  CDriverSettings current {};
-  ASSERT_EQ(client->GetSettings(&current), kLjudraSuccess);
-  current.fOutputEnables[0] = 2;
-  current.fBufferSize = 1024;
-  ASSERT_EQ(client->SetSettings(&current, &working), kLjudraSuccess);
-  CDriverSettings after {};
-  client->GetSettings(&after);
-  EXPECT_EQ(after.fOutputEnables[0], 0u);
-  EXPECT_EQ(after.fBufferSize, 1024u);
-}
-
-TEST_F(ClientTest, OddSettingsNeverBreakTheClient) {
-  CHostRenderer renderer;
-  auto spec = SpecAt(0);
-  uint32_t working = 0;
-  auto client = Open(renderer, spec.get(), &working);
-  struct Case { uint32_t fRate; uint32_t fFrames; };
-  for (const Case c : { Case { 0, 0 }, Case { 0xFFFFFFFF, 0xFFFFFFFF }, Case { 44100, 1 },
-                        Case { 1, 100000 } }) {
-    CDriverSettings settings {};
-    ASSERT_EQ(client->GetSettings(&settings), kLjudraSuccess);
-    settings.fSampleRate = c.fRate;
-    settings.fBufferSize = c.fFrames;
-    EXPECT_EQ(client->SetSettings(&settings, &working), kLjudraSuccess) << c.fRate;
-    EXPECT_EQ(client->SetDriverSpecWithSettings(spec.get(), &settings, &working), kLjudraSuccess);
+TEST_F(ClientTest, ARendererThatThrowsIsReportedOnceAndSilenceGoesOn)
+{
+    CHostRenderer renderer;
+    renderer.fThrow = true;
+    auto spec = SpecAt(0);
+    uint32_t working = 0;
+    auto client = Open(renderer, spec.get(), &working);
+    // The host hears of it from the first Idle after the driver has caught the exception.
+    ASSERT_TRUE(WaitFor([&] {
+        EXPECT_EQ(client->Idle(), kLjudraSuccess);
+        return renderer.fFailed > 0;
+    }));
+    EXPECT_EQ(renderer.fFailed, 1);
     EXPECT_EQ(client->Idle(), kLjudraSuccess);
-    CDriverSettings after {};
-    ASSERT_EQ(client->GetSettings(&after), kLjudraSuccess);
-    EXPECT_NE(after.fSampleRate, 0u);
-    EXPECT_GE(after.fBufferSize, 32u);
-    EXPECT_LE(after.fBufferSize, 16384u);
-  }
-  const int before = renderer.fRenders.load();
-  EXPECT_TRUE(WaitFor([&] { return renderer.fRenders.load() > before; }));
+    EXPECT_EQ(renderer.fFailed, 1);
+    // The handle's fallback keeps calling, in 5120-frame blocks without channels.
+    const int before = renderer.fRenders.load();
+    ASSERT_TRUE(WaitFor([&] { return renderer.fRenders.load() >= before + 2; }));
+    EXPECT_EQ(renderer.fLastFrames.load(), 5120u);
+    EXPECT_EQ(renderer.fLastOutputCount.load(), 0u);
+    EXPECT_FALSE(renderer.fLastHadArrays.load());
+}
+
+TEST_F(ClientTest, WatchdogDeclaresASilentDriverFailedAfterTwoIdlesFiveSecondsApart)
+{
+    NSTrasko::SetClockSource(&FakeClock);
+    gFakeNow = 1000;
+    AddDriver(u"silent");
+    CHostRenderer renderer;
+    auto spec = SpecAt(1);
+    uint32_t working = 0;
+    auto client = Open(renderer, spec.get(), &working);
+    ASSERT_EQ(working, 1u);
+    struct Step
+    {
+        uint32_t fAt;
+        int fFailures;
+    };
+    for (const Step step :
+         {Step{1000, 0}, Step{5000, 0}, Step{6001, 0}, Step{9000, 0}, Step{11001, 0}, Step{11002, 1}, Step{30000, 1}}) {
+        gFakeNow = step.fAt;
+        EXPECT_EQ(client->Idle(), kLjudraSuccess);
+        EXPECT_EQ(renderer.fFailed, step.fFailures) << "at " << step.fAt;
+    }
+}
+
+TEST_F(ClientTest, GuardedOperationsRefuseReentryButNoticesMayCallBack)
+{
+    CTestRegisteredDriver* driver = AddDriver(u"panel");
+    CHostRenderer renderer;
+    renderer.fIdleFromNotice = true;
+    auto spec = SpecAt(1);
+    uint32_t working = 0;
+    auto client = Open(renderer, spec.get(), &working);
+    IClient* raw = client.get();
+    uint32_t nested = 0;
+    driver->fLastOpened->fOnPanel = [&] { nested = raw->Idle(); };
+    EXPECT_EQ(client->ShowControlPanel(), kLjudraSuccess);
+    EXPECT_EQ(nested, kLjudraNotReady);
+
+    EXPECT_EQ(client->Idle(), kLjudraSuccess);
+    EXPECT_EQ(renderer.fFormatChanged, 1);
+    EXPECT_EQ(renderer.fNestedIdleCode, kLjudraSuccess);
+}
+
+TEST_F(ClientTest, SwitchingToNothingOrToABrokenDriver)
+{
+    CTestRegisteredDriver* broken = AddDriver(u"broken");
+    broken->fOpenThrows = true;
+    CHostRenderer renderer;
+    auto nullSpec = SpecAt(0);
+    auto brokenSpec = SpecAt(1);
+    uint32_t working = 0;
+    auto client = Open(renderer, nullSpec.get(), &working);
+    EXPECT_EQ(client->Idle(), kLjudraSuccess);
+
+    CDriverSpecRecord record{};
+    CDriverSpecImpl missing(u"no such key", record);
+    working = 7;
+    EXPECT_EQ(client->SetDriverSpec(&missing, &working), kLjudraNotFound);
+    EXPECT_EQ(working, 7u);
+
+    EXPECT_EQ(client->SetDriverSpec(brokenSpec.get(), &working), kLjudraSuccess);
+    EXPECT_EQ(working, 0u);
+    EXPECT_EQ(client->Idle(), kLjudraSuccess);
+    EXPECT_EQ(renderer.fFailed, 0); // the caller was told through the out value
+
+    EXPECT_EQ(client->SetDriverSpec(nullSpec.get(), &working), kLjudraSuccess);
+    EXPECT_EQ(working, 1u);
+}
+
+TEST_F(ClientTest, OnlyOneOfTwoClientsHearsOfOneListChange)
+{
+    CHostRenderer first, second;
+    auto spec = SpecAt(0);
+    uint32_t working = 0;
+    auto a = Open(first, spec.get(), &working);
+    auto b = Open(second, spec.get(), &working);
+    AddDriver(u"arrives");
+    a->Idle();
+    b->Idle();
+    EXPECT_EQ(first.fListChanged + second.fListChanged, 1);
+}
+
+TEST_F(ClientTest, SettingsRecordsConvertPairByPair)
+{
+    CDriverSettings record{};
+    record.fSampleRate = 48000;
+    record.fBufferSize = 512;
+    record.fInputEnables[3] = 1;
+    for (auto& c : record.fChannelSettings) {
+        c.fOn = 1;
+    }
+    const NSTrasko::CSoundDriverSettings settings = ConvertSettingsRecord(record);
+    EXPECT_EQ(settings.fInputPairs, (NSTrasko::CPairMask{false, false, false, true}));
+    EXPECT_TRUE(settings.fOutputPairs.empty());
+    EXPECT_EQ(settings.fMonitors.size(), 2u);
+
+    record.fInputEnables[0] = 1;
+    record.fInputEnables[1] = 1;
+    record.fInputEnables[2] = 1;
+    EXPECT_EQ(ConvertSettingsRecord(record).fMonitors.size(), 8u);
+
+    CHostRenderer renderer;
+    auto spec = SpecAt(0);
+    uint32_t code = 0;
+    uint32_t working = 0;
+    CDriverSettings bad = record;
+    bad.fOutputEnables[0] = 2;
+    EXPECT_EQ(fLibrary->OpenClientWithSettings(&renderer, nullptr, spec.get(), &bad, &working, &code), nullptr);
+    EXPECT_EQ(code, kLjudraInvalidArgument);
+    EXPECT_EQ(fLibrary->OpenClient(nullptr, nullptr, spec.get(), &working, &code), nullptr);
+    EXPECT_EQ(code, kLjudraInvalidArgument);
+
+    // An enable byte of 2 given to SetSettings disables the pair.
+    auto client = Open(renderer, spec.get(), &working);
+    CDriverSettings current{};
+    ASSERT_EQ(client->GetSettings(&current), kLjudraSuccess);
+    current.fOutputEnables[0] = 2;
+    current.fBufferSize = 1024;
+    ASSERT_EQ(client->SetSettings(&current, &working), kLjudraSuccess);
+    CDriverSettings after{};
+    client->GetSettings(&after);
+    EXPECT_EQ(after.fOutputEnables[0], 0u);
+    EXPECT_EQ(after.fBufferSize, 1024u);
+}
+
+TEST_F(ClientTest, OddSettingsNeverBreakTheClient)
+{
+    CHostRenderer renderer;
+    auto spec = SpecAt(0);
+    uint32_t working = 0;
+    auto client = Open(renderer, spec.get(), &working);
+    struct Case
+    {
+        uint32_t fRate;
+        uint32_t fFrames;
+    };
+    for (const Case c : {Case{0, 0}, Case{0xFFFFFFFF, 0xFFFFFFFF}, Case{44100, 1}, Case{1, 100000}}) {
+        CDriverSettings settings{};
+        ASSERT_EQ(client->GetSettings(&settings), kLjudraSuccess);
+        settings.fSampleRate = c.fRate;
+        settings.fBufferSize = c.fFrames;
+        EXPECT_EQ(client->SetSettings(&settings, &working), kLjudraSuccess) << c.fRate;
+        EXPECT_EQ(client->SetDriverSpecWithSettings(spec.get(), &settings, &working), kLjudraSuccess);
+        EXPECT_EQ(client->Idle(), kLjudraSuccess);
+        CDriverSettings after{};
+        ASSERT_EQ(client->GetSettings(&after), kLjudraSuccess);
+        EXPECT_NE(after.fSampleRate, 0u);
+        EXPECT_GE(after.fBufferSize, 32u);
+        EXPECT_LE(after.fBufferSize, 16384u);
+    }
+    const int before = renderer.fRenders.load();
+    EXPECT_TRUE(WaitFor([&] { return renderer.fRenders.load() > before; }));
 }

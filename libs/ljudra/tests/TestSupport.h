@@ -17,159 +17,177 @@
 
 namespace NSLjudraTest {
 
-struct TRenderCall {
-  uint32_t fFrames;
-  NSTrasko::CBufferList fInputs;
-  NSTrasko::CBufferList fOutputs;
-  uint64_t fTimes[4];
-  std::chrono::steady_clock::time_point fWhen;
+struct TRenderCall
+{
+    uint32_t fFrames;
+    NSTrasko::CBufferList fInputs;
+    NSTrasko::CBufferList fOutputs;
+    uint64_t fTimes[4];
+    std::chrono::steady_clock::time_point fWhen;
 };
 
-class CRecordingRenderer : public NSTrasko::MSoundRenderer {
+class CRecordingRenderer : public NSTrasko::MSoundRenderer
+{
 public:
-  void Render(uint32_t frames, const NSTrasko::CBufferList& inputs,
-              const NSTrasko::CBufferList& outputs, uint64_t inputTime, uint64_t inputPosition,
-              uint64_t outputTime, uint64_t outputPosition) override {
-    std::lock_guard<std::mutex> guard(fLock);
-    fCalls.push_back(TRenderCall { frames, inputs, outputs,
-                                   { inputTime, inputPosition, outputTime, outputPosition },
-                                   std::chrono::steady_clock::now() });
-    if (fThrow) {
-      throw std::runtime_error("renderer failed");
+    void Render(uint32_t frames, const NSTrasko::CBufferList& inputs, const NSTrasko::CBufferList& outputs,
+                uint64_t inputTime, uint64_t inputPosition, uint64_t outputTime, uint64_t outputPosition) override
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        fCalls.push_back(TRenderCall{frames,
+                                     inputs,
+                                     outputs,
+                                     {inputTime, inputPosition, outputTime, outputPosition},
+                                     std::chrono::steady_clock::now()});
+        if (fThrow) {
+            throw std::runtime_error("renderer failed");
+        }
     }
-  }
 
-  std::vector<TRenderCall> Calls() {
-    std::lock_guard<std::mutex> guard(fLock);
-    return fCalls;
-  }
+    std::vector<TRenderCall> Calls()
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        return fCalls;
+    }
 
-  size_t Count() {
-    std::lock_guard<std::mutex> guard(fLock);
-    return fCalls.size();
-  }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        return fCalls.size();
+    }
 
-  std::atomic<bool> fThrow { false };
+    std::atomic<bool> fThrow{false};
 
 private:
-  std::mutex fLock;
-  std::vector<TRenderCall> fCalls;
+    std::mutex fLock;
+    std::vector<TRenderCall> fCalls;
 };
 
 // Waits (up to a limit) until the predicate holds.
-inline bool WaitFor(const std::function<bool()>& predicate, int limitMs = 3000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-  while (!predicate()) {
-    if (std::chrono::steady_clock::now() > end) {
-      return false;
+inline bool WaitFor(const std::function<bool()>& predicate, int limitMs = 3000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
+    return true;
 }
 
 // An open driver that never calls the renderer; its answers and failures are set by the test.
-class CTestOpenDriver : public NSTrasko::CABCOpenSoundDriver {
+class CTestOpenDriver : public NSTrasko::CABCOpenSoundDriver
+{
 public:
-  explicit CTestOpenDriver(uint32_t rate = 48000) : fRate(rate) {}
-  NSTrasko::CSoundDriverSettings GetSettings() override {
-    return NSTrasko::CSoundDriverSettings(fRate, 256, { true }, { true }, 0, false,
-                                          std::vector<NSTrasko::CDirectMonitorSetting>(2));
-  }
-  void SetSettings(const NSTrasko::CSoundDriverSettings& settings) override { fRate = settings.fSampleRate; }
-  bool TakeFormatChanged() override { return false; }
-  NSTrasko::COpenSoundDriverInfo GetInfo() override {
-    NSTrasko::COpenSoundDriverInfo info;
-    info.fSampleRates = { 48000 };
-    info.fBufferSizes = { 256 };
-    return info;
-  }
-  uint64_t GetInputLatency() override { return 1111; }
-  uint64_t GetOutputLatency() override { return 2222; }
-  bool CanMonitorInputs() override { return false; }
-  void GetInputMonitor(uint32_t, NSTrasko::CDirectMonitorSetting&) override {}
-  void SetInputMonitor(uint32_t, const NSTrasko::CDirectMonitorSetting&) override {}
-  bool HasControlPanel() override { return true; }
-  bool HasHardwareControls() override { return false; }
-  NSTrasko::IHardwareDevice* GetHardwareDevice() override { return nullptr; }
-  bool ShowControlPanel() override {
-    if (fOnPanel) {
-      fOnPanel();
+    explicit CTestOpenDriver(uint32_t rate = 48000) : fRate(rate) {}
+    NSTrasko::CSoundDriverSettings GetSettings() override
+    {
+        return NSTrasko::CSoundDriverSettings(fRate, 256, {true}, {true}, 0, false,
+                                              std::vector<NSTrasko::CDirectMonitorSetting>(2));
     }
-    return true;
-  }
-  void Idle() override {
-    if (fIdleThrows) {
-      throw std::runtime_error("device vanished");
+    void SetSettings(const NSTrasko::CSoundDriverSettings& settings) override { fRate = settings.fSampleRate; }
+    bool TakeFormatChanged() override { return false; }
+    NSTrasko::COpenSoundDriverInfo GetInfo() override
+    {
+        NSTrasko::COpenSoundDriverInfo info;
+        info.fSampleRates = {48000};
+        info.fBufferSizes = {256};
+        return info;
     }
-  }
+    uint64_t GetInputLatency() override { return 1111; }
+    uint64_t GetOutputLatency() override { return 2222; }
+    bool CanMonitorInputs() override { return false; }
+    void GetInputMonitor(uint32_t, NSTrasko::CDirectMonitorSetting&) override {}
+    void SetInputMonitor(uint32_t, const NSTrasko::CDirectMonitorSetting&) override {}
+    bool HasControlPanel() override { return true; }
+    bool HasHardwareControls() override { return false; }
+    NSTrasko::IHardwareDevice* GetHardwareDevice() override { return nullptr; }
+    bool ShowControlPanel() override
+    {
+        if (fOnPanel) {
+            fOnPanel();
+        }
+        return true;
+    }
+    void Idle() override
+    {
+        if (fIdleThrows) {
+            throw std::runtime_error("device vanished");
+        }
+    }
 
-  uint32_t fRate;
-  bool fIdleThrows { false };
-  std::function<void()> fOnPanel;
+    uint32_t fRate;
+    bool fIdleThrows{false};
+    std::function<void()> fOnPanel;
 };
 
-class CTestRegisteredDriver : public NSTrasko::CABCRegisteredSoundDriver {
+class CTestRegisteredDriver : public NSTrasko::CABCRegisteredSoundDriver
+{
 public:
-  CTestRegisteredDriver(std::u16string key, std::u16string name)
-      : fKey(std::move(key)), fName(std::move(name)) {}
+    CTestRegisteredDriver(std::u16string key, std::u16string name) : fKey(std::move(key)), fName(std::move(name)) {}
 
-  NSTrasko::CABCOpenSoundDriver* OpenWithSettings(const NSTrasko::CSoundDriverSettings&,
-                                                  NSTrasko::MSoundRenderer* renderer,
-                                                  NSTrasko::IHardwareGlue* glue) override {
-    return Open(renderer, glue);
-  }
-  NSTrasko::CABCOpenSoundDriver* Open(NSTrasko::MSoundRenderer*, NSTrasko::IHardwareGlue*) override {
-    ++fOpenCount;
-    if (fOpenThrows) {
-      NSLjudra2::ThrowAudioDriverOpenFailure();
+    NSTrasko::CABCOpenSoundDriver* OpenWithSettings(const NSTrasko::CSoundDriverSettings&,
+                                                    NSTrasko::MSoundRenderer* renderer,
+                                                    NSTrasko::IHardwareGlue* glue) override
+    {
+        return Open(renderer, glue);
     }
-    fLastOpened = new CTestOpenDriver();
-    fLastOpened->fOnPanel = fOnPanel;
-    return fLastOpened;
-  }
-  NSTrasko::CRegisteredSoundDriverInfo GetInfo() override {
-    return { fKey, u"Test", fName, u"1.0", u"Maker", true, false, false, false };
-  }
+    NSTrasko::CABCOpenSoundDriver* Open(NSTrasko::MSoundRenderer*, NSTrasko::IHardwareGlue*) override
+    {
+        ++fOpenCount;
+        if (fOpenThrows) {
+            NSLjudra2::ThrowAudioDriverOpenFailure();
+        }
+        fLastOpened = new CTestOpenDriver();
+        fLastOpened->fOnPanel = fOnPanel;
+        return fLastOpened;
+    }
+    NSTrasko::CRegisteredSoundDriverInfo GetInfo() override
+    {
+        return {fKey, u"Test", fName, u"1.0", u"Maker", true, false, false, false};
+    }
 
-  std::u16string fKey;
-  std::u16string fName;
-  bool fOpenThrows { false };
-  int fOpenCount { 0 };
-  CTestOpenDriver* fLastOpened { nullptr };
-  std::function<void()> fOnPanel;
+    std::u16string fKey;
+    std::u16string fName;
+    bool fOpenThrows{false};
+    int fOpenCount{0};
+    CTestOpenDriver* fLastOpened{nullptr};
+    std::function<void()> fOnPanel;
 };
 
 // Keeps an exception storage installed and the registry alive for one test.
-class CLjudraFixture : public ::testing::Test {
+class CLjudraFixture : public ::testing::Test
+{
 protected:
-  void SetUp() override {
-    NSLjudra2::InstallExceptionStorage();
-    fUser = std::make_unique<NSTrasko::CSoundDriverRegistryUser>();
-    (void)Registry().TakeListChanged();
-  }
-  void TearDown() override {
-    NSTrasko::SetClockSource(nullptr);
-    fUser.reset();
-    NSLjudra2::UninstallExceptionStorage();
-  }
-  NSTrasko::CInternalSoundDriverRegistry& Registry() { return fUser->Registry(); }
-
-  // Registers a test driver and answers its shared pointer.
-  std::shared_ptr<NSTrasko::CABCRegisteredSoundDriver> AddTestDriver(CTestRegisteredDriver*& out,
-                                                                     const std::u16string& key,
-                                                                     const std::u16string& name) {
-    out = new CTestRegisteredDriver(key, name);
-    EXPECT_TRUE(Registry().RegisterDriver(out));
-    for (auto& driver : Registry().GetDrivers()) {
-      if (driver.get() == out) {
-        return driver;
-      }
+    void SetUp() override
+    {
+        NSLjudra2::InstallExceptionStorage();
+        fUser = std::make_unique<NSTrasko::CSoundDriverRegistryUser>();
+        (void)Registry().TakeListChanged();
     }
-    return nullptr;
-  }
+    void TearDown() override
+    {
+        NSTrasko::SetClockSource(nullptr);
+        fUser.reset();
+        NSLjudra2::UninstallExceptionStorage();
+    }
+    NSTrasko::CInternalSoundDriverRegistry& Registry() { return fUser->Registry(); }
 
-  std::unique_ptr<NSTrasko::CSoundDriverRegistryUser> fUser;
+    // Registers a test driver and answers its shared pointer.
+    std::shared_ptr<NSTrasko::CABCRegisteredSoundDriver>
+    AddTestDriver(CTestRegisteredDriver*& out, const std::u16string& key, const std::u16string& name)
+    {
+        out = new CTestRegisteredDriver(key, name);
+        EXPECT_TRUE(Registry().RegisterDriver(out));
+        for (auto& driver : Registry().GetDrivers()) {
+            if (driver.get() == out) {
+                return driver;
+            }
+        }
+        return nullptr;
+    }
+
+    std::unique_ptr<NSTrasko::CSoundDriverRegistryUser> fUser;
 };
 
-}  // namespace NSLjudraTest
+} // namespace NSLjudraTest

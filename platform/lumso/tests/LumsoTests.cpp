@@ -15,229 +15,288 @@ namespace {
 
 using TBytes = std::vector<uint8_t>;
 
-struct TPicture {
-	uint32_t width;
-	uint32_t height;
-	int bitDepth;
-	int colourType;
-	bool interlaced;
-	TBytes rows; // packed rows in the PNG's own sample layout
-	std::vector<png_color> palette;
-	TBytes transparency;
+struct TPicture
+{
+    uint32_t width;
+    uint32_t height;
+    int bitDepth;
+    int colourType;
+    bool interlaced;
+    TBytes rows; // packed rows in the PNG's own sample layout
+    std::vector<png_color> palette;
+    TBytes transparency;
 };
 
 TBytes WritePng(const TPicture& p)
 {
-	TBytes out;
-	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-	png_infop info = png_create_info_struct(png);
-	if (setjmp(png_jmpbuf(png))) {
-		png_destroy_write_struct(&png, &info);
-		return {};
-	}
-	png_set_write_fn(
-		png, &out, [](png_structp s, png_bytep data, png_size_t n) {
-			auto* o = static_cast<TBytes*>(png_get_io_ptr(s));
-			o->insert(o->end(), data, data + n);
-		},
-		nullptr);
-	png_set_IHDR(png, info, p.width, p.height, p.bitDepth, p.colourType, p.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
-		PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-	if (!p.palette.empty())
-		png_set_PLTE(png, info, p.palette.data(), int(p.palette.size()));
-	if (!p.transparency.empty())
-		png_set_tRNS(png, info, p.transparency.data(), int(p.transparency.size()), nullptr);
-	png_write_info(png, info);
-	const size_t rowBytes = p.rows.size() / p.height;
-	std::vector<png_bytep> rows;
-	for (uint32_t y = 0; y < p.height; ++y)
-		rows.push_back(const_cast<png_bytep>(p.rows.data() + y * rowBytes));
-	png_write_image(png, rows.data());
-	png_write_end(png, nullptr);
-	png_destroy_write_struct(&png, &info);
-	return out;
+    TBytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp s, png_bytep data, png_size_t n) {
+            auto* o = static_cast<TBytes*>(png_get_io_ptr(s));
+            o->insert(o->end(), data, data + n);
+        },
+        nullptr);
+    png_set_IHDR(png, info, p.width, p.height, p.bitDepth, p.colourType,
+                 p.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (!p.palette.empty())
+        png_set_PLTE(png, info, p.palette.data(), int(p.palette.size()));
+    if (!p.transparency.empty())
+        png_set_tRNS(png, info, p.transparency.data(), int(p.transparency.size()), nullptr);
+    png_write_info(png, info);
+    const size_t rowBytes = p.rows.size() / p.height;
+    std::vector<png_bytep> rows;
+    for (uint32_t y = 0; y < p.height; ++y)
+        rows.push_back(const_cast<png_bytep>(p.rows.data() + y * rowBytes));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
 }
 
-class CMemoryReader final : public IByteReader {
+class CMemoryReader final : public IByteReader
+{
 public:
-	explicit CMemoryReader(const TBytes& bytes) : fBytes(bytes) {}
-	uint32_t ReadAt(int64_t position, int64_t count, void* buffer) override
-	{
-		if (position < 0 || count < 0 || uint64_t(position + count) > fBytes.size())
-			return kLumsoReadFailure;
-		std::memcpy(buffer, fBytes.data() + position, size_t(count));
-		return kLumsoOK;
-	}
+    explicit CMemoryReader(const TBytes& bytes) : fBytes(bytes) {}
+    uint32_t ReadAt(int64_t position, int64_t count, void* buffer) override
+    {
+        if (position < 0 || count < 0 || uint64_t(position + count) > fBytes.size())
+            return kLumsoReadFailure;
+        std::memcpy(buffer, fBytes.data() + position, size_t(count));
+        return kLumsoOK;
+    }
 
 private:
-	const TBytes& fBytes;
+    const TBytes& fBytes;
 };
 
-class CCollector final : public IPixelWriter {
+class CCollector final : public IPixelWriter
+{
 public:
-	uint32_t BeginImage(uint32_t width, uint32_t height, uint32_t format) override
-	{
-		++begins;
-		this->width = width;
-		this->height = height;
-		this->format = format;
-		pixels.assign(size_t(width) * height * (format == kPixelFormatRGBA ? 4 : 3), 0xEE);
-		return beginAnswer;
-	}
-	uint32_t WriteScanLine(uint32_t row, const uint8_t* data) override
-	{
-		const size_t n = size_t(width) * (format == kPixelFormatRGBA ? 4 : 3);
-		std::memcpy(pixels.data() + row * n, data, n);
-		++rows;
-		return kLumsoOK;
-	}
-	uint32_t width = 0, height = 0, format = 0, begins = 0, rows = 0;
-	uint32_t beginAnswer = kLumsoOK;
-	TBytes pixels;
+    uint32_t BeginImage(uint32_t width, uint32_t height, uint32_t format) override
+    {
+        ++begins;
+        this->width = width;
+        this->height = height;
+        this->format = format;
+        pixels.assign(size_t(width) * height * (format == kPixelFormatRGBA ? 4 : 3), 0xEE);
+        return beginAnswer;
+    }
+    uint32_t WriteScanLine(uint32_t row, const uint8_t* data) override
+    {
+        const size_t n = size_t(width) * (format == kPixelFormatRGBA ? 4 : 3);
+        std::memcpy(pixels.data() + row * n, data, n);
+        ++rows;
+        return kLumsoOK;
+    }
+    uint32_t width = 0, height = 0, format = 0, begins = 0, rows = 0;
+    uint32_t beginAnswer = kLumsoOK;
+    TBytes pixels;
 };
 
-class Png : public ::testing::Test {
+class Png : public ::testing::Test
+{
 protected:
-	uint32_t Decode(const TBytes& bytes, CCollector& sink)
-	{
-		CMemoryReader reader(bytes);
-		return fLumso->Decode(&reader, int64_t(bytes.size()), &sink);
-	}
-	std::unique_ptr<ILumso> fLumso { [] {
-		uint32_t code = 0;
-		ILumso* l = Lumso_Create("ILumso", &code);
-		EXPECT_EQ(code, kLumsoOK);
-		return l;
-	}() };
+    uint32_t Decode(const TBytes& bytes, CCollector& sink)
+    {
+        CMemoryReader reader(bytes);
+        return fLumso->Decode(&reader, int64_t(bytes.size()), &sink);
+    }
+    std::unique_ptr<ILumso> fLumso{[] {
+        uint32_t code = 0;
+        ILumso* l = Lumso_Create("ILumso", &code);
+        EXPECT_EQ(code, kLumsoOK);
+        return l;
+    }()};
 };
 
 TBytes Chunk(const char* type, const TBytes& data)
 {
-	TBytes out { uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8), uint8_t(data.size()) };
-	for (int i = 0; i < 4; ++i)
-		out.push_back(uint8_t(type[i]));
-	for (uint8_t b : data)
-		out.push_back(b);
-	uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
-	crc = crc32(crc, data.data(), uInt(data.size()));
-	for (int s : { 24, 16, 8, 0 })
-		out.push_back(uint8_t(crc >> s));
-	return out;
+    TBytes out{uint8_t(data.size() >> 24), uint8_t(data.size() >> 16), uint8_t(data.size() >> 8), uint8_t(data.size())};
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(type[i]));
+    for (uint8_t b : data)
+        out.push_back(b);
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+    crc = crc32(crc, data.data(), uInt(data.size()));
+    for (int s : {24, 16, 8, 0})
+        out.push_back(uint8_t(crc >> s));
+    return out;
 }
 
 TBytes HeaderOnly(uint32_t width, uint32_t height)
 {
-	TBytes png { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
-	TBytes ihdr { uint8_t(width >> 24), uint8_t(width >> 16), uint8_t(width >> 8), uint8_t(width),
-		uint8_t(height >> 24), uint8_t(height >> 16), uint8_t(height >> 8), uint8_t(height), 8, 6, 0, 0, 0 };
-	TBytes c = Chunk("IHDR", ihdr);
-	png.insert(png.end(), c.begin(), c.end());
-	TBytes idat = Chunk("IDAT", { 0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01 });
-	png.insert(png.end(), idat.begin(), idat.end());
-	TBytes end = Chunk("IEND", {});
-	png.insert(png.end(), end.begin(), end.end());
-	return png;
+    TBytes png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    TBytes ihdr{uint8_t(width >> 24),
+                uint8_t(width >> 16),
+                uint8_t(width >> 8),
+                uint8_t(width),
+                uint8_t(height >> 24),
+                uint8_t(height >> 16),
+                uint8_t(height >> 8),
+                uint8_t(height),
+                8,
+                6,
+                0,
+                0,
+                0};
+    TBytes c = Chunk("IHDR", ihdr);
+    png.insert(png.end(), c.begin(), c.end());
+    TBytes idat = Chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+    png.insert(png.end(), idat.begin(), idat.end());
+    TBytes end = Chunk("IEND", {});
+    png.insert(png.end(), end.begin(), end.end());
+    return png;
 }
 
 TPicture Rgb3x2()
 {
-	return { 3, 2, 8, PNG_COLOR_TYPE_RGB, false, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 255, 254, 253 }, {}, {} };
+    return {3,  2, 8, PNG_COLOR_TYPE_RGB, false, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 255, 254, 253},
+            {}, {}};
 }
 
 } // namespace
 
 TEST_F(Png, DecodesEveryKindToExactPixels)
 {
-	struct Case {
-		const char* name;
-		TPicture picture;
-		uint32_t format;
-		TBytes expected;
-	};
-	std::vector<Case> cases;
-	cases.push_back({ "rgb", Rgb3x2(), kPixelFormatRGB, Rgb3x2().rows });
-	cases.push_back({ "rgba", { 2, 1, 8, PNG_COLOR_TYPE_RGBA, false, { 10, 20, 30, 0, 40, 50, 60, 128 }, {}, {} }, kPixelFormatRGBA, { 10, 20, 30, 0, 40, 50, 60, 128 } });
-	cases.push_back({ "palette", { 3, 1, 8, PNG_COLOR_TYPE_PALETTE, false, { 2, 0, 1 }, { { 255, 0, 0 }, { 0, 255, 0 }, { 9, 8, 7 } }, {} },
-		kPixelFormatRGB, { 9, 8, 7, 255, 0, 0, 0, 255, 0 } });
-	cases.push_back({ "palette with transparency", { 3, 1, 8, PNG_COLOR_TYPE_PALETTE, false, { 2, 0, 1 }, { { 255, 0, 0 }, { 0, 255, 0 }, { 9, 8, 7 } }, { 0, 100 } },
-		kPixelFormatRGBA, { 9, 8, 7, 255, 255, 0, 0, 0, 0, 255, 0, 100 } });
-	cases.push_back({ "palette 2-bit", { 4, 1, 2, PNG_COLOR_TYPE_PALETTE, false, { 0b00011011 }, { { 1, 1, 1 }, { 2, 2, 2 }, { 3, 3, 3 }, { 4, 4, 4 } }, {} },
-		kPixelFormatRGB, { 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4 } });
-	cases.push_back({ "16-bit rgb", { 1, 2, 16, PNG_COLOR_TYPE_RGB, false, { 0x12, 0x34, 0xAB, 0xCD, 0xFF, 0xFF, 0x00, 0xFF, 0x80, 0x00, 0x7F, 0xFF }, {}, {} },
-		kPixelFormatRGB, { 0x12, 0xAB, 0xFF, 0x00, 0x80, 0x7F } });
-	cases.push_back({ "16-bit rgba", { 2, 1, 16, PNG_COLOR_TYPE_RGBA, false, { 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0xFF, 0xFE, 0x00, 0x01, 0x80, 0x7F, 0x00, 0xFF }, {}, {} },
-		kPixelFormatRGBA, { 0x01, 0x03, 0x05, 0x07, 0xFF, 0x00, 0x80, 0x00 } });
-	cases.push_back({ "16-bit grey", { 2, 1, 16, PNG_COLOR_TYPE_GRAY, false, { 0xAB, 0xCD, 0x00, 0xFF }, {}, {} }, kPixelFormatRGB, { 0xAB, 0xAB, 0xAB, 0x00, 0x00, 0x00 } });
-	cases.push_back({ "16-bit grey alpha", { 1, 1, 16, PNG_COLOR_TYPE_GRAY_ALPHA, false, { 0x40, 0x01, 0xC0, 0x02 }, {}, {} }, kPixelFormatRGBA, { 0x40, 0x40, 0x40, 0xC0 } });
-	cases.push_back({ "1-bit grey", { 3, 1, 1, PNG_COLOR_TYPE_GRAY, false, { 0b10100000 }, {}, {} }, kPixelFormatRGB, { 255, 255, 255, 0, 0, 0, 255, 255, 255 } });
-	TPicture interlaced { 9, 9, 8, PNG_COLOR_TYPE_RGB, true, {}, {}, {} };
-	for (int i = 0; i < 9 * 9 * 3; ++i)
-		interlaced.rows.push_back(uint8_t(i * 7));
-	cases.push_back({ "interlaced", interlaced, kPixelFormatRGB, interlaced.rows });
+    struct Case
+    {
+        const char* name;
+        TPicture picture;
+        uint32_t format;
+        TBytes expected;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"rgb", Rgb3x2(), kPixelFormatRGB, Rgb3x2().rows});
+    cases.push_back({"rgba",
+                     {2, 1, 8, PNG_COLOR_TYPE_RGBA, false, {10, 20, 30, 0, 40, 50, 60, 128}, {}, {}},
+                     kPixelFormatRGBA,
+                     {10, 20, 30, 0, 40, 50, 60, 128}});
+    cases.push_back({"palette",
+                     {3, 1, 8, PNG_COLOR_TYPE_PALETTE, false, {2, 0, 1}, {{255, 0, 0}, {0, 255, 0}, {9, 8, 7}}, {}},
+                     kPixelFormatRGB,
+                     {9, 8, 7, 255, 0, 0, 0, 255, 0}});
+    cases.push_back(
+        {"palette with transparency",
+         {3, 1, 8, PNG_COLOR_TYPE_PALETTE, false, {2, 0, 1}, {{255, 0, 0}, {0, 255, 0}, {9, 8, 7}}, {0, 100}},
+         kPixelFormatRGBA,
+         {9, 8, 7, 255, 255, 0, 0, 0, 0, 255, 0, 100}});
+    cases.push_back(
+        {"palette 2-bit",
+         {4, 1, 2, PNG_COLOR_TYPE_PALETTE, false, {0b00011011}, {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}}, {}},
+         kPixelFormatRGB,
+         {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4}});
+    cases.push_back({"16-bit rgb",
+                     {1,
+                      2,
+                      16,
+                      PNG_COLOR_TYPE_RGB,
+                      false,
+                      {0x12, 0x34, 0xAB, 0xCD, 0xFF, 0xFF, 0x00, 0xFF, 0x80, 0x00, 0x7F, 0xFF},
+                      {},
+                      {}},
+                     kPixelFormatRGB,
+                     {0x12, 0xAB, 0xFF, 0x00, 0x80, 0x7F}});
+    cases.push_back({"16-bit rgba",
+                     {2,
+                      1,
+                      16,
+                      PNG_COLOR_TYPE_RGBA,
+                      false,
+                      {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0xFF, 0xFE, 0x00, 0x01, 0x80, 0x7F, 0x00, 0xFF},
+                      {},
+                      {}},
+                     kPixelFormatRGBA,
+                     {0x01, 0x03, 0x05, 0x07, 0xFF, 0x00, 0x80, 0x00}});
+    cases.push_back({"16-bit grey",
+                     {2, 1, 16, PNG_COLOR_TYPE_GRAY, false, {0xAB, 0xCD, 0x00, 0xFF}, {}, {}},
+                     kPixelFormatRGB,
+                     {0xAB, 0xAB, 0xAB, 0x00, 0x00, 0x00}});
+    cases.push_back({"16-bit grey alpha",
+                     {1, 1, 16, PNG_COLOR_TYPE_GRAY_ALPHA, false, {0x40, 0x01, 0xC0, 0x02}, {}, {}},
+                     kPixelFormatRGBA,
+                     {0x40, 0x40, 0x40, 0xC0}});
+    cases.push_back({"1-bit grey",
+                     {3, 1, 1, PNG_COLOR_TYPE_GRAY, false, {0b10100000}, {}, {}},
+                     kPixelFormatRGB,
+                     {255, 255, 255, 0, 0, 0, 255, 255, 255}});
+    TPicture interlaced{9, 9, 8, PNG_COLOR_TYPE_RGB, true, {}, {}, {}};
+    for (int i = 0; i < 9 * 9 * 3; ++i)
+        interlaced.rows.push_back(uint8_t(i * 7));
+    cases.push_back({"interlaced", interlaced, kPixelFormatRGB, interlaced.rows});
 
-	for (const Case& c : cases) {
-		const TBytes png = WritePng(c.picture);
-		ASSERT_FALSE(png.empty()) << c.name;
-		CCollector sink;
-		EXPECT_EQ(Decode(png, sink), kLumsoOK) << c.name;
-		EXPECT_EQ(sink.begins, 1u);
-		EXPECT_EQ(sink.width, c.picture.width) << c.name;
-		EXPECT_EQ(sink.height, c.picture.height) << c.name;
-		EXPECT_EQ(sink.rows, c.picture.height) << c.name;
-		EXPECT_EQ(sink.format, c.format) << c.name;
-		EXPECT_EQ(sink.pixels, c.expected) << c.name;
-	}
+    for (const Case& c : cases) {
+        const TBytes png = WritePng(c.picture);
+        ASSERT_FALSE(png.empty()) << c.name;
+        CCollector sink;
+        EXPECT_EQ(Decode(png, sink), kLumsoOK) << c.name;
+        EXPECT_EQ(sink.begins, 1u);
+        EXPECT_EQ(sink.width, c.picture.width) << c.name;
+        EXPECT_EQ(sink.height, c.picture.height) << c.name;
+        EXPECT_EQ(sink.rows, c.picture.height) << c.name;
+        EXPECT_EQ(sink.format, c.format) << c.name;
+        EXPECT_EQ(sink.pixels, c.expected) << c.name;
+    }
 }
 
 TEST_F(Png, CorruptStreamsFailWithoutPixels)
 {
-	const TBytes good = WritePng(Rgb3x2());
-	for (size_t length = 0; length < good.size(); ++length) {
-		const TBytes cut(good.begin(), good.begin() + long(length));
-		CCollector sink;
-		EXPECT_EQ(Decode(cut, sink), kLumsoFormatViolation) << "cut at " << length;
-		EXPECT_EQ(sink.begins, 0u);
-	}
-	// Any changed byte in the signature, the header or the image data is caught
-	// (by its check sum where nothing else notices).
-	for (size_t i = 0; i < good.size() - 12; ++i) {
-		TBytes bad = good;
-		bad[i] ^= 0x40;
-		CCollector sink;
-		EXPECT_NE(Decode(bad, sink), kLumsoOK) << "byte " << i;
-		EXPECT_EQ(sink.begins, 0u);
-	}
+    const TBytes good = WritePng(Rgb3x2());
+    for (size_t length = 0; length < good.size(); ++length) {
+        const TBytes cut(good.begin(), good.begin() + long(length));
+        CCollector sink;
+        EXPECT_EQ(Decode(cut, sink), kLumsoFormatViolation) << "cut at " << length;
+        EXPECT_EQ(sink.begins, 0u);
+    }
+    // Any changed byte in the signature, the header or the image data is caught
+    // (by its check sum where nothing else notices).
+    for (size_t i = 0; i < good.size() - 12; ++i) {
+        TBytes bad = good;
+        bad[i] ^= 0x40;
+        CCollector sink;
+        EXPECT_NE(Decode(bad, sink), kLumsoOK) << "byte " << i;
+        EXPECT_EQ(sink.begins, 0u);
+    }
 }
 
 TEST_F(Png, OversizedPicturesFailBeforeAllocating)
 {
-	struct Case {
-		uint32_t width, height;
-		uint32_t code;
-	};
-	for (Case c : { Case { 100000, 1, kLumsoFormatViolation }, Case { 1, 0x7FFFFFFF, kLumsoFormatViolation }, Case { 20000, 20000, kLumsoUnsupportedFormat } }) {
-		CCollector sink;
-		EXPECT_EQ(Decode(HeaderOnly(c.width, c.height), sink), c.code) << c.width << "x" << c.height;
-		EXPECT_EQ(sink.begins, 0u);
-	}
+    struct Case
+    {
+        uint32_t width, height;
+        uint32_t code;
+    };
+    for (Case c : {Case{100000, 1, kLumsoFormatViolation}, Case{1, 0x7FFFFFFF, kLumsoFormatViolation},
+                   Case{20000, 20000, kLumsoUnsupportedFormat}}) {
+        CCollector sink;
+        EXPECT_EQ(Decode(HeaderOnly(c.width, c.height), sink), c.code) << c.width << "x" << c.height;
+        EXPECT_EQ(sink.begins, 0u);
+    }
 }
 
 TEST_F(Png, ReaderAndSinkFailuresComeBack)
 {
-	const TBytes good = WritePng(Rgb3x2());
-	CCollector sink;
-	sink.beginAnswer = kLumsoRuntimeError;
-	EXPECT_EQ(Decode(good, sink), kLumsoRuntimeError);
-	EXPECT_EQ(sink.rows, 0u);
-	// A source that claims more bytes than it has answers its own code.
-	CMemoryReader reader(good);
-	CCollector other;
-	TBytes shorter(good.begin(), good.end() - 20);
-	CMemoryReader shortReader(shorter);
-	EXPECT_EQ(fLumso->Decode(&shortReader, int64_t(good.size()), &other), kLumsoReadFailure);
-	EXPECT_EQ(fLumso->Decode(nullptr, 10, &other), kLumsoInvalidArgument);
-	EXPECT_EQ(fLumso->Decode(&reader, -1, &other), kLumsoInvalidArgument);
-	uint32_t code = 0;
-	EXPECT_EQ(Lumso_Create("ILumso ", &code), nullptr);
-	EXPECT_EQ(code, kLumsoInvalidArgument);
+    const TBytes good = WritePng(Rgb3x2());
+    CCollector sink;
+    sink.beginAnswer = kLumsoRuntimeError;
+    EXPECT_EQ(Decode(good, sink), kLumsoRuntimeError);
+    EXPECT_EQ(sink.rows, 0u);
+    // A source that claims more bytes than it has answers its own code.
+    CMemoryReader reader(good);
+    CCollector other;
+    TBytes shorter(good.begin(), good.end() - 20);
+    CMemoryReader shortReader(shorter);
+    EXPECT_EQ(fLumso->Decode(&shortReader, int64_t(good.size()), &other), kLumsoReadFailure);
+    EXPECT_EQ(fLumso->Decode(nullptr, 10, &other), kLumsoInvalidArgument);
+    EXPECT_EQ(fLumso->Decode(&reader, -1, &other), kLumsoInvalidArgument);
+    uint32_t code = 0;
+    EXPECT_EQ(Lumso_Create("ILumso ", &code), nullptr);
+    EXPECT_EQ(code, kLumsoInvalidArgument);
 }

@@ -21,1199 +21,1261 @@ constexpr uint32_t kYellow = 0xFFFFFF00;
 
 constexpr uint32_t FourCC(const char (&c)[5])
 {
-	return uint32_t(uint8_t(c[0])) << 24 | uint32_t(uint8_t(c[1])) << 16 | uint32_t(uint8_t(c[2])) << 8 | uint8_t(c[3]);
+    return uint32_t(uint8_t(c[0])) << 24 | uint32_t(uint8_t(c[1])) << 16 | uint32_t(uint8_t(c[2])) << 8 | uint8_t(c[3]);
 }
 
-struct CRects final : IRectsGetter {
-	std::vector<TIntRect> fRects;
-	uint32_t AddRects(const TIntRect* rects, uint32_t count) override
-	{
-		fRects.insert(fRects.end(), rects, rects + count);
-		return kSkarvSuccess;
-	}
-	std::string Text() const
-	{
-		std::string s;
-		for (const TIntRect& r : fRects)
-			s += (s.empty() ? "" : " ") + Rect(r);
-		return s;
-	}
+struct CRects final : IRectsGetter
+{
+    std::vector<TIntRect> fRects;
+    uint32_t AddRects(const TIntRect* rects, uint32_t count) override
+    {
+        fRects.insert(fRects.end(), rects, rects + count);
+        return kSkarvSuccess;
+    }
+    std::string Text() const
+    {
+        std::string s;
+        for (const TIntRect& r : fRects)
+            s += (s.empty() ? "" : " ") + Rect(r);
+        return s;
+    }
 };
 
-class SkarvHeadless : public ::testing::Test {
+class SkarvHeadless : public ::testing::Test
+{
 protected:
-	void SetUp() override
-	{
-		uint32_t result = 0;
-		fSkarv = static_cast<ISkarv*>(Skarv_Create("ISkarv/headless", &result));
-		ASSERT_EQ(result, kSkarvSuccess);
-		fControl = static_cast<ISkarvHeadless*>(Skarv_Create("ISkarvHeadless", &result));
-		ASSERT_EQ(result, kSkarvSuccess);
-		fRun = NewOwned<CTestRun>(fLog);
-		fControl->AttachRunBehavior(fRun);
-	}
-	void TearDown() override
-	{
-		fSkarv->Delete(1);
-		delete fRun;
-	}
+    void SetUp() override
+    {
+        uint32_t result = 0;
+        fSkarv = static_cast<ISkarv*>(Skarv_Create("ISkarv/headless", &result));
+        ASSERT_EQ(result, kSkarvSuccess);
+        fControl = static_cast<ISkarvHeadless*>(Skarv_Create("ISkarvHeadless", &result));
+        ASSERT_EQ(result, kSkarvSuccess);
+        fRun = NewOwned<CTestRun>(fLog);
+        fControl->AttachRunBehavior(fRun);
+    }
+    void TearDown() override
+    {
+        fSkarv->Delete(1);
+        delete fRun;
+    }
 
-	// A 400 x 300 document window: A (red) with child C (blue), B (green), D (yellow, drags).
-	void BuildDocument()
-	{
-		fDoc = MakeDocumentWindow(fSkarv, fLog, "doc", 400, 300, [&](CMadeDocument& made) {
-			fA = MakeView(fSkarv, fLog, made.fContent, "A", { 10, 10, 110, 110 }, kRed);
-			fC = MakeView(fSkarv, fLog, fA->fIView, "C", { 20, 20, 60, 60 }, kBlue);
-			fB = MakeView(fSkarv, fLog, made.fContent, "B", { 150, 10, 250, 110 }, kGreen);
-			fD = MakeView(fSkarv, fLog, made.fContent, "D", { 10, 150, 390, 290 }, kYellow);
-			fD->fDrags = true;
-		});
-		ASSERT_NE(fDoc.fWindow, nullptr);
-		ASSERT_EQ(fControl->RunPending(), kSkarvSuccess);
-		fLog.clear();
-		fControl->ClearCallLog();
-	}
+    // A 400 x 300 document window: A (red) with child C (blue), B (green), D (yellow, drags).
+    void BuildDocument()
+    {
+        fDoc = MakeDocumentWindow(fSkarv, fLog, "doc", 400, 300, [&](CMadeDocument& made) {
+            fA = MakeView(fSkarv, fLog, made.fContent, "A", {10, 10, 110, 110}, kRed);
+            fC = MakeView(fSkarv, fLog, fA->fIView, "C", {20, 20, 60, 60}, kBlue);
+            fB = MakeView(fSkarv, fLog, made.fContent, "B", {150, 10, 250, 110}, kGreen);
+            fD = MakeView(fSkarv, fLog, made.fContent, "D", {10, 150, 390, 290}, kYellow);
+            fD->fDrags = true;
+        });
+        ASSERT_NE(fDoc.fWindow, nullptr);
+        ASSERT_EQ(fControl->RunPending(), kSkarvSuccess);
+        fLog.clear();
+        fControl->ClearCallLog();
+    }
 
-	PixelSurface Surface()
-	{
-		PixelSurface s {};
-		fControl->GetSurface(fDoc.fWindow, &s);
-		return s;
-	}
+    PixelSurface Surface()
+    {
+        PixelSurface s{};
+        fControl->GetSurface(fDoc.fWindow, &s);
+        return s;
+    }
 
-	std::string CallLog()
-	{
-		uint64_t size = 0;
-		fControl->GetCallLog(nullptr, 0, &size);
-		std::string text(size + 1, '\0');
-		fControl->GetCallLog(text.data(), text.size(), &size);
-		text.resize(size);
-		return text;
-	}
+    std::string CallLog()
+    {
+        uint64_t size = 0;
+        fControl->GetCallLog(nullptr, 0, &size);
+        std::string text(size + 1, '\0');
+        fControl->GetCallLog(text.data(), text.size(), &size);
+        text.resize(size);
+        return text;
+    }
 
-	ISkarv* fSkarv { nullptr };
-	ISkarvHeadless* fControl { nullptr };
-	CLog fLog;
-	CTestRun* fRun { nullptr };
-	CMadeDocument fDoc;
-	CTestView* fA { nullptr };
-	CTestView* fB { nullptr };
-	CTestView* fC { nullptr };
-	CTestView* fD { nullptr };
+    ISkarv* fSkarv{nullptr};
+    ISkarvHeadless* fControl{nullptr};
+    CLog fLog;
+    CTestRun* fRun{nullptr};
+    CMadeDocument fDoc;
+    CTestView* fA{nullptr};
+    CTestView* fB{nullptr};
+    CTestView* fC{nullptr};
+    CTestView* fD{nullptr};
 };
 
 } // namespace
 
 TEST_F(SkarvHeadless, FirstPaintDrawsEveryViewInsideItsFrame)
 {
-	fDoc = MakeDocumentWindow(fSkarv, fLog, "doc", 400, 300, [&](CMadeDocument& made) {
-		fA = MakeView(fSkarv, fLog, made.fContent, "A", { 10, 10, 110, 110 }, kRed);
-		fC = MakeView(fSkarv, fLog, fA->fIView, "C", { 20, 20, 60, 60 }, kBlue);
-		fB = MakeView(fSkarv, fLog, made.fContent, "B", { 150, 10, 250, 110 }, kGreen);
-	});
-	ASSERT_EQ(fControl->RunPending(), kSkarvSuccess);
-	const PixelSurface s = Surface();
-	ASSERT_EQ(s.width, 400);
-	ASSERT_EQ(s.height, 300);
-	struct Case { int32_t x, y; uint32_t color; } cases[] = {
-		{ 10, 10, kRed }, { 109, 109, kRed }, { 30, 30, kBlue }, { 59, 59, kBlue }, { 60, 60, kRed },
-		{ 150, 10, kGreen }, { 249, 109, kGreen }, { 250, 50, 0xFFD4D0C8 }, { 5, 5, 0xFFD4D0C8 },
-	};
-	for (const Case& c : cases)
-		EXPECT_EQ(PixelAt(s, c.x, c.y), c.color) << c.x << "," << c.y;
-	// One pass: the application brackets the drawing; parents draw before their children.
-	const auto draws = Filter(fLog, "Draw");
-	ASSERT_EQ(draws.size(), 3u);
-	EXPECT_EQ(draws[0], "Draw A 10,10,110,110");
-	EXPECT_EQ(draws[1], "Draw C 20,20,60,60");
-	EXPECT_EQ(draws[2], "Draw B 150,10,250,110");
-	EXPECT_EQ(Filter(fLog, "BeginDraw").size(), 1u);
-	EXPECT_EQ(Filter(fLog, "EndDraw").size(), 1u);
+    fDoc = MakeDocumentWindow(fSkarv, fLog, "doc", 400, 300, [&](CMadeDocument& made) {
+        fA = MakeView(fSkarv, fLog, made.fContent, "A", {10, 10, 110, 110}, kRed);
+        fC = MakeView(fSkarv, fLog, fA->fIView, "C", {20, 20, 60, 60}, kBlue);
+        fB = MakeView(fSkarv, fLog, made.fContent, "B", {150, 10, 250, 110}, kGreen);
+    });
+    ASSERT_EQ(fControl->RunPending(), kSkarvSuccess);
+    const PixelSurface s = Surface();
+    ASSERT_EQ(s.width, 400);
+    ASSERT_EQ(s.height, 300);
+    struct Case
+    {
+        int32_t x, y;
+        uint32_t color;
+    } cases[] = {
+        {10, 10, kRed},    {109, 109, kRed},   {30, 30, kBlue},       {59, 59, kBlue},    {60, 60, kRed},
+        {150, 10, kGreen}, {249, 109, kGreen}, {250, 50, 0xFFD4D0C8}, {5, 5, 0xFFD4D0C8},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PixelAt(s, c.x, c.y), c.color) << c.x << "," << c.y;
+    // One pass: the application brackets the drawing; parents draw before their children.
+    const auto draws = Filter(fLog, "Draw");
+    ASSERT_EQ(draws.size(), 3u);
+    EXPECT_EQ(draws[0], "Draw A 10,10,110,110");
+    EXPECT_EQ(draws[1], "Draw C 20,20,60,60");
+    EXPECT_EQ(draws[2], "Draw B 150,10,250,110");
+    EXPECT_EQ(Filter(fLog, "BeginDraw").size(), 1u);
+    EXPECT_EQ(Filter(fLog, "EndDraw").size(), 1u);
 }
 
 TEST_F(SkarvHeadless, InvalidationRedrawsOnlyTheDirtyRegion)
 {
-	BuildDocument();
-	ASSERT_EQ(fSkarv->InvalidateRect(fB->fIView, { 140, 0, 170, 20 }), kSkarvSuccess); // clipped to B
-	ASSERT_EQ(fSkarv->InvalidateRect(fC->fIView, { 25, 25, 35, 35 }), kSkarvSuccess);
-	CRects dirty;
-	fControl->GetDirtyRects(fDoc.fWindow, &dirty);
-	EXPECT_EQ(dirty.Text(), "150,10,170,20 25,25,35,35");
-	fControl->RunPending();
-	CRects painted;
-	fControl->GetLastPaintedRects(fDoc.fWindow, &painted);
-	EXPECT_EQ(painted.Text(), "150,10,170,20 25,25,35,35");
-	// A and C see only the part of the region inside them; D is not drawn at all.
-	EXPECT_EQ(Filter(fLog, "Draw "), (std::vector<std::string> { "Draw A 25,25,35,35", "Draw C 25,25,35,35",
-		"Draw B 150,10,170,20" }));
-	EXPECT_EQ(PixelAt(Surface(), 30, 30), kBlue);
+    BuildDocument();
+    ASSERT_EQ(fSkarv->InvalidateRect(fB->fIView, {140, 0, 170, 20}), kSkarvSuccess); // clipped to B
+    ASSERT_EQ(fSkarv->InvalidateRect(fC->fIView, {25, 25, 35, 35}), kSkarvSuccess);
+    CRects dirty;
+    fControl->GetDirtyRects(fDoc.fWindow, &dirty);
+    EXPECT_EQ(dirty.Text(), "150,10,170,20 25,25,35,35");
+    fControl->RunPending();
+    CRects painted;
+    fControl->GetLastPaintedRects(fDoc.fWindow, &painted);
+    EXPECT_EQ(painted.Text(), "150,10,170,20 25,25,35,35");
+    // A and C see only the part of the region inside them; D is not drawn at all.
+    EXPECT_EQ(Filter(fLog, "Draw "),
+              (std::vector<std::string>{"Draw A 25,25,35,35", "Draw C 25,25,35,35", "Draw B 150,10,170,20"}));
+    EXPECT_EQ(PixelAt(Surface(), 30, 30), kBlue);
 }
 
 TEST_F(SkarvHeadless, ClicksReachTheInnermostEnabledView)
 {
-	BuildDocument();
-	fControl->MouseDown(fDoc.fWindow, 30, 40);
-	fControl->MouseUp(fDoc.fWindow, 30, 40);
-	fControl->MouseDown(fDoc.fWindow, 70, 70, 2);
-	fControl->MouseUp(fDoc.fWindow, 70, 70, 2);
-	fControl->RunPending();
-	EXPECT_EQ(Filter(fLog, "Mouse "), (std::vector<std::string> { "Mouse C 44 30,40 b1", "Mouse C 46 30,40 b1",
-		"Mouse A 44 70,70 b2", "Mouse A 46 70,70 b2" }));
+    BuildDocument();
+    fControl->MouseDown(fDoc.fWindow, 30, 40);
+    fControl->MouseUp(fDoc.fWindow, 30, 40);
+    fControl->MouseDown(fDoc.fWindow, 70, 70, 2);
+    fControl->MouseUp(fDoc.fWindow, 70, 70, 2);
+    fControl->RunPending();
+    EXPECT_EQ(Filter(fLog, "Mouse "), (std::vector<std::string>{"Mouse C 44 30,40 b1", "Mouse C 46 30,40 b1",
+                                                                "Mouse A 44 70,70 b2", "Mouse A 46 70,70 b2"}));
 
-	// Clearing flag 1 disables A and, through it, C: no input, and both hear of it.
-	fLog.clear();
-	TViewState state {};
-	fA->fIView->GetState(&state);
-	state.fFlags &= ~kViewEnabled;
-	fA->fIView->SetState(&state);
-	uint32_t enabled = 1;
-	fC->fIView->IsEnabled(&enabled);
-	EXPECT_EQ(enabled, 0u);
-	EXPECT_EQ(Filter(fLog, "EnabledChanged"), (std::vector<std::string> { "EnabledChanged A 0", "EnabledChanged C 0" }));
-	fControl->MouseDown(fDoc.fWindow, 30, 40);
-	fControl->MouseUp(fDoc.fWindow, 30, 40);
-	fControl->RunPending();
-	EXPECT_TRUE(Filter(fLog, "Mouse ").empty());
-	EXPECT_EQ(PixelAt(Surface(), 30, 30), 0xFF808080u); // drawn dimmed
+    // Clearing flag 1 disables A and, through it, C: no input, and both hear of it.
+    fLog.clear();
+    TViewState state{};
+    fA->fIView->GetState(&state);
+    state.fFlags &= ~kViewEnabled;
+    fA->fIView->SetState(&state);
+    uint32_t enabled = 1;
+    fC->fIView->IsEnabled(&enabled);
+    EXPECT_EQ(enabled, 0u);
+    EXPECT_EQ(Filter(fLog, "EnabledChanged"), (std::vector<std::string>{"EnabledChanged A 0", "EnabledChanged C 0"}));
+    fControl->MouseDown(fDoc.fWindow, 30, 40);
+    fControl->MouseUp(fDoc.fWindow, 30, 40);
+    fControl->RunPending();
+    EXPECT_TRUE(Filter(fLog, "Mouse ").empty());
+    EXPECT_EQ(PixelAt(Surface(), 30, 30), 0xFF808080u); // drawn dimmed
 }
 
 TEST_F(SkarvHeadless, DoublePressIsADoubleClick)
 {
-	BuildDocument();
-	fControl->MouseDown(fDoc.fWindow, 160, 20);
-	fControl->MouseUp(fDoc.fWindow, 160, 20);
-	fControl->MouseDown(fDoc.fWindow, 161, 20);
-	fControl->MouseUp(fDoc.fWindow, 161, 20);
-	fControl->RunPending();
-	EXPECT_EQ(Filter(fLog, "Mouse B 45").size(), 1u);
+    BuildDocument();
+    fControl->MouseDown(fDoc.fWindow, 160, 20);
+    fControl->MouseUp(fDoc.fWindow, 160, 20);
+    fControl->MouseDown(fDoc.fWindow, 161, 20);
+    fControl->MouseUp(fDoc.fWindow, 161, 20);
+    fControl->RunPending();
+    EXPECT_EQ(Filter(fLog, "Mouse B 45").size(), 1u);
 }
 
 TEST_F(SkarvHeadless, DragBecomesACaptureThatEndsOnRelease)
 {
-	BuildDocument();
-	fControl->MouseDown(fDoc.fWindow, 50, 200);
-	fControl->MouseMove(fDoc.fWindow, 52, 201); // below the drag threshold
-	fControl->MouseMove(fDoc.fWindow, 60, 210);
-	fControl->MouseMove(fDoc.fWindow, 500, 400); // outside the window: the capture still gets it
-	fControl->Wheel(fDoc.fWindow, 0, 0, 2);
-	fControl->KeyDown(fDoc.fWindow, kKeyEscape);
-	fControl->MouseUp(fDoc.fWindow, 500, 400);
-	fControl->RunPending();
-	EXPECT_EQ(fLog, (CLog { "Mouse D 44 50,200 b1", "Track 90", "CaptureMoved 60,210", "CaptureMoved 500,400",
-		"CaptureWheel 2", "CaptureKey 27", "CaptureButton 46", "CaptureEnded D 55", "CaptureDeleted",
-		"CaptureEnded D 56" }));
-	uint32_t captured = 1;
-	fSkarv->IsMouseCaptured(&captured);
-	EXPECT_EQ(captured, 0u);
+    BuildDocument();
+    fControl->MouseDown(fDoc.fWindow, 50, 200);
+    fControl->MouseMove(fDoc.fWindow, 52, 201); // below the drag threshold
+    fControl->MouseMove(fDoc.fWindow, 60, 210);
+    fControl->MouseMove(fDoc.fWindow, 500, 400); // outside the window: the capture still gets it
+    fControl->Wheel(fDoc.fWindow, 0, 0, 2);
+    fControl->KeyDown(fDoc.fWindow, kKeyEscape);
+    fControl->MouseUp(fDoc.fWindow, 500, 400);
+    fControl->RunPending();
+    EXPECT_EQ(fLog,
+              (CLog{"Mouse D 44 50,200 b1", "Track 90", "CaptureMoved 60,210", "CaptureMoved 500,400", "CaptureWheel 2",
+                    "CaptureKey 27", "CaptureButton 46", "CaptureEnded D 55", "CaptureDeleted", "CaptureEnded D 56"}));
+    uint32_t captured = 1;
+    fSkarv->IsMouseCaptured(&captured);
+    EXPECT_EQ(captured, 0u);
 }
 
 TEST_F(SkarvHeadless, PressAndReleaseInPlaceIsAClick)
 {
-	BuildDocument();
-	fControl->MouseDown(fDoc.fWindow, 50, 200);
-	fControl->MouseMove(fDoc.fWindow, 51, 201);
-	fControl->MouseUp(fDoc.fWindow, 51, 201);
-	fControl->RunPending();
-	EXPECT_EQ(fLog, (CLog { "Mouse D 44 50,200 b1", "Track 92" }));
+    BuildDocument();
+    fControl->MouseDown(fDoc.fWindow, 50, 200);
+    fControl->MouseMove(fDoc.fWindow, 51, 201);
+    fControl->MouseUp(fDoc.fWindow, 51, 201);
+    fControl->RunPending();
+    EXPECT_EQ(fLog, (CLog{"Mouse D 44 50,200 b1", "Track 92"}));
 }
 
 TEST_F(SkarvHeadless, WheelGoesToTheViewUnderThePointerThenItsAncestors)
 {
-	BuildDocument();
-	fC->fTakesWheel = false;
-	fControl->Wheel(fDoc.fWindow, 30, 30, -3);
-	fControl->Wheel(fDoc.fWindow, 200, 50, 1);
-	fControl->RunPending();
-	EXPECT_EQ(Filter(fLog, "Wheel"), (std::vector<std::string> { "Wheel C -3", "Wheel A -3", "Wheel B 1" }));
+    BuildDocument();
+    fC->fTakesWheel = false;
+    fControl->Wheel(fDoc.fWindow, 30, 30, -3);
+    fControl->Wheel(fDoc.fWindow, 200, 50, 1);
+    fControl->RunPending();
+    EXPECT_EQ(Filter(fLog, "Wheel"), (std::vector<std::string>{"Wheel C -3", "Wheel A -3", "Wheel B 1"}));
 }
 
 TEST_F(SkarvHeadless, HoverReportsEnterLeaveMotionAndCursor)
 {
-	BuildDocument();
-	uint32_t result = 0;
-	fB->fCursor = fSkarv->CreateCursor(1504, &result);
-	ASSERT_EQ(result, kSkarvSuccess);
-	fControl->MouseMove(fDoc.fWindow, 160, 20);
-	fControl->RunPending();
-	uint32_t cursor = 0;
-	fControl->GetCursorId(&cursor);
-	EXPECT_EQ(cursor, 1504u);
-	fControl->MouseMove(fDoc.fWindow, 30, 30);
-	fControl->RunPending();
-	fControl->GetCursorId(&cursor);
-	EXPECT_EQ(cursor, 0u);
-	EXPECT_EQ(Filter(fLog, "Over"), (std::vector<std::string> { "Over B 1", "Over B 0", "Over C 1" }));
-	EXPECT_EQ(Filter(fLog, "Hover"), (std::vector<std::string> { "Hover B 160,20 8000", "Hover C 30,30 8000" }));
-	// The busy cursor set by the program wins until it is cleared.
-	ICursor* busy = fSkarv->CreateCursor(kCursorBusy, &result);
-	fSkarv->SetCursor(busy);
-	delete busy;
-	fControl->MouseMove(fDoc.fWindow, 160, 20);
-	fControl->RunPending();
-	fControl->GetCursorId(&cursor);
-	EXPECT_EQ(cursor, kCursorBusy);
-	fSkarv->SetCursor(nullptr);
-	fSkarv->UpdateCursor();
-	fControl->GetCursorId(&cursor);
-	EXPECT_EQ(cursor, 1504u);
-	EXPECT_EQ(fSkarv->CreateCursor(9999, &result), nullptr);
-	EXPECT_EQ(result, kSkarvInvalidArgument);
+    BuildDocument();
+    uint32_t result = 0;
+    fB->fCursor = fSkarv->CreateCursor(1504, &result);
+    ASSERT_EQ(result, kSkarvSuccess);
+    fControl->MouseMove(fDoc.fWindow, 160, 20);
+    fControl->RunPending();
+    uint32_t cursor = 0;
+    fControl->GetCursorId(&cursor);
+    EXPECT_EQ(cursor, 1504u);
+    fControl->MouseMove(fDoc.fWindow, 30, 30);
+    fControl->RunPending();
+    fControl->GetCursorId(&cursor);
+    EXPECT_EQ(cursor, 0u);
+    EXPECT_EQ(Filter(fLog, "Over"), (std::vector<std::string>{"Over B 1", "Over B 0", "Over C 1"}));
+    EXPECT_EQ(Filter(fLog, "Hover"), (std::vector<std::string>{"Hover B 160,20 8000", "Hover C 30,30 8000"}));
+    // The busy cursor set by the program wins until it is cleared.
+    ICursor* busy = fSkarv->CreateCursor(kCursorBusy, &result);
+    fSkarv->SetCursor(busy);
+    delete busy;
+    fControl->MouseMove(fDoc.fWindow, 160, 20);
+    fControl->RunPending();
+    fControl->GetCursorId(&cursor);
+    EXPECT_EQ(cursor, kCursorBusy);
+    fSkarv->SetCursor(nullptr);
+    fSkarv->UpdateCursor();
+    fControl->GetCursorId(&cursor);
+    EXPECT_EQ(cursor, 1504u);
+    EXPECT_EQ(fSkarv->CreateCursor(9999, &result), nullptr);
+    EXPECT_EQ(result, kSkarvInvalidArgument);
 }
 
 TEST_F(SkarvHeadless, KeysGoToFocusThenWindowThenMenuKeysAndTabMovesFocus)
 {
-	fRun->fOnMenus = [](IMenu* menu) {
-		TMenuItem item {};
-		item.fParentIndex = kMenuTopLevel;
-		std::u16string text = u"Open";
-		std::copy(text.begin(), text.end(), item.fText);
-		item.fFlags = kMenuItemEnabled;
-		item.fKey.fText[0] = u'O';
-		item.fKey.fMask = kModifierControl;
-		item.fCommandId = 50004;
-		menu->SetItems(0, &item, sizeof(item));
-	};
-	BuildDocument();
-	IView* order[] = { fA->fIView, fB->fIView, fD->fIView };
-	ASSERT_EQ(fDoc.fWindow->SetViews(order, 3), kSkarvSuccess);
-	ASSERT_EQ(fDoc.fWindow->SetFocusView(fB->fIView), kSkarvSuccess);
-	fB->fHandledKey = 'x';
-	fControl->KeyDown(fDoc.fWindow, 'x');
-	fControl->KeyDown(fDoc.fWindow, 'y');
-	fControl->KeyDown(fDoc.fWindow, 'o', kModifierControl);
-	fControl->KeyUp(fDoc.fWindow, 'o', kModifierControl);
-	fControl->KeyDown(fDoc.fWindow, kKeyTab);
-	fControl->KeyDown(fDoc.fWindow, kKeyTab, kModifierShift);
-	fControl->KeyDown(fDoc.fWindow, kKeyTab, kModifierShift);
-	fControl->RunPending();
-	EXPECT_EQ(Filter(fLog, "Key B"), (std::vector<std::string> { "Key B 120 m0", "Key B 121 m0", "Key B 111 m8",
-		"Key B 9 m0", "Key B 9 m2" }));
-	EXPECT_EQ(Filter(fLog, "WindowKey"), (std::vector<std::string> { "WindowKey doc 121", "WindowKey doc 111",
-		"WindowKey doc 9", "WindowKey doc 9", "WindowKey doc 9" }));
-	EXPECT_EQ(Filter(fLog, "Key D"), (std::vector<std::string> { "Key D 9 m2" }));
-	EXPECT_EQ(Filter(fLog, "ViewCommand"), (std::vector<std::string> { "ViewCommand B 50004" }));
-	EXPECT_EQ(Filter(fLog, "WindowCommand"), (std::vector<std::string> { "WindowCommand doc 50004" }));
-	EXPECT_EQ(Filter(fLog, "AppCommand"), (std::vector<std::string> { "AppCommand 50004" }));
-	EXPECT_EQ(Filter(fLog, "FocusChanged"), (std::vector<std::string> { "FocusChanged B 1", "FocusChanged B 0",
-		"FocusChanged D 1", "FocusChanged D 0", "FocusChanged B 1", "FocusChanged B 0", "FocusChanged A 1" }));
+    fRun->fOnMenus = [](IMenu* menu) {
+        TMenuItem item{};
+        item.fParentIndex = kMenuTopLevel;
+        std::u16string text = u"Open";
+        std::copy(text.begin(), text.end(), item.fText);
+        item.fFlags = kMenuItemEnabled;
+        item.fKey.fText[0] = u'O';
+        item.fKey.fMask = kModifierControl;
+        item.fCommandId = 50004;
+        menu->SetItems(0, &item, sizeof(item));
+    };
+    BuildDocument();
+    IView* order[] = {fA->fIView, fB->fIView, fD->fIView};
+    ASSERT_EQ(fDoc.fWindow->SetViews(order, 3), kSkarvSuccess);
+    ASSERT_EQ(fDoc.fWindow->SetFocusView(fB->fIView), kSkarvSuccess);
+    fB->fHandledKey = 'x';
+    fControl->KeyDown(fDoc.fWindow, 'x');
+    fControl->KeyDown(fDoc.fWindow, 'y');
+    fControl->KeyDown(fDoc.fWindow, 'o', kModifierControl);
+    fControl->KeyUp(fDoc.fWindow, 'o', kModifierControl);
+    fControl->KeyDown(fDoc.fWindow, kKeyTab);
+    fControl->KeyDown(fDoc.fWindow, kKeyTab, kModifierShift);
+    fControl->KeyDown(fDoc.fWindow, kKeyTab, kModifierShift);
+    fControl->RunPending();
+    EXPECT_EQ(Filter(fLog, "Key B"),
+              (std::vector<std::string>{"Key B 120 m0", "Key B 121 m0", "Key B 111 m8", "Key B 9 m0", "Key B 9 m2"}));
+    EXPECT_EQ(Filter(fLog, "WindowKey"),
+              (std::vector<std::string>{"WindowKey doc 121", "WindowKey doc 111", "WindowKey doc 9", "WindowKey doc 9",
+                                        "WindowKey doc 9"}));
+    EXPECT_EQ(Filter(fLog, "Key D"), (std::vector<std::string>{"Key D 9 m2"}));
+    EXPECT_EQ(Filter(fLog, "ViewCommand"), (std::vector<std::string>{"ViewCommand B 50004"}));
+    EXPECT_EQ(Filter(fLog, "WindowCommand"), (std::vector<std::string>{"WindowCommand doc 50004"}));
+    EXPECT_EQ(Filter(fLog, "AppCommand"), (std::vector<std::string>{"AppCommand 50004"}));
+    EXPECT_EQ(Filter(fLog, "FocusChanged"),
+              (std::vector<std::string>{"FocusChanged B 1", "FocusChanged B 0", "FocusChanged D 1", "FocusChanged D 0",
+                                        "FocusChanged B 1", "FocusChanged B 0", "FocusChanged A 1"}));
 }
 
 TEST_F(SkarvHeadless, KeyMatchingFollowsModifiersMatchModeAndKeypad)
 {
-	TKeyEvent event {};
-	event.fKind = kEventKeyDown;
-	auto matches = [&](uint32_t code, uint32_t mods, uint32_t keypad, char16_t key, uint32_t mask, uint32_t mode,
-		uint32_t specKeypad) {
-		event.fKey = { code, mods, keypad, 0 };
-		TKeySpec spec {};
-		spec.fText[0] = key;
-		spec.fMask = mask;
-		spec.fMatchMode = mode;
-		spec.fKeypad = specKeypad;
-		uint32_t out = 7;
-		EXPECT_EQ(fSkarv->KeyEventMatches(&event, &event.fKey, &spec, &out), kSkarvSuccess);
-		return out;
-	};
-	struct Case { uint32_t code, mods, keypad; char16_t key; uint32_t mask, mode, specKeypad, expected; } cases[] = {
-		{ 'o', kModifierControl, 0, u'O', kModifierControl, 0, 0, 1 },
-		{ 'o', kModifierControl | kModifierShift, 0, u'O', kModifierControl, 0, 0, 0 },
-		{ 'o', kModifierControl | kModifierShift, 0, u'O', 0, 1, 0, 1 },
-		{ kKeyEscape, 30, 0, 27, 30, 0, 0, 1 },
-		{ '8', 0, 0, u'8', 0, 0, 1, 0 },
-		{ '8', 0, 1, u'8', 0, 0, 1, 1 },
-		{ kKeyUp, 0, 0, char16_t(kKeyUp), 0, 0, 0, 1 },
-	};
-	for (const Case& c : cases)
-		EXPECT_EQ(matches(c.code, c.mods, c.keypad, c.key, c.mask, c.mode, c.specKeypad), c.expected) << c.code << " " << c.mods;
-	uint32_t id = kModifierIdCommand;
-	uint32_t mask = 0;
-	ASSERT_EQ(fSkarv->GetModifierMask(&id, &mask), kSkarvSuccess);
-	EXPECT_EQ(mask, uint32_t(kModifierControl));
-	id = 4100;
-	EXPECT_EQ(fSkarv->GetModifierMask(&id, &mask), kSkarvInvalidArgument);
+    TKeyEvent event{};
+    event.fKind = kEventKeyDown;
+    auto matches = [&](uint32_t code, uint32_t mods, uint32_t keypad, char16_t key, uint32_t mask, uint32_t mode,
+                       uint32_t specKeypad) {
+        event.fKey = {code, mods, keypad, 0};
+        TKeySpec spec{};
+        spec.fText[0] = key;
+        spec.fMask = mask;
+        spec.fMatchMode = mode;
+        spec.fKeypad = specKeypad;
+        uint32_t out = 7;
+        EXPECT_EQ(fSkarv->KeyEventMatches(&event, &event.fKey, &spec, &out), kSkarvSuccess);
+        return out;
+    };
+    struct Case
+    {
+        uint32_t code, mods, keypad;
+        char16_t key;
+        uint32_t mask, mode, specKeypad, expected;
+    } cases[] = {
+        {'o', kModifierControl, 0, u'O', kModifierControl, 0, 0, 1},
+        {'o', kModifierControl | kModifierShift, 0, u'O', kModifierControl, 0, 0, 0},
+        {'o', kModifierControl | kModifierShift, 0, u'O', 0, 1, 0, 1},
+        {kKeyEscape, 30, 0, 27, 30, 0, 0, 1},
+        {'8', 0, 0, u'8', 0, 0, 1, 0},
+        {'8', 0, 1, u'8', 0, 0, 1, 1},
+        {kKeyUp, 0, 0, char16_t(kKeyUp), 0, 0, 0, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(matches(c.code, c.mods, c.keypad, c.key, c.mask, c.mode, c.specKeypad), c.expected)
+            << c.code << " " << c.mods;
+    uint32_t id = kModifierIdCommand;
+    uint32_t mask = 0;
+    ASSERT_EQ(fSkarv->GetModifierMask(&id, &mask), kSkarvSuccess);
+    EXPECT_EQ(mask, uint32_t(kModifierControl));
+    id = 4100;
+    EXPECT_EQ(fSkarv->GetModifierMask(&id, &mask), kSkarvInvalidArgument);
 }
 
 namespace {
 
-struct CAlertListener final : IAlertListener {
-	uint32_t fReport { 0 };
-	uint32_t ButtonPressed(uint32_t report) override
-	{
-		fReport = report;
-		return kSkarvSuccess;
-	}
+struct CAlertListener final : IAlertListener
+{
+    uint32_t fReport{0};
+    uint32_t ButtonPressed(uint32_t report) override
+    {
+        fReport = report;
+        return kSkarvSuccess;
+    }
 };
 
 TAlertSpec MakeAlert(uint32_t kind, const std::u16string& b1, const std::u16string& b2 = {})
 {
-	TAlertSpec spec {};
-	spec.fKind = kind;
-	spec.fIcon = kAlertIconNote;
-	std::u16string message = u"Hello";
-	std::copy(message.begin(), message.end(), spec.fMessage);
-	std::copy(b1.begin(), b1.end(), spec.fButton1);
-	std::copy(b2.begin(), b2.end(), spec.fButton2);
-	return spec;
+    TAlertSpec spec{};
+    spec.fKind = kind;
+    spec.fIcon = kAlertIconNote;
+    std::u16string message = u"Hello";
+    std::copy(message.begin(), message.end(), spec.fMessage);
+    std::copy(b1.begin(), b1.end(), spec.fButton1);
+    std::copy(b2.begin(), b2.end(), spec.fButton2);
+    return spec;
 }
 
 } // namespace
 
 TEST_F(SkarvHeadless, AlertsAnswerTheirScriptedButtonAndFailWithoutOne)
 {
-	CAlertListener listener;
-	const TAlertSpec two = MakeAlert(kAlertTwoButtons, u"Yes", u"No");
-	fControl->ScriptAlert(2);
-	ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &two, &listener), kSkarvSuccess);
-	EXPECT_EQ(listener.fReport, uint32_t(kAlertButton2));
-	TAlertSpec shown {};
-	ASSERT_TRUE(fControl->GetLastAlert(&shown));
-	EXPECT_EQ(std::u16string(shown.fButton1), u"Yes");
+    CAlertListener listener;
+    const TAlertSpec two = MakeAlert(kAlertTwoButtons, u"Yes", u"No");
+    fControl->ScriptAlert(2);
+    ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &two, &listener), kSkarvSuccess);
+    EXPECT_EQ(listener.fReport, uint32_t(kAlertButton2));
+    TAlertSpec shown{};
+    ASSERT_TRUE(fControl->GetLastAlert(&shown));
+    EXPECT_EQ(std::u16string(shown.fButton1), u"Yes");
 
-	listener.fReport = 0;
-	EXPECT_EQ(fSkarv->ShowAlert(nullptr, 1, &two, &listener), kSkarvIllegalCallSequence); // nothing scripted
-	EXPECT_EQ(listener.fReport, 0u);
+    listener.fReport = 0;
+    EXPECT_EQ(fSkarv->ShowAlert(nullptr, 1, &two, &listener), kSkarvIllegalCallSequence); // nothing scripted
+    EXPECT_EQ(listener.fReport, 0u);
 
-	struct Case { TAlertSpec spec; uint32_t script; uint32_t expected; } cases[] = {
-		{ MakeAlert(kAlertOneButton, u"OK"), 2, kSkarvInvalidArgument },     // no second button
-		{ MakeAlert(13999, u"OK"), 1, kSkarvInvalidArgument },               // unknown kind
-		{ MakeAlert(kAlertOneButton, u""), 1, kSkarvInvalidArgument },       // no button text
-	};
-	for (Case& c : cases) {
-		fControl->ScriptAlert(c.script);
-		EXPECT_EQ(fSkarv->ShowAlert(nullptr, 1, &c.spec, &listener), c.expected);
-		if (fControl->GetUnusedScriptCount()) { // refused before the script was used: use it up
-			EXPECT_EQ(fSkarv->ShowAlert(nullptr, 1, &two, &listener), kSkarvSuccess);
-		}
-		EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u);
-	}
-	EXPECT_NE(CallLog().find("ShowAlert.Unscripted"), std::string::npos);
+    struct Case
+    {
+        TAlertSpec spec;
+        uint32_t script;
+        uint32_t expected;
+    } cases[] = {
+        {MakeAlert(kAlertOneButton, u"OK"), 2, kSkarvInvalidArgument}, // no second button
+        {MakeAlert(13999, u"OK"), 1, kSkarvInvalidArgument},           // unknown kind
+        {MakeAlert(kAlertOneButton, u""), 1, kSkarvInvalidArgument},   // no button text
+    };
+    for (Case& c : cases) {
+        fControl->ScriptAlert(c.script);
+        EXPECT_EQ(fSkarv->ShowAlert(nullptr, 1, &c.spec, &listener), c.expected);
+        if (fControl->GetUnusedScriptCount()) { // refused before the script was used: use it up
+            EXPECT_EQ(fSkarv->ShowAlert(nullptr, 1, &two, &listener), kSkarvSuccess);
+        }
+        EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u);
+    }
+    EXPECT_NE(CallLog().find("ShowAlert.Unscripted"), std::string::npos);
 }
 
 namespace {
 
 // A modal dialog with an OK view that closes the dialog when clicked.
-struct CModalCreator final : IModalDialogCreator {
-	ISkarv* fSkarv;
-	CLog* fLog;
-	IWindow* fWindow { nullptr };
-	IModalDialogBehavior* Create(IModalDialog* kind, uint32_t* result) override
-	{
-		auto* behavior = NewOwned<CModalWindow>(*fLog, "modal");
-		kind->GetWindow(&fWindow);
-		TModalDialogState state {};
-		kind->GetState(&state);
-		TIntRect content { 300, 300, 500, 400 };
-		fWindow->ContentToFrame(&content, &state.fPlacement.fFrame);
-		kind->SetState(&state);
-		IView* root = nullptr;
-		fWindow->GetContentView(&root);
-		CTestView* ok = MakeView(fSkarv, *fLog, root, "OK", { 120, 60, 190, 90 }, kGreen);
-		ok->fOnMouse = [kind](const TMouseEvent& e) {
-			if (e.fKind == kEventMouseUp)
-				kind->Close();
-		};
-		behavior->fClose = [kind] { kind->Close(); };
-		*result = kSkarvSuccess;
-		return behavior;
-	}
+struct CModalCreator final : IModalDialogCreator
+{
+    ISkarv* fSkarv;
+    CLog* fLog;
+    IWindow* fWindow{nullptr};
+    IModalDialogBehavior* Create(IModalDialog* kind, uint32_t* result) override
+    {
+        auto* behavior = NewOwned<CModalWindow>(*fLog, "modal");
+        kind->GetWindow(&fWindow);
+        TModalDialogState state{};
+        kind->GetState(&state);
+        TIntRect content{300, 300, 500, 400};
+        fWindow->ContentToFrame(&content, &state.fPlacement.fFrame);
+        kind->SetState(&state);
+        IView* root = nullptr;
+        fWindow->GetContentView(&root);
+        CTestView* ok = MakeView(fSkarv, *fLog, root, "OK", {120, 60, 190, 90}, kGreen);
+        ok->fOnMouse = [kind](const TMouseEvent& e) {
+            if (e.fKind == kEventMouseUp)
+                kind->Close();
+        };
+        behavior->fClose = [kind] { kind->Close(); };
+        *result = kSkarvSuccess;
+        return behavior;
+    }
 };
 
-struct CIdle final : IHeadlessIdleHandler {
-	std::function<bool(uint32_t)> fThen;
-	bool NestedLoopIdle(uint32_t depth) override { return fThen && fThen(depth); }
+struct CIdle final : IHeadlessIdleHandler
+{
+    std::function<bool(uint32_t)> fThen;
+    bool NestedLoopIdle(uint32_t depth) override { return fThen && fThen(depth); }
 };
 
 } // namespace
 
 TEST_F(SkarvHeadless, ModalDialogRunsANestedLoopUntilItCloses)
 {
-	BuildDocument();
-	CModalCreator creator;
-	creator.fSkarv = fSkarv;
-	creator.fLog = &fLog;
-	CIdle idle;
-	int calls = 0;
-	idle.fThen = [&](uint32_t depth) {
-		EXPECT_EQ(depth, 1u);
-		++calls;
-		if (calls == 1) {
-			// Clicks on the document window are refused while the dialog is up.
-			fControl->MouseDown(fDoc.fWindow, 160, 20);
-			fControl->MouseUp(fDoc.fWindow, 160, 20);
-			fControl->MouseDown(creator.fWindow, 150, 70);
-			fControl->MouseUp(creator.fWindow, 150, 70);
-			return true;
-		}
-		return false;
-	};
-	fControl->SetIdleHandler(&idle);
-	uint32_t result = 0;
-	ASSERT_EQ(fSkarv->RunModalDialog(&creator, 0, 0, 0, &result), kSkarvSuccess);
-	EXPECT_EQ(result, kSkarvSuccess);
-	EXPECT_EQ(calls, 1);
-	// The dialog, its view and their behaviours are gone before the call returns.
-	EXPECT_EQ(Filter(fLog, "Mouse "), (std::vector<std::string> { "Mouse OK 44 150,70 b1", "Mouse OK 46 150,70 b1" }));
-	EXPECT_EQ(Filter(fLog, "WindowDeleted"), (std::vector<std::string> { "WindowDeleted modal" }));
-	EXPECT_EQ(Filter(fLog, "ViewDeleted"), (std::vector<std::string> { "ViewDeleted OK" }));
-	struct CCount final : IModalDialogGetter {
-		uint32_t fCount { 0 };
-		uint32_t Collect(IModalDialog* const*, uint32_t count) override
-		{
-			fCount += count;
-			return kSkarvSuccess;
-		}
-	} count;
-	fSkarv->EnumerateModalDialogs(&count);
-	EXPECT_EQ(count.fCount, 0u);
+    BuildDocument();
+    CModalCreator creator;
+    creator.fSkarv = fSkarv;
+    creator.fLog = &fLog;
+    CIdle idle;
+    int calls = 0;
+    idle.fThen = [&](uint32_t depth) {
+        EXPECT_EQ(depth, 1u);
+        ++calls;
+        if (calls == 1) {
+            // Clicks on the document window are refused while the dialog is up.
+            fControl->MouseDown(fDoc.fWindow, 160, 20);
+            fControl->MouseUp(fDoc.fWindow, 160, 20);
+            fControl->MouseDown(creator.fWindow, 150, 70);
+            fControl->MouseUp(creator.fWindow, 150, 70);
+            return true;
+        }
+        return false;
+    };
+    fControl->SetIdleHandler(&idle);
+    uint32_t result = 0;
+    ASSERT_EQ(fSkarv->RunModalDialog(&creator, 0, 0, 0, &result), kSkarvSuccess);
+    EXPECT_EQ(result, kSkarvSuccess);
+    EXPECT_EQ(calls, 1);
+    // The dialog, its view and their behaviours are gone before the call returns.
+    EXPECT_EQ(Filter(fLog, "Mouse "), (std::vector<std::string>{"Mouse OK 44 150,70 b1", "Mouse OK 46 150,70 b1"}));
+    EXPECT_EQ(Filter(fLog, "WindowDeleted"), (std::vector<std::string>{"WindowDeleted modal"}));
+    EXPECT_EQ(Filter(fLog, "ViewDeleted"), (std::vector<std::string>{"ViewDeleted OK"}));
+    struct CCount final : IModalDialogGetter
+    {
+        uint32_t fCount{0};
+        uint32_t Collect(IModalDialog* const*, uint32_t count) override
+        {
+            fCount += count;
+            return kSkarvSuccess;
+        }
+    } count;
+    fSkarv->EnumerateModalDialogs(&count);
+    EXPECT_EQ(count.fCount, 0u);
 
-	// With nobody to answer it, the dialog fails instead of waiting forever.
-	fLog.clear();
-	fControl->SetIdleHandler(nullptr);
-	EXPECT_EQ(fSkarv->RunModalDialog(&creator, 0, 0, 0, &result), kSkarvIllegalCallSequence);
-	EXPECT_EQ(Filter(fLog, "WindowDeleted"), (std::vector<std::string> { "WindowDeleted modal" }));
+    // With nobody to answer it, the dialog fails instead of waiting forever.
+    fLog.clear();
+    fControl->SetIdleHandler(nullptr);
+    EXPECT_EQ(fSkarv->RunModalDialog(&creator, 0, 0, 0, &result), kSkarvIllegalCallSequence);
+    EXPECT_EQ(Filter(fLog, "WindowDeleted"), (std::vector<std::string>{"WindowDeleted modal"}));
 }
 
 TEST_F(SkarvHeadless, ProgressStyleModalDialogReturnsAtOnceAndIsPumped)
 {
-	BuildDocument();
-	CModalCreator creator;
-	creator.fSkarv = fSkarv;
-	creator.fLog = &fLog;
-	uint32_t result = 0;
-	ASSERT_EQ(fSkarv->OpenModalDialog(&creator, &result), kSkarvSuccess);
-	ASSERT_NE(creator.fWindow, nullptr);
-	fControl->MouseDown(fDoc.fWindow, 160, 20); // refused: the dialog is application-modal
-	fControl->MouseDown(creator.fWindow, 150, 70);
-	fControl->MouseUp(creator.fWindow, 150, 70);
-	ASSERT_EQ(fSkarv->PumpEvents(), kSkarvSuccess);
-	EXPECT_TRUE(Filter(fLog, "Mouse B").empty());
-	EXPECT_EQ(Filter(fLog, "WindowDeleted"), (std::vector<std::string> { "WindowDeleted modal" }));
+    BuildDocument();
+    CModalCreator creator;
+    creator.fSkarv = fSkarv;
+    creator.fLog = &fLog;
+    uint32_t result = 0;
+    ASSERT_EQ(fSkarv->OpenModalDialog(&creator, &result), kSkarvSuccess);
+    ASSERT_NE(creator.fWindow, nullptr);
+    fControl->MouseDown(fDoc.fWindow, 160, 20); // refused: the dialog is application-modal
+    fControl->MouseDown(creator.fWindow, 150, 70);
+    fControl->MouseUp(creator.fWindow, 150, 70);
+    ASSERT_EQ(fSkarv->PumpEvents(), kSkarvSuccess);
+    EXPECT_TRUE(Filter(fLog, "Mouse B").empty());
+    EXPECT_EQ(Filter(fLog, "WindowDeleted"), (std::vector<std::string>{"WindowDeleted modal"}));
 }
 
 TEST_F(SkarvHeadless, CloseRequestsAndCloseAllWindows)
 {
-	BuildDocument();
-	CMadeDocument second = MakeDocumentWindow(fSkarv, fLog, "second", 200, 100);
-	second.fBehavior->fRefuseClose = true;
-	uint32_t cancelled = 9;
-	ASSERT_EQ(fSkarv->CloseAllWindows(&cancelled), kSkarvSuccess);
-	EXPECT_EQ(cancelled, 1u);
-	EXPECT_EQ(Filter(fLog, "CloseRequest"), (std::vector<std::string> { "CloseRequest second 1" }));
+    BuildDocument();
+    CMadeDocument second = MakeDocumentWindow(fSkarv, fLog, "second", 200, 100);
+    second.fBehavior->fRefuseClose = true;
+    uint32_t cancelled = 9;
+    ASSERT_EQ(fSkarv->CloseAllWindows(&cancelled), kSkarvSuccess);
+    EXPECT_EQ(cancelled, 1u);
+    EXPECT_EQ(Filter(fLog, "CloseRequest"), (std::vector<std::string>{"CloseRequest second 1"}));
 
-	fLog.clear();
-	fControl->RequestClose(fDoc.fWindow);
-	fControl->RunPending();
-	EXPECT_EQ(Filter(fLog, "CloseRequest"), (std::vector<std::string> { "CloseRequest doc 0" }));
-	// The program's window goes first, then the views it still held.
-	const auto gone = Filter(fLog, "WindowDeleted");
-	ASSERT_EQ(gone.size(), 1u);
-	EXPECT_EQ(Filter(fLog, "ViewDeleted").size(), 4u);
-	EXPECT_LT(std::find(fLog.begin(), fLog.end(), "WindowDeleted doc"), std::find(fLog.begin(), fLog.end(), "ViewDeleted A"));
+    fLog.clear();
+    fControl->RequestClose(fDoc.fWindow);
+    fControl->RunPending();
+    EXPECT_EQ(Filter(fLog, "CloseRequest"), (std::vector<std::string>{"CloseRequest doc 0"}));
+    // The program's window goes first, then the views it still held.
+    const auto gone = Filter(fLog, "WindowDeleted");
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(Filter(fLog, "ViewDeleted").size(), 4u);
+    EXPECT_LT(std::find(fLog.begin(), fLog.end(), "WindowDeleted doc"),
+              std::find(fLog.begin(), fLog.end(), "ViewDeleted A"));
 
-	second.fBehavior->fRefuseClose = false;
-	ASSERT_EQ(fSkarv->CloseAllWindows(&cancelled), kSkarvSuccess);
-	EXPECT_EQ(cancelled, 0u);
+    second.fBehavior->fRefuseClose = false;
+    ASSERT_EQ(fSkarv->CloseAllWindows(&cancelled), kSkarvSuccess);
+    EXPECT_EQ(cancelled, 0u);
 }
 
 TEST_F(SkarvHeadless, MenuCommandsAndUpdateOrder)
 {
-	fRun->fOnMenus = [](IMenu* menu) {
-		TMenuItem items[2] {};
-		for (TMenuItem& item : items)
-			item.fParentIndex = kMenuTopLevel;
-		items[0].fText[0] = u'A';
-		items[0].fCommandId = 20304;
-		items[0].fFlags = kMenuItemEnabled;
-		items[1].fText[0] = u'B';
-		items[1].fCommandId = 20305;
-		menu->SetItems(2, items, sizeof(items));
-		menu->SetMenuTitle(2, u"_View");
-	};
-	BuildDocument();
-	fDoc.fBehavior->fOnMenus = [](IMenu* menu) {
-		uint32_t count = 0;
-		menu->GetItemCount(2, &count);
-		std::vector<TMenuItem> items(count);
-		menu->GetItems(2, items.data(), uint32_t(count * sizeof(TMenuItem)));
-		items[1].fFlags |= kMenuItemEnabled;
-		items.erase(items.begin());
-		menu->SetItems(2, items.data(), uint32_t(items.size() * sizeof(TMenuItem)));
-	};
-	fSkarv->UpdateMenus();
-	fControl->RunPending();
-	EXPECT_EQ(Filter(fLog, "AppUpdateMenus").size(), 1u);
-	auto updates = Filter(fLog, "WindowUpdateMenus");
-	ASSERT_EQ(updates.size(), 1u);
-	EXPECT_LT(std::find(fLog.begin(), fLog.end(), "AppUpdateMenus"), std::find(fLog.begin(), fLog.end(), "WindowUpdateMenus doc"));
-	fLog.clear();
-	fControl->ChooseMenuCommand(fDoc.fWindow, 20305);
-	fControl->ChooseMenuCommand(fDoc.fWindow, 20304); // removed by the window
-	fControl->ChooseMenuCommand(fDoc.fWindow, kCommandQuit);
-	fControl->RunPending();
-	EXPECT_EQ(Filter(fLog, "AppCommand"), (std::vector<std::string> { "AppCommand 20305", "AppCommand 50001" }));
-	// A press on the menu bar opens the menu as a popup; the chosen item runs.
-	fLog.clear();
-	fControl->ScriptPopupMenu(1); // File holds a separator and Exit
-	fControl->MouseDown(fDoc.fWindow, 6, -10);
-	fControl->RunPending();
-	EXPECT_EQ(Filter(fLog, "AppCommand"), (std::vector<std::string> { "AppCommand 50001" }));
+    fRun->fOnMenus = [](IMenu* menu) {
+        TMenuItem items[2]{};
+        for (TMenuItem& item : items)
+            item.fParentIndex = kMenuTopLevel;
+        items[0].fText[0] = u'A';
+        items[0].fCommandId = 20304;
+        items[0].fFlags = kMenuItemEnabled;
+        items[1].fText[0] = u'B';
+        items[1].fCommandId = 20305;
+        menu->SetItems(2, items, sizeof(items));
+        menu->SetMenuTitle(2, u"_View");
+    };
+    BuildDocument();
+    fDoc.fBehavior->fOnMenus = [](IMenu* menu) {
+        uint32_t count = 0;
+        menu->GetItemCount(2, &count);
+        std::vector<TMenuItem> items(count);
+        menu->GetItems(2, items.data(), uint32_t(count * sizeof(TMenuItem)));
+        items[1].fFlags |= kMenuItemEnabled;
+        items.erase(items.begin());
+        menu->SetItems(2, items.data(), uint32_t(items.size() * sizeof(TMenuItem)));
+    };
+    fSkarv->UpdateMenus();
+    fControl->RunPending();
+    EXPECT_EQ(Filter(fLog, "AppUpdateMenus").size(), 1u);
+    auto updates = Filter(fLog, "WindowUpdateMenus");
+    ASSERT_EQ(updates.size(), 1u);
+    EXPECT_LT(std::find(fLog.begin(), fLog.end(), "AppUpdateMenus"),
+              std::find(fLog.begin(), fLog.end(), "WindowUpdateMenus doc"));
+    fLog.clear();
+    fControl->ChooseMenuCommand(fDoc.fWindow, 20305);
+    fControl->ChooseMenuCommand(fDoc.fWindow, 20304); // removed by the window
+    fControl->ChooseMenuCommand(fDoc.fWindow, kCommandQuit);
+    fControl->RunPending();
+    EXPECT_EQ(Filter(fLog, "AppCommand"), (std::vector<std::string>{"AppCommand 20305", "AppCommand 50001"}));
+    // A press on the menu bar opens the menu as a popup; the chosen item runs.
+    fLog.clear();
+    fControl->ScriptPopupMenu(1); // File holds a separator and Exit
+    fControl->MouseDown(fDoc.fWindow, 6, -10);
+    fControl->RunPending();
+    EXPECT_EQ(Filter(fLog, "AppCommand"), (std::vector<std::string>{"AppCommand 50001"}));
 }
 
 TEST_F(SkarvHeadless, PopupMenusAnswerScriptedChoices)
 {
-	BuildDocument();
-	TMenuItem items[3] {};
-	for (TMenuItem& item : items) {
-		item.fParentIndex = kMenuTopLevel;
-		item.fText[0] = u'x';
-		item.fFlags = kMenuItemEnabled;
-	}
-	items[1].fText[0] = 0; // separator
-	items[2].fFlags = 0;   // disabled
-	uint16_t index = 77;
-	uint32_t chosen = 0;
-	fControl->ScriptPopupMenu(0);
-	ASSERT_EQ(fSkarv->PopupMenuAtPoint(items, 3, fDoc.fWindow, { 10, 10 }, 1, &index, &chosen), kSkarvSuccess);
-	EXPECT_EQ(chosen, 1u);
-	EXPECT_EQ(index, 0);
-	chosen = 0;
-	index = 77;
-	fControl->ScriptPopupMenu(-1);
-	ASSERT_EQ(fSkarv->PopupMenuAtPoint(items, 3, fDoc.fWindow, { 10, 10 }, 2, &index, &chosen), kSkarvSuccess);
-	EXPECT_EQ(chosen, 0u);
-	EXPECT_EQ(index, 77);
-	for (int32_t bad : { 1, 2, 3 }) {
-		fControl->ScriptPopupMenu(bad);
-		EXPECT_EQ(fSkarv->PopupMenuAtPoint(items, 3, fDoc.fWindow, { 10, 10 }, 1, &index, &chosen), kSkarvInvalidArgument);
-	}
-	EXPECT_EQ(fSkarv->PopupMenuAtPoint(items, 3, fDoc.fWindow, { 10, 10 }, 1, &index, &chosen), kSkarvIllegalCallSequence);
+    BuildDocument();
+    TMenuItem items[3]{};
+    for (TMenuItem& item : items) {
+        item.fParentIndex = kMenuTopLevel;
+        item.fText[0] = u'x';
+        item.fFlags = kMenuItemEnabled;
+    }
+    items[1].fText[0] = 0; // separator
+    items[2].fFlags = 0;   // disabled
+    uint16_t index = 77;
+    uint32_t chosen = 0;
+    fControl->ScriptPopupMenu(0);
+    ASSERT_EQ(fSkarv->PopupMenuAtPoint(items, 3, fDoc.fWindow, {10, 10}, 1, &index, &chosen), kSkarvSuccess);
+    EXPECT_EQ(chosen, 1u);
+    EXPECT_EQ(index, 0);
+    chosen = 0;
+    index = 77;
+    fControl->ScriptPopupMenu(-1);
+    ASSERT_EQ(fSkarv->PopupMenuAtPoint(items, 3, fDoc.fWindow, {10, 10}, 2, &index, &chosen), kSkarvSuccess);
+    EXPECT_EQ(chosen, 0u);
+    EXPECT_EQ(index, 77);
+    for (int32_t bad : {1, 2, 3}) {
+        fControl->ScriptPopupMenu(bad);
+        EXPECT_EQ(fSkarv->PopupMenuAtPoint(items, 3, fDoc.fWindow, {10, 10}, 1, &index, &chosen),
+                  kSkarvInvalidArgument);
+    }
+    EXPECT_EQ(fSkarv->PopupMenuAtPoint(items, 3, fDoc.fWindow, {10, 10}, 1, &index, &chosen),
+              kSkarvIllegalCallSequence);
 }
 
 namespace {
 
-struct COpenListener final : IOpenDialogListener {
-	std::vector<std::string> fUrls;
-	int fCancels { 0 };
-	uint32_t FilesChosen(const char* const* urls, uint32_t count) override
-	{
-		fUrls.assign(urls, urls + count);
-		return kSkarvSuccess;
-	}
-	uint32_t Cancelled() override
-	{
-		++fCancels;
-		return kSkarvSuccess;
-	}
+struct COpenListener final : IOpenDialogListener
+{
+    std::vector<std::string> fUrls;
+    int fCancels{0};
+    uint32_t FilesChosen(const char* const* urls, uint32_t count) override
+    {
+        fUrls.assign(urls, urls + count);
+        return kSkarvSuccess;
+    }
+    uint32_t Cancelled() override
+    {
+        ++fCancels;
+        return kSkarvSuccess;
+    }
 };
 
-struct CSaveListener final : ISaveAsDialogListener {
-	std::string fUrl;
-	TFileTypeDescription fType {};
-	int fCancels { 0 };
-	uint32_t FileChosen(const char* url, const TFileTypeDescription* type) override
-	{
-		fUrl = url;
-		fType = *type;
-		return kSkarvSuccess;
-	}
-	uint32_t Cancelled() override
-	{
-		++fCancels;
-		return kSkarvSuccess;
-	}
+struct CSaveListener final : ISaveAsDialogListener
+{
+    std::string fUrl;
+    TFileTypeDescription fType{};
+    int fCancels{0};
+    uint32_t FileChosen(const char* url, const TFileTypeDescription* type) override
+    {
+        fUrl = url;
+        fType = *type;
+        return kSkarvSuccess;
+    }
+    uint32_t Cancelled() override
+    {
+        ++fCancels;
+        return kSkarvSuccess;
+    }
 };
 
-struct CSaveChanges final : ISaveChangesDialogListener {
-	std::string fChoice;
-	uint32_t SaveChosen() override { return fChoice = "save", kSkarvSuccess; }
-	uint32_t DontSaveChosen() override { return fChoice = "dont", kSkarvSuccess; }
-	uint32_t CancelChosen() override { return fChoice = "cancel", kSkarvSuccess; }
+struct CSaveChanges final : ISaveChangesDialogListener
+{
+    std::string fChoice;
+    uint32_t SaveChosen() override { return fChoice = "save", kSkarvSuccess; }
+    uint32_t DontSaveChosen() override { return fChoice = "dont", kSkarvSuccess; }
+    uint32_t CancelChosen() override { return fChoice = "cancel", kSkarvSuccess; }
 };
 
 } // namespace
 
 TEST_F(SkarvHeadless, FileDialogsAnswerScriptsAndDropUnsafeUrls)
 {
-	BuildDocument();
-	COpenListener open;
-	const char* urls[] = { "file:///tmp/a%20b.wav", "file:///tmp/ok.aif", "file:///tmp/bad%0Aname", "http://host/x",
-		"file:///tmp/%zz" };
-	fControl->ScriptOpenDialog(urls, 5);
-	ASSERT_EQ(fSkarv->ShowOpenDialog(&open, FourCC("ODLG"), 0, kModalApplication, 1, nullptr, 0, u"Open", 0), kSkarvSuccess);
-	EXPECT_EQ(open.fUrls, (std::vector<std::string> { "file:///tmp/a%20b.wav", "file:///tmp/ok.aif" }));
-	fControl->ScriptOpenDialog(nullptr, 0);
-	ASSERT_EQ(fSkarv->ShowOpenDialog(&open, FourCC("ODLG"), 0, kModalApplication, 1, nullptr, 0, u"Open", 0), kSkarvSuccess);
-	EXPECT_EQ(open.fCancels, 1);
+    BuildDocument();
+    COpenListener open;
+    const char* urls[] = {"file:///tmp/a%20b.wav", "file:///tmp/ok.aif", "file:///tmp/bad%0Aname", "http://host/x",
+                          "file:///tmp/%zz"};
+    fControl->ScriptOpenDialog(urls, 5);
+    ASSERT_EQ(fSkarv->ShowOpenDialog(&open, FourCC("ODLG"), 0, kModalApplication, 1, nullptr, 0, u"Open", 0),
+              kSkarvSuccess);
+    EXPECT_EQ(open.fUrls, (std::vector<std::string>{"file:///tmp/a%20b.wav", "file:///tmp/ok.aif"}));
+    fControl->ScriptOpenDialog(nullptr, 0);
+    ASSERT_EQ(fSkarv->ShowOpenDialog(&open, FourCC("ODLG"), 0, kModalApplication, 1, nullptr, 0, u"Open", 0),
+              kSkarvSuccess);
+    EXPECT_EQ(open.fCancels, 1);
 
-	TFileTypeDescription types[2] {};
-	types[1].fTypeCode = FourCC("WAVE");
-	std::u16string ext = u"wav";
-	std::copy(ext.begin(), ext.end(), types[1].fExtensions);
-	CSaveListener save;
-	uint64_t parent = 0;
-	fDoc.fKind->GetDialogParent(&parent);
-	fControl->ScriptSaveDialog("file:///tmp/out.wav", 1);
-	ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, FourCC("XDLG"), parent, kModalWindowAttached, u"out", types, 2, u"Export"), kSkarvSuccess);
-	EXPECT_EQ(save.fUrl, "file:///tmp/out.wav");
-	EXPECT_EQ(save.fType.fTypeCode, uint32_t(FourCC("WAVE")));
-	fControl->ScriptSaveDialog("file:///tmp/out.wav", 2); // no such type
-	EXPECT_EQ(fSkarv->ShowSaveAsDialog(&save, FourCC("XDLG"), 0, kModalApplication, u"out", types, 2, u"Export"), kSkarvInvalidArgument);
-	fControl->ScriptSaveDialog(nullptr, 0);
-	ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, FourCC("XDLG"), 0, kModalApplication, u"out", types, 2, u"Export"), kSkarvSuccess);
-	EXPECT_EQ(save.fCancels, 1);
-	EXPECT_EQ(fSkarv->ShowSaveAsDialog(&save, FourCC("XDLG"), 12345, kModalApplication, u"out", types, 2, u"Export"), kSkarvInvalidArgument);
+    TFileTypeDescription types[2]{};
+    types[1].fTypeCode = FourCC("WAVE");
+    std::u16string ext = u"wav";
+    std::copy(ext.begin(), ext.end(), types[1].fExtensions);
+    CSaveListener save;
+    uint64_t parent = 0;
+    fDoc.fKind->GetDialogParent(&parent);
+    fControl->ScriptSaveDialog("file:///tmp/out.wav", 1);
+    ASSERT_EQ(
+        fSkarv->ShowSaveAsDialog(&save, FourCC("XDLG"), parent, kModalWindowAttached, u"out", types, 2, u"Export"),
+        kSkarvSuccess);
+    EXPECT_EQ(save.fUrl, "file:///tmp/out.wav");
+    EXPECT_EQ(save.fType.fTypeCode, uint32_t(FourCC("WAVE")));
+    fControl->ScriptSaveDialog("file:///tmp/out.wav", 2); // no such type
+    EXPECT_EQ(fSkarv->ShowSaveAsDialog(&save, FourCC("XDLG"), 0, kModalApplication, u"out", types, 2, u"Export"),
+              kSkarvInvalidArgument);
+    fControl->ScriptSaveDialog(nullptr, 0);
+    ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, FourCC("XDLG"), 0, kModalApplication, u"out", types, 2, u"Export"),
+              kSkarvSuccess);
+    EXPECT_EQ(save.fCancels, 1);
+    EXPECT_EQ(fSkarv->ShowSaveAsDialog(&save, FourCC("XDLG"), 12345, kModalApplication, u"out", types, 2, u"Export"),
+              kSkarvInvalidArgument);
 
-	CSaveChanges changes;
-	for (auto [choice, expected] : { std::pair { 0u, "save" }, std::pair { 1u, "dont" }, std::pair { 2u, "cancel" } }) {
-		fControl->ScriptSaveChanges(choice);
-		ASSERT_EQ(fSkarv->ShowSaveChangesDialog(&changes, 0, kModalApplication, u"Loop", 0), kSkarvSuccess);
-		EXPECT_EQ(changes.fChoice, expected);
-	}
-	EXPECT_EQ(fSkarv->ShowSaveChangesDialog(&changes, 0, kModalApplication, u"Loop", 0), kSkarvIllegalCallSequence);
+    CSaveChanges changes;
+    for (auto [choice, expected] : {std::pair{0u, "save"}, std::pair{1u, "dont"}, std::pair{2u, "cancel"}}) {
+        fControl->ScriptSaveChanges(choice);
+        ASSERT_EQ(fSkarv->ShowSaveChangesDialog(&changes, 0, kModalApplication, u"Loop", 0), kSkarvSuccess);
+        EXPECT_EQ(changes.fChoice, expected);
+    }
+    EXPECT_EQ(fSkarv->ShowSaveChangesDialog(&changes, 0, kModalApplication, u"Loop", 0), kSkarvIllegalCallSequence);
 }
 
 namespace {
 
-class CTicker final : public ITimerListener {
+class CTicker final : public ITimerListener
+{
 public:
-	CTicker(CLog& log, ISkarvHeadless* control) : fLog(log), fControl(control) {}
-	uint32_t TimerFired(uint32_t id) override
-	{
-		fLog.push_back("Tick " + std::to_string(id) + " @" + std::to_string(fControl->Now()));
-		return kSkarvSuccess;
-	}
-	~CTicker() override { fLog.push_back("TickerDeleted"); }
-	CLog& fLog;
-	ISkarvHeadless* fControl;
+    CTicker(CLog& log, ISkarvHeadless* control) : fLog(log), fControl(control) {}
+    uint32_t TimerFired(uint32_t id) override
+    {
+        fLog.push_back("Tick " + std::to_string(id) + " @" + std::to_string(fControl->Now()));
+        return kSkarvSuccess;
+    }
+    ~CTicker() override { fLog.push_back("TickerDeleted"); }
+    CLog& fLog;
+    ISkarvHeadless* fControl;
 };
 
 } // namespace
 
 TEST_F(SkarvHeadless, TimersIdleAndPostedMessagesRunOnTheVirtualClock)
 {
-	const uint64_t start = fControl->Now();
-	fRun->fIdleDelay = 250;
-	uint32_t repeating = 0;
-	uint32_t once = 0;
-	ASSERT_EQ(fSkarv->StartTimer(NewOwned<CTicker>(fLog, fControl), 100, 1, &repeating), kSkarvSuccess);
-	ASSERT_EQ(fSkarv->StartTimer(NewOwned<CTicker>(fLog, fControl), 150, 0, &once), kSkarvSuccess);
-	fSkarv->PostMessage(1234, 99);
-	fControl->RunPending();
-	EXPECT_EQ(Filter(fLog, "Posted"), (std::vector<std::string> { "Posted 1234 99" }));
-	fLog.clear();
-	fControl->AdvanceTime(300);
-	const std::string r = std::to_string(repeating);
-	const std::string o = std::to_string(once);
-	EXPECT_EQ(Filter(fLog, "Tick "), (std::vector<std::string> { "Tick " + r + " @" + std::to_string(start + 100),
-		"Tick " + o + " @" + std::to_string(start + 150), "Tick " + r + " @" + std::to_string(start + 200),
-		"Tick " + r + " @" + std::to_string(start + 300) }));
-	EXPECT_EQ(Filter(fLog, "TickerDeleted").size(), 1u); // the one-shot timer is done
-	EXPECT_EQ(Filter(fLog, "Idle").size(), 1u);          // at 250
-	fSkarv->IdleScheduleChanged();
-	fControl->RunPending();
-	EXPECT_EQ(Filter(fLog, "Idle").size(), 2u);
-	ASSERT_EQ(fSkarv->StopTimer(repeating), kSkarvSuccess);
-	EXPECT_EQ(Filter(fLog, "TickerDeleted").size(), 2u);
+    const uint64_t start = fControl->Now();
+    fRun->fIdleDelay = 250;
+    uint32_t repeating = 0;
+    uint32_t once = 0;
+    ASSERT_EQ(fSkarv->StartTimer(NewOwned<CTicker>(fLog, fControl), 100, 1, &repeating), kSkarvSuccess);
+    ASSERT_EQ(fSkarv->StartTimer(NewOwned<CTicker>(fLog, fControl), 150, 0, &once), kSkarvSuccess);
+    fSkarv->PostMessage(1234, 99);
+    fControl->RunPending();
+    EXPECT_EQ(Filter(fLog, "Posted"), (std::vector<std::string>{"Posted 1234 99"}));
+    fLog.clear();
+    fControl->AdvanceTime(300);
+    const std::string r = std::to_string(repeating);
+    const std::string o = std::to_string(once);
+    EXPECT_EQ(Filter(fLog, "Tick "), (std::vector<std::string>{"Tick " + r + " @" + std::to_string(start + 100),
+                                                               "Tick " + o + " @" + std::to_string(start + 150),
+                                                               "Tick " + r + " @" + std::to_string(start + 200),
+                                                               "Tick " + r + " @" + std::to_string(start + 300)}));
+    EXPECT_EQ(Filter(fLog, "TickerDeleted").size(), 1u); // the one-shot timer is done
+    EXPECT_EQ(Filter(fLog, "Idle").size(), 1u);          // at 250
+    fSkarv->IdleScheduleChanged();
+    fControl->RunPending();
+    EXPECT_EQ(Filter(fLog, "Idle").size(), 2u);
+    ASSERT_EQ(fSkarv->StopTimer(repeating), kSkarvSuccess);
+    EXPECT_EQ(Filter(fLog, "TickerDeleted").size(), 2u);
 }
 
 namespace {
 
-struct CResources final : IResourceProvider {
-	std::string fList = "\xEF\xBB\xBF// strings\r\n4000 {Normalize}\r\n5001-Mac {Bars}\r\n5001-Win\t{Bars:}\r\n"
-		"\r\n12 {_View;\r\n\tItem}\r\n";
-	uint32_t FindResource(const char* type, int32_t id, const uint8_t** data, uint64_t* size) override
-	{
-		if (std::string(type) != "SSTR" || id != 129)
-			return kSkarvLogicError;
-		*data = reinterpret_cast<const uint8_t*>(fList.data());
-		*size = fList.size();
-		return kSkarvSuccess;
-	}
+struct CResources final : IResourceProvider
+{
+    std::string fList = "\xEF\xBB\xBF// strings\r\n4000 {Normalize}\r\n5001-Mac {Bars}\r\n5001-Win\t{Bars:}\r\n"
+                        "\r\n12 {_View;\r\n\tItem}\r\n";
+    uint32_t FindResource(const char* type, int32_t id, const uint8_t** data, uint64_t* size) override
+    {
+        if (std::string(type) != "SSTR" || id != 129)
+            return kSkarvLogicError;
+        *data = reinterpret_cast<const uint8_t*>(fList.data());
+        *size = fList.size();
+        return kSkarvSuccess;
+    }
 };
 
-struct CTextGetter final : ITextGetter {
-	std::u16string fText;
-	uint32_t SetText(const char16_t* text) override
-	{
-		fText = text;
-		return kSkarvSuccess;
-	}
+struct CTextGetter final : ITextGetter
+{
+    std::u16string fText;
+    uint32_t SetText(const char16_t* text) override
+    {
+        fText = text;
+        return kSkarvSuccess;
+    }
 };
 
 } // namespace
 
 TEST_F(SkarvHeadless, TextLookupPrefersTheWindowsForm)
 {
-	CResources resources;
-	fSkarv->SetResourceProvider(&resources);
-	struct Case { const char* key; uint32_t code; std::u16string text; } cases[] = {
-		{ "SSTR/129/4000", kSkarvSuccess, u"Normalize" },
-		{ "SSTR/129/5001", kSkarvSuccess, u"Bars:" },
-		{ "SSTR/129/12", kSkarvSuccess, u"_View;\n\tItem" },
-		{ "SSTR/129/7", kSkarvLogicError, u"" },
-		{ "SALR/129/1", kSkarvLogicError, u"" },
-		{ "SSTR/129", kSkarvInvalidArgument, u"" },
-		{ "garbage", kSkarvInvalidArgument, u"" },
-	};
-	for (const Case& c : cases) {
-		CTextGetter getter;
-		EXPECT_EQ(fSkarv->GetText(c.key, &getter), c.code) << c.key;
-		EXPECT_EQ(getter.fText, c.text) << c.key;
-	}
-	// The whole resource, cut to the caller's buffer.
-	char bytes[8];
-	uint64_t size = 0;
-	ASSERT_EQ(fSkarv->LoadResourceObject("SSTR/129", bytes, 5, &size), kSkarvSuccess);
-	EXPECT_EQ(size, resources.fList.size());
-	EXPECT_EQ(std::string(bytes, 5), resources.fList.substr(0, 5));
-	EXPECT_EQ(fSkarv->LoadResourceObject("SSTR/129/1", bytes, 5, &size), kSkarvInvalidArgument);
+    CResources resources;
+    fSkarv->SetResourceProvider(&resources);
+    struct Case
+    {
+        const char* key;
+        uint32_t code;
+        std::u16string text;
+    } cases[] = {
+        {"SSTR/129/4000", kSkarvSuccess, u"Normalize"},
+        {"SSTR/129/5001", kSkarvSuccess, u"Bars:"},
+        {"SSTR/129/12", kSkarvSuccess, u"_View;\n\tItem"},
+        {"SSTR/129/7", kSkarvLogicError, u""},
+        {"SALR/129/1", kSkarvLogicError, u""},
+        {"SSTR/129", kSkarvInvalidArgument, u""},
+        {"garbage", kSkarvInvalidArgument, u""},
+    };
+    for (const Case& c : cases) {
+        CTextGetter getter;
+        EXPECT_EQ(fSkarv->GetText(c.key, &getter), c.code) << c.key;
+        EXPECT_EQ(getter.fText, c.text) << c.key;
+    }
+    // The whole resource, cut to the caller's buffer.
+    char bytes[8];
+    uint64_t size = 0;
+    ASSERT_EQ(fSkarv->LoadResourceObject("SSTR/129", bytes, 5, &size), kSkarvSuccess);
+    EXPECT_EQ(size, resources.fList.size());
+    EXPECT_EQ(std::string(bytes, 5), resources.fList.substr(0, 5));
+    EXPECT_EQ(fSkarv->LoadResourceObject("SSTR/129/1", bytes, 5, &size), kSkarvInvalidArgument);
 }
 
 namespace {
 
-class CBytes final : public IData {
+class CBytes final : public IData
+{
 public:
-	explicit CBytes(std::string bytes) : fBytes(std::move(bytes)) {}
-	bool IsValid() override { return !fBytes.empty(); }
-	uint32_t GetSize(uint64_t* size) override
-	{
-		*size = fBytes.size();
-		return kSkarvSuccess;
-	}
-	uint32_t Read(uint64_t position, uint64_t count, void* destination) override
-	{
-		if (position + count > fBytes.size())
-			return kSkarvInvalidArgument;
-		std::memcpy(destination, fBytes.data() + position, count);
-		return kSkarvSuccess;
-	}
-	std::string fBytes;
+    explicit CBytes(std::string bytes) : fBytes(std::move(bytes)) {}
+    bool IsValid() override { return !fBytes.empty(); }
+    uint32_t GetSize(uint64_t* size) override
+    {
+        *size = fBytes.size();
+        return kSkarvSuccess;
+    }
+    uint32_t Read(uint64_t position, uint64_t count, void* destination) override
+    {
+        if (position + count > fBytes.size())
+            return kSkarvInvalidArgument;
+        std::memcpy(destination, fBytes.data() + position, count);
+        return kSkarvSuccess;
+    }
+    std::string fBytes;
 };
 
-class CSupplier final : public IClipboardSupplier {
+class CSupplier final : public IClipboardSupplier
+{
 public:
-	IData* GetData(const char16_t* format, uint32_t* result) override
-	{
-		const std::u16string name = format;
-		*result = kSkarvSuccess;
-		if (name == u"utxt") {
-			const std::u16string text = u"loop\u00e9";
-			return NewOwned<CBytes>(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
-		}
-		if (name == u"WAVE")
-			return NewOwned<CBytes>("RIFF....WAVE");
-		*result = kSkarvLogicError;
-		return nullptr;
-	}
+    IData* GetData(const char16_t* format, uint32_t* result) override
+    {
+        const std::u16string name = format;
+        *result = kSkarvSuccess;
+        if (name == u"utxt") {
+            const std::u16string text = u"loop\u00e9";
+            return NewOwned<CBytes>(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+        }
+        if (name == u"WAVE")
+            return NewOwned<CBytes>("RIFF....WAVE");
+        *result = kSkarvLogicError;
+        return nullptr;
+    }
 };
 
 } // namespace
 
 TEST_F(SkarvHeadless, ClipboardKeepsTextInTheSystemAndPrivateFormatsInProcess)
 {
-	const char16_t* formats[] = { u"utxt", u"WAVE" };
-	ASSERT_EQ(fSkarv->SetClipboardData(formats, 2, NewOwned<CSupplier>()), kSkarvSuccess);
-	uint32_t available = 0;
-	fSkarv->GetClipboardData("utxt", &available);
-	EXPECT_EQ(available, 1u);
-	fSkarv->GetClipboardData("MIDI", &available);
-	EXPECT_EQ(available, 0u);
-	char16_t text[8];
-	uint32_t length = 0;
-	ASSERT_EQ(fSkarv->GetClipboardText(text, 8, &length), kSkarvSuccess);
-	EXPECT_EQ(std::u16string(text), u"loop\u00e9");
-	ASSERT_EQ(fSkarv->GetClipboardText(text, 3, &length), kSkarvSuccess); // bounded by the caller's buffer
-	EXPECT_EQ(std::u16string(text), u"lo");
-	char bytes[64];
-	uint64_t size = 0;
-	ASSERT_EQ(fSkarv->GetClipboardBytes(u"WAVE", bytes, 4, &size), kSkarvSuccess);
-	EXPECT_EQ(size, 12u);
-	EXPECT_EQ(std::string(bytes, 4), "RIFF");
-	// Text put there by someone else replaces everything; an embedded NUL ends it.
-	const char16_t outside[] = { u'a', u'b', 0 };
-	fControl->SetClipboardText(outside);
-	EXPECT_EQ(fSkarv->GetClipboardBytes(u"WAVE", bytes, 64, &size), kSkarvLogicError);
+    const char16_t* formats[] = {u"utxt", u"WAVE"};
+    ASSERT_EQ(fSkarv->SetClipboardData(formats, 2, NewOwned<CSupplier>()), kSkarvSuccess);
+    uint32_t available = 0;
+    fSkarv->GetClipboardData("utxt", &available);
+    EXPECT_EQ(available, 1u);
+    fSkarv->GetClipboardData("MIDI", &available);
+    EXPECT_EQ(available, 0u);
+    char16_t text[8];
+    uint32_t length = 0;
+    ASSERT_EQ(fSkarv->GetClipboardText(text, 8, &length), kSkarvSuccess);
+    EXPECT_EQ(std::u16string(text), u"loop\u00e9");
+    ASSERT_EQ(fSkarv->GetClipboardText(text, 3, &length), kSkarvSuccess); // bounded by the caller's buffer
+    EXPECT_EQ(std::u16string(text), u"lo");
+    char bytes[64];
+    uint64_t size = 0;
+    ASSERT_EQ(fSkarv->GetClipboardBytes(u"WAVE", bytes, 4, &size), kSkarvSuccess);
+    EXPECT_EQ(size, 12u);
+    EXPECT_EQ(std::string(bytes, 4), "RIFF");
+    // Text put there by someone else replaces everything; an embedded NUL ends it.
+    const char16_t outside[] = {u'a', u'b', 0};
+    fControl->SetClipboardText(outside);
+    EXPECT_EQ(fSkarv->GetClipboardBytes(u"WAVE", bytes, 64, &size), kSkarvLogicError);
 }
 
 TEST_F(SkarvHeadless, SurfaceSavesAsPngThatLibpngReadsBack)
 {
-	BuildDocument();
-	const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/skarv-window.png";
-	ASSERT_EQ(fControl->SavePNG(fDoc.fWindow, path.c_str()), kSkarvSuccess);
-	png_image image {};
-	image.version = PNG_IMAGE_VERSION;
-	ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
-	image.format = PNG_FORMAT_RGBA;
-	std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
-	ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
-	ASSERT_EQ(image.width, 400u);
-	ASSERT_EQ(image.height, 300u);
-	auto rgba = [&](int x, int y) {
-		const uint8_t* p = &pixels[(size_t(y) * 400 + size_t(x)) * 4];
-		return PixelSurface_MakeARGB(p[3], p[0], p[1], p[2]);
-	};
-	EXPECT_EQ(rgba(30, 30), kBlue);
-	EXPECT_EQ(rgba(15, 15), kRed);
-	EXPECT_EQ(rgba(200, 200), kYellow);
-	std::remove(path.c_str());
+    BuildDocument();
+    const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/skarv-window.png";
+    ASSERT_EQ(fControl->SavePNG(fDoc.fWindow, path.c_str()), kSkarvSuccess);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    ASSERT_EQ(image.width, 400u);
+    ASSERT_EQ(image.height, 300u);
+    auto rgba = [&](int x, int y) {
+        const uint8_t* p = &pixels[(size_t(y) * 400 + size_t(x)) * 4];
+        return PixelSurface_MakeARGB(p[3], p[0], p[1], p[2]);
+    };
+    EXPECT_EQ(rgba(30, 30), kBlue);
+    EXPECT_EQ(rgba(15, 15), kRed);
+    EXPECT_EQ(rgba(200, 200), kYellow);
+    std::remove(path.c_str());
 }
 
 TEST_F(SkarvHeadless, ViewStateMoveAndDestroy)
 {
-	BuildDocument();
-	ASSERT_EQ(fA->fIView->MoveBy(5, 7), kSkarvSuccess);
-	EXPECT_EQ(Filter(fLog, "Moved"), (std::vector<std::string> { "Moved A 5,7", "Moved C 5,7" }));
-	TViewState state {};
-	fC->fIView->GetState(&state);
-	EXPECT_EQ(Rect(state.fFrame), "25,27,65,67");
-	// Right below left is stored as an empty frame at left.
-	state.fFrame = { 50, 50, 40, 40 };
-	fC->fIView->SetState(&state);
-	fC->fIView->GetState(&state);
-	EXPECT_EQ(Rect(state.fFrame), "50,50,50,50");
-	char name[4];
-	fA->fIView->GetName(name, sizeof(name));
-	EXPECT_EQ(std::string(name), "A");
-	std::u16string tip(1024, u'x');
-	EXPECT_EQ(fA->fIView->SetToolTip(tip.c_str()), kSkarvInvalidArgument);
-	tip.resize(1023);
-	EXPECT_EQ(fA->fIView->SetToolTip(tip.c_str()), kSkarvSuccess);
+    BuildDocument();
+    ASSERT_EQ(fA->fIView->MoveBy(5, 7), kSkarvSuccess);
+    EXPECT_EQ(Filter(fLog, "Moved"), (std::vector<std::string>{"Moved A 5,7", "Moved C 5,7"}));
+    TViewState state{};
+    fC->fIView->GetState(&state);
+    EXPECT_EQ(Rect(state.fFrame), "25,27,65,67");
+    // Right below left is stored as an empty frame at left.
+    state.fFrame = {50, 50, 40, 40};
+    fC->fIView->SetState(&state);
+    fC->fIView->GetState(&state);
+    EXPECT_EQ(Rect(state.fFrame), "50,50,50,50");
+    char name[4];
+    fA->fIView->GetName(name, sizeof(name));
+    EXPECT_EQ(std::string(name), "A");
+    std::u16string tip(1024, u'x');
+    EXPECT_EQ(fA->fIView->SetToolTip(tip.c_str()), kSkarvInvalidArgument);
+    tip.resize(1023);
+    EXPECT_EQ(fA->fIView->SetToolTip(tip.c_str()), kSkarvSuccess);
 
-	fLog.clear();
-	IView* a = fA->fIView;
-	ASSERT_EQ(a->BeginDestroy(), kSkarvSuccess);
-	ASSERT_EQ(a->Destroy(), kSkarvSuccess);
-	EXPECT_EQ(Filter(fLog, "ViewDeleted"), (std::vector<std::string> { "ViewDeleted C", "ViewDeleted A" }));
-	IView* content = nullptr;
-	fDoc.fWindow->GetContentView(&content);
-	EXPECT_EQ(content->Destroy(), kSkarvIllegalCallSequence);
+    fLog.clear();
+    IView* a = fA->fIView;
+    ASSERT_EQ(a->BeginDestroy(), kSkarvSuccess);
+    ASSERT_EQ(a->Destroy(), kSkarvSuccess);
+    EXPECT_EQ(Filter(fLog, "ViewDeleted"), (std::vector<std::string>{"ViewDeleted C", "ViewDeleted A"}));
+    IView* content = nullptr;
+    fDoc.fWindow->GetContentView(&content);
+    EXPECT_EQ(content->Destroy(), kSkarvIllegalCallSequence);
 }
 
 TEST_F(SkarvHeadless, CallLogAndInjectedFailures)
 {
-	BuildDocument();
-	fControl->FailNext("CreateView", kSkarvOutOfMemory);
-	EXPECT_EQ(MakeView(fSkarv, fLog, fDoc.fContent, "E", { 0, 0, 1, 1 }, kRed), nullptr);
-	EXPECT_NE(MakeView(fSkarv, fLog, fDoc.fContent, "F", { 0, 0, 1, 1 }, kRed), nullptr);
-	const std::string log = CallLog();
-	EXPECT_NE(log.find("CreateView E\n"), std::string::npos);
-	EXPECT_NE(log.find("CreateView F\n"), std::string::npos);
+    BuildDocument();
+    fControl->FailNext("CreateView", kSkarvOutOfMemory);
+    EXPECT_EQ(MakeView(fSkarv, fLog, fDoc.fContent, "E", {0, 0, 1, 1}, kRed), nullptr);
+    EXPECT_NE(MakeView(fSkarv, fLog, fDoc.fContent, "F", {0, 0, 1, 1}, kRed), nullptr);
+    const std::string log = CallLog();
+    EXPECT_NE(log.find("CreateView E\n"), std::string::npos);
+    EXPECT_NE(log.find("CreateView F\n"), std::string::npos);
 }
 
 TEST_F(SkarvHeadless, WindowFramesStatesAndScreens)
 {
-	BuildDocument();
-	TIntRect frame {};
-	fDoc.fWindow->GetFrame(&frame);
-	TIntRect content {};
-	fDoc.fWindow->FrameToContent(&frame, &content);
-	EXPECT_EQ(Rect(content), "100,100,500,400");
-	TDocumentWindowState state {};
-	ASSERT_EQ(fDoc.fKind->GetState(&state), kSkarvSuccess);
-	EXPECT_EQ(std::u16string(state.fTitle), u"Test");
-	state.fStandardWidth = 500; // standard height 0: invalid
-	EXPECT_EQ(fDoc.fKind->SetState(&state), kSkarvInvalidArgument);
-	state.fStandardWidth = 0;
-	state.fPlacement.fMode = 2202;
-	EXPECT_EQ(fDoc.fKind->SetState(&state), kSkarvInvalidArgument);
-	TScreenInfo screens {};
-	screens.fMonitorCount = 2;
-	screens.fMonitors[1].fRect = screens.fMonitors[1].fUsable = { 1920, 0, 3840, 1080 };
-	screens.fMainMonitor = 1;
-	fControl->SetScreens(&screens);
-	TScreenInfo read {};
-	fSkarv->GetScreenInfo(&read);
-	EXPECT_EQ(read.fMainMonitor, 1u);
-	EXPECT_EQ(Rect(read.fMonitors[1].fUsable), "1920,0,3840,1080");
+    BuildDocument();
+    TIntRect frame{};
+    fDoc.fWindow->GetFrame(&frame);
+    TIntRect content{};
+    fDoc.fWindow->FrameToContent(&frame, &content);
+    EXPECT_EQ(Rect(content), "100,100,500,400");
+    TDocumentWindowState state{};
+    ASSERT_EQ(fDoc.fKind->GetState(&state), kSkarvSuccess);
+    EXPECT_EQ(std::u16string(state.fTitle), u"Test");
+    state.fStandardWidth = 500; // standard height 0: invalid
+    EXPECT_EQ(fDoc.fKind->SetState(&state), kSkarvInvalidArgument);
+    state.fStandardWidth = 0;
+    state.fPlacement.fMode = 2202;
+    EXPECT_EQ(fDoc.fKind->SetState(&state), kSkarvInvalidArgument);
+    TScreenInfo screens{};
+    screens.fMonitorCount = 2;
+    screens.fMonitors[1].fRect = screens.fMonitors[1].fUsable = {1920, 0, 3840, 1080};
+    screens.fMainMonitor = 1;
+    fControl->SetScreens(&screens);
+    TScreenInfo read{};
+    fSkarv->GetScreenInfo(&read);
+    EXPECT_EQ(read.fMainMonitor, 1u);
+    EXPECT_EQ(Rect(read.fMonitors[1].fUsable), "1920,0,3840,1080");
 }
 
 TEST_F(SkarvHeadless, RunCallsTheApplicationAndOwnsItAfterwards)
 {
-	fSkarv->Delete(1);
-	uint32_t result = 0;
-	fSkarv = static_cast<ISkarv*>(Skarv_Create("ISkarv/headless", &result));
-	fControl = static_cast<ISkarvHeadless*>(Skarv_Create("ISkarvHeadless", &result));
-	CLog log;
-	auto* run = NewOwned<CTestRun>(log);
-	run->fOnStartup = [&] {
-		fSkarv->PostMessage(7, 8);
-		MakeDocumentWindow(fSkarv, log, "doc", 100, 100);
-	};
-	TRunRecord record {};
-	ASSERT_EQ(fSkarv->Run(run, &record), kSkarvSuccess);
-	EXPECT_EQ(log.front(), "Startup");
-	EXPECT_EQ(Filter(log, "OpenApplication"), (std::vector<std::string> { "OpenApplication 5000" }));
-	EXPECT_EQ(Filter(log, "Posted"), (std::vector<std::string> { "Posted 7 8" }));
-	EXPECT_EQ(Filter(log, "WindowDeleted").size(), 1u);
-	EXPECT_EQ(log.back(), "RunDeleted");
-	EXPECT_EQ(log[log.size() - 2], "Shutdown");
+    fSkarv->Delete(1);
+    uint32_t result = 0;
+    fSkarv = static_cast<ISkarv*>(Skarv_Create("ISkarv/headless", &result));
+    fControl = static_cast<ISkarvHeadless*>(Skarv_Create("ISkarvHeadless", &result));
+    CLog log;
+    auto* run = NewOwned<CTestRun>(log);
+    run->fOnStartup = [&] {
+        fSkarv->PostMessage(7, 8);
+        MakeDocumentWindow(fSkarv, log, "doc", 100, 100);
+    };
+    TRunRecord record{};
+    ASSERT_EQ(fSkarv->Run(run, &record), kSkarvSuccess);
+    EXPECT_EQ(log.front(), "Startup");
+    EXPECT_EQ(Filter(log, "OpenApplication"), (std::vector<std::string>{"OpenApplication 5000"}));
+    EXPECT_EQ(Filter(log, "Posted"), (std::vector<std::string>{"Posted 7 8"}));
+    EXPECT_EQ(Filter(log, "WindowDeleted").size(), 1u);
+    EXPECT_EQ(log.back(), "RunDeleted");
+    EXPECT_EQ(log[log.size() - 2], "Shutdown");
 }
 
 namespace {
 
-struct CModifierListener final : IModifierKeyListener {
-	std::vector<uint32_t> fSeen;
-	uint32_t ModifiersChanged(uint32_t modifiers) override
-	{
-		fSeen.push_back(modifiers);
-		return kSkarvSuccess;
-	}
+struct CModifierListener final : IModifierKeyListener
+{
+    std::vector<uint32_t> fSeen;
+    uint32_t ModifiersChanged(uint32_t modifiers) override
+    {
+        fSeen.push_back(modifiers);
+        return kSkarvSuccess;
+    }
 };
 
-struct CKeyUp final : IKeyUpCallback {
-	std::vector<uint32_t> fReleased;
-	uint32_t OnKeyUp(const TKeyRecord* combination, uint32_t) override
-	{
-		fReleased.push_back(combination->fCode);
-		return kSkarvSuccess;
-	}
+struct CKeyUp final : IKeyUpCallback
+{
+    std::vector<uint32_t> fReleased;
+    uint32_t OnKeyUp(const TKeyRecord* combination, uint32_t) override
+    {
+        fReleased.push_back(combination->fCode);
+        return kSkarvSuccess;
+    }
 };
 
 } // namespace
 
 TEST_F(SkarvHeadless, ModifierListenersKeyUpCallbacksAndEventState)
 {
-	BuildDocument();
-	CModifierListener listener;
-	ASSERT_EQ(fSkarv->AddModifierKeyListener(&listener), kSkarvSuccess);
-	CKeyUp keyUp;
-	const TKeyRecord space { ' ', 0, 0, 0 };
-	const TKeyRecord shift { 0, kModifierShift, 0, 0 };
-	ASSERT_EQ(fSkarv->RegisterKeyUpCallback(&space, &keyUp), kSkarvSuccess);
-	ASSERT_EQ(fSkarv->RegisterKeyUpCallback(&shift, &keyUp), kSkarvSuccess);
-	fControl->SetModifiers(kModifierShift);
-	fControl->KeyDown(fDoc.fWindow, ' ', kModifierShift);
-	fControl->KeyUp(fDoc.fWindow, ' ', kModifierShift);
-	fControl->KeyUp(fDoc.fWindow, ' ', kModifierShift); // one-shot: no second call
-	fControl->MouseDown(fDoc.fWindow, 200, 250, 1, kModifierShift | kModifierControl);
-	fControl->RunPending();
-	EXPECT_EQ(listener.fSeen, (std::vector<uint32_t> { kModifierShift, kModifierShift | kModifierControl }));
-	EXPECT_EQ(keyUp.fReleased, (std::vector<uint32_t> { ' ' }));
-	// The pointer and the held button, window-local and global.
-	TEventState state {};
-	ASSERT_EQ(fSkarv->GetEventState(&state, fDoc.fWindow), kSkarvSuccess);
-	EXPECT_EQ(state.fButtons, 1u);
-	EXPECT_EQ(state.fX, 200);
-	EXPECT_EQ(state.fY, 250);
-	EXPECT_EQ(state.fModifiers, uint32_t(kModifierShift | kModifierControl));
-	ASSERT_EQ(fSkarv->GetEventState(&state, nullptr), kSkarvSuccess);
-	EXPECT_EQ(state.fX, 300);
-	EXPECT_EQ(state.fY, 350);
-	fControl->MouseUp(fDoc.fWindow, 200, 250, 1, 0);
-	fControl->RunPending();
-	EXPECT_EQ(keyUp.fReleased, (std::vector<uint32_t> { ' ', 0 })); // shift went up
-	ASSERT_EQ(fSkarv->RemoveModifierKeyListener(&listener), kSkarvSuccess);
-	EXPECT_EQ(fSkarv->RemoveModifierKeyListener(&listener), kSkarvInvalidArgument);
+    BuildDocument();
+    CModifierListener listener;
+    ASSERT_EQ(fSkarv->AddModifierKeyListener(&listener), kSkarvSuccess);
+    CKeyUp keyUp;
+    const TKeyRecord space{' ', 0, 0, 0};
+    const TKeyRecord shift{0, kModifierShift, 0, 0};
+    ASSERT_EQ(fSkarv->RegisterKeyUpCallback(&space, &keyUp), kSkarvSuccess);
+    ASSERT_EQ(fSkarv->RegisterKeyUpCallback(&shift, &keyUp), kSkarvSuccess);
+    fControl->SetModifiers(kModifierShift);
+    fControl->KeyDown(fDoc.fWindow, ' ', kModifierShift);
+    fControl->KeyUp(fDoc.fWindow, ' ', kModifierShift);
+    fControl->KeyUp(fDoc.fWindow, ' ', kModifierShift); // one-shot: no second call
+    fControl->MouseDown(fDoc.fWindow, 200, 250, 1, kModifierShift | kModifierControl);
+    fControl->RunPending();
+    EXPECT_EQ(listener.fSeen, (std::vector<uint32_t>{kModifierShift, kModifierShift | kModifierControl}));
+    EXPECT_EQ(keyUp.fReleased, (std::vector<uint32_t>{' '}));
+    // The pointer and the held button, window-local and global.
+    TEventState state{};
+    ASSERT_EQ(fSkarv->GetEventState(&state, fDoc.fWindow), kSkarvSuccess);
+    EXPECT_EQ(state.fButtons, 1u);
+    EXPECT_EQ(state.fX, 200);
+    EXPECT_EQ(state.fY, 250);
+    EXPECT_EQ(state.fModifiers, uint32_t(kModifierShift | kModifierControl));
+    ASSERT_EQ(fSkarv->GetEventState(&state, nullptr), kSkarvSuccess);
+    EXPECT_EQ(state.fX, 300);
+    EXPECT_EQ(state.fY, 350);
+    fControl->MouseUp(fDoc.fWindow, 200, 250, 1, 0);
+    fControl->RunPending();
+    EXPECT_EQ(keyUp.fReleased, (std::vector<uint32_t>{' ', 0})); // shift went up
+    ASSERT_EQ(fSkarv->RemoveModifierKeyListener(&listener), kSkarvSuccess);
+    EXPECT_EQ(fSkarv->RemoveModifierKeyListener(&listener), kSkarvInvalidArgument);
 }
 
 TEST_F(SkarvHeadless, IconsAreBoundedAndComparable)
 {
-	std::vector<uint8_t> rgba(16 * 16 * 4, 0x80);
-	uint32_t result = 0;
-	IIcon* icon = fSkarv->CreateIconFromImage(rgba.data(), 16, 16, &result);
-	ASSERT_EQ(result, kSkarvSuccess);
-	IIcon* copy = icon->Clone(&result);
-	uint32_t equal = 0;
-	icon->IsEqual(copy, &equal);
-	EXPECT_EQ(equal, 1u);
-	IIcon* other = fSkarv->GetStandardIcon(3015, &result);
-	icon->IsEqual(other, &equal);
-	EXPECT_EQ(equal, 0u);
-	EXPECT_EQ(fSkarv->CreateIconFromImage(rgba.data(), 100000, 16, &result), nullptr);
-	EXPECT_EQ(result, kSkarvInvalidArgument);
-	EXPECT_EQ(fSkarv->CreateIconFromFile("file:///tmp/\x01", &result), nullptr);
-	EXPECT_EQ(result, kSkarvInvalidArgument);
-	IIcon* folder = fSkarv->CreateIconFromFile("file:///tmp", &result);
-	EXPECT_EQ(result, kSkarvSuccess);
-	delete icon;
-	delete copy;
-	delete other;
-	delete folder;
+    std::vector<uint8_t> rgba(16 * 16 * 4, 0x80);
+    uint32_t result = 0;
+    IIcon* icon = fSkarv->CreateIconFromImage(rgba.data(), 16, 16, &result);
+    ASSERT_EQ(result, kSkarvSuccess);
+    IIcon* copy = icon->Clone(&result);
+    uint32_t equal = 0;
+    icon->IsEqual(copy, &equal);
+    EXPECT_EQ(equal, 1u);
+    IIcon* other = fSkarv->GetStandardIcon(3015, &result);
+    icon->IsEqual(other, &equal);
+    EXPECT_EQ(equal, 0u);
+    EXPECT_EQ(fSkarv->CreateIconFromImage(rgba.data(), 100000, 16, &result), nullptr);
+    EXPECT_EQ(result, kSkarvInvalidArgument);
+    EXPECT_EQ(fSkarv->CreateIconFromFile("file:///tmp/\x01", &result), nullptr);
+    EXPECT_EQ(result, kSkarvInvalidArgument);
+    IIcon* folder = fSkarv->CreateIconFromFile("file:///tmp", &result);
+    EXPECT_EQ(result, kSkarvSuccess);
+    delete icon;
+    delete copy;
+    delete other;
+    delete folder;
 }
 
 TEST_F(SkarvHeadless, FileUrlsCarryAnyPathUpToThePathLimit)
 {
-	// Every byte of a non-ASCII path is escaped, so its URL is three times as long as the path.
-	auto urlOf = [](size_t repeats, const char* piece) {
-		std::string url = "file:///tmp/";
-		for (size_t i = 0; i < repeats; ++i)
-			url += piece;
-		return url;
-	};
-	struct Case { size_t fRepeats; const char* fPiece; uint32_t fResult; };
-	const Case cases[] = {
-		{ 2000, "%D0%96", kSkarvSuccess },       // a 4005-byte Cyrillic path in a 12012-byte URL
-		{ 4091, "a", kSkarvSuccess },            // exactly 4096 bytes of path
-		{ 4092, "a", kSkarvInvalidArgument },    // one byte past the path limit
-		{ 2046, "%D0%96", kSkarvInvalidArgument },
-	};
-	for (const Case& c : cases) {
-		uint32_t result = 0;
-		IIcon* icon = fSkarv->CreateIconFromFile(urlOf(c.fRepeats, c.fPiece).c_str(), &result);
-		EXPECT_EQ(result, c.fResult) << c.fRepeats << " x " << c.fPiece;
-		delete icon;
-	}
+    // Every byte of a non-ASCII path is escaped, so its URL is three times as long as the path.
+    auto urlOf = [](size_t repeats, const char* piece) {
+        std::string url = "file:///tmp/";
+        for (size_t i = 0; i < repeats; ++i)
+            url += piece;
+        return url;
+    };
+    struct Case
+    {
+        size_t fRepeats;
+        const char* fPiece;
+        uint32_t fResult;
+    };
+    const Case cases[] = {
+        {2000, "%D0%96", kSkarvSuccess},    // a 4005-byte Cyrillic path in a 12012-byte URL
+        {4091, "a", kSkarvSuccess},         // exactly 4096 bytes of path
+        {4092, "a", kSkarvInvalidArgument}, // one byte past the path limit
+        {2046, "%D0%96", kSkarvInvalidArgument},
+    };
+    for (const Case& c : cases) {
+        uint32_t result = 0;
+        IIcon* icon = fSkarv->CreateIconFromFile(urlOf(c.fRepeats, c.fPiece).c_str(), &result);
+        EXPECT_EQ(result, c.fResult) << c.fRepeats << " x " << c.fPiece;
+        delete icon;
+    }
 }
 
 TEST_F(SkarvHeadless, ModelessDialogsAreListedAndBroughtToFront)
 {
-	BuildDocument();
-	struct CCreator final : IModelessDialogCreator {
-		CLog* fLog;
-		IModelessDialog* fKind { nullptr };
-		IModelessDialogBehavior* Create(IModelessDialog* kind, uint32_t* result) override
-		{
-			fKind = kind;
-			auto* behavior = NewOwned<CTestWindow<IModelessDialogBehavior>>(*fLog, "about");
-			behavior->fClose = [kind] { kind->Close(); };
-			*result = kSkarvSuccess;
-			return behavior;
-		}
-	} creator;
-	creator.fLog = &fLog;
-	uint32_t result = 0;
-	ASSERT_EQ(fSkarv->CreateModelessDialog(&creator, 0x800000, 1, &result), kSkarvSuccess);
-	struct CCollect final : IWindowGetter {
-		std::vector<IWindow*> fWindows;
-		uint32_t Collect(IWindow* const* windows, uint32_t count) override
-		{
-			fWindows.insert(fWindows.end(), windows, windows + count);
-			return kSkarvSuccess;
-		}
-	} all;
-	fSkarv->EnumerateWindows(&all);
-	ASSERT_EQ(all.fWindows.size(), 2u);
-	IWindow* dialog = nullptr;
-	creator.fKind->GetWindow(&dialog);
-	EXPECT_EQ(all.fWindows[0], dialog); // newest in front
-	ASSERT_EQ(fDoc.fKind->BringToFront(), kSkarvSuccess);
-	all.fWindows.clear();
-	fSkarv->EnumerateWindows(&all);
-	EXPECT_EQ(all.fWindows[0], fDoc.fWindow);
-	uint8_t active = 0;
-	fDoc.fWindow->IsActive(&active);
-	EXPECT_EQ(active, 1);
+    BuildDocument();
+    struct CCreator final : IModelessDialogCreator
+    {
+        CLog* fLog;
+        IModelessDialog* fKind{nullptr};
+        IModelessDialogBehavior* Create(IModelessDialog* kind, uint32_t* result) override
+        {
+            fKind = kind;
+            auto* behavior = NewOwned<CTestWindow<IModelessDialogBehavior>>(*fLog, "about");
+            behavior->fClose = [kind] { kind->Close(); };
+            *result = kSkarvSuccess;
+            return behavior;
+        }
+    } creator;
+    creator.fLog = &fLog;
+    uint32_t result = 0;
+    ASSERT_EQ(fSkarv->CreateModelessDialog(&creator, 0x800000, 1, &result), kSkarvSuccess);
+    struct CCollect final : IWindowGetter
+    {
+        std::vector<IWindow*> fWindows;
+        uint32_t Collect(IWindow* const* windows, uint32_t count) override
+        {
+            fWindows.insert(fWindows.end(), windows, windows + count);
+            return kSkarvSuccess;
+        }
+    } all;
+    fSkarv->EnumerateWindows(&all);
+    ASSERT_EQ(all.fWindows.size(), 2u);
+    IWindow* dialog = nullptr;
+    creator.fKind->GetWindow(&dialog);
+    EXPECT_EQ(all.fWindows[0], dialog); // newest in front
+    ASSERT_EQ(fDoc.fKind->BringToFront(), kSkarvSuccess);
+    all.fWindows.clear();
+    fSkarv->EnumerateWindows(&all);
+    EXPECT_EQ(all.fWindows[0], fDoc.fWindow);
+    uint8_t active = 0;
+    fDoc.fWindow->IsActive(&active);
+    EXPECT_EQ(active, 1);
 }
 
 TEST_F(SkarvHeadless, FailingDrawIsReportedWithoutReportsInsideReports)
 {
-	BuildDocument();
-	fB->fDrawResult = kSkarvRuntimeError;
-	// The application answers a report by redrawing (as an alert's loop would).
-	fRun->fOnReport = [&] {
-		fSkarv->InvalidateRect(fB->fIView, { 150, 10, 250, 110 });
-		fSkarv->PumpEvents();
-	};
-	fSkarv->InvalidateRect(fB->fIView, { 150, 10, 250, 110 });
-	fControl->RunPending();
-	EXPECT_EQ(Filter(fLog, "Report"), (std::vector<std::string> { "Report 12007" }));
-	EXPECT_NE(CallLog().find("ReportDropped 12007"), std::string::npos);
+    BuildDocument();
+    fB->fDrawResult = kSkarvRuntimeError;
+    // The application answers a report by redrawing (as an alert's loop would).
+    fRun->fOnReport = [&] {
+        fSkarv->InvalidateRect(fB->fIView, {150, 10, 250, 110});
+        fSkarv->PumpEvents();
+    };
+    fSkarv->InvalidateRect(fB->fIView, {150, 10, 250, 110});
+    fControl->RunPending();
+    EXPECT_EQ(Filter(fLog, "Report"), (std::vector<std::string>{"Report 12007"}));
+    EXPECT_NE(CallLog().find("ReportDropped 12007"), std::string::npos);
 }
 
 TEST_F(SkarvHeadless, UserResizeMoveAndZoomReachTheWindow)
 {
-	BuildDocument();
-	fControl->UserResize(fDoc.fWindow, 500, 350);
-	fControl->UserMove(fDoc.fWindow, 200, 150);
-	fControl->UserZoom(fDoc.fWindow, true);
-	fControl->RunPending();
-	EXPECT_EQ(Filter(fLog, "Resized"), (std::vector<std::string> { "Resized doc 500x350" }));
-	TIntRect frame {};
-	fDoc.fWindow->GetFrame(&frame);
-	TIntRect content {};
-	fDoc.fWindow->FrameToContent(&frame, &content);
-	EXPECT_EQ(Rect(content), "200,150,700,500");
-	const auto placements = Filter(fLog, "Placement");
-	ASSERT_EQ(placements.size(), 2u);
-	EXPECT_EQ(placements[1], "Placement doc zoomed 1 " + Rect(frame));
-	TDocumentWindowState state {};
-	fDoc.fKind->GetState(&state);
-	EXPECT_EQ(state.fPlacement.fZoomed, 1u);
-	// The whole new area was redrawn and the content view follows the size.
-	const PixelSurface s = Surface();
-	EXPECT_EQ(s.width, 500);
-	EXPECT_EQ(PixelAt(s, 30, 30), kBlue);
-	EXPECT_EQ(PixelAt(s, 450, 320), 0xFFD4D0C8u);
-	TViewState root {};
-	fDoc.fContent->GetState(&root);
-	EXPECT_EQ(Rect(root.fFrame), "0,0,500,350");
+    BuildDocument();
+    fControl->UserResize(fDoc.fWindow, 500, 350);
+    fControl->UserMove(fDoc.fWindow, 200, 150);
+    fControl->UserZoom(fDoc.fWindow, true);
+    fControl->RunPending();
+    EXPECT_EQ(Filter(fLog, "Resized"), (std::vector<std::string>{"Resized doc 500x350"}));
+    TIntRect frame{};
+    fDoc.fWindow->GetFrame(&frame);
+    TIntRect content{};
+    fDoc.fWindow->FrameToContent(&frame, &content);
+    EXPECT_EQ(Rect(content), "200,150,700,500");
+    const auto placements = Filter(fLog, "Placement");
+    ASSERT_EQ(placements.size(), 2u);
+    EXPECT_EQ(placements[1], "Placement doc zoomed 1 " + Rect(frame));
+    TDocumentWindowState state{};
+    fDoc.fKind->GetState(&state);
+    EXPECT_EQ(state.fPlacement.fZoomed, 1u);
+    // The whole new area was redrawn and the content view follows the size.
+    const PixelSurface s = Surface();
+    EXPECT_EQ(s.width, 500);
+    EXPECT_EQ(PixelAt(s, 30, 30), kBlue);
+    EXPECT_EQ(PixelAt(s, 450, 320), 0xFFD4D0C8u);
+    TViewState root{};
+    fDoc.fContent->GetState(&root);
+    EXPECT_EQ(Rect(root.fFrame), "0,0,500,350");
 }
 
 TEST_F(SkarvHeadless, AnIdleHandlerThatDoesNothingCannotHangANestedLoop)
 {
-	BuildDocument();
-	CModalCreator creator;
-	creator.fSkarv = fSkarv;
-	creator.fLog = &fLog;
-	CIdle idle;
-	int calls = 0;
-	idle.fThen = [&](uint32_t) { return ++calls > 0; }; // always "did something", never does
-	fControl->SetIdleHandler(&idle);
-	uint32_t result = 0;
-	EXPECT_EQ(fSkarv->RunModalDialog(&creator, 0, 0, 0, &result), kSkarvIllegalCallSequence);
-	EXPECT_GT(calls, 0);
-	// A press that is being tracked ends the same way.
-	fControl->SetIdleHandler(nullptr);
-	fControl->MouseDown(fDoc.fWindow, 50, 200);
-	fControl->RunPending();
-	EXPECT_EQ(Filter(fLog, "Track"), (std::vector<std::string> { "Track 93" }));
+    BuildDocument();
+    CModalCreator creator;
+    creator.fSkarv = fSkarv;
+    creator.fLog = &fLog;
+    CIdle idle;
+    int calls = 0;
+    idle.fThen = [&](uint32_t) { return ++calls > 0; }; // always "did something", never does
+    fControl->SetIdleHandler(&idle);
+    uint32_t result = 0;
+    EXPECT_EQ(fSkarv->RunModalDialog(&creator, 0, 0, 0, &result), kSkarvIllegalCallSequence);
+    EXPECT_GT(calls, 0);
+    // A press that is being tracked ends the same way.
+    fControl->SetIdleHandler(nullptr);
+    fControl->MouseDown(fDoc.fWindow, 50, 200);
+    fControl->RunPending();
+    EXPECT_EQ(Filter(fLog, "Track"), (std::vector<std::string>{"Track 93"}));
 }
 
 TEST_F(SkarvHeadless, CodesFromTheProgramPassThroughUnchanged)
 {
-	BuildDocument();
-	constexpr uint32_t kTunnelled = 100000 + 0x1234;
-	struct CFailingCreator final : IViewCreator {
-		IViewBehavior* CreateBehavior(IView*, uint32_t* result) override
-		{
-			*result = kTunnelled;
-			return nullptr;
-		}
-	} creator;
-	uint32_t result = 0;
-	EXPECT_EQ(fSkarv->CreateView(&creator, fDoc.fContent, "X", &result), nullptr);
-	EXPECT_EQ(result, kTunnelled);
-	struct CFailingListener final : IAlertListener {
-		uint32_t ButtonPressed(uint32_t) override { return kTunnelled; }
-	} listener;
-	const TAlertSpec spec = MakeAlert(kAlertOneButton, u"OK");
-	fControl->ScriptAlert(1);
-	EXPECT_EQ(fSkarv->ShowAlert(nullptr, 1, &spec, &listener), kTunnelled);
-	struct CFailingText final : ITextGetter {
-		uint32_t SetText(const char16_t*) override { return kTunnelled; }
-	} getter;
-	CResources resources;
-	fSkarv->SetResourceProvider(&resources);
-	EXPECT_EQ(fSkarv->GetText("SSTR/129/4000", &getter), kTunnelled);
-	// A failing draw reaches the application's report unchanged too.
-	fB->fDrawResult = kTunnelled;
-	fSkarv->InvalidateRect(fB->fIView, { 150, 10, 160, 20 });
-	fControl->RunPending();
-	EXPECT_EQ(Filter(fLog, "Report"), (std::vector<std::string> { "Report " + std::to_string(kTunnelled) }));
+    BuildDocument();
+    constexpr uint32_t kTunnelled = 100000 + 0x1234;
+    struct CFailingCreator final : IViewCreator
+    {
+        IViewBehavior* CreateBehavior(IView*, uint32_t* result) override
+        {
+            *result = kTunnelled;
+            return nullptr;
+        }
+    } creator;
+    uint32_t result = 0;
+    EXPECT_EQ(fSkarv->CreateView(&creator, fDoc.fContent, "X", &result), nullptr);
+    EXPECT_EQ(result, kTunnelled);
+    struct CFailingListener final : IAlertListener
+    {
+        uint32_t ButtonPressed(uint32_t) override { return kTunnelled; }
+    } listener;
+    const TAlertSpec spec = MakeAlert(kAlertOneButton, u"OK");
+    fControl->ScriptAlert(1);
+    EXPECT_EQ(fSkarv->ShowAlert(nullptr, 1, &spec, &listener), kTunnelled);
+    struct CFailingText final : ITextGetter
+    {
+        uint32_t SetText(const char16_t*) override { return kTunnelled; }
+    } getter;
+    CResources resources;
+    fSkarv->SetResourceProvider(&resources);
+    EXPECT_EQ(fSkarv->GetText("SSTR/129/4000", &getter), kTunnelled);
+    // A failing draw reaches the application's report unchanged too.
+    fB->fDrawResult = kTunnelled;
+    fSkarv->InvalidateRect(fB->fIView, {150, 10, 160, 20});
+    fControl->RunPending();
+    EXPECT_EQ(Filter(fLog, "Report"), (std::vector<std::string>{"Report " + std::to_string(kTunnelled)}));
 }
 
 TEST_F(SkarvHeadless, InvalidationOfAnyRectangleIsClippedToTheView)
 {
-	BuildDocument();
-	const int32_t lo = INT32_MIN;
-	const int32_t hi = INT32_MAX;
-	struct Case {
-		CTestView* view;
-		TIntRect rect;
-		const char* dirty;
-	} cases[] = {
-		{ fC, { lo, lo, hi, hi }, "20,20,60,60" },
-		{ fB, { lo, 0, 151, hi }, "150,10,151,110" },
-		{ fD, { hi, hi, lo, lo }, "" },
-		{ fA, { hi - 1, lo, hi, lo + 1 }, "" },
-	};
-	for (const Case& c : cases) {
-		ASSERT_EQ(fSkarv->InvalidateRect(c.view->fIView, c.rect), kSkarvSuccess);
-		CRects dirty;
-		fControl->GetDirtyRects(fDoc.fWindow, &dirty);
-		EXPECT_EQ(dirty.Text(), c.dirty) << c.rect.left << "," << c.rect.top << "," << c.rect.right << "," << c.rect.bottom;
-		fControl->RunPending();
-	}
-	EXPECT_EQ(PixelAt(Surface(), 30, 30), kBlue);
-	EXPECT_EQ(PixelAt(Surface(), 150, 50), kGreen);
+    BuildDocument();
+    const int32_t lo = INT32_MIN;
+    const int32_t hi = INT32_MAX;
+    struct Case
+    {
+        CTestView* view;
+        TIntRect rect;
+        const char* dirty;
+    } cases[] = {
+        {fC, {lo, lo, hi, hi}, "20,20,60,60"},
+        {fB, {lo, 0, 151, hi}, "150,10,151,110"},
+        {fD, {hi, hi, lo, lo}, ""},
+        {fA, {hi - 1, lo, hi, lo + 1}, ""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(fSkarv->InvalidateRect(c.view->fIView, c.rect), kSkarvSuccess);
+        CRects dirty;
+        fControl->GetDirtyRects(fDoc.fWindow, &dirty);
+        EXPECT_EQ(dirty.Text(), c.dirty) << c.rect.left << "," << c.rect.top << "," << c.rect.right << ","
+                                         << c.rect.bottom;
+        fControl->RunPending();
+    }
+    EXPECT_EQ(PixelAt(Surface(), 30, 30), kBlue);
+    EXPECT_EQ(PixelAt(Surface(), 150, 50), kGreen);
 }

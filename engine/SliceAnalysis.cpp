@@ -4,11 +4,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "document/CTavorinLengthyOperation.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
 #include "engine/EngineSupport.h"
-#include "gui/SkarvUtils.h"
+#include "framework/ProgramServices.h"
 
 namespace {
 
@@ -62,8 +61,9 @@ void CSliceSequence::Analyze()
 {
     if (!fWaveSample)
         return;
-    CTavorinLengthyOperation operation(u"Analyze", true);
-    operation.SetProgressText(NSSkarvUtils::LoadResourceText(kFindingSlicesText));
+    NSTrasko::IProgramServices& services = NSTrasko::GetProgramServices();
+    const std::unique_ptr<NSTrasko::IProgressReporter> operation = services.BeginLengthyOperation(u"Analyze", true);
+    operation->SetProgressText(services.LoadResourceText(kFindingSlicesText));
 
     CABCWaveSample& sample = *fWaveSample;
     const int32_t n = std::max(sample.GetFrameCount(), 0);
@@ -85,10 +85,10 @@ void CSliceSequence::Analyze()
     };
 
     for (int32_t blockStart = 0; blockStart < n; blockStart += kBlockFrames) {
-        operation.SetProgress(static_cast<uint32_t>(NSEngine::MulDiv(blockStart, 1000, n)));
-        if (operation.IsStopped() && blockStart != 0) {
+        operation->SetProgress(static_cast<uint32_t>(NSEngine::MulDiv(blockStart, 1000, n)));
+        if (operation->IsStopped() && blockStart != 0) {
             EnsureStartSlice(startCount);
-            NSSkarvUtils::ShowAlert(kAnalyzeInterruptedAlert, false);
+            services.ShowAlert(kAnalyzeInterruptedAlert, false);
             return;
         }
         const int32_t count = std::min(n - blockStart, kBlockFrames);
@@ -144,7 +144,7 @@ void CSliceSequence::Analyze()
     }
     finishPending();
     EnsureStartSlice(startCount);
-    operation.SetProgressComplete();
+    operation->SetProgressComplete();
 }
 
 void CSliceSequence::Reanalyze()

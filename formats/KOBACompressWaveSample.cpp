@@ -8,7 +8,7 @@
 #include "base/CSourceLocation.h"
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
-#include "document/CTavorinLengthyOperation.h"
+#include "framework/ProgramServices.h"
 #include "engine/CABCWaveSample.h"
 
 #include <algorithm>
@@ -17,7 +17,7 @@
 namespace {
 
 template <typename T>
-void CompressBlocks(const CABCWaveSample& sample, CKOBACompressor& compressor, CTavorinLengthyOperation* operation)
+void CompressBlocks(const CABCWaveSample& sample, CKOBACompressor& compressor, NSTrasko::IProgressReporter* operation)
 {
     const int32_t total = std::max(sample.GetFrameCount(), 0);
     const bool stereo = sample.IsStereo();
@@ -48,7 +48,8 @@ void CompressBlocks(const CABCWaveSample& sample, CKOBACompressor& compressor, C
 
 } // namespace
 
-void KOBACompressWaveSample(const CABCWaveSample& sample, NSTrasko::CMedia& media, CTavorinLengthyOperation* operation)
+void KOBACompressWaveSample(const CABCWaveSample& sample, NSTrasko::CMedia& media,
+                            NSTrasko::IProgressReporter* operation)
 {
     COutputBitStream stream(media);
     CKOBACompressor compressor(stream, sample.IsStereo() ? 2 : 1);

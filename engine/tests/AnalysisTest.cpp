@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "SyntheticLoop.h"
-#include "document/CTavorinLengthyOperation.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
-#include "gui/SkarvUtils.h"
+#include "framework/tests/FakeProgramServices.h"
 
 namespace {
 
@@ -93,9 +92,11 @@ TEST(Analysis, LevelIsPeakOverFloor)
 
 TEST(Analysis, ProgressAndTexts)
 {
+    NSTestSupport::CFakeProgramServices services;
+    services.AddText({NSTrasko::kStringListKind, 129, 20}, u"Finding slices\u2026");
     SamplePtr s = Mono(100);
     Analyse(*s);
-    const auto& record = CTavorinLengthyOperation::GetLastRecord();
+    const auto& record = services.GetLastRecord();
     EXPECT_EQ(record.fTitle, u"Analyze");
     EXPECT_TRUE(record.fStopEnabled);
     EXPECT_EQ(record.fText, u"Finding slices\u2026");
@@ -151,15 +152,15 @@ TEST(Analysis, StopEndsAtBlockBoundaryWithUsableList)
     SamplePtr s = Mono(1500000);
     for (int32_t at : {20000, 500000, 1200000})
         s->SetInt16(at, 12000, 1);
-    NSSkarvUtils::ClearShownAlerts();
+    NSTestSupport::CFakeProgramServices services;
     int checks = 0;
-    CTavorinLengthyOperation::SetStopRequester([&] {
+    services.SetStopRequester([&] {
         ++checks;
         return true;
     });
     CSliceSequence sequence(s.get());
     sequence.Reanalyze();
-    CTavorinLengthyOperation::SetStopRequester(nullptr);
+    services.SetStopRequester(nullptr);
 
     EXPECT_EQ(checks, 1) << "asked once, at the first block";
     std::vector<int32_t> positions;
@@ -169,9 +170,9 @@ TEST(Analysis, StopEndsAtBlockBoundaryWithUsableList)
     EXPECT_EQ(positions, (std::vector<int32_t>{19999}));
     sequence.SetSensitivity(99);
     EXPECT_EQ(sequence.Begin()->GetLength(), 1500000u - 19999u);
-    ASSERT_EQ(NSSkarvUtils::GetShownAlerts().size(), 1u);
-    EXPECT_EQ(NSSkarvUtils::GetShownAlerts()[0], (NSTrasko::TResourceID{NSTrasko::kAlertListKind, 129, 2012}));
-    const auto& record = CTavorinLengthyOperation::GetLastRecord();
+    ASSERT_EQ(services.GetShownAlerts().size(), 1u);
+    EXPECT_EQ(services.GetShownAlerts()[0], (NSTrasko::TResourceID{NSTrasko::kAlertListKind, 129, 2012}));
+    const auto& record = services.GetLastRecord();
     EXPECT_FALSE(record.fCompleted);
     EXPECT_TRUE(record.fClosed);
     EXPECT_EQ(record.fProgress.back(), 699u);

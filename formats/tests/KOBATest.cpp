@@ -8,7 +8,7 @@
 #include "TestMaterial.h"
 
 #include "base/Exceptions.h"
-#include "document/CTavorinLengthyOperation.h"
+#include "framework/tests/FakeProgramServices.h"
 #include "framework/CMemoryMedia.h"
 #include "framework/COwnedMemoryMedia.h"
 
@@ -390,20 +390,21 @@ TEST(KOBACode, ParameterZeroIsRefusedOnBothSides)
 
 TEST(KOBACode, CompressionReportsProgressAndStopsBetweenBlocks)
 {
+    NSTestSupport::CFakeProgramServices services;
     const auto sample = MakeMaterial(EMaterial::kSilence, 0x100000 + 1, false, 16);
     {
-        CTavorinLengthyOperation operation(u"Save", true);
+        const auto operation = services.BeginLengthyOperation(u"Save", true);
         NSTrasko::COwnedMemoryMedia media;
-        KOBACompressWaveSample(*sample, media, &operation);
-        EXPECT_EQ(CTavorinLengthyOperation::GetLastRecord().fProgress, (std::vector<uint32_t>{0, 0, 999, 1000}));
+        KOBACompressWaveSample(*sample, media, operation.get());
+        EXPECT_EQ(services.GetLastRecord().fProgress, (std::vector<uint32_t>{0, 0, 999, 1000}));
     }
     int asked = 0;
-    CTavorinLengthyOperation::SetStopRequester([&] { return ++asked == 2; });
+    services.SetStopRequester([&] { return ++asked == 2; });
     {
-        CTavorinLengthyOperation operation(u"Save", true);
+        const auto operation = services.BeginLengthyOperation(u"Save", true);
         NSTrasko::COwnedMemoryMedia media;
         try {
-            KOBACompressWaveSample(*sample, media, &operation);
+            KOBACompressWaveSample(*sample, media, operation.get());
             ADD_FAILURE() << "no stop";
         } catch (const NSCorvel::XAbort& error) {
             EXPECT_STREQ(error.what(), "stopped by lop");
@@ -411,7 +412,6 @@ TEST(KOBACode, CompressionReportsProgressAndStopsBetweenBlocks)
         // The first block was written and flushed.
         EXPECT_GT(media.GetSize(), 8);
     }
-    CTavorinLengthyOperation::SetStopRequester(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,45 @@
+#include "framework/ProgramServices.h"
+
+#include <atomic>
+
+namespace NSTrasko {
+namespace {
+
+class CQuietProgress final : public IProgressReporter
+{
+public:
+    void SetProgressText(const std::u16string&) override {}
+    void SetProgress(uint32_t) override {}
+    void SetProgressComplete() override {}
+    bool IsStopped() override { return fStopped; }
+    void Stop() override { fStopped = true; }
+
+private:
+    bool fStopped{false};
+};
+
+class CQuietServices final : public IProgramServices
+{
+public:
+    std::unique_ptr<IProgressReporter> BeginLengthyOperation(const std::u16string&, bool) override
+    {
+        return std::make_unique<CQuietProgress>();
+    }
+    std::u16string LoadResourceText(const TResourceID&) override { return {}; }
+    uint32_t ShowAlert(const TResourceID&, bool) override { return 0; }
+};
+
+CQuietServices gQuietServices;
+std::atomic<IProgramServices*> gServices{nullptr};
+
+} // namespace
+
+IProgramServices* InstallProgramServices(IProgramServices* services) { return gServices.exchange(services); }
+
+IProgramServices& GetProgramServices()
+{
+    IProgramServices* services = gServices.load();
+    return services ? *services : gQuietServices;
+}
+
+} // namespace NSTrasko

@@ -1,0 +1,42 @@
+#pragma once
+// Services that only the program can give, declared here so that the layers below it can use
+// them: the progress and stop of a lengthy operation, resource texts and alerts. The program
+// installs its implementation at start-up; tests install a fake. Without one, a quiet default
+// answers: no progress is shown, texts are empty and alerts report their first button.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "framework/TResourceID.h"
+
+namespace NSTrasko {
+
+// One lengthy operation as the work sees it: progress in thousandths, a text under the title,
+// and a stop the user may have asked for. Destroying it closes its progress window.
+class IProgressReporter
+{
+public:
+    virtual ~IProgressReporter() = default;
+    virtual void SetProgressText(const std::u16string& text) = 0;
+    virtual void SetProgress(uint32_t thousandths) = 0;
+    virtual void SetProgressComplete() = 0;
+    virtual bool IsStopped() = 0;
+    virtual void Stop() = 0;
+};
+
+class IProgramServices
+{
+public:
+    virtual ~IProgramServices() = default;
+    virtual std::unique_ptr<IProgressReporter> BeginLengthyOperation(const std::u16string& title,
+                                                                     bool stopEnabled) = 0;
+    virtual std::u16string LoadResourceText(const TResourceID& id) = 0;
+    // Shows an alert of the program's resources and answers the index of the button pressed.
+    virtual uint32_t ShowAlert(const TResourceID& id, bool substitute) = 0;
+};
+
+// Installs the services (not owned; null restores the quiet default) and answers the previous.
+IProgramServices* InstallProgramServices(IProgramServices* services);
+IProgramServices& GetProgramServices();
+
+} // namespace NSTrasko

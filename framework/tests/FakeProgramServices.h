@@ -1,0 +1,92 @@
+#pragma once
+// Program services for tests: records what lower layers show and lets a test answer stops.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/ProgramServices.h"
+
+namespace NSTestSupport {
+
+class CFakeProgramServices final : public NSTrasko::IProgramServices
+{
+public:
+    // What the last lengthy operation showed.
+    struct CRecord
+    {
+        std::u16string fTitle;
+        bool fStopEnabled{false};
+        std::u16string fText;
+        std::vector<uint32_t> fProgress;
+        bool fCompleted{false};
+        bool fClosed{false};
+    };
+
+    CFakeProgramServices() : fPrevious(NSTrasko::InstallProgramServices(this)) {}
+    ~CFakeProgramServices() override { NSTrasko::InstallProgramServices(fPrevious); }
+    CFakeProgramServices(const CFakeProgramServices&) = delete;
+    CFakeProgramServices& operator=(const CFakeProgramServices&) = delete;
+
+    std::unique_ptr<NSTrasko::IProgressReporter> BeginLengthyOperation(const std::u16string& title,
+                                                                       bool stopEnabled) override
+    {
+        fLast = CRecord{};
+        fLast.fTitle = title;
+        fLast.fStopEnabled = stopEnabled;
+        fLast.fProgress.push_back(0);
+        return std::make_unique<CProgress>(*this);
+    }
+    std::u16string LoadResourceText(const NSTrasko::TResourceID& id) override
+    {
+        for (const auto& [key, text] : fTexts)
+            if (key == id)
+                return text;
+        return {};
+    }
+    uint32_t ShowAlert(const NSTrasko::TResourceID& id, bool) override
+    {
+        fAlerts.push_back(id);
+        return 0;
+    }
+
+    void AddText(const NSTrasko::TResourceID& id, std::u16string text) { fTexts.emplace_back(id, std::move(text)); }
+    // Decides the answer of every IsStopped call while set; empty answers false.
+    void SetStopRequester(std::function<bool()> requester) { fStopRequester = std::move(requester); }
+    const CRecord& GetLastRecord() const { return fLast; }
+    const std::vector<NSTrasko::TResourceID>& GetShownAlerts() const { return fAlerts; }
+
+private:
+    class CProgress final : public NSTrasko::IProgressReporter
+    {
+    public:
+        explicit CProgress(CFakeProgramServices& owner) : fOwner(owner) {}
+        ~CProgress() override { fOwner.fLast.fClosed = true; }
+        void SetProgressText(const std::u16string& text) override { fOwner.fLast.fText = text; }
+        void SetProgress(uint32_t progress) override { fOwner.fLast.fProgress.push_back(progress); }
+        void SetProgressComplete() override
+        {
+            fOwner.fLast.fProgress.push_back(1000);
+            fOwner.fLast.fCompleted = true;
+        }
+        bool IsStopped() override
+        {
+            if (!fStopped && fOwner.fStopRequester && fOwner.fStopRequester())
+                fStopped = true;
+            return fStopped;
+        }
+        void Stop() override { fStopped = true; }
+
+    private:
+        CFakeProgramServices& fOwner;
+        bool fStopped{false};
+    };
+
+    NSTrasko::IProgramServices* fPrevious;
+    CRecord fLast;
+    std::vector<std::pair<NSTrasko::TResourceID, std::u16string>> fTexts;
+    std::vector<NSTrasko::TResourceID> fAlerts;
+    std::function<bool()> fStopRequester;
+};
+
+} // namespace NSTestSupport

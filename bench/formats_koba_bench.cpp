@@ -6,9 +6,9 @@
 // exits, so that other decoders can be timed on the same audio (bench/compare-flac.sh).
 #include <benchmark/benchmark.h>
 
-#include "formats/COptimizedKOBADecompressor.h"
-#include "formats/KOBACompressWaveSample.h"
-#include "formats/KOBAChannelState.h"
+#include "formats/koba/COptimizedKOBADecompressor.h"
+#include "formats/koba/KOBACompressWaveSample.h"
+#include "formats/koba/KOBAChannelState.h"
 #include "formats/tests/TestMaterial.h"
 
 #include "framework/CMemoryMedia.h"

@@ -28,8 +28,7 @@ class IProgramServices
 {
 public:
     virtual ~IProgramServices() = default;
-    virtual std::unique_ptr<IProgressReporter> BeginLengthyOperation(const std::u16string& title,
-                                                                     bool stopEnabled) = 0;
+    virtual std::unique_ptr<IProgressReporter> BeginLengthyOperation(const std::u16string& title, bool stopEnabled) = 0;
     virtual std::u16string LoadResourceText(const TResourceID& id) = 0;
     // Shows an alert of the program's resources and answers the index of the button pressed.
     virtual uint32_t ShowAlert(const TResourceID& id, bool substitute) = 0;

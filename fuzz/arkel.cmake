@@ -1,4 +1,4 @@
 # The file library's reader of outside data: stored paths, as in alias files and volume specs.
 tavorin_add_fuzz(arkel_stored_path
-  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/ArkelStoredPathFuzz.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/ArkelStoredPathFuzz.cpp
   LIBS arkel_impl)

@@ -3,8 +3,8 @@
 // chunk tree assembled byte by byte (independent of the framework's IFF writer), and the
 // audio compressed with the program's KOBA driver.
 #include "engine/CABCWaveSample.h"
-#include "formats/CVEK2SampleInfoChunk.h"
-#include "formats/KOBACompressWaveSample.h"
+#include "formats/vek2/CVEK2SampleInfoChunk.h"
+#include "formats/koba/KOBACompressWaveSample.h"
 #include "framework/COwnedMemoryMedia.h"
 
 #include <cstdint>

@@ -1,0 +1,69 @@
+#pragma once
+// The fast KOBA decoder: decodes whole blocks with the channel states in locals, reading
+// native 32-bit words from a word buffer. The bit position and the states carry over
+// between calls, so a stream decodes the same in blocks of any size.
+#include "formats/koba/KOBAChannelState.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace NSTrasko {
+class CMedia;
+}
+
+class COptimizedKOBADecompressor
+{
+public:
+    COptimizedKOBADecompressor();
+    virtual ~COptimizedKOBADecompressor();
+    COptimizedKOBADecompressor(const COptimizedKOBADecompressor&) = delete;
+    COptimizedKOBADecompressor& operator=(const COptimizedKOBADecompressor&) = delete;
+
+    // The words the decoder reads next, already native; clears the saved bit position.
+    void SetWordBuffer(int64_t count, const uint32_t* words);
+    void ResetStates();
+    // Six states of 40 bytes each.
+    void CopyStatesIn(const void* block);
+
+    // Frames of state 0 into whichever destination is given (16-bit when both are).
+    void DecodeMono(int32_t frames, int16_t* destination16, int32_t* destination32);
+    // Interleaved frames: the first channel (state 0), then the first plus the difference
+    // (state 1), stored modulo 2^16 into 16-bit destinations.
+    void DecodeStereo(int32_t frames, int16_t* destination16, int32_t* destination32);
+
+protected:
+    // Called when the word buffer is exhausted and another word is needed; must call
+    // SetWordBuffer with at least one word or throw. This one throws XOutOfItems.
+    virtual void Refill();
+
+private:
+    class CReader;
+    template <int Channels, typename T>
+    void Decode(int32_t frames, T* destination);
+
+    TKOBAChannelState fStates[NSKOBA::kMaxChannels];
+    const uint32_t* fNext{nullptr};
+    const uint32_t* fEnd{nullptr};
+    // Bits not yet taken, left-aligned, and how many there are.
+    uint64_t fBits{0};
+    int fBitCount{0};
+};
+
+// The fast decoder over a media: it reads whole words from the media's current position,
+// 16384 at a time; a word the media does not hold is "bad format".
+class COptimizedKOBADecompressorFromMedia : public COptimizedKOBADecompressor
+{
+public:
+    static constexpr int kBufferWords = 16384;
+
+    // The media must outlive the decoder.
+    explicit COptimizedKOBADecompressorFromMedia(NSTrasko::CMedia& media);
+    ~COptimizedKOBADecompressorFromMedia() override;
+
+protected:
+    void Refill() override;
+
+private:
+    NSTrasko::CMedia* fMedia;
+    std::unique_ptr<uint32_t[]> fWords;
+};

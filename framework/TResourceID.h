@@ -16,4 +16,8 @@ struct TResourceID
 constexpr uint32_t kStringListKind = 0x53535452; // 'SSTR'
 constexpr uint32_t kAlertListKind = 0x53414C52;  // 'SALR'
 
+// Entry n of string list m, and of alert list m.
+constexpr TResourceID StringResourceID(int32_t list, int32_t entry) { return {kStringListKind, list, entry}; }
+constexpr TResourceID AlertResourceID(int32_t list, int32_t entry) { return {kAlertListKind, list, entry}; }
+
 } // namespace NSTrasko

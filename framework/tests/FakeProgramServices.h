@@ -47,10 +47,12 @@ public:
     uint32_t ShowAlert(const NSTrasko::TResourceID& id, bool) override
     {
         fAlerts.push_back(id);
-        return 0;
+        return fAlertAnswer;
     }
 
     void AddText(const NSTrasko::TResourceID& id, std::u16string text) { fTexts.emplace_back(id, std::move(text)); }
+    // The button every later alert answers (0 until set).
+    void SetAlertAnswer(uint32_t answer) { fAlertAnswer = answer; }
     // Decides the answer of every IsStopped call while set; empty answers false.
     void SetStopRequester(std::function<bool()> requester) { fStopRequester = std::move(requester); }
     const CRecord& GetLastRecord() const { return fLast; }
@@ -87,6 +89,7 @@ private:
     std::vector<std::pair<NSTrasko::TResourceID, std::u16string>> fTexts;
     std::vector<NSTrasko::TResourceID> fAlerts;
     std::function<bool()> fStopRequester;
+    uint32_t fAlertAnswer{0};
 };
 
 } // namespace NSTestSupport

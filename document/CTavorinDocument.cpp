@@ -1,0 +1,667 @@
+#include "document/CTavorinDocument.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/TextFormatting.h"
+#include "document/CExportSizeCache.h"
+#include "document/DocumentHost.h"
+#include "document/IDocumentListener.h"
+#include "document/LoopFileAccess.h"
+#include "engine/CABCWaveSample.h"
+#include "engine/CExporter.h"
+#include "engine/CSliceSequence.h"
+#include "engine/EngineSupport.h"
+
+namespace NSTavorin {
+namespace {
+
+uint32_t ClampTempo(uint32_t tempo)
+{
+    return NSEngine::Clamp(tempo, CTavorinSequencer::kMinTempo, CTavorinSequencer::kMaxTempo);
+}
+
+// Frames read at a time while the overview and the display copy are built.
+constexpr int32_t kDrawingChunkFrames = 64 * 1024;
+
+} // namespace
+
+// ---- Construction
+
+CTavorinDocument::CTavorinDocument(TSampleHolder& sample, const std::u16string& name, bool isBlank)
+    : fIsBlank(isBlank), fWaveSample(std::move(sample)), fSequencer(fWaveSample.get())
+{
+    try {
+        CBusyCursor busy;
+        ConstructFromSample(name);
+        fSliceSequence->Reanalyze();
+        fSequencer.RebuildPlayList();
+        fSequencer.ResetEffects();
+        GetDocumentHost().AddAudioCardListener(*this);
+    } catch (...) {
+        CleanUpFailedConstruction();
+        throw;
+    }
+}
+
+CTavorinDocument::CTavorinDocument(TSampleHolder& sample, const std::u16string& name, NSTrasko::CMedia& loopFileMedia)
+    : fWaveSample(std::move(sample)), fSequencer(fWaveSample.get())
+{
+    try {
+        CBusyCursor busy;
+        ConstructFromSample(name);
+        TLoopFileDocumentSettings settings;
+        ReadLoopFileIntoDocument(loopFileMedia, *fSliceSequence, fSequencer, settings);
+        fExportSlicesSeparately = settings.fExportSlicesSeparately;
+        fViewAndEditAttributes.SetRulerUnits(settings.fRulerUnits);
+        fViewAndEditAttributes.SetEditTool(settings.fEditTool);
+        fWindowWidth = settings.fWindowWidth;
+        fWindowHeight = settings.fWindowHeight;
+        fWindowZoomed = settings.fWindowZoomed;
+        // The file's own tempo stays; it counts as set once the loop has a length.
+        fTempoInitialised = fSequencer.GetBars() != 0 || fSequencer.GetBeats() != 0;
+        fSequencer.RebuildPlayList();
+        fSequencer.ResetEffects();
+        GetDocumentHost().AddAudioCardListener(*this);
+    } catch (...) {
+        CleanUpFailedConstruction();
+        throw;
+    }
+}
+
+void CTavorinDocument::ConstructFromSample(const std::u16string& name)
+{
+    fSavedUndoIndex = static_cast<int64_t>(fUndoQueue.GetCurrentIndex());
+    fOverview = MakeOverview(*fWaveSample);
+    fName = name;
+    SetUpAfterLoad();
+}
+
+void CTavorinDocument::CleanUpFailedConstruction()
+{
+    try {
+        GetDocumentHost().RemoveAudioCardListener(*this);
+    } catch (...) {}
+}
+
+void CTavorinDocument::SetUpAfterLoad()
+{
+    if (!fWaveSample->HasPreview())
+        fWaveSample->CreatePreview();
+    fSequencer.SetOutputSampleRate(GetDocumentHost().GetOutputSampleRate());
+    auto sequence = std::make_unique<CSliceSequence>(fWaveSample.get());
+    fSliceSequence = std::move(sequence);
+    fSequencer.SetSliceSequence(fSliceSequence.get());
+    if (GetDocumentHost().IsDefaultBarsToOne()) {
+        fSequencer.SetBars(1);
+        fSequencer.SetTempo(ClampTempo(fSequencer.CalcLoopTempo()));
+        fSequencer.SetPreviewEnabled(true);
+        fTempoInitialised = true;
+    } else {
+        fSequencer.SetBars(0);
+    }
+    fExportSizeCache = std::make_unique<CExportSizeCache>(fSequencer, &fExportSlicesSeparately);
+}
+
+CTavorinDocument::~CTavorinDocument()
+{
+    try {
+        if (fPlayMode != kStopped)
+            GetDocumentHost().StopPlayer();
+    } catch (...) {}
+    try {
+        GetDocumentHost().RemoveAudioCardListener(*this);
+    } catch (...) {}
+}
+
+// ---- Drawing copies
+
+std::vector<CTavorinDocument::TMinMax> CTavorinDocument::MakeOverview(const CABCWaveSample& sample)
+{
+    const int32_t frames = std::max(sample.GetFrameCount(), 0);
+    const int32_t channels = sample.IsStereo() ? 2 : 1;
+    const int32_t blocks = (frames + kOverviewBlockFrames - 1) / kOverviewBlockFrames;
+    std::vector<TMinMax> overview(static_cast<size_t>(blocks) * channels, TMinMax{1.0f, -1.0f});
+    std::vector<float> chunk(static_cast<size_t>(std::min(frames, kDrawingChunkFrames)));
+    for (int32_t channel = 1; channel <= channels; ++channel) {
+        for (int32_t first = 0; first < frames; first += kDrawingChunkFrames) {
+            const int32_t count = std::min(kDrawingChunkFrames, frames - first);
+            sample.ReadFloatRun(first, count, chunk.data(), channel);
+            for (int32_t i = 0; i < count; ++i) {
+                const int32_t frame = first + i;
+                TMinMax& pair = overview[static_cast<size_t>(frame / kOverviewBlockFrames) * channels + channel - 1];
+                const float value = chunk[static_cast<size_t>(i)];
+                if (value < pair.fMin)
+                    pair.fMin = value;
+                if (value > pair.fMax)
+                    pair.fMax = value;
+            }
+        }
+    }
+    return overview;
+}
+
+void CTavorinDocument::DropDisplaySamples()
+{
+    std::vector<float>().swap(fDisplaySamples);
+    fDisplaySamplesValid = false;
+}
+
+const std::vector<float>& CTavorinDocument::GetDisplaySamples() const
+{
+    if (fDisplaySamplesValid)
+        return fDisplaySamples;
+    const int32_t frames = std::max(fWaveSample->GetFrameCount(), 0);
+    const bool stereo = fWaveSample->IsStereo();
+    std::vector<float> samples(static_cast<size_t>(frames) * (stereo ? 2 : 1));
+    if (!stereo) {
+        fWaveSample->ReadFloatRun(0, frames, samples.data(), 1);
+    } else {
+        std::vector<float> left(static_cast<size_t>(std::min(frames, kDrawingChunkFrames)));
+        std::vector<float> right(left.size());
+        for (int32_t first = 0; first < frames; first += kDrawingChunkFrames) {
+            const int32_t count = std::min(kDrawingChunkFrames, frames - first);
+            fWaveSample->ReadFloatRun(first, count, left.data(), 1);
+            fWaveSample->ReadFloatRun(first, count, right.data(), 2);
+            float* out = samples.data() + 2 * static_cast<size_t>(first);
+            for (int32_t i = 0; i < count; ++i) {
+                out[2 * i] = left[static_cast<size_t>(i)];
+                out[2 * i + 1] = right[static_cast<size_t>(i)];
+            }
+        }
+    }
+    fDisplaySamples.swap(samples);
+    fDisplaySamplesValid = true;
+    return fDisplaySamples;
+}
+
+// ---- Listeners
+
+void CTavorinDocument::AddListener(IDocumentListener* listener) { fListeners.push_back(listener); }
+
+void CTavorinDocument::RemoveListener(IDocumentListener* listener)
+{
+    auto it = std::find(fListeners.begin(), fListeners.end(), listener);
+    if (it != fListeners.end())
+        fListeners.erase(it);
+}
+
+void CTavorinDocument::NotifyListeners()
+{
+    bool titleChanged = fPending.fTitle;
+    const bool modified = IsModified();
+    if (modified != fModifiedCache) {
+        fModifiedCache = modified;
+        titleChanged = true;
+    }
+    std::u16string title = GetTitle();
+    if (NSTextPackage::CompareText(title, fTitleCache) != NSTextPackage::kCompare_Equal) {
+        fTitleCache.swap(title);
+        titleChanged = true;
+    }
+    const TPendingChanges pending = fPending;
+    fPending = TPendingChanges{false, false, false, false, false, false, false};
+
+    // A listener may add or remove listeners while it is told: one removed is not told any more,
+    // one added hears of the next change.
+    const std::vector<IDocumentListener*> listeners = fListeners;
+    for (IDocumentListener* listener : listeners) {
+        auto call = [&](void (IDocumentListener::*slot)()) {
+            if (std::find(fListeners.begin(), fListeners.end(), listener) == fListeners.end())
+                return;
+            try {
+                (listener->*slot)();
+            } catch (...) {}
+        };
+        if (pending.fParameters)
+            call(&IDocumentListener::ParametersChanged);
+        if (pending.fSlices)
+            call(&IDocumentListener::SlicesChanged);
+        if (pending.fWaveSample)
+            call(&IDocumentListener::WaveSampleChanged);
+        if (pending.fViewAndEditAttributes)
+            call(&IDocumentListener::ViewAndEditAttributesChanged);
+        if (pending.fUndoHistory)
+            call(&IDocumentListener::UndoHistoryChanged);
+        if (titleChanged)
+            call(&IDocumentListener::TitleChanged);
+        if (pending.fPlayPosition)
+            call(&IDocumentListener::PlayPositionChanged);
+    }
+}
+
+void CTavorinDocument::NotifyPlayPositionChanged()
+{
+    const std::vector<IDocumentListener*> listeners = fListeners;
+    for (IDocumentListener* listener : listeners) {
+        if (std::find(fListeners.begin(), fListeners.end(), listener) == fListeners.end())
+            continue;
+        try {
+            listener->PlayPositionChanged();
+        } catch (...) {}
+    }
+}
+
+// ---- Undo
+
+void CTavorinDocument::CommitUndoStep(NSUndoPackage::CChangeList& changes, const std::u16string& name,
+                                      const std::u16string& mergeKey)
+{
+    // A step that discards the redo part where the saved state lay makes that state unreachable.
+    if (!changes.GetChanges().empty() && fSavedUndoIndex > static_cast<int64_t>(fUndoQueue.GetCurrentIndex()))
+        fSavedUndoIndex = -1;
+    fUndoQueue.Submit(changes, name, mergeKey.empty() ? name : mergeKey);
+    fPending.fUndoHistory = true;
+    NotifyListeners();
+}
+
+void CTavorinDocument::AcceptChanges(NSUndoPackage::CChangeList& changes)
+{
+    changes.Clear();
+    NotifyListeners();
+}
+
+void CTavorinDocument::Undo()
+{
+    if (!CanUndo())
+        return;
+    fUndoQueue.MoveTo(fUndoQueue.GetCurrentIndex() - 1);
+    fPending.fUndoHistory = true;
+    NotifyListeners();
+}
+
+void CTavorinDocument::Redo()
+{
+    if (!CanRedo())
+        return;
+    fUndoQueue.MoveTo(fUndoQueue.GetCurrentIndex() + 1);
+    fPending.fUndoHistory = true;
+    NotifyListeners();
+}
+
+std::u16string CTavorinDocument::GetUndoStepName() const
+{
+    if (!CanUndo())
+        return {};
+    const std::vector<std::u16string> names = fUndoQueue.GetStepNames();
+    return names[static_cast<size_t>(fUndoQueue.GetCurrentIndex() - 1 - fUndoQueue.GetFirstIndex())];
+}
+
+std::u16string CTavorinDocument::GetRedoStepName() const
+{
+    if (!CanRedo())
+        return {};
+    const std::vector<std::u16string> names = fUndoQueue.GetStepNames();
+    return names[static_cast<size_t>(fUndoQueue.GetCurrentIndex() - fUndoQueue.GetFirstIndex())];
+}
+
+// ---- Change targets
+
+void CTavorinDocument::ApplyParameters(const TDocumentParameters& p)
+{
+    const TDocumentParameters old(*this);
+    const bool wasPreviewActive = IsPreviewActive();
+
+    fExportSlicesSeparately = p.fExportSlicesSeparately;
+    fSequencer.SetSilenceSelected(p.fSilenceSelected);
+    fSequencer.SetTimeSignature(p.fNumerator, p.fDenominator);
+    fSequencer.SetBars(p.fBars);
+    fSequencer.SetBeats(p.fBeats);
+    fSequencer.SetPitch(p.fPitch);
+    fSequencer.SetTempo(p.fPreviewTempo);
+    fSequencer.SetPreviewEnabled(p.fPreviewOn);
+    // Keep start < end after each of the two calls.
+    if (p.fLeftLocator < GetRightLocator()) {
+        fSequencer.SetLoopStart(p.fLeftLocator);
+        fSequencer.SetLoopEnd(p.fRightLocator);
+    } else {
+        fSequencer.SetLoopEnd(p.fRightLocator);
+        fSequencer.SetLoopStart(p.fLeftLocator);
+    }
+    fSequencer.SetEnvelopeEnabled(p.fEnvelopeOn);
+    fSequencer.SetEnvelopeAttack(static_cast<int16_t>(p.fEnvelopeAttack));
+    fSequencer.SetEnvelopeDecay(static_cast<int16_t>(p.fEnvelopeDecay));
+    fSequencer.SetEnvelopeStretch(static_cast<int16_t>(p.fEnvelopeStretch));
+
+    const bool leftMoved = old.fLeftLocator != p.fLeftLocator;
+    const bool locatorMoved = leftMoved || old.fRightLocator != p.fRightLocator;
+    const bool lengthGiven = old.fBars == 0 && old.fBeats == 0 && (p.fBars != 0 || p.fBeats != 0);
+    // The play list is built for preview or not, so it follows every change of that state too.
+    if (old.fSilenceSelected != p.fSilenceSelected || old.fPreviewOn != p.fPreviewOn || locatorMoved || lengthGiven ||
+        wasPreviewActive != IsPreviewActive())
+        fSequencer.RebuildPlayList();
+
+    // The first time a loop gets a length, preview plays at the loop's own tempo.
+    if (IsPreviewActive() && !fTempoInitialised) {
+        fSequencer.SetTempo(ClampTempo(GetOriginalTempo()));
+        fTempoInitialised = true;
+    }
+
+    fPending.fParameters = true;
+    if (old.fSilenceSelected != p.fSilenceSelected || locatorMoved)
+        fPending.fSlices = true;
+    if (old.fNumerator != p.fNumerator || old.fDenominator != p.fDenominator || old.fBars != p.fBars ||
+        old.fBeats != p.fBeats || locatorMoved)
+        fPending.fViewAndEditAttributes = true;
+    if (leftMoved && HasSlicePoints()) {
+        fPending.fPlayPosition = true;
+        fSequencer.SnapPlayPosition();
+    }
+    MarkExportSizeDirty();
+}
+
+void CTavorinDocument::ApplyEffectParameters(const TDocumentEffectParameters& p)
+{
+    fSequencer.SetGain(static_cast<int16_t>(p.fProcessingGain));
+    fSequencer.SetTransientShaperEnabled(p.fTransientShaperOn);
+    fSequencer.SetTransientShaperThreshold(static_cast<int16_t>(p.fTransientShaperThreshold));
+    fSequencer.SetTransientShaperRatio(static_cast<int16_t>(p.fTransientShaperRatio));
+    fSequencer.SetTransientShaperAttack(static_cast<int16_t>(p.fTransientShaperAttack));
+    fSequencer.SetTransientShaperRelease(static_cast<int16_t>(p.fTransientShaperRelease));
+    fSequencer.SetEqualizerEnabled(p.fEqualizerOn);
+    fSequencer.SetEqualizerLowCut(static_cast<int16_t>(p.fEqualizerLowCut));
+    fSequencer.SetEqualizerLowFreq(static_cast<int16_t>(p.fEqualizerLowFreq));
+    fSequencer.SetEqualizerLowQ(static_cast<int16_t>(p.fEqualizerLowQ));
+    fSequencer.SetEqualizerLowGain(static_cast<int16_t>(p.fEqualizerLowGain));
+    fSequencer.SetEqualizerHighFreq(static_cast<int16_t>(p.fEqualizerHighFreq));
+    fSequencer.SetEqualizerHighQ(static_cast<int16_t>(p.fEqualizerHighQ));
+    fSequencer.SetEqualizerHighGain(static_cast<int16_t>(p.fEqualizerHighGain));
+    fSequencer.SetEqualizerHighCut(static_cast<int16_t>(p.fEqualizerHighCut));
+    fPending.fParameters = true;
+}
+
+void CTavorinDocument::ApplyViewAndEditAttributes(const TViewAndEditAttributes& attributes)
+{
+    fViewAndEditAttributes = attributes;
+    fPending.fViewAndEditAttributes = true;
+}
+
+void CTavorinDocument::SwapSliceSequence(TSliceHolder& sequence)
+{
+    sequence->SetWaveSample(fWaveSample.get());
+    const bool sensitivityChanged = sequence->GetSensitivity() != fSliceSequence->GetSensitivity() ||
+                                    sequence->GetGateSensitivity() != fSliceSequence->GetGateSensitivity();
+    fSliceSequence.swap(sequence);
+    fSequencer.SetSliceSequence(fSliceSequence.get());
+    fPending.fSlices = true;
+    if (sensitivityChanged)
+        fPending.fParameters = true;
+    MarkExportSizeDirty();
+}
+
+void CTavorinDocument::SwapWaveSample(TSampleHolder& sample)
+{
+    TSliceHolder none;
+    SwapWaveSampleAndSliceSequence(sample, none);
+}
+
+void CTavorinDocument::SwapWaveSampleAndSliceSequence(TSampleHolder& sample, TSliceHolder& sequence)
+{
+    std::vector<TMinMax> overview = MakeOverview(*sample);
+    const bool sensitivityChanged =
+        sequence && (sequence->GetSensitivity() != fSliceSequence->GetSensitivity() ||
+                     sequence->GetGateSensitivity() != fSliceSequence->GetGateSensitivity());
+    {
+        CAudioSuspension suspension;
+        fWaveSample.swap(sample);
+        if (sequence)
+            fSliceSequence.swap(sequence);
+        fSliceSequence->SetWaveSample(fWaveSample.get());
+        try {
+            fSequencer.SetWaveSampleAndSliceSequence(fWaveSample.get(), fSliceSequence.get());
+        } catch (...) {
+            // Put the previous sample and sequence back before the audio runs again.
+            fWaveSample.swap(sample);
+            if (sequence)
+                fSliceSequence.swap(sequence);
+            fSliceSequence->SetWaveSample(fWaveSample.get());
+            fSequencer.SetWaveSampleAndSliceSequence(fWaveSample.get(), fSliceSequence.get());
+            throw;
+        }
+    }
+    fOverview.swap(overview);
+    DropDisplaySamples();
+    fPending.fWaveSample = true;
+    if (sequence) {
+        fPending.fSlices = true;
+        if (sensitivityChanged)
+            fPending.fParameters = true;
+    }
+    MarkExportSizeDirty();
+}
+
+// ---- File association
+
+void CTavorinDocument::SetFile(const std::u16string& name, bool isLoopFile)
+{
+    fName = name;
+    fIsLoopFile = isLoopFile;
+    fHasFile = true;
+}
+
+void CTavorinDocument::MarkSaved(const std::u16string& name, bool isLoopFile)
+{
+    SetFile(name, isLoopFile);
+    StopUndoMerging();
+    fSavedUndoIndex = static_cast<int64_t>(fUndoQueue.GetCurrentIndex());
+    fPending.fTitle = true;
+    NotifyListeners();
+}
+
+void CTavorinDocument::MarkSavedPosition()
+{
+    StopUndoMerging();
+    fSavedUndoIndex = static_cast<int64_t>(fUndoQueue.GetCurrentIndex());
+    NotifyListeners();
+}
+
+bool CTavorinDocument::IsModified() const
+{
+    if (fIsBlank)
+        return false;
+    return NeedsSaveAs() || fSavedUndoIndex != static_cast<int64_t>(fUndoQueue.GetCurrentIndex());
+}
+
+std::u16string CTavorinDocument::GetTitle() const
+{
+    const size_t dot = fName.rfind(u'.');
+    return dot == std::u16string::npos || dot == 0 ? fName : fName.substr(0, dot);
+}
+
+// ---- Transport
+
+void CTavorinDocument::StartPlayer(EPlayMode mode)
+{
+    fPlayMode = mode;
+    GetDocumentHost().PlaySequencer(fSequencer, *this);
+    NotifyPlayPositionChanged();
+}
+
+void CTavorinDocument::PlayLoop()
+{
+    fSequencer.PlayLoop();
+    StartPlayer(kPlayingLoop);
+}
+
+void CTavorinDocument::PlayCurrentSlice()
+{
+    fSequencer.PlaySliceAt(fSequencer.GetPlayPosition());
+    StartPlayer(kPlayingCurrentSlice);
+}
+
+void CTavorinDocument::PlaySliceAt(uint32_t frame)
+{
+    fSequencer.PlaySliceAt(static_cast<int32_t>(std::min<uint32_t>(frame, INT32_MAX)));
+    StartPlayer(kPlayingSliceAt);
+}
+
+void CTavorinDocument::PlayPreviousSlice()
+{
+    fSequencer.PlayPreviousSlice();
+    StartPlayer(kPlayingPreviousSlice);
+}
+
+void CTavorinDocument::PlayCurrentSliceAndMoveToNext()
+{
+    fSequencer.PlayCurrentSliceAndMoveToNext();
+    StartPlayer(kPlayingSliceAndMovingOn);
+}
+
+void CTavorinDocument::StopPlaying()
+{
+    fSequencer.StopTransport();
+    GetDocumentHost().StopPlayer();
+}
+
+template <typename TFunction>
+void CTavorinDocument::MoveAndNotify(TFunction move)
+{
+    if (HasSlicePoints())
+        move();
+    NotifyPlayPositionChanged();
+}
+
+void CTavorinDocument::MoveToNextSlice()
+{
+    MoveAndNotify([this] { fSequencer.MoveToNextSlice(); });
+}
+
+void CTavorinDocument::MoveToPreviousSlice()
+{
+    MoveAndNotify([this] { fSequencer.MoveToPreviousSlice(); });
+}
+
+void CTavorinDocument::MoveToLoopStart()
+{
+    MoveAndNotify([this] { fSequencer.MoveToLoopStart(); });
+}
+
+void CTavorinDocument::MoveToLoopEnd()
+{
+    MoveAndNotify([this] { fSequencer.MoveToLoopEnd(); });
+}
+
+void CTavorinDocument::SetPlayPosition(uint32_t frame)
+{
+    MoveAndNotify(
+        [this, frame] { fSequencer.SetPlayPosition(static_cast<int32_t>(std::min<uint32_t>(frame, INT32_MAX))); });
+}
+
+uint32_t CTavorinDocument::GetPlayPosition()
+{
+    return static_cast<uint32_t>(std::max(fSequencer.GetPlayPosition(), 0));
+}
+
+uint32_t CTavorinDocument::GetSliceStartAt(uint32_t frame) const
+{
+    if (!HasSlicePoints())
+        return frame;
+    return static_cast<uint32_t>(
+        std::max(fSequencer.GetSliceStartAt(static_cast<int32_t>(std::min<uint32_t>(frame, INT32_MAX))), 0));
+}
+
+void CTavorinDocument::AudioCardChanged()
+{
+    const uint32_t rate = GetDocumentHost().GetOutputSampleRate();
+    if (rate == fSequencer.GetOutputSampleRate())
+        return;
+    fSequencer.SetOutputSampleRate(rate);
+    fSequencer.ResetEffects();
+}
+
+void CTavorinDocument::PlaybackStopped()
+{
+    fPlayMode = kStopped;
+    NotifyPlayPositionChanged();
+}
+
+void CTavorinDocument::PlaybackStarted() { NotifyPlayPositionChanged(); }
+
+// ---- Accessors
+
+void CTavorinDocument::GetTimeSignature(uint32_t* numerator, uint32_t* denominator) const
+{
+    uint32_t n = 0, d = 0;
+    fSequencer.GetTimeSignature(n, d);
+    if (numerator)
+        *numerator = n;
+    if (denominator)
+        *denominator = d;
+}
+
+double CTavorinDocument::GetFramesPerBeat() const
+{
+    uint32_t numerator = 0;
+    GetTimeSignature(&numerator, nullptr);
+    const double beats = static_cast<double>(GetLoopLengthBars()) * numerator + GetLoopLengthBeats();
+    const double frames = static_cast<double>(GetRightLocator()) - static_cast<double>(GetLeftLocator());
+    return beats > 0.0 ? frames / beats : 0.0;
+}
+
+uint32_t CTavorinDocument::GetLeftLocator() const { return fWaveSample->GetLoopStart(); }
+
+uint32_t CTavorinDocument::GetRightLocator() const { return fWaveSample->GetLoopEnd(); }
+
+int32_t CTavorinDocument::GetSensitivity() const { return fSliceSequence->GetSensitivity(); }
+
+int32_t CTavorinDocument::GetGateSensitivity() const { return fSliceSequence->GetGateSensitivity(); }
+
+bool CTavorinDocument::HasSelectedSlices() const { return fSliceSequence->GetVisibleSelectedSliceCount() > 0; }
+
+bool CTavorinDocument::HasVisibleSlices() const { return fSliceSequence->GetVisibleSliceCount() > 0; }
+
+void CTavorinDocument::SetWindowSize(uint32_t width, uint32_t height)
+{
+    fWindowWidth = width;
+    fWindowHeight = height;
+}
+
+uint32_t CTavorinDocument::GetExportItemCount() { return fExportSizeCache->GetItemCount(); }
+
+uint32_t CTavorinDocument::GetExportSampleCount() { return fExportSizeCache->GetSampleCount(); }
+
+uint32_t CTavorinDocument::GetShownExportItemCount() { return fExportSizeCache->GetShownItemCount(); }
+
+uint32_t CTavorinDocument::GetShownExportSampleCount() { return fExportSizeCache->GetShownSampleCount(); }
+
+void CTavorinDocument::MarkExportSizeDirty() { fExportSizeCache->MarkDirty(); }
+
+std::unique_ptr<CExporter> CTavorinDocument::CreateExporter() const
+{
+    return std::make_unique<CExporter>(fSequencer, fExportSlicesSeparately, GetDocumentHost().IsCropToLoop());
+}
+
+float CTavorinDocument::TakeOutputPeakLeft() { return fSequencer.GetOutputMeter().TakePeakLeft(); }
+
+float CTavorinDocument::TakeOutputPeakRight() { return fSequencer.GetOutputMeter().TakePeakRight(); }
+
+bool CTavorinDocument::TakeOutputClip() { return fSequencer.GetOutputMeter().TakeClip(); }
+
+// ---- Records
+
+TDocumentParameters::TDocumentParameters(const CTavorinDocument& d)
+    : fExportSlicesSeparately(d.IsExportAsOneSample()), fSilenceSelected(d.IsSilenceSelected()),
+      fPreviewOn(d.IsPreviewOn()), fBars(d.GetLoopLengthBars()), fBeats(d.GetLoopLengthBeats()),
+      fPitch(static_cast<int16_t>(d.GetPitch())), fPreviewTempo(d.GetPreviewTempo()), fLeftLocator(d.GetLeftLocator()),
+      fRightLocator(d.GetRightLocator()), fEnvelopeOn(d.IsEnvelopeOn()), fEnvelopeAttack(d.GetEnvelopeAttack()),
+      fEnvelopeDecay(d.GetEnvelopeDecay()), fEnvelopeStretch(d.GetEnvelopeStretch())
+{
+    d.GetTimeSignature(&fNumerator, &fDenominator);
+}
+
+TDocumentEffectParameters::TDocumentEffectParameters(const CTavorinDocument& d)
+    : fProcessingGain(d.GetProcessingGain()), fTransientShaperOn(d.IsTransientShaperOn()),
+      fTransientShaperThreshold(d.GetTransientShaperThreshold()), fTransientShaperRatio(d.GetTransientShaperRatio()),
+      fTransientShaperAttack(d.GetTransientShaperAttack()), fTransientShaperRelease(d.GetTransientShaperRelease()),
+      fEqualizerOn(d.IsEqualizerOn()), fEqualizerLowCut(d.GetEqualizerLowCut()),
+      fEqualizerLowFreq(d.GetEqualizerLowFreq()), fEqualizerLowQ(d.GetEqualizerLowQ()),
+      fEqualizerLowGain(d.GetEqualizerLowGain()), fEqualizerHighFreq(d.GetEqualizerHighFreq()),
+      fEqualizerHighQ(d.GetEqualizerHighQ()), fEqualizerHighGain(d.GetEqualizerHighGain()),
+      fEqualizerHighCut(d.GetEqualizerHighCut())
+{}
+
+TViewAndEditAttributes::TViewAndEditAttributes(const CTavorinDocument& d)
+    : fRulerUnits(d.GetRulerUnits()), fEditTool(d.GetEditTool())
+{}
+
+} // namespace NSTavorin

@@ -1,0 +1,21 @@
+#pragma once
+// Short texts of the loop's numbers for the toolbars and the loop information dialog. Values are
+// rounded before they are printed so that the displays do not flicker in their last digits.
+#include <cstdint>
+#include <string>
+
+namespace NSTavorin {
+
+std::u16string FormatMilliseconds(int32_t milliseconds);
+std::u16string FormatByteSize(int64_t bytes);
+std::u16string FormatSampleRate(uint32_t hertz);
+// Empty for depths other than 8, 16, 20, 22, 24 and 32.
+std::u16string FormatBitDepth(uint32_t bits);
+// value / 1000 with three decimals (tempos in 1/1000 BPM).
+std::u16string FormatThousandths(int32_t value);
+// Values whose magnitude is below 10^digits come back unchanged.
+int32_t RoundToSignificantDigits(int32_t value, int32_t digits);
+// To the nearest multiple of the step, halves away from zero.
+double RoundToMultiple(double value, double step);
+
+} // namespace NSTavorin

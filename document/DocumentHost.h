@@ -1,0 +1,66 @@
+#pragma once
+// What a loop document needs of the program above it: preferences, questions to the user, the
+// busy cursor and the audio output. The application installs its host at start-up; without one
+// documents run headless: default preferences, every question cancelled, nothing heard.
+#include <cstdint>
+#include <string>
+
+class CTavorinSequencer;
+
+namespace NSTavorin {
+
+class CTavorinDocument;
+
+class IDocumentHost
+{
+public:
+    virtual ~IDocumentHost() = default;
+
+    // Preferences.
+    virtual bool IsDefaultBarsToOne() = 0;
+    virtual bool IsCropToLoop() = 0;
+
+    // The no-length dialog: true with the bar count the user entered, false when cancelled.
+    virtual bool AskForLoopLength(uint32_t& bars) = 0;
+
+    // A nesting count around the busy cursor.
+    virtual void BeginBusyCursor() = 0;
+    virtual void EndBusyCursor() = 0;
+
+    // The audio output: the card manager's rate and its listeners (AudioCardChanged), the wave
+    // player (PlaybackStarted, PlaybackStopped) and the suspension around a sample exchange.
+    // Removing a document that is not listening does nothing.
+    virtual uint32_t GetOutputSampleRate() = 0;
+    virtual void AddAudioCardListener(CTavorinDocument& document) = 0;
+    virtual void RemoveAudioCardListener(CTavorinDocument& document) = 0;
+    virtual void PlaySequencer(CTavorinSequencer& sequencer, CTavorinDocument& listener) = 0;
+    virtual void StopPlayer() = 0;
+    virtual void SuspendAudio() = 0;
+    virtual void ResumeAudio() = 0;
+};
+
+// Installs the host (not owned; null restores the headless one) and answers the previous.
+IDocumentHost* InstallDocumentHost(IDocumentHost* host);
+IDocumentHost& GetDocumentHost();
+
+// Holds the busy cursor for a scope.
+class CBusyCursor
+{
+public:
+    CBusyCursor() { GetDocumentHost().BeginBusyCursor(); }
+    ~CBusyCursor() { GetDocumentHost().EndBusyCursor(); }
+    CBusyCursor(const CBusyCursor&) = delete;
+    CBusyCursor& operator=(const CBusyCursor&) = delete;
+};
+
+// Suspends audio rendering for a scope; resuming swallows failures.
+class CAudioSuspension
+{
+public:
+    CAudioSuspension() { GetDocumentHost().SuspendAudio(); }
+    ~CAudioSuspension();
+    CAudioSuspension(const CAudioSuspension&) = delete;
+    CAudioSuspension& operator=(const CAudioSuspension&) = delete;
+};
+
+} // namespace NSTavorin

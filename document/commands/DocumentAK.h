@@ -1,0 +1,29 @@
+#pragma once
+// Document commands that make no undo step: the ruler units and the edit tool, and the transport.
+#include <cstdint>
+
+namespace NSTavorin {
+
+class CTavorinDocument;
+class TViewAndEditAttributes;
+
+namespace NSDocumentAK {
+
+// Nothing when equal; beats (288) need a loop length: refused, XSilentAbort.
+void SetRulerUnits(CTavorinDocument& document, uint32_t units);
+void SetEditTool(CTavorinDocument& document, uint32_t tool);
+// Applies the attributes without an undo step and tells the listeners.
+void CommitViewAndEditAttributesChange(CTavorinDocument& document, const TViewAndEditAttributes& attributes);
+
+void PlayLoop(CTavorinDocument& document);
+void PlayCurrentSlice(CTavorinDocument& document);
+void PlayCurrentSliceAndMoveToNext(CTavorinDocument& document);
+void PlayPreviousSlice(CTavorinDocument& document);
+void Stop(CTavorinDocument& document);
+void MoveToPreviousSlice(CTavorinDocument& document);
+void MoveToNextSlice(CTavorinDocument& document);
+void MoveToLoopStart(CTavorinDocument& document);
+void MoveToLoopEnd(CTavorinDocument& document);
+
+} // namespace NSDocumentAK
+} // namespace NSTavorin

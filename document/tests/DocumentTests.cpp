@@ -1,0 +1,449 @@
+#include <gtest/gtest.h>
+
+#include "document/CExportSizeCache.h"
+#include "document/DocumentChanges.h"
+#include "document/commands/DocumentUndoableAK.h"
+#include "document/tests/DocumentTestSupport.h"
+#include "engine/CDSPTables.h"
+#include "engine/CExporter.h"
+
+namespace {
+
+using namespace NSDocumentTest;
+using namespace NSTavorin;
+using Slot = CCountingListener::ESlot;
+namespace Undoable = NSTavorin::NSDocumentUndoableAK;
+
+class Document : public CDocumentFixture
+{};
+
+TEST_F(Document, TheFirstNotificationTellsEverySlotInOrderAndAThrowingListenerStopsNobody)
+{
+    auto sample = MakeLoopSample();
+    CTavorinDocument document(sample, u"Loop.wav", false);
+    EXPECT_EQ(sample, nullptr);
+    CCountingListener throwing, quiet;
+    throwing.fThrow = true;
+    document.AddListener(&throwing);
+    document.AddListener(&quiet);
+    document.NotifyListeners();
+    const std::vector<Slot> all = {Slot::kParameters,  Slot::kSlices, Slot::kWaveSample,  Slot::kViewAndEdit,
+                                   Slot::kUndoHistory, Slot::kTitle,  Slot::kPlayPosition};
+    EXPECT_EQ(throwing.fOrder, all);
+    EXPECT_EQ(quiet.fOrder, all);
+    quiet.Clear();
+    document.NotifyListeners(); // nothing pending any more
+    EXPECT_EQ(quiet.Total(), 0);
+}
+
+TEST_F(Document, AListenerRemovedWhileTheOthersAreToldHearsNothingMore)
+{
+    CTavorinDocument& document = OpenDrumLoop();
+    struct CRemover final : IDocumentListener
+    {
+        CTavorinDocument* fDocument;
+        IDocumentListener* fVictim;
+        void ParametersChanged() override { fDocument->RemoveListener(fVictim); }
+        void SlicesChanged() override {}
+        void WaveSampleChanged() override {}
+        void ViewAndEditAttributesChanged() override {}
+        void UndoHistoryChanged() override {}
+        void TitleChanged() override {}
+        void PlayPositionChanged() override {}
+    } remover;
+    document.RemoveListener(&fListener);
+    remover.fDocument = &document;
+    remover.fVictim = &fListener;
+    document.AddListener(&remover);
+    document.AddListener(&fListener);
+    Undoable::SetPitch(document, 100);
+    EXPECT_EQ(fListener.Total(), 0);
+    document.RemoveListener(&remover);
+    document.RemoveListener(&remover); // absent: nothing
+}
+
+TEST_F(Document, CommitsWithOneKeyFormOneStepNamedAfterTheLastUntilMergingStops)
+{
+    CTavorinDocument& document = OpenDrumLoop();
+    const int32_t attack = document.GetEnvelopeAttack();
+    for (int32_t value : {100, 200, 300})
+        Undoable::SetEnvelopeAttack(document, value);
+    EXPECT_EQ(document.GetUndoStepName(), u"Change Envelope Attack");
+    document.Undo();
+    EXPECT_EQ(document.GetEnvelopeAttack(), attack);
+    EXPECT_FALSE(document.CanUndo());
+    document.Redo();
+    EXPECT_EQ(document.GetEnvelopeAttack(), 300);
+
+    Undoable::SetEnvelopeAttack(document, 400);
+    Undoable::StopUndoMerging(document);
+    Undoable::SetEnvelopeAttack(document, 500);
+    document.Undo();
+    EXPECT_EQ(document.GetEnvelopeAttack(), 400);
+    EXPECT_EQ(document.GetRedoStepName(), u"Change Envelope Attack");
+
+    // Different names: different keys, different steps.
+    const int32_t stretch = document.GetEnvelopeStretch();
+    Undoable::SetEnvelopeDecay(document, 10);
+    Undoable::SetEnvelopeStretch(document, stretch + 20);
+    document.Undo();
+    EXPECT_EQ(document.GetEnvelopeDecay(), 10);
+    EXPECT_EQ(document.GetEnvelopeStretch(), stretch);
+}
+
+TEST_F(Document, ModifiedStateFollowsTheSavedPosition)
+{
+    // A sound file always needs Save As, so it always counts as modified.
+    CTavorinDocument& document = OpenDrumLoop();
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(document.GetTitle(), u"Loop");
+
+    document.MarkSaved(u"Loop.vk2", true);
+    EXPECT_FALSE(document.IsModified());
+    EXPECT_EQ(fListener.Count(Slot::kTitle), 1);
+    Undoable::SetPitch(document, 100);
+    EXPECT_TRUE(document.IsModified());
+    EXPECT_EQ(fListener.Count(Slot::kTitle), 2); // the modified state is part of the title
+    document.Undo();
+    EXPECT_FALSE(document.IsModified());
+
+    // A commit after an undo discards the redo part; when the saved state lay there, only a save
+    // makes the document unmodified again.
+    Undoable::SetPitch(document, 100);
+    Undoable::StopUndoMerging(document);
+    document.MarkSavedPosition();
+    document.Undo();
+    Undoable::SetPitch(document, -100);
+    document.Undo();
+    EXPECT_TRUE(document.IsModified());
+    document.MarkSavedPosition();
+    EXPECT_FALSE(document.IsModified());
+}
+
+TEST_F(Document, TheBlankDocumentIsNeverModified)
+{
+    std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(44100, 1, false, 16));
+    CTavorinDocument blank(sample, u"Untitled", true);
+    EXPECT_FALSE(blank.IsModified());
+    Undoable::SetPitch(blank, 100);
+    EXPECT_FALSE(blank.IsModified());
+}
+
+TEST_F(Document, LocatorsMovedPastEachOtherKeepTheLoopInOrder)
+{
+    CTavorinDocument& document = OpenDrumLoop();
+    const uint32_t frames = static_cast<uint32_t>(document.GetWaveSample()->GetFrameCount());
+    Undoable::SetLoop(document, 1000, 2000);
+    Undoable::SetLoop(document, 5000, 9000); // both beyond the old right locator
+    EXPECT_EQ(document.GetLeftLocator(), 5000u);
+    EXPECT_EQ(document.GetRightLocator(), 9000u);
+    Undoable::StopUndoMerging(document);
+    Undoable::SetLoop(document, 10, 100); // both before the old left locator
+    EXPECT_EQ(document.GetLeftLocator(), 10u);
+    EXPECT_EQ(document.GetRightLocator(), 100u);
+    document.Undo();
+    EXPECT_EQ(document.GetLeftLocator(), 5000u);
+    EXPECT_EQ(document.GetRightLocator(), 9000u);
+    // Out of order or outside the sample: refused.
+    for (auto [left, right] : {std::pair{200, 100}, std::pair{-1, 100}, std::pair{0, int32_t(frames) + 1}})
+        Undoable::SetLoop(document, left, right);
+    EXPECT_EQ(document.GetLeftLocator(), 5000u);
+    EXPECT_EQ(document.GetRightLocator(), 9000u);
+}
+
+TEST_F(Document, TheOverviewHoldsOneMinMaxPairPerBlockAndChannel)
+{
+    std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(44100, 257, true, 16));
+    for (int32_t i = 0; i < 256; ++i)
+        sample->SetInt16(i, 0, 1), sample->SetInt16(i, 0, 2);
+    sample->SetInt16(256, 16384, 1);
+    sample->SetInt16(256, -8192, 2);
+    CTavorinDocument& document = Open(std::move(sample));
+    const auto& overview = document.GetOverview();
+    ASSERT_EQ(overview.size(), 4u);
+    EXPECT_FLOAT_EQ(overview[0].fMin, 0.0f); // a silent block gives (0, 0)
+    EXPECT_FLOAT_EQ(overview[0].fMax, 0.0f);
+    EXPECT_FLOAT_EQ(overview[2].fMin, 0.5f); // one frame: min = max
+    EXPECT_FLOAT_EQ(overview[2].fMax, 0.5f);
+    EXPECT_FLOAT_EQ(overview[3].fMin, -0.25f);
+    const auto& display = document.GetDisplaySamples();
+    ASSERT_EQ(display.size(), 514u);
+    EXPECT_FLOAT_EQ(display[512], 0.5f); // left, right pairs
+    EXPECT_FLOAT_EQ(display[513], -0.25f);
+
+    std::unique_ptr<CABCWaveSample> empty(CABCWaveSample::Create(44100, 0, false, 16));
+    EXPECT_TRUE(Open(std::move(empty)).GetOverview().empty());
+}
+
+TEST_F(Document, AWaveSampleChangeKeepsItsOwnCopiesAndRestoresTheSequenceWithTheSample)
+{
+    CTavorinDocument& document = OpenDrumLoop();
+    const TDocumentState before(document);
+    std::unique_ptr<CABCWaveSample> replacement(CABCWaveSample::Create(22050, 5000, false, 24));
+    for (int32_t i = 0; i < 5000; ++i)
+        replacement->SetInt24(i, i * 100, 1);
+    replacement->SetLoop(2, 0, 5000);
+    const CABCWaveSample* handedIn = replacement.get();
+    auto sequence = std::make_unique<CSliceSequence>(replacement.get());
+    sequence->InsertSlice(CSlice(2500, 100, CSlice::kLocked));
+    Undoable::CommitWaveSampleAndSliceSequenceChange(document, replacement, sequence, u"Convert");
+    EXPECT_EQ(document.GetWaveSample(), handedIn);
+    EXPECT_EQ(fListener.Count(Slot::kWaveSample), 1);
+    EXPECT_EQ(fListener.Count(Slot::kSlices), 1);
+    const TDocumentState after(document);
+    EXPECT_EQ(document.GetOverview().size(), 20u);
+
+    document.Undo();
+    EXPECT_EQ(TDocumentState(document), before);
+    document.Redo();
+    EXPECT_EQ(TDocumentState(document), after);
+    EXPECT_NE(document.GetWaveSample(), handedIn);
+    EXPECT_EQ(document.GetSliceSequence()->GetWaveSample(), document.GetWaveSample());
+    EXPECT_EQ(document.GetSequencer().GetWaveSample(), document.GetWaveSample());
+    EXPECT_EQ(fHost.fSuspendDepth, 0);
+
+    std::unique_ptr<CABCWaveSample> second(CABCWaveSample::Create(44100, 100, true, 16));
+    second->SetLoop(2, 0, 100);
+    Undoable::CommitWaveSampleChange(document, second, u"Normalize");
+    document.Undo();
+    EXPECT_EQ(TDocumentState(document), after);
+}
+
+TEST_F(Document, ASliceSequenceChangeAlternatesBetweenTwoObjects)
+{
+    CTavorinDocument& document = OpenDrumLoop();
+    const CSliceSequence* original = document.GetSliceSequence();
+    Undoable::SetSensitivity(document, 99);
+    const CSliceSequence* changed = document.GetSliceSequence();
+    EXPECT_NE(changed, original);
+    EXPECT_EQ(fListener.Count(Slot::kParameters), 1); // the sensitivity is a parameter too
+    for (int round = 0; round < 3; ++round) {
+        document.Undo();
+        EXPECT_EQ(document.GetSliceSequence(), original);
+        document.Redo();
+        EXPECT_EQ(document.GetSliceSequence(), changed);
+    }
+}
+
+TEST_F(Document, UndoOfAParameterStepRestoresEveryFieldAndANegativePitch)
+{
+    CTavorinDocument& document = OpenDrumLoop();
+    Undoable::SetPitch(document, -12);
+    EXPECT_EQ(document.GetPitch(), -12);
+    EXPECT_EQ(TDocumentParameters(document).fPitch, -12);
+    const TDocumentParameters before(document);
+    TDocumentParameters changed = before;
+    changed.fNumerator = 3;
+    changed.fBars = 2;
+    changed.fBeats = 1;
+    changed.fEnvelopeOn = true;
+    changed.fEnvelopeDecay = -5;
+    changed.fSilenceSelected = true;
+    Undoable::CommitParametersChange(document, changed, u"Several");
+    document.Undo();
+    EXPECT_EQ(TDocumentParameters(document), before);
+}
+
+TEST_F(Document, TheFirstLoopLengthSetsThePreviewTempoOnceAndRedoRestoresIt)
+{
+    CTavorinDocument& document = OpenDrumLoop();
+    TDocumentParameters preview(document);
+    preview.fPreviewOn = true;
+    preview.fPreviewTempo = 90000;
+    Undoable::CommitParametersChange(document, preview, u"Preview");
+    Undoable::SetLoopLengthBars(document, 1);
+    // One bar of 4/4 at 120 BPM made up in code: the loop's own tempo.
+    EXPECT_NEAR(document.GetPreviewTempo(), 120000u, 50u);
+    const TDocumentState withLength(document);
+    document.Undo();
+    EXPECT_EQ(document.GetPreviewTempo(), 90000u);
+    document.Redo();
+    EXPECT_EQ(TDocumentState(document), withLength);
+    Undoable::SetPreviewTempo(document, 100000);
+    Undoable::SetLoopLengthBars(document, 2);
+    EXPECT_EQ(document.GetPreviewTempo(), 100000u);
+}
+
+TEST_F(Document, MovesOnAnEmptyPlayListChangeNothingButTellThePlayPosition)
+{
+    std::unique_ptr<CABCWaveSample> empty(CABCWaveSample::Create(44100, 0, false, 16));
+    CTavorinDocument& document = Open(std::move(empty));
+    ASSERT_FALSE(document.HasSlicePoints());
+    document.MoveToNextSlice();
+    document.MoveToPreviousSlice();
+    document.MoveToLoopStart();
+    document.MoveToLoopEnd();
+    document.SetPlayPosition(500);
+    EXPECT_EQ(document.GetPlayPosition(), 0u);
+    EXPECT_EQ(fListener.Count(Slot::kPlayPosition), 5);
+    EXPECT_EQ(fListener.Total(), 5);
+    EXPECT_EQ(document.GetSliceStartAt(700), 700u);
+}
+
+TEST_F(Document, TransportSetsThePlayModeUntilThePlayerStops)
+{
+    CTavorinDocument& document = OpenDrumLoop();
+    ASSERT_TRUE(document.HasSlicePoints());
+    struct Case
+    {
+        void (CTavorinDocument::*fPlay)();
+        uint32_t fMode;
+    };
+    for (const Case& c :
+         {Case{&CTavorinDocument::PlayLoop, 1}, Case{&CTavorinDocument::PlayCurrentSlice, 2},
+          Case{&CTavorinDocument::PlayPreviousSlice, 3}, Case{&CTavorinDocument::PlayCurrentSliceAndMoveToNext, 4}}) {
+        (document.*c.fPlay)();
+        EXPECT_EQ(document.GetPlayMode(), c.fMode);
+        EXPECT_EQ(fHost.fPlaying, &document);
+        document.StopPlaying();
+        EXPECT_FALSE(document.IsPlaying());
+    }
+    document.PlaySliceAt(3000);
+    EXPECT_TRUE(document.IsSlicePlaying());
+    EXPECT_EQ(fHost.fPlayCount, 5);
+    EXPECT_EQ(fListener.Count(Slot::kPlayPosition), 5 + 4); // each start, and each stop the player reports
+}
+
+TEST_F(Document, ItFollowsTheAudioCardsRateAndLeavesItsListenersWhenDestroyed)
+{
+    fHost.fOutputRate = 48000;
+    CTavorinDocument& document = OpenDrumLoop();
+    EXPECT_EQ(document.GetSequencer().GetOutputSampleRate(), 48000u);
+    fHost.fOutputRate = 96000;
+    document.AudioCardChanged();
+    EXPECT_EQ(document.GetSequencer().GetOutputSampleRate(), 96000u);
+    ASSERT_EQ(fHost.fAudioListeners.size(), 1u);
+    document.PlayLoop();
+    fDocument.reset();
+    EXPECT_TRUE(fHost.fAudioListeners.empty());
+    EXPECT_EQ(fHost.fStopCount, 1);
+    EXPECT_EQ(fHost.fBusyDepth, 0);
+}
+
+TEST_F(Document, AFailedConstructionLeavesNoListenerAndNoBusyCursor)
+{
+    struct CFailingHost final : NSTavorin::IDocumentHost
+    {
+        CFailingHost() : fPrevious(NSTavorin::InstallDocumentHost(this)) {}
+        ~CFailingHost() override { NSTavorin::InstallDocumentHost(fPrevious); }
+        bool IsDefaultBarsToOne() override { throw std::runtime_error("preferences unreadable"); }
+        bool IsCropToLoop() override { return false; }
+        bool AskForLoopLength(uint32_t&) override { return false; }
+        void BeginBusyCursor() override { ++fBusy; }
+        void EndBusyCursor() override { --fBusy; }
+        uint32_t GetOutputSampleRate() override { return 44100; }
+        void AddAudioCardListener(CTavorinDocument&) override { ++fListeners; }
+        void RemoveAudioCardListener(CTavorinDocument&) override { ++fRemoved; }
+        void PlaySequencer(CTavorinSequencer&, CTavorinDocument&) override {}
+        void StopPlayer() override {}
+        void SuspendAudio() override {}
+        void ResumeAudio() override {}
+        NSTavorin::IDocumentHost* fPrevious;
+        int fBusy{0};
+        int fListeners{0};
+        int fRemoved{0};
+    } host;
+    auto sample = MakeLoopSample();
+    EXPECT_THROW(CTavorinDocument(sample, u"Loop.wav", false), std::runtime_error);
+    EXPECT_EQ(host.fBusy, 0);
+    EXPECT_EQ(host.fListeners, 0);
+    EXPECT_EQ(host.fRemoved, 1);
+}
+
+TEST_F(Document, DefaultBarsToOneGivesOneBarAtTheLoopsTempoWithPreviewOn)
+{
+    fHost.fDefaultBarsToOne = true;
+    CTavorinDocument& document = Open(MakeLoopSample());
+    EXPECT_EQ(document.GetLoopLengthBars(), 1u);
+    EXPECT_TRUE(document.IsPreviewActive());
+    EXPECT_NEAR(document.GetPreviewTempo(), 120000u, 50u);
+}
+
+TEST_F(Document, ExportSizeCountsFollowTheExportFlag)
+{
+    CTavorinDocument& document = OpenDrumLoop(99);
+    const uint32_t slices = document.GetExportItemCount();
+    EXPECT_GT(slices, 1u);
+    auto exporter = document.CreateExporter();
+    EXPECT_EQ(static_cast<uint32_t>(exporter->GetItemCount()), slices);
+    EXPECT_EQ(document.GetExportSampleCount(), exporter->GetTotalLength() * 2);
+    Undoable::ToggleExportAsOneSample(document);
+    EXPECT_FALSE(document.IsExportAsOneSample());
+    EXPECT_EQ(document.GetExportItemCount(), 1u);
+}
+
+TEST_F(Document, ViewAndEditAttributeChangesAreAppliedWithoutAnUndoStep)
+{
+    CTavorinDocument& document = OpenDrumLoop();
+    TViewAndEditAttributes attributes(document);
+    attributes.SetEditTool(kPenTool);
+    NSUndoPackage::CChangeList changes;
+    changes.Add(new CDocumentViewAndEditAttributesChange(document, attributes));
+    document.AcceptChanges(changes);
+    EXPECT_EQ(document.GetEditTool(), kPenTool);
+    EXPECT_FALSE(document.CanUndo());
+    EXPECT_EQ(fListener.Count(Slot::kViewAndEdit), 1);
+}
+
+TEST_F(Document, AChangeListThatIsNeverCommittedRollsBack)
+{
+    CTavorinDocument& document = OpenDrumLoop();
+    const TDocumentState before(document);
+    {
+        NSUndoPackage::CChangeList changes;
+        TDocumentParameters parameters(document);
+        parameters.fBars = 7;
+        changes.Add(new CDocumentParametersChange(document, parameters));
+        auto sequence = std::make_unique<CSliceSequence>(*document.GetSliceSequence());
+        sequence->SetSensitivity(10);
+        changes.Add(new CSliceSequenceChange(document, sequence));
+        EXPECT_EQ(document.GetLoopLengthBars(), 7u);
+    }
+    EXPECT_EQ(TDocumentState(document), before);
+}
+
+// The export-size cache on its own clock.
+class ExportSizeCache : public CDocumentFixture
+{
+protected:
+    int64_t fNow{5000};
+};
+
+TEST_F(ExportSizeCache, ShownCountsFollowA30MillisecondPauseAndRecomputeOnlyWhenDirty)
+{
+    CTavorinDocument& document = OpenDrumLoop(99);
+    CTavorinSequencer sequencer(document.GetSequencer());
+    bool perSlice = true;
+    CExportSizeCache cache(sequencer, &perSlice, [this] { return fNow; });
+    const uint32_t slices = cache.GetShownItemCount();
+    EXPECT_GT(slices, 1u);
+    EXPECT_EQ(cache.GetItemCount(), slices);
+    EXPECT_EQ(cache.GetRecomputeCount(), 1u);
+
+    perSlice = false;
+    cache.MarkDirty();
+    fNow += 10;
+    EXPECT_EQ(cache.GetShownItemCount(), slices);
+    EXPECT_EQ(cache.GetRecomputeCount(), 1u);
+    fNow += 20;
+    EXPECT_EQ(cache.GetShownItemCount(), 1u);
+    EXPECT_EQ(cache.GetShownSampleCount(), cache.GetSampleCount());
+    EXPECT_EQ(cache.GetRecomputeCount(), 2u);
+}
+
+TEST_F(ExportSizeCache, ARateChangeMovesTheTableReferenceAtTheNextRecomputation)
+{
+    CTavorinDocument& document = OpenDrumLoop();
+    CDSPTablesCache& tables = CDSPTablesCache::Instance();
+    ASSERT_NE(tables.GetTables(44100), nullptr);
+    const int32_t before = tables.GetTables(44100)->GetRefCount();
+    std::unique_ptr<CABCWaveSample> converted(CABCWaveSample::Create(22050, 5000, true, 16));
+    converted->SetLoop(2, 0, 5000);
+    Undoable::CommitWaveSampleChange(document, converted, u"Convert Sample Format");
+    document.GetExportItemCount();
+    ASSERT_NE(tables.GetTables(22050), nullptr);
+    EXPECT_EQ(tables.GetTables(22050)->GetSampleRate(), 22050u);
+    EXPECT_EQ(tables.GetTables(44100)->GetRefCount(), before - 1);
+}
+
+} // namespace

@@ -1,0 +1,132 @@
+#include "framework/LengthyOperation.h"
+
+#include <atomic>
+
+#include "framework/FrameworkClock.h"
+
+namespace NSTrasko {
+namespace {
+
+std::atomic<ILengthyOperationUI*> gUI{nullptr};
+
+} // namespace
+
+ILengthyOperationUI* InstallLengthyOperationUI(ILengthyOperationUI* ui) { return gUI.exchange(ui); }
+
+ILengthyOperationUI* GetLengthyOperationUI() { return gUI.load(); }
+
+CLengthyOperation::CLengthyOperation(TClock clock) : fClock(std::move(clock)), fUI(GetLengthyOperationUI())
+{
+    fStartTime = Now();
+    fLastUpdateTime = fStartTime;
+    fLastPumpTime = fStartTime;
+    if (fUI) {
+        fUI->BeginBusyCursor();
+        fBusyCursorHeld = true;
+    }
+}
+
+CLengthyOperation::~CLengthyOperation()
+{
+    try {
+        ReleaseBusyCursor();
+        CloseWindow();
+    } catch (...) {
+        // A window the library cannot close any more is its own to clean up.
+    }
+}
+
+int64_t CLengthyOperation::Now() const { return fClock ? fClock() : GetCurrentTimeMS(); }
+
+void CLengthyOperation::ReleaseBusyCursor()
+{
+    if (!fBusyCursorHeld)
+        return;
+    fBusyCursorHeld = false;
+    fUI->EndBusyCursor();
+}
+
+void CLengthyOperation::SetProgress(const CABCProgressInfo& info)
+{
+    const int64_t now = Now();
+    if (now <= fLastUpdateTime + kUpdateInterval)
+        return;
+    if (!fWindow && now > fStartTime + fWindowDelay)
+        OpenWindow(info);
+    if (fWindow) {
+        fWindow->SetProgress(info);
+        if (fWindow->IsModal() && fUI)
+            fUI->PumpEvents();
+    }
+    fLastUpdateTime = Now();
+}
+
+void CLengthyOperation::PumpEvents()
+{
+    if (!fWindow || !fWindow->IsModal() || !fUI)
+        return;
+    if (Now() <= fLastPumpTime + kPumpInterval)
+        return;
+    fUI->PumpEvents();
+    fLastPumpTime = Now();
+}
+
+void CLengthyOperation::UpdateWindow(const CABCProgressInfo& info)
+{
+    if (fWindow)
+        fWindow->SetProgress(info);
+}
+
+bool CLengthyOperation::IsStopped()
+{
+    if (fStopped)
+        return true;
+    return fWindow && fWindow->IsStopRequested();
+}
+
+void CLengthyOperation::Stop() { fStopped = true; }
+
+void CLengthyOperation::Finish(const CABCProgressInfo& info)
+{
+    UpdateWindow(info);
+    if (Now() > fStartTime + kBeepThreshold && fUI)
+        fUI->Beep();
+    CloseWindow();
+}
+
+void CLengthyOperation::FinishQuietly(const CABCProgressInfo& info)
+{
+    UpdateWindow(info);
+    CloseWindow();
+}
+
+void CLengthyOperation::CloseWindow()
+{
+    if (!fWindow)
+        return;
+    fWindow->Close();
+    fWindow = nullptr;
+}
+
+void CLengthyOperation::OpenWindow(const CABCProgressInfo& info)
+{
+    if (fWindow)
+        return;
+    // The window takes over from the busy cursor, also when it cannot be made.
+    ReleaseBusyCursor();
+    fWindow = CreateWindow(info);
+}
+
+CABCLengthyOperationWindow* CLengthyOperation::CreateWindow(const CABCProgressInfo&) { return nullptr; }
+
+CSimpleLengthyOperation::CSimpleLengthyOperation(const std::u16string& title, TClock clock)
+    : CLengthyOperation(std::move(clock)), fTitle(title)
+{}
+
+CABCLengthyOperationWindow* CSimpleLengthyOperation::CreateWindow(const CABCProgressInfo& info)
+{
+    ILengthyOperationUI* ui = GetUI();
+    return ui ? ui->OpenProgressWindow(fTitle, info) : nullptr;
+}
+
+} // namespace NSTrasko

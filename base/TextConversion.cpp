@@ -2,7 +2,7 @@
 
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
-#include "base/ObjectTypes.h"
+#include "base/UTF8.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -15,93 +15,19 @@ namespace {
 
 #include "base/CodePageTables.inc"
 
-[[noreturn]] void ThrowUnicode(const std::exception& exception)
+[[noreturn]] void ThrowBadUnicode(const char* message = "")
 {
-    CExceptionBodyBuilder builder{CSourceLocation()};
-    builder.AttachException(exception);
-    builder.SetTargetObjectType(ObjectTypeUnicode());
-    ThrowException(builder);
+    ThrowWithObjectType(XFormatViolation(message), "unicode");
 }
 
-[[noreturn]] void ThrowBadUnicode(const char* message = "") { ThrowUnicode(XFormatViolation(message)); }
-
-constexpr uint32_t kMaxCodePoint = 0x10FFFF;
-
-// Decodes one sequence at index i of [data, data + size). Returns false for a bad lead byte, a
-// sequence cut off by the end of the input or a value above U+10FFFF; i then moves past it.
-bool DecodeOne(const unsigned char* data, size_t size, size_t& i, uint32_t& value)
-{
-    unsigned char lead = data[i];
-    size_t length;
-    uint64_t v;
-    if (lead < 0x80) {
-        length = 1;
-        v = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        v = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        v = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        v = lead & 0x07;
-    } else if ((lead & 0xFC) == 0xF8) {
-        length = 5;
-        v = lead & 0x03;
-    } else if ((lead & 0xFE) == 0xFC) {
-        length = 6;
-        v = lead & 0x01;
-    } else if (lead == 0xFE) {
-        length = 7;
-        v = 0;
-    } else {
-        ++i;
-        return false;
-    }
-    if (length > size - i) {
-        i = size;
-        return false;
-    }
-    for (size_t k = 1; k < length; ++k) {
-        // The first continuation of the seven-byte form carries only two bits.
-        uint64_t bits = (length == 7 && k == 1) ? (data[i + k] & 0x03) : (data[i + k] & 0x3F);
-        v = (v << (length == 7 && k == 1 ? 2 : 6)) | bits;
-    }
-    i += length;
-    if (v > kMaxCodePoint)
-        return false;
-    value = static_cast<uint32_t>(v);
-    return true;
-}
-
-void AppendUTF16(std::u16string& out, uint32_t value)
-{
-    if (value < 0x10000) {
-        out.push_back(static_cast<char16_t>(value));
-    } else {
-        out.push_back(static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
-    }
-}
-
+// The program's own rules where a failure raises; the standard's where bad sequences are replaced.
 std::u16string DecodeUTF8(const std::string& text, char16_t replacement)
 {
+    if (replacement != 0)
+        return UTF8ToUTF16Replacing(text, replacement, EUTF8Form::kStrict);
     std::u16string out;
-    if (text.empty())
-        return out;
-    out.reserve(text.size() + 1);
-    auto data = reinterpret_cast<const unsigned char*>(text.data());
-    size_t i = 0;
-    while (i < text.size()) {
-        uint32_t value = 0;
-        if (DecodeOne(data, text.size(), i, value))
-            AppendUTF16(out, value);
-        else if (replacement != 0)
-            out.push_back(replacement);
-        else
-            ThrowBadUnicode();
-    }
+    if (!TryUTF8ToUTF16(text, out, EUTF8Form::kLenient))
+        ThrowBadUnicode();
     return out;
 }
 
@@ -113,7 +39,7 @@ std::u16string CodePointsToUnicode(const CodePoints& text)
     out.reserve(text.size());
     for (auto c : text) {
         auto cp = static_cast<uint32_t>(c);
-        if (cp > kMaxCodePoint)
+        if (cp > kMaxUnicodeCodePoint)
             ThrowBadUnicode("Character code bigger than max Unicode");
         AppendUTF16(out, cp);
     }
@@ -136,25 +62,6 @@ void ForEachCodePoint(const std::u16string& text, Emit emit)
         } else {
             ThrowBadUnicode("High-surrogate missing! Broken Unicode");
         }
-    }
-}
-
-void AppendUTF8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | ((cp >> 18) & 0x07)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
 
@@ -288,7 +195,7 @@ std::u32string UTF8ToUTF32(const std::string& text)
     size_t i = 0;
     while (i < end) {
         uint32_t value = 0;
-        if (!DecodeOne(data, end, i, value))
+        if (!DecodeUTF8Sequence(data, end, i, value, EUTF8Form::kLenient))
             ThrowBadUnicode();
         out.push_back(value);
     }
@@ -407,7 +314,7 @@ std::u16string CodePageToUnicode(const std::string& text, uint32_t codePage)
         return {};
     const char16_t* high = HighHalf(codePage);
     if (high == nullptr)
-        ThrowUnicode(std::exception());
+        ThrowWithObjectType(std::exception(), "unicode");
     std::u16string out;
     out.reserve(text.size());
     for (char c : text) {
@@ -423,7 +330,7 @@ std::string UnicodeToCodePage(const std::u16string& text, char replacement, uint
         return {};
     const char16_t* high = HighHalf(codePage);
     if (high == nullptr)
-        ThrowUnicode(std::logic_error(""));
+        ThrowWithObjectType(std::logic_error(""), "unicode");
     char fallback = replacement != 0 ? replacement : '?';
     std::string out;
     out.reserve(text.size());

@@ -33,10 +33,12 @@ inline std::string NarrowToASCII(const std::u16string& text, char replacement)
     return UnicodeToASCII(text, replacement);
 }
 
-// UTF-8 decoding never reads past the input: a cut-off sequence, a bad lead byte or a value
-// above U+10FFFF raises. Overlong forms are accepted; encoded surrogates pass through as units.
+// UTF-8 decoding never reads past the input: a cut-off sequence, a bad lead byte, a missing
+// continuation byte or a value above U+10FFFF raises. Overlong forms are accepted; encoded
+// surrogates pass through as units (base/UTF8.h, the lenient form).
 std::u16string UTF8ToUnicode(const std::string& text);
-// The same decoding with each invalid or cut-off sequence becoming the replacement unit.
+// The standard's UTF-8 with each invalid sequence (overlong forms and surrogates among them)
+// becoming one replacement unit.
 std::u16string DecodeUTF8Text(const std::string& text, char16_t replacement = u'?');
 // Raises for an unpaired surrogate.
 std::string UnicodeToUTF8(const std::u16string& text, bool withMark);
@@ -52,7 +54,7 @@ std::string UTF32ToUTF8(const std::u32string& text);
 ETextEncoding DetectByteOrderMark(NSCorvel::IByteReader& reader, int64_t position, int64_t available,
                                   int64_t* markLength);
 std::u16string ReadUTF8Text(NSCorvel::IByteReader& reader, int64_t* position, int64_t count);
-// Invalid sequences become the replacement unit (0 raises like the form above).
+// Invalid sequences become the replacement unit as in DecodeUTF8Text (0 raises like the form above).
 std::u16string ReadUTF8Text(NSCorvel::IByteReader& reader, int64_t* position, int64_t count, char16_t replacement);
 std::u16string ReadUTF16Text(NSCorvel::IByteReader& reader, int64_t* position, int64_t count);
 std::u16string ReadASCIIText(NSCorvel::IByteReader& reader, int64_t* position, int64_t count, char16_t replacement);

@@ -2,7 +2,6 @@
 
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
-#include "base/ObjectTypes.h"
 #include "base/TextConversion.h"
 
 #include <unicode/ucol.h>
@@ -23,14 +22,6 @@ namespace NSTextPackage {
 using namespace NSCorvel;
 
 namespace {
-
-[[noreturn]] void ThrowUnicode(const std::exception& exception)
-{
-    CExceptionBodyBuilder builder{CSourceLocation()};
-    builder.AttachException(exception);
-    builder.SetTargetObjectType(ObjectTypeUnicode());
-    ThrowException(builder);
-}
 
 std::u16string WithoutMark(const std::u16string& text)
 {
@@ -99,7 +90,7 @@ TCollators& Collators()
 ECompareResult Compare(const UCollator* collator, const std::u16string& a, const std::u16string& b)
 {
     if (collator == nullptr)
-        ThrowUnicode(std::exception());
+        ThrowWithObjectType(std::exception(), "unicode");
     std::u16string left = FoldWidth(WithoutMark(a));
     std::u16string right = FoldWidth(WithoutMark(b));
     switch (ucol_strcoll(collator, left.data(), static_cast<int32_t>(left.size()), right.data(),
@@ -111,7 +102,7 @@ ECompareResult Compare(const UCollator* collator, const std::u16string& a, const
     case UCOL_GREATER:
         return kCompare_Greater;
     }
-    ThrowUnicode(std::logic_error(""));
+    ThrowWithObjectType(std::logic_error(""), "unicode");
 }
 
 // A number punctuation with its own grouping; the rest comes from the locale it was made from.

@@ -5,6 +5,7 @@
 #include "base/Exceptions.h"
 #include "base/IExceptionBodyStorage.h"
 #include "base/TextConversion.h"
+#include "base/UTF8.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -57,9 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!HasLoneSurrogate(text) && UTF8ToUnicode(UnicodeToUTF8(text, false)) != text)
             std::abort();
     });
-    std::u16string lenient = DecodeUTF8Text(bytes);
-    if (lenient.size() > bytes.size())
+    const std::u16string replaced = DecodeUTF8Text(bytes);
+    if (replaced.size() > bytes.size())
         std::abort();
+    // The standard's forms are one-to-one: what decodes encodes back to the same bytes.
+    std::u16string strict;
+    if (TryUTF8ToUTF16(bytes, strict)) {
+        std::string again;
+        if (!TryUTF16ToUTF8(strict, again) || again != bytes || replaced != strict)
+            std::abort();
+    }
     Guarded([&] { UTF8ToUTF32(bytes); });
 
     std::u16string units(size / 2, u'\0');

@@ -4,6 +4,7 @@
 #include "base/CStringWriter.h"
 #include "base/Exceptions.h"
 #include "base/TextConversion.h"
+#include "base/UTF8.h"
 
 #include <cstring>
 #include <iconv.h>
@@ -60,6 +61,46 @@ TEST_F(TextConversion, UTF8DecodersNeverReadPastTheirInput)
     }
     EXPECT_EQ(DecodeUTF8Text("a\xC3"), u"a?");
     EXPECT_EQ(DecodeUTF8Text("\x80z"), u"?z");
+}
+
+// Each policy over the same bytes: replacing ('?' per invalid sequence, the standard's forms),
+// raising (the program's own lenient forms) and refusing (the standard's forms).
+TEST_F(TextConversion, UTF8PoliciesAgreeOnWhereSequencesEnd)
+{
+    const std::u16string kRaises = u"<raises>";
+    const struct
+    {
+        std::string fBytes;
+        std::u16string fReplaced;
+        std::u16string fLenient;
+    } cases[] = {
+        {"Caf\xC3\xA9 \xE2\x82\xAC", u"Caf\u00E9 \u20AC", u"Caf\u00E9 \u20AC"},
+        {"\xF0\x9F\x8E\xB5", u"\U0001F3B5", u"\U0001F3B5"},
+        {"caf\xE9 au lait", u"caf? au lait", kRaises}, // the space is no continuation byte
+        {"\xE9t\xE9", u"?t?", kRaises},
+        {"\xC3(", u"?(", kRaises},
+        {"\xE2\x82\xE2\x82\xAC", u"?\u20AC", kRaises}, // a cut sequence, then a whole one
+        {"a\xF8z", u"a?z", kRaises},
+        {"a\xFF\xBFz", u"a??z", kRaises},
+        {"a\xE2\x82", u"a?", kRaises},                            // cut off at the end
+        {"\xF4\x90\x80\x80", u"?", kRaises},                      // above U+10FFFF
+        {"\xED\xA0\x80", u"?", std::u16string(1, 0xD800)},        // an encoded surrogate
+        {std::string("\xC0\x80", 2), u"?", std::u16string(1, 0)}, // overlong
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fBytes);
+        EXPECT_EQ(DecodeUTF8Text(c.fBytes), c.fReplaced);
+        std::u16string lenient = kRaises;
+        try {
+            lenient = UTF8ToUnicode(c.fBytes);
+        } catch (const XFormatViolation&) {}
+        EXPECT_EQ(lenient, c.fLenient);
+        std::u16string strict;
+        EXPECT_EQ(TryUTF8ToUTF16(c.fBytes, strict), c.fReplaced.find(u'?') == std::u16string::npos);
+    }
+    EXPECT_EQ(UTF16ToUTF8Replacing(std::u16string{u'a', 0xDC00, 0xD83D, 0xDE00}, '?'), "a?\xF0\x9F\x98\x80");
+    std::string encoded;
+    EXPECT_FALSE(TryUTF16ToUTF8(std::u16string(1, 0xD800), encoded));
 }
 
 TEST_F(TextConversion, UTF8EncodingVectors)

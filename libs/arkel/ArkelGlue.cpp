@@ -944,7 +944,7 @@ private:
     static void DeleteQuietly(const std::u16string& path)
     {
         std::string disk;
-        if (UTF16ToUTF8(path, disk))
+        if (TryUTF16ToUTF8(path, disk))
             ::unlink(disk.c_str());
     }
 

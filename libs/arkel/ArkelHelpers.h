@@ -3,6 +3,8 @@
 
 #include "libs/arkel/Arkel.h"
 
+#include "base/UTF8.h"
+
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -27,9 +29,10 @@ void SplitInt64(uint64_t value, uint32_t& high, uint32_t& low);
 uint64_t FileTimeFromTimespec(const timespec& time);
 timespec TimespecFromFileTime(uint64_t fileTime);
 
-// Strict conversions: unpaired surrogates, overlong forms and stray bytes are refused.
-bool UTF16ToUTF8(const std::u16string& text, std::string& out);
-bool UTF8ToUTF16(const std::string& text, std::u16string& out);
+// Names and paths on disk are strict UTF-8: unpaired surrogates, overlong forms and stray bytes
+// are refused.
+using NSTextPackage::TryUTF16ToUTF8;
+using NSTextPackage::TryUTF8ToUTF16;
 
 // Copies text and a terminating zero into a buffer of bufferUnits units, cut to fit.
 void CopyToBuffer(const std::u16string& text, char16_t* buffer, size_t bufferUnits);

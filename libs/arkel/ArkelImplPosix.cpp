@@ -38,7 +38,7 @@ void CloseQuietly(int fd)
 void UnlinkQuietly(const std::u16string& path)
 {
     std::string disk;
-    if (!path.empty() && UTF16ToUTF8(path, disk))
+    if (!path.empty() && TryUTF16ToUTF8(path, disk))
         ::unlink(disk.c_str());
 }
 
@@ -199,7 +199,7 @@ CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& dir
             // Replace the file that the link names, not the link itself.
             char resolved[PATH_MAX];
             std::u16string real;
-            if (!::realpath(disk.c_str(), resolved) || !UTF8ToUTF16(resolved, real) || !IsValidFilePath(real))
+            if (!::realpath(disk.c_str(), resolved) || !TryUTF8ToUTF16(resolved, real) || !IsValidFilePath(real))
                 Throw<XCreate>("the file behind the link cannot be replaced");
             fTarget = real;
             fDirectory = GetPathDirectory(real);
@@ -286,7 +286,7 @@ void CSafeOpenReadWriteFileImpl::Commit()
 CDirScannerImpl::CDirScannerImpl(const std::u16string& directory)
 {
     std::string disk;
-    if (!UTF16ToUTF8(directory, disk))
+    if (!TryUTF16ToUTF8(directory, disk))
         return;
     fDir = ::opendir(disk.c_str());
     if (!fDir)
@@ -309,7 +309,7 @@ void CDirScannerImpl::Advance()
         if (name == "." || name == "..")
             continue;
         std::u16string text;
-        if (!UTF8ToUTF16(name, text) || text.size() >= kNameBufferUnits)
+        if (!TryUTF8ToUTF16(name, text) || text.size() >= kNameBufferUnits)
             continue;
         struct statx info
         {};
@@ -375,7 +375,7 @@ std::u16string CArkelImpl::InterpretURL(const std::string& url, char16_t* leafNa
 {
     leafName[0] = 0;
     std::u16string path;
-    if (!UTF8ToUTF16(url.substr(std::char_traits<char>::length(kURLPrefix)), path))
+    if (!TryUTF8ToUTF16(url.substr(std::char_traits<char>::length(kURLPrefix)), path))
         Throw<XFormatViolation>("CArkelImpl::InterpretURL URL is no UTF-8 text");
     if (!path.empty() && path.back() == u'/') {
         if (!IsValidPath(path) || !DoesDirExist(path))
@@ -433,7 +433,7 @@ std::u16string CArkelImpl::MakeValidFileName(const std::u16string& text) const
     std::u16string name = WinMakeValidName(text, 0, 260);
     // The file system also limits a name to 255 UTF-8 bytes: shorten the base, keep the extension.
     std::string disk;
-    while (UTF16ToUTF8(name, disk) && disk.size() > kMaxComponentBytes)
+    while (TryUTF16ToUTF8(name, disk) && disk.size() > kMaxComponentBytes)
         name = WinTruncateFileName(name, name.size() - 1);
     return name;
 }

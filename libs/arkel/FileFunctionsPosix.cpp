@@ -97,7 +97,7 @@ namespace {
 std::u16string FromDisk(const std::string& bytes)
 {
     std::u16string text;
-    if (!UTF8ToUTF16(bytes, text))
+    if (!TryUTF8ToUTF16(bytes, text))
         Throw<XNotFound>("name is no UTF-8 text");
     return text;
 }
@@ -121,7 +121,7 @@ std::string WithoutSlash(std::string path)
 bool Stat(const std::u16string& path, struct stat& info)
 {
     std::string disk;
-    if (!UTF16ToUTF8(path, disk))
+    if (!TryUTF16ToUTF8(path, disk))
         return false;
     return ::stat(disk.c_str(), &info) == 0;
 }
@@ -267,7 +267,7 @@ std::u16string EnvironmentPath(const char* name)
     if (!value || value[0] != '/')
         return {};
     std::u16string text;
-    if (!UTF8ToUTF16(value, text))
+    if (!TryUTF8ToUTF16(value, text))
         return {};
     return text;
 }
@@ -283,7 +283,7 @@ std::u16string UserDirectory(const std::string& key)
 {
     std::string text;
     std::string file;
-    if (!UTF16ToUTF8(ConfigHome() + u"user-dirs.dirs", file) || !ReadSmallFile(file, 64 << 10, text))
+    if (!TryUTF16ToUTF8(ConfigHome() + u"user-dirs.dirs", file) || !ReadSmallFile(file, 64 << 10, text))
         return {};
     std::u16string result;
     size_t start = 0;
@@ -311,11 +311,11 @@ std::u16string UserDirectory(const std::string& key)
         std::u16string path;
         if (StartsWith(value, "$HOME")) {
             std::u16string rest;
-            if (!UTF8ToUTF16(value.substr(5), rest) || (!rest.empty() && rest[0] != u'/'))
+            if (!TryUTF8ToUTF16(value.substr(5), rest) || (!rest.empty() && rest[0] != u'/'))
                 continue;
             path = GetUserProfilePath() + rest;
         } else if (StartsWith(value, "/")) {
-            if (!UTF8ToUTF16(value, path))
+            if (!TryUTF8ToUTF16(value, path))
                 continue;
         } else {
             continue; // relative values are not allowed
@@ -422,7 +422,7 @@ private:
 std::string ToDisk(const std::u16string& path)
 {
     std::string disk;
-    if (!UTF16ToUTF8(path, disk))
+    if (!TryUTF16ToUTF8(path, disk))
         Throw<std::invalid_argument>("path is no valid UTF-16 text");
     return disk;
 }
@@ -434,7 +434,7 @@ bool IsValidComponent(const std::u16string& name)
     if (name.find(u'/') != std::u16string::npos || name.find(u'\0') != std::u16string::npos)
         return false;
     std::string disk;
-    return UTF16ToUTF8(name, disk) && disk.size() <= kMaxComponentBytes;
+    return TryUTF16ToUTF8(name, disk) && disk.size() <= kMaxComponentBytes;
 }
 
 bool IsValidPath(const std::u16string& path)
@@ -585,7 +585,7 @@ std::vector<std::u16string> GetLogicalVolumes()
         if ((!StartsWith(entry.fSource, "/dev/") && !IsRemoteType(entry.fType)) || entry.fType == "squashfs")
             continue; // squashfs: read-only package images, not volumes a user keeps files on
         std::u16string path;
-        if (!UTF8ToUTF16(entry.fMountPoint, path))
+        if (!TryUTF8ToUTF16(entry.fMountPoint, path))
             continue;
         path = WithSlash(path);
         if (!IsValidDirPath(path) || !DoesDirExist(path))
@@ -636,7 +636,7 @@ NSArkel::TVolumeInfo GetVolumeInfo(const std::u16string& volumePath)
     const TMountEntry entry = RequireMount(volumePath);
     NSArkel::TVolumeInfo info{};
     std::u16string label;
-    if (!UTF8ToUTF16(LabelOfDevice(entry.fSource), label))
+    if (!TryUTF8ToUTF16(LabelOfDevice(entry.fSource), label))
         label.clear();
     CopyToBuffer(label, info.fLabel, 257);
     GetDiskSpace(volumePath, info.fTotalSize, info.fFreeSize);
@@ -662,7 +662,7 @@ std::u16string GetUserProfilePath()
         passwd* found = nullptr;
         char buffer[4096];
         if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found || !found->pw_dir ||
-            found->pw_dir[0] != '/' || !UTF8ToUTF16(found->pw_dir, home))
+            found->pw_dir[0] != '/' || !TryUTF8ToUTF16(found->pw_dir, home))
             Throw<XNotFound>("GetSpecialFolderPath failed");
     }
     while (home.size() > 1 && home.back() == u'/')
@@ -961,7 +961,7 @@ std::u16string LoadPath(NSArkel::IByteReader* reader, int64_t* position)
     else if (bytes.rfind("\xFE\xFF", 0) == 0 || bytes.rfind("\xFF\xFE", 0) == 0)
         Throw<XFormatViolation>("LoadPath text is no UTF-8");
     std::u16string path;
-    if (!UTF8ToUTF16(bytes, path))
+    if (!TryUTF8ToUTF16(bytes, path))
         Throw<XFormatViolation>("LoadPath text is no UTF-8");
     if (path.size() > kMaxPathLength)
         Throw<XFormatViolation>("LoadPath invalid size for path");
@@ -971,7 +971,7 @@ std::u16string LoadPath(NSArkel::IByteReader* reader, int64_t* position)
 void SavePath(NSArkel::IByteWriter* writer, int64_t* position, const std::u16string& path)
 {
     std::string bytes;
-    if (!UTF16ToUTF8(path, bytes))
+    if (!TryUTF16ToUTF8(path, bytes))
         Throw<std::invalid_argument>("path is no valid UTF-16 text");
     if (bytes.size() > kMaxStoredPathBytes)
         Throw<std::invalid_argument>("path is too long to be stored");

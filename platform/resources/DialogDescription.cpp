@@ -1,6 +1,6 @@
 #include "platform/resources/DialogDescription.h"
 
-#include "platform/resources/Utf8Text.h"
+#include "base/UTF8.h"
 
 #include <charconv>
 #include <map>
@@ -115,7 +115,7 @@ bool CompileDialogDescription(std::string_view text, TDialogTemplate& d, std::st
             for (auto& n : v)
                 if (!int16(n))
                     return fail("dialog coordinates are 16-bit numbers");
-            if (!Utf8ToUtf16(t[1].text, d.title))
+            if (!NSTextPackage::TryUTF8ToUTF16(t[1].text, d.title))
                 return fail("malformed UTF-8");
             d.x = int16_t(*v[0]);
             d.y = int16_t(*v[1]);
@@ -135,7 +135,7 @@ bool CompileDialogDescription(std::string_view text, TDialogTemplate& d, std::st
             for (auto& n : v)
                 if (!n || *n < 0 || *n > 65535)
                     return fail("font numbers");
-            if (!Utf8ToUtf16(t[1].text, d.typeface))
+            if (!NSTextPackage::TryUTF8ToUTF16(t[1].text, d.typeface))
                 return fail("malformed UTF-8");
             d.pointSize = uint16_t(*v[0]);
             d.weight = uint16_t(*v[1]);
@@ -150,7 +150,7 @@ bool CompileDialogDescription(std::string_view text, TDialogTemplate& d, std::st
             if (k >= t.size())
                 return fail("item CLASS ID \"title\" x y width height");
             if (t[k].quoted) {
-                if (!Utf8ToUtf16(t[k].text, item.windowClass.name))
+                if (!NSTextPackage::TryUTF8ToUTF16(t[k].text, item.windowClass.name))
                     return fail("malformed UTF-8");
             } else if (t[k].text == "ordinal" && k + 1 < t.size() && Number(t[k + 1]) && *Number(t[k + 1]) >= 0 &&
                        *Number(t[k + 1]) < 0xFFFF) {
@@ -168,7 +168,7 @@ bool CompileDialogDescription(std::string_view text, TDialogTemplate& d, std::st
                 return fail("item id");
             item.id = uint32_t(*id);
             if (t[k].quoted) {
-                if (!Utf8ToUtf16(t[k].text, item.title.name))
+                if (!NSTextPackage::TryUTF8ToUTF16(t[k].text, item.title.name))
                     return fail("malformed UTF-8");
             } else if (t[k].text.size() > 1 && t[k].text[0] == '#' && Number({t[k].text.substr(1), false})) {
                 auto n = Number({t[k].text.substr(1), false});

@@ -1,6 +1,6 @@
 #include "platform/resources/Resources.h"
 
-#include "platform/resources/Utf8Text.h"
+#include "base/UTF8.h"
 
 #include <map>
 #include <tuple>
@@ -31,57 +31,6 @@ const TResource* Find(std::string_view type, Match match)
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 } // namespace
-
-bool AppendUtf8(const uint8_t* s, size_t size, size_t& i, std::u16string& out)
-{
-    const uint8_t c = s[i];
-    uint32_t cp;
-    size_t n;
-    if (c < 0x80) {
-        cp = c;
-        n = 1;
-    } else if ((c & 0xE0) == 0xC0) {
-        cp = c & 0x1F;
-        n = 2;
-    } else if ((c & 0xF0) == 0xE0) {
-        cp = c & 0x0F;
-        n = 3;
-    } else if ((c & 0xF8) == 0xF0) {
-        cp = c & 0x07;
-        n = 4;
-    } else {
-        return false;
-    }
-    if (n > size - i)
-        return false;
-    for (size_t k = 1; k < n; ++k) {
-        if ((s[i + k] & 0xC0) != 0x80)
-            return false;
-        cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
-        return false;
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out += char16_t(0xD800 + (cp >> 10));
-        out += char16_t(0xDC00 + (cp & 0x3FF));
-    } else {
-        out += char16_t(cp);
-    }
-    i += n;
-    return true;
-}
-
-bool Utf8ToUtf16(std::string_view text, std::u16string& out)
-{
-    out.clear();
-    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-    for (size_t i = 0; i < text.size();)
-        if (!AppendUtf8(s, text.size(), i, out))
-            return false;
-    return true;
-}
 
 bool RegisterBundle(const TResourceBundle* bundle)
 {
@@ -159,8 +108,10 @@ bool ParseTextList(const uint8_t* s, size_t size, std::vector<TTextEntry>& entri
                 return fail("an entry's text holds no braces");
             if (s[j] == '\n')
                 ++line;
-            if (!AppendUtf8(s, size, j, entry.text))
+            uint32_t value = 0;
+            if (!NSTextPackage::DecodeUTF8Sequence(s, size, j, value, NSTextPackage::EUTF8Form::kStrict))
                 return fail("malformed UTF-8");
+            NSTextPackage::AppendUTF16(entry.text, value);
         }
         if (j == size)
             return fail("the entry's text is not closed with }");

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "base/UTF8.h"
 #include "platform/skarv/SkarvCore.h"
 
 namespace NSSkarvImpl {
@@ -14,82 +15,11 @@ namespace {
 constexpr size_t kMaxKeyBytes = 64;
 constexpr uint32_t kMaxIconSide = 1024;
 
-void AppendUtf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 } // namespace
 
-std::u16string ToU16(const std::string& utf8)
-{
-    std::u16string out;
-    size_t i = 0;
-    while (i < utf8.size()) {
-        const unsigned char b = utf8[i];
-        uint32_t c = 0xFFFD;
-        size_t n = 1;
-        if (b < 0x80) {
-            c = b;
-        } else if ((b >> 5) == 6 && i + 1 < utf8.size()) {
-            c = ((b & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
-            n = 2;
-        } else if ((b >> 4) == 14 && i + 2 < utf8.size()) {
-            c = ((b & 0x0F) << 12) | ((utf8[i + 1] & 0x3F) << 6) | (utf8[i + 2] & 0x3F);
-            n = 3;
-        } else if ((b >> 3) == 30 && i + 3 < utf8.size()) {
-            c = ((b & 0x07) << 18) | ((utf8[i + 1] & 0x3F) << 12) | ((utf8[i + 2] & 0x3F) << 6) | (utf8[i + 3] & 0x3F);
-            n = 4;
-        }
-        for (size_t k = 1; k < n; ++k)
-            if ((utf8[i + k] & 0xC0) != 0x80) {
-                c = 0xFFFD;
-                n = k;
-                break;
-            }
-        if (c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
-            c = 0xFFFD;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += char16_t(0xD800 + (c >> 10));
-            out += char16_t(0xDC00 + (c & 0x3FF));
-        } else {
-            out += char16_t(c);
-        }
-        i += n;
-    }
-    return out;
-}
+std::u16string ToU16(const std::string& utf8) { return NSTextPackage::UTF8ToUTF16Replacing(utf8, u'\uFFFD'); }
 
-std::string ToUtf8(const std::u16string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;
-        }
-        AppendUtf8(out, c);
-    }
-    return out;
-}
+std::string ToUtf8(const std::u16string& text) { return NSTextPackage::UTF16ToUTF8Replacing(text, 0xFFFD); }
 
 std::u16string FromBuffer(const char16_t* text, size_t capacity)
 {

@@ -1,6 +1,6 @@
 #include "platform/winaudio/AsioHost.h"
 
-#include "platform/winaudio/UTF8Text.h"
+#include "base/UTF8.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -94,7 +94,7 @@ std::vector<TASIODriverEntry> ParseASIODriverList(const char* text, size_t size)
             className.find('\0') != std::string::npos) {
             continue;
         }
-        entries.push_back(TASIODriverEntry{DecodeUTF8Name(name), className});
+        entries.push_back(TASIODriverEntry{NSTextPackage::UTF8ToUTF16Replacing(name, u'?'), className});
     }
     return entries;
 }

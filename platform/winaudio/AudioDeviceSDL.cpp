@@ -1,7 +1,7 @@
 // SDL2 audio: a real card through PipeWire, PulseAudio or ALSA, or SDL's dummy and disk
 // drivers (SDL_AUDIODRIVER) in CI. With no usable audio driver the list is empty.
 #include "platform/winaudio/AudioDevice.h"
-#include "platform/winaudio/UTF8Text.h"
+#include "base/UTF8.h"
 
 #include <SDL.h>
 
@@ -132,7 +132,7 @@ private:
         for (int i = 0; i < count; ++i) {
             const char* name = SDL_GetAudioDeviceName(i, 0);
             if (name != nullptr && *name != 0) {
-                out.push_back(TAudioDeviceInfo{DecodeUTF8Name(name), 2, SDLVersionWord()});
+                out.push_back(TAudioDeviceInfo{NSTextPackage::UTF8ToUTF16Replacing(name, u'?'), 2, SDLVersionWord()});
                 fNames.emplace_back(name);
             }
         }

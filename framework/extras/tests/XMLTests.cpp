@@ -267,6 +267,7 @@ TEST(XMLReader, ReadsTextsAsTheWriterMeansThem)
         {"<!-- c --><?pi x?><a>t<!-- inner --></a>", u"t"},
         {"<!DOCTYPE a [<!ENTITY e \"x\">]><a>&#x20AC;</a>", u"\u20ac"},
         {"<a>\xff</a>", u"?"},
+        {"<a>caf\xe9 au lait</a>", u"caf? au lait"}, // a broken sequence swallows nothing after it
         {"<a>&#x10FFFF;</a>", u"\U0010FFFF"},
     };
     for (const Case& c : cases)

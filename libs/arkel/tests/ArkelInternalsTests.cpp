@@ -260,7 +260,7 @@ TEST(ArkelExchange, RenamingSwapsAndPutsNamesBackOnFailure)
     };
     auto path = [&](const char* name) {
         std::u16string text;
-        EXPECT_TRUE(UTF8ToUTF16((folder / name).string(), text));
+        EXPECT_TRUE(TryUTF8ToUTF16((folder / name).string(), text));
         return text;
     };
     write(folder / "a.wav", "A");

@@ -4,6 +4,8 @@
 
 #include "libs/arkel/Arkel.h"
 
+#include "base/UTF8.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -26,32 +28,7 @@ struct CDeleter
 template <class T>
 using Owned = std::unique_ptr<T, CDeleter>;
 
-inline std::u16string U16(const std::string& utf8)
-{
-    std::u16string out;
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char c = utf8[i];
-        uint32_t cp = c;
-        size_t n = 1;
-        if (c >= 0xF0)
-            cp = c & 0x07, n = 4;
-        else if (c >= 0xE0)
-            cp = c & 0x0F, n = 3;
-        else if (c >= 0xC0)
-            cp = c & 0x1F, n = 2;
-        for (size_t k = 1; k < n; ++k)
-            cp = (cp << 6) | (utf8[i + k] & 0x3F);
-        i += n;
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out += char16_t(0xD800 + (cp >> 10));
-            out += char16_t(0xDC00 + (cp & 0x3FF));
-        } else {
-            out += char16_t(cp);
-        }
-    }
-    return out;
-}
+inline std::u16string U16(const std::string& utf8) { return NSTextPackage::UTF8ToUTF16Replacing(utf8, u'?'); }
 
 inline std::string Bytes(const std::filesystem::path& path)
 {

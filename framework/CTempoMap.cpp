@@ -68,8 +68,9 @@ CTempoMap::CTempoMap(const TTempoTable& table, uint32_t sampleRate) : fSampleRat
 {
     // Stored tables come from files: every tempo must be positive and the
     // positions sorted, or the conversions below would divide by zero or
-    // take the logarithm of a negative number.
-    if (table.empty() || sampleRate == 0)
+    // take the logarithm of a negative number. The table starts at position 0,
+    // where the time is 0: a later start would make time run backwards.
+    if (table.empty() || sampleRate == 0 || table.front().position != 0)
         ThrowFormatViolation();
     for (size_t i = 0; i < table.size(); ++i) {
         if (table[i].tempo <= 0 || table[i].position < 0)
@@ -188,12 +189,16 @@ double CTempoMap::SegmentOffset(size_t segment, double time) const
     return double(a.position) + RampOffset(a.position, a.tempo, b.position, b.tempo, time - a.time, fSampleRate);
 }
 
-double CTempoMap::GetTimeAtPosition(double position) const
+double CTempoMap::GetTimeInSegment(size_t segment, double position) const
 {
-    const size_t segment = FindSegmentForPosition(position);
     if (segment == 0)
         return ConstantTime(GetPoint(1).tempo, position, fSampleRate);
     return SegmentTime(segment, position - double(GetPoint(segment).position));
+}
+
+double CTempoMap::GetTimeAtPosition(double position) const
+{
+    return GetTimeInSegment(FindSegmentForPosition(position), position);
 }
 
 int64_t CTempoMap::GetSampleAtPosition(double position) const
@@ -373,7 +378,7 @@ double CTempoMapTimeCursor::GetTimeAtPosition(double position)
             fEnd = fMap->GetPoint(fSegment + 1).position;
         }
     }
-    return fMap->GetTimeAtPosition(position);
+    return fMap->GetTimeInSegment(fSegment, position);
 }
 
 } // namespace NSTempoMap

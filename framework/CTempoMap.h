@@ -33,8 +33,8 @@ class CTempoMap
 public:
     // Constant tempo; a tempo of 0 or less or a rate of 0 is refused (XFormatViolation).
     CTempoMap(int32_t tempo, uint32_t sampleRate);
-    // From a table sorted by position with tempos above 0; anything else,
-    // an empty table or a negative position is refused (XFormatViolation).
+    // From a table that starts at position 0, sorted by position, with tempos
+    // above 0; anything else, an empty table among it, is refused (XFormatViolation).
     CTempoMap(const TTempoTable& table, uint32_t sampleRate);
     CTempoMap(const CTempoMap& other);
     CTempoMap(const CTempoMap& other, uint32_t sampleRate);
@@ -66,6 +66,8 @@ public:
 
     size_t FindSegmentForPosition(double position) const;
     size_t FindSegmentForTime(double time) const;
+    // The time at a position in a segment found before (FindSegmentForPosition).
+    double GetTimeInSegment(size_t segment, double position) const;
 
 private:
     double SegmentTime(size_t segment, double offset) const;

@@ -113,7 +113,12 @@ TEST(TempoMap, TempoRounding)
 TEST(TempoMap, RefusesBadTables)
 {
     const TTempoTable bad[] = {
-        {}, {{0, 0}}, {{0, 120000}, {15360, -5}}, {{0, 120000}, {15360, 100000}, {100, 100000}}, {{-100, 120000}},
+        {},
+        {{0, 0}},
+        {{0, 120000}, {15360, -5}},
+        {{0, 120000}, {15360, 100000}, {100, 100000}},
+        {{-100, 120000}},
+        {{15360, 120000}, {30720, 60000}}, // not from 0: time would run backwards at 30720
     };
     for (const TTempoTable& table : bad)
         EXPECT_THROW(CTempoMap(table, 44100), NSCorvel::XFormatViolation);
@@ -140,10 +145,24 @@ TEST(TempoMap, RateCopyAndComparison)
     copy = constant;
     EXPECT_TRUE(copy.IsInline());
     EXPECT_DOUBLE_EQ(copy.GetTimeAtPosition(15360), 22050.0);
+}
 
-    CTempoMapTimeCursor cursor(map);
-    for (double position : {10.0, 20.0, 70000.0, -5.0, 30.0})
-        EXPECT_DOUBLE_EQ(cursor.GetTimeAtPosition(position), map.GetTimeAtPosition(position));
+TEST(TempoMap, TimeCursorReusesItsSegmentOnlyInsideIt)
+{
+    // Ramps, a jump and a flat tail: runs forwards, backwards, across every point and just
+    // before each, as a cursor that kept a stale segment would get wrong.
+    const CTempoMap map({{0, 120000}, {15360, 180000}, {30720, 180000}, {30720, 90000}, {61440, 100000}}, 44100);
+    const CTempoMap constant(100000, 48000);
+    for (const CTempoMap* m : {&map, &constant}) {
+        CTempoMapTimeCursor cursor(*m);
+        std::vector<double> positions = {10.0,    20.0,    15359.5, 15360.0, 15361.0,      30719.9, 30720.0,
+                                         40000.0, 61439.0, 61440.0, 70000.0, 2147483647.0, 5.0,     -5.0,
+                                         -3e9,    0.0,     30720.0, 15360.0, 0.5};
+        for (size_t i = 0; i < m->GetPointCount(); ++i)
+            positions.push_back(m->GetPoint(i).position);
+        for (double position : positions)
+            EXPECT_DOUBLE_EQ(cursor.GetTimeAtPosition(position), m->GetTimeAtPosition(position)) << position;
+    }
 }
 
 TEST(TempoMap, CompareTempoCurves)

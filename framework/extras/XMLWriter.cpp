@@ -1,6 +1,7 @@
 #include "framework/extras/XMLWriter.h"
 
 #include "framework/extras/ExtrasErrors.h"
+#include "framework/extras/XMLReader.h"
 
 #include "base/TextConversion.h"
 
@@ -78,8 +79,11 @@ void AppendEscaped(std::string& out, const std::string& utf8)
     }
 }
 
-void AppendElements(std::string& out, const TXMLElementList& elements, const std::string& indent)
+// depth: the nesting level of these siblings; the reader takes no more than kMaxXMLNesting levels.
+void AppendElements(std::string& out, const TXMLElementList& elements, const std::string& indent, uint32_t depth)
 {
+    if (!elements.empty() && depth >= kMaxXMLNesting)
+        NSExtrasErrors::ThrowInvalidArgument();
     for (const auto& element : elements) {
         CheckWritableName(element->GetName());
         out += indent;
@@ -121,7 +125,7 @@ void AppendElements(std::string& out, const TXMLElementList& elements, const std
         }
         if (!children.empty()) {
             out += kLineEnd;
-            AppendElements(out, children, indent + kIndentStep);
+            AppendElements(out, children, indent + kIndentStep, depth + 1);
         } else if (!text.empty()) {
             out += kLineEnd;
         }
@@ -169,14 +173,14 @@ std::string EncodeXMLText(const std::u16string& text)
 std::string WriteXMLElements(const TXMLElementList& elements, const std::string& indent)
 {
     std::string out;
-    AppendElements(out, elements, indent);
+    AppendElements(out, elements, indent, 0);
     return out;
 }
 
 std::string WriteXMLDocument(const TXMLElementList& elements)
 {
     std::string out = kDeclaration;
-    AppendElements(out, elements, std::string());
+    AppendElements(out, elements, std::string(), 0);
     return out;
 }
 

@@ -240,6 +240,20 @@ TEST(XMLWriter, RefusesWhatXMLCannotCarry)
                                        {badChild}};
     for (const TXMLElementList& list : refused)
         EXPECT_THROW(WriteXMLDocument(list), std::invalid_argument);
+    // The writer writes as deep as the reader reads, and no deeper.
+    for (const uint32_t levels : {kMaxXMLNesting, kMaxXMLNesting + 1}) {
+        auto root = Element(u"n");
+        auto leaf = root;
+        for (uint32_t level = 1; level < levels; ++level) {
+            auto child = Element(u"n");
+            leaf->AddChildren({child});
+            leaf = child;
+        }
+        if (levels <= kMaxXMLNesting)
+            EXPECT_EQ(ParseXMLDocument(WriteXMLDocument({root})).size(), 1u);
+        else
+            EXPECT_THROW(WriteXMLDocument({root}), std::invalid_argument);
+    }
     // An unpaired surrogate is the UTF-8 encoder's failure.
     EXPECT_THROW(WriteXMLDocument({Element(u"a", std::u16string(1, char16_t(0xD800)))}), NSCorvel::XFormatViolation);
 }

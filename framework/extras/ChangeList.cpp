@@ -72,14 +72,23 @@ void CChangeListImplementation::Do(std::unique_ptr<CABCCommand> owned)
                 NSExtrasErrors::ThrowBadAlloc();
             Record(command);
         }
-    } catch (...) {
-        try {
-            command->Undo();
-        } catch (...) {
-            fTarget->ResetAfterFailure();
-            NSExtrasErrors::ThrowCommandDomainError();
-        }
+    } catch (const std::domain_error&) {
+        TakeBack(*command);
+        fTarget->ResetAfterFailure();
         throw;
+    } catch (...) {
+        TakeBack(*command);
+        throw;
+    }
+}
+
+void CChangeListImplementation::TakeBack(CABCCommand& command)
+{
+    try {
+        command.Undo();
+    } catch (...) {
+        fTarget->ResetAfterFailure();
+        NSExtrasErrors::ThrowCommandDomainError();
     }
 }
 

@@ -41,6 +41,8 @@ public:
 
 private:
     void Record(const std::shared_ptr<CABCCommand>& command);
+    // Undoes a command that is done but could not be recorded; a failure there leaves the target reset.
+    void TakeBack(CABCCommand& command);
     bool FreeHistory();
 
     std::u16string fName;

@@ -92,17 +92,20 @@ public:
 };
 
 // Its CanMerge throws: whatever is recorded after it fails to be recorded.
+enum class EPoison { kBadAlloc, kRuntime, kDomain };
 class CPoisonedMerge : public CAppend
 {
 public:
-    CPoisonedMerge(CModel& model, int value, bool badAlloc) : CAppend(model, value), fBadAlloc(badAlloc) {}
+    CPoisonedMerge(CModel& model, int value, EPoison poison) : CAppend(model, value), fPoison(poison) {}
     bool CanMerge(const CABCCommand&) const override
     {
-        if (fBadAlloc)
+        if (fPoison == EPoison::kBadAlloc)
             throw std::bad_alloc();
+        if (fPoison == EPoison::kDomain)
+            throw std::domain_error("inconsistent");
         throw std::runtime_error("cannot tell");
     }
-    bool fBadAlloc;
+    EPoison fPoison;
 };
 
 class CTarget : public CCommandTarget
@@ -461,24 +464,29 @@ TEST(CommandTarget, DomainErrorDropsTheHistory)
 
 TEST(ChangeList, ACommandWhoseRecordingFailsIsTakenBackNotDoneTwice)
 {
-    for (const bool badAlloc : {true, false}) {
+    for (const EPoison poison : {EPoison::kBadAlloc, EPoison::kRuntime, EPoison::kDomain}) {
         for (const bool withHistory : {false, true}) {
+            SCOPED_TRACE(int(poison) * 2 + withHistory);
             CModel model;
             CTarget target;
             if (withHistory)
                 Commit(target, u"Old", Append(model, 7));
+            target.MarkClean();
             model.fLog.clear();
             TChangeListHolder list;
             OpenChangeList(list, target, u"Edit");
-            list->Do(std::make_unique<CPoisonedMerge>(model, 1, badAlloc));
-            if (badAlloc)
+            list->Do(std::make_unique<CPoisonedMerge>(model, 1, poison));
+            if (poison == EPoison::kBadAlloc)
                 EXPECT_THROW(list->Do(Append(model, 2)), std::bad_alloc);
+            else if (poison == EPoison::kDomain)
+                EXPECT_THROW(list->Do(Append(model, 2)), std::domain_error);
             else
                 EXPECT_THROW(list->Do(Append(model, 2)), std::runtime_error);
             EXPECT_EQ(model.fLog, (std::vector<std::string>{"do 1", "do 2", "undo 2"}));
             EXPECT_EQ(list->GetGroup()->GetCommandCount(), 1u);
-            // Only out of memory frees the history.
-            EXPECT_EQ(target.GetHistoryLength(), withHistory && !badAlloc ? 1u : 0u);
+            // Out of memory frees the history; a domain error resets the target and leaves it changed.
+            EXPECT_EQ(target.GetHistoryLength(), withHistory && poison == EPoison::kRuntime ? 1u : 0u);
+            EXPECT_EQ(target.IsDirty(), poison == EPoison::kDomain);
         }
     }
 }

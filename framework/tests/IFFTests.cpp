@@ -249,6 +249,67 @@ TEST(IFF, GoldenTreeReadsBackWithLevelStack)
     EXPECT_EQ(reader.GetCurrentChunk().GetId(), kLst1);
 }
 
+// A CAT of two FORMs, as the preferences file is stored: bytes laid out by hand, then read
+// back as a CAT (and as no FORM or LIST of the same type).
+TEST(IFF, CatContainerWritesAndReadsBack)
+{
+    const uint32_t kPref = MakeFourCharCode("PREF"), kItm1 = MakeFourCharCode("Itm1"), kItm2 = MakeFourCharCode("Itm2"),
+                   kName = MakeFourCharCode("name"), kValu = MakeFourCharCode("valu");
+    const TBytes expected = {
+        'C', 'A', 'T', ' ', 0, 0, 0, 50, 'P', 'R', 'E', 'F', // 4 + 24 + 22 bytes
+        'F', 'O', 'R', 'M', 0, 0, 0, 16, 'I', 't', 'm', '1', //
+        'n', 'a', 'm', 'e', 0, 0, 0, 3,  'a', 'b', 'c', 0,   // odd content, pad byte
+        'F', 'O', 'R', 'M', 0, 0, 0, 14, 'I', 't', 'm', '2', //
+        'v', 'a', 'l', 'u', 0, 0, 0, 2,  1,   2,             //
+    };
+    COwnedMemoryMedia media;
+    {
+        CIFFFileWriter writer(media, kIFFByteOrder_BigEndian);
+        writer.OpenCat(kPref);
+        writer.OpenForm(kItm1);
+        writer.OpenChunk(kName);
+        writer.GetMedia()->Write(3, "abc");
+        writer.CloseLevel();
+        writer.CloseLevel();
+        writer.OpenForm(kItm2);
+        writer.OpenChunk(kValu);
+        const uint8_t value[] = {1, 2};
+        writer.GetMedia()->Write(2, value);
+        writer.CloseLevel();
+        writer.CloseLevel();
+        writer.CloseLevel();
+    }
+    ASSERT_EQ(Bytes(media), expected);
+
+    CIFFReader2 root(media, kIFFByteOrder_BigEndian);
+    CIFFChunkInfo found;
+    EXPECT_FALSE(root.FindForm(kPref, found));
+    EXPECT_FALSE(root.FindList(kPref, found));
+    ASSERT_TRUE(root.FindCat(kPref, found));
+    EXPECT_EQ(found.GetKind(), CIFFChunkInfo::kKind_Cat);
+    EXPECT_EQ(found.GetContentSize(), 46);
+
+    CIFFFileReader reader(media, kIFFByteOrder_BigEndian);
+    EXPECT_THROW(reader.RequireForm(kPref), NSCorvel::XFormatViolation);
+    reader.RequireCat(kPref);
+    EXPECT_EQ(reader.CountChunks(), 2u);
+    reader.RequireForm(kItm2);
+    uint8_t two[2] = {};
+    reader.ReadRequiredChunk(kValu, two);
+    EXPECT_EQ(two[1], 2);
+    reader.LeaveChunk();
+    reader.RequireForm(kItm1);
+    char three[3] = {};
+    reader.ReadRequiredChunk(kName, three);
+    EXPECT_EQ(std::string(three, 3), "abc");
+
+    COwnedMemoryMedia output;
+    DumpIFFTree(media, output, 0);
+    const TBytes listing = Bytes(output);
+    EXPECT_EQ(std::string(listing.begin(), listing.end()).substr(0, 48),
+              "Dumping contents of 'CAT ' chunk (PREF), size 46");
+}
+
 TEST(IFF, FirstGenerationRoundTrip)
 {
     for (bool littleEndian : {false, true}) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 using namespace NSTrasko;
@@ -100,10 +101,13 @@ TEST(BitVector, RefusesMalformedRecords)
 
 TEST(SequenceNumber, ConsecutiveFromOne)
 {
+    // The first number of a process is 1: asked in a fresh process, as earlier tests (or an
+    // earlier repetition of this one) have drawn numbers in this one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(CSequenceNumber().GetValue() == 1 ? 0 : 1), ::testing::ExitedWithCode(0), "");
     const CSequenceNumber first;
     const CSequenceNumber second;
-    EXPECT_EQ(first.GetValue(), 1u);
-    EXPECT_EQ(second.GetValue(), 2u);
+    EXPECT_EQ(second.GetValue(), first.GetValue() + 1);
 }
 
 class CIndentCounter : public NSCorvel::IDebugger

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0; // alias files larger than this are refused before they are read
     try {
         const std::u16string path = NSArkelInternals::ParseAliasData(data, size);
-        if (path.empty() || path.size() > NSArkelInternals::kMaxPathLength || path[0] != u'/')
+        if (!NSArkelInternals::IsValidPath(path))
             std::abort();
     } catch (const std::exception&) {}
     return 0;

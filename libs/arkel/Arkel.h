@@ -63,8 +63,9 @@ enum EChildKind : int32_t { kChildKindDirectory = 34, kChildKindFile = 35 };
 
 // Name buffers hold this many UTF-16 units, the terminating zero included.
 constexpr size_t kNameBufferUnits = 1024;
-// Path buffers of the path getters hold this many UTF-16 units, the terminating zero included.
-constexpr size_t kPathBufferUnits = 260;
+// Path buffers of the path getters hold this many UTF-16 units, the terminating zero included:
+// every path the system accepts (4095 bytes of UTF-8 at most) fits.
+constexpr size_t kPathBufferUnits = 4096;
 // URL buffers hold this many bytes, the terminating zero included.
 constexpr size_t kURLBufferBytes = 4096;
 

@@ -61,10 +61,10 @@ bool IsName(const char16_t* name)
 
 std::u16string Text(const char16_t* text) { return std::u16string(text, BoundedLength(text, kNameBufferUnits)); }
 
-// Native paths given at the boundary: anything longer than 260 units cannot be a path here.
+// Native paths given at the boundary: anything that does not fit a path buffer cannot be a path here.
 bool IsPathArgument(const char16_t* path)
 {
-    return path && path[0] != 0 && BoundedLength(path, kMaxPathLength + 2) <= kMaxPathLength + 1;
+    return path && path[0] != 0 && BoundedLength(path, kPathBufferUnits) < kPathBufferUnits;
 }
 
 class CVolumeSpecGlue final : public IVolumeSpec
@@ -913,7 +913,7 @@ public:
         });
     }
 
-    // The path getters neither enter a call scope nor fail: they copy at most 259 units and a zero.
+    // The path getters neither enter a call scope nor fail: every path fits a path buffer.
     void GetWinPathOfVolume(const IVolumeSpec* volume, char16_t* path) override
     {
         if (path)

@@ -439,7 +439,9 @@ bool IsValidComponent(const std::u16string& name)
 
 bool IsValidPath(const std::u16string& path)
 {
-    if (path.empty() || path.size() > kMaxPathLength || path[0] != u'/')
+    std::string disk;
+    if (path.empty() || path.size() > kMaxPathBytes || path[0] != u'/' || !TryUTF16ToUTF8(path, disk) ||
+        disk.size() > kMaxPathBytes)
         return false;
     size_t start = 1;
     while (start < path.size()) {
@@ -938,7 +940,7 @@ std::u16string LoadPath(NSArkel::IByteReader* reader, int64_t* position)
             const uint8_t byte = ReadByte(reader, position);
             if (byte == 0)
                 return path;
-            if (path.size() >= kMaxPathLength)
+            if (path.size() >= kMaxPathBytes)
                 Throw<XFormatViolation>("LoadPath invalid size for path");
             path += char16_t(int16_t(int8_t(byte))); // sign extension, as the form was written
         }
@@ -946,7 +948,7 @@ std::u16string LoadPath(NSArkel::IByteReader* reader, int64_t* position)
     if (magic != kStoredPathMagicANSI && magic != kStoredPathMagicUTF8)
         Throw<XFormatViolation>("LoadPath bad file magic");
     const uint32_t count = ReadUInt32BE(reader, position);
-    const uint32_t limit = magic == kStoredPathMagicANSI ? uint32_t(kMaxPathLength) : kMaxStoredPathBytes;
+    const uint32_t limit = magic == kStoredPathMagicANSI ? kMaxStoredANSIPathBytes : kMaxStoredPathBytes;
     if (count > limit)
         Throw<XFormatViolation>("LoadPath invalid size for path");
     std::string bytes(count, '\0');
@@ -963,7 +965,7 @@ std::u16string LoadPath(NSArkel::IByteReader* reader, int64_t* position)
     std::u16string path;
     if (!TryUTF8ToUTF16(bytes, path))
         Throw<XFormatViolation>("LoadPath text is no UTF-8");
-    if (path.size() > kMaxPathLength)
+    if (bytes.size() > kMaxPathBytes)
         Throw<XFormatViolation>("LoadPath invalid size for path");
     return path;
 }

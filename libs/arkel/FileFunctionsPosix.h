@@ -13,11 +13,14 @@
 
 namespace NSArkelInternals {
 
-// A path fits a 260-unit buffer with its terminating zero.
-constexpr size_t kMaxPathLength = 259;
+// Every path the system itself accepts: its UTF-8 form fits PATH_MAX with the terminating
+// zero. In UTF-16 such a path has at most as many units as bytes.
+constexpr size_t kMaxPathBytes = 4095;
 constexpr size_t kMaxComponentBytes = 255;
-// Stored path bodies: the largest UTF-8 form of a path of kMaxPathLength units, with a mark.
-constexpr uint32_t kMaxStoredPathBytes = 3 * kMaxPathLength + 3;
+// Stored path bodies: the UTF-8 form of the longest path, with a mark. The ANSI form was
+// written with at most 259 bytes.
+constexpr uint32_t kMaxStoredPathBytes = kMaxPathBytes + 3;
+constexpr uint32_t kMaxStoredANSIPathBytes = 259;
 constexpr uint32_t kStoredPathMagicBytes = 0xF11E54EC;
 constexpr uint32_t kStoredPathMagicANSI = 0xF11E54ED;
 constexpr uint32_t kStoredPathMagicUTF8 = 0xF11E54EE;

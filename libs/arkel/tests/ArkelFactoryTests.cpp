@@ -1,6 +1,8 @@
 // The factory, the library object's lifetime and the codes it answers for bad arguments.
 #include "libs/arkel/tests/ArkelTestSupport.h"
 
+#include <filesystem>
+#include <iterator>
 #include <unistd.h>
 
 namespace NSArkelTest {
@@ -49,17 +51,47 @@ TEST(ArkelFactory, SecondLibraryObjectOutlivesTheFirst)
     EXPECT_EQ(equal, 1);
 }
 
-TEST(ArkelFactory, SpecsCanBeDeletedAfterTheLibraryObject)
+size_t OpenDescriptors()
 {
+    return size_t(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+// Objects outlive the library object that made them: deleting them later still releases what
+// they hold, and a new library object works as the first did.
+TEST(ArkelFactory, ObjectsDeletedAfterTheLibraryObjectReleaseWhatTheyHold)
+{
+    const size_t before = OpenDescriptors();
     int result = 0;
     Owned<IArkel> arkel(Arkel_Create("IArkel", &result));
     Owned<IDirSpec> temp(arkel->GetTempDirectory(&result));
     ASSERT_EQ(result, kArkelSuccess);
     Owned<IDirSpec> clone(temp->Clone(&result));
     ASSERT_EQ(result, kArkelSuccess);
+    const std::u16string name = u"outlives-" + U16(std::to_string(::getpid()));
+    Owned<IOpenReadWriteFile> file(arkel->OpenReadWriteFile(temp.get(), name.c_str(), 0, 0, &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    Owned<IDirScanner> scanner(arkel->CreateDirScanner(temp.get(), &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    EXPECT_GE(OpenDescriptors(), before + 2);
+    char16_t path[kPathBufferUnits];
+    arkel->GetWinExtensions()->GetWinPathOfDir(temp.get(), path);
     arkel.reset();
     temp.reset();
     clone.reset();
+    file.reset();
+    scanner.reset();
+    EXPECT_EQ(OpenDescriptors(), before);
+
+    Owned<IArkel> again(Arkel_Create("IArkel", &result));
+    Owned<IDirSpec> tempAgain(again->GetTempDirectory(&result));
+    ASSERT_EQ(result, kArkelSuccess);
+    char16_t pathAgain[kPathBufferUnits];
+    again->GetWinExtensions()->GetWinPathOfDir(tempAgain.get(), pathAgain);
+    EXPECT_EQ(std::u16string(pathAgain), std::u16string(path));
+    Owned<IFileSpec> made(again->GetChildFile(tempAgain.get(), name.c_str(), &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    EXPECT_EQ(again->DeleteFile(made.get()), kArkelSuccess);
 }
 
 class ArkelArguments : public ArkelFixture
@@ -90,7 +122,7 @@ TEST_F(ArkelArguments, RefusesBadArgumentsWithTheirCodes)
     EXPECT_EQ(fArkel->DoesChildFileExist(fDir.get(), u"", &exists), kArkelBadArgument);
     EXPECT_EQ(exists, 0);
 
-    std::u16string longPath = u"/" + std::u16string(260, u'x');
+    std::u16string longPath = u"/" + std::u16string(kPathBufferUnits, u'x');
     EXPECT_EQ(Win()->CreateDirSpec(longPath.c_str(), &result), nullptr);
     EXPECT_EQ(result, kArkelBadArgument);
 

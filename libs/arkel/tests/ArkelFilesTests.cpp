@@ -141,8 +141,9 @@ TEST_F(ArkelFiles, SafeReplacementTouchesTheTargetOnlyAtCommit)
         EXPECT_EQ(file->GetByteWriter()->Write(0, 3, "new"), kArkelSuccess);
         EXPECT_EQ(Bytes(fFolder / "song.aif"), "old contents");
         EXPECT_EQ(Leftovers().size(), 1u); // the data goes to a file beside the target
-        char back[3];
+        char back[3] = {};
         EXPECT_EQ(file->GetByteReader()->Read(0, 3, back), kArkelSuccess);
+        EXPECT_EQ(std::string(back, 3), "new"); // reads see the data being written
     }
     EXPECT_EQ(Bytes(fFolder / "song.aif"), "old contents");
     EXPECT_TRUE(Leftovers().empty());
@@ -323,11 +324,51 @@ TEST_F(ArkelFiles, FreeSpaceMatchesStatvfs)
     EXPECT_EQ(result, kArkelSuccess);
     EXPECT_EQ(PathOf(root.get()), u"/");
     Owned<IVolumeSpec> back(fArkel->GetVolumeOfRootDirectory(root.get(), &result));
-    EXPECT_EQ(result, kArkelSuccess);
+    ASSERT_EQ(result, kArkelSuccess);
+    EXPECT_EQ(back->IsEqual(volume.get(), &equal), kArkelSuccess);
+    EXPECT_EQ(equal, 1);
     Owned<IVolumeSpec> none(fArkel->GetVolumeOfRootDirectory(fDir.get(), &result));
     EXPECT_EQ(result, kArkelBadArgument);
     Owned<IVolumeSpec> notMounted(Win()->CreateVolumeSpec(U16(fFolder.string()).c_str(), &result));
     EXPECT_EQ(result, kArkelNotFound);
+}
+
+// Existing paths open up to the system's limit of 4095 bytes, far past 259 UTF-16 units.
+TEST_F(ArkelFiles, LongExistingPathsOpenUpToTheSystemLimit)
+{
+    const fs::path folder = fFolder / std::string(200, 'd');
+    fs::create_directories(folder);
+    WriteBytes(folder / "take one.wav", "long");
+    Owned<IDirSpec> dir = MakeDir(folder);
+    ASSERT_TRUE(dir);
+    int exists = 0;
+    EXPECT_EQ(fArkel->DoesChildFileExist(dir.get(), u"take one.wav", &exists), kArkelSuccess);
+    EXPECT_EQ(exists, 1);
+    EXPECT_EQ(Scan(dir.get()).count(u"take one.wav"), 1u);
+    int result = 0;
+    Owned<IFileSpec> file(fArkel->GetChildFile(dir.get(), u"take one.wav", &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    EXPECT_EQ(PathOf(file.get()), U16((folder / "take one.wav").string()));
+    ASSERT_EQ(SafeWrite(u"take one.wav", "ignored", false), kArkelSuccess);
+
+    // Components of 250 bytes down to a file whose path has exactly 4095 bytes.
+    fs::path deep = fFolder;
+    while (deep.string().size() + 1 + 250 + 1 + 10 < 4095)
+        deep /= std::string(250, 'n');
+    fs::create_directories(deep);
+    const fs::path longest = deep / std::string(4095 - deep.string().size() - 1, 'f');
+    ASSERT_EQ(longest.string().size(), 4095u);
+    WriteBytes(longest, "deepest");
+    Owned<IFileSpec> deepFile = MakeFile(longest);
+    ASSERT_TRUE(deepFile);
+    EXPECT_EQ(PathOf(deepFile.get()), U16(longest.string()));
+    Owned<IOpenReadFile> open(fArkel->OpenReadFile(deepFile.get(), &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    char bytes[7];
+    EXPECT_EQ(open->GetByteReader()->Read(0, 7, bytes), kArkelSuccess);
+    EXPECT_EQ(std::string(bytes, 7), "deepest");
+    // One byte more is no path on this system.
+    MakeFile(longest.string() + "x", kArkelBadArgument);
 }
 
 TEST_F(ArkelFiles, NonASCIINamesRoundTrip)
@@ -619,7 +660,7 @@ TEST_F(ArkelFiles, VolumeSpecStoresAndLoads)
     int equal = 0;
     EXPECT_EQ(loaded->IsEqual(volume.get(), &equal), kArkelSuccess);
     EXPECT_EQ(equal, 1);
-    buffer.fBytes = std::string("\xF1\x1E\x54\xEE\0\0\x03\x10", 8) + std::string(784, '/');
+    buffer.fBytes = std::string("\xF1\x1E\x54\xEE\0\0\x10\x03", 8) + std::string(4099, '/'); // above the limit
     position = 0;
     Owned<IVolumeSpec> bad(fArkel->LoadVolumeSpec(&buffer, &position, &result));
     EXPECT_EQ(result, kArkelFormatViolation);

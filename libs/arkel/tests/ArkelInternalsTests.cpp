@@ -125,8 +125,9 @@ TEST(ArkelResultCodes, ExceptionsAndCodesConvertBothWays)
     }
     EXPECT_GE(tunnelled, kArkelTunnelBase);
     EXPECT_THROW(ThrowIfFailure(tunnelled), NSCorvel::XDelete);
+    // A code neither in the table nor tunnelled is a plain failure, not one of the table's kinds.
     for (int undefined : {5008, 99999})
-        EXPECT_ANY_THROW(ThrowIfFailure(undefined));
+        EXPECT_THROW(ThrowIfFailure(undefined), NSCorvel::NSCorvelDetails::XStdException);
 }
 
 class CBytes : public IByteReader
@@ -180,12 +181,12 @@ TEST(ArkelStoredPath, ReadsAllThreeFormsWithinBounds)
     EXPECT_EQ(LoadPath(&reader, &position).size(), 259u);
 
     const std::string refused[] = {
-        std::string("\xF1\x1E\x54\xEE\0\0\x03\x0C", 8) + std::string(800, 'a'), // count above the limit
-        Stored(kStoredPathMagicUTF8, "\xFF\xFE/"),                              // another byte-order mark
-        Stored(kStoredPathMagicUTF8, "/\xC0\xAF"),                              // overlong form
-        Stored(0xF11E54EF, "/x"),                                               // unknown form
-        Stored(kStoredPathMagicANSI, std::string(260, 'a')),                    // too long for this form
-        Stored(kStoredPathMagicBytes, std::string(300, 'a'), false),            // no end within a path
+        std::string("\xF1\x1E\x54\xEE\0\0\x10\x03", 8) + std::string(4100, 'a'), // count above the limit
+        Stored(kStoredPathMagicUTF8, "\xFF\xFE/"),                               // another byte-order mark
+        Stored(kStoredPathMagicUTF8, "/\xC0\xAF"),                               // overlong form
+        Stored(0xF11E54EF, "/x"),                                                // unknown form
+        Stored(kStoredPathMagicANSI, std::string(260, 'a')),                     // too long for this form
+        Stored(kStoredPathMagicBytes, std::string(4100, 'a'), false),            // no end within a path
     };
     for (const std::string& bytes : refused) {
         CBytes bad(bytes);
@@ -228,6 +229,19 @@ TEST(ArkelPaths, ExistingPathsFollowPosixRules)
     EXPECT_FALSE(IsValidPath(u"/" + std::u16string(256, u'n')));
     EXPECT_FALSE(IsValidPath(u"/" + std::u16string(300, u'n')));
     EXPECT_TRUE(IsValidPath(u"/" + std::u16string(255, u'n')));
+    // The whole path: up to 4095 bytes of UTF-8, however few UTF-16 units that is.
+    std::u16string deep;
+    while (deep.size() + 256 <= 4095)
+        deep += u"/" + std::u16string(255, u'n');
+    EXPECT_TRUE(IsValidPath(deep + u"/" + std::u16string(4095 - deep.size() - 1, u'f')));
+    EXPECT_FALSE(IsValidPath(deep + u"/" + std::u16string(4096 - deep.size() - 1, u'f')));
+    const std::u16string wide = u"/" + std::u16string(86, u'\x65E5'); // 258 bytes: one component too long
+    EXPECT_FALSE(IsValidPath(wide));
+    std::u16string wideDeep;
+    for (int i = 0; i < 16; ++i)
+        wideDeep += u"/" + std::u16string(84, u'\x65E5'); // 16 x 253 bytes, 1360 units
+    EXPECT_TRUE(IsValidPath(wideDeep));
+    EXPECT_FALSE(IsValidPath(wideDeep + u"/" + std::u16string(20, u'\x65E5')));
     EXPECT_EQ(GetDirParentDirectory(u"/a/b/"), u"/a/");
     EXPECT_EQ(GetDirParentDirectory(u"/a/"), u"/");
     EXPECT_FALSE(HasDirParentDirectory(u"/"));

@@ -430,7 +430,18 @@ std::u16string CArkelImpl::MakeValidVolumeName(const std::u16string& text) const
 
 std::u16string CArkelImpl::MakeValidFileName(const std::u16string& text) const
 {
-    std::u16string name = WinMakeValidName(text, 0, 260);
+    // Names are UTF-8 on disk: half a surrogate pair cannot be stored, so it goes like an
+    // illegal character.
+    std::u16string units = text;
+    for (size_t i = 0; i < units.size(); ++i) {
+        const bool high = units[i] >= 0xD800 && units[i] <= 0xDBFF;
+        const bool low = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
+        if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+            ++i;
+        else if (high || low)
+            units[i] = u'_';
+    }
+    std::u16string name = WinMakeValidName(units, 0, 260);
     // The file system also limits a name to 255 UTF-8 bytes: shorten the base, keep the extension.
     std::string disk;
     while (TryUTF16ToUTF8(name, disk) && disk.size() > kMaxComponentBytes)

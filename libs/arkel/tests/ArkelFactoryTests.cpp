@@ -147,12 +147,25 @@ TEST_F(ArkelArguments, NamesAreSplitTypedAndMadeValid)
                           {u"...", u""},
                           {u"LPT1", u"LPT1_"},
                           {u"song.wav", u"song.wav"},
-                          {u"a/b\\c", u"a_b_c"}};
+                          {u"a/b\\c", u"a_b_c"},
+                          {u"a\xD800"
+                           u"b.wav",
+                           u"a_b.wav"}, // half a surrogate pair cannot be stored
+                          {u"\xDE00"
+                           u"x\xD83D",
+                           u"_x_"},
+                          {u"\xD83D\xDE00.wav", u"\xD83D\xDE00.wav"}};
     for (const Case& c : cases) {
         std::vector<char16_t> buffer(c.text.begin(), c.text.end());
         buffer.resize(kNameBufferUnits, 0);
         EXPECT_EQ(fArkel->MakeValidFileName(buffer.data()), kArkelSuccess);
         EXPECT_EQ(std::u16string(buffer.data()), c.valid);
+        // What it makes, the library takes.
+        int result = 0;
+        if (!c.valid.empty()) {
+            Owned<IOpenReadWriteFile> made(fArkel->OpenReadWriteFile(fDir.get(), buffer.data(), 0, 0, &result));
+            EXPECT_EQ(result, kArkelSuccess);
+        }
     }
     // Names also fit the file system's 255 bytes of UTF-8.
     std::u16string wide = std::u16string(300, u'\x65E5') + u".wav";

@@ -206,8 +206,10 @@ void CFrameWriterImpl::Close()
     // A loop beyond the frames written so far: more frames may still come.
     if (!fOpenMedia || !IsValidFormat(fFormat, true))
         throw XIllegalCallSequence();
-    fWriter.EndChunk();
+    // Closed before the size is patched: after a failed patch the position is no longer where
+    // frames go, and a retried WriteFrames must not write over the chunk headers.
     fOpenMedia = nullptr;
+    fWriter.EndChunk();
 
     uint8_t comm[18];
     WriteBE16(comm, uint16_t(fFormat.fChannels));

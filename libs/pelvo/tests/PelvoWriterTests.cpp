@@ -320,6 +320,20 @@ TEST_F(PelvoWriter, UnfinishedAndFailedFinishStates)
         EXPECT_EQ(writer->Finish(), kPelvoIllegalCallSequence);
         EXPECT_EQ(writer->WriteFrames(1, frames), kPelvoIllegalCallSequence);
     }
+    {
+        // The sink fails while the SSND size is patched, then works again: the writer is
+        // closed, and a retried WriteFrames leaves the headers alone.
+        CMemoryWriter sink;
+        auto writer = Create(sink, MakeFormat(2, 16));
+        ASSERT_EQ(writer->WriteFrames(3, frames), kPelvoNoError);
+        const Bytes before = sink.fBytes;
+        sink.FailFrom(16, kPelvoDiskFull);
+        EXPECT_EQ(writer->Finish(), kPelvoDiskFull);
+        sink.FailFrom(INT64_MAX, kPelvoDiskFull);
+        EXPECT_EQ(writer->WriteFrames(3, frames), kPelvoIllegalCallSequence);
+        EXPECT_EQ(writer->Finish(), kPelvoIllegalCallSequence);
+        EXPECT_EQ(sink.fBytes, before);
+    }
 }
 
 TEST_F(PelvoWriter, LoopsAndInstrumentReadBack)

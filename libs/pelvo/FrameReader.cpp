@@ -76,7 +76,7 @@ void ReadInstrumentAndLoop(CIFFReader& reader, TLoopInfo& loop, TInstrumentInfo&
             const TMarker* begin = FindMarker(markers, beginId);
             const TMarker* end = FindMarker(markers, endId);
             if (begin && end)
-                loop = {14, 0, int32_t(begin->fPosition), int32_t(end->fPosition)};
+                loop = {kLoopModeMarkers, 0, int32_t(begin->fPosition), int32_t(end->fPosition)};
         }
     } else if (!ReadWholeChunk(reader, kMARKCode, markData)) {
         if (beginId >= 1 && endId >= 1)
@@ -91,11 +91,11 @@ void ReadInstrumentAndLoop(CIFFReader& reader, TLoopInfo& loop, TInstrumentInfo&
         if (begin && !end && endId > 0)
             throw XBadFormat();
         if (begin && end)
-            loop = {15, uint32_t(playMode - 1), int32_t(begin->fPosition), int32_t(end->fPosition)};
+            loop = {kLoopModeLooping, uint32_t(playMode - 1), int32_t(begin->fPosition), int32_t(end->fPosition)};
     }
 
     if (loop.fStart < 0) {
-        loop.fMode = 13;
+        loop.fMode = kLoopModeNone;
         loop.fStart = 0;
     }
     if (loop.fStart >= loop.fEnd)
@@ -212,7 +212,7 @@ TAIFFHeader ReadAIFFHeader(CMedia& media)
     loop.fStart = int32_t(std::clamp<int64_t>(loop.fStart, 0, frames));
     loop.fEnd = int32_t(std::clamp<int64_t>(loop.fEnd, 0, frames));
     if (loop.fStart >= loop.fEnd) {
-        loop.fMode = 13;
+        loop.fMode = kLoopModeNone;
         loop.fStart = loop.fEnd = 0;
     }
     header.fLoop = loop;
@@ -232,9 +232,9 @@ CFrameReaderImpl* OpenFrameReader(IByteReader* source, int64_t size, CFormat& fo
     f.fFormatCode = header.fFormatCode == kSowtFormatCode ? kFormat16BitLittleEndian : header.fFormatCode;
     f.fSampleRate = header.fRate;
     f.fFrameCount = header.fFrames;
-    f.fLoopKind = header.fLoop.fMode == 14   ? kLoopKindMarkers
-                  : header.fLoop.fMode == 15 ? kLoopKindLooping
-                                             : kLoopKindNone;
+    f.fLoopKind = header.fLoop.fMode == kLoopModeMarkers   ? kLoopKindMarkers
+                  : header.fLoop.fMode == kLoopModeLooping ? kLoopKindLooping
+                                                           : kLoopKindNone;
     f.fLoopDirection = header.fLoop.fDirection == 1 ? kLoopForwardBackward : kLoopForward;
     f.fLoopStart = uint32_t(header.fLoop.fStart);
     f.fLoopEnd = uint32_t(header.fLoop.fEnd);
@@ -245,12 +245,11 @@ CFrameReaderImpl* OpenFrameReader(IByteReader* source, int64_t size, CFormat& fo
         f.fLowNote = header.fInstrument.fLowNote;
         f.fHighNote = header.fInstrument.fHighNote;
     } else {
-        // Filler values that say "no instrument data" to anyone who looks.
         f.fHasInstrument = 0;
-        f.fBaseNote = 253;
-        f.fDetune = 123;
-        f.fLowNote = 253;
-        f.fHighNote = 253;
+        f.fBaseNote = kNoInstrumentNote;
+        f.fDetune = kNoInstrumentDetune;
+        f.fLowNote = kNoInstrumentNote;
+        f.fHighNote = kNoInstrumentNote;
     }
 
     // The first APPL chunk, whatever its signature, when it lies within the source and holds

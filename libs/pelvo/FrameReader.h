@@ -15,9 +15,16 @@ namespace NSPelvoInternal {
 // Internal header format code for 16-bit little-endian ("sowt") data.
 constexpr uint32_t kSowtFormatCode = 2220;
 
+// The loop modes of a header as the reader finds them.
+enum ELoopMode : uint32_t {
+    kLoopModeNone = 13,
+    kLoopModeMarkers = 14, // loop points only
+    kLoopModeLooping = 15,
+};
+
 struct TLoopInfo
 {
-    uint32_t fMode = 13;     // 13 no loop, 14 loop points only, 15 looping
+    uint32_t fMode = kLoopModeNone;
     uint32_t fDirection = 0; // 0 forward, 1 forward and backward
     int32_t fStart = 0;
     int32_t fEnd = 0;

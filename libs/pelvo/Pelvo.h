@@ -46,6 +46,13 @@ enum : uint32_t {
     kLoopForwardBackward = 100,
 };
 
+// A file read without instrument data: has instrument 0, and the note and detune fields hold
+// these fillers.
+enum : uint32_t {
+    kNoInstrumentNote = 253,
+    kNoInstrumentDetune = 123,
+};
+
 // Samples cross the boundary as interleaved floats on the 24-bit scale: full scale is 8388608.
 struct CFormat
 {

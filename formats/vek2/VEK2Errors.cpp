@@ -16,6 +16,11 @@ void ThrowVersionTooNew(const char* message)
     NSCorvel::ThrowWithObjectType(NSCorvel::XVersionTooNew(message), "vek_file");
 }
 
+void ThrowUnsupportedFormat(const char* message)
+{
+    NSCorvel::ThrowWithObjectType(NSCorvel::XUnsupportedFormat(message), "vek_file");
+}
+
 void ThrowAbort(const char* message) { NSCorvel::ThrowWithObjectType(NSCorvel::XAbort(message), "vek_file"); }
 
 } // namespace NSVEK2Errors

@@ -6,6 +6,7 @@ namespace NSVEK2Errors {
 
 [[noreturn]] void ThrowFormatViolation(const char* message);
 [[noreturn]] void ThrowVersionTooNew(const char* message);
+[[noreturn]] void ThrowUnsupportedFormat(const char* message);
 [[noreturn]] void ThrowAbort(const char* message);
 
 } // namespace NSVEK2Errors

@@ -14,6 +14,7 @@
 #include "formats/vek2/CVEK2TransientShaperDeviceChunk.h"
 #include "formats/vek2/VEK2ChunkIDs.h"
 
+#include "FormatTestSupport.h"
 #include "TestMaterial.h"
 #include "VEK2TestWriter.h"
 
@@ -32,43 +33,6 @@
 
 namespace {
 
-// What reading some bytes gave: "ok", or the exception's class and message, and whether its
-// body names the loop file.
-struct TOutcome
-{
-    std::string kind;
-    std::string message;
-    bool vekFile{false};
-    bool operator==(const TOutcome&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const TOutcome& outcome)
-{
-    return out << outcome.kind << " \"" << outcome.message << "\"" << (outcome.vekFile ? " vek_file" : "");
-}
-
-TOutcome Outcome(const std::function<void()>& action)
-{
-    auto failed = [](const char* kind, const std::exception& error) {
-        const bool vekFile = NSCorvel::IsTargetObjectType(NSCorvel::GetBodyOfException(&error), "vek_file");
-        return TOutcome{kind, error.what(), vekFile};
-    };
-    try {
-        action();
-        return {"ok", "", false};
-    } catch (const NSCorvel::XVersionTooNew& error) {
-        return failed("XVersionTooNew", error);
-    } catch (const NSCorvel::XFormatViolation& error) {
-        return failed("XFormatViolation", error);
-    } catch (const NSCorvel::XAbort& error) {
-        return failed("XAbort", error);
-    } catch (const NSCorvel::XRead& error) {
-        return failed("XRead", error);
-    } catch (const std::exception& error) {
-        return failed("other", error);
-    }
-}
-
 template <class TChunk>
 std::function<void()> Reading(const std::vector<uint8_t>& content)
 {
@@ -76,26 +40,6 @@ std::function<void()> Reading(const std::vector<uint8_t>& content)
         NSTrasko::CMemoryMedia media(int64_t(content.size()), content.data());
         TChunk chunk(media);
     };
-}
-
-const TOutcome kOK{"ok", "", false};
-
-TOutcome Bad(const char* message) { return {"XFormatViolation", message, true}; }
-
-TOutcome TooNew(const char* message) { return {"XVersionTooNew", message, true}; }
-
-std::vector<uint8_t> Hex(const char* text)
-{
-    std::vector<uint8_t> bytes;
-    for (const char* p = text; *p;) {
-        if (*p == ' ') {
-            ++p;
-            continue;
-        }
-        bytes.push_back(uint8_t(std::stoi(std::string(p, 2), nullptr, 16)));
-        p += 2;
-    }
-    return bytes;
 }
 
 TEST(VEK2Chunks, ExamplesReadAsDescribed)

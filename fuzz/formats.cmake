@@ -2,3 +2,5 @@
 # VEK2 chunk readers over arbitrary files and chunk bodies.
 tavorin_add_fuzz(formats_koba_decoder SOURCES FormatsKobaDecoderFuzz.cpp LIBS tavorin_formats)
 tavorin_add_fuzz(formats_vek2_chunks SOURCES FormatsVek2ChunksFuzz.cpp LIBS tavorin_formats)
+# The loop-file reader of every kind and the loop object over arbitrary files.
+tavorin_add_fuzz(formats_loop_file SOURCES FormatsLoopFileFuzz.cpp LIBS tavorin_formats)

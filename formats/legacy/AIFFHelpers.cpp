@@ -211,8 +211,7 @@ void ReadAIFFLoopAndKey(NSTrasko::CIFFReader& reader, TWaveLoopBlock& loop, TWav
                 loop.fLoopStart = int32_t(markers[first].fPosition);
                 loop.fLoopEnd = int32_t(markers[last].fPosition);
             }
-        } catch (const NSCorvel::XFormatViolation&) {
-        }
+        } catch (const NSCorvel::XFormatViolation&) {}
     } else {
         bool present = false;
         const bool fits = ReadMarkers(reader, markers, present);
@@ -235,7 +234,7 @@ void ReadAIFFLoopAndKey(NSTrasko::CIFFReader& reader, TWaveLoopBlock& loop, TWav
         }
         loop.fLoopKind = TWaveLoopBlock::kLoopKind_Looping;
         loop.fLoopMode = sustain.fPlayMode == TAIFFLoop::kPlayMode_Forward ? TWaveLoopBlock::kLoopMode_Forward
-                                                                            : TWaveLoopBlock::kLoopMode_ForwardBackward;
+                                                                           : TWaveLoopBlock::kLoopMode_ForwardBackward;
         loop.fLoopStart = int32_t(markers[first].fPosition);
         loop.fLoopEnd = int32_t(markers[last].fPosition);
     }

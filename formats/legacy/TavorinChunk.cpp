@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int16_t kStretchFactors[TTavorinChunk::kStretchCount] = {1000, 1050, 1100, 1150, 1200, 1250, 1300,
-                                                                  1400, 1500, 1600, 1700, 1800, 1900, 2000};
+                                                                   1400, 1500, 1600, 1700, 1800, 1900, 2000};
 
 uint16_t Load16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
 

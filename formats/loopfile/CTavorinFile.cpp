@@ -199,8 +199,7 @@ uint32_t TVRActiveSliceCount(const CTVRRecord& tvr, int64_t loopStart, int64_t l
     uint32_t count = (silence && selectedAtStart) ? 0 : 1;
     for (uint32_t i = 0; i < record.fSliceCount; ++i) {
         const TTavorinChunkSlice& slice = tvr.slices[i];
-        if (active(slice) && slice.fPosition > loopStart && slice.fPosition < loopEnd &&
-            !(silence && slice.fSelected))
+        if (active(slice) && slice.fPosition > loopStart && slice.fPosition < loopEnd && !(silence && slice.fSelected))
             ++count;
     }
     return count;
@@ -264,8 +263,8 @@ struct CVEKRecord
 
 // Big-endian signed PCM frames from the media at its position into a sample on the 24-bit
 // integer scale, at most 2048 samples at a time.
-void ReadPCMFrames(NSTrasko::CMedia& media, uint32_t format, uint32_t channels, CABCWaveSample& sample,
-                   int32_t first, int32_t frames)
+void ReadPCMFrames(NSTrasko::CMedia& media, uint32_t format, uint32_t channels, CABCWaveSample& sample, int32_t first,
+                   int32_t frames)
 {
     uint32_t bytesPerSample = 0;
     switch (format) {
@@ -356,7 +355,8 @@ uint32_t CTavorinFile::DetectKind(NSTrasko::CMedia& media)
         media.ReadAt(0, 24, head);
         if (NSTrasko::LoadUInt32BE(head) == NSTrasko::MakeFourCharCode("CAT ") &&
             NSTrasko::LoadUInt32BE(head + 8) == kVEK2CatIFFType &&
-            NSTrasko::LoadUInt32BE(head + 12) == kVEK2HeadChunkID && NSTrasko::LoadUInt32BE(head + 20) == kVEK2HeadMagic)
+            NSTrasko::LoadUInt32BE(head + 12) == kVEK2HeadChunkID &&
+            NSTrasko::LoadUInt32BE(head + 20) == kVEK2HeadMagic)
             kind = kKind_VEK2;
     }
     if (kind == kKind_None && size >= 12) {
@@ -626,8 +626,8 @@ std::unique_ptr<CABCWaveSample> CTavorinFile::ReadVEK2Audio(CVEK2DecompressCallb
     file.Reader().RequireChunk(kVEK2SampleDataChunkID);
     NSTrasko::CMedia& data = *file.Reader().GetChunkMedia();
     CVEK2SampleDataChunk::CheckFrameCount(info.GetChannels(), info.GetFrameCount(), data.GetSize());
-    std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(
-        info.GetSampleRate(), int32_t(info.GetFrameCount()), info.GetChannels() == 2, info.GetBitDepth()));
+    std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(info.GetSampleRate(), int32_t(info.GetFrameCount()),
+                                                                  info.GetChannels() == 2, info.GetBitDepth()));
     sample->SetLoop(2, info.GetLoopStart(), info.GetLoopEnd());
     CVEK2SampleDataChunk decoded(data, *sample, callback);
     return sample;

@@ -31,8 +31,8 @@ std::u16string WithPairedSurrogates(const std::u16string& text)
 
 void CopyText(const std::u16string& text, char* slot)
 {
-    const std::string utf8 =
-        NSTextPackage::CutUTF8(NSTextPackage::UnicodeToUTF8(WithPairedSurrogates(text), false), CVEKObject::kCreatorTextSize - 1);
+    const std::string utf8 = NSTextPackage::CutUTF8(NSTextPackage::UnicodeToUTF8(WithPairedSurrogates(text), false),
+                                                    CVEKObject::kCreatorTextSize - 1);
     std::memcpy(slot, utf8.data(), utf8.size());
     slot[utf8.size()] = '\0';
 }

@@ -131,8 +131,7 @@ TEST(AIFFHelpers, LoopAndKeyCases)
 
 TEST(AIFFHelpers, SoundDataAndApplicationChunk)
 {
-    const auto file =
-        Aiff({Chunk("APPL", ApplContent("abcd", {})), Chunk("SSND", SsndContent({7, 8, 9}, 16))}, 3);
+    const auto file = Aiff({Chunk("APPL", ApplContent("abcd", {})), Chunk("SSND", SsndContent({7, 8, 9}, 16))}, 3);
     NSTrasko::CMemoryMedia media(int64_t(file.size()), file.data());
     NSTrasko::CIFFReader reader(media, kAIFFFormID);
     const CWaveSampleInfo info = ReadAIFFSampleInfo(media);
@@ -163,8 +162,8 @@ TEST(AIFFHelpers, SoundDataAndApplicationChunk)
     const auto ssnd = CBytes().Id("SSND").U32(0xFFFFFFF0).U32(0).U32(0).U16(1).Get();
     EXPECT_EQ(Outcome(seek(Form("AIFF", {Chunk("COMM", CommContent(1, 0x7FFFFFFF, 16, 44100)), ssnd}))).kind,
               "XFormatViolation");
-    const auto hugeAppl = Form("AIFF", {Chunk("COMM", CommContent(1, 1, 16, 44100)),
-                                        CBytes().Id("APPL").U32(0x7FFFFFFF).Id("Tavo").Get()});
+    const auto hugeAppl = Form(
+        "AIFF", {Chunk("COMM", CommContent(1, 1, 16, 44100)), CBytes().Id("APPL").U32(0x7FFFFFFF).Id("Tavo").Get()});
     EXPECT_EQ(Outcome([&] {
                   NSTrasko::CMemoryMedia m(int64_t(hugeAppl.size()), hugeAppl.data());
                   NSTrasko::CIFFReader r(m, kAIFFFormID);
@@ -253,7 +252,8 @@ TEST(AIFFHelpers, WrittenChunksReadBackAndPassAnOutsideReader)
     EXPECT_EQ(info.fRootKey, 64);
 
     const std::string path = ::testing::TempDir() + "tavorin_written_helpers.aiff";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     const std::string report = NSTestSupport::RunCommand("sndfile-info '" + path + "' 2>&1");
     EXPECT_EQ(NSTestSupport::NumberAfter(report, "Sample Rate :"), 32000.0) << report;
     EXPECT_EQ(NSTestSupport::NumberAfter(report, "Frames      :"), 100.0) << report;
@@ -265,7 +265,8 @@ TEST(AIFFHelpers, ReadsWhatAnOutsideWriterMade)
 {
     const std::string path = ::testing::TempDir() + "tavorin_outside.aiff";
     NSTestSupport::RunCommand("sox -n -r 22050 -b 16 -c 2 '" + path + "' synth 0.05 sine 440 sine 660 2>&1");
-    const std::string raw = NSTestSupport::RunCommand("sox '" + path + "' -t raw -e signed -b 16 -B - | od -An -tx1 -N8");
+    const std::string raw =
+        NSTestSupport::RunCommand("sox '" + path + "' -t raw -e signed -b 16 -B - | od -An -tx1 -N8");
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(path.c_str());

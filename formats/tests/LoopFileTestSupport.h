@@ -45,8 +45,7 @@ struct TVEK2Parts
         chunks.push_back(Chunk("TAVO", tavorin));
         if (extra)
             chunks.push_back(Chunk("TVRX", *extra));
-        chunks.push_back(
-            Cat("DEVL", {Chunk("TRSH", envelope), Chunk("EQ  ", equalizer), Chunk("COMP", shaper)}));
+        chunks.push_back(Cat("DEVL", {Chunk("TRSH", envelope), Chunk("EQ  ", equalizer), Chunk("COMP", shaper)}));
         std::vector<std::vector<uint8_t>> sliceChunks;
         for (const auto& slice : slices)
             sliceChunks.push_back(Chunk("SLCE", slice));

@@ -131,8 +131,8 @@ TEST(VEK2LoopFile, ReadsSlicesSettingsAudioAndCreator)
     parts.general.silenceSelected = 1;
     parts.general.exportFlag = 0;
     parts.envelope = CBytes().U8(1).U16(600).U16(30).U16(55);
-    parts.equalizer = CBytes().U8(1).U16(40).U16(200).U16(uint32_t(-3000)).U16(700).U16(4000).U16(2500).U16(900).U16(
-        15000);
+    parts.equalizer =
+        CBytes().U8(1).U16(40).U16(200).U16(uint32_t(-3000)).U16(700).U16(4000).U16(2500).U16(900).U16(15000);
     parts.shaper = CBytes().U8(1).U16(100).U16(20).U16(300).U16(700);
     parts.extra = CBytes().Version(1, 0).U32(2).U8(0).U8(1).U8(1).U32(640).U32(480).U8(1);
     parts.creator = CBytes().Text("Maker").Text("(c)").Text("www").Text("a@b").Text("note");
@@ -216,8 +216,8 @@ TEST(VEK2LoopFile, ReadsSlicesSettingsAudioAndCreator)
 TEST(VEK2LoopFile, FileSettingsWithoutExtraChunkAndRulerUnits)
 {
     const auto sample = MakeMaterial(EMaterial::kSilence, 10, false, 16);
-    for (const auto& [stored, unit] : std::vector<std::pair<uint32_t, uint32_t>>{
-             {0, 0}, {1, 12}, {10, 10}, {11, 11}, {12, 12}}) {
+    for (const auto& [stored, unit] :
+         std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {1, 12}, {10, 10}, {11, 11}, {12, 12}}) {
         TVEK2Parts parts(*sample);
         parts.tavorin = TavorinInfoContent(stored, 0);
         parts.envelope = CBytes().U8(0).U16(0).U16(1023).U16(0);
@@ -406,8 +406,14 @@ TEST(TVRLoopFile, ActiveSliceCount)
          1,
          1,
          0,
-         {{0, false, 0, 30000}, {0, false, 1000, 30000}, {0, false, 2000, 30000}, {2, false, 3000, 10},
-          {1, false, 4000, 30000}, {0, false, 5000, 16218}, {0, false, 5500, 16219}, {0, false, 6000, 30000}},
+         {{0, false, 0, 30000},
+          {0, false, 1000, 30000},
+          {0, false, 2000, 30000},
+          {2, false, 3000, 10},
+          {1, false, 4000, 30000},
+          {0, false, 5000, 16218},
+          {0, false, 5500, 16219},
+          {0, false, 6000, 30000}},
          4},
         {"selected slices are silence",
          1,
@@ -527,7 +533,8 @@ TEST(TVRLoopFile, AudioComesInPiecesAndFailuresCarryTheFileType)
                       Chunk("MARK", MarkContent({{1, 100, "Loop Start"}, {2, 2400, "Loop End"}})),
                       Chunk("INST", InstContent(1, 1, 2)), Chunk("APPL", ApplContent("Tavo", TavoContent(TvrRecord()))),
                       Chunk("SSND", SsndContent(Ramp(2500)))});
-    EXPECT_EQ(Outcome([&] { COpenLoop(shortSound).file.ReadAudio(nullptr); }), (TOutcome{"XFormatViolation", "", false}));
+    EXPECT_EQ(Outcome([&] { COpenLoop(shortSound).file.ReadAudio(nullptr); }),
+              (TOutcome{"XFormatViolation", "", false}));
     auto cut = MakeTVRFile(Ramp(2500), 100, 2400, TvrRecord());
     cut.resize(cut.size() - 100);
     EXPECT_EQ(Outcome([&] { COpenLoop open(cut); }), Unsupported("invalid file type"));
@@ -614,9 +621,7 @@ TEST(VEKLoopFile, ChecksTheRecordAndItsSampleData)
         return MakeVEKFile(Ramp(4000), record);
     };
     auto open = [](const std::vector<uint8_t>& bytes) { return [bytes] { COpenLoop loop(bytes); }; };
-    auto read = [](const std::vector<uint8_t>& bytes) {
-        return [bytes] { COpenLoop(bytes).file.ReadAudio(nullptr); };
-    };
+    auto read = [](const std::vector<uint8_t>& bytes) { return [bytes] { COpenLoop(bytes).file.ReadAudio(nullptr); }; };
     EXPECT_EQ(Outcome(open(with([](TVekRecord& r) { r.major = 2; }))),
               Bad("incompatible version in app specific chunk"));
     EXPECT_EQ(Outcome(open(with([](TVekRecord& r) { r.slices.clear(); }))),

@@ -206,12 +206,12 @@ CMedia* NewSampleMemory(const TWaveFormatBlock& format)
 } // namespace
 
 CWaveSample::CWaveSample(const TWaveFormatBlock& format)
-    : CABCAudioAccessor(NewSampleMemory(format), format.fFrameCount, format.fChannels),
-      fSampleRate(format.fSampleRate), fFormat(format.fFormat), fAccessor(nullptr), fOwnedMedia(GetMedia())
+    : CABCAudioAccessor(NewSampleMemory(format), format.fFrameCount, format.fChannels), fSampleRate(format.fSampleRate),
+      fFormat(format.fFormat), fAccessor(nullptr), fOwnedMedia(GetMedia())
 {
     try {
-        fAccessor = new CNative16BitAccessor(fOwnedMedia, uint32_t(format.fChannels) * 2, format.fChannels,
-                                             format.fFrameCount);
+        fAccessor =
+            new CNative16BitAccessor(fOwnedMedia, uint32_t(format.fChannels) * 2, format.fChannels, format.fFrameCount);
     } catch (...) {
         delete fOwnedMedia;
         throw;

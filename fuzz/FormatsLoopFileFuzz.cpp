@@ -42,7 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sample.release();
         char creator[CVEKObject::kCreatorInfoSize];
         object.GetCreatorInfo(creator);
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return 0;
 }

@@ -1,38 +1,51 @@
 #include "document/LoopFileAccess.h"
 
-#include "base/Exceptions.h"
-#include "base/FailureCodes.h"
-#include "framework/CMedia.h"
+#include "document/CTavorinLengthyOperation.h"
+#include "formats/loopfile/CTavorinFile.h"
+
+#include "engine/CABCWaveSample.h"
 
 namespace NSTavorin {
 namespace {
 
-constexpr uint32_t kCATChunkID = NSTrasko::MakeFourCharCode("CAT ");
-constexpr uint32_t kVEK2Type = NSTrasko::MakeFourCharCode("VEK2");
-
-[[noreturn]] void ThrowNotSupportedYet()
+uint32_t RulerUnitsOf(uint32_t stored)
 {
-    NSCorvel::ThrowWithObjectType(NSCorvel::XUnsupportedFormat("loop files are not supported yet"), "vek_file");
+    switch (stored) {
+    case CTavorinFileSettings::kRulerUnit_Samples:
+        return kRulerSamples;
+    case CTavorinFileSettings::kRulerUnit_Beats:
+        return kRulerBeats;
+    default:
+        return kRulerTime;
+    }
 }
 
 } // namespace
 
 ELoopFileKind DetectLoopFileKind(NSTrasko::CMedia& media)
 {
-    if (media.GetSize() < 12)
-        return kNoLoopFile;
-    uint8_t head[12];
-    media.ReadAt(0, 12, head);
-    if (NSTrasko::LoadUInt32BE(head) == kCATChunkID && NSTrasko::LoadUInt32BE(head + 8) == kVEK2Type)
-        return kVK2LoopFile;
-    return kNoLoopFile;
+    return static_cast<ELoopFileKind>(CTavorinFile::DetectKind(media));
 }
 
-CABCWaveSample* ReadLoopFileAudio(NSTrasko::CMedia&, CTavorinLengthyOperation*) { ThrowNotSupportedYet(); }
-
-void ReadLoopFileIntoDocument(NSTrasko::CMedia&, CSliceSequence&, CTavorinSequencer&, TLoopFileDocumentSettings&)
+CABCWaveSample* ReadLoopFileAudio(NSTrasko::CMedia& media, CTavorinLengthyOperation* operation)
 {
-    ThrowNotSupportedYet();
+    return CTavorinFile(media).ReadAudio(operation).release();
+}
+
+void ReadLoopFileIntoDocument(NSTrasko::CMedia& media, CSliceSequence& slices, CTavorinSequencer& sequencer,
+                              TLoopFileDocumentSettings& settings)
+{
+    CTavorinFile file(media);
+    file.ReadSlices(slices);
+    file.ReadSettings(sequencer);
+    CTavorinFileSettings stored;
+    file.ReadFileSettings(stored);
+    settings.fExportSlicesSeparately = stored.fExportSlicesSeparately;
+    settings.fRulerUnits = RulerUnitsOf(stored.fRulerUnit);
+    settings.fEditTool = kArrowTool + stored.fEditTool;
+    settings.fWindowWidth = stored.fWindowWidth;
+    settings.fWindowHeight = stored.fWindowHeight;
+    settings.fWindowZoomed = stored.fZoomed;
 }
 
 } // namespace NSTavorin

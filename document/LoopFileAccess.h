@@ -1,7 +1,6 @@
 #pragma once
 // The document's side of the loop-file reader: recognising the program's own loop files, reading
 // their audio, and reading their slices, playback parameters and settings into a document.
-// Until the loop-file reader is in the program, loop files are refused as not supported yet.
 #include <cstdint>
 
 #include "document/DocumentRecords.h"

@@ -2,10 +2,14 @@
 
 #include "document/CExportSizeCache.h"
 #include "document/DocumentChanges.h"
+#include "document/LoopFileAccess.h"
 #include "document/commands/DocumentUndoableAK.h"
 #include "document/tests/DocumentTestSupport.h"
 #include "engine/CDSPTables.h"
 #include "engine/CExporter.h"
+#include "formats/tests/LoopFileTestSupport.h"
+#include "formats/tests/TestMaterial.h"
+#include "framework/CMemoryMedia.h"
 
 namespace {
 
@@ -444,6 +448,39 @@ TEST_F(ExportSizeCache, ARateChangeMovesTheTableReferenceAtTheNextRecomputation)
     ASSERT_NE(tables.GetTables(22050), nullptr);
     EXPECT_EQ(tables.GetTables(22050)->GetSampleRate(), 22050u);
     EXPECT_EQ(tables.GetTables(44100)->GetRefCount(), before - 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Document, ALoopFileOpensWithTheSlicesTempoBarsAndSettingsItStored)
+{
+    const auto original = MakeMaterial(EMaterial::kLoop, 44100, true, 16);
+    TVEK2Parts parts(*original);
+    parts.general.bars = 2;
+    parts.general.beats = 1;
+    parts.general.tempo = 97000;
+    parts.general.exportFlag = 0;
+    parts.tavorin = TavorinInfoContent(11, 2);
+    parts.extra = CBytes().Version(1, 0).U32(3).U8(1).U8(0).U8(0).U32(800).U32(600).U8(1);
+    parts.slices = {SliceContent(0, 1, 32767, 0), SliceContent(20000, 1, 32767, 4)};
+    const auto bytes = parts.File();
+    NSTrasko::CMemoryMedia media(int64_t(bytes.size()), bytes.data());
+    ASSERT_EQ(NSTavorin::DetectLoopFileKind(media), NSTavorin::kVK2LoopFile);
+    CTavorinDocument::TSampleHolder sample(NSTavorin::ReadLoopFileAudio(media, nullptr));
+    CTavorinDocument document(sample, u"Loop.vk2", media);
+    EXPECT_EQ(document.GetLoopLengthBars(), 2u);
+    EXPECT_EQ(document.GetLoopLengthBeats(), 1u);
+    EXPECT_EQ(document.GetPreviewTempo(), 97000u);
+    EXPECT_FALSE(document.IsExportAsOneSample());
+    EXPECT_EQ(document.GetRulerUnits(), NSTavorin::kRulerSamples);
+    EXPECT_EQ(document.GetEditTool(), NSTavorin::kPenTool);
+    EXPECT_EQ(document.GetWindowWidth(), 800u);
+    EXPECT_TRUE(document.IsWindowZoomed());
+    ASSERT_EQ(document.GetSliceSequence()->GetSliceCount(), 2);
+    EXPECT_TRUE((document.GetSliceSequence()->Begin() + 1)->IsSelected());
+    EXPECT_EQ((document.GetSliceSequence()->Begin() + 1)->GetPosition(), 20000);
 }
 
 } // namespace

@@ -37,15 +37,16 @@ CLjudraImpl::CLjudraImpl(const CCreateParams* params)
             }
         }
         fInitialized = true;
-        NSTrasko::RegisterMMEDrivers();
-        fMMERegistered = true;
-        // The ASIO and DirectSound families need a host window for their drivers.
+        // The ASIO and DirectSound families need a host window for their drivers. The order of
+        // registration is the order of the driver list: ASIO, DirectSound, MME.
         if (params != nullptr && params->fHostWindow != nullptr) {
             NSTrasko::RegisterASIODrivers(fHevo != nullptr);
             fASIORegistered = true;
             NSTrasko::RegisterDirectSoundDrivers();
             fDXRegistered = true;
         }
+        NSTrasko::RegisterMMEDrivers();
+        fMMERegistered = true;
     } catch (...) {
         TearDown();
         throw;
@@ -64,13 +65,13 @@ CLjudraImpl::~CLjudraImpl()
 void CLjudraImpl::TearDown() noexcept
 {
     try {
-        if (fDXRegistered) {
-            fDXRegistered = false;
-            NSTrasko::UnregisterDirectSoundDrivers();
-        }
         if (fASIORegistered) {
             fASIORegistered = false;
             NSTrasko::UnregisterASIODrivers();
+        }
+        if (fDXRegistered) {
+            fDXRegistered = false;
+            NSTrasko::UnregisterDirectSoundDrivers();
         }
         if (fMMERegistered) {
             fMMERegistered = false;
@@ -117,7 +118,12 @@ IClient* CLjudraImpl::Open(IRenderer* renderer, IButtonListener* buttons, const 
     IClient* result = nullptr;
     CLjudraCallScope scope;
     try {
-        if (renderer == nullptr || (settings != nullptr && !IsValidSettingsRecord(*settings))) {
+        if (renderer == nullptr) {
+            answer = kLjudraInvalidArgument;
+        } else if (fHevo != nullptr && GetLiveClientCount() > 0) {
+            // With hardware control one client lives at a time: its device has the buttons.
+            answer = kLjudraIllegalCallSequence;
+        } else if (settings != nullptr && !IsValidSettingsRecord(*settings)) {
             answer = kLjudraInvalidArgument;
         } else {
             auto driver = FindRegisteredDriver(spec, &answer);

@@ -1,6 +1,7 @@
 #include "platform/winaudio/AsioHost.h"
 
 #include "base/UTF8.h"
+#include "platform/winaudio/AudioDevice.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -119,13 +120,20 @@ std::vector<TASIODriverEntry> ReadASIODriverList()
 {
     const std::string path = GetASIODriverListPath();
     FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    std::vector<TASIODriverEntry> entries;
     if (file == nullptr) {
-        return {TASIODriverEntry{kBuiltinASIODriverName, kBuiltinASIODriverClass}};
+        entries.push_back(TASIODriverEntry{kBuiltinASIODriverName, kBuiltinASIODriverClass});
+    } else {
+        std::string text(kMaxASIOListBytes, '\0');
+        const size_t got = std::fread(text.data(), 1, text.size(), file);
+        std::fclose(file);
+        entries = ParseASIODriverList(text.data(), got);
     }
-    std::string text(kMaxASIOListBytes, '\0');
-    const size_t got = std::fread(text.data(), 1, text.size(), file);
-    std::fclose(file);
-    return ParseASIODriverList(text.data(), got);
+    // The built-in driver plays on the first output device: without one it is not listed.
+    if (GetAudioDevices()->ListOutputs().empty()) {
+        std::erase_if(entries, [](const TASIODriverEntry& entry) { return entry.fClass == kBuiltinASIODriverClass; });
+    }
+    return entries;
 }
 
 // Driver list

@@ -358,3 +358,40 @@ TEST_F(ClientTest, OddSettingsNeverBreakTheClient)
     const int before = renderer.fRenders.load();
     EXPECT_TRUE(WaitFor([&] { return renderer.fRenders.load() > before; }));
 }
+
+// With a host window the families are listed ASIO, DirectSound, MME after the null driver; a
+// machine without an audio device lists none of them, the built-in ASIO driver included.
+TEST(DriverFamilies, ListedInOrderAndOnlyWhereTheyCanPlay)
+{
+    static int window = 0;
+    struct Case
+    {
+        const char* fName;
+        std::shared_ptr<NSWinAudio::IAudioDevices> fDevices;
+        std::vector<std::u16string> fFamilies;
+    } cases[] = {
+        {"one device",
+         std::make_shared<NSWinAudio::CCaptureSink>(u"Card", false),
+         {u"Off", u"ASIO", u"DX", u"DX", u"MME"}},
+        {"no device", std::make_shared<CNoDevices>(), {u"Off"}},
+    };
+    for (const Case& c : cases) {
+        NSWinAudio::SetAudioDevices(c.fDevices);
+        CCreateParams params{&window, 0};
+        uint32_t code = 0;
+        std::unique_ptr<ILjudra> library(Ljudra_Create("ILjudra2", &params, &code));
+        ASSERT_EQ(code, kLjudraSuccess) << c.fName;
+        std::unique_ptr<IVector<const IDriverSpec*>> specs(library->GetDriverSpecs(&code));
+        ASSERT_EQ(code, kLjudraSuccess);
+        std::vector<std::u16string> families;
+        for (uint32_t i = 0; i < specs->GetCount(); ++i) {
+            CDriverSpecRecord record;
+            specs->GetData()[i]->GetRecord(&record);
+            families.emplace_back(record.fFamily);
+        }
+        EXPECT_EQ(families, c.fFamilies) << c.fName;
+        specs.reset();
+        library.reset();
+    }
+    NSWinAudio::SetAudioDevices(nullptr);
+}

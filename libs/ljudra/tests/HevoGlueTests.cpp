@@ -389,6 +389,23 @@ TEST_F(HevoClient, ClientSlotsActOnTheOpenDriversDevice)
     fake.Get<uint32_t (*)(uint64_t, uint32_t)>("FakeHevo_FireButton")(101, 2);
     EXPECT_EQ(listener.fButtons, (std::vector<uint32_t>{2}));
 
+    // With hardware control one client lives at a time; the first one keeps its buttons.
+    CNoticeRenderer other;
+    CRecordingListener otherListener;
+    uint32_t otherWorking = 7;
+    std::unique_ptr<IClient> second(library->OpenClient(&other, &otherListener, asio, &otherWorking, &code));
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(code, kLjudraIllegalCallSequence);
+    EXPECT_EQ(otherWorking, 7u);
+    CDriverSettings settings{};
+    ASSERT_EQ(client->GetSettings(&settings), kLjudraSuccess);
+    second.reset(library->OpenClientWithSettings(&other, &otherListener, asio, &settings, &otherWorking, &code));
+    EXPECT_EQ(second, nullptr);
+    EXPECT_EQ(code, kLjudraIllegalCallSequence);
+    fake.Get<uint32_t (*)(uint64_t, uint32_t)>("FakeHevo_FireButton")(101, 1);
+    EXPECT_EQ(listener.fButtons, (std::vector<uint32_t>{2, 1}));
+    EXPECT_TRUE(otherListener.fButtons.empty());
+
     // The device is unplugged: the next Idle notices and the client falls back to silence.
     EXPECT_EQ(client->Idle(), kLjudraSuccess);
     EXPECT_FALSE(renderer.fFailed);
@@ -397,4 +414,10 @@ TEST_F(HevoClient, ClientSlotsActOnTheOpenDriversDevice)
     EXPECT_EQ(client->Idle(), kLjudraSuccess);
     EXPECT_TRUE(renderer.fFailed);
     client.reset();
+
+    // Once the first client is gone another may open.
+    second.reset(library->OpenClient(&other, &otherListener, asio, &otherWorking, &code));
+    EXPECT_EQ(code, kLjudraSuccess);
+    EXPECT_NE(second, nullptr);
+    second.reset();
 }

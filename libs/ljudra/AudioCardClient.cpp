@@ -73,10 +73,8 @@ CSoundDriverSettings ConvertSettingsRecord(const CDriverSettings& record)
     settings.fMonitoringOn = record.fApplyDirectMonitoring != 0;
     settings.fInputPairs = maskOf(record.fInputEnables);
     settings.fOutputPairs = maskOf(record.fOutputEnables);
-    size_t inputBits = 0;
-    for (bool on : settings.fInputPairs) {
-        inputBits += on ? 1 : 0;
-    }
+    // Two records for every bit of the input mask, enabled or not.
+    const size_t inputBits = settings.fInputPairs.size();
     for (size_t k = 0; k < 2 * inputBits && k < 512; ++k) {
         const CChannelSetting& c = record.fChannelSettings[k];
         settings.fMonitors.emplace_back(c.fOn == 1 ? 1 : 0, c.fPan, c.fOutputPair, c.fGainDB);
@@ -453,7 +451,15 @@ uint32_t CAudioCardClient::ReleaseDriver()
 uint32_t CAudioCardClient::ReopenDriver(uint32_t* driverWorking)
 {
     return Guarded([&]() -> uint32_t {
-        fHandle->ReopenDriver(Glue());
+        try {
+            fHandle->ReopenDriver(Glue());
+        } catch (...) {
+            // A driver that fails to reopen leaves the handle failed, rendering silence; the
+            // caller learns of it through the out value. Anything else is an error.
+            if (!fHandle->IsFailed()) {
+                throw;
+            }
+        }
         NoteDriverState(driverWorking);
         WatchHardwareDevice();
         return kLjudraSuccess;

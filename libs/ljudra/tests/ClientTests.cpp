@@ -274,6 +274,29 @@ TEST_F(ClientTest, SwitchingToNothingOrToABrokenDriver)
     EXPECT_EQ(working, 1u);
 }
 
+TEST_F(ClientTest, AReopenThatFailsIsReportedThroughTheOutValueOnly)
+{
+    CTestRegisteredDriver* driver = AddDriver(u"fickle");
+    CHostRenderer renderer;
+    auto spec = SpecAt(1);
+    uint32_t working = 0;
+    auto client = Open(renderer, spec.get(), &working);
+    ASSERT_EQ(working, 1u);
+    EXPECT_EQ(client->Idle(), kLjudraSuccess);
+    ASSERT_EQ(client->ReleaseDriver(), kLjudraSuccess);
+    driver->fOpenThrows = true;
+    working = 7;
+    EXPECT_EQ(client->ReopenDriver(&working), kLjudraSuccess);
+    EXPECT_EQ(working, 0u);
+    EXPECT_EQ(client->Idle(), kLjudraSuccess);
+    EXPECT_EQ(client->Idle(), kLjudraSuccess);
+    EXPECT_EQ(renderer.fFailed, 0); // the caller was told through the out value
+    // The failed driver renders silence from the fallback, and a later switch brings it back.
+    driver->fOpenThrows = false;
+    EXPECT_EQ(client->SetDriverSpec(spec.get(), &working), kLjudraSuccess);
+    EXPECT_EQ(working, 1u);
+}
+
 TEST_F(ClientTest, OnlyOneOfTwoClientsHearsOfOneListChange)
 {
     CHostRenderer first, second;
@@ -299,12 +322,19 @@ TEST_F(ClientTest, SettingsRecordsConvertPairByPair)
     const NSTrasko::CSoundDriverSettings settings = ConvertSettingsRecord(record);
     EXPECT_EQ(settings.fInputPairs, (NSTrasko::CPairMask{false, false, false, true}));
     EXPECT_TRUE(settings.fOutputPairs.empty());
-    EXPECT_EQ(settings.fMonitors.size(), 2u);
+    // One monitoring record per channel of every pair the mask holds, enabled or not.
+    EXPECT_EQ(settings.fMonitors.size(), 8u);
 
     record.fInputEnables[0] = 1;
     record.fInputEnables[1] = 1;
     record.fInputEnables[2] = 1;
     EXPECT_EQ(ConvertSettingsRecord(record).fMonitors.size(), 8u);
+    record.fInputEnables[1] = 0;
+    record.fInputEnables[3] = 0;
+    EXPECT_EQ(ConvertSettingsRecord(record).fInputPairs, (NSTrasko::CPairMask{true, false, true}));
+    EXPECT_EQ(ConvertSettingsRecord(record).fMonitors.size(), 6u);
+    record.fInputEnables[1] = 1;
+    record.fInputEnables[3] = 1;
 
     CHostRenderer renderer;
     auto spec = SpecAt(0);

@@ -401,10 +401,7 @@ void COpenDirectSoundDriver::Start(uint32_t rate, uint32_t frames)
         fSampleRate = deviceRate;
         fBufferSize = frames;
         fMinimumBlock = std::max<uint32_t>(64, frames / 256);
-        {
-            std::lock_guard<std::mutex> guard(fStopLock);
-            fStopRequested = false;
-        }
+        fStop.Reset();
         fThread = std::make_unique<CThread>(static_cast<IThreadFunction*>(this), 'S', "DirectSound service");
     } catch (...) {
         Stop();
@@ -412,17 +409,15 @@ void COpenDirectSoundDriver::Start(uint32_t rate, uint32_t frames)
     }
 }
 
+// Polls every millisecond; takes no lock, so that the host's thread never holds it up.
 void COpenDirectSoundDriver::Run()
 {
     NSLjudra2::CLjudraCallScope scope;
-    std::unique_lock<std::mutex> lock(fStopLock);
-    while (!fStopRequested) {
-        lock.unlock();
+    while (!fStop.IsStopped()) {
         try {
             Service();
         } catch (...) {}
-        lock.lock();
-        fStopSignal.wait_for(lock, std::chrono::milliseconds(1), [this] { return fStopRequested; });
+        fStop.WaitFor(1);
     }
 }
 
@@ -528,11 +523,7 @@ void COpenDirectSoundDriver::ClearBuffer()
 void COpenDirectSoundDriver::Stop() noexcept
 {
     if (fThread) {
-        {
-            std::lock_guard<std::mutex> guard(fStopLock);
-            fStopRequested = true;
-        }
-        fStopSignal.notify_all();
+        fStop.Stop();
         fThread.reset(); // joins: a poll never blocks
     }
     if (fSecondary != nullptr) {

@@ -8,9 +8,7 @@
 #include "platform/winaudio/DirectSound.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 namespace NSTrasko {
 
@@ -97,9 +95,7 @@ private:
     std::atomic<uint32_t> fBufferSize{0};
     std::atomic<bool> fFormatChanged{false};
     std::unique_ptr<CThread> fThread;
-    std::mutex fStopLock;
-    std::condition_variable fStopSignal;
-    bool fStopRequested{false};
+    CStopSignal fStop;
     uint32_t fLastPlayFrame{0};
     std::atomic<uint32_t> fFramesWritten{0};
     std::atomic<uint32_t> fFramesPlayed{0};

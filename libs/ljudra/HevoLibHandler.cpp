@@ -17,7 +17,7 @@ void CHevoLibHandler::OnButton(uint64_t deviceHandle, uint32_t button)
     if (!fLock.try_lock_for(std::chrono::milliseconds(50))) {
         return;
     }
-    std::lock_guard<std::timed_mutex> guard(fLock, std::adopt_lock);
+    std::lock_guard<NSTrasko::CTimedLock> guard(fLock, std::adopt_lock);
     if (fListener != nullptr && deviceHandle == fDeviceHandle && (button == 1 || button == 2)) {
         fListener->OnHardwareButton(button);
     }
@@ -30,14 +30,14 @@ std::shared_ptr<NSTrasko::IHardwareDevice> CHevoLibHandler::OpenDevice(const std
 
 void CHevoLibHandler::SetButtonListener(IButtonListener* listener)
 {
-    std::lock_guard<std::timed_mutex> guard(fLock);
+    std::lock_guard<NSTrasko::CTimedLock> guard(fLock);
     fListener = listener;
 }
 
 void CHevoLibHandler::SetDevice(NSTrasko::IHardwareDevice* device)
 {
     auto* hevo = dynamic_cast<CHevoHardwareDevice*>(device);
-    std::lock_guard<std::timed_mutex> guard(fLock);
+    std::lock_guard<NSTrasko::CTimedLock> guard(fLock);
     fDeviceHandle = hevo != nullptr ? NSHevoGlue::GetDeviceHandle(hevo->Device()) : 0;
 }
 

@@ -7,6 +7,7 @@
 #include "Ljudra.h"
 #include "libs/ljudra/HardwareControl.h"
 #include "libs/ljudra/HevoGlue.h"
+#include "libs/ljudra/PeriodicCallbackThread.h"
 #include "libs/ljudra/SoundDriver.h"
 
 #include <atomic>
@@ -49,7 +50,7 @@ private:
     NSHevoGlue::CGluePtr fGlue;
     IButtonListener* fListener{nullptr};
     uint64_t fDeviceHandle{0};
-    std::timed_mutex fLock;
+    NSTrasko::CTimedLock fLock;
     std::atomic<uint32_t> fConnectionChanges{0};
 };
 

@@ -239,10 +239,7 @@ void COpenMMESoundDriver::Start(uint32_t rate, uint32_t frames)
         fSampleRate = rate;
         fQueueDepth = depth;
         fBufferSize = frames;
-        {
-            std::lock_guard<std::mutex> guard(fStopLock);
-            fStopRequested = false;
-        }
+        fStop.Reset();
         fRunning = true;
         fThread = std::make_unique<CThread>(static_cast<IThreadFunction*>(this), 'S', "MME service");
     } catch (...) {
@@ -299,25 +296,19 @@ bool COpenMMESoundDriver::Refill()
     return wrote;
 }
 
+// Polls every millisecond; takes no lock, so that the host's thread never holds it up.
 void COpenMMESoundDriver::Run()
 {
-    std::unique_lock<std::mutex> lock(fStopLock);
-    while (!fStopRequested) {
-        lock.unlock();
+    while (!fStop.IsStopped()) {
         Refill();
-        lock.lock();
-        fStopSignal.wait_for(lock, std::chrono::milliseconds(1), [this] { return fStopRequested; });
+        fStop.WaitFor(1);
     }
 }
 
 void COpenMMESoundDriver::Close() noexcept
 {
     if (fThread) {
-        {
-            std::lock_guard<std::mutex> guard(fStopLock);
-            fStopRequested = true;
-        }
-        fStopSignal.notify_all();
+        fStop.Stop();
         fThread.reset(); // joins: the service loop never blocks without a bound
     }
     fRunning = false;

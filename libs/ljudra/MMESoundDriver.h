@@ -8,9 +8,7 @@
 #include "platform/winaudio/WaveOut.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 namespace NSTrasko {
 
@@ -85,9 +83,7 @@ private:
     std::atomic<uint32_t> fBufferSize{0};
     bool fFormatChanged{false};
     std::unique_ptr<CThread> fThread;
-    std::mutex fStopLock;
-    std::condition_variable fStopSignal;
-    bool fStopRequested{false};
+    CStopSignal fStop;
     std::atomic<bool> fFailed{false};
     NSWinAudio::HWaveOut fDevice{nullptr};
     std::unique_ptr<NSWinAudio::TWaveHeader[]> fHeaders;

@@ -61,7 +61,7 @@ CNullOpenSoundDriver::CNullOpenSoundDriver(const CSoundDriverSettings& settings,
 void CNullOpenSoundDriver::Start(uint32_t rate)
 {
     // Held until the driver is complete, so that no tick renders before.
-    std::unique_lock<std::timed_mutex> lock(fLock);
+    std::unique_lock<CTimedLock> lock(fLock);
     fSampleRate = rate;
     try {
         fBuffers = std::make_unique<CScratchBufferSet>(kOpenFrames, CPairMask{true}, CPairMask{true});
@@ -83,7 +83,7 @@ void CNullOpenSoundDriver::Stop()
         return;
     }
     // A tick only tries the lock, so stopping the thread while holding it cannot deadlock.
-    std::unique_lock<std::timed_mutex> lock(fLock, std::defer_lock);
+    std::unique_lock<CTimedLock> lock(fLock, std::defer_lock);
     (void)lock.try_lock_for(std::chrono::milliseconds(kLockWaitMs));
     fThread.reset();
     fBuffers.reset();
@@ -100,7 +100,7 @@ uint32_t CNullOpenSoundDriver::Period() const
 void CNullOpenSoundDriver::Tick(CPeriodicCallbackThread& thread)
 {
     auto* self = static_cast<CNullOpenSoundDriver*>(thread.GetContext());
-    std::unique_lock<std::timed_mutex> lock(self->fLock, std::try_to_lock);
+    std::unique_lock<CTimedLock> lock(self->fLock, std::try_to_lock);
     if (!lock.owns_lock()) {
         return; // the main thread is changing the driver: skip this period
     }
@@ -140,7 +140,7 @@ void CNullOpenSoundDriver::SetSettings(const CSoundDriverSettings& settings)
         settings.fOutputPairs == current.fOutputPairs) {
         return; // the thread keeps its period
     }
-    std::unique_lock<std::timed_mutex> lock(fLock, std::defer_lock);
+    std::unique_lock<CTimedLock> lock(fLock, std::defer_lock);
     if (!lock.try_lock_for(std::chrono::milliseconds(kLockWaitMs))) {
         NSLjudra2::ThrowAudioDriverRuntimeError();
     }

@@ -50,7 +50,7 @@ private:
     uint32_t Period() const;
     static void Tick(CPeriodicCallbackThread& thread);
 
-    std::timed_mutex fLock;
+    CTimedLock fLock;
     uint32_t fSampleRate{44100};
     uint32_t fClockSource{0};
     MSoundRenderer* fRenderer;

@@ -109,7 +109,7 @@ void COpenSoundDriverHandle::SwitchToFallback()
 void COpenSoundDriverHandle::FallbackTick(CPeriodicCallbackThread& thread)
 {
     auto* self = static_cast<COpenSoundDriverHandle*>(thread.GetContext());
-    std::unique_lock<std::timed_mutex> lock(self->fLock, std::try_to_lock);
+    std::unique_lock<CTimedLock> lock(self->fLock, std::try_to_lock);
     if (!lock.owns_lock()) {
         return;
     }

@@ -63,7 +63,7 @@ private:
     uint32_t fLastFallbackTime{0};
     // Held by the owning thread while a driver is open or the handle changes (states 0 and 3);
     // the fallback tick only tries it.
-    std::timed_mutex fLock;
+    CTimedLock fLock;
     std::unique_ptr<CPeriodicCallbackThread> fFallbackThread;
     CSoundDriverRegistryUser fRegistryUser;
     std::unique_ptr<CABCOpenSoundDriver> fOpenDriver;

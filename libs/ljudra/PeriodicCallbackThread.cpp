@@ -5,7 +5,9 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <time.h>
 
+#include <cerrno>
 #include <chrono>
 
 namespace NSTrasko {
@@ -31,6 +33,54 @@ bool ApplyPriority(uint32_t letter)
 }
 
 } // namespace
+
+bool CTimedLock::try_lock_for(std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!fMutex.try_lock()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+CStopSignal::CStopSignal()
+{
+    if (sem_init(&fWake, 0, 0) != 0) {
+        NSLjudra2::ThrowAudioDriverRuntimeError();
+    }
+}
+
+CStopSignal::~CStopSignal() { sem_destroy(&fWake); }
+
+void CStopSignal::Reset()
+{
+    fStopped.store(false, std::memory_order_release);
+    while (sem_trywait(&fWake) == 0) {}
+}
+
+void CStopSignal::Stop()
+{
+    fStopped.store(true, std::memory_order_release);
+    sem_post(&fWake);
+}
+
+bool CStopSignal::WaitFor(uint32_t ms)
+{
+    timespec deadline{};
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    const int64_t ns = deadline.tv_nsec + static_cast<int64_t>(ms % 1000) * 1000000;
+    deadline.tv_sec += static_cast<time_t>(ms / 1000 + ns / 1000000000);
+    deadline.tv_nsec = static_cast<long>(ns % 1000000000);
+    while (!IsStopped()) {
+        if (sem_clockwait(&fWake, CLOCK_MONOTONIC, &deadline) != 0 && errno != EINTR) {
+            break; // the time is up
+        }
+    }
+    return IsStopped();
+}
 
 void SetRealtimeRefusedForTesting(bool refused) { gRealtimeRefused = refused; }
 
@@ -83,30 +133,24 @@ void CPeriodicCallbackThread::Stop()
     if (fThread == nullptr) {
         return;
     }
-    {
-        std::lock_guard<std::mutex> guard(fStopLock);
-        fStopRequested = true;
-    }
-    fStopSignal.notify_all();
+    fStop.Stop();
     delete fThread;
     fThread = nullptr;
 }
 
+// Takes no lock between ticks: the owner's thread may hold its own locks for long.
 void CPeriodicCallbackThread::Run()
 {
-    std::unique_lock<std::mutex> lock(fStopLock);
-    while (!fStopRequested) {
+    while (!fStop.IsStopped()) {
         const uint32_t now = GetMilliseconds();
         const auto wait = static_cast<int32_t>(fLastCallTime + fPeriod - now);
         if (wait <= 0) {
             // Late calls do not catch up: the schedule restarts from this call.
             fLastCallTime = now;
-            lock.unlock();
             fCallback(*this);
-            lock.lock();
             continue;
         }
-        fStopSignal.wait_for(lock, std::chrono::milliseconds(wait), [this] { return fStopRequested; });
+        fStop.WaitFor(static_cast<uint32_t>(wait));
     }
 }
 

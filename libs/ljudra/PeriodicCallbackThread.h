@@ -3,14 +3,53 @@
 // priority. Used by the null driver and by the silent fallback of the open-driver handle.
 #pragma once
 
+#include <semaphore.h>
+
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
 
 namespace NSTrasko {
+
+// The lock the owning thread holds while it changes what an audio thread uses; the audio thread
+// only tries it. A bounded wait is a try repeated every millisecond, so that every wait is one
+// that ThreadSanitizer understands.
+class CTimedLock
+{
+public:
+    void lock() { fMutex.lock(); }
+    bool try_lock() noexcept { return fMutex.try_lock(); }
+    bool try_lock_for(std::chrono::milliseconds limit);
+    void unlock() { fMutex.unlock(); }
+
+private:
+    std::mutex fMutex;
+};
+
+// Tells a service thread to end and wakes it from its wait between ticks. Neither side takes a
+// lock: the stop flag is atomic and the wake-up a semaphore.
+class CStopSignal
+{
+public:
+    CStopSignal();
+    ~CStopSignal();
+    CStopSignal(const CStopSignal&) = delete;
+    CStopSignal& operator=(const CStopSignal&) = delete;
+
+    // Before a thread starts: not stopped, no wake-up pending.
+    void Reset();
+    void Stop();
+    bool IsStopped() const { return fStopped.load(std::memory_order_acquire); }
+    // Sleeps up to `ms` milliseconds or until stopped; answers whether stopped.
+    bool WaitFor(uint32_t ms);
+
+private:
+    std::atomic<bool> fStopped{false};
+    sem_t fWake;
+};
 
 class IThreadFunction
 {
@@ -64,9 +103,7 @@ public:
 private:
     void Run() override;
 
-    std::mutex fStopLock;
-    std::condition_variable fStopSignal;
-    bool fStopRequested{false};
+    CStopSignal fStop;
     uint32_t fLastCallTime;
     uint32_t fPeriod;
     void* fContext;

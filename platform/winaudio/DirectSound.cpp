@@ -111,12 +111,20 @@ private:
     TWaveFormat fFormat{kWaveFormatPCM, 2, 22050, 22050 * 4, 4, 16, 0};
 };
 
+// The ring holds one 32-bit atomic per frame, so that the device's pulls and the writer's
+// unlocks never touch the same bytes as plain memory: a frame the writer replaces while it
+// plays comes out old or new, as on a card. A lock hands out a copy of the locked bytes and
+// the unlock stores them into the ring.
 class CSecondaryBuffer final : public IDirectSoundBuffer, private IAudioSource
 {
 public:
     CSecondaryBuffer(std::shared_ptr<IAudioDevices> devices, uint32_t index, uint32_t bytes, const TWaveFormat& format)
-        : fDevices(std::move(devices)), fIndex(index), fRing(bytes, 0), fFormat(format)
+        : fDevices(std::move(devices)), fIndex(index), fBytes(bytes), fRing(new std::atomic<uint32_t>[bytes / 4]),
+          fLocked(bytes, 0), fFormat(format)
     {
+        for (uint32_t i = 0; i < bytes / 4; ++i) {
+            fRing[i].store(0, std::memory_order_relaxed);
+        }
         std::lock_guard<std::mutex> guard(gLock);
         LiveBuffers().insert(this);
     }
@@ -128,7 +136,7 @@ public:
             *play = p;
         }
         if (write != nullptr) {
-            *write = (p + kPullFrames * 4) % static_cast<uint32_t>(fRing.size());
+            *write = (p + kPullFrames * 4) % fBytes;
         }
         return kDSOk;
     }
@@ -172,25 +180,37 @@ public:
     int32_t Lock(uint32_t offset, uint32_t bytes, void** first, uint32_t* firstBytes, void** second,
                  uint32_t* secondBytes, uint32_t) override
     {
-        const uint32_t size = static_cast<uint32_t>(fRing.size());
         if (fLost.load()) {
             return kDSErrBufferLost;
         }
-        if (first == nullptr || firstBytes == nullptr || offset >= size || bytes == 0 || bytes > size) {
+        if (first == nullptr || firstBytes == nullptr || offset >= fBytes || bytes == 0 || bytes > fBytes ||
+            offset % 4 != 0) {
             return kDSErrInvalidParam;
         }
-        *first = fRing.data() + offset;
-        *firstBytes = std::min(bytes, size - offset);
-        const uint32_t rest = bytes - *firstBytes;
+        const uint32_t head = std::min(bytes, fBytes - offset);
+        const uint32_t rest = bytes - head;
+        CopyOut(offset, head);
+        CopyOut(0, rest);
+        *first = fLocked.data() + offset;
+        *firstBytes = head;
         if (second != nullptr) {
-            *second = rest != 0 ? fRing.data() : nullptr;
+            *second = rest != 0 ? fLocked.data() : nullptr;
         }
         if (secondBytes != nullptr) {
             *secondBytes = rest;
         }
         return kDSOk;
     }
-    int32_t Unlock(void*, uint32_t, void*, uint32_t) override { return fLost.load() ? kDSErrBufferLost : kDSOk; }
+    int32_t Unlock(void* first, uint32_t firstBytes, void* second, uint32_t secondBytes) override
+    {
+        if (fLost.load()) {
+            return kDSErrBufferLost;
+        }
+        if (!CopyIn(first, firstBytes) || !CopyIn(second, secondBytes)) {
+            return kDSErrInvalidParam;
+        }
+        return kDSOk;
+    }
     int32_t Restore() override
     {
         if (gRestoreFails.load()) {
@@ -213,30 +233,58 @@ public:
     void Lose() { fLost = true; }
 
 private:
+    // The current ring frames into the locked copy.
+    void CopyOut(uint32_t offset, uint32_t bytes)
+    {
+        for (uint32_t b = offset; b + 4 <= offset + bytes; b += 4) {
+            const uint32_t frame = fRing[b / 4].load(std::memory_order_relaxed);
+            std::memcpy(fLocked.data() + b, &frame, 4);
+        }
+    }
+
+    // A region given back by an unlock into the ring, whole frames only; false when the region
+    // is not one this buffer handed out.
+    bool CopyIn(const void* region, uint32_t bytes)
+    {
+        if (region == nullptr || bytes == 0) {
+            return true;
+        }
+        const auto* p = static_cast<const uint8_t*>(region);
+        if (p < fLocked.data() || p >= fLocked.data() + fBytes) {
+            return false;
+        }
+        const auto offset = static_cast<uint32_t>(p - fLocked.data());
+        if (offset % 4 != 0 || bytes > fBytes - offset) {
+            return false;
+        }
+        for (uint32_t b = offset; b + 4 <= offset + bytes; b += 4) {
+            uint32_t frame = 0;
+            std::memcpy(&frame, fLocked.data() + b, 4);
+            fRing[b / 4].store(frame, std::memory_order_relaxed);
+        }
+        return true;
+    }
+
     // On the device's thread: plays from the play cursor and moves it on; a lost buffer plays
     // silence.
     void Pull(int16_t* interleaved, uint32_t frames) override
     {
-        const uint32_t size = static_cast<uint32_t>(fRing.size());
-        uint32_t play = fPlay.load();
-        auto* out = reinterpret_cast<uint8_t*>(interleaved);
+        const uint32_t ringFrames = fBytes / 4;
+        uint32_t play = fPlay.load() / 4;
         const bool lost = fLost.load();
-        for (uint32_t done = 0; done < frames * 4;) {
-            const uint32_t take = std::min(frames * 4 - done, size - play);
-            if (lost) {
-                std::memset(out + done, 0, take);
-            } else {
-                std::memcpy(out + done, fRing.data() + play, take);
-            }
-            done += take;
-            play = (play + take) % size;
+        for (uint32_t i = 0; i < frames; ++i) {
+            const uint32_t frame = lost ? 0 : fRing[play].load(std::memory_order_relaxed);
+            std::memcpy(interleaved + 2 * i, &frame, 4);
+            play = play + 1 == ringFrames ? 0 : play + 1;
         }
-        fPlay = play;
+        fPlay = play * 4;
     }
 
     std::shared_ptr<IAudioDevices> fDevices;
     uint32_t fIndex;
-    std::vector<uint8_t> fRing;
+    uint32_t fBytes;
+    std::unique_ptr<std::atomic<uint32_t>[]> fRing;
+    std::vector<uint8_t> fLocked;
     TWaveFormat fFormat;
     std::atomic<uint32_t> fPlay{0};
     std::atomic<bool> fLost{false};

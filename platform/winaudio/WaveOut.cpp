@@ -3,6 +3,7 @@
 #include "platform/winaudio/AudioDevice.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -11,6 +12,11 @@ namespace NSWinAudio {
 
 // The device pulls from the queue of written headers; a header leaves the queue done when the
 // device has taken all its bytes. While paused, or when the queue runs dry, it plays silence.
+//
+// Writers never wait for the device: a written header goes onto a lock-free inbox (a stack the
+// device takes whole and reverses into its play order). The device's own lock only keeps the
+// control calls (reset, idle test) apart from a pull, and a pull never waits for it: when a
+// control call holds it, the pull plays silence, which is what a reset wants anyway.
 class CWaveOut final : public IAudioSource
 {
 public:
@@ -41,22 +47,25 @@ public:
     {
         auto* out = reinterpret_cast<char*>(interleaved);
         size_t wanted = static_cast<size_t>(frames) * 4;
-        std::lock_guard<std::mutex> guard(fLock);
-        while (wanted > 0 && !fPaused && fHead != nullptr) {
-            TWaveHeader* header = fHead;
-            const size_t left = header->fBufferLength - fOffset;
-            const size_t n = std::min(left, wanted);
-            std::memcpy(out, header->fData + fOffset, n);
-            out += n;
-            wanted -= n;
-            fOffset += n;
-            if (fOffset == header->fBufferLength) {
-                fHead = header->fNext;
-                if (fHead == nullptr) {
-                    fTail = nullptr;
+        std::unique_lock<std::mutex> lock(fLock, std::try_to_lock);
+        if (lock.owns_lock() && !fPaused.load(std::memory_order_acquire)) {
+            TakeInbox();
+            while (wanted > 0 && fHead != nullptr) {
+                TWaveHeader* header = fHead;
+                const size_t left = header->fBufferLength - fOffset;
+                const size_t n = std::min(left, wanted);
+                std::memcpy(out, header->fData + fOffset, n);
+                out += n;
+                wanted -= n;
+                fOffset += n;
+                if (fOffset == header->fBufferLength) {
+                    fHead = header->fNext;
+                    if (fHead == nullptr) {
+                        fTail = nullptr;
+                    }
+                    Finish(header);
+                    fOffset = 0;
                 }
-                Finish(header);
-                fOffset = 0;
             }
         }
         std::memset(out, 0, wanted);
@@ -71,31 +80,25 @@ public:
         if (flags & kWaveHeaderInQueue) {
             return kWaveErrStillPlaying;
         }
-        std::lock_guard<std::mutex> guard(fLock);
         header->fFlags = (flags & ~kWaveHeaderDone) | kWaveHeaderInQueue;
         if (header->fBufferLength == 0) {
             Finish(header);
             return kMMSysErrNoError;
         }
-        header->fNext = nullptr;
-        if (fTail != nullptr) {
-            fTail->fNext = header;
-        } else {
-            fHead = header;
-        }
-        fTail = header;
+        // Push onto the inbox; the release publishes the header's data to the device.
+        TWaveHeader* top = fInbox.load(std::memory_order_relaxed);
+        do {
+            header->fNext = top;
+        } while (!fInbox.compare_exchange_weak(top, header, std::memory_order_release, std::memory_order_relaxed));
         return kMMSysErrNoError;
     }
 
-    void SetPaused(bool paused)
-    {
-        std::lock_guard<std::mutex> guard(fLock);
-        fPaused = paused;
-    }
+    void SetPaused(bool paused) { fPaused.store(paused, std::memory_order_release); }
 
     void Reset()
     {
         std::lock_guard<std::mutex> guard(fLock);
+        TakeInbox();
         for (TWaveHeader* header = fHead; header != nullptr;) {
             TWaveHeader* next = header->fNext;
             Finish(header);
@@ -108,11 +111,10 @@ public:
     bool IsIdle()
     {
         std::lock_guard<std::mutex> guard(fLock);
-        return fHead == nullptr;
+        return fHead == nullptr && fInbox.load(std::memory_order_acquire) == nullptr;
     }
 
-    // Stops the device; no pull runs afterwards. Must not be called with fLock held, since a
-    // pull may be waiting for it.
+    // Stops the device; no pull runs afterwards.
     void StopDevice() { fStream.reset(); }
 
 private:
@@ -122,13 +124,38 @@ private:
         header->fFlags = (header->fFlags.load() & ~kWaveHeaderInQueue) | kWaveHeaderDone;
     }
 
+    // With fLock held: moves every written header, oldest first, to the end of the play queue.
+    void TakeInbox()
+    {
+        TWaveHeader* taken = fInbox.exchange(nullptr, std::memory_order_acquire);
+        TWaveHeader* ordered = nullptr;
+        while (taken != nullptr) {
+            TWaveHeader* next = taken->fNext;
+            taken->fNext = ordered;
+            ordered = taken;
+            taken = next;
+        }
+        for (TWaveHeader* header = ordered; header != nullptr;) {
+            TWaveHeader* next = header->fNext;
+            header->fNext = nullptr;
+            if (fTail != nullptr) {
+                fTail->fNext = header;
+            } else {
+                fHead = header;
+            }
+            fTail = header;
+            header = next;
+        }
+    }
+
     std::shared_ptr<IAudioDevices> fDevices;
     std::unique_ptr<IAudioStream> fStream;
+    std::atomic<TWaveHeader*> fInbox{nullptr}; // written, newest first
     std::mutex fLock;
-    TWaveHeader* fHead{nullptr}; // written headers, oldest first
+    TWaveHeader* fHead{nullptr}; // in play order, oldest first
     TWaveHeader* fTail{nullptr};
     size_t fOffset{0};
-    bool fPaused{false};
+    std::atomic<bool> fPaused{false};
 };
 
 namespace {

@@ -44,7 +44,7 @@ private:
     std::u16string fDeviceName;
 };
 
-class COpenDirectSoundDriver : public CABCOpenSoundDriver, private IThreadFunction
+class COpenDirectSoundDriver : public CPlainOpenSoundDriver, private IThreadFunction
 {
 public:
     static constexpr uint32_t kRingFrames = 16384;
@@ -61,15 +61,7 @@ public:
     void SetSettings(const CSoundDriverSettings& settings) override;
     bool TakeFormatChanged() override;
     COpenSoundDriverInfo GetInfo() override;
-    uint64_t GetInputLatency() override { return 0; }
     uint64_t GetOutputLatency() override;
-    bool CanMonitorInputs() override { return false; }
-    void GetInputMonitor(uint32_t, CDirectMonitorSetting&) override {}
-    void SetInputMonitor(uint32_t, const CDirectMonitorSetting&) override {}
-    bool HasControlPanel() override { return false; }
-    bool HasHardwareControls() override { return false; }
-    IHardwareDevice* GetHardwareDevice() override { return nullptr; }
-    bool ShowControlPanel() override { return true; }
     void Idle() override;
 
     uint32_t GetFramesWritten() const { return fFramesWritten.load(); }

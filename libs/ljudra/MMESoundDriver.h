@@ -33,7 +33,7 @@ private:
     std::u16string fVersion;
 };
 
-class COpenMMESoundDriver : public CABCOpenSoundDriver, private IThreadFunction
+class COpenMMESoundDriver : public CPlainOpenSoundDriver, private IThreadFunction
 {
 public:
     static constexpr uint32_t kChunkFrames = 512;
@@ -53,15 +53,7 @@ public:
     void SetSettings(const CSoundDriverSettings& settings) override;
     bool TakeFormatChanged() override;
     COpenSoundDriverInfo GetInfo() override;
-    uint64_t GetInputLatency() override { return 0; }
     uint64_t GetOutputLatency() override;
-    bool CanMonitorInputs() override { return false; }
-    void GetInputMonitor(uint32_t, CDirectMonitorSetting&) override {}
-    void SetInputMonitor(uint32_t, const CDirectMonitorSetting&) override {}
-    bool HasControlPanel() override { return false; }
-    bool HasHardwareControls() override { return false; }
-    IHardwareDevice* GetHardwareDevice() override { return nullptr; }
-    bool ShowControlPanel() override { return true; }
     void Idle() override;
 
     uint32_t GetQueueDepth() const { return fQueueDepth.load(); }

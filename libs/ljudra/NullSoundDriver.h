@@ -20,7 +20,7 @@ public:
     CRegisteredSoundDriverInfo GetInfo() override;
 };
 
-class CNullOpenSoundDriver : public CABCOpenSoundDriver
+class CNullOpenSoundDriver : public CPlainOpenSoundDriver
 {
 public:
     explicit CNullOpenSoundDriver(MSoundRenderer* renderer);
@@ -33,13 +33,6 @@ public:
     COpenSoundDriverInfo GetInfo() override;
     uint64_t GetInputLatency() override;
     uint64_t GetOutputLatency() override;
-    bool CanMonitorInputs() override { return false; }
-    void GetInputMonitor(uint32_t, CDirectMonitorSetting&) override {}
-    void SetInputMonitor(uint32_t, const CDirectMonitorSetting&) override {}
-    bool HasControlPanel() override { return false; }
-    bool HasHardwareControls() override { return false; }
-    IHardwareDevice* GetHardwareDevice() override { return nullptr; }
-    bool ShowControlPanel() override { return true; }
     void Idle() override;
 
     static uint32_t NearestRate(uint32_t rate);

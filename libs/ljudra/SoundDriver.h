@@ -124,6 +124,21 @@ public:
     virtual void Idle() = 0;
 };
 
+// The answers of a driver family without input monitoring, control panel or hardware
+// controls, and (unless it says otherwise) without input latency.
+class CPlainOpenSoundDriver : public CABCOpenSoundDriver
+{
+public:
+    uint64_t GetInputLatency() override { return 0; }
+    bool CanMonitorInputs() override { return false; }
+    void GetInputMonitor(uint32_t, CDirectMonitorSetting&) override {}
+    void SetInputMonitor(uint32_t, const CDirectMonitorSetting&) override {}
+    bool HasControlPanel() override { return false; }
+    bool HasHardwareControls() override { return false; }
+    IHardwareDevice* GetHardwareDevice() override { return nullptr; }
+    bool ShowControlPanel() override { return true; }
+};
+
 // Channel buffers in which every enabled pair shares one silent input and one scratch output.
 class CScratchBufferSet
 {

@@ -1,5 +1,6 @@
 // ljudra_tone through the ASIO and DirectSound families over SDL's disk audio driver: both are
-// listed beside MME and Off, and the written file holds the tone, as sox measures it.
+// listed beside MME and Off, and the written file holds the tone, as sox measures it, without a
+// gap or a skip anywhere (the residual against the ideal sine).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "SineResidual.h"
 #include "base/tests/TestCommands.h"
 
 using NSTestSupport::NumberAfter;
@@ -60,6 +62,10 @@ TEST(LjudraToneFamilies, PlaysTheToneThroughASIOAndDX)
             RunCommand("sox -t raw -r 44100 -e signed -b 16 -c 2 " + raw + " -n remix 1 trim 0.2 1 stat 2>&1");
         EXPECT_NEAR(NumberAfter(stat, "Rough   frequency:"), 1000.0, 20.0) << c.fFamily << stat;
         EXPECT_NEAR(NumberAfter(stat, "Maximum amplitude:"), 0.25, 0.01) << c.fFamily << stat;
+        const NSToneCheck::TToneFit fit = NSToneCheck::FitSine(NSToneCheck::ReadLeftChannel(raw), 1000.0, 44100.0, 64);
+        EXPECT_GT(fit.fFrames, 44100u) << c.fFamily;
+        EXPECT_NEAR(fit.fAmplitude, 0.25, 0.001) << c.fFamily;
+        EXPECT_LT(fit.fResidual, 4e-4) << c.fFamily << ": a gap or a skip in the tone";
         std::remove(raw.c_str());
     }
 }

@@ -1,12 +1,15 @@
 // ljudra_tone through the MME family over SDL's disk audio driver: the written file must hold
-// the tone, as sox measures it.
+// the tone, as sox measures it, without a gap or a skip anywhere (the residual against the ideal
+// sine).
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "SineResidual.h"
 #include "base/tests/TestCommands.h"
 
 using NSTestSupport::NumberAfter;
@@ -29,6 +32,21 @@ TEST(LjudraTone, PlaysTheToneThroughSDLsDiskDriver)
     const std::string stat = RunCommand("sox -t raw -r 44100 -e signed -b 16 -c 2 " + raw + " -n remix 1 stat 2>&1");
     EXPECT_NEAR(NumberAfter(stat, "Rough   frequency:"), 1000.0, 20.0) << stat;
     EXPECT_NEAR(NumberAfter(stat, "Maximum amplitude:"), 0.25, 0.01) << stat;
+    const std::vector<double> tone = NSToneCheck::ReadLeftChannel(raw);
+    const NSToneCheck::TToneFit fit = NSToneCheck::FitSine(tone, 1000.0, 44100.0, 64);
+    EXPECT_GT(fit.fFrames, 44100u);
+    EXPECT_NEAR(fit.fAmplitude, 0.25, 0.001);
+    EXPECT_LT(fit.fResidual, 4e-4) << "a gap or a skip in the tone";
+
+    // The check sees what sox's figures cannot: 10 ms of silence, or 7 frames skipped.
+    const size_t middle = tone.size() / 2;
+    std::vector<double> gap = tone;
+    std::fill_n(gap.begin() + static_cast<std::ptrdiff_t>(middle), 441, 0.0);
+    EXPECT_GT(NSToneCheck::FitSine(gap, 1000.0, 44100.0, 64).fResidual, 0.1);
+    std::vector<double> skip = tone;
+    skip.erase(skip.begin() + static_cast<std::ptrdiff_t>(middle),
+               skip.begin() + static_cast<std::ptrdiff_t>(middle) + 7);
+    EXPECT_GT(NSToneCheck::FitSine(skip, 1000.0, 44100.0, 64).fResidual, 0.1);
     std::remove(raw.c_str());
 }
 

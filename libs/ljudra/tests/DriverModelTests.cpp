@@ -268,6 +268,8 @@ TEST_F(Handle, DriverIdleFailureBecomesNotReadyWithItsText)
     COpenSoundDriverHandle handle(registered, &renderer, nullptr);
     ASSERT_FALSE(handle.IsFailed());
     EXPECT_EQ(handle.GetInputLatency(), 1111u);
+    test->fLastOpened->fInputLatency = 3333; // what the driver says later
+    EXPECT_EQ(handle.GetInputLatency(), 3333u);
     test->fLastOpened->fIdleThrows = true;
     try {
         handle.Idle();
@@ -277,7 +279,7 @@ TEST_F(Handle, DriverIdleFailureBecomesNotReadyWithItsText)
         EXPECT_STREQ(e.what(), "device vanished");
     }
     EXPECT_TRUE(handle.IsFailed());
-    EXPECT_EQ(handle.GetInputLatency(), 1111u); // the last answer read from the driver
+    EXPECT_EQ(handle.GetInputLatency(), 3333u); // the last answer read from the driver
 }
 
 TEST_F(Handle, ReleasesNestAndUnpairedReopensAreIgnored)

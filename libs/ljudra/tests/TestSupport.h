@@ -94,7 +94,7 @@ public:
         info.fBufferSizes = {256};
         return info;
     }
-    uint64_t GetInputLatency() override { return 1111; }
+    uint64_t GetInputLatency() override { return fInputLatency; }
     uint64_t GetOutputLatency() override { return 2222; }
     bool CanMonitorInputs() override { return false; }
     void GetInputMonitor(uint32_t, NSTrasko::CDirectMonitorSetting&) override {}
@@ -117,6 +117,7 @@ public:
     }
 
     uint32_t fRate;
+    uint64_t fInputLatency{1111};
     bool fIdleThrows{false};
     std::function<void()> fOnPanel;
 };

@@ -98,6 +98,9 @@ public:
     void SetupVoiceEnvelopes(TSamplerVoice& voice, const TPlayListEntry& entry, bool meter) const;
     float ComputeVoiceGain(const TSamplerVoice& voice, bool meter) const;
 
+    // Tests hold the locks of the user-interface side to see that the audio thread never waits.
+    friend class CUserInterfaceLocks;
+
 private:
     static int16_t ClampTimeIndex(int16_t index) { return NSEngine::Clamp<int16_t>(index, 0, 1023); }
     void FetchTables();

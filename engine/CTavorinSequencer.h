@@ -147,6 +147,9 @@ public:
     // Audio thread: never allocates, never waits on a lock, never throws.
     void Render(float* const buffers[2], int32_t frames) noexcept;
 
+    // Tests hold the locks of the user-interface side to see that the audio thread never waits.
+    friend class CUserInterfaceLocks;
+
 private:
     const TPlayList& PlayList() const;
     int32_t SourceToOutputFramesScaled(int64_t frames, bool scale) const;

@@ -7,7 +7,6 @@
 #include <new>
 #include <stdexcept>
 
-#include "base/CMutexLock.h"
 #include "base/NumericHelpers.h"
 
 namespace NSEngine {
@@ -67,14 +66,14 @@ private:
     std::atomic<T> fValue;
 };
 
-#if defined(__SANITIZE_THREAD__)
-// ThreadSanitizer does not see the base mutex's timed first wait (pthread_mutex_clocklock) and
-// would report every guarded access as a race; its builds use a plain re-entrant mutex instead.
+// The engine's lock, the same type in every build: a re-entrant mutex that the user-interface
+// thread waits for and the audio thread only tries. A try never throws and never waits, and
+// ThreadSanitizer understands every operation of it.
 class CMutexOwner
 {
 public:
     void Lock() { fMutex.lock(); }
-    bool TryLock() { return fMutex.try_lock(); }
+    bool TryLock() noexcept { return fMutex.try_lock(); }
     void Unlock() { fMutex.unlock(); }
 
 private:
@@ -105,13 +104,10 @@ private:
     CMutexOwner& fOwner;
     bool fLocked;
 };
+// Waits for the lock (user-interface thread).
 using CMutexLock = TMutexGuard<false>;
+// Takes the lock only if it is free (audio thread).
 using CMutexTryLock = TMutexGuard<true>;
-#else
-using NSCorvel::CMutexLock;
-using NSCorvel::CMutexOwner;
-using NSCorvel::CMutexTryLock;
-#endif
 
 // Data read from outside (a split stereo pair, a stored value) that the engine cannot use.
 [[noreturn]] void ThrowFormatViolation();

@@ -1,16 +1,51 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cmath>
+#include <thread>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "SyntheticLoop.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
 #include "engine/CTavorinSequencer.h"
+
+// Holds what the user-interface thread locks (the sequencer's state and play-list locks, the
+// transient-shaper meter) for as long as a test wants.
+class CUserInterfaceLocks
+{
+public:
+    // All of them, or (as while a new play list is installed) only the play-list lock.
+    CUserInterfaceLocks(CTavorinSequencer& sequencer, bool all) : fSequencer(sequencer), fAll(all)
+    {
+        if (fAll)
+            fSequencer.fStateLock.Lock();
+        fSequencer.fPlayListLock.Lock();
+        if (fAll)
+            fSequencer.fSampler.fMeterLock.Lock();
+    }
+    ~CUserInterfaceLocks() { Release(); }
+    void Release()
+    {
+        if (fHeld) {
+            fHeld = false;
+            if (fAll)
+                fSequencer.fSampler.fMeterLock.Unlock();
+            fSequencer.fPlayListLock.Unlock();
+            if (fAll)
+                fSequencer.fStateLock.Unlock();
+        }
+    }
+
+private:
+    CTavorinSequencer& fSequencer;
+    bool fAll;
+    bool fHeld{true};
+};
 
 namespace {
 
@@ -327,6 +362,74 @@ TEST(Sequencer, StopWithoutAudioThreadForcesIdle)
     EXPECT_EQ(rig.sequencer.GetState(), CTavorinSequencer::kIdle);
     EXPECT_TRUE(rig.sequencer.GetSampler().IsSilent());
     EXPECT_FALSE(rig.sequencer.IsActive());
+}
+
+} // namespace
+
+namespace {
+
+// Renders `frames` on an audio thread; false when that takes longer than two seconds (the
+// locks are then released so that the thread can end).
+bool RendersPromptly(CTavorinSequencer& sequencer, CUserInterfaceLocks& locks, int32_t frames, std::vector<float>& out)
+{
+    out.assign(static_cast<size_t>(frames), 1.0f);
+    std::vector<float> right(out.size());
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        for (int32_t at = 0; at < frames; at += 256) {
+            float* buffers[2] = {out.data() + at, right.data() + at};
+            sequencer.Render(buffers, std::min(256, frames - at));
+        }
+        done = true;
+    });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool prompt = done;
+    locks.Release();
+    audio.join();
+    return prompt;
+}
+
+TEST(Sequencer, RenderNeverWaitsForTheUserInterfacesLocks)
+{
+    Rig rig(MakeDrumLoop(1));
+    rig.sequencer.SetBars(1);
+    rig.sequencer.SetTransientShaperEnabled(true);
+    std::vector<float> out;
+    for (bool loop : {false, true}) {
+        for (bool all : {true, false}) {
+            // A play command posted while the locks are held (the state lock is taken first, so
+            // the command is posted first when only the play-list lock is held) waits for
+            // them: silence meanwhile.
+            std::optional<CUserInterfaceLocks> locks;
+            if (all)
+                locks.emplace(rig.sequencer, all);
+            if (loop)
+                rig.sequencer.PlayLoop();
+            else
+                rig.sequencer.PlaySliceAt(0);
+            if (!all)
+                locks.emplace(rig.sequencer, all);
+            ASSERT_TRUE(RendersPromptly(rig.sequencer, *locks, 4096, out)) << loop << all;
+            EXPECT_EQ(std::count(out.begin(), out.end(), 0.0f), 4096) << loop << all;
+        }
+    }
+    // Once free the command runs. The loop renders on while the locks are held again: as
+    // recorded, while it switches to tempo playback, and at the new tempo.
+    rig.Render(4096, 256);
+    ASSERT_EQ(rig.sequencer.GetState(), CTavorinSequencer::kPlayingLoop);
+    for (int stage = 0; stage < 3; ++stage) {
+        if (stage == 1)
+            rig.sequencer.SetPreviewEnabled(true); // the loop voice is still the recorded one
+        if (stage == 2)
+            rig.Render(88200, 256); // the switch has happened
+        for (bool all : {true, false}) {
+            CUserInterfaceLocks locks(rig.sequencer, all);
+            EXPECT_TRUE(RendersPromptly(rig.sequencer, locks, 8192, out)) << stage << all;
+        }
+    }
+    EXPECT_GT(rig.sequencer.TakeTransientShaperMaxGain(), 1.0f) << "envelope voices sounded";
 }
 
 } // namespace

@@ -561,6 +561,10 @@ void CTavorinSequencer::ExecuteCommand()
             ResetTimeline(list, fLoopSlice);
             fStartPosition = list[FindNextEntry(list, fLoopSlice)].fStart;
             ScheduleNextSlice();
+            // The loop step of this call's first block counts that block down, but the first
+            // slice starts on it: the countdown to the next slice begins after it, as it does
+            // for every later slice (and as the export places them).
+            fCountdown += kBlockFrames;
             if (IsPreviewActive()) {
                 fSampler.StartPreviewVoice(fCurrentEntry);
                 fEnvelopeVoice = true;

@@ -11,6 +11,7 @@
 
 #include "SyntheticLoop.h"
 #include "engine/CABCWaveSample.h"
+#include "engine/CExporter.h"
 #include "engine/CSliceSequence.h"
 #include "engine/CTavorinSequencer.h"
 
@@ -189,14 +190,63 @@ TEST(Sequencer, LoopPlaysSlicesOnTheScaledTimeline)
         if (found.IsSliceActive(*it))
             onsets.push_back(it->GetPosition());
     ASSERT_EQ(onsets.size(), rig.loop.onsets.size());
-    // The countdown runs from the block that started the previous slice, so every slice after
-    // the first sounds one block before its scaled, block-rounded position.
+    // Every slice sounds at its scaled, block-rounded position.
     EXPECT_LE(onsets[0], 8);
     for (size_t i = 1; i < onsets.size(); ++i) {
         const int32_t slice = rig.sequencer.GetPlayListEntry(static_cast<int32_t>(i)).fStart;
-        const int32_t expected = (slice / 2 + 32) / 64 * 64 - 64;
+        const int32_t expected = (slice / 2 + 32) / 64 * 64;
         EXPECT_LE(std::abs(onsets[i] - expected), 8) << i;
     }
+}
+
+// Frames at which a click rises above half its height.
+std::vector<int32_t> Clicks(const std::vector<float>& out)
+{
+    std::vector<int32_t> at;
+    for (size_t i = 0; i < out.size(); ++i)
+        if (std::fabs(out[i]) > 0.2f && (i == 0 || std::fabs(out[i - 1]) <= 0.2f))
+            at.push_back(static_cast<int32_t>(i));
+    return at;
+}
+
+TEST(Sequencer, LivePlaybackStartsSlicesWhereTheExportDoes)
+{
+    // One bar of 4/4 at 120 BPM (88200 frames), slices marked by a click two frames in (the
+    // interpolator's delay, so that a click sounds on the block that starts its slice).
+    const int32_t slices[] = {0, 40, 5000, 12000, 30050, 30080};
+    std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(44100, 88200, false, 16));
+    CSliceSequence sequence(sample.get());
+    sequence.SetSensitivity(99);
+    for (int32_t p : slices) {
+        sample->SetInt16(p + 2, 16384, 1);
+        sequence.InsertSlice(CSlice(p, 20000));
+    }
+    sequence.UpdateSliceLengths();
+    CTavorinSequencer sequencer(sample.get());
+    sequencer.SetBars(1);
+    sequencer.SetPreviewEnabled(true);
+    sequencer.SetEnvelopeEnabled(false);
+    sequencer.SetSliceSequence(&sequence);
+    ASSERT_EQ(sequencer.CalcLoopTempo(), 120000u);
+    sequencer.SetTempo(180000);
+    // At 1.5 times the loop's tempo a slice at p starts on the block nearest to 2p/3 and at
+    // least one block after the slice before: 40 -> 27 -> 0 -> 64; 5000 -> 3333 -> 3328;
+    // 12000 -> 8000; 30050 -> 20033 -> 20032; 30080 -> 20053 -> 20032 -> 20096.
+    const std::vector<int32_t> expected{0, 64, 3328, 8000, 20032, 20096};
+
+    CExporter exporter(sequencer, false, true);
+    std::unique_ptr<CABCWaveSample> exported(exporter.RenderItem(0));
+    std::vector<float> offline(static_cast<size_t>(exported->GetFrameCount()));
+    exported->ReadFloatRun(0, exported->GetFrameCount(), offline.data(), 1);
+    EXPECT_EQ(Clicks(offline), expected);
+
+    sequencer.PlayLoop();
+    std::vector<float> live(25000), right(25000);
+    for (int32_t done = 0; done < 25000; done += 256) {
+        float* buffers[2] = {live.data() + done, right.data() + done};
+        sequencer.Render(buffers, std::min(256, 25000 - done));
+    }
+    EXPECT_EQ(Clicks(live), expected);
 }
 
 TEST(Sequencer, TransportAndStopTransportRewind)

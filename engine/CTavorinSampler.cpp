@@ -112,7 +112,7 @@ float CTavorinSampler::RateRatio() const
 {
     if (!fWaveSample)
         return 1.0f;
-    return static_cast<float>(NSEngine::ClampSampleRate(fWaveSample->GetSampleRate())) /
+    return static_cast<float>(NSEngine::ClampSourceRate(fWaveSample->GetSampleRate())) /
            static_cast<float>(fOutputRate);
 }
 

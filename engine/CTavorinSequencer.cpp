@@ -11,7 +11,7 @@ namespace {
 
 uint32_t SampleRateOf(const CABCWaveSample* sample)
 {
-    return NSEngine::ClampSampleRate(sample ? sample->GetSampleRate() : 44100);
+    return NSEngine::ClampSourceRate(sample ? sample->GetSampleRate() : 44100);
 }
 
 const TPlayList kEmptyList;

@@ -35,10 +35,16 @@ inline int32_t SaturateToInt32(double v)
     return static_cast<int32_t>(v);
 }
 
+// Output rates the engine renders at.
 constexpr uint32_t kMinSampleRate = 11025;
 constexpr uint32_t kMaxSampleRate = 1000000;
 
 inline uint32_t ClampSampleRate(uint32_t rate) { return Clamp<uint32_t>(rate, kMinSampleRate, kMaxSampleRate); }
+
+// Rates a loop may be recorded at (the range the loop files accept); a loop plays at its own.
+constexpr uint32_t kMinSourceRate = 1000;
+
+inline uint32_t ClampSourceRate(uint32_t rate) { return Clamp<uint32_t>(rate, kMinSourceRate, kMaxSampleRate); }
 
 // A setting written by the user-interface thread and read once per block by the audio thread:
 // relaxed atomic access, which costs nothing over a plain load or store.

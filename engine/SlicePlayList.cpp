@@ -112,7 +112,7 @@ TPlayList* BuildSlicePlayList(const CABCWaveSample& sample, const CSliceSequence
 void ComputeStretchLoop(TPlayListEntry& entry, const CABCWaveSample& sample)
 {
     // The rate may come from a file: keep it in the range the engine plays.
-    const int32_t rate = static_cast<int32_t>(NSEngine::ClampSampleRate(sample.GetSampleRate()));
+    const int32_t rate = static_cast<int32_t>(NSEngine::ClampSourceRate(sample.GetSampleRate()));
     const int32_t a = NSEngine::MulDiv(400, rate, 44100);
     const int32_t b = a;
     const int32_t c = NSEngine::MulDiv(20000, rate, 44100);

@@ -104,7 +104,7 @@ TEST(PlayList, StretchLoopLimits)
     {
         uint32_t rate;
         int32_t shortest;
-    } cases[] = {{44100, 1200}, {88200, 2400}, {5, 300}};
+    } cases[] = {{44100, 1200}, {88200, 2400}, {8000, 216}, {5, 27}};
     for (const Case& c : cases) {
         auto sample = std::unique_ptr<CABCWaveSample>(CABCWaveSample::Create(c.rate, 30000, false, 16));
         for (int32_t i = 0; i < 30000; ++i)

@@ -218,6 +218,23 @@ TEST(Sampler, TransientShaperMetersItsGain)
     EXPECT_EQ(sampler.TakeTransientShaperMaxGain(), 1.0f) << "reset by reading";
 }
 
+TEST(Sampler, LoopsRecordedAtLowRatesPlayAtTheirOwnPitch)
+{
+    // A 500 Hz tone recorded at 8000 Hz (and one at 1000 Hz, the lowest rate a loop may have)
+    // sounds at 500 Hz (and 100 Hz) at any output rate.
+    struct Case
+    {
+        uint32_t rate;
+        double hz;
+    } cases[] = {{8000, 500.0}, {1000, 100.0}};
+    for (const Case& c : cases) {
+        auto sample = Sine(c.hz, static_cast<int32_t>(c.rate) * 3, c.rate);
+        CTavorinSampler sampler(sample.get(), 44100);
+        sampler.StartEntryVoice(Whole(*sample));
+        EXPECT_NEAR(MeasureFrequency(RenderBlocks(sampler, 1378), 256, 44100), c.hz, c.hz * 0.002) << c.rate;
+    }
+}
+
 TEST(Sampler, FollowsOutputRateInTheCache)
 {
     auto sample = Sine(441.0, 1000);

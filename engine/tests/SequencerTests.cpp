@@ -82,9 +82,12 @@ TEST(Sequencer, CalcLoopTempo)
         int32_t frames;
         uint32_t bars, beats;
         uint32_t tempo;
-    } cases[] = {{88200, 1, 0, 120000}, {88200, 0, 4, 120000}, {0, 1, 0, 0}, {10, 8, 0, 999999}, {88200, 0, 0, 0}};
+        uint32_t rate;
+    } cases[] = {{88200, 1, 0, 120000, 44100}, {88200, 0, 4, 120000, 44100}, {0, 1, 0, 0, 44100},
+                 {10, 8, 0, 999999, 44100},    {88200, 0, 0, 0, 44100},      {16000, 1, 0, 120000, 8000},
+                 {2000, 1, 0, 120000, 1000},   {1000, 1, 0, 240000, 500}};
     for (const Case& c : cases) {
-        std::unique_ptr<CABCWaveSample> s(CABCWaveSample::Create(44100, c.frames, false, 16));
+        std::unique_ptr<CABCWaveSample> s(CABCWaveSample::Create(c.rate, c.frames, false, 16));
         CTavorinSequencer seq(s.get());
         seq.SetBars(c.bars);
         seq.SetBeats(c.beats);

@@ -11,7 +11,19 @@
 
 namespace {
 
+// Frames read, and progress reported, at a time.
 constexpr int32_t kBlockFrames = 0x100000;
+// The hold decays by 32552/32768 (about 0.9934) per frame, plus 1.
+constexpr int32_t kHoldDecay = 32552;
+// The hold and the floor start here, and the floor never drops below it.
+constexpr int32_t kStartFloor = 100;
+// The tracking window after a detection, and its first extension (which halves each time).
+constexpr int32_t kTrackingWindow = 300;
+constexpr int32_t kTrackingStep = 200;
+// A slice goes to a zero crossing at most this many frames before the detection ...
+constexpr int32_t kZeroCrossingLookBack = 500;
+// ... or to the first frame whose magnitude is below this.
+constexpr int32_t kNearZero = 1023;
 constexpr NSTrasko::TResourceID kFindingSlicesText{NSTrasko::kStringListKind, 129, 20};
 constexpr NSTrasko::TResourceID kAnalyzeInterruptedAlert{NSTrasko::kAlertListKind, 129, 2012};
 
@@ -29,27 +41,27 @@ bool OppositeSigns(int32_t a, int32_t b) { return (a > 0 && b < 0) || (a < 0 && 
 struct CDetector
 {
     int32_t prev{0};
-    int32_t hold{100};
-    int32_t floor{100};
+    int32_t hold{kStartFloor};
+    int32_t floor{kStartFloor};
     bool tracking{false};
     int32_t peak{0};
     int32_t ref{0};
     int32_t counter{0};
     int32_t peakIndex{0};
-    int32_t windowEnd{300};
-    int32_t windowStep{200};
+    int32_t windowEnd{kTrackingWindow};
+    int32_t windowStep{kTrackingStep};
 };
 
 } // namespace
 
 int32_t FindPrecedingZeroCrossing(const CABCWaveSample& sample, int32_t frame)
 {
-    const int32_t lower = std::max(frame - 500, 0);
+    const int32_t lower = std::max(frame - kZeroCrossingLookBack, 0);
     int32_t p = frame;
     int32_t value = p > lower ? DetectorValue(sample, p) : 0;
     while (p > lower) {
         const int32_t before = DetectorValue(sample, p - 1);
-        if (OppositeSigns(before, value) || std::abs(value) < 1023)
+        if (OppositeSigns(before, value) || std::abs(value) < kNearZero)
             return p;
         value = before;
         --p;
@@ -68,8 +80,10 @@ void CSliceSequence::Analyze()
     CABCWaveSample& sample = *fWaveSample;
     const int32_t n = std::max(sample.GetFrameCount(), 0);
     const bool stereo = sample.IsStereo();
-    auto buffer1 = std::make_unique<int16_t[]>(kBlockFrames);
-    auto buffer2 = std::make_unique<int16_t[]>(kBlockFrames);
+    // Sized to the work: a short sample needs short buffers, and each block fills what it reads.
+    const int32_t bufferFrames = std::min(n, kBlockFrames);
+    std::unique_ptr<int16_t[]> buffer1(new int16_t[static_cast<size_t>(bufferFrames)]);
+    std::unique_ptr<int16_t[]> buffer2(new int16_t[stereo ? static_cast<size_t>(bufferFrames) : 0]);
 
     CDetector det;
     CSlice pending(0, 0);
@@ -118,12 +132,12 @@ void CSliceSequence::Analyze()
                         d.tracking = false;
                         d.hold = d.peak;
                         d.floor = d.peak;
-                        d.windowEnd = 300;
-                        d.windowStep = 200;
+                        d.windowEnd = kTrackingWindow;
+                        d.windowStep = kTrackingStep;
                     }
                 }
             } else if (rise <= d.hold) {
-                d.hold = ((d.hold * 32552) >> 15) + 1;
+                d.hold = ((d.hold * kHoldDecay) >> 15) + 1;
                 if (d.hold < d.floor)
                     d.floor = d.hold;
             } else if ((rise >> 2) <= d.floor) {

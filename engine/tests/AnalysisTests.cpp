@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <new>
 #include <memory>
 #include <vector>
 
@@ -8,6 +9,39 @@
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
 #include "framework/tests/FakeProgramServices.h"
+
+namespace {
+
+// The largest single allocation while an analysis runs on this thread.
+thread_local bool tMeasuring = false;
+size_t gLargestAllocation = 0;
+
+void* Allocate(size_t size)
+{
+    if (tMeasuring && size > gLargestAllocation)
+        gLargestAllocation = size;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -88,6 +122,83 @@ TEST(Analysis, LevelIsPeakOverFloor)
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0], (Found{1000, 10240}));
     EXPECT_EQ(found[1], (Found{40000, 6781}));
+}
+
+// A rise that keeps growing holds the tracking window open: 300 frames, then 200, 100, 50, 25,
+// 12, 6 and 3 more while the peak was last raised inside the newest part, so the window closes
+// 696 frames after the detection. The ramp after silence: s = 202 at the detection (rise 404,
+// just above four times the floor of 100), then alternating signs with magnitude 202 + k, whose
+// rise 605 + 3k grows every frame. A loud frame (8000) at 696 frames after the detection is
+// inside the window, one at 697 starts a slice of its own (at the sign change before it).
+SamplePtr Ramp(int32_t detection, int32_t jumpAfter, int32_t frames)
+{
+    SamplePtr s = Mono(frames);
+    s->SetInt16(detection, 202, 1);
+    for (int32_t k = 1; k < jumpAfter; ++k)
+        s->SetInt16(detection + k, static_cast<int16_t>((k % 2 ? -1 : 1) * (202 + k)), 1);
+    s->SetInt16(detection + jumpAfter, 8000, 1);
+    return s;
+}
+
+TEST(Analysis, TrackingWindowGrowsWhileThePeakRises)
+{
+    // Inside: the peak becomes 2 * 8000 + 897 = 16897, over a floor of 100: level 32767.
+    EXPECT_EQ(Analyse(*Ramp(1000, 696, 20000)), (std::vector<Found>{{1000, 32767}}));
+    // Outside: the ramp's peak is 605 + 3 * 696 = 2693, level 2693 * 1024 / 100 = 27576; the
+    // loud frame rises 2 * 8000 - 898 = 15102 over the floor 2693: level 5742.
+    EXPECT_EQ(Analyse(*Ramp(1000, 697, 20000)), (std::vector<Found>{{1000, 27576}, {1696, 5742}}));
+
+    // After the grown window the next transient's window is 300 frames again: a hit (rise 608
+    // after the floor settled at 151), then a rise of 2600 400 frames later is a slice of its own.
+    SamplePtr s = Ramp(1000, 696, 20000);
+    s->SetInt16(10000, 304, 1);
+    s->SetInt16(10400, 1300, 1);
+    std::vector<int32_t> positions;
+    for (const Found& f : Analyse(*s))
+        positions.push_back(f.position);
+    EXPECT_EQ(positions, (std::vector<int32_t>{1000, 10000, 10399}));
+}
+
+TEST(Analysis, ZeroCrossingLooksBackAtMost500Frames)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<int32_t, int16_t>> changes; // frames that differ from 5000
+        int32_t frame;
+        int32_t expected;
+    } cases[] = {
+        {"no crossing", {}, 2000, 1500},
+        {"near the start", {}, 300, 0},
+        {"sign change", {{1600, -5000}}, 2000, 1601},
+        {"just inside", {{1500, -5000}}, 2000, 1501},
+        {"near zero", {{1700, 500}}, 2000, 1700},
+        {"the latest of both", {{1600, -5000}, {1700, 500}}, 2000, 1700},
+        {"at the frame", {{2000, 1022}}, 2000, 2000},
+    };
+    for (const Case& c : cases) {
+        SamplePtr s = Mono(3000);
+        for (int32_t i = 0; i < 3000; ++i)
+            s->SetInt16(i, 5000, 1);
+        for (const auto& [frame, value] : c.changes)
+            s->SetInt16(frame, value, 1);
+        EXPECT_EQ(FindPrecedingZeroCrossing(*s, c.frame), c.expected) << c.name;
+    }
+}
+
+TEST(Analysis, BuffersAreSizedToTheSample)
+{
+    // Two blocks of a million frames are for long samples; a short one needs short buffers.
+    for (bool stereo : {false, true}) {
+        SamplePtr s(CABCWaveSample::Create(44100, 1000, stereo, 16));
+        s->SetInt16(500, 10000, 1);
+        gLargestAllocation = 0;
+        tMeasuring = true;
+        const std::vector<Found> found = Analyse(*s);
+        tMeasuring = false;
+        EXPECT_EQ(found, (std::vector<Found>{{499, 32767}})) << stereo;
+        EXPECT_LT(gLargestAllocation, 8192u) << stereo;
+    }
 }
 
 TEST(Analysis, ProgressAndTexts)

@@ -98,8 +98,8 @@ TSamplerVoice& CTavorinSampler::NextVoice()
 
 void CTavorinSampler::ReleaseVoice(TSamplerVoice& voice)
 {
-    if (voice.fStage != 0)
-        voice.fStage = 3;
+    if (voice.fStage != TSamplerVoice::kFree)
+        voice.fStage = TSamplerVoice::kRelease;
 }
 
 void CTavorinSampler::ReleaseAllVoices()
@@ -128,20 +128,20 @@ void CTavorinSampler::StartPlainVoice(int32_t position, int32_t loopState, int32
     TSamplerVoice& voice = NextVoice();
     ReleaseAllVoices();
     voice = TSamplerVoice{};
-    voice.fMode = 2;
+    voice.fMode = TSamplerVoice::kPlainVoice;
     voice.fPosition = position;
     voice.fRateRatio = RateRatio();
     voice.fLoopState = loopState;
     voice.fRegionStart = regionStart;
     voice.fRegionEnd = regionEnd;
-    voice.fStage = 2;
+    voice.fStage = TSamplerVoice::kSustain;
     voice.fEnvelopeLevel = 1.0f;
     voice.fGain = kVoiceScale;
 }
 
 void CTavorinSampler::StartEntryVoice(const TPlayListEntry& entry)
 {
-    StartPlainVoice(entry.fStart, 0, entry.fStart, entry.fEnd);
+    StartPlainVoice(entry.fStart, TSamplerVoice::kOneShot, entry.fStart, entry.fEnd);
 }
 
 void CTavorinSampler::StartVoiceAt(int32_t frame)
@@ -149,9 +149,9 @@ void CTavorinSampler::StartVoiceAt(int32_t frame)
     const int32_t frames = fWaveSample ? fWaveSample->GetFrameCount() : 0;
     const int32_t loopEnd = fWaveSample ? static_cast<int32_t>(fWaveSample->GetLoopEnd()) : 0;
     if (frame < loopEnd)
-        StartPlainVoice(frame, 1, static_cast<int32_t>(fWaveSample->GetLoopStart()), loopEnd);
+        StartPlainVoice(frame, TSamplerVoice::kLooping, static_cast<int32_t>(fWaveSample->GetLoopStart()), loopEnd);
     else
-        StartPlainVoice(frame, 1, 0, frames);
+        StartPlainVoice(frame, TSamplerVoice::kLooping, 0, frames);
 }
 
 void CTavorinSampler::StartPreviewVoice(const TPlayListEntry& entry)
@@ -164,14 +164,14 @@ void CTavorinSampler::StartPreviewVoice(const TPlayListEntry& entry)
 void CTavorinSampler::EndVoiceLoops()
 {
     for (TSamplerVoice& voice : fVoices)
-        if (voice.fMode == 2 && voice.fLoopState == 1)
-            voice.fLoopState = 0;
+        if (voice.fMode == TSamplerVoice::kPlainVoice && voice.fLoopState == TSamplerVoice::kLooping)
+            voice.fLoopState = TSamplerVoice::kOneShot;
 }
 
 bool CTavorinSampler::IsSilent() const
 {
     const int32_t stage = fVoices[fCurrentVoice].fStage;
-    return stage < 1 || stage > 3;
+    return stage < TSamplerVoice::kAttack || stage > TSamplerVoice::kRelease;
 }
 
 bool CTavorinSampler::IsInStretchLoop() const { return !IsSilent() && fVoices[fCurrentVoice].fInStretchLoop; }
@@ -179,14 +179,14 @@ bool CTavorinSampler::IsInStretchLoop() const { return !IsSilent() && fVoices[fC
 void CTavorinSampler::SetupVoiceEnvelopes(TSamplerVoice& voice, const TPlayListEntry& entry, bool meter) const
 {
     voice = TSamplerVoice{};
-    voice.fMode = 1;
+    voice.fMode = TSamplerVoice::kEnvelopeVoice;
     voice.fPosition = entry.fStart;
     voice.fRateRatio = RateRatio();
     if (fEnvelopeEnabled && fEnvelopeAttack > 0) {
-        voice.fStage = 1;
+        voice.fStage = TSamplerVoice::kAttack;
         voice.fEnvelopeLevel = 0.0f;
     } else {
-        voice.fStage = 2;
+        voice.fStage = TSamplerVoice::kSustain;
         voice.fEnvelopeLevel = 1.0f;
     }
     voice.fInStretchLoop = false;
@@ -196,16 +196,16 @@ void CTavorinSampler::SetupVoiceEnvelopes(TSamplerVoice& voice, const TPlayListE
     voice.fFadeStep = l > 1 ? 1.0f / static_cast<float>(l) : 1.0f;
     voice.fRegionStart = entry.fStretchStart;
     voice.fRegionEnd = entry.fStretchEnd;
-    voice.fLoopState = 0;
+    voice.fLoopState = TSamplerVoice::kBeforeLoop;
     voice.fCompensation = 1.0f;
     const int32_t loopLength = entry.fStretchEnd - entry.fStretchStart;
     voice.fCompensationStep =
         loopLength > 0 ? (1.0f - entry.fStretchLevelRatio) / static_cast<float>(loopLength) : 0.0f;
     if (fShaperAttack > 0) {
-        voice.fShaperStage = 1;
+        voice.fShaperStage = TSamplerVoice::kShaperAttack;
         voice.fShaperLevel = 0.0f;
     } else {
-        voice.fShaperStage = 2;
+        voice.fShaperStage = TSamplerVoice::kShaperRelease;
         voice.fShaperLevel = 1.0f;
     }
     voice.fGain = ComputeVoiceGain(voice, meter);
@@ -239,7 +239,7 @@ int32_t CTavorinSampler::GetEntryRenderLength(const TPlayListEntry& entry) const
     const double f = static_cast<double>(entry.fStretchEnd) - entry.fStart + 1.0 / voice.fFadeStep;
     double s = f / (step * 0.00006103515625);
     if (fEnvelopeEnabled && fEnvelopeDecay < 1023) {
-        double e = voice.fStage == 1 ? 64.0 / fRampStep[fEnvelopeAttack] : 0.0;
+        double e = voice.fStage == TSamplerVoice::kAttack ? 64.0 / fRampStep[fEnvelopeAttack] : 0.0;
         e += 64.0 * kLnSilentLevel / std::log(double{fDecayFactor[fEnvelopeDecay]});
         s = std::min(s, e);
     }
@@ -257,29 +257,30 @@ void CTavorinSampler::Render(float* const buffers[2])
         return;
     const bool stereo = fWaveSample->IsStereo();
     for (TSamplerVoice& voice : fVoices) {
-        if (voice.fStage == 0)
+        if (voice.fStage == TSamplerVoice::kFree)
             continue;
-        if (voice.fMode == 1)
+        if (voice.fMode == TSamplerVoice::kEnvelopeVoice)
             RenderEnvelopeVoice(voice, stereo, left, right);
-        else if (voice.fMode == 2)
+        else if (voice.fMode == TSamplerVoice::kPlainVoice)
             RenderPlainVoice(voice, stereo, left, right);
     }
 }
 
 void CTavorinSampler::RenderEnvelopeVoice(TSamplerVoice& voice, bool stereo, float* left, float* right)
 {
-    if ((voice.fStage == 2 || voice.fStage == 3) && voice.fFadeLevel * voice.fEnvelopeLevel < kSilentLevel) {
-        voice.fStage = 0;
+    if ((voice.fStage == TSamplerVoice::kSustain || voice.fStage == TSamplerVoice::kRelease) &&
+        voice.fFadeLevel * voice.fEnvelopeLevel < kSilentLevel) {
+        voice.fStage = TSamplerVoice::kFree;
         return;
     }
     const int32_t step = Step(fPitch, voice.fRateRatio);
 
-    if (voice.fShaperStage == 1)
+    if (voice.fShaperStage == TSamplerVoice::kShaperAttack)
         voice.fShaperLevel += fRampStep[fShaperAttack];
-    else if (voice.fShaperStage == 2)
+    else if (voice.fShaperStage == TSamplerVoice::kShaperRelease)
         voice.fShaperLevel *= fDecayFactor[fShaperRelease];
     if (voice.fShaperLevel > 1.0f) {
-        voice.fShaperStage = 2;
+        voice.fShaperStage = TSamplerVoice::kShaperRelease;
         voice.fShaperLevel = 1.0f;
     }
 
@@ -287,16 +288,16 @@ void CTavorinSampler::RenderEnvelopeVoice(TSamplerVoice& voice, bool stereo, flo
     const int32_t attack = envelope ? fEnvelopeAttack.Get() : 0;
     const int32_t decay = envelope ? fEnvelopeDecay.Get() : 1023;
     float attackStep = 0.0f;
-    if (voice.fStage == 1) {
+    if (voice.fStage == TSamplerVoice::kAttack) {
         voice.fEnvelopeLevel += fRampStep[attack];
         attackStep = fRampStep[attack] / 64.0f;
-    } else if (voice.fStage == 2) {
+    } else if (voice.fStage == TSamplerVoice::kSustain) {
         voice.fEnvelopeLevel *= fDecayFactor[decay];
-    } else if (voice.fStage == 3) {
+    } else if (voice.fStage == TSamplerVoice::kRelease) {
         voice.fEnvelopeLevel *= fDecayFactor[0];
     }
     if (voice.fEnvelopeLevel > 1.0f) {
-        voice.fStage = 2;
+        voice.fStage = TSamplerVoice::kSustain;
         voice.fEnvelopeLevel = 1.0f;
     }
 
@@ -337,23 +338,23 @@ void CTavorinSampler::RenderEnvelopeVoice(TSamplerVoice& voice, bool stereo, flo
         scratchRight[i] = stereo ? SampleAt(sample, frames, position, 2) * scale : l;
         if (inLoop) {
             fade = std::max(fade - voice.fFadeStep, 0.000001f);
-            if (loopState == 1)
+            if (loopState == TSamplerVoice::kForwardInLoop)
                 compensation += voice.fCompensationStep;
-            else if (loopState == 2)
+            else if (loopState == TSamplerVoice::kBackwardInLoop)
                 compensation -= voice.fCompensationStep;
         }
-        if (loopState == 0 || loopState == 1) {
+        if (loopState == TSamplerVoice::kBeforeLoop || loopState == TSamplerVoice::kForwardInLoop) {
             ++position;
             if (position >= regionEnd) {
                 if (i < n)
                     inLoop = true;
                 --position;
-                loopState = position <= regionStart ? 1 : 2;
+                loopState = position <= regionStart ? TSamplerVoice::kForwardInLoop : TSamplerVoice::kBackwardInLoop;
             }
         } else {
             --position;
             if (position <= regionStart)
-                loopState = 1;
+                loopState = TSamplerVoice::kForwardInLoop;
         }
     }
 
@@ -364,18 +365,18 @@ void CTavorinSampler::RenderEnvelopeVoice(TSamplerVoice& voice, bool stereo, flo
 
 void CTavorinSampler::RenderPlainVoice(TSamplerVoice& voice, bool stereo, float* left, float* right)
 {
-    if (voice.fStage == 3 && voice.fEnvelopeLevel < kSilentLevel) {
-        voice.fStage = 0;
+    if (voice.fStage == TSamplerVoice::kRelease && voice.fEnvelopeLevel < kSilentLevel) {
+        voice.fStage = TSamplerVoice::kFree;
         return;
     }
     const int32_t step = Step(0, voice.fRateRatio);
-    if (voice.fStage == 3)
+    if (voice.fStage == TSamplerVoice::kRelease)
         voice.fEnvelopeLevel *= fDecayFactor[0];
     const float gainStep = (voice.fEnvelopeLevel * kVoiceScale - voice.fGain) / 64.0f;
 
     const CABCWaveSample& sample = *fWaveSample;
     const int32_t frames = sample.GetFrameCount();
-    if (voice.fLoopState == 1) {
+    if (voice.fLoopState == TSamplerVoice::kLooping) {
         const int32_t loopStart = static_cast<int32_t>(sample.GetLoopStart());
         const int32_t loopEnd = static_cast<int32_t>(sample.GetLoopEnd());
         if (voice.fPosition < loopEnd) {
@@ -405,7 +406,7 @@ void CTavorinSampler::RenderPlainVoice(TSamplerVoice& voice, bool stereo, float*
         if (i == n) {
             voice.fPosition = position;
             if (free)
-                voice.fStage = 0;
+                voice.fStage = TSamplerVoice::kFree;
         }
         if (free) {
             scratchLeft[i] = scratchRight[i] = 0.0f;
@@ -415,7 +416,7 @@ void CTavorinSampler::RenderPlainVoice(TSamplerVoice& voice, bool stereo, float*
         scratchLeft[i] = l;
         scratchRight[i] = stereo ? SampleAt(sample, frames, position, 2) : l;
         if (++position >= voice.fRegionEnd) {
-            if (voice.fLoopState == 1)
+            if (voice.fLoopState == TSamplerVoice::kLooping)
                 position = voice.fRegionStart;
             else
                 free = true;

@@ -11,6 +11,16 @@ class CABCWaveSample;
 // stretch loop and transient shaper), mode 2 a plain voice (one-shot or looping, as recorded).
 struct TSamplerVoice
 {
+    enum EMode : int32_t { kEnvelopeVoice = 1, kPlainVoice = 2 };
+    // Loop states of a plain voice.
+    enum EPlainLoop : int32_t { kOneShot = 0, kLooping = 1 };
+    // Loop states of an envelope voice: before its stretch loop, then forwards and backwards in it.
+    enum EStretchLoop : int32_t { kBeforeLoop = 0, kForwardInLoop = 1, kBackwardInLoop = 2 };
+    // Stages of the volume envelope (a free voice plays nothing).
+    enum EStage : int32_t { kFree = 0, kAttack = 1, kSustain = 2, kRelease = 3 };
+    // Stages of the transient-shaper envelope.
+    enum EShaperStage : int32_t { kShaperAttack = 1, kShaperRelease = 2 };
+
     int32_t fMode{0};
     int32_t fPosition{0};
     uint32_t fFraction{0};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -232,6 +233,92 @@ TEST(Sampler, LoopsRecordedAtLowRatesPlayAtTheirOwnPitch)
         CTavorinSampler sampler(sample.get(), 44100);
         sampler.StartEntryVoice(Whole(*sample));
         EXPECT_NEAR(MeasureFrequency(RenderBlocks(sampler, 1378), 256, 44100), c.hz, c.hz * 0.002) << c.rate;
+    }
+}
+
+// A constant signal shows the voice's scale frame by frame: at unity pitch output frame m is
+// source read m + 2 times the voice gain (0.8333333 at unity gain).
+std::unique_ptr<CABCWaveSample> Constant(int32_t frames)
+{
+    std::unique_ptr<CABCWaveSample> s(CABCWaveSample::Create(44100, frames, false, 16));
+    for (int32_t i = 0; i < frames; ++i)
+        s->SetInt16(i, 16384, 1); // 0.5
+    return s;
+}
+
+TEST(Sampler, StretchLoopFadesAndCompensatesFrameByFrame)
+{
+    auto sample = Constant(1000);
+    CTavorinSampler sampler(sample.get(), 44100);
+    sampler.SetEnvelopeAttack(0);   // starts at level 1
+    sampler.SetEnvelopeDecay(1023); // and keeps it
+    sampler.SetEnvelopeStretch(40);
+    TPlayListEntry entry;
+    entry.SetStartAndEnd(0, 112);
+    entry.fStretchStart = 100;
+    entry.fStretchEnd = 104;
+    entry.fStretchLevelRatio = 0.5f;
+    sampler.StartPreviewVoice(entry);
+    const std::vector<float> out = RenderBlocks(sampler, 2);
+    // Fade step 1/L with L = (104 - 0) * 41 / 100 + (112 - 104) = 50, so 0.02 per frame once in
+    // the loop; compensation step (1 - 0.5) / 4 = 0.125, down while going back, up going forward.
+    // Reads 0..103 go forward at scale 1; 103 is read twice at the turn, then
+    // 102 101 100 101 102 103 103 102 with fade 0.98 0.96 ... and compensation
+    // 0.875 0.75 0.625 0.75 0.875 1.0 1.125 1.0.
+    const double scale[] = {1.0,         1.0,          1.0,        0.98 * 0.875, 0.96 * 0.75, 0.94 * 0.625,
+                            0.92 * 0.75, 0.90 * 0.875, 0.88 * 1.0, 0.86 * 1.125, 0.84 * 1.0};
+    for (int32_t k = 0; k < 11; ++k)
+        EXPECT_NEAR(out[static_cast<size_t>(100 + k)], 0.5 * 0.8333333 * scale[k], 2e-5) << 100 + k;
+}
+
+TEST(Sampler, TransientShaperGainFollowsThresholdAndRatio)
+{
+    // With the shaper's level still below its threshold t = threshold / 256 + 0.01 the gain is
+    // 1 / (2 t r + (1 - r) + 0.001), r = ratio / 127.
+    struct Case
+    {
+        int16_t threshold;
+        int16_t ratio;
+        double gain;
+    } cases[] = {{64, 127, 1.0 / (2 * 0.26 + 0.001)},
+                 {0, 64, 1.0 / (2 * 0.01 * 64 / 127.0 + (1 - 64 / 127.0) + 0.001)},
+                 {127, 0, 1.0 / 1.001}};
+    auto sample = Constant(1000);
+    for (const Case& c : cases) {
+        CTavorinSampler sampler(sample.get(), 44100);
+        sampler.SetEnvelopeEnabled(false);
+        sampler.SetTransientShaperEnabled(true);
+        sampler.SetTransientShaperThreshold(c.threshold);
+        sampler.SetTransientShaperRatio(c.ratio);
+        sampler.SetTransientShaperAttack(1023); // the slowest rise: the level stays far below t
+        sampler.StartPreviewVoice(Whole(*sample));
+        const std::vector<float> out = RenderBlocks(sampler, 2);
+        EXPECT_NEAR(out[100], 0.5 * 0.8333333 * c.gain, 1e-5) << c.threshold << " " << c.ratio;
+        EXPECT_NEAR(sampler.TakeTransientShaperMaxGain(), std::max(c.gain, 1.0), 1e-5);
+        EXPECT_NEAR(sampler.TakeTransientShaperMinGain(), std::min(c.gain, 1.0), 1e-5);
+    }
+}
+
+TEST(Sampler, ReleaseFadesToSilenceWithinOneBlock)
+{
+    // Released, a voice's level falls by the shortest decay factor at once; its gain runs down
+    // to almost nothing in a straight line over the next block, and the voice is then free.
+    auto sample = Constant(10000);
+    for (bool plain : {true, false}) {
+        CTavorinSampler sampler(sample.get(), 44100);
+        sampler.SetEnvelopeEnabled(false);
+        if (plain)
+            sampler.StartEntryVoice(Whole(*sample));
+        else
+            sampler.StartPreviewVoice(Whole(*sample));
+        RenderBlocks(sampler, 2);
+        sampler.ReleaseAllVoices();
+        const std::vector<float> out = RenderBlocks(sampler, 2);
+        for (int32_t j = 0; j < 64; ++j)
+            ASSERT_NEAR(out[static_cast<size_t>(j)], 0.5 * 0.8333333 * (1.0 - j / 64.0), 1e-5) << plain << " " << j;
+        for (int32_t j = 64; j < 128; ++j)
+            ASSERT_EQ(out[static_cast<size_t>(j)], 0.0f) << plain << " " << j;
+        EXPECT_TRUE(sampler.IsSilent());
     }
 }
 

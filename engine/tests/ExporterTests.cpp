@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -37,6 +38,11 @@ TEST(Exporter, TicksOfLoopAndFrames)
     EXPECT_EQ(exporter.FramesToTicks(frames), 61440);
     EXPECT_EQ(exporter.FramesToTicks(-100), 0);
     EXPECT_EQ(exporter.FramesToTicks(frames * 2), 61440);
+    // 61440 ticks over 88200 frames: 0.6966 ticks a frame, rounded to the nearest tick.
+    EXPECT_EQ(exporter.FramesToTicks(1), 1);
+    EXPECT_EQ(exporter.FramesToTicks(2), 1);
+    EXPECT_EQ(exporter.FramesToTicks(3), 2);
+    EXPECT_EQ(exporter.FramesToTicks(1000), 697);
 
     doc.sequencer.SetTimeSignature(6, 8);
     EXPECT_EQ(CExporter(doc.sequencer, false, true).GetLoopLengthTicks(), 15360 * 3);
@@ -69,7 +75,8 @@ TEST(Exporter, PerSliceTicksAndRenderLengths)
     for (int32_t i = 0; i < exporter.GetItemCount(); ++i) {
         const TExportItemInfo info = exporter.GetItemInfo(i);
         const TPlayListEntry entry = doc.sequencer.GetPlayListEntry(i);
-        EXPECT_EQ(info.fStart, static_cast<uint32_t>(exporter.FramesToTicks(entry.fStart))) << i;
+        // One bar of 4/4 is 61440 ticks over the 88200 frames of the loop.
+        EXPECT_EQ(info.fStart, static_cast<uint32_t>(std::lround(entry.fStart * 61440.0 / 88200.0))) << i;
         EXPECT_GT(info.fEnd, info.fStart);
         std::unique_ptr<CABCWaveSample> sample(exporter.RenderItem(i));
         EXPECT_EQ(sample->GetFrameCount(), static_cast<int32_t>(info.fLength));

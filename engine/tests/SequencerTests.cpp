@@ -301,7 +301,15 @@ TEST(Sequencer, EmptyPlayListRefusesTransportAndEndsLoop)
     EXPECT_EQ(rig.sequencer.GetStartPosition(), 0);
     EXPECT_THROW(rig.sequencer.PlayLoop(), std::out_of_range);
     EXPECT_THROW(rig.sequencer.GetPlayListEntry(0), std::out_of_range);
+    // Once the voice has played to the end of the sample and stopped, a position snaps to 0
+    // on an empty list.
+    rig.Render(88200, 1024);
+    ASSERT_EQ(rig.sequencer.GetState(), CTavorinSequencer::kIdle);
+    rig.sequencer.SetPlayPosition(1234);
+    ASSERT_EQ(rig.sequencer.GetPlayPosition(), 1234);
     rig.sequencer.SnapPlayPosition();
+    EXPECT_EQ(rig.sequencer.GetStartPosition(), 0);
+    EXPECT_EQ(rig.sequencer.GetPlayPosition(), 0);
 }
 
 TEST(Sequencer, PositionMovesFollowTheLoop)

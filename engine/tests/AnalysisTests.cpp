@@ -1,47 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <memory>
 #include <vector>
 
+#include "CountedAllocations.h"
 #include "SyntheticLoop.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
 #include "framework/tests/FakeProgramServices.h"
-
-namespace {
-
-// The largest single allocation while an analysis runs on this thread.
-thread_local bool tMeasuring = false;
-size_t gLargestAllocation = 0;
-
-void* Allocate(size_t size)
-{
-    if (tMeasuring && size > gLargestAllocation)
-        gLargestAllocation = size;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -193,11 +159,11 @@ TEST(Analysis, BuffersAreSizedToTheSample)
         SamplePtr s(CABCWaveSample::Create(44100, 1000, stereo, 16));
         s->SetInt16(500, 10000, 1);
         gLargestAllocation = 0;
-        tMeasuring = true;
+        tCounting = true;
         const std::vector<Found> found = Analyse(*s);
-        tMeasuring = false;
+        tCounting = false;
         EXPECT_EQ(found, (std::vector<Found>{{499, 32767}})) << stereo;
-        EXPECT_LT(gLargestAllocation, 8192u) << stereo;
+        EXPECT_LT(gLargestAllocation.load(), 8192u) << stereo;
     }
 }
 

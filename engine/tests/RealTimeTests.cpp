@@ -11,41 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "CountedAllocations.h"
 #include "SyntheticLoop.h"
 #include "engine/CSliceSequence.h"
 #include "engine/CTavorinSequencer.h"
-
-namespace {
-
-thread_local bool tCounting = false;
-std::atomic<int64_t> gAllocations{0};
-
-void* Allocate(size_t size)
-{
-    if (tCounting)
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 

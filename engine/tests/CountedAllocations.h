@@ -1,0 +1,44 @@
+#pragma once
+// Replaces operator new and delete in the one test program that includes this: allocations
+// made on a thread while tCounting is set are counted, and the largest one is kept.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+thread_local bool tCounting = false;
+std::atomic<int64_t> gAllocations{0};
+std::atomic<size_t> gLargestAllocation{0};
+
+void* Allocate(size_t size)
+{
+    if (tCounting) {
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+        size_t largest = gLargestAllocation.load(std::memory_order_relaxed);
+        while (size > largest && !gLargestAllocation.compare_exchange_weak(largest, size)) {}
+    }
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return Allocate(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }

@@ -1,8 +1,9 @@
 #pragma once
 
 // What a backend gives the library: native windows that show a surface,
-// input, a clock, cursors, the text clipboard and the screens. The library
-// does all drawing itself; a backend only presents pixels and reports events.
+// input, a clock, cursors, the text clipboard, the screens and the answers to
+// the questions only a user can answer. The library does all drawing itself;
+// a backend presents pixels, reports events and answers modal requests.
 
 #include <cstdint>
 #include <memory>
@@ -11,8 +12,13 @@
 
 #include "platform/skarv/SkarvTypes.h"
 
+namespace NSSkarv {
+class ISkarvHeadless;
+}
+
 namespace NSSkarvImpl {
 
+class CSkarvImpl;
 class CWindowImpl;
 
 struct CInputEvent
@@ -49,14 +55,39 @@ struct CInputEvent
     int32_t fHeight{0};
 };
 
+// A question for the user: an alert, a popup menu, a file dialog or the
+// save-changes question. The library checks the request before and the
+// answer after; a backend only asks.
+struct CModalRequest
+{
+    enum EKind { kAlert, kPopupMenu, kOpen, kSave, kDirectory, kSaveChanges };
+    EKind fKind{kAlert};
+    NSSkarv::TAlertSpec fAlert{};                      // kAlert
+    uint32_t fButtons{0};                              // kAlert: 1..3
+    std::vector<NSSkarv::TMenuItem> fItems;            // kPopupMenu
+    NSSkarv::TIntPoint fAt{};                          // kPopupMenu: global top-left
+    std::u16string fTitle;                             // file dialogs
+    std::u16string fName;                              // kSave: default name; kSaveChanges: the document
+    std::vector<NSSkarv::TFileTypeDescription> fTypes; // kOpen, kSave
+    bool fMultiple{false};                             // kOpen
+};
+
+struct CModalAnswer
+{
+    uint32_t fCode{NSSkarv::kSkarvSuccess}; // otherwise no answer could be had
+    // kAlert: button 1..3; kPopupMenu: item or -1; kSave: type index;
+    // kSaveChanges: 0 save, 1 don't save, 2 cancel.
+    int32_t fChoice{-1};
+    std::vector<std::string> fUrls; // file dialogs; none: cancelled
+};
+
 class CBackend
 {
 public:
     virtual ~CBackend() = default;
-    virtual bool IsHeadless() const = 0;
+    // Called once the library object exists; the backend may keep it.
+    virtual void Attach(CSkarvImpl& skarv) { (void)skarv; }
     virtual uint64_t Now() = 0;
-    // Moves a virtual clock; real clocks ignore it.
-    virtual void SetNow(uint64_t now) { (void)now; }
 
     // A native window for the library window; its content area is width x height.
     virtual uint64_t CreateWindow(CWindowImpl* window, const NSSkarv::TIntRect& content, bool decorated) = 0;
@@ -73,17 +104,24 @@ public:
     // Shows the window's pixels: the menu bar strip (may be empty) above the content.
     virtual void Present(uint64_t handle, const PixelSurface& menuBar, const PixelSurface& content) = 0;
 
-    // Waits at most timeoutMs for input and appends it to events. Answers false
-    // when nothing can ever arrive (headless with nothing queued).
-    virtual bool WaitEvents(uint64_t timeoutMs, std::vector<CInputEvent>& events) = 0;
+    // Waits at most timeoutMs for input and appends it to events; a timeout of
+    // 0 never waits. nestDepth counts the nested loops running. Answers false
+    // when nothing can ever arrive.
+    virtual bool WaitEvents(uint64_t timeoutMs, uint32_t nestDepth, std::vector<CInputEvent>& events) = 0;
+    // The loop ran input or a timer.
+    virtual void LoopProgressed() {}
+
+    // Asks the user; blocks until answered (nested loops run meanwhile).
+    virtual void RunModal(const CModalRequest& request, CModalAnswer& answer) = 0;
 
     virtual void SetCursor(uint32_t id) = 0;
     virtual bool GetClipboardText(std::u16string& text) = 0;
     virtual void SetClipboardText(const std::u16string& text) = 0;
     virtual void GetScreens(NSSkarv::TScreenInfo& info) = 0;
     virtual void Beep() = 0;
-    // Global position of the pointer, when known.
-    virtual bool GetPointer(int32_t& x, int32_t& y) = 0;
+
+    // The test control of a backend that offers one.
+    virtual NSSkarv::ISkarvHeadless* TestControl() { return nullptr; }
 };
 
 std::unique_ptr<CBackend> MakeHeadlessBackend();

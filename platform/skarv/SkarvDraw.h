@@ -26,5 +26,7 @@ int32_t DrawText(const PixelSurface& surface, int32_t x, int32_t y, const std::u
                  int32_t maxWidth = 1 << 20);
 int32_t TextWidth(const std::u16string& text);
 constexpr int32_t kTextHeight = 13;
+// Saves the surface as an RGBA PNG.
+bool WritePng(const PixelSurface& surface, const char* path);
 
 } // namespace NSSkarvImpl

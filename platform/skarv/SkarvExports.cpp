@@ -41,12 +41,9 @@ extern "C" __attribute__((visibility("default"))) void* Skarv_Create(const char*
     }
     const std::string name(interfaceName, strnlen(interfaceName, 64));
     if (name == "ISkarvHeadless") {
-        if (!gLatest || !gLatest->fBackend->IsHeadless()) {
-            out = NSSkarv::kSkarvIllegalCallSequence;
-            return nullptr;
-        }
-        out = NSSkarv::kSkarvSuccess;
-        return static_cast<NSSkarv::ISkarvHeadless*>(gLatest);
+        NSSkarv::ISkarvHeadless* control = gLatest ? gLatest->Backend().TestControl() : nullptr;
+        out = control ? NSSkarv::kSkarvSuccess : NSSkarv::kSkarvIllegalCallSequence;
+        return control;
     }
     std::string backend;
     if (name == "ISkarv") {

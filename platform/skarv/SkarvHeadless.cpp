@@ -1,29 +1,67 @@
-// The headless backend (a virtual clock and in-memory everything) and the
-// test control that drives it.
+// The headless backend: a virtual clock, input injected by the test control,
+// scripted answers to modal requests, surfaces kept in memory.
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <optional>
 
+#include "platform/skarv/SkarvClipboard.h"
 #include "platform/skarv/SkarvCore.h"
+#include "platform/skarv/SkarvDraw.h"
+#include "platform/skarv/SkarvInput.h"
+#include "platform/skarv/SkarvRunLoop.h"
+#include "platform/skarv/SkarvWindow.h"
 
 namespace NSSkarvImpl {
 
 namespace {
 
-class CHeadlessBackend final : public CBackend
+// An idle handler that keeps answering true without giving the loop anything
+// to do would spin for ever: after this many calls in a row it counts as done.
+constexpr uint32_t kMaxIdleStreak = 1000;
+constexpr uint64_t kDoubleClickMs = 500;
+
+struct CScript
+{
+    CModalRequest::EKind fKind{CModalRequest::kAlert};
+    int32_t fNumber{0};
+    std::vector<std::string> fUrls;
+};
+
+const char* RequestName(CModalRequest::EKind kind)
+{
+    switch (kind) {
+    case CModalRequest::kAlert:
+        return "ShowAlert";
+    case CModalRequest::kPopupMenu:
+        return "PopupMenu";
+    case CModalRequest::kOpen:
+        return "ShowOpenDialog";
+    case CModalRequest::kSave:
+        return "ShowSaveAsDialog";
+    case CModalRequest::kDirectory:
+        return "ShowDirectoryChooser";
+    case CModalRequest::kSaveChanges:
+        return "ShowSaveChangesDialog";
+    }
+    return "Modal";
+}
+
+class CHeadlessBackend final : public CBackend, public ISkarvHeadless
 {
 public:
-    bool IsHeadless() const override { return true; }
+    // ---- CBackend ----
+    void Attach(CSkarvImpl& skarv) override { fSkarv = &skarv; }
+    // The virtual clock, for the library and the test control alike.
     uint64_t Now() override { return fNow; }
-    void SetNow(uint64_t now) override { fNow = std::max(fNow, now); }
     uint64_t CreateWindow(CWindowImpl*, const TIntRect&, bool) override { return ++fLastHandle; }
     void DestroyWindow(uint64_t) override {}
     void MoveWindow(uint64_t, const TIntRect&) override {}
     void SetTitle(uint64_t, const std::u16string&) override {}
     void RaiseWindow(uint64_t) override {}
     void Present(uint64_t, const PixelSurface&, const PixelSurface&) override {}
-    bool WaitEvents(uint64_t, std::vector<CInputEvent>&) override { return false; }
-    void SetCursor(uint32_t id) override { fCursor = id; }
+    void SetCursor(uint32_t) override {}
     bool GetClipboardText(std::u16string& text) override
     {
         text = fClipboard;
@@ -32,275 +70,268 @@ public:
     void SetClipboardText(const std::u16string& text) override { fClipboard = text; }
     void GetScreens(TScreenInfo& info) override
     {
+        if (fScreens) {
+            info = *fScreens;
+            return;
+        }
         info.fMonitorCount = 1;
         info.fMonitors[0].fRect = {0, 0, 1920, 1080};
         info.fMonitors[0].fUsable = {0, 0, 1920, 1040};
         info.fMainMonitor = 0;
     }
     void Beep() override {}
-    bool GetPointer(int32_t&, int32_t&) override { return false; }
+    ISkarvHeadless* TestControl() override { return this; }
 
+    // Nothing arrives by itself: only what the idle handler injects.
+    bool WaitEvents(uint64_t timeoutMs, uint32_t nestDepth, std::vector<CInputEvent>&) override
+    {
+        if (timeoutMs == 0 || !fIdleHandler || ++fIdleStreak > kMaxIdleStreak)
+            return false;
+        return fIdleHandler->NestedLoopIdle(nestDepth);
+    }
+    void LoopProgressed() override { fIdleStreak = 0; }
+
+    void RunModal(const CModalRequest& request, CModalAnswer& answer) override
+    {
+        if (request.fKind == CModalRequest::kAlert) {
+            fLastAlert = request.fAlert;
+            fHasLastAlert = true;
+        }
+        if (fScripts.empty() || fScripts.front().fKind != request.fKind) {
+            fSkarv->Enter((std::string(RequestName(request.fKind)) + ".Unscripted").c_str());
+            answer.fCode = kSkarvIllegalCallSequence;
+            return;
+        }
+        const CScript script = fScripts.front();
+        fScripts.pop_front();
+        answer.fChoice = script.fNumber;
+        answer.fUrls = script.fUrls;
+    }
+
+    // ---- ISkarvHeadless ----
+    void MouseDown(IWindow* window, int32_t x, int32_t y, uint32_t button, uint32_t modifiers) override
+    {
+        CInputEvent e{CInputEvent::kMouseDown, Find(window), x, y, button, modifiers};
+        // Two presses close together in time and place make a double click.
+        if (fLastDownWindow == e.fWindow && fNow - fLastDownTime <= kDoubleClickMs && std::abs(fLastDownX - x) < 4 &&
+            std::abs(fLastDownY - y) < 4 && fLastClicks == 1)
+            e.fClicks = 2;
+        fLastDownWindow = e.fWindow;
+        fLastDownTime = fNow;
+        fLastDownX = x;
+        fLastDownY = y;
+        fLastClicks = e.fClicks;
+        Queue(e);
+    }
+    void MouseUp(IWindow* window, int32_t x, int32_t y, uint32_t button, uint32_t modifiers) override
+    {
+        Queue({CInputEvent::kMouseUp, Find(window), x, y, button, modifiers});
+    }
+    void MouseMove(IWindow* window, int32_t x, int32_t y, uint32_t modifiers) override
+    {
+        Queue({CInputEvent::kMouseMove, Find(window), x, y, 0, modifiers});
+    }
+    void Wheel(IWindow* window, int32_t x, int32_t y, int32_t deltaY, uint32_t modifiers) override
+    {
+        CInputEvent e{CInputEvent::kWheel, Find(window), x, y, 0, modifiers};
+        e.fDelta = deltaY;
+        Queue(e);
+    }
+    void KeyDown(IWindow* window, uint32_t code, uint32_t modifiers, uint32_t keypad) override
+    {
+        Queue({CInputEvent::kKeyDown, Find(window), 0, 0, 0, modifiers, code, keypad});
+    }
+    void KeyUp(IWindow* window, uint32_t code, uint32_t modifiers, uint32_t keypad) override
+    {
+        Queue({CInputEvent::kKeyUp, Find(window), 0, 0, 0, modifiers, code, keypad});
+    }
+    void SetModifiers(uint32_t modifiers) override { Queue({CInputEvent::kModifiers, nullptr, 0, 0, 0, modifiers}); }
+    void ChooseMenuCommand(IWindow* window, uint32_t command) override
+    {
+        CWindowImpl* w = Find(window);
+        if (!w || !w->HasMenuBar())
+            return;
+        fSkarv->RefreshMenus();
+        TMenuItem item{};
+        if (!w->fMenuBar.FindCommand(command, item))
+            fSkarv->Enter("MenuItemMissing", std::to_string(command));
+        else if (!(item.fFlags & kMenuItemEnabled))
+            fSkarv->Enter("MenuItemDisabled", std::to_string(command));
+        else
+            Queue({CInputEvent::kMenuCommand, w, 0, 0, 0, fSkarv->Input().Modifiers(), command});
+    }
+    void RequestClose(IWindow* window) override { Queue({CInputEvent::kCloseRequest, Find(window)}); }
+    void UserResize(IWindow* window, int32_t width, int32_t height) override
+    {
+        CInputEvent e{CInputEvent::kResize, Find(window)};
+        e.fWidth = width;
+        e.fHeight = height;
+        Queue(e);
+    }
+    void UserMove(IWindow* window, int32_t left, int32_t top) override
+    {
+        Queue({CInputEvent::kMoved, Find(window), left, top});
+    }
+    void UserZoom(IWindow* window, bool zoomed) override
+    {
+        Queue({CInputEvent::kZoomed, Find(window), 0, 0, 0, 0, zoomed ? 1u : 0u});
+    }
+    void SetActive(bool active) override { Queue({active ? CInputEvent::kActivate : CInputEvent::kDeactivate}); }
+
+    uint32_t RunPending() override
+    {
+        for (int round = 0; round < 1000; ++round) {
+            if (!fSkarv->HasPendingWork())
+                return kSkarvSuccess;
+            fSkarv->Loop().Cycle(0, true);
+        }
+        return kSkarvRuntimeError; // something keeps itself busy forever
+    }
+    uint32_t AdvanceTime(uint64_t milliseconds) override
+    {
+        const uint64_t target = fNow + milliseconds;
+        // Step from one due time to the next so that every timer and idle call runs in order.
+        for (int round = 0; round < 100000; ++round) {
+            const uint64_t next = fSkarv->Loop().NextDue(target);
+            fNow = std::max(fNow, next);
+            RunPending();
+            if (next >= target)
+                return kSkarvSuccess;
+        }
+        fNow = std::max(fNow, target);
+        return RunPending();
+    }
+
+    void ScriptAlert(uint32_t button) override { Script(CModalRequest::kAlert, int32_t(button)); }
+    void ScriptPopupMenu(int32_t index) override { Script(CModalRequest::kPopupMenu, index); }
+    void ScriptOpenDialog(const char* const* urls, uint32_t count) override
+    {
+        CScript& s = Script(CModalRequest::kOpen, 0);
+        for (uint32_t i = 0; i < count; ++i)
+            s.fUrls.push_back(urls[i]);
+    }
+    void ScriptSaveDialog(const char* url, uint32_t typeIndex) override
+    {
+        CScript& s = Script(CModalRequest::kSave, int32_t(typeIndex));
+        if (url)
+            s.fUrls.push_back(url);
+    }
+    void ScriptDirectoryChooser(const char* url) override
+    {
+        CScript& s = Script(CModalRequest::kDirectory, 0);
+        if (url)
+            s.fUrls.push_back(url);
+    }
+    void ScriptSaveChanges(uint32_t choice) override { Script(CModalRequest::kSaveChanges, int32_t(choice)); }
+    uint32_t GetUnusedScriptCount() override { return uint32_t(fScripts.size()); }
+    void SetIdleHandler(IHeadlessIdleHandler* handler) override { fIdleHandler = handler; }
+
+    bool GetLastAlert(TAlertSpec* spec) override
+    {
+        if (!fHasLastAlert || !spec)
+            return false;
+        *spec = fLastAlert;
+        return true;
+    }
+
+    uint32_t GetCallLog(char* buffer, uint64_t capacity, uint64_t* size) override
+    {
+        if (!size)
+            return kSkarvInvalidArgument;
+        const std::string& log = fSkarv->Log().Text();
+        *size = log.size();
+        if (buffer && capacity) {
+            const size_t n = size_t(std::min<uint64_t>(log.size(), capacity - 1));
+            std::memcpy(buffer, log.data(), n);
+            buffer[n] = 0;
+        }
+        return kSkarvSuccess;
+    }
+    void ClearCallLog() override { fSkarv->Log().Clear(); }
+    void FailNext(const char* operation, uint32_t code) override { fSkarv->Log().FailNext(operation, code); }
+
+    uint32_t GetSurface(IWindow* window, PixelSurface* surface) override
+    {
+        CWindowImpl* w = Find(window);
+        if (!w || !surface)
+            return kSkarvInvalidArgument;
+        *surface = w->Surface();
+        return kSkarvSuccess;
+    }
+    uint32_t SavePNG(IWindow* window, const char* path) override
+    {
+        CWindowImpl* w = Find(window);
+        if (!w || !path)
+            return kSkarvInvalidArgument;
+        return WritePng(w->Surface(), path) ? kSkarvSuccess : kSkarvRuntimeError;
+    }
+    uint32_t GetDirtyRects(IWindow* window, IRectsGetter* getter) override
+    {
+        CWindowImpl* w = Find(window);
+        if (!w || !getter)
+            return kSkarvInvalidArgument;
+        const auto& rects = w->fDirty.Rects();
+        return rects.empty() ? kSkarvSuccess : getter->AddRects(rects.data(), uint32_t(rects.size()));
+    }
+    uint32_t GetLastPaintedRects(IWindow* window, IRectsGetter* getter) override
+    {
+        CWindowImpl* w = Find(window);
+        if (!w || !getter)
+            return kSkarvInvalidArgument;
+        const auto& rects = w->fLastPainted;
+        return rects.empty() ? kSkarvSuccess : getter->AddRects(rects.data(), uint32_t(rects.size()));
+    }
+    uint32_t GetCursorId(uint32_t* id) override
+    {
+        if (!id)
+            return kSkarvInvalidArgument;
+        *id = fSkarv->Input().ShownCursor();
+        return kSkarvSuccess;
+    }
+    void SetScreens(const TScreenInfo* info) override
+    {
+        fScreens.reset();
+        if (info)
+            fScreens = *info;
+    }
+    void AttachRunBehavior(ISkarvRunBehavior* behavior) override { fSkarv->AttachRunBehavior(behavior); }
+    uint32_t GetClipboardText(char16_t* buffer, uint32_t capacity, uint32_t* length) override
+    {
+        return fSkarv->GetClipboardText(buffer, capacity, length);
+    }
+    void SetClipboardText(const char16_t* text) override
+    {
+        fSkarv->Clipboard().TakeOutsideText(text ? FromBuffer(text, 1u << 24) : std::u16string());
+    }
+
+private:
+    CWindowImpl* Find(IWindow* window) const { return fSkarv->Windows().Find(window); }
+    void Queue(const CInputEvent& event) { fSkarv->Loop().Queue(event); }
+    CScript& Script(CModalRequest::EKind kind, int32_t number)
+    {
+        fScripts.push_back({kind, number, {}});
+        return fScripts.back();
+    }
+
+    CSkarvImpl* fSkarv{nullptr};
     uint64_t fNow{1000};
     uint64_t fLastHandle{0};
-    uint32_t fCursor{0};
     std::u16string fClipboard;
+    std::optional<TScreenInfo> fScreens;
+    std::deque<CScript> fScripts;
+    IHeadlessIdleHandler* fIdleHandler{nullptr};
+    uint32_t fIdleStreak{0};
+    TAlertSpec fLastAlert{};
+    bool fHasLastAlert{false};
+    CWindowImpl* fLastDownWindow{nullptr};
+    uint64_t fLastDownTime{0};
+    int32_t fLastDownX{0};
+    int32_t fLastDownY{0};
+    uint32_t fLastClicks{0};
 };
 
 } // namespace
 
 std::unique_ptr<CBackend> MakeHeadlessBackend() { return std::make_unique<CHeadlessBackend>(); }
-
-// ---------------------------------------------------------------- test control
-
-void CSkarvImpl::MouseDown(IWindow* window, int32_t x, int32_t y, uint32_t button, uint32_t modifiers)
-{
-    CInputEvent e{CInputEvent::kMouseDown, FindWindow(window), x, y, button, modifiers};
-    // Two presses close together in time and place make a double click.
-    static constexpr uint64_t kDoubleClickMs = 500;
-    if (fLastDownWindow == e.fWindow && Now() - fLastDownTime <= kDoubleClickMs && std::abs(fLastDownX - x) < 4 &&
-        std::abs(fLastDownY - y) < 4 && fLastClicks == 1)
-        e.fClicks = 2;
-    fLastDownWindow = e.fWindow;
-    fLastDownTime = Now();
-    fLastDownX = x;
-    fLastDownY = y;
-    fLastClicks = e.fClicks;
-    Queue(e);
-}
-
-void CSkarvImpl::MouseUp(IWindow* window, int32_t x, int32_t y, uint32_t button, uint32_t modifiers)
-{
-    Queue({CInputEvent::kMouseUp, FindWindow(window), x, y, button, modifiers});
-}
-
-void CSkarvImpl::MouseMove(IWindow* window, int32_t x, int32_t y, uint32_t modifiers)
-{
-    Queue({CInputEvent::kMouseMove, FindWindow(window), x, y, 0, modifiers});
-}
-
-void CSkarvImpl::Wheel(IWindow* window, int32_t x, int32_t y, int32_t deltaY, uint32_t modifiers)
-{
-    CInputEvent e{CInputEvent::kWheel, FindWindow(window), x, y, 0, modifiers};
-    e.fDelta = deltaY;
-    Queue(e);
-}
-
-void CSkarvImpl::KeyDown(IWindow* window, uint32_t code, uint32_t modifiers, uint32_t keypad)
-{
-    Queue({CInputEvent::kKeyDown, FindWindow(window), 0, 0, 0, modifiers, code, keypad});
-}
-
-void CSkarvImpl::KeyUp(IWindow* window, uint32_t code, uint32_t modifiers, uint32_t keypad)
-{
-    Queue({CInputEvent::kKeyUp, FindWindow(window), 0, 0, 0, modifiers, code, keypad});
-}
-
-void CSkarvImpl::SetModifiers(uint32_t modifiers) { Queue({CInputEvent::kModifiers, nullptr, 0, 0, 0, modifiers}); }
-
-void CSkarvImpl::ChooseMenuCommand(IWindow* window, uint32_t command)
-{
-    CWindowImpl* w = FindWindow(window);
-    if (!w || !w->HasMenuBar())
-        return;
-    RefreshMenus();
-    for (uint32_t index : w->fMenuBar.ShownMenus())
-        for (const TMenuItem& item : w->fMenuBar.ShownItems(index))
-            if (item.fCommandId == command && item.fText[0]) {
-                if (item.fFlags & kMenuItemEnabled)
-                    Queue({CInputEvent::kMenuCommand, w, 0, 0, 0, fModifiers, command});
-                else
-                    Enter("MenuItemDisabled", std::to_string(command));
-                return;
-            }
-    Enter("MenuItemMissing", std::to_string(command));
-}
-
-void CSkarvImpl::RequestClose(IWindow* window) { Queue({CInputEvent::kCloseRequest, FindWindow(window)}); }
-
-void CSkarvImpl::UserResize(IWindow* window, int32_t width, int32_t height)
-{
-    CInputEvent e{CInputEvent::kResize, FindWindow(window)};
-    e.fWidth = width;
-    e.fHeight = height;
-    Queue(e);
-}
-
-void CSkarvImpl::UserMove(IWindow* window, int32_t left, int32_t top)
-{
-    Queue({CInputEvent::kMoved, FindWindow(window), left, top});
-}
-
-void CSkarvImpl::UserZoom(IWindow* window, bool zoomed)
-{
-    Queue({CInputEvent::kZoomed, FindWindow(window), 0, 0, 0, 0, zoomed ? 1u : 0u});
-}
-
-void CSkarvImpl::SetActive(bool active) { Queue({active ? CInputEvent::kActivate : CInputEvent::kDeactivate}); }
-
-uint32_t CSkarvImpl::RunPending()
-{
-    for (int round = 0; round < 1000; ++round) {
-        bool due = fIdlePending && fRunBehavior;
-        for (auto& t : fTimers)
-            due = due || (!t->fDead && t->fDue <= Now());
-        for (CWindowImpl* w : fWindows)
-            due = due || !w->fDirty.IsEmpty() || w->fMenuBarDirty;
-        if (fQueue.empty() && fPosted.empty() && !due && !fMenusDirty)
-            return kSkarvSuccess;
-        Cycle(0, true);
-    }
-    return kSkarvRuntimeError; // something keeps itself busy forever
-}
-
-uint32_t CSkarvImpl::AdvanceTime(uint64_t milliseconds)
-{
-    const uint64_t target = Now() + milliseconds;
-    // Step from one due time to the next so that every timer and idle call runs in order.
-    for (int round = 0; round < 100000; ++round) {
-        uint64_t next = target;
-        for (auto& t : fTimers)
-            if (!t->fDead)
-                next = std::min(next, t->fDue);
-        if (fRunBehavior)
-            next = std::min(next, fNextIdle);
-        if (next > Now())
-            fBackend->SetNow(next);
-        RunPending();
-        if (next >= target)
-            return kSkarvSuccess;
-    }
-    fBackend->SetNow(target);
-    return RunPending();
-}
-
-void CSkarvImpl::ScriptAlert(uint32_t button) { fScripts.push_back({CScript::kAlert, int32_t(button)}); }
-
-void CSkarvImpl::ScriptPopupMenu(int32_t index) { fScripts.push_back({CScript::kPopup, index}); }
-
-void CSkarvImpl::ScriptOpenDialog(const char* const* urls, uint32_t count)
-{
-    CScript s{CScript::kOpen};
-    for (uint32_t i = 0; i < count; ++i)
-        s.fUrls.push_back(urls[i]);
-    s.fCancel = count == 0;
-    fScripts.push_back(s);
-}
-
-void CSkarvImpl::ScriptSaveDialog(const char* url, uint32_t typeIndex)
-{
-    CScript s{CScript::kSave, int32_t(typeIndex)};
-    s.fCancel = url == nullptr;
-    if (url)
-        s.fUrls.push_back(url);
-    fScripts.push_back(s);
-}
-
-void CSkarvImpl::ScriptDirectoryChooser(const char* url)
-{
-    CScript s{CScript::kDirectory};
-    s.fCancel = url == nullptr;
-    if (url)
-        s.fUrls.push_back(url);
-    fScripts.push_back(s);
-}
-
-void CSkarvImpl::ScriptSaveChanges(uint32_t choice) { fScripts.push_back({CScript::kSaveChanges, int32_t(choice)}); }
-
-uint32_t CSkarvImpl::GetUnusedScriptCount() { return uint32_t(fScripts.size()); }
-
-void CSkarvImpl::SetIdleHandler(IHeadlessIdleHandler* handler) { fIdleHandler = handler; }
-
-bool CSkarvImpl::GetLastAlert(TAlertSpec* spec)
-{
-    if (!fHasLastAlert || !spec)
-        return false;
-    *spec = fLastAlert;
-    return true;
-}
-
-uint32_t CSkarvImpl::GetCallLog(char* buffer, uint64_t capacity, uint64_t* size)
-{
-    if (!size)
-        return kSkarvInvalidArgument;
-    *size = fLog.size();
-    if (buffer && capacity) {
-        const size_t n = size_t(std::min<uint64_t>(fLog.size(), capacity - 1));
-        std::memcpy(buffer, fLog.data(), n);
-        buffer[n] = 0;
-    }
-    return kSkarvSuccess;
-}
-
-void CSkarvImpl::ClearCallLog() { fLog.clear(); }
-
-void CSkarvImpl::FailNext(const char* operation, uint32_t code)
-{
-    if (operation)
-        fFailures[operation] = code;
-}
-
-uint32_t CSkarvImpl::GetSurface(IWindow* window, PixelSurface* surface)
-{
-    CWindowImpl* w = FindWindow(window);
-    if (!w || !surface)
-        return kSkarvInvalidArgument;
-    *surface = w->Surface();
-    return kSkarvSuccess;
-}
-
-uint32_t CSkarvImpl::SavePNG(IWindow* window, const char* path)
-{
-    CWindowImpl* w = FindWindow(window);
-    if (!w || !path)
-        return kSkarvInvalidArgument;
-    return WritePng(w->Surface(), path) ? kSkarvSuccess : kSkarvRuntimeError;
-}
-
-uint32_t CSkarvImpl::GetDirtyRects(IWindow* window, IRectsGetter* getter)
-{
-    CWindowImpl* w = FindWindow(window);
-    if (!w || !getter)
-        return kSkarvInvalidArgument;
-    const auto& rects = w->fDirty.Rects();
-    return rects.empty() ? kSkarvSuccess : getter->AddRects(rects.data(), uint32_t(rects.size()));
-}
-
-uint32_t CSkarvImpl::GetLastPaintedRects(IWindow* window, IRectsGetter* getter)
-{
-    CWindowImpl* w = FindWindow(window);
-    if (!w || !getter)
-        return kSkarvInvalidArgument;
-    const auto& rects = w->fLastPainted;
-    return rects.empty() ? kSkarvSuccess : getter->AddRects(rects.data(), uint32_t(rects.size()));
-}
-
-uint32_t CSkarvImpl::GetCursorId(uint32_t* id)
-{
-    if (!id)
-        return kSkarvInvalidArgument;
-    *id = fShownCursor;
-    return kSkarvSuccess;
-}
-
-void CSkarvImpl::SetScreens(const TScreenInfo* info)
-{
-    fScreensSet = info != nullptr;
-    if (info)
-        fScreens = *info;
-}
-
-void CSkarvImpl::AttachRunBehavior(ISkarvRunBehavior* behavior)
-{
-    fRunBehavior = behavior;
-    fOwnsRunBehavior = false;
-}
-
-void CSkarvImpl::SetClipboardText(const char16_t* text)
-{
-    delete fClipboardSupplier;
-    fClipboardSupplier = nullptr;
-    fClipboardFormats.clear();
-    fBackend->SetClipboardText(text ? FromBuffer(text, 1u << 24) : std::u16string());
-}
 
 } // namespace NSSkarvImpl

@@ -4,7 +4,7 @@
 #include <png.h>
 #include <vector>
 
-#include "platform/skarv/SkarvCore.h"
+#include "platform/skarv/SkarvDraw.h"
 
 namespace NSSkarvImpl {
 

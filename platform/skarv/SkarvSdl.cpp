@@ -7,13 +7,16 @@
 #include <cstring>
 #include <map>
 
+#include "platform/skarv/SkarvAlert.h"
 #include "platform/skarv/SkarvCore.h"
+#include "platform/skarv/SkarvFileDialog.h"
+#include "platform/skarv/SkarvPopupMenu.h"
+#include "platform/skarv/SkarvWindow.h"
 
 namespace NSSkarvImpl {
 
 namespace {
 
-constexpr int32_t kMenuBarHeight = 20;
 constexpr size_t kMaxClipboardBytes = 16u << 20;
 
 struct CNative
@@ -149,7 +152,7 @@ public:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
-    bool IsHeadless() const override { return false; }
+    void Attach(CSkarvImpl& skarv) override { fSkarv = &skarv; }
     uint64_t Now() override { return SDL_GetTicks64(); }
 
     uint64_t CreateWindow(CWindowImpl* window, const TIntRect& content, bool decorated) override
@@ -247,7 +250,7 @@ public:
         return it == fWindows.end() ? nullptr : &it->second;
     }
 
-    bool WaitEvents(uint64_t timeoutMs, std::vector<CInputEvent>& events) override
+    bool WaitEvents(uint64_t timeoutMs, uint32_t, std::vector<CInputEvent>& events) override
     {
         SDL_Event e;
         bool any = SDL_WaitEventTimeout(&e, int(std::min<uint64_t>(timeoutMs, 1000))) != 0;
@@ -391,8 +394,7 @@ public:
                 out.fWindow = n->fOwner;
                 out.fWidth = e.window.data1;
                 out.fHeight = e.window.data2 - n->fMenuHeight;
-                if (out.fWidth != n->fOwner->fContent.right - n->fOwner->fContent.left ||
-                    out.fHeight != n->fOwner->fContent.bottom - n->fOwner->fContent.top)
+                if (out.fWidth != n->fOwner->Width() || out.fHeight != n->fOwner->Height())
                     events.push_back(out);
                 return;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -458,16 +460,82 @@ public:
 
     void Beep() override {}
 
-    bool GetPointer(int32_t& x, int32_t& y) override
+    // The library's own small windows ask the user.
+    void RunModal(const CModalRequest& request, CModalAnswer& answer) override
     {
-        int gx = 0;
-        int gy = 0;
-        SDL_GetGlobalMouseState(&gx, &gy);
-        x = gx;
-        y = gy;
-        return true;
+        switch (request.fKind) {
+        case CModalRequest::kAlert: {
+            const int32_t pressed = Alert(request.fAlert, request.fButtons, answer.fCode);
+            if (answer.fCode == kSkarvSuccess && (pressed < 1 || uint32_t(pressed) > request.fButtons))
+                answer.fCode = kSkarvIllegalCallSequence;
+            answer.fChoice = pressed;
+            return;
+        }
+        case CModalRequest::kSaveChanges: {
+            TAlertSpec spec{};
+            spec.fKind = kAlertThreeButtons;
+            spec.fIcon = kAlertIconWarn;
+            CopyToBuffer(spec.fTitle, 1024, u"Save changes?");
+            CopyToBuffer(spec.fMessage, 1024,
+                         u"Do you want to save the changes you made to \u201C" + request.fName.substr(0, 900) +
+                             u"\u201D?");
+            CopyToBuffer(spec.fButton1, 1024, u"Save");
+            CopyToBuffer(spec.fButton2, 1024, u"Don\u2019t Save");
+            CopyToBuffer(spec.fButton3, 1024, u"Cancel");
+            const int32_t pressed = Alert(spec, 3, answer.fCode);
+            answer.fChoice = pressed == 1 ? 0 : pressed == 2 ? 1 : 2;
+            return;
+        }
+        case CModalRequest::kPopupMenu: {
+            const TIntPoint size = CPopupMenuWindow::Size(request.fItems);
+            const TIntPoint at = request.fAt;
+            answer.fChoice =
+                fSkarv->RunSmallWindow(std::make_shared<CPopupMenuWindow>(request.fItems),
+                                       {at.x, at.y, at.x + size.x, at.y + size.y}, false, u"", answer.fCode);
+            return;
+        }
+        case CModalRequest::kOpen:
+            Choose(CFileChooserWindow::kOpen, request, CFileChooserWindow::Extensions(request.fTypes), answer);
+            return;
+        case CModalRequest::kSave:
+            Choose(CFileChooserWindow::kSave, request, {}, answer);
+            answer.fChoice = 0;
+            return;
+        case CModalRequest::kDirectory:
+            Choose(CFileChooserWindow::kFolder, request, {}, answer);
+            return;
+        }
     }
 
+    // Centred across the main monitor's usable area, a third down.
+    TIntRect Centred(int32_t width, int32_t height)
+    {
+        const TIntRect u = fSkarv->MainUsableArea();
+        const int32_t left = u.left + (u.right - u.left - width) / 2;
+        const int32_t top = u.top + (u.bottom - u.top - height) / 3;
+        return {left, top, left + width, top + height};
+    }
+
+    int32_t Alert(const TAlertSpec& spec, uint32_t buttons, uint32_t& code)
+    {
+        return fSkarv->RunSmallWindow(std::make_shared<CAlertWindow>(spec, buttons),
+                                      Centred(CAlertWindow::kWidth, CAlertWindow::kHeight), true,
+                                      FromBuffer(spec.fTitle, 1024), code);
+    }
+
+    void Choose(CFileChooserWindow::EMode mode, const CModalRequest& request, std::vector<std::string> extensions,
+                CModalAnswer& answer)
+    {
+        auto chooser = std::make_shared<CFileChooserWindow>(mode, CFileChooserWindow::StartFolder(), request.fName,
+                                                            std::move(extensions));
+        const int32_t chosen =
+            fSkarv->RunSmallWindow(chooser, Centred(CFileChooserWindow::kWidth, CFileChooserWindow::kHeight), true,
+                                   request.fTitle, answer.fCode);
+        if (answer.fCode == kSkarvSuccess && chosen == 1 && !chooser->Result().empty())
+            answer.fUrls.push_back(MakeFileUrl(chooser->Result()));
+    }
+
+    CSkarvImpl* fSkarv{nullptr};
     std::map<uint64_t, CNative> fWindows;
     std::map<uint32_t, SDL_Cursor*> fCursors;
     bool fActive{true};

@@ -1,9 +1,12 @@
-// Text conversion, the text lookup over the program's resources, resource
-// objects and icons.
+// Text conversion, file URLs, and the text lookup and resource objects over
+// the program's resources.
+
+#include "platform/skarv/SkarvText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
-#include <sys/stat.h>
+#include <string>
 
 #include "base/UTF8.h"
 #include "platform/skarv/SkarvCore.h"
@@ -13,7 +16,6 @@ namespace NSSkarvImpl {
 namespace {
 
 constexpr size_t kMaxKeyBytes = 64;
-constexpr uint32_t kMaxIconSide = 1024;
 
 } // namespace
 
@@ -38,6 +40,49 @@ void CopyToBuffer(char16_t* buffer, size_t capacity, const std::u16string& text)
     const size_t n = std::min(text.size(), capacity - 1);
     std::copy(text.begin(), text.begin() + long(n), buffer);
     buffer[n] = 0;
+}
+
+// "file://" + the absolute path, percent-encoded outside the unreserved set.
+std::string MakeFileUrl(const std::string& path)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
+            url += char(c);
+        else {
+            url += '%';
+            url += kHex[c >> 4];
+            url += kHex[c & 15];
+        }
+    }
+    return url;
+}
+
+// Checks a file URL: bounded, absolute, no control characters once decoded.
+bool CheckFileUrl(const std::string& url, std::string* path)
+{
+    if (url.size() > kMaxFileUrlBytes || url.rfind("file:///", 0) != 0)
+        return false;
+    std::string decoded;
+    for (size_t i = 7; i < url.size(); ++i) {
+        unsigned char c = url[i];
+        if (c == '%') {
+            if (i + 2 >= url.size() || !std::isxdigit((unsigned char)url[i + 1]) ||
+                !std::isxdigit((unsigned char)url[i + 2]))
+                return false;
+            c = (unsigned char)std::stoi(url.substr(i + 1, 2), nullptr, 16);
+            i += 2;
+        }
+        if (c < 0x20 || c == 0x7F)
+            return false;
+        decoded += char(c);
+    }
+    if (decoded.size() > kMaxFilePathBytes)
+        return false;
+    if (path)
+        *path = decoded;
+    return true;
 }
 
 bool FindListEntry(const uint8_t* data, uint64_t size, int64_t entry, std::u16string& text)
@@ -88,10 +133,8 @@ bool FindListEntry(const uint8_t* data, uint64_t size, int64_t entry, std::u16st
     return found;
 }
 
-namespace {
-
 // "TYPE/list[/entry]" with a four-character type and decimal numbers.
-bool ParseKey(const char* key, std::string& type, int64_t& list, int64_t& entry, bool& hasEntry)
+bool ParseResourceKey(const char* key, std::string& type, int64_t& list, int64_t& entry, bool& hasEntry)
 {
     if (!key)
         return false;
@@ -126,8 +169,6 @@ bool ParseKey(const char* key, std::string& type, int64_t& list, int64_t& entry,
     return true;
 }
 
-} // namespace
-
 uint32_t CSkarvImpl::GetText(const char* key, ITextGetter* getter)
 {
     if (!getter)
@@ -139,7 +180,7 @@ uint32_t CSkarvImpl::GetText(const char* key, ITextGetter* getter)
     int64_t list = 0;
     int64_t entry = 0;
     bool hasEntry = false;
-    if (!ParseKey(key, type, list, entry, hasEntry) || !hasEntry)
+    if (!ParseResourceKey(key, type, list, entry, hasEntry) || !hasEntry)
         return kSkarvInvalidArgument;
     if (!fResources)
         return kSkarvIllegalCallSequence;
@@ -162,7 +203,7 @@ uint32_t CSkarvImpl::LoadResourceObject(const char* key, void* buffer, uint64_t 
     int64_t id = 0;
     int64_t entry = 0;
     bool hasEntry = false;
-    if (!ParseKey(key, type, id, entry, hasEntry) || hasEntry || id < INT32_MIN || id > INT32_MAX)
+    if (!ParseResourceKey(key, type, id, entry, hasEntry) || hasEntry || id < INT32_MIN || id > INT32_MAX)
         return kSkarvInvalidArgument;
     if (!fResources)
         return kSkarvIllegalCallSequence;
@@ -173,152 +214,6 @@ uint32_t CSkarvImpl::LoadResourceObject(const char* key, void* buffer, uint64_t 
     *size = length;
     std::memcpy(buffer, data, size_t(std::min(length, capacity)));
     return kSkarvSuccess;
-}
-
-// ---------------------------------------------------------------- icons
-
-namespace {
-
-CIconImpl* NewIcon(uint32_t side, uint32_t face, uint32_t mark, const std::string& source)
-{
-    void* memory = Skarv_New(sizeof(CIconImpl));
-    if (!memory)
-        return nullptr;
-    auto* icon = new (memory) CIconImpl();
-    icon->fWidth = icon->fHeight = side;
-    icon->fPixels.assign(size_t(side) * side, 0);
-    icon->fSource = source;
-    // A plain generated picture: a framed square with a mark.
-    for (uint32_t y = 2; y + 2 < side; ++y)
-        for (uint32_t x = 4; x + 4 < side; ++x) {
-            const bool edge = y == 2 || y + 3 == side || x == 4 || x + 5 == side;
-            const bool inMark = y > side / 3 && y < side / 2 && x > side / 3 && x < 2 * side / 3;
-            icon->fPixels[size_t(y) * side + x] = edge ? 0xFF404040 : inMark ? mark : face;
-        }
-    return icon;
-}
-
-} // namespace
-
-IIcon* CSkarvImpl::GetStandardIcon(uint32_t id, uint32_t* result)
-{
-    uint32_t dummy = 0;
-    uint32_t& out = result ? *result : dummy;
-    out = Enter("GetStandardIcon", std::to_string(id));
-    if (out != kSkarvSuccess)
-        return nullptr;
-    IIcon* icon = NewIcon(32, 0xFFFFFFE0, 0xFF2060C0 + (id & 0xFF), "standard/" + std::to_string(id));
-    out = icon ? kSkarvSuccess : kSkarvOutOfMemory;
-    return icon;
-}
-
-IIcon* CSkarvImpl::CreateIconFromFile(const char* url, uint32_t* result)
-{
-    uint32_t dummy = 0;
-    uint32_t& out = result ? *result : dummy;
-    out = Enter("CreateIconFromFile");
-    if (out != kSkarvSuccess)
-        return nullptr;
-    std::string path;
-    if (!url || !CheckFileUrl(std::string(url, strnlen(url, kMaxFileUrlBytes + 1)), &path)) {
-        out = kSkarvInvalidArgument;
-        return nullptr;
-    }
-    struct stat st
-    {};
-    const bool folder = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    IIcon* icon = NewIcon(32, folder ? 0xFFE8C060 : 0xFFFFFFFF, 0xFF808080, folder ? "folder" : "file");
-    out = icon ? kSkarvSuccess : kSkarvOutOfMemory;
-    return icon;
-}
-
-IIcon* CSkarvImpl::CreateIconFromResource(const char* key, uint32_t* result)
-{
-    uint32_t dummy = 0;
-    uint32_t& out = result ? *result : dummy;
-    out = Enter("CreateIconFromResource");
-    if (out != kSkarvSuccess)
-        return nullptr;
-    std::string type;
-    int64_t id = 0;
-    int64_t entry = 0;
-    bool hasEntry = false;
-    if (!ParseKey(key, type, id, entry, hasEntry)) {
-        out = kSkarvInvalidArgument;
-        return nullptr;
-    }
-    IIcon* icon = NewIcon(32, 0xFFC0D8F0, 0xFF204080, "resource/" + type + "/" + std::to_string(id));
-    out = icon ? kSkarvSuccess : kSkarvOutOfMemory;
-    return icon;
-}
-
-IIcon* CSkarvImpl::CreateIconFromImage(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t* result)
-{
-    uint32_t dummy = 0;
-    uint32_t& out = result ? *result : dummy;
-    out = Enter("CreateIconFromImage", std::to_string(width) + "x" + std::to_string(height));
-    if (out != kSkarvSuccess)
-        return nullptr;
-    if (!rgba || width == 0 || height == 0 || width > kMaxIconSide || height > kMaxIconSide) {
-        out = kSkarvInvalidArgument;
-        return nullptr;
-    }
-    void* memory = Skarv_New(sizeof(CIconImpl));
-    if (!memory) {
-        out = kSkarvOutOfMemory;
-        return nullptr;
-    }
-    auto* icon = new (memory) CIconImpl();
-    icon->fWidth = width;
-    icon->fHeight = height;
-    icon->fPixels.resize(size_t(width) * height);
-    for (size_t i = 0; i < icon->fPixels.size(); ++i) {
-        const uint8_t* p = rgba + i * 4;
-        icon->fPixels[i] = PixelSurface_MakeARGB(p[3], p[0], p[1], p[2]);
-    }
-    icon->fSource = "image";
-    return icon;
-}
-
-uint64_t CSkarvImpl::GetNativeIcon(IIcon* icon, uint32_t size, uint32_t* result)
-{
-    (void)size;
-    if (result)
-        *result = icon ? kSkarvSuccess : kSkarvInvalidArgument;
-    // The handle is the icon itself; GetIconImage gives its pixels.
-    return reinterpret_cast<uint64_t>(icon);
-}
-
-uint64_t CSkarvImpl::GetThemeHandle(const char16_t* className, uint32_t* result)
-{
-    (void)className;
-    if (result)
-        *result = kSkarvSuccess;
-    return 0; // themes are never active: callers take the classic path
-}
-
-uint32_t CSkarvImpl::GetIconImage(IIcon* icon, uint32_t size, PixelSurface* image)
-{
-    (void)size;
-    auto* impl = dynamic_cast<CIconImpl*>(icon);
-    if (!impl || !image)
-        return kSkarvInvalidArgument;
-    image->pixels = impl->fPixels.data();
-    image->width = int32_t(impl->fWidth);
-    image->height = int32_t(impl->fHeight);
-    image->stride = int32_t(impl->fWidth * 4);
-    return kSkarvSuccess;
-}
-
-void* CSkarvImpl::AttachNativeControl(uint64_t control, void* callback, IView* view, uint32_t* result)
-{
-    (void)control;
-    (void)callback;
-    (void)view;
-    // There are no native controls here: widgets draw themselves on views.
-    if (result)
-        *result = kSkarvUnsupportedApi;
-    return nullptr;
 }
 
 } // namespace NSSkarvImpl

@@ -1,0 +1,199 @@
+// Icons and the native-image factory.
+
+#include "platform/skarv/SkarvIcons.h"
+
+#include <cstring>
+#include <new>
+#include <sys/stat.h>
+
+#include "platform/skarv/SkarvCore.h"
+
+namespace NSSkarvImpl {
+
+namespace {
+
+constexpr uint32_t kMaxIconSide = 1024;
+
+} // namespace
+
+IIcon* CIconImpl::Clone(uint32_t* result)
+{
+    void* memory = Skarv_New(sizeof(CIconImpl));
+    if (!memory) {
+        if (result)
+            *result = kSkarvOutOfMemory;
+        return nullptr;
+    }
+    auto* copy = new (memory) CIconImpl(*this);
+    if (result)
+        *result = kSkarvSuccess;
+    return copy;
+}
+
+uint32_t CIconImpl::IsEqual(IIcon* other, uint32_t* equal)
+{
+    if (!equal)
+        return kSkarvInvalidArgument;
+    auto* o = dynamic_cast<CIconImpl*>(other);
+    *equal =
+        (o && o->fWidth == fWidth && o->fHeight == fHeight && o->fPixels == fPixels && o->fSource == fSource) ? 1 : 0;
+    return kSkarvSuccess;
+}
+
+uint32_t CIconImpl::GetIconSizes(uint32_t* sizes, uint32_t capacity, uint32_t* count)
+{
+    if (!count)
+        return kSkarvInvalidArgument;
+    static const uint32_t kSizes[] = {16, 32, 48, 128};
+    *count = 4;
+    for (uint32_t i = 0; i < 4 && i < capacity && sizes; ++i)
+        sizes[i] = kSizes[i];
+    return kSkarvSuccess;
+}
+
+
+namespace {
+
+CIconImpl* NewIcon(uint32_t side, uint32_t face, uint32_t mark, const std::string& source)
+{
+    void* memory = Skarv_New(sizeof(CIconImpl));
+    if (!memory)
+        return nullptr;
+    auto* icon = new (memory) CIconImpl();
+    icon->fWidth = icon->fHeight = side;
+    icon->fPixels.assign(size_t(side) * side, 0);
+    icon->fSource = source;
+    // A plain generated picture: a framed square with a mark.
+    for (uint32_t y = 2; y + 2 < side; ++y)
+        for (uint32_t x = 4; x + 4 < side; ++x) {
+            const bool edge = y == 2 || y + 3 == side || x == 4 || x + 5 == side;
+            const bool inMark = y > side / 3 && y < side / 2 && x > side / 3 && x < 2 * side / 3;
+            icon->fPixels[size_t(y) * side + x] = edge ? 0xFF404040 : inMark ? mark : face;
+        }
+    return icon;
+}
+
+} // namespace
+
+IIcon* CSkarvImpl::GetStandardIcon(uint32_t id, uint32_t* result)
+{
+    uint32_t dummy = 0;
+    uint32_t& out = result ? *result : dummy;
+    out = Enter("GetStandardIcon", std::to_string(id));
+    if (out != kSkarvSuccess)
+        return nullptr;
+    IIcon* icon = NewIcon(32, 0xFFFFFFE0, 0xFF2060C0 + (id & 0xFF), "standard/" + std::to_string(id));
+    out = icon ? kSkarvSuccess : kSkarvOutOfMemory;
+    return icon;
+}
+
+IIcon* CSkarvImpl::CreateIconFromFile(const char* url, uint32_t* result)
+{
+    uint32_t dummy = 0;
+    uint32_t& out = result ? *result : dummy;
+    out = Enter("CreateIconFromFile");
+    if (out != kSkarvSuccess)
+        return nullptr;
+    std::string path;
+    if (!url || !CheckFileUrl(std::string(url, strnlen(url, kMaxFileUrlBytes + 1)), &path)) {
+        out = kSkarvInvalidArgument;
+        return nullptr;
+    }
+    struct stat st
+    {};
+    const bool folder = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    IIcon* icon = NewIcon(32, folder ? 0xFFE8C060 : 0xFFFFFFFF, 0xFF808080, folder ? "folder" : "file");
+    out = icon ? kSkarvSuccess : kSkarvOutOfMemory;
+    return icon;
+}
+
+IIcon* CSkarvImpl::CreateIconFromResource(const char* key, uint32_t* result)
+{
+    uint32_t dummy = 0;
+    uint32_t& out = result ? *result : dummy;
+    out = Enter("CreateIconFromResource");
+    if (out != kSkarvSuccess)
+        return nullptr;
+    std::string type;
+    int64_t id = 0;
+    int64_t entry = 0;
+    bool hasEntry = false;
+    if (!ParseResourceKey(key, type, id, entry, hasEntry)) {
+        out = kSkarvInvalidArgument;
+        return nullptr;
+    }
+    IIcon* icon = NewIcon(32, 0xFFC0D8F0, 0xFF204080, "resource/" + type + "/" + std::to_string(id));
+    out = icon ? kSkarvSuccess : kSkarvOutOfMemory;
+    return icon;
+}
+
+IIcon* CSkarvImpl::CreateIconFromImage(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t* result)
+{
+    uint32_t dummy = 0;
+    uint32_t& out = result ? *result : dummy;
+    out = Enter("CreateIconFromImage", std::to_string(width) + "x" + std::to_string(height));
+    if (out != kSkarvSuccess)
+        return nullptr;
+    if (!rgba || width == 0 || height == 0 || width > kMaxIconSide || height > kMaxIconSide) {
+        out = kSkarvInvalidArgument;
+        return nullptr;
+    }
+    void* memory = Skarv_New(sizeof(CIconImpl));
+    if (!memory) {
+        out = kSkarvOutOfMemory;
+        return nullptr;
+    }
+    auto* icon = new (memory) CIconImpl();
+    icon->fWidth = width;
+    icon->fHeight = height;
+    icon->fPixels.resize(size_t(width) * height);
+    for (size_t i = 0; i < icon->fPixels.size(); ++i) {
+        const uint8_t* p = rgba + i * 4;
+        icon->fPixels[i] = PixelSurface_MakeARGB(p[3], p[0], p[1], p[2]);
+    }
+    icon->fSource = "image";
+    return icon;
+}
+
+uint64_t CSkarvImpl::GetNativeIcon(IIcon* icon, uint32_t size, uint32_t* result)
+{
+    (void)size;
+    if (result)
+        *result = icon ? kSkarvSuccess : kSkarvInvalidArgument;
+    // The handle is the icon itself; GetIconImage gives its pixels.
+    return reinterpret_cast<uint64_t>(icon);
+}
+
+uint64_t CSkarvImpl::GetThemeHandle(const char16_t* className, uint32_t* result)
+{
+    (void)className;
+    if (result)
+        *result = kSkarvSuccess;
+    return 0; // themes are never active: callers take the classic path
+}
+
+uint32_t CSkarvImpl::GetIconImage(IIcon* icon, uint32_t size, PixelSurface* image)
+{
+    (void)size;
+    auto* impl = dynamic_cast<CIconImpl*>(icon);
+    if (!impl || !image)
+        return kSkarvInvalidArgument;
+    image->pixels = impl->fPixels.data();
+    image->width = int32_t(impl->fWidth);
+    image->height = int32_t(impl->fHeight);
+    image->stride = int32_t(impl->fWidth * 4);
+    return kSkarvSuccess;
+}
+
+void* CSkarvImpl::AttachNativeControl(uint64_t control, void* callback, IView* view, uint32_t* result)
+{
+    (void)control;
+    (void)callback;
+    (void)view;
+    // There are no native controls here: widgets draw themselves on views.
+    if (result)
+        *result = kSkarvUnsupportedApi;
+    return nullptr;
+}
+
+} // namespace NSSkarvImpl

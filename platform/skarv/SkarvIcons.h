@@ -1,0 +1,28 @@
+#pragma once
+
+// Icons: pictures the library makes or is given, 0xAARRGGBB.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/skarv/Skarv.h"
+
+namespace NSSkarvImpl {
+
+using namespace NSSkarv;
+
+class CIconImpl final : public IIcon
+{
+public:
+    IIcon* Clone(uint32_t* result) override;
+    uint32_t IsEqual(IIcon* other, uint32_t* equal) override;
+    uint32_t GetIconSizes(uint32_t* sizes, uint32_t capacity, uint32_t* count) override;
+
+    uint32_t fWidth{0};
+    uint32_t fHeight{0};
+    std::vector<uint32_t> fPixels;
+    std::string fSource;
+};
+
+} // namespace NSSkarvImpl

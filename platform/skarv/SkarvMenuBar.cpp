@@ -1,0 +1,163 @@
+#include "platform/skarv/SkarvMenuBar.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/skarv/SkarvDraw.h"
+#include "platform/skarv/SkarvText.h"
+
+namespace NSSkarvImpl {
+
+namespace {
+
+TMenuItem StandardItem(const char16_t* text, uint32_t command, bool enabled)
+{
+    TMenuItem item{};
+    item.fParentIndex = kMenuTopLevel;
+    CopyToBuffer(item.fText, 256, text);
+    item.fFlags = enabled ? uint32_t(kMenuItemEnabled) : 0u;
+    item.fCommandId = command;
+    return item;
+}
+
+TMenuItem Separator()
+{
+    TMenuItem item{};
+    item.fParentIndex = kMenuTopLevel;
+    return item;
+}
+
+// A title as shown: the mnemonic marks go.
+std::u16string ShownTitle(std::u16string title)
+{
+    title.erase(std::remove(title.begin(), title.end(), u'_'), title.end());
+    return title;
+}
+
+} // namespace
+
+CMenuBar::CMenuBar()
+{
+    fMenus[0].fTitle = u"File";
+    fMenus[1].fTitle = u"Edit";
+    fMenus[9].fTitle = u"Help";
+}
+
+uint32_t CMenuBar::GetItemCount(uint32_t menuIndex, uint32_t* count)
+{
+    if (menuIndex >= kMenuCount || !count)
+        return kSkarvInvalidArgument;
+    *count = uint32_t(fMenus[menuIndex].fItems.size());
+    return kSkarvSuccess;
+}
+
+uint32_t CMenuBar::GetItems(uint32_t menuIndex, TMenuItem* items, uint32_t byteSize)
+{
+    if (menuIndex >= kMenuCount || (byteSize && !items) || byteSize % sizeof(TMenuItem))
+        return kSkarvInvalidArgument;
+    const auto& list = fMenus[menuIndex].fItems;
+    const size_t n = std::min<size_t>(list.size(), byteSize / sizeof(TMenuItem));
+    if (n)
+        std::memcpy(items, list.data(), n * sizeof(TMenuItem));
+    return kSkarvSuccess;
+}
+
+uint32_t CMenuBar::SetItems(uint32_t menuIndex, const TMenuItem* items, uint32_t byteSize)
+{
+    if (menuIndex >= kMenuCount || (byteSize && !items) || byteSize % sizeof(TMenuItem))
+        return kSkarvInvalidArgument;
+    const size_t n = byteSize / sizeof(TMenuItem);
+    std::vector<TMenuItem> list(items, items + n);
+    for (TMenuItem& item : list) {
+        item.fText[255] = 0; // never trust a missing terminator
+        if (item.fParentIndex != kMenuTopLevel && item.fParentIndex >= n)
+            return kSkarvInvalidArgument;
+    }
+    fMenus[menuIndex].fItems = std::move(list);
+    return kSkarvSuccess;
+}
+
+uint32_t CMenuBar::SetMenuTitle(uint32_t menuIndex, const char16_t* title)
+{
+    if (menuIndex >= kMenuCount || !title)
+        return kSkarvInvalidArgument;
+    fMenus[menuIndex].fTitle = FromBuffer(title, 256);
+    return kSkarvSuccess;
+}
+
+uint32_t CMenuBar::GetStandardItemFlags(uint32_t flags[5])
+{
+    if (!flags)
+        return kSkarvInvalidArgument;
+    std::copy(fStandardFlags, fStandardFlags + 5, flags);
+    return kSkarvSuccess;
+}
+
+uint32_t CMenuBar::SetStandardItemFlags(const uint32_t flags[5])
+{
+    if (!flags)
+        return kSkarvInvalidArgument;
+    std::copy(flags, flags + 5, fStandardFlags);
+    return kSkarvSuccess;
+}
+
+std::vector<TMenuItem> CMenuBar::ShownItems(uint32_t menuIndex) const
+{
+    if (menuIndex >= kMenuCount)
+        return {};
+    std::vector<TMenuItem> items = fMenus[menuIndex].fItems;
+    // The library's own items: Exit closes the File menu, Preferences ends Edit, About ends Help.
+    if (menuIndex == 0) {
+        items.push_back(Separator());
+        items.push_back(StandardItem(u"Exit", kCommandQuit, fStandardFlags[0] != 0));
+    } else if (menuIndex == 1) {
+        items.push_back(Separator());
+        items.push_back(StandardItem(u"Preferences\u2026", kCommandPreferences, fStandardFlags[2] != 0));
+    } else if (menuIndex == 9) {
+        items.push_back(Separator());
+        items.push_back(StandardItem(u"About\u2026", kCommandAbout, fStandardFlags[1] != 0));
+    }
+    return items;
+}
+
+std::vector<uint32_t> CMenuBar::ShownMenus() const
+{
+    std::vector<uint32_t> shown;
+    for (uint32_t i = 0; i < kMenuCount; ++i)
+        if (!fMenus[i].fTitle.empty())
+            shown.push_back(i);
+    return shown;
+}
+
+bool CMenuBar::FindCommand(uint32_t command, TMenuItem& found) const
+{
+    for (uint32_t index : ShownMenus())
+        for (const TMenuItem& item : ShownItems(index))
+            if (item.fCommandId == command && item.fText[0]) {
+                found = item;
+                return true;
+            }
+    return false;
+}
+
+std::vector<std::pair<uint32_t, TIntRect>> CMenuBar::TitleRects() const
+{
+    std::vector<std::pair<uint32_t, TIntRect>> rects;
+    int32_t x = 4;
+    for (uint32_t index : ShownMenus()) {
+        const int32_t w = TextWidth(ShownTitle(fMenus[index].fTitle)) + 16;
+        rects.push_back({index, {x, 0, x + w, kMenuBarHeight}});
+        x += w;
+    }
+    return rects;
+}
+
+void CMenuBar::Paint(const PixelSurface& s) const
+{
+    FillRect(s, {0, 0, s.width, s.height}, kColorFace);
+    FillRect(s, {0, s.height - 1, s.width, s.height}, kColorShadow);
+    for (const auto& [index, r] : TitleRects())
+        DrawText(s, r.left + 8, 3, ShownTitle(fMenus[index].fTitle), kColorText);
+}
+
+} // namespace NSSkarvImpl

@@ -1,0 +1,103 @@
+#include "platform/skarv/SkarvPopupMenu.h"
+
+#include <algorithm>
+
+#include "platform/skarv/SkarvDraw.h"
+#include "platform/skarv/SkarvText.h"
+
+namespace NSSkarvImpl {
+
+using namespace NSSkarv;
+
+namespace {
+
+constexpr int32_t kRowHeight = 18;
+constexpr int32_t kSeparatorHeight = 7;
+
+int32_t RowHeight(const TMenuItem& item) { return item.fText[0] ? kRowHeight : kSeparatorHeight; }
+
+} // namespace
+
+CPopupMenuWindow::CPopupMenuWindow(std::vector<TMenuItem> items) : CSmallWindow(true), fItems(std::move(items)) {}
+
+bool CPopupMenuWindow::IsSelectable(const TMenuItem& item)
+{
+    return item.fText[0] != 0 && (item.fFlags & kMenuItemEnabled);
+}
+
+TIntPoint CPopupMenuWindow::Size(const std::vector<TMenuItem>& items)
+{
+    int32_t width = 120;
+    int32_t height = 4;
+    for (const TMenuItem& item : items) {
+        width = std::max(width, TextWidth(FromBuffer(item.fText, 256)) + 40);
+        height += RowHeight(item);
+    }
+    return {std::min(width, 600), height};
+}
+
+int32_t CPopupMenuWindow::ItemAt(int32_t y) const
+{
+    int32_t top = 2;
+    for (size_t i = 0; i < fItems.size(); ++i) {
+        const int32_t h = RowHeight(fItems[i]);
+        if (y >= top && y < top + h)
+            return int32_t(i);
+        top += h;
+    }
+    return -1;
+}
+
+void CPopupMenuWindow::Paint(const PixelSurface& s)
+{
+    FillRect(s, {0, 0, s.width, s.height}, kColorFace);
+    DrawBevel(s, {0, 0, s.width, s.height}, false);
+    int32_t top = 2;
+    for (size_t i = 0; i < fItems.size(); ++i) {
+        const TMenuItem& item = fItems[i];
+        const int32_t h = RowHeight(item);
+        if (!item.fText[0]) {
+            FillRect(s, {4, top + 3, s.width - 4, top + 4}, kColorShadow);
+        } else {
+            const bool hot = int32_t(i) == fHot && IsSelectable(item);
+            if (hot)
+                FillRect(s, {2, top, s.width - 2, top + h}, kColorHighlight);
+            const uint32_t color = !(item.fFlags & kMenuItemEnabled) ? kColorGrayText
+                                   : hot                             ? kColorHighlightText
+                                                                     : kColorText;
+            if (item.fFlags & kMenuItemChecked)
+                FillRect(s, {6, top + 6, 12, top + 12}, color);
+            DrawText(s, 20, top + 3, FromBuffer(item.fText, 256), color, s.width - 24);
+        }
+        top += h;
+    }
+}
+
+void CPopupMenuWindow::Mouse(const CInputEvent& event)
+{
+    const int32_t index = ItemAt(event.fY);
+    if (event.fType == CInputEvent::kMouseMove)
+        fHot = index;
+    if (event.fType == CInputEvent::kMouseUp && index >= 0 && IsSelectable(fItems[size_t(index)]))
+        Finish(index);
+}
+
+void CPopupMenuWindow::Key(const CInputEvent& event)
+{
+    if (event.fType != CInputEvent::kKeyDown)
+        return;
+    const int32_t n = int32_t(fItems.size());
+    if (event.fCode == kKeyEscape) {
+        Dismiss();
+    } else if ((event.fCode == kKeyReturn || event.fCode == kKeyEnter) && fHot >= 0) {
+        Finish(fHot);
+    } else if (event.fCode == kKeyDown || event.fCode == kKeyUp) {
+        for (int32_t step = 0; step < n; ++step) {
+            fHot = event.fCode == kKeyDown ? (fHot + 1) % n : (fHot <= 0 ? n - 1 : fHot - 1);
+            if (IsSelectable(fItems[size_t(fHot)]))
+                break;
+        }
+    }
+}
+
+} // namespace NSSkarvImpl

@@ -1,0 +1,30 @@
+#pragma once
+
+// The library's popup menu window: one row per item, separators, checks.
+
+#include <vector>
+
+#include "platform/skarv/SkarvSmallWindow.h"
+
+namespace NSSkarvImpl {
+
+class CPopupMenuWindow final : public CSmallWindow
+{
+public:
+    explicit CPopupMenuWindow(std::vector<NSSkarv::TMenuItem> items);
+
+    static NSSkarv::TIntPoint Size(const std::vector<NSSkarv::TMenuItem>& items);
+    static bool IsSelectable(const NSSkarv::TMenuItem& item);
+
+    void Paint(const PixelSurface& surface) override;
+    void Mouse(const CInputEvent& event) override;
+    void Key(const CInputEvent& event) override;
+
+private:
+    int32_t ItemAt(int32_t y) const;
+
+    std::vector<NSSkarv::TMenuItem> fItems;
+    int32_t fHot{-1};
+};
+
+} // namespace NSSkarvImpl

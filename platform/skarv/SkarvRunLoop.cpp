@@ -1,0 +1,178 @@
+#include "platform/skarv/SkarvRunLoop.h"
+
+#include <algorithm>
+
+#include "platform/skarv/SkarvCore.h"
+#include "platform/skarv/SkarvInput.h"
+
+namespace NSSkarvImpl {
+
+namespace {
+
+constexpr uint64_t kMaxIdleDelayMs = 24ull * 3600 * 1000;
+
+} // namespace
+
+CRunLoop::CRunLoop(CSkarvImpl& skarv, CBackend& backend) : fSkarv(skarv), fBackend(backend) {}
+
+CRunLoop::~CRunLoop() = default;
+
+CRunLoop::CNestScope::CNestScope(CRunLoop& loop) : fLoop(loop)
+{
+    ++fLoop.fDepth;
+    fLoop.fBackend.LoopProgressed();
+}
+
+uint32_t CRunLoop::StartTimer(ITimerListener* listener, uint32_t intervalMs, bool repeat, uint32_t& id)
+{
+    auto timer = std::make_shared<CTimer>();
+    timer->fId = fNextTimerId++;
+    timer->fListener.reset(listener);
+    timer->fInterval = std::max<uint32_t>(intervalMs, 1);
+    timer->fDue = fBackend.Now() + timer->fInterval;
+    timer->fRepeat = repeat;
+    id = timer->fId;
+    fTimers.push_back(std::move(timer));
+    return kSkarvSuccess;
+}
+
+bool CRunLoop::StopTimer(uint32_t id)
+{
+    for (auto it = fTimers.begin(); it != fTimers.end(); ++it)
+        if ((*it)->fId == id) {
+            std::shared_ptr<CTimer> timer = *it;
+            timer->fStopped = true;
+            fTimers.erase(it);
+            return true; // the listener goes with the last hold on the timer
+        }
+    return false;
+}
+
+void CRunLoop::StopAllTimers()
+{
+    const auto timers = std::move(fTimers);
+    fTimers.clear();
+    for (const auto& timer : timers)
+        timer->fStopped = true;
+}
+
+bool CRunLoop::HasWork(bool allowIdle)
+{
+    if (!fQueue.empty() || !fPosted.empty())
+        return true;
+    const uint64_t now = fBackend.Now();
+    for (const auto& t : fTimers)
+        if (t->fDue <= now)
+            return true;
+    return allowIdle && fSkarv.RunBehavior() && (fIdlePending || now >= fNextIdle);
+}
+
+uint64_t CRunLoop::NextDue(uint64_t limit) const
+{
+    uint64_t next = limit;
+    for (const auto& t : fTimers)
+        next = std::min(next, t->fDue);
+    if (fSkarv.RunBehavior())
+        next = std::min(next, fNextIdle);
+    return next;
+}
+
+bool CRunLoop::Cycle(uint64_t timeoutMs, bool allowIdle)
+{
+    const uint64_t now = fBackend.Now();
+    uint64_t wait = timeoutMs;
+    for (const auto& t : fTimers)
+        wait = std::min(wait, t->fDue > now ? t->fDue - now : 0);
+    if (allowIdle && fSkarv.RunBehavior())
+        wait = std::min(wait, fIdlePending ? 0 : (fNextIdle > now ? fNextIdle - now : 0));
+    if (!fQueue.empty() || !fPosted.empty())
+        wait = 0;
+    std::vector<CInputEvent> incoming;
+    const bool open = fBackend.WaitEvents(wait, fDepth, incoming);
+    fQueue.insert(fQueue.end(), incoming.begin(), incoming.end());
+    const bool work = HasWork(allowIdle);
+
+    RunInput();
+    RunPosted();
+    RunTimers();
+    if (allowIdle)
+        RunIdle();
+    if (fSkarv.MenusDirty())
+        fSkarv.RefreshMenus();
+    fSkarv.PaintDirty();
+    fSkarv.Input().UpdateCursor();
+    return open || work;
+}
+
+void CRunLoop::RunInput()
+{
+    while (!fQueue.empty()) {
+        const CInputEvent event = fQueue.front();
+        fQueue.pop_front();
+        fBackend.LoopProgressed();
+        fSkarv.Dispatch(event);
+    }
+}
+
+void CRunLoop::RunPosted()
+{
+    while (!fPosted.empty()) {
+        const auto [message, value] = fPosted.front();
+        fPosted.pop_front();
+        if (ISkarvRunBehavior* run = fSkarv.RunBehavior())
+            fSkarv.Report(run->PostedMessage(message, value));
+    }
+}
+
+void CRunLoop::RunTimers()
+{
+    // Timers in due order; one firing may start or stop others.
+    for (;;) {
+        std::shared_ptr<CTimer> due;
+        const uint64_t now = fBackend.Now();
+        for (const auto& t : fTimers)
+            if (t->fDue <= now && (!due || t->fDue < due->fDue))
+                due = t;
+        if (!due)
+            break;
+        if (due->fRepeat)
+            due->fDue += due->fInterval * std::max<uint64_t>(1, (now - due->fDue) / due->fInterval + 1);
+        else
+            StopTimer(due->fId);
+        fBackend.LoopProgressed();
+        fSkarv.Report(due->fListener->TimerFired(due->fId));
+    }
+}
+
+void CRunLoop::RunIdle()
+{
+    ISkarvRunBehavior* run = fSkarv.RunBehavior();
+    if (!run || !(fIdlePending || fBackend.Now() >= fNextIdle))
+        return;
+    fIdlePending = false;
+    uint64_t delay = 10000;
+    fSkarv.Report(run->Idle(&delay));
+    fNextIdle = fBackend.Now() + std::min<uint64_t>(delay, kMaxIdleDelayMs);
+}
+
+bool CRunLoop::Nest(const std::function<bool()>& done)
+{
+    CNestScope nest(*this);
+    while (!done())
+        if (!Cycle(kMaxWaitMs, true))
+            return false;
+    return true;
+}
+
+bool CRunLoop::WaitForInput()
+{
+    while (fQueue.empty()) {
+        std::vector<CInputEvent> incoming;
+        if (!fBackend.WaitEvents(kMaxWaitMs, fDepth, incoming) && incoming.empty() && fQueue.empty())
+            return false;
+        fQueue.insert(fQueue.end(), incoming.begin(), incoming.end());
+    }
+    return true;
+}
+
+} // namespace NSSkarvImpl

@@ -1,0 +1,29 @@
+#pragma once
+
+// Text helpers shared by the library's parts: UTF-8 and UTF-16, bounded
+// buffers, the text-list lookup and file URLs.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace NSSkarvImpl {
+
+std::u16string ToU16(const std::string& utf8);
+std::string ToUtf8(const std::u16string& text);
+std::u16string FromBuffer(const char16_t* text, size_t capacity);
+void CopyToBuffer(char16_t* buffer, size_t capacity, const std::u16string& text);
+// Looks an entry up in a text resource list ("N[-Win|-Mac] {text}"), preferring the "-Win" form.
+bool FindListEntry(const uint8_t* data, uint64_t size, int64_t entry, std::u16string& text);
+
+// A resource key "TYPE/list[/entry]": a four-character type and decimal numbers.
+bool ParseResourceKey(const char* key, std::string& type, int64_t& list, int64_t& entry, bool& hasEntry);
+
+// File URLs: made from an absolute path; checked (bounded, absolute, no control characters) and decoded.
+// A URL carries a path of at most kMaxFilePathBytes, each byte possibly escaped as %XX.
+constexpr size_t kMaxFilePathBytes = 4096;
+constexpr size_t kMaxFileUrlBytes = 7 + 3 * kMaxFilePathBytes;
+std::string MakeFileUrl(const std::string& path);
+bool CheckFileUrl(const std::string& url, std::string* path);
+
+} // namespace NSSkarvImpl

@@ -51,7 +51,6 @@ uint32_t CIconImpl::GetIconSizes(uint32_t* sizes, uint32_t capacity, uint32_t* c
     return kSkarvSuccess;
 }
 
-
 namespace {
 
 CIconImpl* NewIcon(uint32_t side, uint32_t face, uint32_t mark, const std::string& source)

@@ -126,21 +126,27 @@ void CRunLoop::RunPosted()
 
 void CRunLoop::RunTimers()
 {
-    // Timers in due order; one firing may start or stop others.
-    for (;;) {
-        std::shared_ptr<CTimer> due;
-        const uint64_t now = fBackend.Now();
-        for (const auto& t : fTimers)
-            if (t->fDue <= now && (!due || t->fDue < due->fDue))
-                due = t;
-        if (!due)
-            break;
-        if (due->fRepeat)
-            due->fDue += due->fInterval * std::max<uint64_t>(1, (now - due->fDue) / due->fInterval + 1);
+    // Every timer due now fires once this round, in due order. One that comes
+    // back late fires once and keeps its interval from when it finished, so a
+    // handler slower than its interval cannot starve input and drawing.
+    const uint64_t now = fBackend.Now();
+    std::vector<std::shared_ptr<CTimer>> due;
+    for (const auto& t : fTimers)
+        if (t->fDue <= now)
+            due.push_back(t);
+    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a->fDue < b->fDue; });
+    for (const auto& timer : due) {
+        if (timer->fStopped)
+            continue; // stopped by one that fired before it
+        if (timer->fRepeat)
+            timer->fDue += timer->fInterval * ((now - timer->fDue) / timer->fInterval + 1);
         else
-            StopTimer(due->fId);
+            StopTimer(timer->fId);
         fBackend.LoopProgressed();
-        fSkarv.Report(due->fListener->TimerFired(due->fId));
+        fSkarv.Report(timer->fListener->TimerFired(timer->fId));
+        const uint64_t after = fBackend.Now();
+        if (timer->fRepeat && after >= timer->fDue)
+            timer->fDue = after + timer->fInterval;
     }
 }
 

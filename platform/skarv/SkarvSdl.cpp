@@ -548,6 +548,10 @@ std::unique_ptr<CBackend> MakeSdlBackend(uint32_t& result)
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The library draws in software: a window surface over a renderer would
+    // cost a GL start-up and map each new window twice (the second map takes
+    // the keyboard focus from whatever the user typed into the first).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         result = kSkarvUnsupportedApi;
         return nullptr;

@@ -1,14 +1,17 @@
 // The library over SDL2 in a real X server: the same program as the headless
-// tests, a screenshot of the screen, and input pushed through SDL.
-// Without a display the test starts itself again under xvfb-run; without
-// xvfb-run it skips.
+// tests, driven with real X input (xdotool) and read back through the
+// surfaces the library presents. Without a display the test starts itself
+// again under xvfb-run; without xvfb-run it skips.
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <png.h>
 #include <string>
 #include <unistd.h>
@@ -25,6 +28,8 @@ constexpr uint32_t kRed = 0xFFFF0000;
 constexpr uint32_t kGreen = 0xFF00FF00;
 constexpr uint32_t kBlue = 0xFF0000FF;
 constexpr int32_t kMenuBar = 20;
+// The longest any wait for the X server or the library lasts before the test fails.
+constexpr uint64_t kPatienceMs = 20000;
 
 bool HaveProgram(const char* name)
 {
@@ -48,13 +53,147 @@ bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, uint32_t& w
     return true;
 }
 
+// Real input on the test's X display through xdotool, run beside the loop so
+// that the loop keeps taking events while the tool talks to the server.
+class CXInput
+{
+public:
+    ~CXInput() { Wait(); }
+    void Run(const std::string& arguments)
+    {
+        fRuns.push_back(std::async(std::launch::async, [arguments] {
+            return std::system(("xdotool " + arguments + " > /dev/null 2>&1").c_str());
+        }));
+    }
+    void Wait()
+    {
+        for (auto& run : fRuns)
+            run.wait();
+        fRuns.clear();
+    }
+
+private:
+    std::vector<std::future<int>> fRuns;
+};
+
+// The X window behind an SDL window.
+uint64_t XWindowOf(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    return uint64_t(info.info.x11.window);
+}
+
+// The newest SDL window: the library's small window while one is up.
+SDL_Window* NewestWindow()
+{
+    SDL_Window* newest = nullptr;
+    for (Uint32 id = 1; id < 1024; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id))
+            newest = w;
+    return newest;
+}
+
+// A pixel as the library presented it in the SDL window.
+uint32_t PresentedPixel(SDL_Window* window, int32_t x, int32_t y)
+{
+    SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h)
+        return 0;
+    Uint8 r = 0, g = 0, b = 0;
+    const uint32_t pixel =
+        *reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(surface->pixels) + size_t(y) * surface->pitch +
+                                           size_t(x) * surface->format->BytesPerPixel);
+    SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+    return PixelSurface_MakeARGB(255, r, g, b);
+}
+
+// Dark (text) pixels in a rectangle of a presented window.
+int DarkPixels(SDL_Window* window, const TIntRect& r)
+{
+    int dark = 0;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x)
+            if ((PresentedPixel(window, x, y) & 0xFFFFFF) < 0x404040)
+                ++dark;
+    return dark;
+}
+
+// Runs inside a small window's own loop: once a window newer than those
+// open when it started shows (and, when asked, shows enough dark pixels in a
+// rectangle), types keys into it through the X server. Past the patience it
+// pushes Escape itself, so the window ends either way and the test fails on
+// what it saw.
+class CAnswerWhenShown final : public ITimerListener
+{
+public:
+    CAnswerWhenShown(std::string keys, TIntRect look = {}, int minDark = 0)
+        : fKeys(std::move(keys)), fLook(look), fMinDark(minDark), fDeadline(SDL_GetTicks64() + kPatienceMs)
+    {
+        SDL_Window* newest = NewestWindow();
+        fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
+    }
+    uint32_t TimerFired(uint32_t) override
+    {
+        if (fGaveUp)
+            return kSkarvSuccess;
+        if (SDL_GetTicks64() > fDeadline) {
+            fGaveUp = true;
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = SDLK_ESCAPE;
+            SDL_PushEvent(&e);
+            return kSkarvSuccess;
+        }
+        if (fAnswered)
+            return kSkarvSuccess;
+        SDL_Window* window = NewestWindow();
+        if (!window || SDL_GetWindowID(window) <= fOpenBefore)
+            return kSkarvSuccess;
+        fDark = DarkPixels(window, fLook);
+        if (fDark < fMinDark)
+            return kSkarvSuccess;
+        fAnswered = true;
+        fDeadline = SDL_GetTicks64() + kPatienceMs;
+        // Mapped first: the server refuses the focus to a window it has not shown yet.
+        const std::string id = std::to_string(XWindowOf(window));
+        fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " key --delay 30 " + fKeys);
+        return kSkarvSuccess;
+    }
+    ~CAnswerWhenShown() override { fInput.Wait(); }
+
+    std::string fKeys;
+    TIntRect fLook;
+    int fMinDark;
+    uint64_t fDeadline;
+    Uint32 fOpenBefore{0};
+    bool fAnswered{false};
+    bool fGaveUp{false};
+    int fDark{0};
+    CXInput fInput;
+};
+
 class SkarvSdl : public ::testing::Test
 {
+public:
+    void PushKey(SDL_Keycode key)
+    {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+    }
+
 protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no X display (xvfb-run missing)";
+        if (!HaveProgram("xdotool"))
+            GTEST_SKIP() << "xdotool missing (scripts/install-deps installs it)";
         uint32_t result = 0;
         fSkarv = static_cast<ISkarv*>(Skarv_Create("ISkarv/sdl", &result));
         if (!fSkarv)
@@ -62,6 +201,7 @@ protected:
     }
     void TearDown() override
     {
+        fInput.Wait();
         if (fSkarv)
             fSkarv->Delete(1);
     }
@@ -74,6 +214,19 @@ protected:
         }
     }
 
+    // Pumps until done holds; false when the patience ran out first.
+    bool PumpUntil(const std::function<bool()>& done)
+    {
+        const uint64_t deadline = SDL_GetTicks64() + kPatienceMs;
+        while (!done()) {
+            if (SDL_GetTicks64() > deadline)
+                return false;
+            fSkarv->PumpEvents();
+            SDL_Delay(10);
+        }
+        return true;
+    }
+
     SDL_Window* Native(IWindow* window)
     {
         uint64_t handle = 0;
@@ -81,55 +234,34 @@ protected:
         return reinterpret_cast<SDL_Window*>(handle);
     }
 
-    void PushClick(IWindow* window, int32_t x, int32_t y)
+    // The window's content rectangle on the screen.
+    static TIntRect Content(IWindow* window)
     {
-        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
-            SDL_Event e{};
-            e.type = type;
-            e.button.windowID = SDL_GetWindowID(Native(window));
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = x;
-            e.button.y = y + kMenuBar;
-            SDL_PushEvent(&e);
-        }
+        TIntRect frame{};
+        TIntRect content{};
+        window->GetFrame(&frame);
+        window->FrameToContent(&frame, &content);
+        return content;
     }
 
-public:
-    // Dark (text) pixels in the message row of an alert centred on the screen.
-    int DarkPixelsInAlert(const std::string& path)
+    // xdotool arguments that give the window the keyboard focus first.
+    std::string Focus(IWindow* window)
     {
-        std::vector<uint32_t> shot;
-        uint32_t width = 0;
-        uint32_t height = 0;
-        if (!ReadPng(path, shot, width, height))
-            return 0;
-        TScreenInfo screens{};
-        fSkarv->GetScreenInfo(&screens);
-        const TIntRect u = screens.fMonitors[0].fUsable;
-        const int32_t left = u.left + (u.right - u.left - 440) / 2;
-        const int32_t top = u.top + (u.bottom - u.top - 150) / 3;
-        int dark = 0;
-        for (int32_t y = top + 36; y < top + 52; ++y)
-            for (int32_t x = left + 64; x < left + 300; ++x)
-                if (uint32_t(x) < width && uint32_t(y) < height &&
-                    (shot[size_t(y) * width + size_t(x)] & 0xFFFFFF) < 0x404040)
-                    ++dark;
-        return dark;
+        return "windowfocus --sync " + std::to_string(XWindowOf(Native(window))) + " ";
     }
 
-    void PushKey(SDL_Keycode key)
+    // xdotool arguments that click at a point of the window's content.
+    std::string ClickAt(IWindow* window, int32_t x, int32_t y)
     {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.state = SDL_PRESSED;
-        e.key.keysym.sym = key;
-        SDL_PushEvent(&e);
+        const TIntRect c = Content(window);
+        return "mousemove --sync " + std::to_string(c.left + x) + " " + std::to_string(c.top + y) + " click 1";
     }
+
+    size_t Count(const std::string& prefix) { return Filter(fLog, prefix).size(); }
 
     ISkarv* fSkarv{nullptr};
     CLog fLog;
+    CXInput fInput;
 };
 
 } // namespace
@@ -146,10 +278,7 @@ TEST_F(SkarvSdl, WindowShowsWhatTheViewsDrewAndTakesInput)
     ASSERT_NE(doc.fWindow, nullptr);
     Pump();
 
-    TIntRect frame{};
-    TIntRect content{};
-    doc.fWindow->GetFrame(&frame);
-    doc.fWindow->FrameToContent(&frame, &content);
+    const TIntRect content = Content(doc.fWindow);
     struct Probe
     {
         int32_t x, y;
@@ -166,21 +295,13 @@ TEST_F(SkarvSdl, WindowShowsWhatTheViewsDrewAndTakesInput)
                              std::to_string(getpid()) + ".png";
     const bool canShoot = HaveProgram("import");
     auto look = [&](int32_t x, int32_t y, std::vector<uint32_t>& shot, uint32_t width, uint32_t height) -> uint32_t {
-        if (canShoot) {
-            const int32_t gx = content.left + x;
-            const int32_t gy = content.top + y;
-            if (gx < 0 || gy < 0 || uint32_t(gx) >= width || uint32_t(gy) >= height)
-                return 0;
-            return shot[size_t(gy) * width + size_t(gx)] | 0xFF000000u;
-        }
-        SDL_Surface* surface = SDL_GetWindowSurface(Native(doc.fWindow));
-        if (!surface)
+        if (!canShoot)
+            return PresentedPixel(Native(doc.fWindow), x, y + kMenuBar);
+        const int32_t gx = content.left + x;
+        const int32_t gy = content.top + y;
+        if (gx < 0 || gy < 0 || uint32_t(gx) >= width || uint32_t(gy) >= height)
             return 0;
-        Uint8 r = 0, g = 0, bl = 0;
-        const uint32_t pixel = *reinterpret_cast<const uint32_t*>(
-            static_cast<uint8_t*>(surface->pixels) + size_t(y + kMenuBar) * surface->pitch + size_t(x) * 4);
-        SDL_GetRGB(pixel, surface->format, &r, &g, &bl);
-        return PixelSurface_MakeARGB(255, r, g, bl);
+        return shot[size_t(gy) * width + size_t(gx)] | 0xFF000000u;
     };
     std::vector<std::string> wrong;
     for (int attempt = 0; attempt < 40; ++attempt) {
@@ -203,8 +324,8 @@ TEST_F(SkarvSdl, WindowShowsWhatTheViewsDrewAndTakesInput)
     EXPECT_TRUE(wrong.empty()) << "pixels differ at " << (wrong.empty() ? std::string() : wrong.front());
     std::remove(path.c_str());
 
-    PushClick(doc.fWindow, 160, 20);
-    Pump(3);
+    fInput.Run(ClickAt(doc.fWindow, 160, 20));
+    EXPECT_TRUE(PumpUntil([&] { return Count("Mouse B 46") == 1; }));
     EXPECT_EQ(Filter(fLog, "Mouse B"), (std::vector<std::string>{"Mouse B 44 160,20 b1", "Mouse B 46 160,20 b1"}));
 }
 
@@ -225,49 +346,25 @@ TEST_F(SkarvSdl, SelfDrawnAlertAndPopupAnswerKeys)
     TAlertSpec spec{};
     spec.fKind = kAlertTwoButtons;
     spec.fIcon = kAlertIconNote;
-    spec.fMessage[0] = u'M';
+    const char16_t message[] = u"Do you want to move the left locator?";
+    std::copy(message, message + sizeof(message) / 2, spec.fMessage);
     spec.fButton1[0] = u'Y';
     spec.fButton2[0] = u'N';
     // The alert's own loop takes the keys: Escape picks the cancelling (last) button.
-    // A timer, which runs inside that loop too, looks at the screen first.
-    const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/skarv-alert-" +
-                             std::to_string(getpid()) + ".png";
-    const bool canShoot = HaveProgram("import");
-    class CShoot final : public ITimerListener
-    {
-    public:
-        CShoot(std::string path, bool shoot, SkarvSdl* test) : fPath(std::move(path)), fShoot(shoot), fTest(test) {}
-        uint32_t TimerFired(uint32_t) override
-        {
-            // Looks until the alert shows its text (or gives up), then answers it.
-            if (fShoot && std::system(("import -window root " + fPath + " 2>/dev/null").c_str()) == 0 &&
-                fTest->DarkPixelsInAlert(fPath) <= 30 && ++fAttempts < 30)
-                return kSkarvSuccess;
-            if (!fAnswered)
-                fTest->PushKey(SDLK_ESCAPE);
-            fAnswered = true;
-            return kSkarvSuccess;
-        }
-        int fAttempts{0};
-        bool fAnswered{false};
-        std::string fPath;
-        bool fShoot;
-        SkarvSdl* fTest;
-    };
+    // A timer, which runs inside that loop too, waits for the alert's text to show.
+    const TIntRect messageRow{64, 36, 300, 52};
+    auto* escape = NewOwned<CAnswerWhenShown>("Escape", messageRow, 31);
     uint32_t timer = 0;
-    ASSERT_EQ(fSkarv->StartTimer(NewOwned<CShoot>(path, canShoot, this), 200, 1, &timer), kSkarvSuccess);
-    const char16_t message[] = u"Do you want to move the left locator?";
-    std::copy(message, message + sizeof(message) / 2, spec.fMessage);
+    ASSERT_EQ(fSkarv->StartTimer(escape, 100, 1, &timer), kSkarvSuccess);
     ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &spec, &listener), kSkarvSuccess);
     EXPECT_EQ(listener.fReport, uint32_t(kAlertButton2));
+    EXPECT_GT(escape->fDark, 30); // the alert showed its message when the key came
     fSkarv->StopTimer(timer);
-    if (canShoot) {
-        EXPECT_GT(DarkPixelsInAlert(path), 30); // the last look, taken while the alert was up
-        std::remove(path.c_str());
-    }
-    PushKey(SDLK_RETURN);
+
+    ASSERT_EQ(fSkarv->StartTimer(NewOwned<CAnswerWhenShown>("Return"), 100, 1, &timer), kSkarvSuccess);
     ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &spec, &listener), kSkarvSuccess);
     EXPECT_EQ(listener.fReport, uint32_t(kAlertButton1));
+    fSkarv->StopTimer(timer);
 
     TMenuItem items[2]{};
     for (TMenuItem& item : items) {
@@ -277,12 +374,11 @@ TEST_F(SkarvSdl, SelfDrawnAlertAndPopupAnswerKeys)
     }
     uint16_t index = 9;
     uint32_t chosen = 0;
-    PushKey(SDLK_DOWN);
-    PushKey(SDLK_DOWN);
-    PushKey(SDLK_RETURN);
+    ASSERT_EQ(fSkarv->StartTimer(NewOwned<CAnswerWhenShown>("Down Down Return"), 100, 1, &timer), kSkarvSuccess);
     ASSERT_EQ(fSkarv->PopupMenuAtPoint(items, 2, doc.fWindow, {20, 20}, 1, &index, &chosen), kSkarvSuccess);
     EXPECT_EQ(chosen, 1u);
     EXPECT_EQ(index, 1);
+    fSkarv->StopTimer(timer);
 }
 
 namespace {
@@ -342,28 +438,32 @@ TEST_F(SkarvSdl, FileChooserListsOfferedFilesAndAnswersKeys)
     TFileTypeDescription types[1]{};
     const std::u16string ext = u"WAV;aif";
     std::copy(ext.begin(), ext.end(), types[0].fExtensions);
+    auto answer = [&](const char* keys) {
+        uint32_t timer = 0;
+        fSkarv->StartTimer(NewOwned<CAnswerWhenShown>(keys), 100, 1, &timer);
+        return timer;
+    };
     COpen open;
-    PushKey(SDLK_DOWN); // ".." first, then the one offered file
-    PushKey(SDLK_DOWN);
-    PushKey(SDLK_RETURN);
+    uint32_t timer = answer("Down Down Return"); // ".." first, then the one offered file
     ASSERT_EQ(fSkarv->ShowOpenDialog(&open, 1, 0, kModalApplication, 0, types, 1, u"Open", 0), kSkarvSuccess);
+    fSkarv->StopTimer(timer);
     EXPECT_EQ(open.fUrls, (std::vector<std::string>{"file://" + home + "/a.wav"}));
-    PushKey(SDLK_ESCAPE);
+    timer = answer("Escape");
     ASSERT_EQ(fSkarv->ShowOpenDialog(&open, 1, 0, kModalApplication, 0, types, 1, u"Open", 0), kSkarvSuccess);
+    fSkarv->StopTimer(timer);
     EXPECT_TRUE(open.fCancelled);
 
+    // Typed text reaches the name field as the keyboard gives it.
     CSave save;
-    SDL_Event text{};
-    text.type = SDL_TEXTINPUT;
-    std::strcpy(text.text.text, "2 x");
-    SDL_PushEvent(&text);
-    PushKey(SDLK_RETURN);
+    timer = answer("2 space x Return");
     ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, 2, 0, kModalApplication, u"take", types, 1, u"Save"), kSkarvSuccess);
+    fSkarv->StopTimer(timer);
     EXPECT_EQ(save.fUrl, "file://" + home + "/take2%20x");
 
     CFolder chosen;
-    PushKey(SDLK_RETURN);
+    timer = answer("Return");
     ASSERT_EQ(fSkarv->ShowDirectoryChooser(&chosen, 3, 0, kModalApplication, u"Folder"), kSkarvSuccess);
+    fSkarv->StopTimer(timer);
     EXPECT_EQ(chosen.fUrl, "file://" + home);
 
     setenv("HOME", savedHome.c_str(), 1);
@@ -378,11 +478,70 @@ TEST_F(SkarvSdl, MenuBarOpensItsMenuAsAPopupWindow)
     ASSERT_NE(doc.fWindow, nullptr);
     Pump(3);
     // A press on the first title opens the File menu; the keys pick its one item, Exit.
-    PushClick(doc.fWindow, 8, -10);
-    PushKey(SDLK_DOWN);
-    PushKey(SDLK_RETURN);
-    Pump(3);
+    uint32_t timer = 0;
+    fSkarv->StartTimer(NewOwned<CAnswerWhenShown>("Down Return"), 100, 1, &timer);
+    fInput.Run(ClickAt(doc.fWindow, 8, -10));
+    EXPECT_TRUE(PumpUntil([&] { return Count("WindowCommand") > 0; }));
+    fSkarv->StopTimer(timer);
     EXPECT_EQ(Filter(fLog, "WindowCommand"), (std::vector<std::string>{"WindowCommand doc 50001"}));
+}
+
+TEST_F(SkarvSdl, ASlowTimerLetsInputAndDrawingRunBetweenFirings)
+{
+    CTestView* view = nullptr;
+    CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200, [&](CMadeDocument& made) {
+        view = MakeView(fSkarv, fLog, made.fContent, "V", {0, 0, 320, 200}, kGreen);
+    });
+    ASSERT_NE(doc.fWindow, nullptr);
+    ASSERT_EQ(doc.fWindow->SetFocusView(view->fIView), kSkarvSuccess);
+    Pump(3);
+    fLog.clear();
+    // Each firing takes five times the interval and asks for a redraw; the first
+    // one also queues a key.
+    class CSlow final : public ITimerListener
+    {
+    public:
+        CSlow(SkarvSdl* test, CTestView* view) : fTest(test), fView(view) {}
+        uint32_t TimerFired(uint32_t) override
+        {
+            fView->fLog.push_back("Tick");
+            if (++fFirings == 1)
+                fTest->PushKey(SDLK_TAB);
+            fView->fSkarv->InvalidateRect(fView->fIView, {0, 0, 10, 10});
+            SDL_Delay(25);
+            if (fFirings == 4)
+                fView->fSkarv->StopTimer(fId); // bounded, whatever the loop does
+            return kSkarvSuccess;
+        }
+        SkarvSdl* fTest;
+        CTestView* fView;
+        uint32_t fId{0};
+        int fFirings{0};
+    };
+    auto* slow = NewOwned<CSlow>(this, view);
+    ASSERT_EQ(fSkarv->StartTimer(slow, 5, 1, &slow->fId), kSkarvSuccess);
+    int firings = 0;
+    int mostInOneRound = 0;
+    const uint64_t deadline = SDL_GetTicks64() + kPatienceMs;
+    while (firings < 4 && SDL_GetTicks64() < deadline) {
+        const size_t before = Count("Tick");
+        SDL_Delay(10);
+        fSkarv->PumpEvents();
+        firings = int(Count("Tick"));
+        mostInOneRound = std::max(mostInOneRound, firings - int(before));
+    }
+    EXPECT_EQ(mostInOneRound, 1); // a late timer fires once, not to catch up
+    std::vector<std::string> order;
+    for (const std::string& line : fLog)
+        if (line == "Tick" || line.rfind("Key V", 0) == 0 || line.rfind("Draw V", 0) == 0)
+            order.push_back(line.substr(0, 6));
+    ASSERT_GE(order.size(), 4u);
+    // The key queued by the first firing and the redraw it asked for come before the second firing.
+    std::vector<std::string> between(order.begin() + 1, order.begin() + 3);
+    std::sort(between.begin(), between.end());
+    EXPECT_EQ(order[0], "Tick");
+    EXPECT_EQ(between, (std::vector<std::string>{"Draw V", "Key V "}));
+    EXPECT_EQ(order[3], "Tick");
 }
 
 int main(int argc, char** argv)

@@ -1,0 +1,19 @@
+// The WAV library's result codes on the program's side: 991 is success.
+#pragma once
+
+#include "base/FailureCodes.h"
+
+#include <cstdint>
+#include <exception>
+
+namespace NSVindelUtils {
+
+// The same rows as the AIFF library's table.
+extern const NSCorvel::CFailureCodeTableRow (&kVindelFailureCodeTable)[12];
+
+// Returns for 991; any other code throws the exception the table pairs with it.
+void ThrowIfVindelFailure(uint32_t code);
+// The code of a caught standard exception; callers answer 1002 for anything else.
+uint32_t VindelResultFromException(const std::exception& caught);
+
+} // namespace NSVindelUtils

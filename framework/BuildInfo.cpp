@@ -265,10 +265,10 @@ CVersionNumber GetModuleVersionNumber(const std::filesystem::path& file)
 
 void GetModuleVersionNumber(TModuleHandle module, CVersionNumber& version)
 {
-    version = GetModuleVersionNumber(GetModuleFileSpec(module));
+    version = GetModuleVersionNumber(GetModulePath(module));
 }
 
-std::filesystem::path GetModuleFileSpec(TModuleHandle module)
+std::filesystem::path GetModulePath(TModuleHandle module)
 {
     std::error_code error;
     if (module == nullptr) {
@@ -288,7 +288,7 @@ std::filesystem::path GetModuleFileSpec(TModuleHandle module)
 
 CVersionNumber GetLoadedModuleVersionNumber(TModuleHandle module)
 {
-    return GetModuleVersionNumber(GetModuleFileSpec(module));
+    return GetModuleVersionNumber(GetModulePath(module));
 }
 
 std::u16string ReadSpecialBuildText(const std::filesystem::path& file)
@@ -317,7 +317,7 @@ EBuildKind GetSpecialBuildKind(const std::filesystem::path& file)
 
 EBuildKind GetLoadedModuleSpecialBuildKind(TModuleHandle module)
 {
-    return GetSpecialBuildKind(GetModuleFileSpec(module));
+    return GetSpecialBuildKind(GetModulePath(module));
 }
 
 } // namespace NSTrasko

@@ -34,6 +34,7 @@ struct TVersionResourceValues
 
 // Reads the version record stamped into a program file. A missing file is
 // XNotFound with object type "file"; a file without a record, a plain exception.
+// The bindings offer the same for file-library handles (bindings/arkel/ModuleFiles.h).
 TVersionResourceValues ReadVersionResource(const std::filesystem::path& file);
 std::u16string ReadVersionResource(const std::filesystem::path& file, uint16_t& major, uint16_t& minor,
                                    uint16_t& revision, uint16_t& build, uint32_t& stage, uint32_t& stageNumber);
@@ -42,7 +43,8 @@ TVersionResourceValues ReadVersionRecord(const TVersionRecord& record);
 
 CVersionNumber GetModuleVersionNumber(const std::filesystem::path& file);
 void GetModuleVersionNumber(TModuleHandle module, CVersionNumber& version);
-std::filesystem::path GetModuleFileSpec(TModuleHandle module);
+// The file the module was loaded from.
+std::filesystem::path GetModulePath(TModuleHandle module);
 CVersionNumber GetLoadedModuleVersionNumber(TModuleHandle module);
 
 std::u16string ReadSpecialBuildText(const std::filesystem::path& file);

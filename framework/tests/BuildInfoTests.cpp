@@ -82,7 +82,7 @@ TEST(BuildInfo, RecordValues)
 
 TEST(BuildInfo, ProgramFileCarriesTheStampedVersion)
 {
-    const std::filesystem::path self = GetModuleFileSpec(nullptr);
+    const std::filesystem::path self = GetModulePath(nullptr);
     EXPECT_TRUE(std::filesystem::exists(self));
     const CVersionNumber version = GetModuleVersionNumber(self);
     const TVersionResourceValues stamped = ReadVersionRecord(GetProgramVersionRecord());
@@ -106,8 +106,8 @@ TEST(BuildInfo, FilesWithoutARecord)
     const std::filesystem::path golden =
         std::filesystem::path(TAVORIN_SOURCE_DIR) / "framework/tests/data/TutaTree.iff";
     EXPECT_THROW(GetModuleVersionNumber(golden), std::exception);
-    const std::filesystem::path libc = GetModuleFileSpec(reinterpret_cast<const void*>(&std::strlen));
-    EXPECT_NE(libc, GetModuleFileSpec(nullptr));
+    const std::filesystem::path libc = GetModulePath(reinterpret_cast<const void*>(&std::strlen));
+    EXPECT_NE(libc, GetModulePath(nullptr));
     try {
         GetModuleVersionNumber(libc);
         FAIL();

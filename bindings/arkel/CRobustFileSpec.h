@@ -1,0 +1,62 @@
+// A file that may not exist yet: a "file://" URL resolved each time it is asked, or a folder
+// handle with a leaf name. Every writer names its target with one.
+#pragma once
+
+#include "bindings/arkel/ArkelHandles.h"
+#include "bindings/arkel/CMediaBridge.h"
+
+#include <memory>
+#include <string>
+
+namespace NSArkelSupport {
+
+class CRobustFileSpec
+{
+public:
+    explicit CRobustFileSpec(const std::string& url);
+    // The folder handle is cloned.
+    CRobustFileSpec(const NSArkel::IDirSpec* directory, const std::u16string& name);
+    // The file's folder and name.
+    explicit CRobustFileSpec(const NSArkel::IFileSpec* file);
+
+    TDirSpecPtr GetDirectory() const;
+    // A URL whose folder is missing: a plain exception.
+    std::u16string GetName() const;
+    bool Exists() const;
+    bool IsReachable() const;
+    // A file that does not exist: XNotFound.
+    TFileSpecPtr GetFileSpec() const;
+    std::string GetURL() const;
+
+private:
+    bool IsURLForm() const { return !fDirectory; }
+    // The URL's folder and leaf; answers the library's code, throwing for codes other than
+    // success and "not found".
+    int Interpret(TDirSpecPtr& directory, std::u16string& leaf) const;
+
+    std::string fURL;
+    TDirSpecPtr fDirectory;
+    std::u16string fName;
+};
+
+std::shared_ptr<CRobustFileSpec> MakeRobustFileSpec(const NSArkel::IFileSpec* file);
+
+// One safe replacement of a file: writes go to a new file beside the target, which replaces
+// the target only at Commit; destroyed without Commit, the target stays as it was.
+class CSafeFile
+{
+public:
+    CSafeFile(const CRobustFileSpec& target, uint32_t creator, uint32_t fileType);
+    CSafeFile(const CSafeFile&) = delete;
+    CSafeFile& operator=(const CSafeFile&) = delete;
+    ~CSafeFile();
+
+    NSTrasko::CMedia& GetMedia() { return *fBridge; }
+    void Commit();
+
+private:
+    std::unique_ptr<NSArkel::ISafeOpenReadWriteFile> fFile;
+    std::unique_ptr<CMediaBridge> fBridge;
+};
+
+} // namespace NSArkelSupport

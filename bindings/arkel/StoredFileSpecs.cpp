@@ -1,0 +1,130 @@
+#include "bindings/arkel/StoredFileSpecs.h"
+
+#include "bindings/arkel/ArkelLibrary.h"
+#include "bindings/codes/ArkelFailureCodes.h"
+
+#include "base/Exceptions.h"
+#include "base/FailureCodes.h"
+#include "base/TextConversion.h"
+
+#include <stdexcept>
+#include <vector>
+
+namespace NSArkelSupport {
+
+using namespace NSArkel;
+
+namespace {
+
+// No native path comes near this; a longer record is damaged, not a path.
+constexpr uint32_t kMaxStoredPathBytes = 65536;
+
+void WritePath(const std::u16string& path, NSTrasko::CMedia& media)
+{
+    const std::string bytes = NSTextPackage::UnicodeToUTF8(path, false);
+    media.WriteUInt32BE(kStoredSpecTag);
+    media.WriteUInt32BE(uint32_t(bytes.size()));
+    media.Write(int64_t(bytes.size()), bytes.data());
+}
+
+std::u16string ReadPath(NSTrasko::CMedia& media)
+{
+    if (media.ReadUInt32BE() != kStoredSpecTag)
+        NSCorvel::ThrowWithObjectType(NSCorvel::XFormatViolation(""));
+    const uint32_t count = media.ReadUInt32BE();
+    if (int64_t(count) > media.GetSize() - media.GetPosition())
+        NSCorvel::ThrowWithObjectType(NSCorvel::XRead(""));
+    if (count > kMaxStoredPathBytes)
+        NSCorvel::ThrowWithObjectType(NSCorvel::XFormatViolation(""));
+    std::string bytes(count, '\0');
+    media.Read(count, bytes.data());
+    return NSTextPackage::DecodeUTF8Text(bytes, u'?');
+}
+
+template <typename Spec>
+std::shared_ptr<Spec> Resolve(Spec* spec, int result, bool allowMissing)
+{
+    std::shared_ptr<Spec> held = HoldArkelObject(spec);
+    if (result == kArkelNotFound && allowMissing)
+        return held;
+    ThrowIfArkelFailure(result);
+    return held;
+}
+
+} // namespace
+
+void WriteFileSpec(const IFileSpec* file, NSTrasko::CMedia& media) { WritePath(GetWinPathOfFile(file), media); }
+
+void WriteDirSpec(const IDirSpec* directory, NSTrasko::CMedia& media)
+{
+    WritePath(GetWinPathOfDir(directory), media);
+}
+
+void WriteVolumeSpec(const IVolumeSpec* volume, NSTrasko::CMedia& media)
+{
+    WriteDirSpec(GetRootDirectory(volume).get(), media);
+}
+
+TFileSpecPtr ReadFileSpec(NSTrasko::CMedia& media, bool allowMissing)
+{
+    const std::u16string path = ReadPath(media);
+    int result = kArkelLogicError;
+    IFileSpec* file = GetArkel()->GetWinExtensions()->CreateFileSpec(path.c_str(), &result);
+    return Resolve(file, result, allowMissing);
+}
+
+TDirSpecPtr ReadDirSpec(NSTrasko::CMedia& media, bool allowMissing)
+{
+    const std::u16string path = ReadPath(media);
+    int result = kArkelLogicError;
+    IDirSpec* directory = GetArkel()->GetWinExtensions()->CreateDirSpec(path.c_str(), &result);
+    return Resolve(directory, result, allowMissing);
+}
+
+TVolumeSpecPtr ReadVolumeSpec(NSTrasko::CMedia& media, bool allowMissing)
+{
+    const TDirSpecPtr directory = ReadDirSpec(media, allowMissing);
+    if (!directory)
+        return nullptr;
+    return GetVolumeOfDirectory(directory.get());
+}
+
+TVolumeSpecPtr GetVolumeOfDirectory(const IDirSpec* directory)
+{
+    TDirSpecPtr current = CloneDirSpec(directory);
+    while (true) {
+        int result = kArkelLogicError;
+        TDirSpecPtr parent = HoldArkelObject(GetArkel()->GetParentDirectory(current.get(), &result));
+        if (result == kArkelNotFound)
+            break; // the root
+        ThrowIfArkelFailure(result);
+        current = std::move(parent);
+    }
+    int result = kArkelLogicError;
+    IVolumeSpec* volume = GetArkel()->GetVolumeOfRootDirectory(current.get(), &result);
+    TVolumeSpecPtr held = HoldArkelObject(volume);
+    ThrowIfArkelFailure(result);
+    return held;
+}
+
+std::string GetDirURL(const IDirSpec* directory)
+{
+    std::vector<char> url(kURLBufferBytes, 0);
+    ThrowIfArkelFailure(GetArkel()->GetDirURL(directory, url.data()));
+    url.back() = 0;
+    return url.data();
+}
+
+TDirSpecPtr GetDirectoryFromURL(const std::string& url)
+{
+    std::vector<char16_t> leaf(kNameBufferUnits, 0);
+    int result = kArkelFailure;
+    IDirSpec* directory = GetArkel()->InterpretURL(url.c_str(), leaf.data(), &result);
+    TDirSpecPtr held = HoldArkelObject(directory);
+    ThrowIfArkelFailure(result);
+    if (leaf[0] != 0)
+        NSCorvel::ThrowWithObjectType(std::invalid_argument(""));
+    return held;
+}
+
+} // namespace NSArkelSupport

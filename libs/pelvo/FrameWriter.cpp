@@ -4,15 +4,13 @@
 #include <cstring>
 #include <memory>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "libs/pelvo/ByteOrder.h"
 #include "libs/pelvo/CountedString.h"
 #include "libs/pelvo/Extended.h"
 #include "libs/pelvo/FormatRules.h"
 #include "libs/pelvo/PelvoErrors.h"
+
+#include "base/SampleRounding.h"
 
 namespace NSPelvoInternal {
 
@@ -36,30 +34,6 @@ void AppendMarker(std::vector<uint8_t>& data, uint16_t id, uint32_t position, co
         data.push_back(0);
 }
 
-// FloatToSample24 over a run, four at a time where SSE2 is there (always on x86-64).
-void FloatsToSamples24(const float* in, int32_t* out, size_t count)
-{
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128 low = _mm_set1_ps(-8388608.0f), high = _mm_set1_ps(8388607.0f);
-    const __m128 half = _mm_set1_ps(0.5f), sign = _mm_set1_ps(-0.0f);
-    for (; i + 4 <= count; i += 4) {
-        __m128 x = _mm_loadu_ps(in + i);
-        x = _mm_and_ps(x, _mm_cmpord_ps(x, x)); // NaN becomes 0
-        x = _mm_min_ps(_mm_max_ps(x, low), high);
-        // Truncate, then step one away from zero where the exact fraction is at least one half.
-        __m128i v = _mm_cvttps_epi32(x);
-        const __m128 fraction = _mm_andnot_ps(sign, _mm_sub_ps(x, _mm_cvtepi32_ps(v)));
-        const __m128i up = _mm_castps_si128(_mm_cmpge_ps(fraction, half));
-        const __m128i negative = _mm_srai_epi32(_mm_castps_si128(x), 31);
-        v = _mm_sub_epi32(v, _mm_sub_epi32(_mm_xor_si128(up, negative), negative));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
-    }
-#endif
-    for (; i < count; ++i)
-        out[i] = FloatToSample24(in[i]);
-}
-
 // The buffer has one byte of slack after the last sample for the four-byte stores.
 void ConvertSamples(uint16_t bits, const float* in, uint8_t* out, size_t count)
 {
@@ -69,7 +43,7 @@ void ConvertSamples(uint16_t bits, const float* in, uint8_t* out, size_t count)
     int32_t values[1024];
     for (size_t done = 0; done < count;) {
         const size_t n = std::min<size_t>(count - done, 1024);
-        FloatsToSamples24(in + done, values, n);
+        NSCorvel::FloatsToSamples24(in + done, values, n);
         uint8_t* o = out + done * bytesPerSample;
         switch (bits) {
         case 8:

@@ -14,17 +14,6 @@ namespace NSPelvoInternal {
 // Files never grow past what the reader accepts as a source.
 constexpr int64_t kMaxFileSize = 2147483647;
 
-// Rounds half away from zero onto the 24-bit scale. Values beyond it saturate and NaN becomes
-// 0, where a plain conversion would be undefined. The sum is taken in double: in float,
-// 0.49999997 + 0.5 would round up to 1.
-inline int32_t FloatToSample24(float value)
-{
-    double x = value != value ? 0.0 : value;
-    x = x < -8388608.0 ? -8388608.0 : x;
-    x = x > 8388607.0 ? 8388607.0 : x;
-    return int32_t(x + (x >= 0.0 ? 0.5 : -0.5));
-}
-
 class CFrameWriterImpl final : public NSPelvo::IFrameWriter, public CPelvoObject
 {
 public:

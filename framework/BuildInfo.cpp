@@ -315,9 +315,6 @@ EBuildKind GetSpecialBuildKind(const std::filesystem::path& file)
     return SpecialBuildKindOfText(ReadSpecialBuildText(file));
 }
 
-EBuildKind GetLoadedModuleSpecialBuildKind(TModuleHandle module)
-{
-    return GetSpecialBuildKind(GetModulePath(module));
-}
+EBuildKind GetLoadedModuleSpecialBuildKind(TModuleHandle module) { return GetSpecialBuildKind(GetModulePath(module)); }
 
 } // namespace NSTrasko

@@ -23,8 +23,8 @@ IArkel* GetArkel()
     if (gArkel)
         return gArkel;
     try {
-        const auto create = reinterpret_cast<TArkelCreate>(
-            NSProgramLibraries::FindLibraryFunction("libarkel.so", "Arkel_Create"));
+        const auto create =
+            reinterpret_cast<TArkelCreate>(NSProgramLibraries::FindLibraryFunction("libarkel.so", "Arkel_Create"));
         if (!create)
             NSCorvel::ThrowWithObjectType(NSCorvel::XNotFound(""), "dll");
         int result = kArkelSuccess;

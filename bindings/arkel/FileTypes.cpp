@@ -31,10 +31,9 @@ struct TKindName
 
 // The kinds the program reads and writes; the desktop's own names are not asked for.
 constexpr TKindName kKindNames[] = {
-    {u".wav", u"WAV audio"},          {u".wave", u"WAV audio"},        {u".aif", u"AIFF audio"},
-    {u".aiff", u"AIFF audio"},        {u".aifc", u"AIFF audio"},       {u".mid", u"MIDI audio"},
-    {u".midi", u"MIDI audio"},        {u".sf2", u"SoundFont bank"},    {u".akp", u"Akai program"},
-    {u".vk2", u"Tavorin loop"},       {u".vek", u"Tavorin loop"},      {u".tvr", u"Tavorin loop"},
+    {u".wav", u"WAV audio"},      {u".wave", u"WAV audio"},   {u".aif", u"AIFF audio"},   {u".aiff", u"AIFF audio"},
+    {u".aifc", u"AIFF audio"},    {u".mid", u"MIDI audio"},   {u".midi", u"MIDI audio"},  {u".sf2", u"SoundFont bank"},
+    {u".akp", u"Akai program"},   {u".vk2", u"Tavorin loop"}, {u".vek", u"Tavorin loop"}, {u".tvr", u"Tavorin loop"},
     {u".tmp", u"Temporary file"},
 };
 

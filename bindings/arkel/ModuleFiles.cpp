@@ -13,8 +13,8 @@ std::filesystem::path PathOf(const NSArkel::IFileSpec* file)
 
 } // namespace
 
-std::u16string ReadVersionResource(const NSArkel::IFileSpec* file, uint16_t& major, uint16_t& minor,
-                                   uint16_t& revision, uint16_t& build, uint32_t& stage, uint32_t& stageNumber)
+std::u16string ReadVersionResource(const NSArkel::IFileSpec* file, uint16_t& major, uint16_t& minor, uint16_t& revision,
+                                   uint16_t& build, uint32_t& stage, uint32_t& stageNumber)
 {
     return ReadVersionResource(PathOf(file), major, minor, revision, build, stage, stageNumber);
 }

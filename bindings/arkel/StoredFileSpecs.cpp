@@ -55,10 +55,7 @@ std::shared_ptr<Spec> Resolve(Spec* spec, int result, bool allowMissing)
 
 void WriteFileSpec(const IFileSpec* file, NSTrasko::CMedia& media) { WritePath(GetWinPathOfFile(file), media); }
 
-void WriteDirSpec(const IDirSpec* directory, NSTrasko::CMedia& media)
-{
-    WritePath(GetWinPathOfDir(directory), media);
-}
+void WriteDirSpec(const IDirSpec* directory, NSTrasko::CMedia& media) { WritePath(GetWinPathOfDir(directory), media); }
 
 void WriteVolumeSpec(const IVolumeSpec* volume, NSTrasko::CMedia& media)
 {

@@ -59,16 +59,26 @@ TEST(WinErrors, TableOfExceptions)
         const char* type;
     };
     const Case cases[] = {
-        {2, kFailureCode_RuntimeError_NotFound, "file"},     {3, kFailureCode_RuntimeError_NotFound, "file"},
-        {15, kFailureCode_RuntimeError_NotFound, "file"},    {21, kFailureCode_RuntimeError_NotFound, "file"},
-        {1235, kFailureCode_RuntimeError_NotFound, "file"},  {1237, kFailureCode_RuntimeError_NotFound, "file"},
-        {4, kFailureCode_RuntimeError_Open, ""},             {5, kFailureCode_RuntimeError_Locked, ""},
-        {19, kFailureCode_RuntimeError_Locked, ""},          {32, kFailureCode_RuntimeError_Locked, ""},
-        {33, kFailureCode_RuntimeError_Locked, ""},          {8, kFailureCode_BadAlloc, ""},
-        {29, kFailureCode_RuntimeError_WriteFailure, ""},    {30, kFailureCode_RuntimeError_ReadFailure, ""},
-        {31, kFailureCode_RuntimeError, ""},                 {39, kFailureCode_RuntimeError_OutOfSpace, "disk"},
-        {112, kFailureCode_RuntimeError_OutOfSpace, "disk"}, {82, kFailureCode_RuntimeError_Create, ""},
-        {87, kFailureCode_LogicError_InvalidArgument, ""},   {6, kFailureCode_Exception, ""},
+        {2, kFailureCode_RuntimeError_NotFound, "file"},
+        {3, kFailureCode_RuntimeError_NotFound, "file"},
+        {15, kFailureCode_RuntimeError_NotFound, "file"},
+        {21, kFailureCode_RuntimeError_NotFound, "file"},
+        {1235, kFailureCode_RuntimeError_NotFound, "file"},
+        {1237, kFailureCode_RuntimeError_NotFound, "file"},
+        {4, kFailureCode_RuntimeError_Open, ""},
+        {5, kFailureCode_RuntimeError_Locked, ""},
+        {19, kFailureCode_RuntimeError_Locked, ""},
+        {32, kFailureCode_RuntimeError_Locked, ""},
+        {33, kFailureCode_RuntimeError_Locked, ""},
+        {8, kFailureCode_BadAlloc, ""},
+        {29, kFailureCode_RuntimeError_WriteFailure, ""},
+        {30, kFailureCode_RuntimeError_ReadFailure, ""},
+        {31, kFailureCode_RuntimeError, ""},
+        {39, kFailureCode_RuntimeError_OutOfSpace, "disk"},
+        {112, kFailureCode_RuntimeError_OutOfSpace, "disk"},
+        {82, kFailureCode_RuntimeError_Create, ""},
+        {87, kFailureCode_LogicError_InvalidArgument, ""},
+        {6, kFailureCode_Exception, ""},
     };
     EXPECT_NO_THROW(WinThrowExceptionForError(0));
     for (const Case& c : cases) {
@@ -93,7 +103,8 @@ using ArkelMedia = CFolderTest;
 TEST_F(ArkelMedia, OpenFilesReadAndWriteThroughTheLibrary)
 {
     {
-        COpenFile file(fFolder.get(), U16("neu-\xC3\xA9.bin"), NSTrasko::MakeFourCharCode("Tavo"), NSTrasko::MakeFourCharCode("BINA"));
+        COpenFile file(fFolder.get(), U16("neu-\xC3\xA9.bin"), NSTrasko::MakeFourCharCode("Tavo"),
+                       NSTrasko::MakeFourCharCode("BINA"));
         file.Write(5, "hello");
         file.SeekAndWrite(10, 2, "!!"); // a gap is allowed
         EXPECT_EQ(file.GetSize(), 12);
@@ -183,8 +194,7 @@ TEST_F(ArkelMedia, SafeFileReplacesOnlyOnCommit)
         CSafeFile safe(target, NSTrasko::MakeFourCharCode("Tavo"), NSTrasko::MakeFourCharCode("TEXT"));
         safe.GetMedia().Write(3, "new");
         throw std::runtime_error("export failed half-way");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     EXPECT_EQ(ReadBytes(fPath / "target.txt"), "old");
     size_t entries = 0;
     for (const auto& entry : fs::directory_iterator(fPath))
@@ -372,7 +382,8 @@ TEST(FileTypes, ExtensionListsFollowTheirWalk)
 TEST(FileTypes, MatchingStoringAndCutting)
 {
     const NSArkel::TFileType wave = MakeFileType(u".wav;.wave", NSTrasko::MakeFourCharCode("WAVE"));
-    EXPECT_TRUE(FileTypesMatch(MakeFileType(u".x", NSTrasko::MakeFourCharCode("WAVE")), MakeFileType(u".y", NSTrasko::MakeFourCharCode("WAVE"))));
+    EXPECT_TRUE(FileTypesMatch(MakeFileType(u".x", NSTrasko::MakeFourCharCode("WAVE")),
+                               MakeFileType(u".y", NSTrasko::MakeFourCharCode("WAVE"))));
     EXPECT_TRUE(FileTypesMatch(MakeFileType(u".wav", 0), wave));
     EXPECT_FALSE(FileTypesMatch(MakeFileType(u".aif", NSTrasko::MakeFourCharCode("AIFF")), wave));
 

@@ -135,8 +135,8 @@ public:
     virtual bool IsValid() const = 0;
     virtual uint32_t Shutdown(uint32_t flags) = 0;
     // The source must outlive the reader; size is the source's size in bytes.
-    virtual IFrameReader* CreateFrameReader(IByteReader* source, int64_t size, CFormat* format,
-                                            CAppChunkInfo* appChunk, uint32_t* code) = 0;
+    virtual IFrameReader* CreateFrameReader(IByteReader* source, int64_t size, CFormat* format, CAppChunkInfo* appChunk,
+                                            uint32_t* code) = 0;
     // The sink must outlive the writer; appChunk may be null.
     virtual IFrameWriter* CreateFrameWriter(IByteWriter* sink, const CFormat* format, const CAppChunk* appChunk,
                                             uint32_t* code) = 0;
@@ -150,4 +150,4 @@ extern "C" __attribute__((visibility("default"))) void Vindel_Delete(void* block
 // Sets *code to 991 and answers the root interface for the name "IVindel"; null and 993 for
 // any other name.
 extern "C" __attribute__((visibility("default"))) NSVindel::IVindel* Vindel_Create(const char* interfaceName,
-                                                                                  uint32_t* code);
+                                                                                   uint32_t* code);

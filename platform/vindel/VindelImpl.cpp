@@ -37,8 +37,7 @@ bool IsValidWriteFormat(const CFormat& format)
 {
     const bool loopKindKnown = format.fLoopKind == kLoopKindNone || format.fLoopKind == kLoopKindMarkers ||
                                format.fLoopKind == kLoopKindLooping;
-    const bool directionKnown =
-        format.fLoopDirection == kLoopForward || format.fLoopDirection == kLoopForwardBackward;
+    const bool directionKnown = format.fLoopDirection == kLoopForward || format.fLoopDirection == kLoopForwardBackward;
     if (format.fSampleRate == 0 || !loopKindKnown || !directionKnown)
         return false;
     if (format.fLoopKind != kLoopKindNone && format.fLoopStart >= format.fLoopEnd)
@@ -198,8 +197,7 @@ void CFrameWriterImpl::Open(const CAppChunk* appChunk)
         if (hasLoop) {
             uint8_t* loop = sampler + kSamplerChunkBytes;
             StoreUInt32LE(1, sampler + 28);
-            StoreUInt32LE(fFormat.fLoopDirection == kLoopForwardBackward ? kSampleLoopAlternating
-                                                                         : kSampleLoopForward,
+            StoreUInt32LE(fFormat.fLoopDirection == kLoopForwardBackward ? kSampleLoopAlternating : kSampleLoopForward,
                           loop + 4);
             StoreUInt32LE(fFormat.fLoopStart, loop + 8);
             StoreUInt32LE(fFormat.fLoopEnd - 1, loop + 12); // the last frame played
@@ -208,8 +206,12 @@ void CFrameWriterImpl::Open(const CAppChunk* appChunk)
         fWriter.WriteChunk(kSamplerChunkID, hasLoop ? sizeof sampler : kSamplerChunkBytes, sampler);
     }
     if (hasInstrument) {
-        const uint8_t instrument[kInstrumentChunkBytes] = {uint8_t(fFormat.fBaseNote), uint8_t(fFormat.fDetune), 0,
-                                                           uint8_t(fFormat.fLowNote),  uint8_t(fFormat.fHighNote), 1,
+        const uint8_t instrument[kInstrumentChunkBytes] = {uint8_t(fFormat.fBaseNote),
+                                                           uint8_t(fFormat.fDetune),
+                                                           0,
+                                                           uint8_t(fFormat.fLowNote),
+                                                           uint8_t(fFormat.fHighNote),
+                                                           1,
                                                            127};
         fWriter.WriteChunk(kInstrumentChunkID, kInstrumentChunkBytes, instrument);
     }

@@ -345,9 +345,9 @@ TEST_F(VindelTest, WriterRefusesWhatItCannotWriteAndKeepsItsOrder)
     badDetune.fHasInstrument = 1;
     badDetune.fDetune = 51;
     const Case cases[] = {
-        {Format(1, 12), kVindelUnsupportedFormat}, {Format(0, 16), kVindelUnsupportedFormat},
+        {Format(1, 12), kVindelUnsupportedFormat},     {Format(0, 16), kVindelUnsupportedFormat},
         {Format(40000, 16), kVindelUnsupportedFormat}, {Format(1, 16, 0), kVindelInvalidArgument},
-        {loopBackwards, kVindelInvalidArgument},   {badNote, kVindelInvalidArgument},
+        {loopBackwards, kVindelInvalidArgument},       {badNote, kVindelInvalidArgument},
         {badDetune, kVindelInvalidArgument},
     };
     for (const Case& c : cases) {

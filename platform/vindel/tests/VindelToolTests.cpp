@@ -101,8 +101,8 @@ TEST_F(VindelTools, FilesMadeBySoxReadSampleExact)
         {"floating-point", 32, 2, 96000},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.encoding) + " " + std::to_string(c.bits) + " bits, " +
-                     std::to_string(c.channels) + " channels, " + std::to_string(c.rate) + " Hz");
+        SCOPED_TRACE(std::string(c.encoding) + " " + std::to_string(c.bits) + " bits, " + std::to_string(c.channels) +
+                     " channels, " + std::to_string(c.rate) + " Hz");
         const fs::path file = fDir / "sox.wav";
         RunCommand("sox -n -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) + " -e " + c.encoding +
                    " -b " + std::to_string(c.bits) + " '" + file.string() +

@@ -42,7 +42,7 @@ void FileType(NSTrasko::CMemoryMedia& media)
     NSTrasko::CMemoryMedia copy(0);
     NSArkelSupport::WriteFileType(type, copy);
     copy.SetPosition(0);
-    Check(NSArkelSupport::ReadFileType(copy) == type);
+    Check(NSArkelSupport::FileTypesEqual(NSArkelSupport::ReadFileType(copy), type));
 }
 
 } // namespace

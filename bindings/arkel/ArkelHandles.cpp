@@ -30,6 +30,16 @@ std::shared_ptr<T> Checked(T* object, int result)
     return held;
 }
 
+// Calls an operation that hands out a handle and sets a result code, holds the handle, then
+// tests the code.
+template <typename F>
+auto Obtain(F&& call, int preset = kUnsetResult)
+{
+    int result = preset;
+    auto* object = call(GetArkel(), &result);
+    return Checked(object, result);
+}
+
 std::u16string TextOf(const std::vector<char16_t>& buffer)
 {
     return std::u16string(buffer.data(), std::char_traits<char16_t>::length(buffer.data()));
@@ -131,23 +141,19 @@ bool DoesChildDirectoryExist(const IDirSpec* directory, const std::u16string& na
 
 TFileSpecPtr GetChildFile(const IDirSpec* directory, const std::u16string& name)
 {
-    int result = kUnsetResult;
-    IFileSpec* file = GetArkel()->GetChildFile(directory, name.c_str(), &result);
-    return Checked(file, result);
+    return Obtain([&](IArkel* arkel, int* result) { return arkel->GetChildFile(directory, name.c_str(), result); });
 }
 
 TDirSpecPtr GetChildDirectory(const IDirSpec* directory, const std::u16string& name)
 {
-    int result = kUnsetResult;
-    IDirSpec* child = GetArkel()->GetChildDirectory(directory, name.c_str(), &result);
-    return Checked(child, result);
+    return Obtain(
+        [&](IArkel* arkel, int* result) { return arkel->GetChildDirectory(directory, name.c_str(), result); });
 }
 
 TDirSpecPtr CreateChildDirectory(const IDirSpec* directory, const std::u16string& name)
 {
-    int result = kUnsetResult;
-    IDirSpec* child = GetArkel()->CreateChildDirectory(directory, name.c_str(), &result);
-    return Checked(child, result);
+    return Obtain(
+        [&](IArkel* arkel, int* result) { return arkel->CreateChildDirectory(directory, name.c_str(), result); });
 }
 
 void DeleteDirectory(const IDirSpec* directory) { ThrowIfArkelFailure(GetArkel()->DeleteDirectory(directory)); }
@@ -162,16 +168,12 @@ void DeleteChildFileIfExists(const IDirSpec* directory, const std::u16string& na
 
 TDirSpecPtr GetParentDirectory(const IFileSpec* file)
 {
-    int result = kUnsetResult;
-    IDirSpec* parent = GetArkel()->GetFileDirectory(file, &result);
-    return Checked(parent, result);
+    return Obtain([&](IArkel* arkel, int* result) { return arkel->GetFileDirectory(file, result); });
 }
 
 TDirSpecPtr GetParentDirectory(const IDirSpec* directory)
 {
-    int result = kUnsetResult;
-    IDirSpec* parent = GetArkel()->GetParentDirectory(directory, &result);
-    return Checked(parent, result);
+    return Obtain([&](IArkel* arkel, int* result) { return arkel->GetParentDirectory(directory, result); });
 }
 
 bool HasParentDirectory(const IDirSpec* directory)
@@ -225,9 +227,7 @@ TResolvedAlias ResolvePossibleAlias(const IFileSpec* file)
 
 TDirSpecPtr GetRootDirectory(const IVolumeSpec* volume)
 {
-    int result = kUnsetResult;
-    IDirSpec* root = GetArkel()->GetRootDirectory(volume, &result);
-    return Checked(root, result);
+    return Obtain([&](IArkel* arkel, int* result) { return arkel->GetRootDirectory(volume, result); });
 }
 
 int32_t GetVolumeKind(const IVolumeSpec* volume)
@@ -240,30 +240,32 @@ int32_t GetVolumeKind(const IVolumeSpec* volume)
 TDirSpecPtr GetApplicationDirectory()
 {
     std::vector<char16_t> programName(kNameBufferUnits, 0);
-    int result = kArkelFailure;
-    IDirSpec* folder = GetArkel()->GetApplicationDirectory(programName.data(), &result);
-    return Checked(folder, result);
+    return Obtain(
+        [&](IArkel* arkel, int* result) { return arkel->GetApplicationDirectory(programName.data(), result); },
+        kArkelFailure);
 }
 
 TDirSpecPtr GetTempDirectory()
 {
-    int result = kUnsetResult;
-    IDirSpec* folder = GetArkel()->GetTempDirectory(&result);
-    return Checked(folder, result);
+    return Obtain([&](IArkel* arkel, int* result) { return arkel->GetTempDirectory(result); });
 }
 
 TDirSpecPtr GetUserDataDirectory(const std::u16string& company, const std::u16string& application)
 {
-    int result = kArkelFailure;
-    IDirSpec* folder = GetArkel()->GetUserDataDirectory(company.c_str(), application.c_str(), &result);
-    return Checked(folder, result);
+    return Obtain(
+        [&](IArkel* arkel, int* result) {
+            return arkel->GetUserDataDirectory(company.c_str(), application.c_str(), result);
+        },
+        kArkelFailure);
 }
 
 TDirSpecPtr GetCommonDataDirectory(const std::u16string& company, const std::u16string& application)
 {
-    int result = kArkelFailure;
-    IDirSpec* folder = GetArkel()->GetCommonDataDirectory(company.c_str(), application.c_str(), &result);
-    return Checked(folder, result);
+    return Obtain(
+        [&](IArkel* arkel, int* result) {
+            return arkel->GetCommonDataDirectory(company.c_str(), application.c_str(), result);
+        },
+        kArkelFailure);
 }
 
 std::u16string GetWinPathOfFile(const IFileSpec* file)
@@ -286,30 +288,26 @@ std::u16string GetWinPathOfVolume(const IVolumeSpec* volume)
 
 TFileSpecPtr CreateFileSpecFromWinPath(const std::u16string& path)
 {
-    int result = kUnsetResult;
-    IFileSpec* file = GetArkel()->GetWinExtensions()->CreateFileSpec(path.c_str(), &result);
-    return Checked(file, result);
+    return Obtain(
+        [&](IArkel* arkel, int* result) { return arkel->GetWinExtensions()->CreateFileSpec(path.c_str(), result); });
 }
 
 TDirSpecPtr CreateDirSpecFromWinPath(const std::u16string& path)
 {
-    int result = kUnsetResult;
-    IDirSpec* directory = GetArkel()->GetWinExtensions()->CreateDirSpec(path.c_str(), &result);
-    return Checked(directory, result);
+    return Obtain(
+        [&](IArkel* arkel, int* result) { return arkel->GetWinExtensions()->CreateDirSpec(path.c_str(), result); });
 }
 
 TVolumeSpecPtr CreateVolumeSpecFromWinPath(const std::u16string& path)
 {
-    int result = kUnsetResult;
-    IVolumeSpec* volume = GetArkel()->GetWinExtensions()->CreateVolumeSpec(path.c_str(), &result);
-    return Checked(volume, result);
+    return Obtain(
+        [&](IArkel* arkel, int* result) { return arkel->GetWinExtensions()->CreateVolumeSpec(path.c_str(), result); });
 }
 
 void ScanDirectory(const IDirSpec* directory, IDirectoryVisitor& visitor)
 {
-    int result = kArkelSuccess;
-    IDirScanner* created = GetArkel()->CreateDirScanner(directory, &result);
-    const std::shared_ptr<IDirScanner> scanner = Checked(created, result);
+    const std::shared_ptr<IDirScanner> scanner =
+        Obtain([&](IArkel* arkel, int* result) { return arkel->CreateDirScanner(directory, result); }, kArkelSuccess);
     std::vector<char16_t> name(kNameBufferUnits, 0);
     while (scanner->IsDone() == 0) {
         TChildInfo info{};
@@ -326,9 +324,7 @@ void ScanDirectory(const IDirSpec* directory, IDirectoryVisitor& visitor)
 
 std::vector<TVolumeSpecPtr> GetVolumes()
 {
-    int result = kUnsetResult;
-    IVolumes* volumeList = GetArkel()->GetVolumes(&result);
-    const std::shared_ptr<IVolumes> list = Checked(volumeList, result);
+    const std::shared_ptr<IVolumes> list = Obtain([](IArkel* arkel, int* result) { return arkel->GetVolumes(result); });
     std::vector<TVolumeSpecPtr> volumes;
     const size_t count = list->GetCount();
     for (size_t i = 0; i < count; ++i)

@@ -105,7 +105,7 @@ TFileType ReadFileType(NSTrasko::CMedia& media)
     return MakeFileType(extensions, typeCode);
 }
 
-bool operator==(const TFileType& a, const TFileType& b)
+bool FileTypesEqual(const TFileType& a, const TFileType& b)
 {
     return a.fTypeCode == b.fTypeCode && GetExtensionList(a) == GetExtensionList(b);
 }

@@ -23,7 +23,8 @@ NSArkel::TFileType MakeFileType(const std::u16string& extensions, uint32_t typeC
 // An empty text, the extension list as a text, then the type code, big-endian.
 void WriteFileType(const NSArkel::TFileType& type, NSTrasko::CMedia& media);
 NSArkel::TFileType ReadFileType(NSTrasko::CMedia& media);
-bool operator==(const NSArkel::TFileType& a, const NSArkel::TFileType& b);
+// The same code and the same extension list.
+bool FileTypesEqual(const NSArkel::TFileType& a, const NSArkel::TFileType& b);
 
 std::u16string GetExtensionList(const NSArkel::TFileType& type);
 // The list up to its first separator, or the whole list.

@@ -1,6 +1,7 @@
 #include "bindings/pelvo/PelvoBinding.h"
 
 #include "bindings/soundfile/SoundFileInfo.h"
+#include "bindings/soundfile/SoundFileLibrary.h"
 
 namespace NSPelvoUtils {
 
@@ -10,49 +11,17 @@ namespace {
 
 IPelvo* gPelvo = nullptr;
 
-struct CFrameReaderDeleter
-{
-    void operator()(IFrameReader* reader) const { delete reader; }
-};
-
 } // namespace
 
-IPelvo* GetPelvo()
-{
-    if (gPelvo)
-        return gPelvo;
-    try {
-        uint32_t code = kPelvoNoError;
-        gPelvo = Pelvo_Create("IPelvo", &code);
-        ThrowIfPelvoFailure(code);
-        if (!gPelvo)
-            ThrowIfPelvoFailure(kPelvoUnknownError);
-        return gPelvo;
-    } catch (...) {
-        ReleasePelvo();
-        throw;
-    }
-}
+IPelvo* GetPelvo() { return NSSoundFileBindings::OpenLibrary(gPelvo, Pelvo_Create, "IPelvo", ThrowIfPelvoFailure); }
 
-void ReleasePelvo()
-{
-    if (gPelvo) {
-        gPelvo->Shutdown(0);
-        delete gPelvo;
-    }
-    gPelvo = nullptr;
-}
+void ReleasePelvo() { NSSoundFileBindings::ReleaseLibrary(gPelvo); }
 
 int64_t GetMediaSize(const CCMediaByteReader& reader) { return reader.IsValid() ? reader.GetMedia()->GetSize() : 0; }
 
 void ReadAIFFHeader(NSTrasko::CMedia& media, CFormat& format, CAppChunk& appChunk)
 {
-    IPelvo* pelvo = GetPelvo();
-    CCMediaByteReader reader(&media);
-    uint32_t code = kPelvoNoError;
-    std::unique_ptr<IFrameReader, CFrameReaderDeleter> frames(
-        pelvo->CreateFrameReader(&reader, media.GetSize(), &format, &appChunk, &code));
-    ThrowIfPelvoFailure(code);
+    NSSoundFileBindings::ReadHeader<CCMediaByteReader>(GetPelvo(), media, format, appChunk, ThrowIfPelvoFailure);
 }
 
 void ReadSoundFileInfo(NSTrasko::CMedia& media, CWaveSampleInfo& info)

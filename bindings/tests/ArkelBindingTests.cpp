@@ -88,8 +88,9 @@ TEST(WinErrors, TableOfExceptions)
             ADD_FAILURE() << "returned";
         } catch (const std::exception& caught) {
             EXPECT_EQ(ClassifyException(&caught).first, c.kind);
-            if (c.kind != kFailureCode_BadAlloc && c.kind != kFailureCode_Exception)
+            if (c.kind != kFailureCode_BadAlloc && c.kind != kFailureCode_Exception) {
                 EXPECT_STREQ(caught.what(), "");
+            }
             EXPECT_EQ(ObjectTypeOf(caught), c.type);
         }
     }
@@ -390,7 +391,7 @@ TEST(FileTypes, MatchingStoringAndCutting)
     NSTrasko::CMemoryMedia media(0);
     WriteFileType(wave, media);
     media.SetPosition(0);
-    EXPECT_TRUE(ReadFileType(media) == wave);
+    EXPECT_TRUE(FileTypesEqual(ReadFileType(media), wave));
 
     const std::u16string longList(1500, u'a');
     EXPECT_EQ(GetExtensionList(MakeFileType(longList, 0)).size(), 1024u);

@@ -1,6 +1,7 @@
 #include "bindings/vindel/VindelBinding.h"
 
 #include "bindings/soundfile/SoundFileInfo.h"
+#include "bindings/soundfile/SoundFileLibrary.h"
 
 namespace NSVindelUtils {
 
@@ -10,49 +11,20 @@ namespace {
 
 IVindel* gVindel = nullptr;
 
-struct CFrameReaderDeleter
-{
-    void operator()(IFrameReader* reader) const { delete reader; }
-};
-
 } // namespace
 
 IVindel* GetVindel()
 {
-    if (gVindel)
-        return gVindel;
-    try {
-        uint32_t code = kVindelNoError;
-        gVindel = Vindel_Create("IVindel", &code);
-        ThrowIfVindelFailure(code);
-        if (!gVindel)
-            ThrowIfVindelFailure(kVindelUnknownError);
-        return gVindel;
-    } catch (...) {
-        ReleaseVindel();
-        throw;
-    }
+    return NSSoundFileBindings::OpenLibrary(gVindel, Vindel_Create, "IVindel", ThrowIfVindelFailure);
 }
 
-void ReleaseVindel()
-{
-    if (gVindel) {
-        gVindel->Shutdown(0);
-        delete gVindel;
-    }
-    gVindel = nullptr;
-}
+void ReleaseVindel() { NSSoundFileBindings::ReleaseLibrary(gVindel); }
 
 int64_t GetMediaSize(const CCMediaByteReader& reader) { return reader.IsValid() ? reader.GetMedia()->GetSize() : 0; }
 
 void ReadWAVEHeader(NSTrasko::CMedia& media, CFormat& format, CAppChunkInfo& appChunk)
 {
-    IVindel* vindel = GetVindel();
-    CCMediaByteReader reader(&media);
-    uint32_t code = kVindelNoError;
-    std::unique_ptr<IFrameReader, CFrameReaderDeleter> frames(
-        vindel->CreateFrameReader(&reader, media.GetSize(), &format, &appChunk, &code));
-    ThrowIfVindelFailure(code);
+    NSSoundFileBindings::ReadHeader<CCMediaByteReader>(GetVindel(), media, format, appChunk, ThrowIfVindelFailure);
 }
 
 void ReadSoundFileInfo(NSTrasko::CMedia& media, CWaveSampleInfo& info)

@@ -1,0 +1,3 @@
+# The PNG library's binding.
+target_sources(tavorin_bindings PRIVATE ${CMAKE_CURRENT_LIST_DIR}/LumsoBinding.cpp)
+target_link_libraries(tavorin_bindings PUBLIC lumso)

@@ -71,7 +71,8 @@ void WriteThroughBinding(const std::string& name, int bits)
     format.fLoopKind = kLoopKindNone;
     format.fLoopDirection = kLoopForward;
     uint32_t code = 0;
-    std::unique_ptr<IFrameWriter> writer(NSVindelUtils::GetVindel()->CreateFrameWriter(&bridge, &format, nullptr, &code));
+    std::unique_ptr<IFrameWriter> writer(
+        NSVindelUtils::GetVindel()->CreateFrameWriter(&bridge, &format, nullptr, &code));
     NSVindelUtils::ThrowIfVindelFailure(code);
     const float* piece = Piece(false).data();
     for (uint32_t first = 0; first < kFrames; first += kPiece)
@@ -95,8 +96,7 @@ const std::string& SourceFile(int bits)
 
 void SetThroughput(benchmark::State& state)
 {
-    state.counters["frames/s"] =
-        benchmark::Counter(double(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * kFrames, benchmark::Counter::kIsRate);
 }
 
 void BindingRead(benchmark::State& state)

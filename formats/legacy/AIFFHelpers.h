@@ -2,7 +2,7 @@
 // AIFF header helpers for the older loop files: COMM, INST and MARK into a sample description,
 // the first frame of SSND, the first APPL chunk, and writers for the same chunks. Every chunk
 // is looked up from the start of the FORM, so their order does not matter.
-#include "formats/wave/CWaveSampleInfo.h"
+#include "framework/CWaveSampleInfo.h"
 #include "framework/CMedia.h"
 
 #include <cstddef>

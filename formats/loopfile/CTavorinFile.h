@@ -6,7 +6,7 @@
 // creator texts on request. Every request reads the media from the start; the media must
 // outlive the reader. Failures carry the target object type "vek_file".
 #include "formats/vek2/CVEK2DecompressCallback.h"
-#include "formats/wave/CWaveSampleInfo.h"
+#include "framework/CWaveSampleInfo.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,5 @@
 #include "formats/wave/CWaveSample.h"
-#include "formats/wave/CWaveSampleInfo.h"
+#include "framework/CWaveSampleInfo.h"
 
 #include "FormatTestSupport.h"
 

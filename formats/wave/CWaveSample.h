@@ -1,7 +1,7 @@
 #pragma once
 // The framework's own in-memory wave sample: 16-bit frames on a media behind an accessor,
 // read and written as floats, 24-bit or 16-bit integers, one channel or whole frames at a time.
-#include "formats/wave/CWaveSampleInfo.h"
+#include "framework/CWaveSampleInfo.h"
 
 #include <cstdint>
 

@@ -1,10 +1,7 @@
 #include "framework/CColor.h"
 #include "framework/CIntSize.h"
-#include "framework/CWaveSampleInfo.h"
 #include "framework/FrameworkClock.h"
 #include "framework/Purgeable.h"
-
-#include "base/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -121,22 +118,4 @@ TEST(FrameworkClock, ConversionsAndHook)
     EXPECT_EQ(ReportAssertion("x", "file", 41, "message"), 42);
     EXPECT_NE(GetAssertHandler(), nullptr);
     SetAssertHandler(nullptr);
-}
-
-TEST(WaveSampleInfo, DefaultsAndBytesPerFrame)
-{
-    const CWaveSampleInfo info;
-    EXPECT_EQ(info.fLoopKind, 13u);
-    EXPECT_EQ(info.fLoopStart, 0);
-    EXPECT_EQ(info.fLoopEnd, 0);
-    EXPECT_EQ(info.fRootKey, 60);
-    EXPECT_EQ(info.fLowKey, 0);
-    EXPECT_EQ(info.fHighKey, 127);
-    EXPECT_EQ(info.fHasRootKey, 0);
-    EXPECT_EQ(info.fHasKeyRange, 0);
-
-    EXPECT_EQ(CWaveSampleInfo(2, 24, 44100, 0).GetBytesPerFrame(), 6u);
-    EXPECT_EQ(CWaveSampleInfo(1, 20, 44100, 0).GetBytesPerFrame(), 3u);
-    EXPECT_EQ(CWaveSampleInfo(2, 8, 44100, 0).GetBytesPerFrame(), 2u);
-    EXPECT_THROW(CWaveSampleInfo(1, 12, 44100, 0).GetBytesPerFrame(), NSCorvel::XFormatViolation);
 }

@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::string path;
         if (NSSkarvImpl::CheckFileUrl(text, &path)) {
             // What was accepted is absolute, bounded and free of control characters.
-            if (path.empty() || path[0] != '/' || path.size() > 4096)
+            if (path.empty() || path[0] != '/' || path.size() > NSSkarvImpl::kMaxFilePathBytes)
                 __builtin_trap();
             for (unsigned char c : path)
                 if (c < 0x20 || c == 0x7F)

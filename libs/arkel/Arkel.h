@@ -66,8 +66,9 @@ constexpr size_t kNameBufferUnits = 1024;
 // Path buffers of the path getters hold this many UTF-16 units, the terminating zero included:
 // every path the system accepts (4095 bytes of UTF-8 at most) fits.
 constexpr size_t kPathBufferUnits = 4096;
-// URL buffers hold this many bytes, the terminating zero included.
-constexpr size_t kURLBufferBytes = 4096;
+// URL buffers hold this many bytes, the terminating zero included: "file://" and the longest
+// path with every byte escaped as %XX.
+constexpr size_t kURLBufferBytes = 7 + 3 * 4095 + 1;
 
 struct TVolumeProperties
 {

@@ -10,6 +10,7 @@
 #include "libs/arkel/FileFunctionsPosix.h"
 
 #include "base/CThreadSafeExceptionBodyStorage.h"
+#include "base/FileURL.h"
 #include "base/CallScopes.h"
 #include "base/IExceptionBodyStorage.h"
 
@@ -28,7 +29,7 @@ namespace {
 NSCorvel::IExceptionBodyStorage* gStorage = nullptr;
 int gLibraryObjects = 0;
 
-constexpr size_t kMaxURLBytes = kURLBufferBytes;
+static_assert(kURLBufferBytes == NSFileURL::kMaxFileURLBytes + 1, "a URL buffer holds the longest file URL");
 
 class CScope
 {
@@ -404,15 +405,15 @@ public:
         return RunObject<IDirSpec>(result, [&](IDirSpec*& object) {
             if (!leafName || !url)
                 return int(kArkelBadArgument);
-            const size_t length = strnlen(url, kMaxURLBytes);
-            if (length <= 7 || length >= kMaxURLBytes || std::strncmp(url, "file://", 7) != 0)
+            const size_t length = strnlen(url, kURLBufferBytes);
+            if (length <= 7 || length >= kURLBufferBytes || std::strncmp(url, "file://", 7) != 0)
                 return int(kArkelBadArgument);
             object = new CDirSpecGlue(fImpl.InterpretURL(std::string(url, length), leafName));
             return int(kArkelSuccess);
         });
     }
 
-    // Paths have at most 259 units, so a URL needs at most 7 + 3 * 259 + 1 bytes of the caller's 4096.
+    // Every path's URL fits the caller's buffer of kURLBufferBytes.
     int GetFileURL(const IFileSpec* file, char* url) override
     {
         return Run([&] {

@@ -5,6 +5,8 @@
 #include "libs/arkel/FileFunctionsPosix.h"
 #include "libs/arkel/FileNames.h"
 
+#include "base/FileURL.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -19,8 +21,6 @@ using namespace NSCorvel;
 using NSArkel::kNameBufferUnits;
 
 namespace {
-
-constexpr const char* kURLPrefix = "file://";
 
 std::u16string WithSlash(std::u16string path)
 {
@@ -374,8 +374,11 @@ void CArkelImpl::SaveVolumeSpec(NSArkel::IByteWriter* writer, int64_t* position,
 std::u16string CArkelImpl::InterpretURL(const std::string& url, char16_t* leafName) const
 {
     leafName[0] = 0;
+    std::string disk;
+    if (!NSFileURL::DecodeFileURL(url, disk))
+        Throw<XFormatViolation>("CArkelImpl::InterpretURL URL is no file URL");
     std::u16string path;
-    if (!TryUTF8ToUTF16(url.substr(std::char_traits<char>::length(kURLPrefix)), path))
+    if (!TryUTF8ToUTF16(disk, path))
         Throw<XFormatViolation>("CArkelImpl::InterpretURL URL is no UTF-8 text");
     if (!path.empty() && path.back() == u'/') {
         if (!IsValidPath(path) || !DoesDirExist(path))
@@ -392,8 +395,8 @@ std::u16string CArkelImpl::InterpretURL(const std::string& url, char16_t* leafNa
     return CanonicalDirPath(directory);
 }
 
-std::string CArkelImpl::GetFileURL(const std::u16string& file) const { return kURLPrefix + ToDisk(file); }
-std::string CArkelImpl::GetDirURL(const std::u16string& dir) const { return kURLPrefix + ToDisk(dir); }
+std::string CArkelImpl::GetFileURL(const std::u16string& file) const { return NSFileURL::EncodeFileURL(ToDisk(file)); }
+std::string CArkelImpl::GetDirURL(const std::u16string& dir) const { return NSFileURL::EncodeFileURL(ToDisk(dir)); }
 
 std::u16string CArkelImpl::CreateVolumeSpec(const std::u16string& path) const { return CanonicalVolumePath(path); }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/FileURL.h"
 #include "base/UTF8.h"
 #include "platform/skarv/SkarvCore.h"
 
@@ -42,44 +43,17 @@ void CopyToBuffer(char16_t* buffer, size_t capacity, const std::u16string& text)
     buffer[n] = 0;
 }
 
-// "file://" + the absolute path, percent-encoded outside the unreserved set.
-std::string MakeFileUrl(const std::string& path)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string url = "file://";
-    for (unsigned char c : path) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
-            url += char(c);
-        else {
-            url += '%';
-            url += kHex[c >> 4];
-            url += kHex[c & 15];
-        }
-    }
-    return url;
-}
+std::string MakeFileUrl(const std::string& path) { return NSFileURL::EncodeFileURL(path); }
 
-// Checks a file URL: bounded, absolute, no control characters once decoded.
+// A file URL whose path holds no control characters.
 bool CheckFileUrl(const std::string& url, std::string* path)
 {
-    if (url.size() > kMaxFileUrlBytes || url.rfind("file:///", 0) != 0)
-        return false;
     std::string decoded;
-    for (size_t i = 7; i < url.size(); ++i) {
-        unsigned char c = url[i];
-        if (c == '%') {
-            if (i + 2 >= url.size() || !std::isxdigit((unsigned char)url[i + 1]) ||
-                !std::isxdigit((unsigned char)url[i + 2]))
-                return false;
-            c = (unsigned char)std::stoi(url.substr(i + 1, 2), nullptr, 16);
-            i += 2;
-        }
+    if (!NSFileURL::DecodeFileURL(url, decoded))
+        return false;
+    for (unsigned char c : decoded)
         if (c < 0x20 || c == 0x7F)
             return false;
-        decoded += char(c);
-    }
-    if (decoded.size() > kMaxFilePathBytes)
-        return false;
     if (path)
         *path = decoded;
     return true;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/FileURL.h"
+
 namespace NSSkarvImpl {
 
 std::u16string ToU16(const std::string& utf8);
@@ -19,10 +21,10 @@ bool FindListEntry(const uint8_t* data, uint64_t size, int64_t entry, std::u16st
 // A resource key "TYPE/list[/entry]": a four-character type and decimal numbers.
 bool ParseResourceKey(const char* key, std::string& type, int64_t& list, int64_t& entry, bool& hasEntry);
 
-// File URLs: made from an absolute path; checked (bounded, absolute, no control characters) and decoded.
-// A URL carries a path of at most kMaxFilePathBytes, each byte possibly escaped as %XX.
-constexpr size_t kMaxFilePathBytes = 4096;
-constexpr size_t kMaxFileUrlBytes = 7 + 3 * kMaxFilePathBytes;
+// File URLs in the form base/FileURL.h gives them: made from an absolute path; checked
+// (bounded, absolute, no control characters) and decoded.
+constexpr size_t kMaxFilePathBytes = NSFileURL::kMaxFilePathBytes;
+constexpr size_t kMaxFileUrlBytes = NSFileURL::kMaxFileURLBytes;
 std::string MakeFileUrl(const std::string& path);
 bool CheckFileUrl(const std::string& url, std::string* path);
 

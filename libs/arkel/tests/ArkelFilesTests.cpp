@@ -1,6 +1,8 @@
 // Real files in a fresh folder, reached only through the factory's object.
 #include "libs/arkel/tests/ArkelTestSupport.h"
 
+#include "base/FileURL.h"
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -395,7 +397,8 @@ TEST_F(ArkelFiles, NonASCIINamesRoundTrip)
 
     char url[kURLBufferBytes];
     ASSERT_EQ(fArkel->GetFileURL(file.get(), url), kArkelSuccess);
-    EXPECT_EQ(std::string(url), "file://" + (fFolder / utf8).string());
+    EXPECT_EQ(std::string(url), NSFileURL::EncodeFileURL((fFolder / utf8).string()));
+    EXPECT_NE(std::string(url).find("/Gr%C3%BC%C3%9Fe%20%E6%97%A5%E6%9C%AC%20%F0%9F%8E%B5.wav"), std::string::npos);
     Owned<IDirSpec> dir(fArkel->InterpretURL(url, leaf, &result));
     ASSERT_EQ(result, kArkelSuccess);
     EXPECT_EQ(std::u16string(leaf), name);
@@ -414,6 +417,54 @@ TEST_F(ArkelFiles, NonASCIINamesRoundTrip)
     EXPECT_EQ(SafeWrite(u"new:name", "x", true), kArkelCannotCreate);
     EXPECT_EQ(SafeWrite(u"../escape", "x", true), kArkelCannotCreate);
     EXPECT_FALSE(fs::exists(fFolder.parent_path() / "escape"));
+}
+
+// The file dialogs and the library share one URL form: whatever name a file has, its URL
+// leads back to it, and a URL escaped by the dialog opens the file.
+TEST_F(ArkelFiles, FileURLsRoundTripAnyName)
+{
+    fs::path deep = fFolder;
+    while (deep.string().size() < 3700)
+        deep /= std::string(200, 'u');
+    fs::create_directories(deep);
+    const fs::path paths[] = {
+        fFolder / "My Loops 100% #2.wav",
+        fFolder / "%41%2F%25.wav", // escapes in the name itself stay the name's bytes
+        fFolder / "caf\xC3\xA9 \xE6\x97\xA5.aif",
+        deep / (std::string(4000 - deep.string().size() - 1, 'f')),
+    };
+    for (const fs::path& path : paths) {
+        SCOPED_TRACE(path.string().substr(0, 200));
+        WriteBytes(path, "x");
+        Owned<IFileSpec> file = MakeFile(path);
+        ASSERT_TRUE(file);
+        char url[kURLBufferBytes];
+        ASSERT_EQ(fArkel->GetFileURL(file.get(), url), kArkelSuccess);
+        EXPECT_EQ(std::string(url).find_first_of(" #"), std::string::npos);
+        int result = 0;
+        char16_t leaf[kNameBufferUnits];
+        Owned<IDirSpec> dir(fArkel->InterpretURL(url, leaf, &result));
+        ASSERT_EQ(result, kArkelSuccess);
+        Owned<IFileSpec> back(fArkel->GetChildFile(dir.get(), leaf, &result));
+        ASSERT_EQ(result, kArkelSuccess);
+        EXPECT_EQ(PathOf(back.get()), U16(path.string()));
+        char dirURL[kURLBufferBytes];
+        ASSERT_EQ(fArkel->GetDirURL(dir.get(), dirURL), kArkelSuccess);
+        EXPECT_EQ(std::string(url).rfind(dirURL, 0), 0u);
+    }
+    int result = 0;
+    char16_t leaf[kNameBufferUnits];
+    const std::string escaped = "file://" + fFolder.string() + "/My%20Loops%20100%25%20%232.wav";
+    Owned<IDirSpec> dir(fArkel->InterpretURL(escaped.c_str(), leaf, &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    EXPECT_EQ(std::u16string(leaf), u"My Loops 100% #2.wav");
+    for (const std::string bad : {"file:///tmp/%zz", "file:///tmp/a%00b", "file://server/share/x"}) {
+        Owned<IDirSpec> none(fArkel->InterpretURL(bad.c_str(), leaf, &result));
+        EXPECT_EQ(result, kArkelFormatViolation) << bad;
+    }
+    const std::string tooLong = "file:///" + std::string(kURLBufferBytes, 'a');
+    Owned<IDirSpec> none(fArkel->InterpretURL(tooLong.c_str(), leaf, &result));
+    EXPECT_EQ(result, kArkelBadArgument);
 }
 
 TEST_F(ArkelFiles, AliasesResolveToTheirTarget)

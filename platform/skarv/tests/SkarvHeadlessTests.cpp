@@ -1098,8 +1098,8 @@ TEST_F(SkarvHeadless, FileUrlsCarryAnyPathUpToThePathLimit)
     };
     const Case cases[] = {
         {2000, "%D0%96", kSkarvSuccess},    // a 4005-byte Cyrillic path in a 12012-byte URL
-        {4091, "a", kSkarvSuccess},         // exactly 4096 bytes of path
-        {4092, "a", kSkarvInvalidArgument}, // one byte past the path limit
+        {4090, "a", kSkarvSuccess},         // exactly 4095 bytes of path
+        {4091, "a", kSkarvInvalidArgument}, // one byte past the path limit
         {2046, "%D0%96", kSkarvInvalidArgument},
     };
     for (const Case& c : cases) {

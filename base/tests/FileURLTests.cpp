@@ -35,7 +35,7 @@ TEST(FileURL, DecodesWhatItCanAndRefusesTheRest)
         std::string fURL;
         const char* fPath; // null: refused
     } cases[] = {
-        {"file:///a%2fb%C3%a9", "/a/b\xC3\xA9"},   // either case of hex digit
+        {"file:///a%2fb%C3%a9", "/a/b\xC3\xA9"},       // either case of hex digit
         {"file:///My Loops/x.wav", "/My Loops/x.wav"}, // unescaped bytes stand as they are
         {"file:///caf\xC3\xA9", "/caf\xC3\xA9"},
         {"file:///x%", nullptr},

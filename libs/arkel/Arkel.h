@@ -235,6 +235,10 @@ public:
     virtual IByteWriter* GetByteWriter() = 0;
     virtual int Commit() = 0;
     virtual bool IsValid() const = 0;
+    // After a successful Commit: kArkelSuccess once the folder holding the target is flushed
+    // too, else the code of that failure (the new data is in place, but its name may not
+    // survive a power loss). Before Commit: kArkelOutOfOrder.
+    virtual int GetFolderSyncResult() const = 0;
 };
 
 // Native paths: absolute, "/"-separated; a directory path ends in "/".

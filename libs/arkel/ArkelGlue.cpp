@@ -321,6 +321,10 @@ public:
         });
     }
     bool IsValid() const override { return fImpl != nullptr; }
+    int GetFolderSyncResult() const override
+    {
+        return IsValid() ? fImpl->GetFolderSyncResult() : int(kArkelInvalidObject);
+    }
     // After Commit the file is closed: the implementation refuses reads and writes (5004).
     int Read(int64_t position, int64_t count, void* buffer) override
     {

@@ -2,6 +2,7 @@
 
 #include "libs/arkel/ArkelErrors.h"
 #include "libs/arkel/ArkelHelpers.h"
+#include "libs/arkel/ArkelResultCodes.h"
 #include "libs/arkel/FileFunctionsPosix.h"
 #include "libs/arkel/FileNames.h"
 
@@ -174,14 +175,10 @@ void COpenReadWriteFileImpl::Write(int64_t position, int64_t count, const void* 
 
 uint64_t COpenReadWriteFileImpl::GetSize() const { return SizeOf(fHandle); }
 
-void COpenReadWriteFileImpl::SyncAndClose()
+void COpenReadWriteFileImpl::Sync()
 {
-    int error = ::fsync(fHandle) != 0 ? errno : 0;
-    if (::close(fHandle) != 0 && error == 0)
-        error = errno;
-    fHandle = -1;
-    if (error != 0)
-        ThrowErrno<XWrite>(error, "the written data cannot be flushed");
+    if (::fsync(fHandle) != 0)
+        ThrowErrno<XWrite>(errno, "the written data cannot be flushed");
 }
 
 CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& directory, const std::u16string& name)
@@ -209,25 +206,33 @@ CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& dir
             Throw<XLocked>("file is read only");
         if (::access(disk.c_str(), W_OK) != 0)
             ThrowErrno<XPermission>(errno, "file is not writable");
-        int fd = -1;
-        fTemporary = fDirectory + CreateUniqueTempFile(fDirectory, TemporaryExtensionFor(fTarget), &fd);
-        try {
-            // The replacement keeps the old file's permissions and, where allowed, its owner.
+        fReplacing = true;
+    } else {
+        struct stat link;
+        if (::lstat(disk.c_str(), &link) == 0)
+            Throw<XCreate>("target is a link to nothing");
+        if (!WinIsValidName(name))
+            Throw<XCreate>("IsValidName failed");
+    }
+    // Every save is written beside its target and renamed in at Commit, so a crash never leaves
+    // a cut-off file under the target's name; what earlier crashes left goes first.
+    RemoveStaleSaveTemporaries(fDirectory);
+    const int fd = CreateSaveTemporary(fDirectory, fTarget, fTemporary);
+    try {
+        if (fReplacing) {
+            // The replacement keeps the old file's permissions, its extended attributes and
+            // access lists and, where allowed, its owner.
             ::fchmod(fd, info.st_mode & 07777);
             if (::fchown(fd, info.st_uid, info.st_gid) != 0) {
                 // not the owner: the new file stays ours
             }
-            fFile = std::make_unique<COpenReadWriteFileImpl>(fd);
-        } catch (...) {
-            ::close(fd);
-            UnlinkQuietly(fTemporary);
-            throw;
+            CopyExtendedAttributes(disk, fd);
         }
-        fReplacing = true;
-    } else {
-        if (!WinIsValidName(name))
-            Throw<XCreate>("IsValidName failed");
-        fFile = std::make_unique<COpenReadWriteFileImpl>(fTarget, COpenReadWriteFileImpl::EMode::kNew);
+        fFile = std::make_unique<COpenReadWriteFileImpl>(fd);
+    } catch (...) {
+        UnlinkQuietly(fTemporary);
+        ::close(fd);
+        throw;
     }
 }
 
@@ -235,8 +240,9 @@ CSafeOpenReadWriteFileImpl::~CSafeOpenReadWriteFileImpl()
 {
     if (!fFile)
         return;
+    // Removed while still held, so no sweep takes it for another's.
+    UnlinkQuietly(fTemporary);
     fFile.reset();
-    UnlinkQuietly(fReplacing ? fTemporary : fTarget);
 }
 
 COpenReadWriteFileImpl& CSafeOpenReadWriteFileImpl::File() const
@@ -268,19 +274,31 @@ void CSafeOpenReadWriteFileImpl::Commit()
 {
     File();
     // The open file is dropped first: whatever happens below, destruction deletes nothing more.
+    // It stays open (and locked) until the temporary has its final name.
     std::unique_ptr<COpenReadWriteFileImpl> file = std::move(fFile);
     try {
         if (fWriteFailed)
             Throw<XWrite>("an earlier write failed: the file is incomplete");
-        file->SyncAndClose();
-        if (fReplacing && ::rename(ToDisk(fTemporary).c_str(), ToDisk(fTarget).c_str()) != 0)
-            ThrowErrno<XWrite>(errno, "the new file cannot replace the target");
+        file->Sync();
+        if (fReplacing) {
+            if (::rename(ToDisk(fTemporary).c_str(), ToDisk(fTarget).c_str()) != 0)
+                ThrowErrno<XWrite>(errno, "the new file cannot replace the target");
+        } else {
+            RenameWithoutReplacing(fTemporary, fTarget);
+        }
     } catch (...) {
-        // The target keeps its old bytes, and nothing of the attempt stays behind.
-        UnlinkQuietly(fReplacing ? fTemporary : fTarget);
+        // The target keeps its old bytes (or stays absent), and nothing of the attempt stays behind.
+        UnlinkQuietly(fTemporary);
         throw;
     }
-    SyncDirectory(fDirectory);
+    file.reset();
+    // The new data is in place: a folder that cannot be flushed is reported, not a failed save.
+    try {
+        SyncDirectory(fDirectory);
+        fFolderSyncResult = NSArkel::kArkelSuccess;
+    } catch (const std::exception& exception) {
+        fFolderSyncResult = ResultFromException(exception);
+    }
 }
 
 CDirScannerImpl::CDirScannerImpl(const std::u16string& directory)

@@ -45,17 +45,17 @@ public:
     void Write(int64_t position, int64_t count, const void* data);
     uint64_t GetSize() const;
     int GetHandle() const { return fHandle; }
-    // Flushes the data to the device and closes the file; throws XWrite on failure.
-    void SyncAndClose();
+    // Flushes the data to the device; throws XWrite on failure.
+    void Sync();
 
 private:
     void Lock();
     int fHandle{-1};
 };
 
-// Writes go to a temporary file beside an existing target, which Commit renames over the
-// target after flushing it; a new target is written in place. Destruction without Commit
-// removes what was written.
+// Writes go to a temporary file beside the target, which Commit flushes and renames over an
+// existing target, or to the name of a new one. Destruction without Commit removes what was
+// written.
 class CSafeOpenReadWriteFileImpl
 {
 public:
@@ -69,6 +69,9 @@ public:
     void Write(int64_t position, int64_t count, const void* data);
     uint64_t GetSize() const;
     void Commit();
+    // After Commit: kArkelSuccess, or the code of the failure to flush the folder (the new
+    // data is in place, but the rename may not survive a power loss). Before: kArkelOutOfOrder.
+    int GetFolderSyncResult() const { return fFolderSyncResult; }
 
 private:
     COpenReadWriteFileImpl& File() const;
@@ -78,6 +81,7 @@ private:
     std::u16string fTemporary;
     bool fReplacing{false};
     bool fWriteFailed{false}; // the file misses bytes the caller gave: Commit refuses it
+    int fFolderSyncResult{NSArkel::kArkelOutOfOrder};
 };
 
 class CDirScannerImpl

@@ -18,8 +18,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -755,6 +757,109 @@ std::u16string CreateUniqueDirectory(const std::u16string& directory)
     Throw<XCreate>("Failed to create unique directory");
 }
 
+bool IsSaveTemporaryName(const std::string& name)
+{
+    static const std::string kMarker = ".arkel-save";
+    if (name.rfind("TMP", 0) != 0)
+        return false;
+    size_t digits = 3;
+    while (digits < name.size() && digits < 7 && std::isxdigit(uint8_t(name[digits])) &&
+           !std::islower(uint8_t(name[digits])))
+        ++digits;
+    if (digits == 3 || name.compare(digits, kMarker.size(), kMarker) != 0)
+        return false;
+    const size_t rest = digits + kMarker.size();
+    return rest == name.size() || name[rest] == '.';
+}
+
+int CreateSaveTemporary(const std::u16string& directory, const std::u16string& path, std::u16string& temporary)
+{
+    const std::u16string extension = u".arkel-save" + TemporaryExtensionFor(path);
+    if (!IsValidNewName(HexName(0xFFFF, extension)) || !IsValidFilePath(directory + HexName(0xFFFF, extension)))
+        Throw<XCreate>("no temporary file fits beside the target");
+    const uint32_t seed = UniqueSeed();
+    for (uint32_t attempt = 0; attempt < kUniqueNameCount; ++attempt) {
+        const std::u16string candidate = directory + HexName(seed + attempt, extension);
+        const std::string disk = ToDisk(candidate);
+        const int fd = ::open(disk.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno != EEXIST)
+                ThrowErrno<XCreate>(errno, "GetTempFileName() failed to create unique file");
+            continue;
+        }
+        // Locked, and still under its name: a sweep of stale temporaries may have taken it
+        // between the two steps, and then the next name is tried.
+        struct stat opened, named;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::stat(disk.c_str(), &named) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
+            temporary = candidate;
+            return fd;
+        }
+        ::close(fd);
+    }
+    Throw<XCreate>("GetTempFileName() failed to create unique file");
+}
+
+void RemoveStaleSaveTemporaries(const std::u16string& directory)
+{
+    std::string disk;
+    if (!TryUTF16ToUTF8(directory, disk))
+        return;
+    DIR* dir = ::opendir(disk.c_str());
+    if (!dir)
+        return;
+    const int dirFd = ::dirfd(dir);
+    while (dirent* entry = ::readdir(dir)) {
+        if (!IsSaveTemporaryName(entry->d_name))
+            continue;
+        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened, named;
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            ::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
+void CopyExtendedAttributes(const std::string& source, int destination)
+{
+    std::vector<char> names(4096);
+    ssize_t length = -1;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        length = ::listxattr(source.c_str(), names.data(), names.size());
+        if (length >= 0 || errno != ERANGE)
+            break;
+        const ssize_t needed = ::listxattr(source.c_str(), nullptr, 0);
+        if (needed <= 0 || needed > (1 << 20))
+            return;
+        names.resize(size_t(needed));
+    }
+    if (length <= 0)
+        return;
+    std::vector<char> value(4096);
+    for (size_t at = 0; at < size_t(length);) {
+        const char* name = names.data() + at;
+        at += std::strlen(name) + 1;
+        ssize_t size = ::getxattr(source.c_str(), name, value.data(), value.size());
+        if (size < 0 && errno == ERANGE) {
+            const ssize_t needed = ::getxattr(source.c_str(), name, nullptr, 0);
+            if (needed <= 0 || needed > (1 << 20))
+                continue;
+            value.resize(size_t(needed));
+            size = ::getxattr(source.c_str(), name, value.data(), value.size());
+        }
+        if (size >= 0) {
+            // Refused where the file system or the caller's rights do not allow it: the copy
+            // then goes without that attribute.
+            (void)::fsetxattr(destination, name, value.data(), size_t(size), 0);
+        }
+    }
+}
+
 NSArkel::TFileInfo GetFileInfo(const std::u16string& path)
 {
     struct statx info
@@ -816,6 +921,25 @@ void SyncDirectory(const std::u16string& directory)
         ThrowErrno<XWrite>(failed, "fsync of the directory failed");
 }
 
+void RenameWithoutReplacing(const std::u16string& from, const std::u16string& to)
+{
+    const std::string diskFrom = ToDisk(from), diskTo = ToDisk(to);
+    if (::renameat2(AT_FDCWD, diskFrom.c_str(), AT_FDCWD, diskTo.c_str(), RENAME_NOREPLACE) == 0)
+        return;
+    int error = errno;
+    if (error == EINVAL || error == ENOSYS || error == ENOTSUP) {
+        // No atomic form here: a second name, then the first goes.
+        if (::link(diskFrom.c_str(), diskTo.c_str()) == 0) {
+            ::unlink(diskFrom.c_str());
+            return;
+        }
+        error = errno;
+    }
+    if (error == EEXIST)
+        Throw<XCreate>("the target was created meanwhile");
+    ThrowErrno<XCreate>(error, "the new file cannot be put in place");
+}
+
 void ExchangeFiles(const std::u16string& a, const std::u16string& b)
 {
     if (::renameat2(AT_FDCWD, ToDisk(a).c_str(), AT_FDCWD, ToDisk(b).c_str(), RENAME_EXCHANGE) == 0)
@@ -868,24 +992,22 @@ void WriteAliasFile(const std::u16string& target, const std::u16string& aliasPat
     SavePath(&writer, &position, target);
     std::u16string directory, name;
     SplitPath(aliasPath, directory, name);
-    int fd = -1;
-    const std::u16string temporary = directory + CreateUniqueTempFile(directory, u".tmp", &fd);
+    RemoveStaleSaveTemporaries(directory);
+    std::u16string temporary;
+    const int fd = CreateSaveTemporary(directory, aliasPath, temporary);
     try {
+        // Held until it has its final name, like every save temporary.
         WriteAll(fd, writer.fBytes.data(), writer.fBytes.size());
         if (::fsync(fd) != 0)
             ThrowErrno<XWrite>(errno, "fsync failed");
-        const int closed = ::close(fd);
-        fd = -1;
-        if (closed != 0)
-            ThrowErrno<XWrite>(errno, "close failed");
         if (::rename(ToDisk(temporary).c_str(), ToDisk(aliasPath).c_str()) != 0)
             ThrowErrno<XCreate>(errno, "alias cannot be put in place");
     } catch (...) {
-        if (fd >= 0)
-            ::close(fd);
         ::unlink(ToDisk(temporary).c_str());
+        ::close(fd);
         throw;
     }
+    ::close(fd);
     SyncDirectory(directory);
 }
 

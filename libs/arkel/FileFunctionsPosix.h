@@ -81,6 +81,20 @@ std::u16string CreateUniqueTempFile(const std::u16string& directory, const std::
 std::u16string TemporaryExtensionFor(const std::u16string& path);
 std::u16string CreateUniqueDirectory(const std::u16string& directory);
 
+// Saves go through a temporary beside their target named "TMP", hexadecimal digits,
+// ".arkel-save" and the target's extension. Its writer holds it locked (flock) until it is
+// renamed in or removed, so one that nobody holds was left by a save that never finished.
+bool IsSaveTemporaryName(const std::string& name);
+// A new save temporary for the file at path, in directory, locked by the descriptor it
+// answers; its path goes to temporary.
+int CreateSaveTemporary(const std::u16string& directory, const std::u16string& path, std::u16string& temporary);
+// Removes the caller's own save temporaries in the directory that no writer holds. Best
+// effort: what cannot be looked at or removed stays.
+void RemoveStaleSaveTemporaries(const std::u16string& directory);
+// Copies the extended attributes (the access lists among them) of the file at source onto
+// the open file, where the file system and the caller's rights allow.
+void CopyExtendedAttributes(const std::string& source, int destination);
+
 // Files.
 NSArkel::TFileInfo GetFileInfo(const std::u16string& path);
 NSArkel::TDirInfo GetDirInfo(const std::u16string& path);
@@ -91,6 +105,8 @@ void ExchangeFiles(const std::u16string& a, const std::u16string& b);
 // The same with three renames, for file systems without an atomic exchange.
 void ExchangeFilesByRenaming(const std::u16string& a, const std::u16string& b);
 void SyncDirectory(const std::u16string& directory);
+// Renames from onto to unless to exists (XCreate then).
+void RenameWithoutReplacing(const std::u16string& from, const std::u16string& to);
 
 // Aliases: a file named *.lnk or *.pif that holds the stored path of its target.
 bool IsAlias(const std::u16string& path);

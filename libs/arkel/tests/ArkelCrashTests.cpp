@@ -1,4 +1,5 @@
-// A process killed in the middle of a safe replacement leaves the old file whole.
+// A process killed in the middle of a safe save leaves the old file whole (or no file at a new
+// name), and what it left beside goes at the next save into that folder.
 #include "libs/arkel/tests/ArkelTestSupport.h"
 
 #include <chrono>
@@ -26,6 +27,59 @@ protected:
         return bytes.size() == size && bytes.find_first_not_of(bytes[0]) == std::string::npos;
     }
 
+    // Everything in the folder but the files named.
+    std::set<std::string> Others(const std::set<std::string>& named)
+    {
+        std::set<std::string> others;
+        for (const auto& entry : fs::directory_iterator(fFolder))
+            if (!named.count(entry.path().filename().string()))
+                others.insert(entry.path().filename().string());
+        return others;
+    }
+
+    // Forks a child that opens a safe file, writes two chunks of 'B', says so and waits to be
+    // killed; kills it.
+    void KillWhileWriting(const char16_t* name)
+    {
+        int pipeFds[2];
+        ASSERT_EQ(::pipe(pipeFds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int result = 0;
+            ISafeOpenReadWriteFile* file = fArkel->OpenSafeReadWriteFile(fDir.get(), name, 0, 0, &result);
+            if (!file)
+                ::_exit(1);
+            const std::string chunk = Version('B', 1 << 20);
+            for (int i = 0; i < 2; ++i)
+                file->GetByteWriter()->Write(int64_t(i) * int64_t(chunk.size()), int64_t(chunk.size()), chunk.data());
+            const char ready = 'r';
+            if (::write(pipeFds[1], &ready, 1) != 1)
+                ::_exit(2);
+            for (;;)
+                ::pause();
+        }
+        ::close(pipeFds[1]);
+        char ready = 0;
+        ASSERT_EQ(::read(pipeFds[0], &ready, 1), 1);
+        ::close(pipeFds[0]);
+        ASSERT_EQ(::kill(child, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+
+    int Save(const char16_t* name, const std::string& bytes)
+    {
+        int result = 0;
+        Owned<ISafeOpenReadWriteFile> file(fArkel->OpenSafeReadWriteFile(fDir.get(), name, 0, 0, &result));
+        if (result != kArkelSuccess)
+            return result;
+        if ((result = file->GetByteWriter()->Write(0, int64_t(bytes.size()), bytes.data())) != kArkelSuccess)
+            return result;
+        return file->Commit();
+    }
+
     std::string ReadThroughLibrary(const fs::path& path)
     {
         int result = 0;
@@ -47,42 +101,42 @@ TEST_F(ArkelCrash, KillDuringWritingLeavesTheOriginal)
     const fs::path target = fFolder / "loop.vk2";
     const std::string original = Version('A', 64 << 10);
     WriteBytes(target, original);
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int result = 0;
-        ISafeOpenReadWriteFile* file = fArkel->OpenSafeReadWriteFile(fDir.get(), u"loop.vk2", 0, 0, &result);
-        if (!file)
-            ::_exit(1);
-        const std::string chunk = Version('B', 1 << 20);
-        for (int i = 0; i < 2; ++i)
-            file->GetByteWriter()->Write(int64_t(i) * int64_t(chunk.size()), int64_t(chunk.size()), chunk.data());
-        const char ready = 'r';
-        if (::write(pipeFds[1], &ready, 1) != 1)
-            ::_exit(2);
-        for (;;)
-            ::pause();
-    }
-    ::close(pipeFds[1]);
-    char ready = 0;
-    ASSERT_EQ(::read(pipeFds[0], &ready, 1), 1);
-    ::close(pipeFds[0]);
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    KillWhileWriting(u"loop.vk2");
 
     EXPECT_EQ(Bytes(target), original);
     EXPECT_EQ(ReadThroughLibrary(target), original);
-    // The next replacement works as usual.
-    int result = 0;
-    Owned<ISafeOpenReadWriteFile> file(fArkel->OpenSafeReadWriteFile(fDir.get(), u"loop.vk2", 0, 0, &result));
-    ASSERT_EQ(result, kArkelSuccess);
-    EXPECT_EQ(file->GetByteWriter()->Write(0, 3, "new"), kArkelSuccess);
-    EXPECT_EQ(file->Commit(), kArkelSuccess);
+    // The save left its temporary beside the target; the next save works as usual and takes it away.
+    EXPECT_EQ(Others({"loop.vk2"}).size(), 1u);
+    EXPECT_EQ(Save(u"loop.vk2", "new"), kArkelSuccess);
     EXPECT_EQ(Bytes(target), "new");
+    EXPECT_EQ(Others({"loop.vk2"}), std::set<std::string>());
+}
+
+TEST_F(ArkelCrash, KillWhileWritingANewFileLeavesNothingUnderItsName)
+{
+    // A file of the user's own that looks like a temporary name without being one stays.
+    WriteBytes(fFolder / "TMP12.wav", "mine");
+    KillWhileWriting(u"new.vk2");
+    EXPECT_FALSE(fs::exists(fFolder / "new.vk2"));
+    EXPECT_EQ(Others({"TMP12.wav"}).size(), 1u);
+    // Any later save into the folder removes what the killed one left.
+    EXPECT_EQ(Save(u"other.wav", "other"), kArkelSuccess);
+    EXPECT_EQ(Others({"other.wav", "TMP12.wav"}), std::set<std::string>());
+    EXPECT_EQ(Bytes(fFolder / "TMP12.wav"), "mine");
+}
+
+TEST_F(ArkelCrash, SaveLeavesATemporaryThatAnotherWriterHoldsAlone)
+{
+    // Two saves into one folder at once: the second must not take the first's temporary for a
+    // stale one.
+    int result = 0;
+    Owned<ISafeOpenReadWriteFile> first(fArkel->OpenSafeReadWriteFile(fDir.get(), u"a.wav", 0, 0, &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    EXPECT_EQ(first->GetByteWriter()->Write(0, 5, "first"), kArkelSuccess);
+    EXPECT_EQ(Save(u"b.wav", "second"), kArkelSuccess);
+    EXPECT_EQ(first->Commit(), kArkelSuccess);
+    EXPECT_EQ(Bytes(fFolder / "a.wav"), "first");
+    EXPECT_EQ(Others({"a.wav", "b.wav"}), std::set<std::string>());
 }
 
 TEST_F(ArkelCrash, KillAtAnyMomentLeavesOneWholeVersion)
@@ -124,6 +178,10 @@ TEST_F(ArkelCrash, KillAtAnyMomentLeavesOneWholeVersion)
     }
     // The kills did land after some commits, so both sides of a commit were tried.
     EXPECT_GT(seen.size(), 1u);
+    // At most the last killed save's temporary is left, and the next save takes it away.
+    EXPECT_LE(Others({"song.wav"}).size(), 1u);
+    EXPECT_EQ(Save(u"song.wav", "final"), kArkelSuccess);
+    EXPECT_EQ(Others({"song.wav"}), std::set<std::string>());
 }
 
 // A write that fails part way (here the file size limit, as a full disk would) leaves the old

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -155,15 +156,115 @@ TEST_F(ArkelFiles, SafeReplacementTouchesTheTargetOnlyAtCommit)
     EXPECT_TRUE(Leftovers().empty());
     EXPECT_EQ(fs::status(fFolder / "song.aif").permissions() & fs::perms::all, fs::perms(0640));
 
-    // A new name is created at once and goes again without Commit.
+    // A new name too is written beside and appears only at Commit.
     {
         Owned<ISafeOpenReadWriteFile> file(fArkel->OpenSafeReadWriteFile(fDir.get(), u"fresh.aif", 0, 0, &result));
         ASSERT_EQ(result, kArkelSuccess);
-        EXPECT_TRUE(fs::exists(fFolder / "fresh.aif"));
+        EXPECT_EQ(file->GetByteWriter()->Write(0, 5, "bytes"), kArkelSuccess);
+        EXPECT_FALSE(fs::exists(fFolder / "fresh.aif"));
+        EXPECT_EQ(Leftovers().size(), 1u);
+        EXPECT_EQ(file->GetFolderSyncResult(), kArkelOutOfOrder);
     }
     EXPECT_FALSE(fs::exists(fFolder / "fresh.aif"));
-    ASSERT_EQ(SafeWrite(u"fresh.aif", "bytes", true), kArkelSuccess);
+    EXPECT_TRUE(Leftovers().empty());
+    {
+        Owned<ISafeOpenReadWriteFile> file(fArkel->OpenSafeReadWriteFile(fDir.get(), u"fresh.aif", 0, 0, &result));
+        ASSERT_EQ(result, kArkelSuccess);
+        EXPECT_EQ(file->GetByteWriter()->Write(0, 5, "bytes"), kArkelSuccess);
+        // Someone else takes the name meanwhile: the save fails and leaves that file alone.
+        WriteBytes(fFolder / "fresh.aif", "theirs");
+        EXPECT_EQ(file->Commit(), kArkelCannotCreate);
+    }
+    EXPECT_EQ(Bytes(fFolder / "fresh.aif"), "theirs");
+    EXPECT_TRUE(Leftovers().empty());
+    fs::remove(fFolder / "fresh.aif");
+    {
+        Owned<ISafeOpenReadWriteFile> file(fArkel->OpenSafeReadWriteFile(fDir.get(), u"fresh.aif", 0, 0, &result));
+        ASSERT_EQ(result, kArkelSuccess);
+        EXPECT_EQ(file->GetByteWriter()->Write(0, 5, "bytes"), kArkelSuccess);
+        EXPECT_EQ(file->Commit(), kArkelSuccess);
+        EXPECT_EQ(file->GetFolderSyncResult(), kArkelSuccess);
+    }
     EXPECT_EQ(Bytes(fFolder / "fresh.aif"), "bytes");
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+// The replacement keeps the old file's extended attributes and access list.
+TEST_F(ArkelFiles, SafeReplacementKeepsExtendedAttributesAndAccessLists)
+{
+    const fs::path target = fFolder / "tagged.wav";
+    WriteBytes(target, "old");
+    const std::string note = "kept";
+    if (::setxattr(target.c_str(), "user.tavorin.note", note.data(), note.size(), 0) != 0)
+        GTEST_SKIP() << "the test folder's file system keeps no user attributes";
+    // An access list granting user 1234 read access: version 2, then (tag, permissions, id)
+    // entries for the owner, that user, the group, the mask and others.
+    std::string acl = {2, 0, 0, 0};
+    auto entry = [&](uint16_t tag, uint16_t permissions, uint32_t id) {
+        const char bytes[8] = {char(tag), char(tag >> 8), char(permissions), char(permissions >> 8),
+                               char(id),  char(id >> 8),  char(id >> 16),    char(id >> 24)};
+        acl.append(bytes, 8);
+    };
+    entry(0x01, 6, 0xFFFFFFFF);
+    entry(0x02, 4, 1234);
+    entry(0x04, 4, 0xFFFFFFFF);
+    entry(0x10, 4, 0xFFFFFFFF);
+    entry(0x20, 0, 0xFFFFFFFF);
+    const bool hasAcl = ::setxattr(target.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+
+    ASSERT_EQ(SafeWrite(u"tagged.wav", "new", true), kArkelSuccess);
+    EXPECT_EQ(Bytes(target), "new");
+    char value[64];
+    const ssize_t size = ::getxattr(target.c_str(), "user.tavorin.note", value, sizeof value);
+    ASSERT_GT(size, 0);
+    EXPECT_EQ(std::string(value, size_t(size)), note);
+    if (hasAcl) {
+        char back[128];
+        const ssize_t aclSize = ::getxattr(target.c_str(), "system.posix_acl_access", back, sizeof back);
+        ASSERT_GT(aclSize, 0);
+        EXPECT_EQ(std::string(back, size_t(aclSize)), acl);
+    }
+}
+
+// A folder that cannot be flushed after the rename: the save is done and says so.
+TEST_F(ArkelFiles, FolderThatCannotBeFlushedIsReportedNotAFailedSave)
+{
+    // A folder others may write into but not read: the rename works, opening it to flush does not.
+    const fs::path folder = fFolder / "drop box";
+    fs::create_directories(folder);
+    WriteBytes(folder / "take.wav", "old");
+    fs::permissions(fFolder, fs::perms(0755));
+    for (fs::path p = fFolder.parent_path(); p != p.root_path(); p = p.parent_path())
+        if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none)
+            GTEST_SKIP() << "the test folder is not reachable for other accounts";
+    if (::chown(folder.c_str(), 65534, 65534) != 0 || ::chown((folder / "take.wav").c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "the test cannot hand the folder to another account";
+    fs::permissions(folder, fs::perms(0333));
+    Owned<IDirSpec> dir = MakeDir(folder);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(77);
+        if (::access(folder.c_str(), R_OK) == 0)
+            ::_exit(77); // nothing binds this account
+        int result = 0;
+        Owned<ISafeOpenReadWriteFile> file(fArkel->OpenSafeReadWriteFile(dir.get(), u"take.wav", 0, 0, &result));
+        if (result != kArkelSuccess || file->GetByteWriter()->Write(0, 3, "new") != kArkelSuccess)
+            ::_exit(10);
+        if (file->Commit() != kArkelSuccess)
+            ::_exit(11);
+        ::_exit(file->GetFolderSyncResult() == kArkelAccessDenied ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "cannot run as an account that file modes bind";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    fs::permissions(folder, fs::perms(0755));
+    EXPECT_EQ(Bytes(folder / "take.wav"), "new");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
 TEST_F(ArkelFiles, SafeReplacementThroughALinkReplacesTheLinkedFile)

@@ -248,6 +248,22 @@ TEST(ArkelPaths, ExistingPathsFollowPosixRules)
     EXPECT_EQ(GetDirName(u"/a/b/"), u"b");
 }
 
+TEST(ArkelSaves, OnlyTheLibrarysOwnTemporariesCountAsSuch)
+{
+    const struct
+    {
+        const char* fName;
+        bool fOurs;
+    } cases[] = {
+        {"TMP1A2B.arkel-save.wav", true}, {"TMPF.arkel-save", true},         {"TMP0.arkel-save.tar.gz", true},
+        {"TMP1A2B.wav", false},           {"TMP.arkel-save.wav", false},     {"TMP12345.arkel-save", false},
+        {"TMP1a.arkel-save", false},      {"TMP1.arkel-saved", false},       {"tmp1.arkel-save", false},
+        {"xTMP1.arkel-save", false},      {"TMP1.arkel-save.wav.lnk", true}, {"loop.wav", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSaveTemporaryName(c.fName), c.fOurs) << c.fName;
+}
+
 TEST(ArkelMounts, ParsesTheMountTable)
 {
     const auto table = ParseMountTable("/dev/sda1 / ext4 rw 0 0\n"

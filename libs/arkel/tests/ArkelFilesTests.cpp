@@ -456,7 +456,7 @@ TEST_F(ArkelFiles, LongExistingPathsOpenUpToTheSystemLimit)
 
     // Components of 250 bytes down to a file whose path has exactly 4095 bytes.
     fs::path deep = fFolder;
-    while (deep.string().size() + 1 + 250 + 1 + 10 < 4095)
+    while (4095 - deep.string().size() - 1 > 250)
         deep /= std::string(250, 'n');
     fs::create_directories(deep);
     const fs::path longest = deep / std::string(4095 - deep.string().size() - 1, 'f');
@@ -525,7 +525,7 @@ TEST_F(ArkelFiles, NonASCIINamesRoundTrip)
 TEST_F(ArkelFiles, FileURLsRoundTripAnyName)
 {
     fs::path deep = fFolder;
-    while (deep.string().size() < 3700)
+    while (4000 - deep.string().size() - 1 > 250)
         deep /= std::string(200, 'u');
     fs::create_directories(deep);
     const fs::path paths[] = {

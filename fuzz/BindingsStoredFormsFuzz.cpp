@@ -47,14 +47,14 @@ void FileType(NSTrasko::CMemoryMedia& media)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    NSCorvel::SetExceptionBodyStorage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static NSCorvel::IExceptionBodyStorage* storage = [] {
-        NSCorvel::IExceptionBodyStorage* made = NSCorvel::CreateBuiltInBasicExceptionBodyStorage();
-        NSCorvel::SetExceptionBodyStorage(made);
-        return made;
-    }();
-    (void)storage;
     if (size < 1)
         return 0;
     NSTrasko::CMemoryMedia media(int64_t(size - 1), data + 1);

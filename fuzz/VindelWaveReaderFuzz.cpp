@@ -67,14 +67,14 @@ bool Read(NSTrasko::CMedia& media, TRead& read)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    NSCorvel::SetExceptionBodyStorage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static NSCorvel::IExceptionBodyStorage* storage = [] {
-        NSCorvel::IExceptionBodyStorage* made = NSCorvel::CreateBuiltInBasicExceptionBodyStorage();
-        NSCorvel::SetExceptionBodyStorage(made);
-        return made;
-    }();
-    (void)storage;
 
     NSTrasko::CMemoryMedia source(int64_t(size), data);
     TRead first;

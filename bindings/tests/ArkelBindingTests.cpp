@@ -23,15 +23,6 @@ using namespace NSCorvel;
 
 namespace {
 
-std::string ObjectTypeOf(const std::exception& caught)
-{
-    const CExceptionBodyEntry entry = GetLatestEntry(CExceptionBodyRef(&caught, CSourceLocation()));
-    for (const CField& field : entry.fFields)
-        if (field.fKey == FieldKeyTargetObjectType() && field.fValue.IsShortName())
-            return field.fValue.GetShortName().GetName();
-    return "";
-}
-
 std::string MediaBytes(NSTrasko::CMemoryMedia& media)
 {
     return std::string(reinterpret_cast<const char*>(media.GetBuffer()), size_t(media.GetSize()));

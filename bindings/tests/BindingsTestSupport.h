@@ -4,6 +4,7 @@
 
 #include "bindings/arkel/ArkelHandles.h"
 
+#include "base/CExceptionBodyRef.h"
 #include "base/TextConversion.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +21,17 @@ namespace fs = std::filesystem;
 
 inline std::u16string U16(const std::string& utf8) { return NSTextPackage::UTF8ToUnicode(utf8); }
 inline std::string U8(const std::u16string& text) { return NSTextPackage::UnicodeToUTF8(text, false); }
+
+// The target object type in the latest entry of a caught exception's body; empty for none.
+inline std::string ObjectTypeOf(const std::exception& caught)
+{
+    const NSCorvel::CExceptionBodyEntry entry =
+        NSCorvel::GetLatestEntry(NSCorvel::CExceptionBodyRef(&caught, NSCorvel::CSourceLocation()));
+    for (const NSCorvel::CField& field : entry.fFields)
+        if (field.fKey == NSCorvel::FieldKeyTargetObjectType() && field.fValue.IsShortName())
+            return field.fValue.GetShortName().GetName();
+    return "";
+}
 
 inline std::string ReadBytes(const fs::path& path)
 {

@@ -1,4 +1,6 @@
 // Every code of every library's table turned into an exception and back.
+#include "bindings/tests/BindingsTestSupport.h"
+
 #include "bindings/codes/ArkelFailureCodes.h"
 #include "bindings/codes/BrokkaFailureCodes.h"
 #include "bindings/codes/LjudraFailureCodes.h"
@@ -20,6 +22,7 @@
 #include <vector>
 
 using namespace NSCorvel;
+using NSBindingsTest::ObjectTypeOf;
 
 namespace {
 
@@ -42,15 +45,6 @@ struct Library
 constexpr uint32_t kPlain = kFailureCode_Exception;
 // A plain exception has no row: it leaves as a tunnelled packed code.
 constexpr uint32_t kPlainBack = 100000 + (uint32_t(kFailureCode_Exception) << 24 | 186);
-
-std::string ObjectTypeOf(const std::exception& caught)
-{
-    const CExceptionBodyEntry entry = GetLatestEntry(CExceptionBodyRef(&caught, CSourceLocation()));
-    for (const CField& field : entry.fFields)
-        if (field.fKey == FieldKeyTargetObjectType() && field.fValue.IsShortName())
-            return field.fValue.GetShortName().GetName();
-    return "";
-}
 
 uint32_t Kind(const std::exception& caught) { return ClassifyException(&caught).first; }
 

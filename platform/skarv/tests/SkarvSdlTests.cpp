@@ -1,7 +1,7 @@
 // The library over SDL2 in a real X server: the same program as the headless
 // tests, driven with real X input (xdotool) and read back through the
-// surfaces the library presents. Without a display the test starts itself
-// again under xvfb-run; without xvfb-run it skips.
+// surfaces the library presents. Without a display the test starts a private
+// X server (Xvfb); without one it skips.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,10 @@
 #include <functional>
 #include <future>
 #include <png.h>
+#include <poll.h>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -191,7 +194,7 @@ protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display (xvfb-run missing)";
+            GTEST_SKIP() << "no X display (Xvfb missing)";
         if (!HaveProgram("xdotool"))
             GTEST_SKIP() << "xdotool missing (scripts/install-deps installs it)";
         uint32_t result = 0;
@@ -544,19 +547,60 @@ TEST_F(SkarvSdl, ASlowTimerLetsInputAndDrawingRunBetweenFirings)
     EXPECT_EQ(order[3], "Tick");
 }
 
+namespace {
+
+// A private X server on a display it picks itself (-displayfd), so that tests
+// running side by side never share one; killed when the tests end.
+pid_t gServer = 0;
+
+void StopServer()
+{
+    if (gServer > 0) {
+        kill(gServer, SIGTERM);
+        waitpid(gServer, nullptr, 0);
+        gServer = 0;
+    }
+}
+
+bool StartServer()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    gServer = pid;
+    // The server writes its display number once it takes connections.
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&wait, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        StopServer();
+        return false;
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    // Without a display, run again inside a private X server.
-    if (!std::getenv("DISPLAY") && !std::getenv("SKARV_UNDER_XVFB") && HaveProgram("xvfb-run") && HaveProgram("Xvfb") &&
-        HaveProgram("xauth")) {
-        setenv("SKARV_UNDER_XVFB", "1", 1);
-        std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                                const_cast<char*>("-screen 0 1280x1024x24")};
-        for (int i = 0; i < argc; ++i)
-            args.push_back(argv[i]);
-        args.push_back(nullptr);
-        execvp("xvfb-run", args.data());
-    }
+    // Without a display, run inside a private X server.
+    if (!std::getenv("DISPLAY") && HaveProgram("Xvfb") && StartServer())
+        std::atexit(StopServer);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

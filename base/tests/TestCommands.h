@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace NSTestSupport {
 
@@ -27,6 +29,31 @@ inline double NumberAfter(const std::string& text, const std::string& label)
     if (at == std::string::npos)
         return -1.0;
     return std::strtod(text.c_str() + at + label.size(), nullptr);
+}
+
+// Whether the program can be found on the PATH.
+inline bool HaveProgram(const std::string& name)
+{
+    return std::system(("command -v " + name + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// Without a display, runs the test program again inside a private X server (xvfb-run with the
+// server arguments given); returns only when that cannot be done or is not needed.
+inline void RestartUnderXvfbWithoutDisplay(int argc, char** argv, const char* serverArguments = nullptr)
+{
+    if (std::getenv("DISPLAY") || std::getenv("SKARV_UNDER_XVFB") || !HaveProgram("xvfb-run") ||
+        !HaveProgram("Xvfb") || !HaveProgram("xauth"))
+        return;
+    setenv("SKARV_UNDER_XVFB", "1", 1);
+    std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a")};
+    if (serverArguments) {
+        args.push_back(const_cast<char*>("-s"));
+        args.push_back(const_cast<char*>(serverArguments));
+    }
+    for (int i = 0; i < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    execvp("xvfb-run", args.data());
 }
 
 } // namespace NSTestSupport

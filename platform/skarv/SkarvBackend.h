@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/skarv/SkarvTypes.h"
@@ -117,6 +118,14 @@ public:
     virtual void SetCursor(uint32_t id) = 0;
     virtual bool GetClipboardText(std::u16string& text) = 0;
     virtual void SetClipboardText(const std::u16string& text) = 0;
+    // Offers formats other than text (name, bytes) on the desktop clipboard, with the text
+    // when given; answers false when the backend keeps them in this process only.
+    virtual bool OfferClipboardBytes(const std::vector<std::pair<std::u16string, std::string>>& formats,
+                                     const std::u16string* text)
+    {
+        (void)formats, (void)text;
+        return false;
+    }
     virtual void GetScreens(NSSkarv::TScreenInfo& info) = 0;
     virtual void Beep() = 0;
 

@@ -11,8 +11,36 @@ namespace NSSkarvImpl {
 namespace {
 
 constexpr uint64_t kMaxClipboardBytes = 16u << 20;
+// Formats offered to other programs are copied; larger ones stay in this process.
+constexpr uint64_t kMaxOfferedBytes = 256u << 20;
 
 } // namespace
+
+bool CClipboard::Offer(const std::vector<std::u16string>& formats, IClipboardSupplier* supplier)
+{
+    std::vector<std::pair<std::u16string, std::string>> offered;
+    std::u16string text;
+    bool hasText = false;
+    for (const std::u16string& format : formats) {
+        uint32_t result = kSkarvLogicError;
+        std::unique_ptr<IData> data(supplier->GetData(format.c_str(), &result));
+        uint64_t size = 0;
+        if (!data || result != kSkarvSuccess || !data->IsValid() || data->GetSize(&size) != kSkarvSuccess ||
+            size > (format == u"utxt" ? kMaxClipboardBytes : kMaxOfferedBytes))
+            continue;
+        std::string bytes(size, '\0');
+        if (size && data->Read(0, size, bytes.data()) != kSkarvSuccess)
+            continue;
+        if (format == u"utxt") {
+            text.assign(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
+            text.erase(std::find(text.begin(), text.end(), u'\0'), text.end());
+            hasText = true;
+        } else {
+            offered.emplace_back(format, std::move(bytes));
+        }
+    }
+    return !offered.empty() && fBackend.OfferClipboardBytes(offered, hasText ? &text : nullptr);
+}
 
 uint32_t CClipboard::Set(const char16_t* const* formatNames, uint32_t count, IClipboardSupplier* supplier)
 {
@@ -22,7 +50,11 @@ uint32_t CClipboard::Set(const char16_t* const* formatNames, uint32_t count, ICl
     if (supplier != fSupplier.get())
         fSupplier.reset(supplier);
     fFormats = formats;
-    // Text goes to the system clipboard now; other formats stay in this process.
+    // Where the backend offers other formats to other programs, copies of them and of the
+    // text go there now; they also stay in this process.
+    if (Offer(formats, supplier))
+        return kSkarvSuccess;
+    // Otherwise the text goes to the system clipboard, other formats stay in this process.
     std::u16string text;
     if (std::find(formats.begin(), formats.end(), u"utxt") != formats.end()) {
         uint32_t result = kSkarvLogicError;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The clipboard: text goes to the system's clipboard through the backend;
-// other formats stay in this process with the program's supplier.
+// The clipboard: text goes to the system's clipboard through the backend; other
+// formats stay in this process with the program's supplier and, where the backend
+// can, go to the desktop clipboard as copies too.
 
 #include <cstdint>
 #include <memory>
@@ -32,6 +33,8 @@ public:
     void Clear() { fSupplier.reset(); }
 
 private:
+    bool Offer(const std::vector<std::u16string>& formats, IClipboardSupplier* supplier);
+
     CBackend& fBackend;
     std::unique_ptr<IClipboardSupplier> fSupplier;
     std::vector<std::u16string> fFormats;

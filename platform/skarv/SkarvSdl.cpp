@@ -12,6 +12,7 @@
 #include "platform/skarv/SkarvFileDialog.h"
 #include "platform/skarv/SkarvPopupMenu.h"
 #include "platform/skarv/SkarvWindow.h"
+#include "platform/skarv/SkarvX11Clipboard.h"
 
 namespace NSSkarvImpl {
 
@@ -145,6 +146,7 @@ public:
     CSdlBackend() = default;
     ~CSdlBackend() override
     {
+        fClipboardOwner.reset();
         for (auto& [handle, native] : fWindows)
             SDL_DestroyWindow(native.fWindow);
         for (auto& [id, cursor] : fCursors)
@@ -440,6 +442,21 @@ public:
 
     void SetClipboardText(const std::u16string& text) override { SDL_SetClipboardText(ToUtf8(text).c_str()); }
 
+    bool OfferClipboardBytes(const std::vector<std::pair<std::u16string, std::string>>& formats,
+                             const std::u16string* text) override
+    {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || std::string(driver) != "x11")
+            return false;
+        if (!fClipboardOwner)
+            fClipboardOwner = CX11ClipboardOwner::Open();
+        if (!fClipboardOwner)
+            return false;
+        const std::string utf8 = text ? ToUtf8(*text) : std::string();
+        fClipboardOwner->Offer(formats, text ? &utf8 : nullptr);
+        return true;
+    }
+
     void GetScreens(TScreenInfo& info) override
     {
         const int count = std::clamp(SDL_GetNumVideoDisplays(), 0, 32);
@@ -538,6 +555,7 @@ public:
     CSkarvImpl* fSkarv{nullptr};
     std::map<uint64_t, CNative> fWindows;
     std::map<uint32_t, SDL_Cursor*> fCursors;
+    std::unique_ptr<CX11ClipboardOwner> fClipboardOwner;
     bool fActive{true};
 };
 

@@ -817,26 +817,6 @@ TEST_F(SkarvHeadless, TextLookupPrefersTheWindowsForm)
 
 namespace {
 
-class CBytes final : public IData
-{
-public:
-    explicit CBytes(std::string bytes) : fBytes(std::move(bytes)) {}
-    bool IsValid() override { return !fBytes.empty(); }
-    uint32_t GetSize(uint64_t* size) override
-    {
-        *size = fBytes.size();
-        return kSkarvSuccess;
-    }
-    uint32_t Read(uint64_t position, uint64_t count, void* destination) override
-    {
-        if (position + count > fBytes.size())
-            return kSkarvInvalidArgument;
-        std::memcpy(destination, fBytes.data() + position, count);
-        return kSkarvSuccess;
-    }
-    std::string fBytes;
-};
-
 class CSupplier final : public IClipboardSupplier
 {
 public:
@@ -846,10 +826,10 @@ public:
         *result = kSkarvSuccess;
         if (name == u"utxt") {
             const std::u16string text = u"loop\u00e9";
-            return NewOwned<CBytes>(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+            return NewOwned<CTestBytes>(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
         }
         if (name == u"WAVE")
-            return NewOwned<CBytes>("RIFF....WAVE");
+            return NewOwned<CTestBytes>("RIFF....WAVE");
         *result = kSkarvLogicError;
         return nullptr;
     }

@@ -596,6 +596,89 @@ bool StartServer()
 
 } // namespace
 
+namespace {
+
+class CClipSupplier final : public IClipboardSupplier
+{
+public:
+    CClipSupplier(std::string midi, std::string wave) : fMidi(std::move(midi)), fWave(std::move(wave)) {}
+    IData* GetData(const char16_t* format, uint32_t* result) override
+    {
+        const std::u16string name = format;
+        *result = kSkarvSuccess;
+        if (name == u"MIDI")
+            return NewOwned<CTestBytes>(fMidi);
+        if (name == u"WAVE")
+            return NewOwned<CTestBytes>(fWave);
+        if (name == u"utxt") {
+            const std::u16string text = u"loop";
+            return NewOwned<CTestBytes>(std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+        }
+        *result = 12004;
+        return nullptr;
+    }
+    std::string fMidi;
+    std::string fWave;
+};
+
+// What xclip reads from the clipboard under the target, bytes exactly.
+std::string ReadClipboardWithXclip(const std::string& target)
+{
+    char path[] = "/tmp/skarv-clip-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return {};
+    close(fd);
+    const std::string command =
+        "timeout 20 xclip -selection clipboard -t '" + target + "' -o > " + path + " 2>/dev/null";
+    std::string bytes;
+    if (std::system(command.c_str()) == 0) {
+        FILE* file = std::fopen(path, "rb");
+        char buffer[65536];
+        size_t n = 0;
+        while (file && (n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.append(buffer, n);
+        if (file)
+            std::fclose(file);
+    }
+    std::remove(path);
+    return bytes;
+}
+
+} // namespace
+
+TEST_F(SkarvSdl, ClipboardOffersMidiAndWaveToOtherProgramsUnderTheirMimeTypes)
+{
+    if (!HaveProgram("xclip"))
+        GTEST_SKIP() << "xclip missing";
+    // A MIDI file small enough for one transfer and a WAVE file that needs several.
+    const std::string midi("MThd\0\0\0\6\0\0\0\1\3\xC0MTrk\0\0\0\4\0\xFF\x2F\0", 26);
+    std::string wave = std::string("RIFF") + std::string(4, '\0') + "WAVE";
+    for (size_t i = 0; wave.size() < 700000; ++i)
+        wave += char(i * 7 + i / 251);
+    const char16_t* formats[] = {u"MIDI", u"WAVE", u"utxt"};
+    ASSERT_EQ(fSkarv->SetClipboardData(formats, 3, NewOwned<CClipSupplier>(midi, wave)), kSkarvSuccess);
+
+    const std::string targets = ReadClipboardWithXclip("TARGETS");
+    for (const char* target : {"audio/midi", "audio/x-wav", "audio/wav", "MIDI", "WAVE", "UTF8_STRING"})
+        EXPECT_NE(targets.find(target), std::string::npos) << target << " in " << targets;
+    EXPECT_EQ(ReadClipboardWithXclip("audio/midi"), midi);
+    EXPECT_EQ(ReadClipboardWithXclip("MIDI"), midi);
+    const std::string readWave = ReadClipboardWithXclip("audio/x-wav");
+    EXPECT_EQ(readWave.size(), wave.size());
+    EXPECT_TRUE(readWave == wave);
+    EXPECT_EQ(ReadClipboardWithXclip("UTF8_STRING"), "loop");
+    // The library reads its own text back through the desktop, and the formats in process.
+    char16_t text[16];
+    uint32_t length = 0;
+    ASSERT_EQ(fSkarv->GetClipboardText(text, 16, &length), kSkarvSuccess);
+    EXPECT_EQ(std::u16string(text, length), u"loop");
+    uint64_t size = 0;
+    char head[4];
+    ASSERT_EQ(fSkarv->GetClipboardBytes(u"MIDI", head, 4, &size), kSkarvSuccess);
+    EXPECT_EQ(size, midi.size());
+}
+
 int main(int argc, char** argv)
 {
     // Without a display, run inside a private X server.

@@ -5,6 +5,7 @@
 // behaviour and the creators that make them.
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <new>
@@ -15,6 +16,27 @@
 #include "platform/skarv/SkarvHeadless.h"
 
 namespace NSSkarvTest {
+
+// Clipboard data over a byte string.
+class CTestBytes final : public NSSkarv::IData
+{
+public:
+    explicit CTestBytes(std::string bytes) : fBytes(std::move(bytes)) {}
+    bool IsValid() override { return !fBytes.empty(); }
+    uint32_t GetSize(uint64_t* size) override
+    {
+        *size = fBytes.size();
+        return NSSkarv::kSkarvSuccess;
+    }
+    uint32_t Read(uint64_t position, uint64_t count, void* destination) override
+    {
+        if (position + count > fBytes.size())
+            return NSSkarv::kSkarvInvalidArgument;
+        std::memcpy(destination, fBytes.data() + position, count);
+        return NSSkarv::kSkarvSuccess;
+    }
+    std::string fBytes;
+};
 
 using namespace NSSkarv;
 

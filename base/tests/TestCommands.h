@@ -41,8 +41,8 @@ inline bool HaveProgram(const std::string& name)
 // server arguments given); returns only when that cannot be done or is not needed.
 inline void RestartUnderXvfbWithoutDisplay(int argc, char** argv, const char* serverArguments = nullptr)
 {
-    if (std::getenv("DISPLAY") || std::getenv("SKARV_UNDER_XVFB") || !HaveProgram("xvfb-run") ||
-        !HaveProgram("Xvfb") || !HaveProgram("xauth"))
+    if (std::getenv("DISPLAY") || std::getenv("SKARV_UNDER_XVFB") || !HaveProgram("xvfb-run") || !HaveProgram("Xvfb") ||
+        !HaveProgram("xauth"))
         return;
     setenv("SKARV_UNDER_XVFB", "1", 1);
     std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a")};

@@ -1,0 +1,215 @@
+#include "framework/services/FileDialogStates.h"
+
+#include "framework/CMedia.h"
+#include "framework/StoredText.h"
+#include "framework/services/ServicesSupport.h"
+
+#include "base/TextConversion.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace NSTrasko {
+
+namespace {
+
+constexpr uint32_t kDirReferenceTag = 0xF11E54ED;
+// The longest path the file library takes, every unit in three UTF-8 bytes.
+constexpr uint32_t kMaxDirReferenceBytes = 3 * NSArkel::kPathBufferUnits;
+constexpr size_t kMaxExtensionUnits = 1024;
+const char16_t kMarker[] = u"Win";
+
+int16_t StoredEdge(float value)
+{
+    const double truncated = std::trunc(double(value));
+    if (!(std::fabs(truncated) < 9.2e18))
+        return 0;
+    return int16_t(uint16_t(uint64_t(int64_t(truncated)) & 0xFFFF)); // the low 16 bits
+}
+
+float ReadEdge(CMedia& media) { return float(int16_t(media.ReadUInt16BE())); }
+
+bool HasFileType(const NSArkel::TFileType& type) { return type.fTypeCode != 0 || type.fExtensions[0] != 0; }
+
+NSArkel::TFileType EmptyFileType()
+{
+    NSArkel::TFileType type;
+    std::memset(&type, 0, sizeof type);
+    return type;
+}
+
+} // namespace
+
+void WriteDirReference(CMedia& media, const NSArkel::IDirSpec& dir)
+{
+    const std::string path = NSTextPackage::UnicodeToUTF8(PathOfDir(dir), false);
+    media.WriteUInt32BE(kDirReferenceTag);
+    media.WriteUInt32BE(uint32_t(path.size()));
+    media.Write(int64_t(path.size()), path.data());
+}
+
+std::shared_ptr<NSArkel::IDirSpec> ReadDirReference(CMedia& media, bool allowMissing)
+{
+    if (media.ReadUInt32BE() != kDirReferenceTag)
+        ThrowEmpty<NSCorvel::XFormatViolation>();
+    const uint32_t length = media.ReadUInt32BE();
+    if (length == 0 || length > kMaxDirReferenceBytes || int64_t(length) > media.GetSize() - media.GetPosition())
+        ThrowEmpty<NSCorvel::XFormatViolation>();
+    std::string bytes(length, '\0');
+    media.Read(length, bytes.data());
+    std::u16string path;
+    try {
+        path = NSTextPackage::UTF8ToUnicode(bytes);
+    } catch (const std::exception&) {
+        ThrowEmpty<NSCorvel::XFormatViolation>();
+    }
+    if (path.empty() || path.front() != u'/' || path.find(u'\0') != std::u16string::npos)
+        ThrowEmpty<NSCorvel::XFormatViolation>();
+    try {
+        return DirSpecOfPath(path);
+    } catch (const NSCorvel::XNotFound&) {
+        if (allowMissing)
+            return nullptr;
+        throw;
+    }
+}
+
+void WriteFileType(CMedia& media, const NSArkel::TFileType& type)
+{
+    WriteText(media, u"");
+    size_t n = 0;
+    while (n < kMaxExtensionUnits && type.fExtensions[n])
+        ++n;
+    WriteText(media, std::u16string(type.fExtensions, n));
+    media.WriteUInt32BE(type.fTypeCode);
+}
+
+NSArkel::TFileType ReadFileType(CMedia& media)
+{
+    ReadText(media);
+    const std::u16string extensions = ReadText(media);
+    if (extensions.size() > kMaxExtensionUnits || extensions.find(u'\0') != std::u16string::npos)
+        ThrowEmpty<NSCorvel::XFormatViolation>();
+    NSArkel::TFileType type = EmptyFileType();
+    std::copy(extensions.begin(), extensions.end(), type.fExtensions);
+    type.fTypeCode = media.ReadUInt32BE();
+    return type;
+}
+
+void CFileDialogState::SetFolder(const std::shared_ptr<NSArkel::IDirSpec>& folder)
+{
+    fFolder.reset();
+    if (folder)
+        fFolder = CloneDirSpec(*folder);
+}
+
+void CFileDialogState::ReadCode(CMedia& media) const
+{
+    if (media.ReadUInt32BE() != fCode)
+        ThrowEmpty<NSCorvel::XFormatViolation>();
+}
+
+bool CFileDialogState::ReadMarker(CMedia& media) { return ReadText(media) == kMarker; }
+
+void CFileDialogState::WriteMarker(CMedia& media) { WriteText(media, kMarker); }
+
+void CFileDialogState::ReadFolder(CMedia& media)
+{
+    if (media.ReadUInt8() != 0)
+        fFolder = ReadDirReference(media, false);
+}
+
+void CFileDialogState::WriteFolder(CMedia& media) const
+{
+    media.WriteUInt8(fFolder ? 1 : 0);
+    if (fFolder)
+        WriteDirReference(media, *fFolder);
+}
+
+void CFileDialogState::ReadFrame(CMedia& media)
+{
+    fFrame.fTop = ReadEdge(media);
+    fFrame.fLeft = ReadEdge(media);
+    fFrame.fBottom = ReadEdge(media);
+    fFrame.fRight = ReadEdge(media);
+}
+
+void CFileDialogState::WriteFrame(CMedia& media) const
+{
+    for (float edge : {fFrame.fTop, fFrame.fLeft, fFrame.fBottom, fFrame.fRight})
+        media.WriteUInt16BE(uint16_t(StoredEdge(edge)));
+}
+
+CFolderDialogState::CFolderDialogState(uint32_t code, CMedia& media) : CFileDialogState(code)
+{
+    ReadCode(media);
+    if (!ReadMarker(media))
+        return;
+    ReadFolder(media);
+    ReadFrame(media);
+}
+
+void CFolderDialogState::Write(CMedia& media) const
+{
+    media.WriteUInt32BE(GetDialogCode());
+    WriteMarker(media);
+    WriteFolder(media);
+    WriteFrame(media);
+}
+
+CFileTypeDialogState::CFileTypeDialogState(uint32_t code) : CFileDialogState(code), fFileType(EmptyFileType()) {}
+
+void CFileTypeDialogState::ReadFileTypeField(CMedia& media)
+{
+    if (media.ReadUInt8() == 1)
+        fFileType = ReadFileType(media);
+}
+
+void CFileTypeDialogState::WriteFileTypeField(CMedia& media) const
+{
+    media.WriteUInt8(HasFileType(fFileType) ? 1 : 0);
+    if (HasFileType(fFileType))
+        WriteFileType(media, fFileType);
+}
+
+COpenFileDialogState::COpenFileDialogState(uint32_t code, CMedia& media) : CFileTypeDialogState(code)
+{
+    ReadCode(media);
+    if (!ReadMarker(media))
+        return;
+    ReadFolder(media);
+    ReadFileTypeField(media);
+    fOption = media.ReadUInt8() != 0 ? 1 : 0;
+    ReadFrame(media);
+}
+
+void COpenFileDialogState::Write(CMedia& media) const
+{
+    media.WriteUInt32BE(GetDialogCode());
+    WriteMarker(media);
+    WriteFolder(media);
+    WriteFileTypeField(media);
+    media.WriteUInt8(fOption != 0 ? 1 : 0);
+    WriteFrame(media);
+}
+
+CSaveFileDialogState::CSaveFileDialogState(uint32_t code, CMedia& media) : CFileTypeDialogState(code)
+{
+    ReadCode(media);
+    ReadFileTypeField(media);
+    if (!ReadMarker(media))
+        return;
+    ReadFolder(media);
+    ReadFrame(media);
+}
+
+void CSaveFileDialogState::Write(CMedia& media) const
+{
+    media.WriteUInt32BE(GetDialogCode());
+    WriteFileTypeField(media);
+    WriteMarker(media);
+    WriteFolder(media);
+    WriteFrame(media);
+}
+
+} // namespace NSTrasko

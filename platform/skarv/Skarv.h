@@ -211,10 +211,16 @@ public:
     virtual IViewBehavior* CreateBehavior(IView* newView, uint32_t* result) = 0;
 };
 
+// A mouse capture: from BeginMouseCapture on, every mouse event and key goes
+// here instead of to the views, until the capture is ended (EndMouseCapture,
+// another capture, its window closing) and the library deletes it. The
+// library also ends a capture nobody ended once every button is up.
 class IMouseCapture : public CLibraryOwned
 {
 public:
+    // A press or double click (kinds 44, 45) during the capture.
     virtual uint32_t MouseEvent(const TMouseEvent* event) = 0;
+    // A button went up: a button event of kind 44 with that button and click count 0.
     virtual uint32_t ButtonEvent(const TMouseEvent* event) = 0;
     virtual uint32_t MouseMoved(const TMouseMotionEvent* event) = 0;
     virtual uint32_t ModifiersChanged(const TMouseMotionEvent* state, const TModifierChange* change) = 0;

@@ -112,11 +112,12 @@ public:
     void MouseDown(IWindow* window, int32_t x, int32_t y, uint32_t button, uint32_t modifiers) override
     {
         CInputEvent e{CInputEvent::kMouseDown, Find(window), x, y, button, modifiers};
-        // Two presses close together in time and place make a double click.
-        if (fLastDownWindow == e.fWindow && fNow - fLastDownTime <= kDoubleClickMs && std::abs(fLastDownX - x) < 4 &&
-            std::abs(fLastDownY - y) < 4 && fLastClicks == 1)
+        // Two presses of one button close together in time and place make a double click.
+        if (fLastDownWindow == e.fWindow && fLastDownButton == button && fNow - fLastDownTime <= kDoubleClickMs &&
+            std::abs(fLastDownX - x) < 4 && std::abs(fLastDownY - y) < 4 && fLastClicks == 1)
             e.fClicks = 2;
         fLastDownWindow = e.fWindow;
+        fLastDownButton = button;
         fLastDownTime = fNow;
         fLastDownX = x;
         fLastDownY = y;
@@ -324,6 +325,7 @@ private:
     TAlertSpec fLastAlert{};
     bool fHasLastAlert{false};
     CWindowImpl* fLastDownWindow{nullptr};
+    uint32_t fLastDownButton{0};
     uint64_t fLastDownTime{0};
     int32_t fLastDownX{0};
     int32_t fLastDownY{0};

@@ -189,18 +189,20 @@ void CInputRouter::ToCapture(const CInputEvent& event)
 {
     std::shared_ptr<IMouseCapture> capture = fCapture; // held while its call-backs run
     switch (event.fType) {
-    case CInputEvent::kMouseDown:
+    case CInputEvent::kMouseDown: {
+        // Presses go on as presses; the capture decides what they mean.
+        const TMouseEvent e =
+            MakeMouseEvent(event.fClicks == 2 ? kEventMouseDoubleClick : kEventMouseDown, event, fCaptureWindow);
+        fSkarv.Report(capture->MouseEvent(&e));
+        break;
+    }
     case CInputEvent::kMouseUp: {
-        const bool doubleClick = event.fType == CInputEvent::kMouseDown && event.fClicks == 2;
-        const TMouseEvent e = MakeMouseEvent(event.fType == CInputEvent::kMouseUp ? kEventMouseUp
-                                             : doubleClick                        ? kEventMouseDoubleClick
-                                                                                  : kEventMouseDown,
-                                             event, fCaptureWindow);
-        if (doubleClick)
-            fSkarv.Report(capture->MouseEvent(&e));
-        else
-            fSkarv.Report(capture->ButtonEvent(&e));
-        if (fCapture == capture && event.fType == CInputEvent::kMouseUp && fButtons == 0)
+        // A release is the button event that may end the drag: the capture ends
+        // itself on its own button; one that nobody ends goes once every button is up.
+        TMouseEvent e = MakeMouseEvent(kEventMouseDown, event, fCaptureWindow);
+        e.fClickCount = 0;
+        fSkarv.Report(capture->ButtonEvent(&e));
+        if (fCapture == capture && fButtons == 0)
             EndCapture();
         break;
     }

@@ -31,7 +31,7 @@ enum : uint32_t {
 // Event kinds of the mouse event record.
 enum : uint32_t {
     kEventCommand = 6,
-    kEventMouseDown = 44,
+    kEventMouseDown = 44, // also a capture's button event (a release)
     kEventMouseDoubleClick = 45,
     kEventMouseUp = 46,
     kEventSecondaryMouseDown = 47,
@@ -237,18 +237,25 @@ struct TCommandEvent
     uint64_t fValue;
 };
 
+// A press, double click or release. The modifier word is 64 bits wide at
+// offset 8, the button at 16 and the window-local position at 20 and 24.
+// During a capture a press or double click reaches IMouseCapture::MouseEvent;
+// the release of a button reaches IMouseCapture::ButtonEvent as a button event
+// of kind 44 (a capture ends on the event of its own button) with a click
+// count of 0.
 struct TMouseEvent
 {
     uint32_t fKind; // 44..49
     uint32_t fClickCount;
-    uint64_t fTime;
+    uint64_t fModifiers;
     uint32_t fButton; // 1 left, 2 right, 3 middle
     int32_t fX;       // window-local
     int32_t fY;
-    uint32_t fModifiers;
+    uint32_t fReserved0;
     int32_t fGlobalX;
     int32_t fGlobalY;
-    uint8_t fReserved[48];
+    uint64_t fTime; // milliseconds of the library's clock
+    uint8_t fReserved[40];
 };
 
 // Pointer motion (hover, capture motion, cursor queries): a two-word header and
@@ -388,8 +395,9 @@ static_assert(offsetof(TModalDialogState, fPlacement) == kWindowStateHeadSize);
 static_assert(sizeof(TEventState) == 36);
 static_assert(sizeof(TCommandEvent) == 24);
 static_assert(sizeof(TMouseEvent) == 88);
-static_assert(offsetof(TMouseEvent, fButton) == 16 && offsetof(TMouseEvent, fX) == 20 &&
-              offsetof(TMouseEvent, fY) == 24 && offsetof(TMouseEvent, fModifiers) == 28);
+static_assert(offsetof(TMouseEvent, fModifiers) == 8 && sizeof(TMouseEvent::fModifiers) == 8 &&
+              offsetof(TMouseEvent, fButton) == 16 && offsetof(TMouseEvent, fX) == 20 &&
+              offsetof(TMouseEvent, fY) == 24);
 static_assert(offsetof(TMouseMotionEvent, fState) + offsetof(TEventState, fX) == 12);
 static_assert(offsetof(TWheelEvent, fModifiers) == 36);
 static_assert(offsetof(TKeyEvent, fKey) == 16 && sizeof(TKeyRecord) == 16);

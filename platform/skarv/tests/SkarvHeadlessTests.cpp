@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <png.h>
 #include <string>
 
@@ -207,10 +208,94 @@ TEST_F(SkarvHeadless, DragBecomesACaptureThatEndsOnRelease)
     fControl->RunPending();
     EXPECT_EQ(fLog,
               (CLog{"Mouse D 44 50,200 b1", "Track 90", "CaptureMoved 60,210", "CaptureMoved 500,400", "CaptureWheel 2",
-                    "CaptureKey 27", "CaptureButton 46", "CaptureEnded D 55", "CaptureDeleted", "CaptureEnded D 56"}));
+                    "CaptureKey 27", "CaptureButton 44", "CaptureEnded D 55", "CaptureDeleted", "CaptureEnded D 56"}));
     uint32_t captured = 1;
     fSkarv->IsMouseCaptured(&captured);
     EXPECT_EQ(captured, 0u);
+}
+
+TEST_F(SkarvHeadless, ADragEndsOnTheReleaseOfItsButtonAsTheCaptureDecides)
+{
+    BuildDocument();
+    // D begins a tracking capture on a press of the button that will end it.
+    fD->fDrags = false;
+    fD->fOnMouse = [&](const TMouseEvent& e) {
+        if (e.fKind != kEventMouseDown)
+            return;
+        IWindow* window = nullptr;
+        fD->fIView->GetWindow(&window);
+        fSkarv->BeginMouseCapture(NewOwned<CTrackingCapture>(fSkarv, fLog, e.fButton), window, fD->fIView);
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> input;
+        CLog tracked;
+    } cases[] = {
+        {"release",
+         [&] {
+             fControl->MouseDown(fDoc.fWindow, 50, 200);
+             fControl->MouseMove(fDoc.fWindow, 60, 210);
+             fControl->MouseMove(fDoc.fWindow, 70, 220);
+             fControl->MouseUp(fDoc.fWindow, 70, 220);
+         },
+         {"Tracked 70,220", "EndTracking 93", "TrackerDeleted"}},
+        {"other button",
+         [&] {
+             fControl->MouseDown(fDoc.fWindow, 50, 200);
+             fControl->MouseDown(fDoc.fWindow, 50, 200, 2);
+             fControl->MouseMove(fDoc.fWindow, 55, 205);
+             fControl->MouseUp(fDoc.fWindow, 55, 205, 2); // a right release: the left drag goes on
+             fControl->MouseMove(fDoc.fWindow, 56, 206);
+             fControl->MouseUp(fDoc.fWindow, 56, 206);
+         },
+         {"Tracked 55,205", "Tracked 56,206", "EndTracking 93", "TrackerDeleted"}},
+        {"right drag",
+         [&] {
+             fControl->MouseDown(fDoc.fWindow, 50, 200, 2);
+             fControl->MouseMove(fDoc.fWindow, 80, 200);
+             fControl->MouseUp(fDoc.fWindow, 80, 200, 2);
+         },
+         {"Tracked 80,200", "EndTracking 93", "TrackerDeleted"}},
+        {"escape",
+         [&] {
+             fControl->MouseDown(fDoc.fWindow, 50, 200);
+             fControl->MouseMove(fDoc.fWindow, 90, 230);
+             fControl->KeyDown(fDoc.fWindow, kKeyEscape);
+             fControl->MouseUp(fDoc.fWindow, 90, 230); // reaches nobody
+         },
+         {"Tracked 90,230", "EndTracking 92", "TrackerDeleted"}},
+    };
+    for (const Case& c : cases) {
+        fControl->AdvanceTime(1000); // no double click with the case before
+        fLog.clear();
+        c.input();
+        fControl->RunPending();
+        CLog tracked;
+        for (const std::string& line : fLog)
+            if (line.rfind("Tracked", 0) == 0 || line.rfind("EndTracking", 0) == 0 || line == "TrackerDeleted")
+                tracked.push_back(line);
+        EXPECT_EQ(tracked, c.tracked) << c.name;
+        uint32_t captured = 1;
+        fSkarv->IsMouseCaptured(&captured);
+        EXPECT_EQ(captured, 0u) << c.name;
+    }
+}
+
+TEST_F(SkarvHeadless, MouseEventsCarryTheModifierWordAtOffset8)
+{
+    BuildDocument();
+    uint64_t word = 0;
+    uint32_t button = 0;
+    fB->fOnMouse = [&](const TMouseEvent& e) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&e);
+        std::memcpy(&word, bytes + 8, sizeof(word));
+        std::memcpy(&button, bytes + 16, sizeof(button));
+    };
+    fControl->MouseDown(fDoc.fWindow, 160, 20, 2, kModifierShift | kModifierControl);
+    fControl->RunPending();
+    EXPECT_EQ(word, uint64_t(kModifierShift | kModifierControl));
+    EXPECT_EQ(button, 2u);
 }
 
 TEST_F(SkarvHeadless, PressAndReleaseInPlaceIsAClick)

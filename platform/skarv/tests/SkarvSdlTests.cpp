@@ -489,6 +489,31 @@ TEST_F(SkarvSdl, MenuBarOpensItsMenuAsAPopupWindow)
     EXPECT_EQ(Filter(fLog, "WindowCommand"), (std::vector<std::string>{"WindowCommand doc 50001"}));
 }
 
+TEST_F(SkarvSdl, ARealDragEndsOnTheButtonRelease)
+{
+    CTestView* view = nullptr;
+    CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200, [&](CMadeDocument& made) {
+        view = MakeView(fSkarv, fLog, made.fContent, "V", {0, 0, 320, 200}, kGreen);
+    });
+    ASSERT_NE(doc.fWindow, nullptr);
+    view->fOnMouse = [&](const TMouseEvent& e) {
+        if (e.fKind == kEventMouseDown)
+            fSkarv->BeginMouseCapture(NewOwned<CTrackingCapture>(fSkarv, fLog, e.fButton), doc.fWindow, view->fIView);
+    };
+    Pump(3);
+    const TIntRect c = Content(doc.fWindow);
+    auto at = [&](int32_t x, int32_t y) { return std::to_string(c.left + x) + " " + std::to_string(c.top + y); };
+    // Pressed in the window, dragged out of it, released there.
+    fInput.Run("mousemove --sync " + at(50, 50) + " mousedown 1 mousemove --sync " + at(120, 90) +
+               " mousemove --sync " + at(400, 260) + " mouseup 1");
+    EXPECT_TRUE(PumpUntil([&] { return Count("TrackerDeleted") == 1; }));
+    const auto ended = Filter(fLog, "EndTracking");
+    EXPECT_EQ(ended, (std::vector<std::string>{"EndTracking 93"}));
+    const auto tracked = Filter(fLog, "Tracked");
+    ASSERT_FALSE(tracked.empty());
+    EXPECT_EQ(tracked.back(), "Tracked 400,260");
+}
+
 TEST_F(SkarvSdl, ASlowTimerLetsInputAndDrawingRunBetweenFirings)
 {
     CTestView* view = nullptr;

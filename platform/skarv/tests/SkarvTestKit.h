@@ -271,6 +271,85 @@ inline CTestCapture::~CTestCapture()
         fView->CaptureEnded(56);
 }
 
+// A capture as the editor's drag helpers write it: moves are kept and tracked
+// before whatever comes next; the drag ends on an event of its button (kind 44)
+// by ending the capture itself; Escape cancels; destruction while tracking cancels.
+class CTrackingCapture final : public IMouseCapture
+{
+public:
+    CTrackingCapture(ISkarv* skarv, CLog& log, uint32_t endButton) : fSkarv(skarv), fLog(log), fEndButton(endButton) {}
+    uint32_t MouseEvent(const TMouseEvent*) override { return kSkarvSuccess; }
+    uint32_t ButtonEvent(const TMouseEvent* e) override
+    {
+        Flush();
+        if (fTracking && e->fKind == kEventMouseDown && e->fButton == fEndButton) {
+            fSkarv->EndMouseCapture();
+            End(93);
+        }
+        return kSkarvSuccess;
+    }
+    uint32_t MouseMoved(const TMouseMotionEvent* e) override
+    {
+        fPending = true;
+        fX = e->fState.fX;
+        fY = e->fState.fY;
+        return kSkarvSuccess;
+    }
+    uint32_t ModifiersChanged(const TMouseMotionEvent*, const TModifierChange*) override
+    {
+        Flush();
+        return kSkarvSuccess;
+    }
+    uint32_t MouseWheel(const TWheelEvent*, uint32_t* handled) override
+    {
+        *handled = 0;
+        return kSkarvSuccess;
+    }
+    uint32_t KeyEvent(const TKeyEvent* e, uint32_t* answer) override
+    {
+        *answer = kCaptureKeyNotHandled;
+        Flush();
+        if (fTracking && e->fKey.fCode == kKeyEscape) {
+            fSkarv->EndMouseCapture();
+            End(92);
+            *answer = kCaptureKeyHandled;
+        }
+        return kSkarvSuccess;
+    }
+    ICursor* GetCursor(const TMouseMotionEvent*, uint32_t* result) override
+    {
+        *result = kSkarvSuccess;
+        return nullptr;
+    }
+    ~CTrackingCapture() override
+    {
+        if (fTracking)
+            End(92);
+        fLog.push_back("TrackerDeleted");
+    }
+
+private:
+    void Flush()
+    {
+        if (fTracking && fPending)
+            fLog.push_back("Tracked " + std::to_string(fX) + "," + std::to_string(fY));
+        fPending = false;
+    }
+    void End(uint32_t reason)
+    {
+        fTracking = false;
+        fLog.push_back("EndTracking " + std::to_string(reason));
+    }
+
+    ISkarv* fSkarv;
+    CLog& fLog;
+    uint32_t fEndButton;
+    bool fTracking{true};
+    bool fPending{false};
+    int32_t fX{0};
+    int32_t fY{0};
+};
+
 // Creates a view under parent and keeps its behaviour's IView.
 inline CTestView* MakeView(ISkarv* skarv, CLog& log, IView* parent, const std::string& name, TIntRect frame,
                            uint32_t color)

@@ -41,10 +41,42 @@ uint32_t Modifiers(uint16_t mod)
     return m;
 }
 
-// Keys that produce no text: their codes, or 0 when the text event will name the key.
-uint32_t SpecialKey(SDL_Keycode key, bool& keypad)
+// Keypad keys without Num Lock: the keys printed on them.
+uint32_t KeypadNavigation(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_KP_0:
+        return kKeyInsert;
+    case SDLK_KP_1:
+        return kKeyEnd;
+    case SDLK_KP_2:
+        return kKeyDown;
+    case SDLK_KP_3:
+        return kKeyPageDown;
+    case SDLK_KP_4:
+        return kKeyLeft;
+    case SDLK_KP_6:
+        return kKeyRight;
+    case SDLK_KP_7:
+        return kKeyHome;
+    case SDLK_KP_8:
+        return kKeyUp;
+    case SDLK_KP_9:
+        return kKeyPageUp;
+    case SDLK_KP_PERIOD:
+        return kKeyDelete;
+    default:
+        return 0;
+    }
+}
+
+// The code of a key as it goes down, or 0 when the text event will name it.
+// Keypad keys are named here, marked as keypad keys; the text that comes with
+// them is not a second key (textFollows says which character to drop).
+uint32_t KeyCode(SDL_Keycode key, uint16_t mod, bool& keypad, uint32_t& textFollows)
 {
     keypad = false;
+    textFollows = 0;
     switch (key) {
     case SDLK_BACKSPACE:
         return kKeyBackspace;
@@ -82,33 +114,39 @@ uint32_t SpecialKey(SDL_Keycode key, bool& keypad)
     }
     if (key >= SDLK_F1 && key <= SDLK_F12)
         return kKeyF1 + uint32_t(key - SDLK_F1);
-    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
-        keypad = true;
-        return '1' + uint32_t(key - SDLK_KP_1);
-    }
+    uint32_t character = 0;
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+        character = '1' + uint32_t(key - SDLK_KP_1);
     switch (key) {
     case SDLK_KP_0:
-        keypad = true;
-        return '0';
-    case SDLK_KP_PLUS:
-        keypad = true;
-        return '+';
-    case SDLK_KP_MINUS:
-        keypad = true;
-        return '-';
-    case SDLK_KP_MULTIPLY:
-        keypad = true;
-        return '*';
-    case SDLK_KP_DIVIDE:
-        keypad = true;
-        return '/';
+        character = '0';
+        break;
     case SDLK_KP_PERIOD:
-        keypad = true;
-        return '.';
+        character = '.';
+        break;
+    case SDLK_KP_PLUS:
+        character = '+';
+        break;
+    case SDLK_KP_MINUS:
+        character = '-';
+        break;
+    case SDLK_KP_MULTIPLY:
+        character = '*';
+        break;
+    case SDLK_KP_DIVIDE:
+        character = '/';
+        break;
     default:
         break;
     }
-    return 0;
+    if (!character)
+        return 0;
+    keypad = true;
+    if (!(mod & KMOD_NUM))
+        if (const uint32_t navigation = KeypadNavigation(key))
+            return navigation;
+    textFollows = character;
+    return character;
 }
 
 SDL_SystemCursor CursorShape(uint32_t id)
@@ -324,7 +362,10 @@ public:
             CNative* n = FromId(e.key.windowID);
             const uint32_t mods = Modifiers(e.key.keysym.mod);
             bool keypad = false;
-            uint32_t code = SpecialKey(e.key.keysym.sym, keypad);
+            uint32_t textFollows = 0;
+            uint32_t code = KeyCode(e.key.keysym.sym, e.key.keysym.mod, keypad, textFollows);
+            if (e.type == SDL_KEYDOWN)
+                fTextFromKey = textFollows;
             const bool printable = e.key.keysym.sym >= 32 && e.key.keysym.sym < 127;
             if (!code && printable && (mods & (kModifierControl | kModifierAlt | kModifierMeta)))
                 code = uint32_t(e.key.keysym.sym); // no text event comes with these held
@@ -354,6 +395,10 @@ public:
                     c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
                 if (c < 0x20)
                     continue;
+                if (c == fTextFromKey) {
+                    fTextFromKey = 0; // the keypad key that typed it went out already
+                    continue;
+                }
                 events.push_back({CInputEvent::kKeyDown, n ? n->fOwner : nullptr, 0, 0, 0, mods, c});
             }
             return;
@@ -554,6 +599,7 @@ public:
 
     CSkarvImpl* fSkarv{nullptr};
     std::map<uint64_t, CNative> fWindows;
+    uint32_t fTextFromKey{0}; // a keypad key's character, sent with the key, still to come as text
     std::map<uint32_t, SDL_Cursor*> fCursors;
     std::unique_ptr<CX11ClipboardOwner> fClipboardOwner;
     bool fActive{true};

@@ -489,6 +489,25 @@ TEST_F(SkarvSdl, MenuBarOpensItsMenuAsAPopupWindow)
     EXPECT_EQ(Filter(fLog, "WindowCommand"), (std::vector<std::string>{"WindowCommand doc 50001"}));
 }
 
+TEST_F(SkarvSdl, KeysTypedOnTheKeyboardArriveOnce)
+{
+    CTestView* view = nullptr;
+    CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200, [&](CMadeDocument& made) {
+        view = MakeView(fSkarv, fLog, made.fContent, "V", {0, 0, 320, 200}, kGreen);
+    });
+    ASSERT_NE(doc.fWindow, nullptr);
+    ASSERT_EQ(doc.fWindow->SetFocusView(view->fIView), kSkarvSuccess);
+    Pump(3);
+    // Keypad keys come as a key and as text from the keyboard: the view hears each once, keypad marked.
+    // Without Num Lock a keypad key is the key printed under the digit.
+    fInput.Run(Focus(doc.fWindow) + "key --delay 40 KP_1 a KP_Add shift+b Num_Lock KP_End Return");
+    EXPECT_TRUE(PumpUntil([&] { return Count("Key V 13") == 1; }));
+    Pump(5);
+    EXPECT_EQ(Filter(fLog, "Key V"),
+              (std::vector<std::string>{"Key V 49 m0 k1", "Key V 97 m0", "Key V 43 m0 k1", "Key V 66 m0",
+                                        "Key V " + std::to_string(kKeyEnd) + " m0 k1", "Key V 13 m0"}));
+}
+
 TEST_F(SkarvSdl, ARealDragEndsOnTheButtonRelease)
 {
     CTestView* view = nullptr;

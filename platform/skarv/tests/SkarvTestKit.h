@@ -203,7 +203,7 @@ public:
     uint32_t HandleKey(const TKeyEvent* e, uint32_t* handled) override
     {
         fLog.push_back("Key " + fName + " " + std::to_string(e->fKey.fCode) + " m" +
-                       std::to_string(e->fKey.fModifiers));
+                       std::to_string(e->fKey.fModifiers) + (e->fKey.fKeypad ? " k1" : ""));
         *handled = e->fKey.fCode == fHandledKey ? 1 : 0;
         return kSkarvSuccess;
     }

@@ -125,6 +125,9 @@ int32_t CSkarvImpl::RunSmallWindow(const std::shared_ptr<CSmallWindow>& ui, cons
         fBackend->SetTitle(w->fNative, title);
     const bool ok = fLoop->Nest([&] { return ui->Done() || w->fClosed; });
     fWindows->Close(w.get());
+    // The keyboard goes back to the window that had it.
+    if (CWindowImpl* active = fWindows->Active(); active && active->fNative)
+        fBackend->RaiseWindow(active->fNative);
     code = ok ? kSkarvSuccess : kSkarvIllegalCallSequence;
     return ok ? ui->Answer() : -1;
 }

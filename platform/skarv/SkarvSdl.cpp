@@ -254,8 +254,11 @@ public:
     void RaiseWindow(uint64_t handle) override
     {
         auto it = fWindows.find(handle);
-        if (it != fWindows.end())
-            SDL_RaiseWindow(it->second.fWindow);
+        if (it == fWindows.end())
+            return;
+        SDL_RaiseWindow(it->second.fWindow);
+        // Without a window manager raising gives no keyboard focus: ask for it.
+        SDL_SetWindowInputFocus(it->second.fWindow);
     }
 
     void Present(uint64_t handle, const PixelSurface& menuBar, const PixelSurface& content) override

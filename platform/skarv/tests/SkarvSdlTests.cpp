@@ -508,6 +508,33 @@ TEST_F(SkarvSdl, KeysTypedOnTheKeyboardArriveOnce)
                                         "Key V " + std::to_string(kKeyEnd) + " m0 k1", "Key V 13 m0"}));
 }
 
+TEST_F(SkarvSdl, TheKeyboardComesBackToTheWindowWhenAnAlertCloses)
+{
+    CTestView* view = nullptr;
+    CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200, [&](CMadeDocument& made) {
+        view = MakeView(fSkarv, fLog, made.fContent, "V", {0, 0, 320, 200}, kGreen);
+    });
+    ASSERT_NE(doc.fWindow, nullptr);
+    ASSERT_EQ(doc.fWindow->SetFocusView(view->fIView), kSkarvSuccess);
+    Pump(3);
+    struct CListener final : IAlertListener
+    {
+        uint32_t ButtonPressed(uint32_t) override { return kSkarvSuccess; }
+    } listener;
+    TAlertSpec spec{};
+    spec.fKind = kAlertOneButton;
+    spec.fIcon = kAlertIconNote;
+    spec.fMessage[0] = u'M';
+    spec.fButton1[0] = u'Y';
+    uint32_t timer = 0;
+    ASSERT_EQ(fSkarv->StartTimer(NewOwned<CAnswerWhenShown>("Return"), 100, 1, &timer), kSkarvSuccess);
+    ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &spec, &listener), kSkarvSuccess);
+    fSkarv->StopTimer(timer);
+    // Typed without giving the window the focus first: it has it back.
+    fInput.Run("key x");
+    EXPECT_TRUE(PumpUntil([&] { return Count("Key V 120") == 1; }));
+}
+
 TEST_F(SkarvSdl, ARealDragEndsOnTheButtonRelease)
 {
     CTestView* view = nullptr;

@@ -10,10 +10,96 @@ namespace NSSkarvImpl {
 
 using namespace NSSkarv;
 
+namespace {
+
+constexpr int32_t kMessageTop = 36;
+constexpr int32_t kButtonsBelow = 48; // the button row and the margins round it
+
+bool IsBreak(char16_t c) { return c == u'\r' || c == u'\n' || c == u'\u2029' || c == u'\u2028'; }
+
+// Cuts a word wider than width into pieces that fit (at least one character each).
+void CutWord(const std::u16string& word, int32_t width, std::vector<std::u16string>& lines)
+{
+    std::u16string piece;
+    for (char16_t c : word) {
+        if (!piece.empty() && TextWidth(piece + c) > width) {
+            lines.push_back(piece);
+            piece.clear();
+        }
+        piece += c;
+    }
+    if (!piece.empty())
+        lines.push_back(piece);
+}
+
+void WrapParagraph(const std::u16string& paragraph, int32_t width, std::vector<std::u16string>& lines)
+{
+    std::u16string line;
+    size_t at = 0;
+    while (at < paragraph.size()) {
+        size_t end = paragraph.find(u' ', at);
+        if (end == std::u16string::npos)
+            end = paragraph.size();
+        const std::u16string word = paragraph.substr(at, end - at);
+        at = end + 1;
+        if (word.empty())
+            continue;
+        const std::u16string joined = line.empty() ? word : line + u' ' + word;
+        if (TextWidth(joined) <= width) {
+            line = joined;
+            continue;
+        }
+        if (!line.empty())
+            lines.push_back(line);
+        line.clear();
+        if (TextWidth(word) <= width) {
+            line = word;
+        } else {
+            CutWord(word, width, lines);
+            line = lines.back();
+            lines.pop_back();
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+}
+
+} // namespace
+
+std::vector<std::u16string> WrapText(const std::u16string& text, int32_t width)
+{
+    std::vector<std::u16string> lines;
+    size_t at = 0;
+    bool first = true;
+    while (at <= text.size()) {
+        size_t end = at;
+        while (end < text.size() && !IsBreak(text[end]))
+            ++end;
+        if (!first)
+            lines.emplace_back(); // the gap between paragraphs
+        first = false;
+        std::u16string paragraph = text.substr(at, end - at);
+        for (char16_t& c : paragraph)
+            if (c == u'\t')
+                c = u' ';
+        WrapParagraph(paragraph, width, lines);
+        if (end >= text.size())
+            break;
+        at = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+    }
+    return lines;
+}
+
+CAlertWindow::CAlertWindow(const TAlertSpec& spec, uint32_t buttons) : fSpec(spec), fButtons(buttons)
+{
+    fLines = WrapText(FromBuffer(fSpec.fMessage, 1024), kTextWidth);
+    fHeight = std::max(kMinHeight, kMessageTop + int32_t(fLines.size()) * kLineHeight + kButtonsBelow);
+}
+
 TIntRect CAlertWindow::ButtonRect(uint32_t index) const
 {
     const int32_t right = kWidth - 12 - int32_t(index) * 96;
-    return {right - 88, kHeight - 36, right, kHeight - 12};
+    return {right - 88, fHeight - 36, right, fHeight - 12};
 }
 
 const char16_t* CAlertWindow::Label(uint32_t index) const
@@ -30,12 +116,9 @@ void CAlertWindow::Paint(const PixelSurface& s)
         fSpec.fIcon >= kAlertIconNone && fSpec.fIcon <= kAlertIconWarn ? fSpec.fIcon - kAlertIconNone : 0;
     if (icon)
         FillRect(s, {16, 16, 48, 48}, kIconColors[icon]);
-    DrawText(s, 64, 14, FromBuffer(fSpec.fTitle, 1024), kColorText, kWidth - 76);
-    // The message wraps by characters: enough for a placeholder look.
-    const std::u16string message = FromBuffer(fSpec.fMessage, 1024);
-    const size_t perLine = size_t((kWidth - 76) / 7);
-    for (size_t line = 0, at = 0; at < message.size() && line < 4; ++line, at += perLine)
-        DrawText(s, 64, 36 + int32_t(line) * 16, message.substr(at, perLine), kColorText, kWidth - 76);
+    DrawText(s, kTextLeft, 14, FromBuffer(fSpec.fTitle, 1024), kColorText, kTextWidth);
+    for (size_t i = 0; i < fLines.size(); ++i)
+        DrawText(s, kTextLeft, kMessageTop + int32_t(i) * kLineHeight, fLines[i], kColorText, kTextWidth);
     for (uint32_t i = 0; i < fButtons; ++i) {
         const TIntRect r = ButtonRect(i);
         FillRect(s, r, kColorFace);

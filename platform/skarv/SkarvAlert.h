@@ -1,6 +1,11 @@
 #pragma once
 
 // The library's alert window: icon, title, message and up to three buttons.
+// The message is wrapped by words to the text column, breaks into paragraphs
+// where it says so (CR, LF, CR LF, U+2029) and the window grows to hold it.
+
+#include <string>
+#include <vector>
 
 #include "platform/skarv/SkarvSmallWindow.h"
 
@@ -10,10 +15,17 @@ class CAlertWindow final : public CSmallWindow
 {
 public:
     // buttons: 1..3; the answer is the button pressed, 1 = the alert's button 1.
-    CAlertWindow(const NSSkarv::TAlertSpec& spec, uint32_t buttons) : fSpec(spec), fButtons(buttons) {}
+    CAlertWindow(const NSSkarv::TAlertSpec& spec, uint32_t buttons);
 
     static constexpr int32_t kWidth = 440;
-    static constexpr int32_t kHeight = 150;
+    static constexpr int32_t kMinHeight = 150;
+    static constexpr int32_t kTextLeft = 64;
+    static constexpr int32_t kTextWidth = kWidth - kTextLeft - 12;
+    static constexpr int32_t kLineHeight = 16;
+
+    int32_t Height() const { return fHeight; }
+    // The message as laid out: one entry per line, an empty one between paragraphs.
+    const std::vector<std::u16string>& Lines() const { return fLines; }
 
     void Paint(const PixelSurface& surface) override;
     void Mouse(const CInputEvent& event) override;
@@ -25,6 +37,12 @@ private:
 
     NSSkarv::TAlertSpec fSpec;
     uint32_t fButtons;
+    std::vector<std::u16string> fLines;
+    int32_t fHeight{kMinHeight};
 };
+
+// Wraps text by words to width pixels: paragraphs break where the text does,
+// a word wider than the width is cut where it must be; nothing is lost.
+std::vector<std::u16string> WrapText(const std::u16string& text, int32_t width);
 
 } // namespace NSSkarvImpl

@@ -14,9 +14,81 @@ namespace {
 constexpr int32_t kRowHeight = 18;
 constexpr int32_t kSeparatorHeight = 7;
 
+constexpr int32_t kKeyGap = 24; // between an item's text and its key
+
 int32_t RowHeight(const TMenuItem& item) { return item.fText[0] ? kRowHeight : kSeparatorHeight; }
 
+std::u16string KeyName(uint32_t code)
+{
+    switch (code) {
+    case kKeyBackspace:
+        return u"Backspace";
+    case kKeyTab:
+        return u"Tab";
+    case kKeyEnter:
+    case kKeyReturn:
+        return u"Enter";
+    case kKeyEscape:
+        return u"Esc";
+    case u' ':
+        return u"Space";
+    case kKeyDelete:
+        return u"Del";
+    case kKeyHome:
+        return u"Home";
+    case kKeyEnd:
+        return u"End";
+    case kKeyPageUp:
+        return u"PgUp";
+    case kKeyPageDown:
+        return u"PgDn";
+    case kKeyInsert:
+        return u"Ins";
+    case kKeyUp:
+        return u"Up";
+    case kKeyLeft:
+        return u"Left";
+    case kKeyDown:
+        return u"Down";
+    case kKeyRight:
+        return u"Right";
+    default:
+        break;
+    }
+    if (code >= kKeyF1 && code < kKeyF1 + 12)
+        return u"F" + ToU16(std::to_string(code - kKeyF1 + 1));
+    if (code >= u'a' && code <= u'z')
+        code -= u'a' - u'A';
+    std::u16string name;
+    if (code >= 0x10000) {
+        name += char16_t(0xD800 + ((code - 0x10000) >> 10));
+        name += char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+        name += char16_t(code);
+    }
+    return name;
+}
+
 } // namespace
+
+std::u16string KeyLabel(const TMenuKey& key)
+{
+    uint32_t code = key.fText[0];
+    if (code >= 0xD800 && code < 0xDC00 && key.fText[1] >= 0xDC00 && key.fText[1] < 0xE000)
+        code = 0x10000 + ((code - 0xD800) << 10) + (key.fText[1] - 0xDC00);
+    if (code == 0)
+        return {};
+    std::u16string label;
+    if (key.fMask & kModifierControl)
+        label += u"Ctrl+";
+    if (key.fMask & kModifierMeta)
+        label += u"Super+";
+    if (key.fMask & kModifierAlt)
+        label += u"Alt+";
+    if (key.fMask & kModifierShift)
+        label += u"Shift+";
+    return label + KeyName(code);
+}
 
 CPopupMenuWindow::CPopupMenuWindow(std::vector<TMenuItem> items) : CSmallWindow(true), fItems(std::move(items)) {}
 
@@ -30,7 +102,9 @@ TIntPoint CPopupMenuWindow::Size(const std::vector<TMenuItem>& items)
     int32_t width = 120;
     int32_t height = 4;
     for (const TMenuItem& item : items) {
-        width = std::max(width, TextWidth(FromBuffer(item.fText, 256)) + 40);
+        const std::u16string key = KeyLabel(item.fKey);
+        width =
+            std::max(width, TextWidth(FromBuffer(item.fText, 256)) + 40 + (key.empty() ? 0 : TextWidth(key) + kKeyGap));
         height += RowHeight(item);
     }
     return {std::min(width, 600), height};
@@ -67,7 +141,12 @@ void CPopupMenuWindow::Paint(const PixelSurface& s)
                                                                      : kColorText;
             if (item.fFlags & kMenuItemChecked)
                 FillRect(s, {6, top + 6, 12, top + 12}, color);
-            DrawText(s, 20, top + 3, FromBuffer(item.fText, 256), color, s.width - 24);
+            const std::u16string key = KeyLabel(item.fKey);
+            const int32_t keyWidth = key.empty() ? 0 : TextWidth(key);
+            DrawText(s, 20, top + 3, FromBuffer(item.fText, 256), color,
+                     s.width - 24 - (keyWidth ? keyWidth + kKeyGap : 0));
+            if (keyWidth)
+                DrawText(s, s.width - 12 - keyWidth, top + 3, key, color, keyWidth);
         }
         top += h;
     }

@@ -2,6 +2,7 @@
 
 // The library's popup menu window: one row per item, separators, checks.
 
+#include <string>
 #include <vector>
 
 #include "platform/skarv/SkarvSmallWindow.h"
@@ -26,5 +27,8 @@ private:
     std::vector<NSSkarv::TMenuItem> fItems;
     int32_t fHot{-1};
 };
+
+// The key equivalent as a menu shows it ("Ctrl+Shift+S", "F5", "Del"); empty for none.
+std::u16string KeyLabel(const NSSkarv::TMenuKey& key);
 
 } // namespace NSSkarvImpl

@@ -560,14 +560,13 @@ public:
             return;
         }
         case CModalRequest::kOpen:
-            Choose(CFileChooserWindow::kOpen, request, CFileChooserWindow::Extensions(request.fTypes), answer);
+            Choose(CFileChooserWindow::kOpen, request, answer);
             return;
         case CModalRequest::kSave:
-            Choose(CFileChooserWindow::kSave, request, {}, answer);
-            answer.fChoice = 0;
+            answer.fChoice = Choose(CFileChooserWindow::kSave, request, answer);
             return;
         case CModalRequest::kDirectory:
-            Choose(CFileChooserWindow::kFolder, request, {}, answer);
+            Choose(CFileChooserWindow::kFolder, request, answer);
             return;
         }
     }
@@ -583,21 +582,22 @@ public:
 
     int32_t Alert(const TAlertSpec& spec, uint32_t buttons, uint32_t& code)
     {
-        return fSkarv->RunSmallWindow(std::make_shared<CAlertWindow>(spec, buttons),
-                                      Centred(CAlertWindow::kWidth, CAlertWindow::kHeight), true,
+        auto alert = std::make_shared<CAlertWindow>(spec, buttons);
+        return fSkarv->RunSmallWindow(alert, Centred(CAlertWindow::kWidth, alert->Height()), true,
                                       FromBuffer(spec.fTitle, 1024), code);
     }
 
-    void Choose(CFileChooserWindow::EMode mode, const CModalRequest& request, std::vector<std::string> extensions,
-                CModalAnswer& answer)
+    // Answers the chosen file type.
+    int32_t Choose(CFileChooserWindow::EMode mode, const CModalRequest& request, CModalAnswer& answer)
     {
         auto chooser = std::make_shared<CFileChooserWindow>(mode, CFileChooserWindow::StartFolder(), request.fName,
-                                                            std::move(extensions));
+                                                            request.fTypes);
         const int32_t chosen =
             fSkarv->RunSmallWindow(chooser, Centred(CFileChooserWindow::kWidth, CFileChooserWindow::kHeight), true,
                                    request.fTitle, answer.fCode);
         if (answer.fCode == kSkarvSuccess && chosen == 1 && !chooser->Result().empty())
             answer.fUrls.push_back(MakeFileUrl(chooser->Result()));
+        return chooser->TypeIndex();
     }
 
     CSkarvImpl* fSkarv{nullptr};

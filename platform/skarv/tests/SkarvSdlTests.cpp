@@ -405,9 +405,11 @@ struct COpen final : IOpenDialogListener
 struct CSave final : ISaveAsDialogListener
 {
     std::string fUrl;
-    uint32_t FileChosen(const char* url, const TFileTypeDescription*) override
+    uint32_t fType{0};
+    uint32_t FileChosen(const char* url, const TFileTypeDescription* type) override
     {
         fUrl = url;
+        fType = type->fTypeCode;
         return kSkarvSuccess;
     }
     uint32_t Cancelled() override { return kSkarvSuccess; }
@@ -456,12 +458,22 @@ TEST_F(SkarvSdl, FileChooserListsOfferedFilesAndAnswersKeys)
     fSkarv->StopTimer(timer);
     EXPECT_TRUE(open.fCancelled);
 
-    // Typed text reaches the name field as the keyboard gives it.
+    // Typed text reaches the name field as the keyboard gives it; the name gets the chosen type's extension.
+    TFileTypeDescription saveTypes[2]{};
+    saveTypes[0] = types[0];
+    const std::u16string midi = u"mid";
+    std::copy(midi.begin(), midi.end(), saveTypes[1].fExtensions);
+    saveTypes[1].fTypeCode = 0x4D696469;
     CSave save;
     timer = answer("2 space x Return");
-    ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, 2, 0, kModalApplication, u"take", types, 1, u"Save"), kSkarvSuccess);
+    ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, 2, 0, kModalApplication, u"take", saveTypes, 2, u"Save"), kSkarvSuccess);
     fSkarv->StopTimer(timer);
-    EXPECT_EQ(save.fUrl, "file://" + home + "/take2%20x");
+    EXPECT_EQ(save.fUrl, "file://" + home + "/take2%20x.wav");
+    timer = answer("Next Return");
+    ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, 2, 0, kModalApplication, u"take", saveTypes, 2, u"Save"), kSkarvSuccess);
+    fSkarv->StopTimer(timer);
+    EXPECT_EQ(save.fUrl, "file://" + home + "/take.mid");
+    EXPECT_EQ(save.fType, 0x4D696469u);
 
     CFolder chosen;
     timer = answer("Return");

@@ -1,6 +1,7 @@
 #include "framework/ProgramServices.h"
 
 #include <atomic>
+#include <cstdio>
 
 namespace NSTrasko {
 namespace {
@@ -33,6 +34,11 @@ CQuietServices gQuietServices;
 std::atomic<IProgramServices*> gServices{nullptr};
 
 } // namespace
+
+void IProgramServices::ShowErrorMessage(const std::string& caption, const std::string& text)
+{
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
 
 IProgramServices* InstallProgramServices(IProgramServices* services) { return gServices.exchange(services); }
 

@@ -2,7 +2,8 @@
 // Services that only the program can give, declared here so that the layers below it can use
 // them: the progress and stop of a lengthy operation, resource texts and alerts. The program
 // installs its implementation at start-up; tests install a fake. Without one, a quiet default
-// answers: no progress is shown, texts are empty and alerts report their first button.
+// answers: no progress is shown, texts are empty, alerts report their first button and error
+// messages go to the standard error stream.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,10 @@ public:
     virtual std::u16string LoadResourceText(const TResourceID& id) = 0;
     // Shows an alert of the program's resources and answers the index of the button pressed.
     virtual uint32_t ShowAlert(const TResourceID& id, bool substitute) = 0;
+    // The idle schedule changed: the program asks the idle scheduler for its next delay again.
+    virtual void IdleScheduleChanged() {}
+    // A message box of its own, for failures before the program's resources can be used.
+    virtual void ShowErrorMessage(const std::string& caption, const std::string& text);
 };
 
 // Installs the services (not owned; null restores the quiet default) and answers the previous.

@@ -50,6 +50,17 @@ public:
         return fAlertAnswer;
     }
 
+    void IdleScheduleChanged() override
+    {
+        ++fScheduleChanges;
+        if (fScheduleChangeFailure)
+            fScheduleChangeFailure();
+    }
+    void ShowErrorMessage(const std::string& caption, const std::string& text) override
+    {
+        fErrorMessages.push_back(caption + "|" + text);
+    }
+
     void AddText(const NSTrasko::TResourceID& id, std::u16string text) { fTexts.emplace_back(id, std::move(text)); }
     // The button every later alert answers (0 until set).
     void SetAlertAnswer(uint32_t answer) { fAlertAnswer = answer; }
@@ -57,6 +68,12 @@ public:
     void SetStopRequester(std::function<bool()> requester) { fStopRequester = std::move(requester); }
     const CRecord& GetLastRecord() const { return fLast; }
     const std::vector<NSTrasko::TResourceID>& GetShownAlerts() const { return fAlerts; }
+    void ClearShownAlerts() { fAlerts.clear(); }
+    // "caption|text" of every error message box.
+    const std::vector<std::string>& GetErrorMessages() const { return fErrorMessages; }
+    int GetScheduleChangeCount() const { return fScheduleChanges; }
+    // Runs (and may throw) at every schedule-change notice while set.
+    void SetScheduleChangeFailure(std::function<void()> failure) { fScheduleChangeFailure = std::move(failure); }
 
 private:
     class CProgress final : public NSTrasko::IProgressReporter
@@ -90,6 +107,9 @@ private:
     std::vector<NSTrasko::TResourceID> fAlerts;
     std::function<bool()> fStopRequester;
     uint32_t fAlertAnswer{0};
+    std::vector<std::string> fErrorMessages;
+    int fScheduleChanges{0};
+    std::function<void()> fScheduleChangeFailure;
 };
 
 } // namespace NSTestSupport

@@ -85,6 +85,11 @@ public:
     void SetTransientShaperRelease(int16_t index) { fShaperRelease = ClampTimeIndex(index); }
     int16_t GetTransientShaperRelease() const { return fShaperRelease; }
 
+    // Knob indices as milliseconds for display, at the audio card's current output rate: the
+    // time table's entry (0 below index 1), and the time a decay takes to reach -84 dB.
+    static float GetEnvelopeTimeMs(int16_t index);
+    static float GetEnvelopeDecayTimeMs(int16_t index);
+
     float TakeTransientShaperMinGain();
     float TakeTransientShaperMaxGain();
 

@@ -42,8 +42,7 @@ CDriverSettings::CDriverSettings()
     fRecord.fOutputEnables[0] = 1;
 }
 
-CDriverSettings::CDriverSettings(const NSLjudra2::CDriverSettings& record, uint32_t inputCount,
-                                 uint32_t outputCount)
+CDriverSettings::CDriverSettings(const NSLjudra2::CDriverSettings& record, uint32_t inputCount, uint32_t outputCount)
     : fRecord(record), fInputCount(std::min(inputCount, kMaxPairs)), fOutputCount(std::min(outputCount, kMaxPairs))
 {
     fRecord.fApplyDirectMonitoring = 0;
@@ -82,10 +81,7 @@ void CDriverSettings::SetOutputEnables(const std::vector<bool>& bits)
 
 std::vector<bool> CDriverSettings::GetInputEnables() const { return GetEnables(fRecord.fInputEnables, fInputCount); }
 
-std::vector<bool> CDriverSettings::GetOutputEnables() const
-{
-    return GetEnables(fRecord.fOutputEnables, fOutputCount);
-}
+std::vector<bool> CDriverSettings::GetOutputEnables() const { return GetEnables(fRecord.fOutputEnables, fOutputCount); }
 
 void CDriverSettings::SetChannelSettings(const std::vector<CChannelSetting>& entries)
 {

@@ -75,8 +75,8 @@ TEST(DriverSettings, DamagedFormsAreRefusedWithoutTouchingTheObject)
     const std::vector<std::vector<uint8_t>> damaged = {
         otherMajor,
         shortForm,
-        StoredForm({1024, 0, 44100, 257, 1}),          // more input pairs than the record holds
-        StoredForm({1024, 0, 44100, 1, 0xFFFFFFFF}),   // a huge output count
+        StoredForm({1024, 0, 44100, 257, 1}),        // more input pairs than the record holds
+        StoredForm({1024, 0, 44100, 1, 0xFFFFFFFF}), // a huge output count
         StoredForm({1024, 0, 44100, 0xFFFFFFFF, 0}),
         {0xBC},
         {},

@@ -99,10 +99,7 @@ bool CAudioCardManager::IsDriverRunning()
     return fClient.IsDriverWorking() && !NSLjudraUtils::IsDefaultDriverSpec(fClient.GetDriverSpec().get());
 }
 
-bool CAudioCardManager::IsAudioUnavailable()
-{
-    return !IsDriverRunning() || fRenderer.IsSuspended() || fAudioReleased;
-}
+bool CAudioCardManager::IsAudioUnavailable() { return !IsDriverRunning() || fRenderer.IsSuspended() || fAudioReleased; }
 
 void CAudioCardManager::SyncSampleRate()
 {
@@ -133,9 +130,12 @@ void CAudioCardManager::ReacquireAudio()
     if (!fAudioReleased)
         return;
     fAudioReleased = false;
+    bool reopened = false;
     try {
         fClient.ReopenDriver();
-    } catch (...) {
+        reopened = fClient.IsDriverWorking();
+    } catch (...) {}
+    if (!reopened) {
         if (!NSLjudraUtils::IsDefaultDriverSpec(fClient.GetDriverSpec().get())) {
             fClient.SetDriverWorking(false);
             NSTrasko::GetProgramServices().ShowAlert(kCouldNotUseDeviceAlert, false);

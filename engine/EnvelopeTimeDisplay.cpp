@@ -14,7 +14,8 @@ template <class Read>
 float WithCardTables(Read read)
 {
     const NSTavorin::CAudioCardManager* manager = NSTavorin::CAudioCardManager::GetExistingInstance();
-    const uint32_t rate = manager != nullptr ? manager->GetSampleRate() : NSTavorin::CAudioCardManager::kStartSampleRate;
+    const uint32_t rate =
+        manager != nullptr ? manager->GetSampleRate() : NSTavorin::CAudioCardManager::kStartSampleRate;
     const CDSPTables* tables = CDSPTablesCache::Instance().GetTables(rate);
     std::unique_ptr<CDSPTables> own;
     if (tables == nullptr || tables->GetSampleRate() != rate) {

@@ -195,8 +195,7 @@ TEST_F(AudioChain, TheDiskDriverRecordsExactlyTheOfflineRenderAtTwoBufferSizes)
         for (size_t i = 0; i < offset; ++i)
             ASSERT_EQ(captured[i], 0) << "before the start, buffer " << bufferFrames;
         size_t same = 0;
-        while (offset + same < captured.size() && same < expected.size() &&
-               captured[offset + same] == expected[same])
+        while (offset + same < captured.size() && same < expected.size() && captured[offset + same] == expected[same])
             ++same;
         // Equal up to the stop, which came after 1.8 s of playing.
         EXPECT_GE(same, 2u * 44100) << "buffer " << bufferFrames << ", offset " << offset / 2;

@@ -38,6 +38,7 @@ public:
     void Render(int32_t frames, float* const buffers[2]) noexcept override
     {
         fPulls.push_back(frames);
+        fRendering = true;
         if (fBlockFor.count() > 0)
             std::this_thread::sleep_for(fBlockFor);
         for (int32_t i = 0; i < frames; ++i, ++fFrame) {
@@ -52,6 +53,7 @@ public:
     float fConstant{0.0f};
     std::chrono::milliseconds fBlockFor{0};
     std::vector<int32_t> fPulls;
+    std::atomic<bool> fRendering{false};
 };
 
 class CListener : public IWavePlayerListener
@@ -238,14 +240,12 @@ TEST_F(PlayerWithoutCard, SuspendingFailsWithNoMutexWhenTheAudioThreadKeepsTheLo
     CWavePlayer::GetInstance().PlayLoopObject(&loop, nullptr);
     CAudioRenderer renderer;
     renderer.SetEnabled(true);
-    std::atomic<bool> inside{false};
     std::thread audio([&] {
         std::vector<float> left(256), right(256);
         float* outputs[2] = {left.data(), right.data()};
-        inside = true;
         renderer.Render(nullptr, 256, nullptr, 0, nullptr, outputs, 2, nullptr);
     });
-    while (!inside || loop.fPulls.empty())
+    while (!loop.fRendering)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     try {
         renderer.Suspend();

@@ -165,6 +165,9 @@ TEST_F(AudioChain, TheDiskDriverRecordsExactlyTheOfflineRenderAtTwoBufferSizes)
         const std::string path = TempPath("chain-" + std::to_string(bufferFrames) + ".raw");
         std::remove(path.c_str());
         setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
+        // The disk device takes its 512-frame blocks at half the real pace, so that a busy test
+        // machine cannot starve it: the comparison is about the samples, not the timing.
+        setenv("SDL_DISKAUDIODELAY", "23", 1);
         CAudioCardManager& manager = CAudioCardManager::GetInstance();
         const auto mme = FamilySpec(u"MME");
         ASSERT_TRUE(mme) << "SDL's disk driver lists one output";
@@ -177,7 +180,7 @@ TEST_F(AudioChain, TheDiskDriverRecordsExactlyTheOfflineRenderAtTwoBufferSizes)
         CLoopUnderTest loop;
         loop.sequencer.PlayLoop();
         CWavePlayer::GetInstance().PlaySequencer(&loop.sequencer, nullptr);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1800));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
         CWavePlayer::GetInstance().Stop();
         EXPECT_FALSE(CWavePlayer::GetInstance().IsPlaying());
         manager.SelectDriver(*NSLjudraUtils::GetDefaultDriverSpec()); // closes the file
@@ -197,7 +200,7 @@ TEST_F(AudioChain, TheDiskDriverRecordsExactlyTheOfflineRenderAtTwoBufferSizes)
         size_t same = 0;
         while (offset + same < captured.size() && same < expected.size() && captured[offset + same] == expected[same])
             ++same;
-        // Equal up to the stop, which came after 1.8 s of playing.
+        // Equal up to the stop, which came after 3 s of playing (1.5 s of audio).
         EXPECT_GE(same, 2u * 44100) << "buffer " << bufferFrames << ", offset " << offset / 2;
         std::remove(path.c_str());
     }

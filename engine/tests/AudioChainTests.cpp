@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,39 +25,15 @@
 #include "engine/CWavePlayer.h"
 #include "framework/tests/FakeProgramServices.h"
 
+#include "CountedAllocations.h"
+
 namespace {
 
-// Allocations made on the thread that renders for the driver, once it is known.
-std::atomic<pthread_t> gAudioThread{};
-std::atomic<bool> gAudioThreadKnown{false};
-std::atomic<int64_t> gAudioAllocations{0};
-
-void* Allocate(size_t size)
-{
-    if (gAudioThreadKnown.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), gAudioThread.load()))
-        gAudioAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
+// While set, the thread that renders for the driver counts its allocations from its next call on.
+std::atomic<bool> gCountOnAudioThread{false};
+std::atomic<bool> gAudioThreadSeen{false};
 
 } // namespace
-
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 using namespace NSTavorin;
 
@@ -135,9 +110,9 @@ public:
     void StopPlaying() override { fSequencer.Stop(); }
     void Render(int32_t frames, float* const buffers[2]) noexcept override
     {
-        if (!gAudioThreadKnown.load() && !pthread_equal(pthread_self(), fMainThread)) {
-            gAudioThread = pthread_self();
-            gAudioThreadKnown = true;
+        if (!pthread_equal(pthread_self(), fMainThread)) {
+            tCounting = gCountOnAudioThread.load();
+            gAudioThreadSeen = true;
         }
         fSequencer.Render(buffers, frames);
     }
@@ -219,19 +194,20 @@ TEST_F(AudioChain, TheAudioThreadAllocatesNothingAndDriversSwitchWhilePlaying)
     CLoopUnderTest loop;
     CAudioThreadProbe probe(loop.sequencer);
     CWavePlayer::GetInstance().PlayLoopObject(&probe, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    for (int i = 0; i < 10 && !gAudioThreadKnown; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(gAudioThreadKnown);
-    gAudioAllocations = 0;
+    for (int i = 0; i < 20 && !gAudioThreadSeen; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(gAudioThreadSeen);
+    gCountOnAudioThread = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    gAllocations = 0;
     // The user-interface thread meanwhile changes what it may change.
     for (int i = 0; i < 40; ++i) {
         loop.sequencer.SetTempo(100000 + 2000 * i);
         loop.sequencer.SetEqualizerLowGain(static_cast<int16_t>(i * 100));
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
-    EXPECT_EQ(gAudioAllocations.load(), 0);
-    gAudioThreadKnown = false;
+    EXPECT_EQ(gAllocations.load(), 0) << "largest " << gLargestAllocation.load();
+    gCountOnAudioThread = false;
 
     // Switching drivers while the loop plays: each switch stops playback first.
     const NSLjudraUtils::TDriverSpecPtr order[] = {dx ? dx : mme, NSLjudraUtils::GetDefaultDriverSpec(), mme};

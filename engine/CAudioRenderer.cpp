@@ -8,7 +8,7 @@
 #include "base/CExceptionBodyBuilder.h"
 #include "base/CExceptionBodyRef.h"
 #include "base/FailureCodes.h"
-#include "bindings/ljudra/LjudraResultCodes.h"
+#include "bindings/codes/LjudraFailureCodes.h"
 #include "engine/CAudioCardManager.h"
 #include "engine/CWavePlayer.h"
 #include "framework/ProgramServices.h"

@@ -1,4 +1,5 @@
-// The audio card binding against the real libljudra.so: opening it once, the default spec and its stored form, and the client with its held-back notices.
+// The audio card binding against the real libljudra.so: opening it once, the default spec and
+// its stored form, and the client with its held-back notices.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -32,9 +33,9 @@ TEST(LjudraLibrary, AFailedOpenShowsOneMessageAndThrowsEveryTime)
         }
         EXPECT_FALSE(IsLjudraOpen());
     }
-    EXPECT_EQ(services.GetErrorMessages(),
-              (std::vector<std::string>{
-                  "Application|Failed to open AudioCard support library\r\nApplication can not run"}));
+    EXPECT_EQ(
+        services.GetErrorMessages(),
+        (std::vector<std::string>{"Application|Failed to open AudioCard support library\r\nApplication can not run"}));
     SetLjudraLibraryFileName("");
     ILjudra* first = GetLjudra();
     EXPECT_EQ(GetLjudra(), first);
@@ -76,8 +77,12 @@ TEST(NearestValue, TheEarlierEntryWinsATie)
         uint32_t expected;
     };
     const Case cases[] = {
-        {{44100, 47900}, 46000, 44100}, {{47900, 44100}, 46000, 47900}, {{44100, 48000}, 46000, 44100},
-        {{44100, 48000}, 46100, 48000}, {{44100, 48000}, 46050, 44100}, {{256}, 99999, 256},
+        {{44100, 47900}, 46000, 44100},
+        {{47900, 44100}, 46000, 47900},
+        {{44100, 48000}, 46000, 44100},
+        {{44100, 48000}, 46100, 48000},
+        {{44100, 48000}, 46050, 44100},
+        {{256}, 99999, 256},
         {{}, 777, 777},
     };
     for (const Case& c : cases) {

@@ -1,9 +1,7 @@
 #include "engine/CAudioRenderer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 
 #include "base/CExceptionBodyBuilder.h"
 #include "base/CExceptionBodyRef.h"
@@ -74,12 +72,8 @@ void CAudioRenderer::Suspend()
     if (fSuspendCount == 0) {
         if (CWavePlayer* player = CWavePlayer::GetExistingInstance())
             player->Stop();
-        if (!fHoldsRenderLock) {
-            // A timed wait made of tries, so that the audio thread's side stays a try-lock.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSuspendWaitMs);
-            while (!(fHoldsRenderLock = fRenderLock.TryLock()) && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        if (!fHoldsRenderLock)
+            fHoldsRenderLock = NSEngine::TryLockFor(fRenderLock, kSuspendWaitMs);
         if (!fHoldsRenderLock) {
             NSCorvel::CExceptionBodyBuilder builder{NSCorvel::CSourceLocation()};
             builder.AttachException(std::runtime_error("no mutex"));

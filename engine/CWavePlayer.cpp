@@ -138,24 +138,28 @@ void CWavePlayer::PlayLoopObject(IPlayableLoopObject* loop, IWavePlayerListener*
 
 void CWavePlayer::Stop()
 {
-    if (!IsDriverRunning())
-        return;
-    // The sequencer's stop waits for the audio thread: never under the player lock.
-    if (fSequencer != nullptr)
-        fSequencer->Stop();
-    if (fLoop != nullptr)
-        fLoop->StopPlaying();
-    IWavePlayerListener* taken = nullptr;
-    {
-        NSEngine::CMutexLock lock(fLock);
-        fState = kStopped;
-        if (IsPlaying()) {
-            fSequencer = nullptr;
-            fLoop = nullptr;
-            fSample = nullptr;
-            taken = std::exchange(fListener, nullptr);
-        }
+    // The sources' own stops wait for an audio thread to answer, so they are asked only while a
+    // driver runs. The source is detached in every case: a source left attached would still be
+    // rendered by the null driver's thread after its owner had freed it.
+    if (IsDriverRunning()) {
+        // Never under the player lock: the sequencer's stop waits for the audio thread.
+        if (fSequencer != nullptr)
+            fSequencer->Stop();
+        if (fLoop != nullptr)
+            fLoop->StopPlaying();
     }
+    // An audio thread stuck inside the source keeps it attached rather than hang this thread.
+    if (!NSEngine::TryLockFor(fLock, kStopWaitMs))
+        return;
+    fState = kStopped;
+    IWavePlayerListener* taken = nullptr;
+    if (IsPlaying()) {
+        fSequencer = nullptr;
+        fLoop = nullptr;
+        fSample = nullptr;
+        taken = std::exchange(fListener, nullptr);
+    }
+    fLock.Unlock();
     if (taken != nullptr)
         Swallowing([taken] { taken->PlaybackStopped(); });
 }

@@ -35,6 +35,7 @@ public:
         kSampleFinished = 3,
         kStopped = 4,
     };
+    static constexpr uint32_t kStopWaitMs = 2000;
 
     // Made on first use; the audio card manager makes it before any driver renders.
     static CWavePlayer& GetInstance();
@@ -51,8 +52,9 @@ public:
     void PlaySequencer(CTavorinSequencer* sequencer, IWavePlayerListener* listener);
     void PlaySample(CABCWaveSample* sample, IWavePlayerListener* listener);
     void PlayLoopObject(IPlayableLoopObject* loop, IWavePlayerListener* listener);
-    // Does nothing unless the audio card manager runs a driver: without one the source stays
-    // attached and the listener is not told.
+    // Detaches the source and tells the listener; the source's own stop runs only while the
+    // audio card manager runs a driver (it waits for the audio thread). The player lock is waited
+    // for at most 2000 ms; an audio thread stuck that long leaves the source attached.
     void Stop();
 
     bool IsPlaying() const;

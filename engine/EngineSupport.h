@@ -115,6 +115,10 @@ using CMutexLock = TMutexGuard<false>;
 // Takes the lock only if it is free (audio thread).
 using CMutexTryLock = TMutexGuard<true>;
 
+// Tries the lock until it is taken or the time is up, so that the user-interface thread never
+// waits without a bound for what the audio thread holds; the caller unlocks what it took.
+bool TryLockFor(CMutexOwner& owner, uint32_t milliseconds);
+
 // Data read from outside (a split stereo pair, a stored value) that the engine cannot use.
 [[noreturn]] void ThrowFormatViolation();
 

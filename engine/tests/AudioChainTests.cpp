@@ -220,6 +220,8 @@ TEST_F(AudioChain, TheAudioThreadAllocatesNothingAndDriversSwitchWhilePlaying)
         }
     }
     EXPECT_TRUE(manager.IsDriverRunning());
+    CWavePlayer::GetInstance().Stop();
+    EXPECT_FALSE(CWavePlayer::GetInstance().IsPlaying());
 }
 
 } // namespace

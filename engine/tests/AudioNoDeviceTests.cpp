@@ -42,7 +42,8 @@ TEST(AudioWithoutDevice, NoDriverRunsAndPlaybackStaysSilent)
         EXPECT_EQ(services.GetShownAlerts().back(), (NSTrasko::TResourceID{NSTrasko::kAlertListKind, 129, 2402}));
     }
 
-    // The null driver renders silently; nothing counts as running, so a stop changes nothing.
+    // The null driver renders silently and counts as no driver running; a stop still detaches
+    // the sequencer, which the null driver's thread would otherwise go on rendering.
     services.ClearShownAlerts();
     ASSERT_TRUE(manager.SelectDriver(*NSLjudraUtils::GetDefaultDriverSpec()));
     EXPECT_TRUE(manager.GetClient().IsDriverWorking());
@@ -51,7 +52,7 @@ TEST(AudioWithoutDevice, NoDriverRunsAndPlaybackStaysSilent)
     CTavorinSequencer sequencer(drums.sample.get());
     CWavePlayer::GetInstance().PlaySequencer(&sequencer, nullptr);
     CWavePlayer::GetInstance().Stop();
-    EXPECT_TRUE(CWavePlayer::GetInstance().IsPlaying());
+    EXPECT_FALSE(CWavePlayer::GetInstance().IsPlaying());
     manager.OnIdle();
     EXPECT_TRUE(services.GetShownAlerts().empty());
     CAudioCardManager::DestroyInstance();

@@ -199,10 +199,10 @@ TEST_F(PlayerWithoutCard, ANewListenerOfThePlayingSequencerTakesOverWithoutARest
     EXPECT_EQ(log, (std::vector<std::string>{"first started", "first stopped", "second started"}));
     EXPECT_TRUE(player.IsPlayingSequencer(&sequencer));
     EXPECT_EQ(player.GetState(), CWavePlayer::kPlayingSequencer);
-    // No driver runs: Stop leaves the source attached and tells nobody.
+    // No driver runs: Stop does not wait for the sequencer but still detaches it.
     player.Stop();
-    EXPECT_TRUE(player.IsPlaying());
-    EXPECT_EQ(log.size(), 3u);
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_EQ(log.back(), "second stopped");
 }
 
 TEST_F(PlayerWithoutCard, ASuspendedRendererIsSilentAtOnceAndNestsOnce)
@@ -230,13 +230,16 @@ TEST_F(PlayerWithoutCard, ASuspendedRendererIsSilentAtOnceAndNestsOnce)
     EXPECT_EQ(renderOnAudioThread(), 0.0f);
     renderer.Resume();
     EXPECT_FALSE(renderer.IsSuspended());
+    EXPECT_EQ(renderOnAudioThread(), 0.0f); // the suspension stopped playback
+    CWavePlayer::GetInstance().PlayLoopObject(&loop, nullptr);
     EXPECT_EQ(renderOnAudioThread(), 0.5f);
 }
 
 TEST_F(PlayerWithoutCard, SuspendingFailsWithNoMutexWhenTheAudioThreadKeepsTheLock)
 {
+    // Stuck for longer than the player's stop and the suspension wait together.
     CRampLoop loop;
-    loop.fBlockFor = std::chrono::milliseconds(3000);
+    loop.fBlockFor = std::chrono::milliseconds(4500);
     CWavePlayer::GetInstance().PlayLoopObject(&loop, nullptr);
     CAudioRenderer renderer;
     renderer.SetEnabled(true);

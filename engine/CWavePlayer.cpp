@@ -67,19 +67,23 @@ void CWavePlayer::NotifyPlaybackStarted()
         Swallowing([this] { fListener->PlaybackStarted(); });
 }
 
+void CWavePlayer::ReplaceListener(IWavePlayerListener* listener)
+{
+    if (fListener != nullptr)
+        Swallowing([this] { fListener->PlaybackStopped(); });
+    {
+        NSEngine::CMutexLock lock(fLock);
+        fListener = listener;
+    }
+    if (listener != nullptr)
+        Swallowing([listener] { listener->PlaybackStarted(); });
+}
+
 void CWavePlayer::PlaySequencer(CTavorinSequencer* sequencer, IWavePlayerListener* listener)
 {
     if (sequencer == fSequencer && sequencer != nullptr) {
-        if (listener != fListener) {
-            if (fListener != nullptr)
-                Swallowing([this] { fListener->PlaybackStopped(); });
-            {
-                NSEngine::CMutexLock lock(fLock);
-                fListener = listener;
-            }
-            if (listener != nullptr)
-                Swallowing([listener] { listener->PlaybackStarted(); });
-        }
+        if (listener != fListener)
+            ReplaceListener(listener);
         return;
     }
     if (IsPlaying())
@@ -113,14 +117,7 @@ void CWavePlayer::PlaySample(CABCWaveSample* sample, IWavePlayerListener* listen
 void CWavePlayer::PlayLoopObject(IPlayableLoopObject* loop, IWavePlayerListener* listener)
 {
     if (loop == fLoop && loop != nullptr) {
-        if (fListener != nullptr)
-            Swallowing([this] { fListener->PlaybackStopped(); });
-        {
-            NSEngine::CMutexLock lock(fLock);
-            fListener = listener;
-        }
-        if (listener != nullptr)
-            Swallowing([listener] { listener->PlaybackStarted(); });
+        ReplaceListener(listener);
         return;
     }
     if (IsPlaying())

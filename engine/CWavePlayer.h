@@ -72,6 +72,8 @@ public:
 
 private:
     void NotifyPlaybackStarted();
+    // The source keeps playing: the old listener hears it stopped, the new one that it started.
+    void ReplaceListener(IWavePlayerListener* listener);
     void RenderSample(float* left, float* right, int32_t frames) noexcept;
 
     NSEngine::CMutexOwner fLock;

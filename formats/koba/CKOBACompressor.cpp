@@ -3,31 +3,13 @@
 #include "formats/koba/COutputBitStream.h"
 #include "formats/koba/KOBAErrors.h"
 
-#include <algorithm>
-#include <cstring>
+CKOBACompressor::CKOBACompressor(COutputBitStream& stream, int channels) : fStream(&stream), fStates(channels) {}
 
-CKOBACompressor::CKOBACompressor(COutputBitStream& stream, int channels)
-    : fStream(&stream), fChannels(std::clamp(channels, 1, NSKOBA::kMaxChannels))
-{
-    for (auto& state : fStates)
-        NSKOBA::ResetState(state);
-}
+void CKOBACompressor::ResetStates() { fStates.Reset(); }
 
-void CKOBACompressor::ResetStates()
-{
-    for (int c = 0; c < fChannels; ++c)
-        NSKOBA::ResetState(fStates[c]);
-}
+void CKOBACompressor::CopyStatesOut(void* block) const { fStates.CopyOut(block); }
 
-void CKOBACompressor::CopyStatesOut(void* block) const
-{
-    std::memcpy(block, fStates, sizeof(TKOBAChannelState) * static_cast<size_t>(fChannels));
-}
-
-void CKOBACompressor::CopyStatesIn(const void* block)
-{
-    std::memcpy(fStates, block, sizeof(TKOBAChannelState) * static_cast<size_t>(fChannels));
-}
+void CKOBACompressor::CopyStatesIn(const void* block) { fStates.CopyIn(block); }
 
 void CKOBACompressor::WriteValue(COutputBitStream& stream, uint32_t value, uint32_t m)
 {
@@ -71,7 +53,7 @@ inline void CKOBACompressor::CodeSample(TKOBAChannelState& state, uint32_t x)
 template <typename T>
 void CKOBACompressor::CompressFrames(int32_t frames, const T* channel1, const T* channel2)
 {
-    if (fChannels == 2) {
+    if (fStates.GetChannelCount() == 2) {
         for (int32_t i = 0; i < frames; ++i) {
             const uint32_t x0 = static_cast<uint32_t>(static_cast<int32_t>(channel1[i]));
             const uint32_t x1 = static_cast<uint32_t>(static_cast<int32_t>(channel2[i]));

@@ -32,6 +32,5 @@ private:
     void CompressFrames(int32_t frames, const T* channel1, const T* channel2);
 
     COutputBitStream* fStream;
-    int fChannels;
-    TKOBAChannelState fStates[NSKOBA::kMaxChannels];
+    NSKOBA::CChannelStates fStates;
 };

@@ -3,31 +3,13 @@
 #include "formats/koba/CInputBitStream.h"
 #include "formats/koba/KOBAErrors.h"
 
-#include <algorithm>
-#include <cstring>
+CKOBADecompressor::CKOBADecompressor(CInputBitStream& stream, int channels) : fStream(&stream), fStates(channels) {}
 
-CKOBADecompressor::CKOBADecompressor(CInputBitStream& stream, int channels)
-    : fStream(&stream), fChannels(std::clamp(channels, 1, NSKOBA::kMaxChannels))
-{
-    for (auto& state : fStates)
-        NSKOBA::ResetState(state);
-}
+void CKOBADecompressor::ResetStates() { fStates.Reset(); }
 
-void CKOBADecompressor::ResetStates()
-{
-    for (int c = 0; c < fChannels; ++c)
-        NSKOBA::ResetState(fStates[c]);
-}
+void CKOBADecompressor::CopyStatesOut(void* block) const { fStates.CopyOut(block); }
 
-void CKOBADecompressor::CopyStatesOut(void* block) const
-{
-    std::memcpy(block, fStates, sizeof(TKOBAChannelState) * static_cast<size_t>(fChannels));
-}
-
-void CKOBADecompressor::CopyStatesIn(const void* block)
-{
-    std::memcpy(fStates, block, sizeof(TKOBAChannelState) * static_cast<size_t>(fChannels));
-}
+void CKOBADecompressor::CopyStatesIn(const void* block) { fStates.CopyIn(block); }
 
 uint32_t CKOBADecompressor::ReadValue(CInputBitStream& stream, uint32_t m)
 {
@@ -77,7 +59,7 @@ void CKOBADecompressor::DecompressFrames(int32_t frames, T* channel1, T* channel
     for (int32_t i = 0; i < frames; ++i) {
         const uint32_t x0 = DecodeSample(fStates[0]);
         channel1[i] = static_cast<T>(x0);
-        if (fChannels == 2)
+        if (fStates.GetChannelCount() == 2)
             channel2[i] = static_cast<T>(x0 + DecodeSample(fStates[1]));
     }
 }

@@ -30,6 +30,5 @@ private:
     void DecompressFrames(int32_t frames, T* channel1, T* channel2);
 
     CInputBitStream* fStream;
-    int fChannels;
-    TKOBAChannelState fStates[NSKOBA::kMaxChannels];
+    NSKOBA::CChannelStates fStates;
 };

@@ -202,11 +202,7 @@ struct TLocalState
 
 } // namespace
 
-COptimizedKOBADecompressor::COptimizedKOBADecompressor()
-{
-    for (auto& state : fStates)
-        NSKOBA::ResetState(state);
-}
+COptimizedKOBADecompressor::COptimizedKOBADecompressor() = default;
 
 COptimizedKOBADecompressor::~COptimizedKOBADecompressor() = default;
 
@@ -218,13 +214,9 @@ void COptimizedKOBADecompressor::SetWordBuffer(int64_t count, const uint32_t* wo
     fBitCount = 0;
 }
 
-void COptimizedKOBADecompressor::ResetStates()
-{
-    for (auto& state : fStates)
-        NSKOBA::ResetState(state);
-}
+void COptimizedKOBADecompressor::ResetStates() { fStates.Reset(); }
 
-void COptimizedKOBADecompressor::CopyStatesIn(const void* block) { std::memcpy(fStates, block, sizeof(fStates)); }
+void COptimizedKOBADecompressor::CopyStatesIn(const void* block) { fStates.CopyIn(block); }
 
 void COptimizedKOBADecompressor::Refill() { NSKOBA::ThrowUnderflow(); }
 

@@ -41,7 +41,7 @@ private:
     template <int Channels, typename T>
     void Decode(int32_t frames, T* destination);
 
-    TKOBAChannelState fStates[NSKOBA::kMaxChannels];
+    NSKOBA::CChannelStates fStates{NSKOBA::kMaxChannels};
     const uint32_t* fNext{nullptr};
     const uint32_t* fEnd{nullptr};
     // Bits not yet taken, left-aligned, and how many there are.

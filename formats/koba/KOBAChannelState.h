@@ -3,6 +3,7 @@
 // sides apply to it. All arithmetic is modulo 2^32.
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 // d: the last sample and its first to fourth differences; s: the running magnitude of the
 // residual of each predictor order.
@@ -29,6 +30,37 @@ inline void ResetState(TKOBAChannelState& state)
         state.s[i] = kInitialAverage;
     }
 }
+
+// The six channel states that the coder and both decoders hold, all set up at construction;
+// the first channels of them are in use, and only those are reset or copied.
+class CChannelStates
+{
+public:
+    explicit CChannelStates(int channels)
+        : fChannels(channels < 1              ? 1
+                    : channels > kMaxChannels ? kMaxChannels
+                                              : channels)
+    {
+        for (auto& state : fStates)
+            ResetState(state);
+    }
+
+    int GetChannelCount() const { return fChannels; }
+    TKOBAChannelState& operator[](int channel) { return fStates[channel]; }
+
+    void Reset()
+    {
+        for (int c = 0; c < fChannels; ++c)
+            ResetState(fStates[c]);
+    }
+    // 40 bytes per channel in use.
+    void CopyOut(void* block) const { std::memcpy(block, fStates, sizeof(TKOBAChannelState) * size_t(fChannels)); }
+    void CopyIn(const void* block) { std::memcpy(fStates, block, sizeof(TKOBAChannelState) * size_t(fChannels)); }
+
+private:
+    int fChannels;
+    TKOBAChannelState fStates[kMaxChannels];
+};
 
 inline uint32_t ZigZag(uint32_t v) { return (v << 1) ^ static_cast<uint32_t>(static_cast<int32_t>(v) >> 31); }
 

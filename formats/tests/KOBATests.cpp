@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -197,6 +199,88 @@ TEST(KOBACode, ExtremeStereoPairCodesItsDifference)
     EXPECT_EQ(decoded, (std::vector<int32_t>{32767 * 256, -32768 * 256, -32768 * 256, 32767 * 256}));
 }
 
+// Streams that a reference coder (koba_reference.py, written from the codec's rules alone)
+// made for known samples: the compressor must write these bytes, and both decoders must read
+// them back. They pin what a round trip cannot: the order chosen on equal averages, the
+// parameter's rounding and the stereo difference.
+struct GoldenCase
+{
+    std::string name;
+    int channels = 1;
+    uint32_t depth = 16;
+    int32_t frames = 0;
+    std::vector<int32_t> samples; // interleaved, on the sample's own scale
+    std::vector<uint8_t> stream;
+};
+
+std::vector<GoldenCase> ReadGoldenCases()
+{
+    std::ifstream in(std::string(TAVORIN_SOURCE_DIR) + "/formats/tests/data/koba_golden.txt");
+    std::vector<GoldenCase> cases;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string kind;
+        fields >> kind;
+        if (kind == "case") {
+            cases.emplace_back();
+            fields >> cases.back().name >> cases.back().channels >> cases.back().depth >> cases.back().frames;
+        } else if (kind == "samples" && !cases.empty()) {
+            for (int32_t value; fields >> value;)
+                cases.back().samples.push_back(value);
+        } else if (kind == "stream" && !cases.empty()) {
+            std::string hex;
+            fields >> hex;
+            for (size_t i = 0; i + 1 < hex.size(); i += 2)
+                cases.back().stream.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        }
+    }
+    return cases;
+}
+
+TEST(KOBAGolden, CompressorWritesAndDecodersReadTheReferenceStreams)
+{
+    const std::vector<GoldenCase> cases = ReadGoldenCases();
+    ASSERT_EQ(cases.size(), 6u);
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool stereo = c.channels == 2;
+        ASSERT_EQ(c.samples.size(), size_t(c.frames) * c.channels);
+        std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(44100, c.frames, stereo, c.depth));
+        for (int channel = 1; channel <= c.channels; ++channel) {
+            std::vector<int32_t> values;
+            for (int32_t frame = 0; frame < c.frames; ++frame)
+                values.push_back(c.samples[size_t(frame) * c.channels + channel - 1]);
+            if (c.depth == 24) {
+                sample->WriteInt24Run(0, c.frames, values.data(), channel);
+            } else {
+                for (int32_t frame = 0; frame < c.frames; ++frame)
+                    sample->SetInt16(frame, int16_t(values[size_t(frame)]), channel);
+            }
+        }
+        EXPECT_EQ(Compress(*sample), c.stream);
+
+        std::vector<int32_t> expected = c.samples;
+        if (c.depth == 16)
+            for (int32_t& value : expected)
+                value *= 256;
+        for (int32_t block : {1, 7, c.frames})
+            EXPECT_EQ(DecodeFast(c.stream, c.frames, stereo, c.depth, block), expected) << "block " << block;
+
+        NSTrasko::CMemoryMedia media(int64_t(c.stream.size()), c.stream.data());
+        CInputBitStream input(media);
+        CKOBADecompressor reference(input, c.channels);
+        std::vector<int32_t> first(size_t(c.frames)), second(size_t(c.frames));
+        reference.Decompress(c.frames, first.data(), second.data());
+        for (int32_t frame = 0; frame < c.frames; ++frame) {
+            EXPECT_EQ(first[size_t(frame)], c.samples[size_t(frame) * c.channels]) << frame;
+            if (stereo) {
+                EXPECT_EQ(second[size_t(frame)], c.samples[size_t(frame) * 2 + 1]) << frame;
+            }
+        }
+    }
+}
+
 struct RoundTripCase
 {
     EMaterial material;
@@ -362,11 +446,13 @@ TEST(KOBACode, CorruptCodesFailInBoundedTime)
     COptimizedKOBADecompressor starved;
     starved.SetWordBuffer(1, &one);
     EXPECT_THROW(starved.DecodeMono(8, nullptr, out), NSCorvel::XOutOfItems);
+    std::string message = "nothing thrown";
     try {
         starved.DecodeMono(1, nullptr, out);
     } catch (const NSCorvel::XOutOfItems& error) {
-        EXPECT_STREQ(error.what(), "KOBA decompressor underflow");
+        message = error.what();
     }
+    EXPECT_EQ(message, "KOBA decompressor underflow");
 }
 
 TEST(KOBACode, ParameterZeroIsRefusedOnBothSides)

@@ -5,6 +5,7 @@
 #include "framework/CIFFReader2.h"
 #include "framework/CIFFWriter2.h"
 #include "framework/COwnedMemoryMedia.h"
+#include "framework/FourCharCode.h"
 
 #include "base/IExceptionBodyStorage.h"
 

@@ -2,8 +2,16 @@
 
 #include "framework/CMedia.h"
 #include "framework/FrameworkErrors.h"
+#include "framework/IFFChunkIDs.h"
 
 namespace NSTrasko {
+
+uint32_t CheckedIFFByteOrder(uint32_t byteOrder)
+{
+    if (byteOrder != kIFFByteOrder_BigEndian && byteOrder != kIFFByteOrder_LittleEndian)
+        NSFrameworkErrors::ThrowIllegalCallSequence();
+    return byteOrder;
+}
 
 CIFFChunkInfo::CIFFChunkInfo(int32_t kind, uint32_t id, int64_t start, int64_t size)
     : fKind(kind), fId(id), fStart(start), fSize(size)

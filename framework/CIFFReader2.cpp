@@ -9,13 +9,6 @@ using NSFrameworkErrors::ThrowFormatViolation;
 
 namespace {
 
-uint32_t CheckedByteOrder(uint32_t byteOrder)
-{
-    if (byteOrder != kIFFByteOrder_BigEndian && byteOrder != kIFFByteOrder_LittleEndian)
-        NSFrameworkErrors::ThrowIllegalCallSequence();
-    return byteOrder;
-}
-
 int32_t ContainerKind(uint32_t id, uint32_t formId)
 {
     if (id == formId)
@@ -29,14 +22,15 @@ int32_t ContainerKind(uint32_t id, uint32_t formId)
 
 } // namespace
 
-CIFFReader2::CIFFReader2(CMedia& media, uint32_t byteOrder) : fMedia(&media), fByteOrder(CheckedByteOrder(byteOrder)) {}
+CIFFReader2::CIFFReader2(CMedia& media, uint32_t byteOrder) : fMedia(&media), fByteOrder(CheckedIFFByteOrder(byteOrder))
+{}
 
 CIFFReader2::CIFFReader2(CIFFReader2& parent, const CIFFChunkInfo& chunk)
     : CIFFReader2(parent, chunk, parent.fByteOrder)
 {}
 
 CIFFReader2::CIFFReader2(CIFFReader2& parent, const CIFFChunkInfo& chunk, uint32_t byteOrder)
-    : fOwner(&parent), fChunk(chunk), fByteOrder(CheckedByteOrder(byteOrder))
+    : fOwner(&parent), fChunk(chunk), fByteOrder(CheckedIFFByteOrder(byteOrder))
 {
     const int64_t offset = chunk.GetStart() + chunk.GetHeaderSize();
     const int64_t length = chunk.GetContentSize();

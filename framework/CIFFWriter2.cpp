@@ -5,25 +5,15 @@
 
 namespace NSTrasko {
 
-namespace {
-
-uint32_t CheckedByteOrder(uint32_t byteOrder)
-{
-    if (byteOrder != kIFFByteOrder_BigEndian && byteOrder != kIFFByteOrder_LittleEndian)
-        NSFrameworkErrors::ThrowIllegalCallSequence();
-    return byteOrder;
-}
-
-} // namespace
-
-CIFFWriter2::CIFFWriter2(CMedia& media, uint32_t byteOrder) : fMedia(&media), fByteOrder(CheckedByteOrder(byteOrder)) {}
+CIFFWriter2::CIFFWriter2(CMedia& media, uint32_t byteOrder) : fMedia(&media), fByteOrder(CheckedIFFByteOrder(byteOrder))
+{}
 
 CIFFWriter2::CIFFWriter2(CIFFWriter2& parent, const CIFFChunkInfo& chunk)
     : CIFFWriter2(parent, chunk, parent.fByteOrder)
 {}
 
 CIFFWriter2::CIFFWriter2(CIFFWriter2& parent, const CIFFChunkInfo& chunk, uint32_t byteOrder)
-    : fOwner(&parent), fChunk(chunk), fByteOrder(CheckedByteOrder(byteOrder))
+    : fOwner(&parent), fChunk(chunk), fByteOrder(CheckedIFFByteOrder(byteOrder))
 {
     fWindow.emplace(*parent.fMedia, chunk.GetStart() + chunk.GetHeaderSize());
     fMedia = &*fWindow;

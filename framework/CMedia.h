@@ -53,13 +53,6 @@ private:
 // neither moves when a read or write fails.
 void CopyMedia(CMedia& destination, int64_t count, const CMedia& source, int64_t chunkSize);
 
-// Four-character code with the first character in the most significant byte.
-constexpr uint32_t MakeFourCharCode(const char (&text)[5])
-{
-    return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) | (uint32_t(uint8_t(text[2])) << 8) |
-           uint32_t(uint8_t(text[3]));
-}
-
 // Lays a 32-bit value out most significant byte first.
 inline void StoreUInt32BE(uint32_t value, uint8_t* bytes)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/CMedia.h"
+#include "framework/FourCharCode.h"
 
 #include <cstdint>
 
@@ -16,6 +16,9 @@ enum EIFFByteOrder : uint32_t {
     kIFFByteOrder_BigEndian = 0,
     kIFFByteOrder_LittleEndian = 1,
 };
+
+// The byte order itself; anything else is an illegal call sequence.
+uint32_t CheckedIFFByteOrder(uint32_t byteOrder);
 
 // Four printable ASCII characters, the first not a space.
 constexpr bool IsValidChunkID(uint32_t id)

@@ -8,6 +8,7 @@
 #include "framework/COwnedMemoryMedia.h"
 #include "framework/CPartialMedia.h"
 #include "framework/CVersionNumber.h"
+#include "framework/FourCharCode.h"
 #include "framework/StoredText.h"
 
 #include "base/IExceptionBodyStorage.h"

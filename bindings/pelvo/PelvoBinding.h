@@ -9,6 +9,7 @@
 
 #include "framework/CMedia.h"
 #include "framework/CWaveSampleInfo.h"
+#include "framework/FourCharCode.h"
 
 #include "libs/pelvo/Pelvo.h"
 

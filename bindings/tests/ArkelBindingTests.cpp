@@ -11,6 +11,7 @@
 #include "bindings/arkel/WinErrors.h"
 
 #include "framework/CMemoryMedia.h"
+#include "framework/FourCharCode.h"
 
 #include "base/CExceptionBodyRef.h"
 #include "base/Exceptions.h"

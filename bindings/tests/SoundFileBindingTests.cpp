@@ -13,6 +13,7 @@
 #include "base/tests/TestCommands.h"
 
 #include "framework/CMemoryMedia.h"
+#include "framework/FourCharCode.h"
 
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"

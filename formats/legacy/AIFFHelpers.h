@@ -4,6 +4,7 @@
 // is looked up from the start of the FORM, so their order does not matter.
 #include "framework/CWaveSampleInfo.h"
 #include "framework/CMedia.h"
+#include "framework/FourCharCode.h"
 
 #include <cstddef>
 #include <cstdint>

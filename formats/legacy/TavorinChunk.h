@@ -3,6 +3,7 @@
 // and up to 1000 slices in one fixed-size record.
 #include "framework/CMedia.h"
 #include "framework/CVersionNumber.h"
+#include "framework/FourCharCode.h"
 
 #include <cstddef>
 #include <cstdint>

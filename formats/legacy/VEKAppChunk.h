@@ -3,6 +3,7 @@
 // tempo and up to 1000 slices, each a piece of the file's sample data with its place in the loop.
 #include "framework/CMedia.h"
 #include "framework/CVersionNumber.h"
+#include "framework/FourCharCode.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,6 +11,7 @@
 #include "framework/CIFFWriter.h"
 #include "framework/CMemoryMedia.h"
 #include "framework/COwnedMemoryMedia.h"
+#include "framework/FourCharCode.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #pragma once
 // Container types, chunk ids and the header magic of VEK2 sliced-loop files.
 #include "framework/CMedia.h"
+#include "framework/FourCharCode.h"
 
 #include <cstdint>
 

@@ -1,3 +1,4 @@
+#include "framework/FourCharCode.h"
 #include "framework/extras/BitVector.h"
 
 #include "framework/extras/ExtrasErrors.h"

@@ -1,3 +1,4 @@
+#include "framework/FourCharCode.h"
 #include "framework/extras/IFFSelfTest.h"
 
 #include "framework/CIFFReader2.h"

@@ -7,6 +7,7 @@
 #include "framework/CMemoryMedia.h"
 #include "framework/COwnedMemoryMedia.h"
 #include "framework/CPartialMedia.h"
+#include "framework/FourCharCode.h"
 
 #include "base/Exceptions.h"
 

@@ -5,6 +5,7 @@
 #include "framework/CIFFWriter2.h"
 #include "framework/CMemoryMedia.h"
 #include "framework/COwnedMemoryMedia.h"
+#include "framework/FourCharCode.h"
 
 #include <gtest/gtest.h>
 

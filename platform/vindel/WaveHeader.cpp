@@ -4,6 +4,7 @@
 
 #include "framework/CIFFChunkInfo.h"
 #include "framework/CIFFReader2.h"
+#include "framework/FourCharCode.h"
 
 #include "base/Exceptions.h"
 

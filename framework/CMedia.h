@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/FourCharCode.h" // codes stored in media
 #include "framework/IMediaImplementation.h"
 
 #include <cstdint>

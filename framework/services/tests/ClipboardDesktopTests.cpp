@@ -1,6 +1,7 @@
 // The clipboard formats on the real desktop clipboard: a private X server, the window library
 // over SDL2, and xclip reading what the framework put there, checked by midicsv and sox.
 // Without a display the test starts itself again under xvfb-run; without xvfb-run it skips.
+#include "framework/FourCharCode.h"
 #include "framework/services/ClipboardFormats.h"
 
 #include "framework/services/ServicesSkarv.h"

@@ -1,3 +1,4 @@
+#include "framework/FourCharCode.h"
 #include "framework/services/ClipboardFormats.h"
 
 #include "framework/CMemoryMedia.h"

@@ -1,5 +1,6 @@
-// The GUI library's readers of outside text: text resource lists, file URLs
-// from the file dialog and clipboard text (UTF-8 to UTF-16 and back).
+// The GUI library's readers of outside text: text resource lists (through the
+// resource store's reader), file URLs from the file dialog and clipboard text
+// (UTF-8 to UTF-16 and back).
 
 #include <cstddef>
 #include <cstdint>

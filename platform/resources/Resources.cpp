@@ -147,18 +147,23 @@ std::optional<std::u16string> FindTextEntry(std::string_view type, int32_t list,
             entries.clear();
         it = cache.emplace(key, std::move(entries)).first;
     }
+    if (const TTextEntry* found = PickTextEntry(it->second, entry))
+        return found->text;
+    return std::nullopt;
+}
+
+const TTextEntry* PickTextEntry(const std::vector<TTextEntry>& entries, uint32_t entry)
+{
     const TTextEntry* any = nullptr;
-    for (const TTextEntry& e : it->second) {
+    for (const TTextEntry& e : entries) {
         if (e.number != entry)
             continue;
         if (e.platform == EPlatform::kWin)
-            return e.text;
+            return &e;
         if (e.platform == EPlatform::kAny)
             any = &e;
     }
-    if (any)
-        return any->text;
-    return std::nullopt;
+    return any;
 }
 
 std::optional<TCursorResource> ReadCursor(const TResource& resource)

@@ -57,8 +57,11 @@ struct TTextEntry
 // (naming the line) for anything else.
 bool ParseTextList(const uint8_t* data, size_t size, std::vector<TTextEntry>& entries, std::string* error);
 
-// The text of entry in list number list of type (SSTR, SALR, SMNU, SHLP): the
-// "-Win" form where there is one, else the form without a suffix.
+// The entry this program reads among a list's entries of one number: the
+// "-Win" form where there is one, else the form without a suffix; null for none.
+const TTextEntry* PickTextEntry(const std::vector<TTextEntry>& entries, uint32_t entry);
+
+// The text of entry in list number list of type (SSTR, SALR, SMNU, SHLP), picked as above.
 std::optional<std::u16string> FindTextEntry(std::string_view type, int32_t list, uint32_t entry);
 
 // ---- Cursors ----

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <new>
+#include <png.h>
 #include <sys/stat.h>
 
 #include "platform/skarv/SkarvCore.h"
@@ -117,12 +118,47 @@ IIcon* CSkarvImpl::CreateIconFromResource(const char* key, uint32_t* result)
     int64_t id = 0;
     int64_t entry = 0;
     bool hasEntry = false;
-    if (!ParseResourceKey(key, type, id, entry, hasEntry)) {
+    if (!ParseResourceKey(key, type, id, entry, hasEntry) || hasEntry || id < INT32_MIN || id > INT32_MAX) {
         out = kSkarvInvalidArgument;
         return nullptr;
     }
-    IIcon* icon = NewIcon(32, 0xFFC0D8F0, 0xFF204080, "resource/" + type + "/" + std::to_string(id));
-    out = icon ? kSkarvSuccess : kSkarvOutOfMemory;
+    if (!fResources) {
+        out = kSkarvIllegalCallSequence;
+        return nullptr;
+    }
+    const uint8_t* data = nullptr;
+    uint64_t size = 0;
+    if (fResources->FindResource(type.c_str(), int32_t(id), &data, &size) != kSkarvSuccess || !data) {
+        out = kSkarvLogicError; // no such resource: no icon
+        return nullptr;
+    }
+    // The resource is a PNG picture, bounded like every icon.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint32_t> pixels;
+    const bool read = size <= (64u << 20) && png_image_begin_read_from_memory(&image, data, size_t(size)) &&
+                      image.width > 0 && image.height > 0 && image.width <= kMaxIconSide &&
+                      image.height <= kMaxIconSide;
+    if (read) {
+        image.format = PNG_FORMAT_BGRA; // 0xAARRGGBB in memory order
+        pixels.resize(size_t(image.width) * image.height);
+    }
+    if (!read || !png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        out = kSkarvFormatViolation;
+        return nullptr;
+    }
+    void* memory = Skarv_New(sizeof(CIconImpl));
+    if (!memory) {
+        out = kSkarvOutOfMemory;
+        return nullptr;
+    }
+    auto* icon = new (memory) CIconImpl();
+    icon->fWidth = image.width;
+    icon->fHeight = image.height;
+    icon->fPixels = std::move(pixels);
+    icon->fSource = "resource/" + type + "/" + std::to_string(id);
+    out = kSkarvSuccess;
     return icon;
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/FileURL.h"
 #include "base/UTF8.h"
+#include "platform/resources/Resources.h"
 #include "platform/skarv/SkarvCore.h"
 
 namespace NSSkarvImpl {
@@ -59,53 +60,44 @@ bool CheckFileUrl(const std::string& url, std::string* path)
     return true;
 }
 
-bool FindListEntry(const uint8_t* data, uint64_t size, int64_t entry, std::u16string& text)
+uint32_t FindListEntry(const uint8_t* data, uint64_t size, int64_t entry, std::u16string& text)
 {
-    // Entries: at a line start, "N[-Win|-Mac]", spaces or tabs, then "{text}".
-    // The "-Win" form wins over a plain one; "-Mac" forms are skipped.
-    const std::string all(reinterpret_cast<const char*>(data), size_t(size));
-    size_t pos = all.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-    bool found = false;
-    bool foundWin = false;
-    while (pos < all.size()) {
-        size_t lineEnd = all.find('\n', pos);
-        if (lineEnd == std::string::npos)
-            lineEnd = all.size();
-        size_t p = pos;
-        if (all.compare(p, 2, "//") == 0 || !std::isdigit((unsigned char)all[p])) {
-            pos = lineEnd + 1;
-            continue;
-        }
-        int64_t number = 0;
-        while (p < all.size() && std::isdigit((unsigned char)all[p]) && number < (int64_t(1) << 40))
-            number = number * 10 + (all[p++] - '0');
-        bool isWin = false;
-        bool isMac = false;
-        if (all.compare(p, 4, "-Win") == 0)
-            isWin = true, p += 4;
-        else if (all.compare(p, 4, "-Mac") == 0)
-            isMac = true, p += 4;
-        while (p < all.size() && (all[p] == ' ' || all[p] == '\t'))
-            ++p;
-        if (p >= all.size() || all[p] != '{') {
-            pos = lineEnd + 1;
-            continue;
-        }
-        const size_t close = all.find('}', p + 1);
-        if (close == std::string::npos)
-            return found;
-        if (number == entry && !isMac && (isWin || !foundWin)) {
-            std::string body = all.substr(p + 1, close - p - 1);
-            body.erase(std::remove(body.begin(), body.end(), '\r'), body.end());
-            text = ToU16(body);
-            found = true;
-            foundWin = foundWin || isWin;
-        }
-        pos = all.find('\n', close);
-        pos = pos == std::string::npos ? all.size() : pos + 1;
-    }
-    return found;
+    std::vector<NSResources::TTextEntry> entries;
+    if (!data || !NSResources::ParseTextList(data, size_t(size), entries, nullptr))
+        return kSkarvFormatViolation;
+    const NSResources::TTextEntry* found =
+        entry >= 0 && entry <= INT32_MAX ? NSResources::PickTextEntry(entries, uint32_t(entry)) : nullptr;
+    if (!found)
+        return kSkarvLogicError;
+    text = found->text;
+    return kSkarvSuccess;
 }
+
+namespace {
+
+// Backslash r in a text marks a paragraph break (U+2029); an escaped backslash stays.
+std::u16string WithParagraphBreaks(const std::u16string& text)
+{
+    std::u16string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\' && i + 1 < text.size()) {
+            if (text[i + 1] == u'r') {
+                out += u'\u2029';
+                ++i;
+                continue;
+            }
+            if (text[i + 1] == u'\\') {
+                out += u"\\\\";
+                ++i;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+} // namespace
 
 // "TYPE/list[/entry]" with a four-character type and decimal numbers.
 bool ParseResourceKey(const char* key, std::string& type, int64_t& list, int64_t& entry, bool& hasEntry)
@@ -164,9 +156,9 @@ uint32_t CSkarvImpl::GetText(const char* key, ITextGetter* getter)
         fResources->FindResource(type.c_str(), int32_t(list), &data, &size) != kSkarvSuccess || !data)
         return kSkarvLogicError;
     std::u16string text;
-    if (!FindListEntry(data, size, entry, text))
-        return kSkarvLogicError;
-    return getter->SetText(text.c_str());
+    if (uint32_t code = FindListEntry(data, size, entry, text); code != kSkarvSuccess)
+        return code;
+    return getter->SetText(WithParagraphBreaks(text).c_str());
 }
 
 uint32_t CSkarvImpl::LoadResourceObject(const char* key, void* buffer, uint64_t capacity, uint64_t* size)

@@ -15,8 +15,10 @@ std::u16string ToU16(const std::string& utf8);
 std::string ToUtf8(const std::u16string& text);
 std::u16string FromBuffer(const char16_t* text, size_t capacity);
 void CopyToBuffer(char16_t* buffer, size_t capacity, const std::u16string& text);
-// Looks an entry up in a text resource list ("N[-Win|-Mac] {text}"), preferring the "-Win" form.
-bool FindListEntry(const uint8_t* data, uint64_t size, int64_t entry, std::u16string& text);
+// Looks an entry up in a text resource list ("N[-Win|-Mac] {text}", read by
+// the resource store's reader), preferring the "-Win" form: 12000 with the
+// text, 12004 when there is no such entry, 12005 for a list the reader refuses.
+uint32_t FindListEntry(const uint8_t* data, uint64_t size, int64_t entry, std::u16string& text);
 
 // A resource key "TYPE/list[/entry]": a four-character type and decimal numbers.
 bool ParseResourceKey(const char* key, std::string& type, int64_t& list, int64_t& entry, bool& hasEntry);

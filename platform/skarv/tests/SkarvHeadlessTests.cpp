@@ -8,6 +8,7 @@
 #include <png.h>
 #include <string>
 
+#include "platform/skarv/SkarvResourceStore.h"
 #include "platform/skarv/tests/SkarvTestKit.h"
 
 using namespace NSSkarv;
@@ -845,13 +846,15 @@ namespace {
 struct CResources final : IResourceProvider
 {
     std::string fList = "\xEF\xBB\xBF// strings\r\n4000 {Normalize}\r\n5001-Mac {Bars}\r\n5001-Win\t{Bars:}\r\n"
-                        "\r\n12 {_View;\r\n\tItem}\r\n";
+                        "\r\n12 {_View;\r\n\tItem}\r\n2000 {One.\\rTwo \\\\r}\r\n";
+    std::string fRefused = "1 {a}\r\n70000 {entry numbers end at 65535}\r\n";
     uint32_t FindResource(const char* type, int32_t id, const uint8_t** data, uint64_t* size) override
     {
-        if (std::string(type) != "SSTR" || id != 129)
+        if (std::string(type) != "SSTR" || (id != 129 && id != 130))
             return kSkarvLogicError;
-        *data = reinterpret_cast<const uint8_t*>(fList.data());
-        *size = fList.size();
+        const std::string& list = id == 129 ? fList : fRefused;
+        *data = reinterpret_cast<const uint8_t*>(list.data());
+        *size = list.size();
         return kSkarvSuccess;
     }
 };
@@ -880,7 +883,9 @@ TEST_F(SkarvHeadless, TextLookupPrefersTheWindowsForm)
     } cases[] = {
         {"SSTR/129/4000", kSkarvSuccess, u"Normalize"},
         {"SSTR/129/5001", kSkarvSuccess, u"Bars:"},
-        {"SSTR/129/12", kSkarvSuccess, u"_View;\n\tItem"},
+        {"SSTR/129/12", kSkarvSuccess, u"_View;\r\n\tItem"},      // the text between the braces
+        {"SSTR/129/2000", kSkarvSuccess, u"One.\u2029Two \\\\r"}, // backslash r: a paragraph break
+        {"SSTR/130/1", kSkarvFormatViolation, u""},               // the list as a whole is refused
         {"SSTR/129/7", kSkarvLogicError, u""},
         {"SALR/129/1", kSkarvLogicError, u""},
         {"SSTR/129", kSkarvInvalidArgument, u""},
@@ -898,6 +903,39 @@ TEST_F(SkarvHeadless, TextLookupPrefersTheWindowsForm)
     EXPECT_EQ(size, resources.fList.size());
     EXPECT_EQ(std::string(bytes, 5), resources.fList.substr(0, 5));
     EXPECT_EQ(fSkarv->LoadResourceObject("SSTR/129/1", bytes, 5, &size), kSkarvInvalidArgument);
+}
+
+TEST_F(SkarvHeadless, TheProgramsResourceStoreServesTextsAndIcons)
+{
+    CResourceStoreProvider store;
+    fSkarv->SetResourceProvider(&store);
+    CTextGetter getter;
+    ASSERT_EQ(fSkarv->GetText("SSTR/129/5001", &getter), kSkarvSuccess);
+    EXPECT_EQ(getter.fText, u"Bars:");
+    ASSERT_EQ(fSkarv->GetText("SSTR/129/2000", &getter), kSkarvSuccess);
+    EXPECT_EQ(getter.fText, u"[NOTE]One.\u2029Two.[OK]");
+    // An icon is the resource's picture; one that does not exist or does not decode is none.
+    uint32_t result = 0;
+    std::unique_ptr<IIcon> icon(fSkarv->CreateIconFromResource("ICON/1", &result));
+    ASSERT_EQ(result, kSkarvSuccess);
+    INativeImageFactory* factory = nullptr;
+    ASSERT_EQ(fSkarv->GetNativeImageFactory(&factory), kSkarvSuccess);
+    PixelSurface image{};
+    ASSERT_EQ(factory->GetIconImage(icon.get(), 32, &image), kSkarvSuccess);
+    ASSERT_EQ(image.width, 3);
+    ASSERT_EQ(image.height, 2);
+    EXPECT_EQ(PixelAt(image, 0, 0), 0xFFFF0000u);
+    EXPECT_EQ(PixelAt(image, 2, 1), 0xFF0000FFu);
+    struct Case
+    {
+        const char* key;
+        uint32_t result;
+    } cases[] = {{"ICON/9", kSkarvLogicError}, {"ICON/3", kSkarvFormatViolation}, {"ICON/1/2", kSkarvInvalidArgument}};
+    for (const Case& c : cases) {
+        result = 0;
+        EXPECT_EQ(fSkarv->CreateIconFromResource(c.key, &result), nullptr) << c.key;
+        EXPECT_EQ(result, c.result) << c.key;
+    }
 }
 
 namespace {

@@ -24,6 +24,17 @@ struct TWindow
         canvas.reset();
         gdi::DeleteDC(dc);
     }
+    // A redraw region of four rectangles (the window's quarters, a pixel apart), as dirty areas often are.
+    void ClipToQuarters()
+    {
+        gdi::TRegion region;
+        for (const gdi::TRect& r :
+             {gdi::TRect{0, 0, kWidth / 2 - 1, kHeight / 2 - 1}, gdi::TRect{kWidth / 2, 0, kWidth, kHeight / 2 - 1},
+              gdi::TRect{0, kHeight / 2, kWidth / 2 - 1, kHeight},
+              gdi::TRect{kWidth / 2, kHeight / 2, kWidth, kHeight}})
+            region = gdi::CombineRegions(region, gdi::RegionFromRect(r), gdi::kRgnOr);
+        gdi::SelectClipRgn(dc, &region);
+    }
 };
 
 std::unique_ptr<IBitmap> MakeBitmap(IBrokka& brokka, int w, int h, bool alpha)
@@ -87,17 +98,26 @@ BENCHMARK(BlitFullWindow)->Arg(0)->Arg(1)->ArgName("alpha")->Unit(benchmark::kMi
 void WaveformLines(benchmark::State& state)
 {
     TWindow w;
+    if (state.range(1))
+        w.ClipToQuarters();
     const std::vector<TPoint> points = Waveform(int(state.range(0)));
     TColor c{80, 200, 120, 255};
     for (auto _ : state)
         w.canvas->DrawLines(points.data(), uint32_t(points.size() / 2), &c, 1);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(WaveformLines)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(WaveformLines)
+    ->Args({2000, 0})
+    ->Args({4000, 0})
+    ->Args({4000, 1})
+    ->ArgNames({"segments", "quarters"})
+    ->Unit(benchmark::kMicrosecond);
 
 void DiagonalLines(benchmark::State& state)
 {
     TWindow w;
+    if (state.range(0))
+        w.ClipToQuarters();
     std::vector<TPoint> points;
     for (int i = 0; i < 3000; ++i) {
         points.push_back({float(i % kWidth), float((i * 7) % kHeight)});
@@ -107,7 +127,7 @@ void DiagonalLines(benchmark::State& state)
     for (auto _ : state)
         w.canvas->DrawLines(points.data(), 3000, &c, 1);
 }
-BENCHMARK(DiagonalLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(DiagonalLines)->Arg(0)->Arg(1)->ArgName("quarters")->Unit(benchmark::kMillisecond);
 
 void MeasureLabels(benchmark::State& state)
 {

@@ -109,7 +109,7 @@ public:
 private:
     CBitmap* fBitmap{nullptr};
     gdi::HDC fDeviceContext{nullptr};                       // not owned
-    std::unique_ptr<gdi::TDeviceContext> fOwnDeviceContext; // canvases on bitmaps
+    std::unique_ptr<gdi::TDeviceContext> fOwnDeviceContext; // what GetDeviceContext hands out
     TPoint fOrigin;
     gdi::TRegion fBaseClip;            // bitmap canvases: the clip given at creation, in pixels
     std::optional<gdi::TRegion> fClip; // set by ClipToRect, in pixels

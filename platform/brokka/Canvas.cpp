@@ -213,14 +213,15 @@ IDeviceContext* CCanvas::GetDeviceContext(uint32_t* code)
 {
     if (code)
         *code = kBrokkaOK;
-    if (!fBitmap)
-        return new CDeviceContext(fDeviceContext);
-    // A canvas on a bitmap hands out its own device context, brought up to
-    // date with the canvas's origin and clip.
+    // Every canvas hands out a device context of its own, brought up to date
+    // with the canvas's target, origin and clip (ClipToRect included), so that
+    // drawing through it clips as drawing on the canvas does.
+    if (!fOwnDeviceContext)
+        fOwnDeviceContext = std::make_unique<gdi::TDeviceContext>();
     gdi::TDeviceContext& dc = *fOwnDeviceContext;
-    dc.target = fBitmap->Target();
-    dc.originX = PixelEdge(fOrigin.x);
-    dc.originY = PixelEdge(fOrigin.y);
+    dc.target = Target();
+    dc.originX = fBitmap ? PixelEdge(fOrigin.x) : fDeviceContext->originX;
+    dc.originY = fBitmap ? PixelEdge(fOrigin.y) : fDeviceContext->originY;
     dc.hasClip = true;
     dc.clip = Clip();
     return new CDeviceContext(&dc);

@@ -286,6 +286,87 @@ bool ClipSegment(double& x1, double& y1, double& x2, double& y2, double left, do
 
 } // namespace
 
+namespace {
+
+// The rectangles of a banded region row by row: a band's rectangles share their
+// top and bottom, bands follow each other downwards, so the rows a line visits
+// one after the other are found by a search only when the line leaves a band.
+class CBandCursor
+{
+public:
+    explicit CBandCursor(const std::vector<gdi::TRect>& rects) : fRects(rects) {}
+
+    bool Contains(int32_t x, int32_t y)
+    {
+        if (y < fTop || y >= fBottom)
+            Seek(y);
+        for (size_t i = fBegin; i < fEnd; ++i)
+            if (x >= fRects[i].left && x < fRects[i].right)
+                return true;
+        return false;
+    }
+
+    // The first rectangle whose band ends below row y (fRects.size() when none).
+    size_t FirstEndingBelow(int32_t y) const
+    {
+        return size_t(
+            std::partition_point(fRects.begin(), fRects.end(), [y](const gdi::TRect& r) { return r.bottom <= y; }) -
+            fRects.begin());
+    }
+
+private:
+    void Seek(int32_t y)
+    {
+        size_t i = FirstEndingBelow(y);
+        if (i == fRects.size() || fRects[i].top > y) {
+            // A gap between bands: no rectangle holds this row.
+            fBegin = fEnd = i;
+            fTop = i == 0 ? INT32_MIN : fRects[i - 1].bottom;
+            fBottom = i == fRects.size() ? INT32_MAX : fRects[i].top;
+            return;
+        }
+        fBegin = i;
+        fTop = fRects[i].top;
+        fBottom = fRects[i].bottom;
+        fEnd = i;
+        while (fEnd < fRects.size() && fRects[fEnd].top == fTop)
+            ++fEnd;
+    }
+
+    const std::vector<gdi::TRect>& fRects;
+    size_t fBegin{0};
+    size_t fEnd{0};
+    int32_t fTop{0};
+    int32_t fBottom{0};
+};
+
+// Bresenham for one-pixel opaque lines on 32-bit targets: the steps without
+// branching on the error term (its pattern defeats branch prediction); the box
+// test is two unsigned compares, and a banded clip asks its cursor.
+template <bool kBanded>
+void StepLine(const gdi::TPixelTarget& dst, const gdi::TRect& box, CBandCursor& bands, uint32_t opaque, int32_t x,
+              int32_t y, int32_t px2, int32_t py2, int32_t dx, int32_t dy, int32_t sx, int32_t sy)
+{
+    const int32_t left = box.left, top = box.top;
+    const uint32_t boxWidth = uint32_t(box.right - left), boxHeight = uint32_t(box.bottom - top);
+    uint8_t* const bits = dst.bits;
+    const int64_t stride = dst.stride;
+    int32_t err = dx + dy;
+    for (;;) {
+        if (uint32_t(x - left) < boxWidth && uint32_t(y - top) < boxHeight && (!kBanded || bands.Contains(x, y)))
+            reinterpret_cast<uint32_t*>(bits + y * stride)[x] = opaque;
+        if (x == px2 && y == py2)
+            break;
+        const int32_t e2 = 2 * err;
+        const bool stepX = e2 >= dy, stepY = e2 <= dx;
+        err += (stepX ? dy : 0) + (stepY ? dx : 0);
+        x += stepX ? sx : 0;
+        y += stepY ? sy : 0;
+    }
+}
+
+} // namespace
+
 void DrawSegments(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, const TPoint* points, uint32_t count,
                   float originX, float originY, gdi::TRGBA colour, float penWidth)
 {
@@ -295,8 +376,11 @@ void DrawSegments(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, const 
     const int32_t thickness = std::isfinite(penWidth) && penWidth > 1 ? std::min(PixelEdge(penWidth), 1024) : 1;
     const int32_t before = (thickness - 1) / 2;
     const gdi::TRect& box = plot.Box();
-    // A rectangular clip is its box: opaque pixels on a 32-bit target are stored directly.
-    const bool direct = dst.bitsPerPixel == 32 && colour.a == 255 && clip.rects.size() == 1;
+    // Opaque pixels on a 32-bit target are stored directly, inside the clip's box
+    // and, for a region of several rectangles, inside the rectangles of their row.
+    const bool direct = dst.bitsPerPixel == 32 && colour.a == 255;
+    const bool banded = clip.rects.size() > 1;
+    CBandCursor bands(clip.rects);
     const uint32_t opaque = 0xFF000000u | (uint32_t(colour.r) << 16) | (uint32_t(colour.g) << 8) | colour.b;
     TColumnBatch columns(dst, box, opaque);
     for (uint32_t i = 0; i < count; ++i) {
@@ -311,7 +395,18 @@ void DrawSegments(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, const 
         int32_t px1 = int32_t(std::floor(x1)), py1 = int32_t(std::floor(y1));
         int32_t px2 = int32_t(std::floor(x2)), py2 = int32_t(std::floor(y2));
         if (px1 == px2 && thickness == 1 && direct) {
-            columns.Add(px1, std::max(std::min(py1, py2), box.top), std::min(std::max(py1, py2) + 1, box.bottom));
+            const int32_t top = std::max(std::min(py1, py2), box.top),
+                          bottom = std::min(std::max(py1, py2) + 1, box.bottom);
+            if (!banded) {
+                columns.Add(px1, top, bottom);
+                continue;
+            }
+            // The column's part in each band it crosses whose rectangles hold it.
+            for (size_t r = bands.FirstEndingBelow(top); r < clip.rects.size() && clip.rects[r].top < bottom; ++r) {
+                const gdi::TRect& rect = clip.rects[r];
+                if (px1 >= rect.left && px1 < rect.right)
+                    columns.Add(px1, std::max(top, rect.top), std::min(bottom, rect.bottom));
+            }
             continue;
         }
         if (px1 == px2) {
@@ -329,23 +424,10 @@ void DrawSegments(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, const 
         int32_t err = dx + dy;
         int32_t x = px1, y = py1;
         if (thickness == 1 && direct) {
-            // The same steps without branching on the error term (its pattern
-            // defeats branch prediction); the box test is two unsigned compares.
-            const int32_t left = box.left, top = box.top;
-            const uint32_t boxWidth = uint32_t(box.right - left), boxHeight = uint32_t(box.bottom - top);
-            uint8_t* const bits = dst.bits;
-            const int64_t stride = dst.stride;
-            for (;;) {
-                if (uint32_t(x - left) < boxWidth && uint32_t(y - top) < boxHeight)
-                    reinterpret_cast<uint32_t*>(bits + y * stride)[x] = opaque;
-                if (x == px2 && y == py2)
-                    break;
-                const int32_t e2 = 2 * err;
-                const bool stepX = e2 >= dy, stepY = e2 <= dx;
-                err += (stepX ? dy : 0) + (stepY ? dx : 0);
-                x += stepX ? sx : 0;
-                y += stepY ? sy : 0;
-            }
+            if (banded)
+                StepLine<true>(dst, box, bands, opaque, x, y, px2, py2, dx, dy, sx, sy);
+            else
+                StepLine<false>(dst, box, bands, opaque, x, y, px2, py2, dx, dy, sx, sy);
             continue;
         }
         for (;;) {

@@ -187,22 +187,39 @@ TEST_F(Canvas, NoCallWritesOutsideTheSurface)
         uint32_t* p = Pixels<uint32_t>(*rgba, lock);
         std::fill(p, p + 25, 0x80FF0000u);
     }
+    // Every combination draws unclipped and then inside a wild clip of its own
+    // (the clip does not carry over to the next combination).
+    int painted = 0;
     for (float a : wild)
         for (float b : wild) {
-            TRect r{a, b, a + 10, b + 10};
-            canvas->FillRects(&r, 1, &c);
-            TPoint line[2] = {{a, b}, {b, a}};
-            canvas->DrawLines(line, 1, &c, 1);
-            canvas->DrawLines(line, 1, &c, 5);
-            TPoint at{a, b}, src{b, a};
-            TSize size{7, 3};
-            fBrokka->DrawBitmapPart(canvas.get(), rgba.get(), &at, &src, &size);
-            TRect scaled{a, b, b, a};
-            fBrokka->DrawBitmapInRect(canvas.get(), rgba.get(), &scaled);
-            TRect inRect{a, b, a + 50, b + 50};
-            canvas->ClipToRect(&inRect);
+            std::fill(s.memory.begin(), s.memory.end(), kGuard);
+            for (int y = 0; y < s.height; ++y)
+                std::fill(PixelSurface_Row(s.surface, y), PixelSurface_Row(s.surface, y) + s.width, 0xFF000000u);
+            ASSERT_EQ(canvas->SaveState(), kBrokkaOK);
+            for (int clipped = 0; clipped < 2; ++clipped) {
+                if (clipped) {
+                    TRect inRect{a, b, a + 50, b + 50};
+                    canvas->ClipToRect(&inRect);
+                }
+                TRect r{a, b, a + 10, b + 10};
+                canvas->FillRects(&r, 1, &c);
+                TPoint line[2] = {{a, b}, {b, a}};
+                canvas->DrawLines(line, 1, &c, 1);
+                canvas->DrawLines(line, 1, &c, 5);
+                TPoint at{a, b}, src{b, a};
+                TSize size{7, 3};
+                fBrokka->DrawBitmapPart(canvas.get(), rgba.get(), &at, &src, &size);
+                TRect scaled{a, b, b, a};
+                fBrokka->DrawBitmapInRect(canvas.get(), rgba.get(), &scaled);
+            }
+            ASSERT_EQ(canvas->RestoreState(), kBrokkaOK);
+            EXPECT_TRUE(s.GuardsIntact()) << a << "," << b;
+            for (int y = 0; y < s.height; ++y)
+                for (int x = 0; x < s.width; ++x)
+                    painted += s.At(x, y) != 0xFF000000u ? 1 : 0;
         }
-    EXPECT_TRUE(s.GuardsIntact());
+    // The draws reached the surface: the guards were really at risk.
+    EXPECT_GT(painted, 1000);
     // Wild values for the device context's origin and edges too.
     gdi::SetDCOrigin(s.dc, INT32_MIN, INT32_MAX);
     gdi::TRect r{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
@@ -211,6 +228,74 @@ TEST_F(Canvas, NoCallWritesOutsideTheSurface)
     gdi::TRect reversed{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     gdi::DrawEdge(s.dc, &reversed, gdi::kEdgeRaised, gdi::kBfRect | gdi::kBfAdjust | gdi::kBfMiddle);
     EXPECT_TRUE(s.GuardsIntact());
+}
+
+TEST_F(Canvas, TheDeviceContextOfAnyCanvasKeepsToItsClip)
+{
+    // Drawn through the canvas's device context, a fill of everything stays inside ClipToRect's rectangle.
+    TGuardedSurface window(16, 12);
+    auto onWindow = OnDC(window.dc);
+    auto bitmap = Bitmap(32, 16, 12);
+    uint32_t code = 0;
+    TPoint origin{};
+    std::unique_ptr<ICanvas> onBitmap(fBrokka->CreateCanvasOnBitmap(bitmap.get(), &origin, nullptr, &code));
+    ASSERT_EQ(code, kBrokkaOK);
+    for (ICanvas* canvas : {onWindow.get(), onBitmap.get()}) {
+        TRect clip{2, 3, 6, 7};
+        ASSERT_EQ(canvas->ClipToRect(&clip), kBrokkaOK);
+        std::unique_ptr<IDeviceContext> context(canvas->GetDeviceContext(&code));
+        ASSERT_EQ(code, kBrokkaOK);
+        gdi::HDC dc = nullptr;
+        ASSERT_EQ(context->GetHandle(&dc), kBrokkaOK);
+        gdi::FillSolidRect(dc, {0, 0, 16, 12}, gdi::MakeColorRef(255, 255, 255));
+    }
+    std::unique_ptr<IPixelLock> lock;
+    const uint32_t* bits = Pixels<uint32_t>(*bitmap, lock);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const bool inside = x >= 2 && x < 6 && y >= 3 && y < 7;
+            EXPECT_EQ(window.At(x, y) == 0xFFFFFFFFu, inside) << "window " << x << "," << y;
+            EXPECT_EQ((bits[y * 16 + x] | 0xFF000000u) == 0xFFFFFFFFu, inside) << "bitmap " << x << "," << y;
+        }
+}
+
+TEST_F(Canvas, ABandedClipDrawsWhatItsBoxDrawsInsideItsRectangles)
+{
+    // Lines drawn inside a clip of several rectangles are those drawn inside the
+    // clip's bounding box, less what falls outside the rectangles.
+    const int w = 64, h = 48;
+    gdi::TRegion region;
+    for (const gdi::TRect& r :
+         {gdi::TRect{2, 2, 30, 20}, gdi::TRect{34, 2, 60, 20}, gdi::TRect{2, 25, 60, 46}, gdi::TRect{10, 21, 12, 24}})
+        region = gdi::CombineRegions(region, gdi::RegionFromRect(r), gdi::kRgnOr);
+    ASSERT_GT(region.rects.size(), 3u);
+    gdi::TRect box;
+    gdi::GetRgnBox(&region, &box);
+    gdi::TRegion boxRegion = gdi::RegionFromRect(box);
+    TGuardedSurface banded(w, h), boxed(w, h);
+    gdi::SelectClipRgn(banded.dc, &region);
+    gdi::SelectClipRgn(boxed.dc, &boxRegion);
+    std::vector<TPoint> points;
+    for (int i = 0; i < 200; ++i) {
+        points.push_back({float((i * 37) % 80) - 8, float((i * 23) % 64) - 8});
+        points.push_back({float((i * 11) % 80) - 8, float((i * 53) % 64) - 8});
+    }
+    for (int i = 0; i < 20; ++i) { // and columns
+        points.push_back({float(i * 3), -5});
+        points.push_back({float(i * 3), 60});
+    }
+    const TColor white{255, 255, 255, 255};
+    OnDC(banded.dc)->DrawLines(points.data(), uint32_t(points.size() / 2), &white, 1);
+    OnDC(boxed.dc)->DrawLines(points.data(), uint32_t(points.size() / 2), &white, 1);
+    int lit = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t expected = gdi::PtInRegion(&region, x, y) ? boxed.At(x, y) : 0xFF000000u;
+            ASSERT_EQ(banded.At(x, y), expected) << x << "," << y;
+            lit += expected == 0xFFFFFFFFu ? 1 : 0;
+        }
+    EXPECT_GT(lit, 300);
+    EXPECT_TRUE(banded.GuardsIntact());
 }
 
 TEST_F(Canvas, LinesCoverTheExpectedPixels)

@@ -1,7 +1,5 @@
 #include "platform/brokka/BrokkaImpl.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -27,7 +25,8 @@ struct TInk
     bool Any() const { return right >= 0; }
 };
 
-// The text tests pin DejaVu Sans; without it they are skipped.
+// The text tests run on the DejaVu Sans files pinned in data/fonts (the test's
+// fontconfig sees no others), so widths and positions are recorded numbers.
 class Text : public ::testing::Test
 {
 protected:
@@ -35,8 +34,7 @@ protected:
     {
         fFont = Font(u"Segoe UI", 12);
         fFile = NSText::FontFileFor(fFont);
-        if (fFile.find("DejaVuSans.ttf") == std::string::npos)
-            GTEST_SKIP() << "DejaVu Sans is not installed";
+        ASSERT_EQ(fFile, std::string(PINNED_FONT_DIR) + "/DejaVuSans.ttf");
         fBrokka.reset(NewBrokka("IBrokka", nullptr));
         fPixels.assign(size_t(kW * kH), 0xFF000000u);
         fSurface = {fPixels.data(), kW, kH, kW * 4};
@@ -87,32 +85,24 @@ protected:
 
 TEST_F(Text, WidthsAreTheFontsHintedAdvances)
 {
-    // Independent reading of the same file with FreeType.
-    FT_Library library;
-    ASSERT_EQ(FT_Init_FreeType(&library), 0);
-    FT_Face face;
-    ASSERT_EQ(FT_New_Face(library, fFile.c_str(), 0, &face), 0);
-    FT_Set_Pixel_Sizes(face, 0, 12);
-    for (const char16_t* text : {u"Hello, world", u"Bars:", u"WWWW iiii", u"1.2.3b2"}) {
-        long sum = 0;
-        for (const char16_t* c = text; *c; ++c) {
-            FT_Load_Char(face, *c, FT_LOAD_DEFAULT);
-            sum += face->glyph->advance.x;
-        }
-        EXPECT_EQ(Width(text), float((sum + 32) >> 6))
-            << std::string(text, text + std::char_traits<char16_t>::length(text));
-    }
+    // The pinned font's hinted advances at 12 pixels, summed and rounded.
+    struct Case
+    {
+        const char16_t* text;
+        float width;
+    } cases[] = {{u"Hello, world", 70}, {u"Bars:", 30}, {u"WWWW iiii", 64}, {u"1.2.3b2", 48}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Width(c.text), c.width) << std::string(c.text, c.text + std::char_traits<char16_t>::length(c.text));
     float ascent = 0, lineHeight = 0;
     EXPECT_EQ(fMeasurer->GetFontMetrics(&fFont, &ascent, &lineHeight), kBrokkaOK);
-    EXPECT_EQ(ascent, float((face->size->metrics.ascender + 63) >> 6));
-    EXPECT_EQ(lineHeight, ascent + float((-face->size->metrics.descender + 63) >> 6));
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
-    // Wider fonts measure wider; an empty text is 0 wide and a line high.
+    EXPECT_EQ(ascent, 12);
+    EXPECT_EQ(lineHeight, 15);
+    // The bold face is its own file and measures wider; an empty text is 0 wide and a line high.
     TFontRecord bold = Font(u"MS Shell Dlg 2", 12, 1);
+    EXPECT_EQ(NSText::FontFileFor(bold), std::string(PINNED_FONT_DIR) + "/DejaVuSans-Bold.ttf");
     TSize boldSize;
     fMeasurer->MeasureText(u"Hello, world", &bold, &boldSize);
-    EXPECT_GT(boldSize.width, Width(u"Hello, world"));
+    EXPECT_EQ(boldSize.width, 81);
     TSize empty;
     fMeasurer->MeasureText(u"", &fFont, &empty);
     EXPECT_EQ(empty.width, 0);
@@ -123,17 +113,14 @@ TEST_F(Text, DrawTextItemsStartsAtTheBaseline)
 {
     TTextItem item{20, 50, u"Hxg"};
     EXPECT_EQ(fCanvas->DrawTextItems(&item, 1, &fFont, &fWhite), kBrokkaOK);
+    // The ink as the pinned font puts it: H from one pixel right of the start up
+    // to nine rows above the baseline, g three rows below it.
     TInk ink = Ink();
     ASSERT_TRUE(ink.Any());
-    EXPECT_GE(ink.left, 20);
-    EXPECT_LE(ink.left, 22);
-    EXPECT_LE(ink.right, 20 + int(Width(u"Hxg")) + 1);
-    // H stands on the baseline; g goes below it.
-    float ascent = 0, lineHeight = 0;
-    fMeasurer->GetFontMetrics(&fFont, &ascent, &lineHeight);
-    EXPECT_GE(ink.top, 50 - int(ascent));
-    EXPECT_GT(ink.bottom, 50);
-    EXPECT_LE(ink.bottom, 50 + int(lineHeight - ascent));
+    EXPECT_EQ(ink.left, 21);
+    EXPECT_EQ(ink.top, 41);
+    EXPECT_EQ(ink.right, 43);
+    EXPECT_EQ(ink.bottom, 53);
     EXPECT_EQ(Ink(0, 50).bottom, 50); // the H's foot is the row just above the baseline
 }
 

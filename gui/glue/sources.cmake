@@ -1,0 +1,9 @@
+# The program's side of the window library: the library object, result-code wrappers, views,
+# windows, creators, modal runs, command dispatch, alerts, menus and resources.
+target_sources(tavorin_gui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/FatalErrorBox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SkarvCalls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SkarvLibrary.cpp)
+# The library's objects are freed through Skarv_Delete, so the library is linked; BindSkarv opens
+# the same file by absolute path.
+target_link_libraries(tavorin_gui PUBLIC skarv tavorin_bindings PRIVATE messagebox)

@@ -14,10 +14,7 @@ void CRectBase::SetSize(float width, float height)
     SetHeight(height);
 }
 
-void CRectBase::MoveTo(float x, float y)
-{
-    Offset(x - left, y - top);
-}
+void CRectBase::MoveTo(float x, float y) { Offset(x - left, y - top); }
 
 void CRectBase::Offset(float dx, float dy)
 {

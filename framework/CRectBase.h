@@ -15,12 +15,10 @@ struct CRectBase
     constexpr CRectBase() = default;
     constexpr CRectBase(float aLeft, float aTop, float aRight, float aBottom)
         : left(aLeft), top(aTop), right(aRight), bottom(aBottom)
-    {
-    }
+    {}
     constexpr CRectBase(const CPointBase& topLeft, const CPointBase& bottomRight)
         : left(topLeft.x), top(topLeft.y), right(bottomRight.x), bottom(bottomRight.y)
-    {
-    }
+    {}
     bool operator==(const CRectBase&) const = default;
 
     void Clear() { *this = CRectBase(); }

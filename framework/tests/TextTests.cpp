@@ -1,6 +1,7 @@
 #include "framework/CMemoryMedia.h"
 #include "framework/CRawByteReader.h"
 #include "framework/SectionedText.h"
+#include "framework/TextEditing.h"
 #include "framework/TextHelpers.h"
 
 #include "base/Exceptions.h"
@@ -152,4 +153,49 @@ TEST(SectionedText, SyntaxErrors)
                                   u"7",         u"7-Wi",        u"99999999999999999999 {a}"};
     for (const std::u16string& text : bad)
         EXPECT_THROW(ParseSectionedText(text), NSCorvel::XFormatViolation);
+}
+
+TEST(TextEditing, SetsTrimsAndPadding)
+{
+    std::u16string text = u" \tx ";
+    TrimLeadingChars(text, u" \t");
+    EXPECT_EQ(text, u"x ");
+    TrimTrailingChars(text, u" \t");
+    EXPECT_EQ(text, u"x");
+    std::u16string all = u"  \t";
+    TrimTrailingChars(all, u" \t");
+    EXPECT_EQ(all, u"");
+    all = u"  \t";
+    TrimLeadingChars(all, u" \t");
+    EXPECT_EQ(all, u"");
+    std::u16string kept = u" a ";
+    TrimLeadingChars(kept, u"");
+    EXPECT_EQ(kept, u" a ");
+
+    EXPECT_EQ(CountCharsInSet(u"banana", u"an"), 5u);
+    std::u16string fruit = u"banana";
+    ReplaceCharsInSet(fruit, u"a", u'o');
+    EXPECT_EQ(fruit, u"bonono");
+    ReplaceCharsNotInSet(fruit, u"o", u'-');
+    EXPECT_EQ(fruit, u"-o-o-o");
+    RemoveCharsInSet(fruit, u"-");
+    EXPECT_EQ(fruit, u"ooo");
+
+    EXPECT_EQ(PadLeft(u"7", 3, u'0'), u"007");
+    EXPECT_EQ(PadLeft(u"1234", 3, u'0'), u"1234");
+}
+
+TEST(TextEditing, EightBitCopies)
+{
+    char bounded[8];
+    EXPECT_EQ(CopyTextBounded(bounded, "abcdef", 3), 3u);
+    EXPECT_STREQ(bounded, "abc");
+    EXPECT_EQ(CopyTextBounded(bounded, "abcdef", 0), 0u);
+    EXPECT_STREQ(bounded, "");
+    char lines[6];
+    CopyTextWithoutLineFeeds(lines, 5, "a\nb\nc\nd\ne\nf");
+    EXPECT_STREQ(lines, "abcde");
+    EXPECT_EQ(ExpandCRToCRLF("a\rb\r\n"), "a\r\nb\r\n\n");
+    const uint8_t bytes[3] = {'a', 0, 'b'};
+    EXPECT_EQ(TextFromBytes(bytes, 3), std::string("a\0b", 3));
 }

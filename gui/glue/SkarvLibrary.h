@@ -25,7 +25,7 @@ bool KeySpecsEqual(const NSSkarv::TKeyRecord& a, const NSSkarv::TKeyRecord& b);
 // Pixels of one scroll line: wheel lines and scroll-bar line steps.
 constexpr float GetScrollLineStep() { return 20.0f; }
 
-// Open modal dialogs; every modal run counts itself in and out, also when it throws.
+// Running blocking file dialogs; each counts itself in and out, also when it throws.
 void EnterModalDialog();
 void LeaveModalDialog();
 bool IsModalDialogOpen();

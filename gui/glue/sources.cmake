@@ -1,9 +1,18 @@
 # The program's side of the window library: the library object, result-code wrappers, views,
 # windows, creators, modal runs, command dispatch, alerts, menus and resources.
 target_sources(tavorin_gui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/CABCView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CABCWindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CViewBehaviorProxy.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommandDispatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FatalErrorBox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/InputEvents.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Screens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SkarvCalls.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/SkarvLibrary.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/SkarvLibrary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowCollectors.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowKinds.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowPlacement.cpp)
 # The library's objects are freed through Skarv_Delete, so the library is linked; BindSkarv opens
 # the same file by absolute path.
 target_link_libraries(tavorin_gui PUBLIC skarv tavorin_bindings PRIVATE messagebox)

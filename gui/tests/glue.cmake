@@ -1,5 +1,11 @@
 # Tests of the window-library glue, over the library's headless backend.
-tavorin_add_test(gui_glue_calls_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueCallsTests.cpp
-  LIBS tavorin_gui tavorin_test_storage_environment
-  ENV SKARV_BACKEND=headless)
+if(TAVORIN_TESTS)
+  add_library(gui_glue_test_kit OBJECT ${CMAKE_CURRENT_LIST_DIR}/GlueTestKit.cpp)
+  target_link_libraries(gui_glue_test_kit PUBLIC tavorin_gui gdi GTest::gtest)
+endif()
+tavorin_add_test(gui_glue_calls_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueCallsTests.cpp
+  LIBS tavorin_gui tavorin_test_storage_environment ENV SKARV_BACKEND=headless)
+tavorin_add_test(gui_glue_views_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueViewsTests.cpp
+  LIBS tavorin_gui gui_glue_test_kit tavorin_test_storage_environment ENV SKARV_BACKEND=headless)
+tavorin_add_test(gui_glue_windows_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueWindowsTests.cpp
+  LIBS tavorin_gui gui_glue_test_kit tavorin_test_storage_environment ENV SKARV_BACKEND=headless)

@@ -11,6 +11,7 @@
 #include "base/CExceptionBodyBuilder.h"
 #include "base/CallScopes.h"
 #include "base/FailureCodes.h"
+#include "framework/IdleScheduler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -279,10 +280,7 @@ void CABCView::InvalidateFrameBands(const NSTrasko::CRect& r, float w)
 
 // ---- Window, parent, focus and names
 
-CABCWindow* CABCView::GetWindow() const
-{
-    return FindWindowFromIWindow(NSSkarvUtils::GetViewWindow(fView));
-}
+CABCWindow* CABCView::GetWindow() const { return FindWindowFromIWindow(NSSkarvUtils::GetViewWindow(fView)); }
 
 CABCView* CABCView::GetParentView() const
 {
@@ -349,6 +347,8 @@ void CABCView::SendCommand(uint32_t command, const uint64_t* modifiers)
 
 uint32_t CABCView::TrackMouseDown(const TMouseEvent* event)
 {
+    // Idle clients must not run while the library follows the press.
+    NSTrasko::CIdleSuspender suspender;
     IWindow* window = NSSkarvUtils::GetViewWindow(fView);
     uint32_t code = kTrackNone;
     CheckSkarvResult(NSSkarvUtils::GetSkarv()->TrackMouseDown(window, event, &code));

@@ -61,10 +61,7 @@ CABCWindow::~CABCWindow()
     fContentView.reset();
 }
 
-CABCView* CABCWindow::GetContentView() const
-{
-    return ViewFromIView(NSSkarvUtils::GetWindowContentView(fWindow));
-}
+CABCView* CABCWindow::GetContentView() const { return ViewFromIView(NSSkarvUtils::GetWindowContentView(fWindow)); }
 
 CABCView* CABCWindow::GetFocusView() const
 {
@@ -117,10 +114,7 @@ std::vector<IView*> CABCWindow::GetViewList() const { return NSSkarvUtils::GetWi
 
 void CABCWindow::SetViewList(std::vector<IView*> views) { NSSkarvUtils::SetWindowViews(fWindow, views); }
 
-CABCWindow* FindWindowFromIWindow(IWindow* window)
-{
-    return window ? WindowFromIWindow(window) : nullptr;
-}
+CABCWindow* FindWindowFromIWindow(IWindow* window) { return window ? WindowFromIWindow(window) : nullptr; }
 
 CABCWindow* WindowFromIWindow(IWindow* window)
 {

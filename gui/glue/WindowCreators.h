@@ -45,11 +45,11 @@ private:
 };
 
 template <class TWindow, class TData>
-using CDocumentWindowCreator = CWindowCreator<TWindow, TData, NSSkarv::IDocumentWindowCreator,
-                                              NSSkarv::IDocumentWindow, NSSkarv::IDocumentWindowBehavior>;
+using CDocumentWindowCreator = CWindowCreator<TWindow, TData, NSSkarv::IDocumentWindowCreator, NSSkarv::IDocumentWindow,
+                                              NSSkarv::IDocumentWindowBehavior>;
 template <class TDialog, class TData>
-using CModelessDialogCreator = CWindowCreator<TDialog, TData, NSSkarv::IModelessDialogCreator,
-                                              NSSkarv::IModelessDialog, NSSkarv::IModelessDialogBehavior>;
+using CModelessDialogCreator = CWindowCreator<TDialog, TData, NSSkarv::IModelessDialogCreator, NSSkarv::IModelessDialog,
+                                              NSSkarv::IModelessDialogBehavior>;
 template <class TDialog, class TData>
 using CModalDialogCreator =
     CWindowCreator<TDialog, TData, NSSkarv::IModalDialogCreator, NSSkarv::IModalDialog, NSSkarv::IModalDialogBehavior>;

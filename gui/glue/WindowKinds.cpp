@@ -36,8 +36,7 @@ uint32_t Report(uint32_t* out, TCall&& call)
 
 template <class B, class K, class S>
 CKindWindow<B, K, S>::CKindWindow(K* kind) : CABCWindow(WindowOf(kind)), fKind(kind)
-{
-}
+{}
 
 template <class B, class K, class S>
 IWindow* CKindWindow<B, K, S>::WindowOf(K* kind)
@@ -81,16 +80,13 @@ void CKindWindow<B, K, S>::SetTitle(const std::u16string& title)
 
 template <class B, class K, class S>
 void CKindWindow<B, K, S>::OnResized(const void*, const TIntPoint&)
-{
-}
+{}
 template <class B, class K, class S>
 void CKindWindow<B, K, S>::OnPlacementChanged(const void*, const void*)
-{
-}
+{}
 template <class B, class K, class S>
 void CKindWindow<B, K, S>::OnNoticeA(bool)
-{
-}
+{}
 template <class B, class K, class S>
 bool CKindWindow<B, K, S>::HandleKey(const TKeyEvent*)
 {
@@ -98,12 +94,10 @@ bool CKindWindow<B, K, S>::HandleKey(const TKeyEvent*)
 }
 template <class B, class K, class S>
 void CKindWindow<B, K, S>::OnNoticeB(bool)
-{
-}
+{}
 template <class B, class K, class S>
 void CKindWindow<B, K, S>::UpdateMenus(IMenu*)
-{
-}
+{}
 template <class B, class K, class S>
 bool CKindWindow<B, K, S>::HandleCommand(const TCommandEvent&)
 {
@@ -246,8 +240,7 @@ CABCModelessDialog::CABCModelessDialog(IModelessDialog* kind, TIntPoint contentS
 
 uint64_t CABCModelessDialog::GetDialogParent() const { return DialogParentOf(GetKindObject()); }
 
-CABCModalDialog::CABCModalDialog(IModalDialog* kind, TIntPoint contentSize, std::u16string title)
-    : CKindWindow(kind)
+CABCModalDialog::CABCModalDialog(IModalDialog* kind, TIntPoint contentSize, std::u16string title) : CKindWindow(kind)
 {
     PlaceDialog<CABCModalDialog, TModalDialogState>(*this, contentSize, title);
     ++gModalDialogs;

@@ -53,8 +53,8 @@ TIntPoint FrameSize(const CABCWindow& window, int32_t width, int32_t height)
 }
 
 template <class TState>
-void PlaceInitially(const CABCWindow& window, const TIntPoint& size, const TIntPoint& minimum,
-                    const TIntPoint& maximum, bool setStandard, TState& state)
+void PlaceInitially(const CABCWindow& window, const TIntPoint& size, const TIntPoint& minimum, const TIntPoint& maximum,
+                    bool setStandard, TState& state)
 {
     TIntRect f = window.ContentToFrame({0, 0, size.x, size.y});
     TIntRect s = f;

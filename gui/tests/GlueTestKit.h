@@ -83,8 +83,7 @@ public:
     CColourView(NSSkarvGlue::CABCView* parent, const NSTrasko::CRect& frame, const std::string& name, uint32_t colour,
                 CLog& log)
         : CABCView(parent, frame, name), fColour(colour), fLog(log), fName(name)
-    {
-    }
+    {}
 
     void Draw(NSSkarv::IDrawTools* tools) override;
     bool MouseEvent(const NSSkarv::TMouseEvent* event) override

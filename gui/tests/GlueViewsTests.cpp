@@ -161,8 +161,7 @@ TEST_F(GlueViews, ToolTipsUpTo1023Characters)
     try {
         fA->SetToolTip(std::u16string(1024, u'y'));
         FAIL();
-    } catch (const std::invalid_argument&) {
-    }
+    } catch (const std::invalid_argument&) {}
     EXPECT_EQ(fA->GetToolTip(), std::u16string(1023, u'x'));
 }
 
@@ -204,7 +203,10 @@ TEST_F(GlueViews, BarriersKeepExceptionsOutOfTheLibrary)
     {
         using CColourView::CColourView;
         void Draw(IDrawTools*) override { throw 42; }
-        std::vector<CRect> GetMouseRects() override { return {CRect(0.9f, 1.9f, 10.5f, 20.99f), CRect(-1.5f, 0, 3, 4)}; }
+        std::vector<CRect> GetMouseRects() override
+        {
+            return {CRect(0.9f, 1.9f, 10.5f, 20.99f), CRect(-1.5f, 0, 3, 4)};
+        }
     };
     auto thrower = AdoptView(new CThrowingView(fA.get(), CRect(0, 0, 5, 5), "thrower", 0, fLog));
     IViewBehavior* throwerProxy = NSSkarvUtils::GetViewBehavior(thrower->GetIView());

@@ -315,7 +315,8 @@ TEST_F(GlueWindows, StateValidity)
         {"placement mode 2202", [](TDocumentWindowState& s) { s.fPlacement.fMode = 2202; }},
         {"negative size", [](TDocumentWindowState& s) { s.fMinHeight = -1; }},
         {"modified 2", [](TDocumentWindowState& s) { s.fModified = 2; }},
-        {"title without NUL", [](TDocumentWindowState& s) { std::fill(std::begin(s.fTitle), std::end(s.fTitle), u'x'); }},
+        {"title without NUL",
+         [](TDocumentWindowState& s) { std::fill(std::begin(s.fTitle), std::end(s.fTitle), u'x'); }},
         {"standard below minimum",
          [](TDocumentWindowState& s) {
              s.fStandardWidth = s.fStandardHeight = 100;
@@ -353,8 +354,7 @@ TEST_F(GlueWindows, KindBarriers)
     EXPECT_EQ(CountCalls("CancelQuit"), 0u);
     EXPECT_EQ(behavior->WindowCloseRequest(kCloseForQuit), kSkarvSuccess);
     EXPECT_EQ(CountCalls("CancelQuit"), 1u);
-    EXPECT_EQ(fResponder.fReports,
-              (std::vector<std::string>{"key failed", "close failed", "close failed"}));
+    EXPECT_EQ(fResponder.fReports, (std::vector<std::string>{"key failed", "close failed", "close failed"}));
 }
 
 TEST_F(GlueWindows, AFailingDialogConstructorThrowsWithoutAMenuUpdate)
@@ -377,10 +377,10 @@ TEST_F(GlueWindows, NestedModalRunsEndByButtonKeyOrCloseBox)
     CScriptedUser user;
     fControl->SetIdleHandler(&user);
     user.fSteps = {
-        [&] { fControl->KeyDown(open.back(), 'n'); },         // the outer dialog opens the inner one
-        [&] { fControl->MouseDown(open.back(), 20, 70); },    // OK on the inner dialog
-        [&] { fControl->MouseUp(open.back(), 20, 70); },      //
-        [&] { fControl->RequestClose(open.back()); },         // the outer dialog's close box
+        [&] { fControl->KeyDown(open.back(), 'n'); },      // the outer dialog opens the inner one
+        [&] { fControl->MouseDown(open.back(), 20, 70); }, // OK on the inner dialog
+        [&] { fControl->MouseUp(open.back(), 20, 70); },   //
+        [&] { fControl->RequestClose(open.back()); },      // the outer dialog's close box
     };
     const int32_t before = GetOpenModalDialogCount();
     CDialogData data{&outcomes, "outer", &open};

@@ -5,6 +5,8 @@
 #include "bindings/codes/SkarvFailureCodes.h"
 #include "bindings/loader/ProgramLibraries.h"
 
+#include "framework/services/ServicesSkarv.h"
+
 #include "base/Exceptions.h"
 
 namespace NSSkarvUtils {
@@ -39,6 +41,7 @@ ISkarv* BindSkarv()
         Check(result);
         if (!gSkarv)
             Check(kSkarvRuntimeError);
+        NSTrasko::InstallServicesSkarv(gSkarv);
         return gSkarv;
     } catch (...) {
         ReleaseSkarv();
@@ -52,8 +55,10 @@ ISkarv* BindSkarv()
 
 void ReleaseSkarv()
 {
-    if (gSkarv)
+    if (gSkarv) {
+        NSTrasko::InstallServicesSkarv(nullptr);
         gSkarv->Delete(1);
+    }
     gSkarv = nullptr;
 }
 
@@ -63,6 +68,7 @@ ISkarv* SetSkarv(ISkarv* skarv)
 {
     ISkarv* previous = gSkarv;
     gSkarv = skarv;
+    NSTrasko::InstallServicesSkarv(skarv);
     return previous;
 }
 

@@ -14,5 +14,5 @@ target_sources(tavorin_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WindowKinds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowPlacement.cpp)
 # The library's objects are freed through Skarv_Delete, so the library is linked; BindSkarv opens
-# the same file by absolute path.
-target_link_libraries(tavorin_gui PUBLIC skarv tavorin_bindings PRIVATE messagebox)
+# the same file by absolute path and hands the instance to the platform services.
+target_link_libraries(tavorin_gui PUBLIC skarv tavorin_bindings tavorin_framework_services PRIVATE messagebox)

@@ -8,6 +8,7 @@
 #include "base/CExceptionBodyRef.h"
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
+#include "framework/services/ServicesSkarv.h"
 #include "platform/messagebox/MessageBox.h"
 #include "platform/skarv/tests/SkarvTestKit.h"
 
@@ -34,6 +35,7 @@ protected:
     {
         ASSERT_NE(BindSkarv(), nullptr);
         fSkarv = GetSkarv();
+        EXPECT_EQ(NSTrasko::FindServicesSkarv(), fSkarv);
         uint32_t result = 0;
         fControl = static_cast<ISkarvHeadless*>(Skarv_Create("ISkarvHeadless", &result));
         ASSERT_EQ(result, kSkarvSuccess);
@@ -51,6 +53,7 @@ protected:
     {
         ReleaseSkarv();
         EXPECT_EQ(GetSkarv(), nullptr);
+        EXPECT_EQ(NSTrasko::FindServicesSkarv(), nullptr);
         delete fRun;
     }
     std::string CallLog()

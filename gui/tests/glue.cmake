@@ -9,3 +9,7 @@ tavorin_add_test(gui_glue_views_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueView
   LIBS tavorin_gui gui_glue_test_kit tavorin_test_storage_environment ENV SKARV_BACKEND=headless)
 tavorin_add_test(gui_glue_windows_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueWindowsTests.cpp
   LIBS tavorin_gui gui_glue_test_kit tavorin_test_storage_environment ENV SKARV_BACKEND=headless)
+# The same glue over SDL2 in a real X server (a private Xvfb when there is no display).
+tavorin_add_test(gui_glue_screen_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueScreenTests.cpp
+  LIBS tavorin_gui gui_glue_test_kit skarv_x_test_kit tavorin_test_storage_environment
+  ENV ASAN_OPTIONS=detect_leaks=0)

@@ -21,9 +21,11 @@
 #include <vector>
 
 #include "platform/skarv/tests/SkarvTestKit.h"
+#include "platform/skarv/tests/XDisplayKit.h"
 
 using namespace NSSkarv;
 using namespace NSSkarvTest;
+using namespace NSXDisplayTest;
 
 namespace {
 
@@ -33,51 +35,6 @@ constexpr uint32_t kBlue = 0xFF0000FF;
 constexpr int32_t kMenuBar = 20;
 // The longest any wait for the X server or the library lasts before the test fails.
 constexpr uint64_t kPatienceMs = 20000;
-
-bool HaveProgram(const char* name)
-{
-    const std::string command = std::string("command -v ") + name + " > /dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
-// Reads a PNG into 0xAARRGGBB pixels.
-bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, uint32_t& width, uint32_t& height)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_BGRA;
-    pixels.resize(size_t(image.width) * image.height);
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
-        return false;
-    width = image.width;
-    height = image.height;
-    return true;
-}
-
-// Real input on the test's X display through xdotool, run beside the loop so
-// that the loop keeps taking events while the tool talks to the server.
-class CXInput
-{
-public:
-    ~CXInput() { Wait(); }
-    void Run(const std::string& arguments)
-    {
-        fRuns.push_back(std::async(std::launch::async, [arguments] {
-            return std::system(("xdotool " + arguments + " > /dev/null 2>&1").c_str());
-        }));
-    }
-    void Wait()
-    {
-        for (auto& run : fRuns)
-            run.wait();
-        fRuns.clear();
-    }
-
-private:
-    std::vector<std::future<int>> fRuns;
-};
 
 // The X window behind an SDL window.
 uint64_t XWindowOf(SDL_Window* window)
@@ -632,55 +589,6 @@ TEST_F(SkarvSdl, ASlowTimerLetsInputAndDrawingRunBetweenFirings)
 
 namespace {
 
-// A private X server on a display it picks itself (-displayfd), so that tests
-// running side by side never share one; killed when the tests end.
-pid_t gServer = 0;
-
-void StopServer()
-{
-    if (gServer > 0) {
-        kill(gServer, SIGTERM);
-        waitpid(gServer, nullptr, 0);
-        gServer = 0;
-    }
-}
-
-bool StartServer()
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    const pid_t pid = fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    gServer = pid;
-    // The server writes its display number once it takes connections.
-    std::string number;
-    pollfd wait{fds[0], POLLIN, 0};
-    char c = 0;
-    while (poll(&wait, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(fds[0]);
-    if (number.empty()) {
-        StopServer();
-        return false;
-    }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-}
-
-} // namespace
-
-namespace {
-
 class CClipSupplier final : public IClipboardSupplier
 {
 public:
@@ -765,8 +673,8 @@ TEST_F(SkarvSdl, ClipboardOffersMidiAndWaveToOtherProgramsUnderTheirMimeTypes)
 int main(int argc, char** argv)
 {
     // Without a display, run inside a private X server.
-    if (!std::getenv("DISPLAY") && HaveProgram("Xvfb") && StartServer())
-        std::atexit(StopServer);
+    if (!std::getenv("DISPLAY") && HaveProgram("Xvfb"))
+        StartPrivateXServer();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,95 @@
+#include "platform/skarv/tests/XDisplayKit.h"
+
+#include <cstdlib>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace NSXDisplayTest {
+
+namespace {
+
+pid_t gServer = 0;
+
+void StopServer()
+{
+    if (gServer > 0) {
+        kill(gServer, SIGTERM);
+        waitpid(gServer, nullptr, 0);
+        gServer = 0;
+    }
+}
+
+} // namespace
+
+bool HaveProgram(const char* name)
+{
+    const std::string command = std::string("command -v ") + name + " > /dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, uint32_t& width, uint32_t& height)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_BGRA;
+    pixels.resize(size_t(image.width) * image.height);
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+        return false;
+    width = image.width;
+    height = image.height;
+    return true;
+}
+
+bool StartPrivateXServer()
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return false;
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    gServer = pid;
+    // The server writes its display number once it takes connections.
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    char c = 0;
+    while (poll(&wait, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(fds[0]);
+    if (number.empty()) {
+        StopServer();
+        return false;
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    std::atexit(StopServer);
+    return true;
+}
+
+void CXInput::Run(const std::string& arguments)
+{
+    fRuns.push_back(std::async(std::launch::async, [arguments] {
+        return std::system(("xdotool " + arguments + " > /dev/null 2>&1").c_str());
+    }));
+}
+
+void CXInput::Wait()
+{
+    for (auto& run : fRuns)
+        run.wait();
+    fRuns.clear();
+}
+
+} // namespace NSXDisplayTest

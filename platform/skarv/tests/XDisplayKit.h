@@ -1,0 +1,35 @@
+// Helpers of the tests that run in a real X server: a private Xvfb, screenshots read back as
+// pixels, and real input through xdotool.
+#pragma once
+
+#include <cstdint>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace NSXDisplayTest {
+
+// Whether a program is on the PATH.
+bool HaveProgram(const char* name);
+
+// Reads a PNG into 0xAARRGGBB pixels.
+bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, uint32_t& width, uint32_t& height);
+
+// Starts a private X server (1280x1024x24) on a display it picks itself, sets DISPLAY and stops
+// the server when the process exits. False when no server could be started.
+bool StartPrivateXServer();
+
+// Real input on the test's X display through xdotool, run beside the loop so that the loop keeps
+// taking events while the tool talks to the server.
+class CXInput
+{
+public:
+    ~CXInput() { Wait(); }
+    void Run(const std::string& arguments);
+    void Wait();
+
+private:
+    std::vector<std::future<int>> fRuns;
+};
+
+} // namespace NSXDisplayTest

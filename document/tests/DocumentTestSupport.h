@@ -206,9 +206,11 @@ struct TDocumentState
         fRate = sample.GetSampleRate();
         fStereo = sample.IsStereo();
         fBits = sample.GetBitDepth();
-        for (int32_t channel = 1; channel <= (fStereo ? 2 : 1); ++channel)
-            for (int32_t i = 0; i < sample.GetFrameCount(); ++i)
-                fFrames.push_back(sample.GetInt24(i, channel));
+        const int32_t frames = sample.GetFrameCount();
+        for (int32_t channel = 1; channel <= (fStereo ? 2 : 1); ++channel) {
+            fFrames.resize(fFrames.size() + static_cast<size_t>(frames));
+            sample.ReadInt24Run(0, frames, fFrames.data() + fFrames.size() - frames, channel);
+        }
         const CSliceSequence& slices = *document.GetSliceSequence();
         fSlices.assign(slices.Begin(), slices.End());
         fSliceSampleMatches = slices.GetWaveSample() == &sample;

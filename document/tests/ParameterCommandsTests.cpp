@@ -99,9 +99,10 @@ TEST_F(ParameterCommands, EverySetterCommitsOneNamedStepAndNothingForTheCurrentV
         {u"Change Equalizer High Cut", [](D& d, int32_t v) { Undoable::SetEqualizerHighCut(d, v); },
          [](const D& d) { return d.GetEqualizerHighCut(); }, 15000},
     };
+    CTavorinDocument& document = OpenDrumLoop();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fName, c.fName + std::char_traits<char16_t>::length(c.fName)));
-        CTavorinDocument& document = OpenDrumLoop();
+        fListener.Clear();
         const TDocumentState before(document);
         c.fSet(document, c.fGet(document));
         EXPECT_FALSE(document.CanUndo());
@@ -117,6 +118,7 @@ TEST_F(ParameterCommands, EverySetterCommitsOneNamedStepAndNothingForTheCurrentV
         EXPECT_EQ(TDocumentState(document), before);
         document.Redo();
         EXPECT_EQ(TDocumentState(document), after);
+        document.Undo();
     }
 }
 

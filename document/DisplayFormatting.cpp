@@ -23,7 +23,9 @@ constexpr NSTextPackage::ENumberPunctuation kPlain = NSTextPackage::kNumberPunct
 
 std::u16string Unit(int32_t entry)
 {
-    return u" " + NSTrasko::GetProgramServices().LoadResourceText(NSTrasko::StringResourceID(129, entry));
+    std::u16string unit(1, u' ');
+    unit += NSTrasko::GetProgramServices().LoadResourceText(NSTrasko::StringResourceID(129, entry));
+    return unit;
 }
 
 std::u16string Integer(int64_t value) { return NSTextPackage::FormatInteger(value, kPlain); }
@@ -85,7 +87,7 @@ std::u16string FormatByteSize(int64_t bytes)
         return Integer(static_cast<int64_t>(RoundToMultiple(static_cast<double>(bytes) / 1024, 0.1))) +
                Unit(kKilobytesText);
     if (bytes == 1)
-        return u"1" + Unit(kByteText);
+        return Integer(1) + Unit(kByteText);
     return Integer(bytes) + Unit(kBytesText);
 }
 

@@ -68,7 +68,8 @@ void BM_MoveSliceStep(benchmark::State& state)
         if (++frame % 50 == 0)
             document->StopUndoMerging();
     }
-    state.counters["commits/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["commits/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MoveSliceStep)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 

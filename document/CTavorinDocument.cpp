@@ -4,7 +4,12 @@
 #include <utility>
 
 #include "base/TextFormatting.h"
+#include "bindings/arkel/ArkelHandles.h"
+#include "bindings/arkel/ArkelLibrary.h"
+#include "bindings/arkel/FileTypes.h"
+#include "bindings/codes/ArkelFailureCodes.h"
 #include "document/CExportSizeCache.h"
+#include "document/CSoundFileReader.h"
 #include "document/DocumentHost.h"
 #include "document/IDocumentListener.h"
 #include "document/LoopFileAccess.h"
@@ -23,6 +28,20 @@ uint32_t ClampTempo(uint32_t tempo)
 
 // Frames read at a time while the overview and the display copy are built.
 constexpr int32_t kDrawingChunkFrames = 64 * 1024;
+
+// The name as the file library makes it valid. Names too long for its name buffer are cut
+// first, never inside a surrogate pair.
+std::u16string MakeValidName(const std::u16string& name)
+{
+    std::u16string buffer(NSArkel::kNameBufferUnits, u'\0');
+    size_t length = std::min(name.size(), NSArkel::kNameBufferUnits - 1);
+    if (length < name.size() && length > 0 && name[length - 1] >= 0xD800 && name[length - 1] < 0xDC00)
+        --length;
+    std::copy_n(name.data(), length, buffer.data());
+    NSArkelSupport::ThrowIfArkelFailure(NSArkelSupport::GetArkel()->MakeValidFileName(buffer.data()));
+    buffer.resize(std::char_traits<char16_t>::length(buffer.c_str()));
+    return buffer;
+}
 
 } // namespace
 
@@ -73,7 +92,7 @@ void CTavorinDocument::ConstructFromSample(const std::u16string& name)
 {
     fSavedUndoIndex = static_cast<int64_t>(fUndoQueue.GetCurrentIndex());
     fOverview = MakeOverview(*fWaveSample);
-    fName = name;
+    fName = MakeValidName(name);
     SetUpAfterLoad();
 }
 
@@ -111,6 +130,10 @@ CTavorinDocument::~CTavorinDocument()
     } catch (...) {}
     try {
         GetDocumentHost().RemoveAudioCardListener(*this);
+    } catch (...) {}
+    try {
+        if (fHasFile)
+            GetDocumentHost().AddRecentDocument(*GetFile());
     } catch (...) {}
 }
 
@@ -432,16 +455,20 @@ void CTavorinDocument::SwapWaveSampleAndSliceSequence(TSampleHolder& sample, TSl
 
 // ---- File association
 
-void CTavorinDocument::SetFile(const std::u16string& name, bool isLoopFile)
+void CTavorinDocument::SetFile(const NSArkel::IFileSpec& file)
 {
-    fName = name;
+    std::shared_ptr<NSArkel::IDirSpec> directory = NSArkelSupport::GetParentDirectory(&file);
+    std::u16string name = NSArkelSupport::GetSpecName(&file);
+    const bool isLoopFile = NSArkelSupport::FileTypesMatch(CSoundFileReader(file).GetFileType(), kVK2FileType);
+    fName.swap(name);
     fIsLoopFile = isLoopFile;
     fHasFile = true;
+    fDirectory.swap(directory);
 }
 
-void CTavorinDocument::MarkSaved(const std::u16string& name, bool isLoopFile)
+void CTavorinDocument::MarkSaved(const NSArkel::IFileSpec& file)
 {
-    SetFile(name, isLoopFile);
+    SetFile(file);
     StopUndoMerging();
     fSavedUndoIndex = static_cast<int64_t>(fUndoQueue.GetCurrentIndex());
     fPending.fTitle = true;
@@ -464,8 +491,16 @@ bool CTavorinDocument::IsModified() const
 
 std::u16string CTavorinDocument::GetTitle() const
 {
-    const size_t dot = fName.rfind(u'.');
-    return dot == std::u16string::npos || dot == 0 ? fName : fName.substr(0, dot);
+    std::u16string base, extension;
+    NSArkelSupport::SplitFileNameExtension(fName, base, extension);
+    return base;
+}
+
+std::shared_ptr<NSArkel::IFileSpec> CTavorinDocument::GetFile() const
+{
+    if (!fDirectory)
+        return nullptr;
+    return NSArkelSupport::GetChildFile(fDirectory.get(), fName);
 }
 
 // ---- Transport

@@ -12,6 +12,7 @@
 #include "document/DocumentRecords.h"
 #include "engine/CTavorinSequencer.h"
 #include "framework/UndoQueue.h"
+#include "libs/arkel/Arkel.h"
 
 class CABCWaveSample;
 class CExporter;
@@ -88,17 +89,24 @@ public:
     void SwapWaveSampleAndSliceSequence(TSampleHolder& sample, TSliceHolder& sequence);
 
     // ---- File association and title
-    // The name is the file's name with its extension; a loop file of the program's own format
-    // is saved in place, anything else needs Save As.
-    void SetFile(const std::u16string& name, bool isLoopFile);
-    void MarkSaved(const std::u16string& name, bool isLoopFile);
+    // The document's file: its folder and name; the file's contents decide whether it is a loop
+    // file of the program's own format, which is saved in place (anything else needs Save As).
+    void SetFile(const NSArkel::IFileSpec& file);
+    // After a save to the file: the document counts as unmodified at the current step.
+    void MarkSaved(const NSArkel::IFileSpec& file);
     void MarkSavedPosition();
     bool HasFile() const { return fHasFile; }
+    bool IsLoopFile() const { return fIsLoopFile; }
     bool NeedsSaveAs() const { return !fHasFile || !fIsLoopFile; }
     bool IsModified() const;
     bool IsBlank() const { return fIsBlank; }
+    // The file name with its extension, made valid as a file name.
     const std::u16string& GetName() const { return fName; }
+    // The name without its extension.
     std::u16string GetTitle() const;
+    // Null without a file.
+    std::shared_ptr<NSArkel::IDirSpec> GetFileDirectory() const { return fDirectory; }
+    std::shared_ptr<NSArkel::IFileSpec> GetFile() const;
 
     // ---- Transport
     void PlayLoop();
@@ -229,6 +237,7 @@ private:
     bool fHasFile{false};
     bool fIsLoopFile{false};
     bool fIsBlank{false};
+    std::shared_ptr<NSArkel::IDirSpec> fDirectory;
     std::u16string fName;
     std::vector<IDocumentListener*> fListeners;
     TSampleHolder fWaveSample;

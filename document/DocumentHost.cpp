@@ -11,6 +11,7 @@ public:
     bool IsDefaultBarsToOne() override { return false; }
     bool IsCropToLoop() override { return false; }
     bool AskForLoopLength(uint32_t&) override { return false; }
+    void AddRecentDocument(const NSArkel::IFileSpec&) override {}
     void BeginBusyCursor() override {}
     void EndBusyCursor() override {}
     uint32_t GetOutputSampleRate() override { return 44100; }

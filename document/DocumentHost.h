@@ -7,6 +7,10 @@
 
 class CTavorinSequencer;
 
+namespace NSArkel {
+class IFileSpec;
+}
+
 namespace NSTavorin {
 
 class CTavorinDocument;
@@ -22,6 +26,9 @@ public:
 
     // The no-length dialog: true with the bar count the user entered, false when cancelled.
     virtual bool AskForLoopLength(uint32_t& bars) = 0;
+
+    // The recently used documents: a document adds its file when it is closed.
+    virtual void AddRecentDocument(const NSArkel::IFileSpec& file) = 0;
 
     // A nesting count around the busy cursor.
     virtual void BeginBusyCursor() = 0;

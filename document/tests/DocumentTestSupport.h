@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bindings/arkel/ArkelHandles.h"
 #include "document/CTavorinDocument.h"
 #include "document/DocumentHost.h"
 #include "document/IDocumentListener.h"
@@ -118,6 +122,10 @@ public:
         bars = fLoopLengthAnswer;
         return fLoopLengthAnswer != 0;
     }
+    void AddRecentDocument(const NSArkel::IFileSpec& file) override
+    {
+        fRecentDocuments.push_back(NSArkelSupport::GetWinPathOfFile(&file));
+    }
     void BeginBusyCursor() override { ++fBusyDepth; }
     void EndBusyCursor() override { --fBusyDepth; }
     uint32_t GetOutputSampleRate() override { return fOutputRate; }
@@ -147,6 +155,7 @@ public:
     int fStopCount{0};
     CTavorinDocument* fPlaying{nullptr};
     std::vector<CTavorinDocument*> fAudioListeners;
+    std::vector<std::u16string> fRecentDocuments;
 
 private:
     NSTavorin::IDocumentHost* fPrevious;
@@ -186,6 +195,34 @@ private:
     }
     int fCounts[kSlotCount]{};
 };
+
+inline std::u16string U16(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+// A fresh folder for the running test under the test's TMPDIR.
+inline std::filesystem::path TestFolder()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const char* tmp = std::getenv("TMPDIR");
+    std::filesystem::path folder = std::filesystem::path(tmp ? tmp : "/tmp") / "document-tests" /
+                                   (std::string(test->test_suite_name()) + "." + test->name());
+    return folder;
+}
+
+inline std::filesystem::path WriteTestFile(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const std::filesystem::path folder = TestFolder();
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// The file library's handle of an existing file.
+inline NSArkelSupport::TFileSpecPtr FileSpec(const std::filesystem::path& path)
+{
+    return NSArkelSupport::CreateFileSpecFromWinPath(U16(path.string()));
+}
 
 // A made-up drum loop with its loop set over the whole sample.
 inline std::unique_ptr<CABCWaveSample> MakeLoopSample(int32_t bars = 1, bool stereo = true, uint32_t depth = 16)
@@ -238,6 +275,7 @@ protected:
     {
         for (const TText& text : Texts())
             fServices.AddText(NSTrasko::StringResourceID(129, text.fEntry), text.fText);
+        std::filesystem::remove_all(TestFolder());
     }
 
     CTavorinDocument& Open(std::unique_ptr<CABCWaveSample> sample, const std::u16string& name = u"Loop.wav")

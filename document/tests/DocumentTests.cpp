@@ -7,6 +7,7 @@
 #include "document/tests/DocumentTestSupport.h"
 #include "engine/CDSPTables.h"
 #include "engine/CExporter.h"
+#include "bindings/arkel/ArkelHandles.h"
 #include "formats/tests/LoopFileTestSupport.h"
 #include "formats/tests/TestMaterial.h"
 #include "framework/CMemoryMedia.h"
@@ -95,14 +96,29 @@ TEST_F(Document, CommitsWithOneKeyFormOneStepNamedAfterTheLastUntilMergingStops)
     EXPECT_EQ(document.GetEnvelopeStretch(), stretch);
 }
 
+// A VEK2 loop file of the loop on disk.
+NSArkelSupport::TFileSpecPtr WriteLoopFile(const std::string& name)
+{
+    const auto original = MakeMaterial(EMaterial::kLoop, 44100, true, 16);
+    TVEK2Parts parts(*original);
+    parts.slices = {SliceContent(0, 1, 32767, 0)};
+    return FileSpec(WriteTestFile(name, parts.File()));
+}
+
 TEST_F(Document, ModifiedStateFollowsTheSavedPosition)
 {
     // A sound file always needs Save As, so it always counts as modified.
     CTavorinDocument& document = OpenDrumLoop();
     EXPECT_TRUE(document.IsModified());
     EXPECT_EQ(document.GetTitle(), u"Loop");
+    document.SetFile(*FileSpec(WriteTestFile("Loop.wav", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'})));
+    EXPECT_TRUE(document.HasFile());
+    EXPECT_TRUE(document.NeedsSaveAs());
+    EXPECT_TRUE(document.IsModified());
 
-    document.MarkSaved(u"Loop.vk2", true);
+    document.MarkSaved(*WriteLoopFile("Saved Loop.vk2"));
+    EXPECT_EQ(document.GetTitle(), u"Saved Loop");
+    EXPECT_FALSE(document.NeedsSaveAs());
     EXPECT_FALSE(document.IsModified());
     EXPECT_EQ(fListener.Count(Slot::kTitle), 1);
     Undoable::SetPitch(document, 100);
@@ -122,6 +138,22 @@ TEST_F(Document, ModifiedStateFollowsTheSavedPosition)
     EXPECT_TRUE(document.IsModified());
     document.MarkSavedPosition();
     EXPECT_FALSE(document.IsModified());
+
+    // Closing the document puts its file on the recently used list.
+    fDocument.reset();
+    ASSERT_EQ(fHost.fRecentDocuments.size(), 1u);
+    EXPECT_EQ(fHost.fRecentDocuments[0], U16((TestFolder() / "Saved Loop.vk2").string()));
+}
+
+TEST_F(Document, NamesAreMadeValidFileNamesAndLongOnesAreCut)
+{
+    EXPECT_EQ(Open(MakeLoopSample(), u"my:loop?.wav").GetName(), u"my_loop_.wav");
+    std::u16string longName(1022, u'a');
+    longName += u"\U0001F600"; // a surrogate pair across the 1023-unit limit
+    longName += u".wav";
+    const std::u16string name = Open(MakeLoopSample(), longName).GetName();
+    EXPECT_LE(name.size(), 1023u);
+    EXPECT_EQ(name.find_first_of(u"\xD83D"), std::u16string::npos);
 }
 
 TEST_F(Document, TheBlankDocumentIsNeverModified)
@@ -333,6 +365,7 @@ TEST_F(Document, AFailedConstructionLeavesNoListenerAndNoBusyCursor)
         bool IsDefaultBarsToOne() override { throw std::runtime_error("preferences unreadable"); }
         bool IsCropToLoop() override { return false; }
         bool AskForLoopLength(uint32_t&) override { return false; }
+        void AddRecentDocument(const NSArkel::IFileSpec&) override {}
         void BeginBusyCursor() override { ++fBusy; }
         void EndBusyCursor() override { --fBusy; }
         uint32_t GetOutputSampleRate() override { return 44100; }

@@ -24,13 +24,15 @@ const NSArkel::TFileType kTVRFileType = NSArkelSupport::MakeFileType(u".tvr", NS
 
 const NSArkel::TFileType& GetWAVFileType()
 {
-    static const NSArkel::TFileType type = NSArkelSupport::MakeFileType(u".wav;.wave", NSTrasko::MakeFourCharCode("WAVE"));
+    static const NSArkel::TFileType type =
+        NSArkelSupport::MakeFileType(u".wav;.wave", NSTrasko::MakeFourCharCode("WAVE"));
     return type;
 }
 
 const NSArkel::TFileType& GetAIFFFileType()
 {
-    static const NSArkel::TFileType type = NSArkelSupport::MakeFileType(u".aif;.aiff", NSTrasko::MakeFourCharCode("AIFF"));
+    static const NSArkel::TFileType type =
+        NSArkelSupport::MakeFileType(u".aif;.aiff", NSTrasko::MakeFourCharCode("AIFF"));
     return type;
 }
 
@@ -68,8 +70,8 @@ struct TWAVELibrary
     using TFormat = NSVindel::CFormat;
     using TAppChunk = NSVindel::CAppChunkInfo;
     static constexpr const char* kNoFramesMessage = "negative # of frames";
-    static NSVindel::IFrameReader* CreateFrameReader(TByteReader& bytes, int64_t size, TFormat& format,
-                                                     TAppChunk& app, uint32_t& code)
+    static NSVindel::IFrameReader* CreateFrameReader(TByteReader& bytes, int64_t size, TFormat& format, TAppChunk& app,
+                                                     uint32_t& code)
     {
         return NSVindelUtils::GetVindel()->CreateFrameReader(&bytes, size, &format, &app, &code);
     }
@@ -133,8 +135,8 @@ std::unique_ptr<CABCWaveSample> ReadLibraryFrames(NSTrasko::CMedia& media, CTavo
     if (frames > uint32_t(INT32_MAX) || int64_t{frames} * channels > media.GetSize())
         ThrowFormatViolation("more frames than the file holds");
     const bool stereo = channels == 2;
-    const bool sixteen = format.fFormatCode == 8 || format.fFormatCode == 16 ||
-                         format.fFormatCode == kFormat16BitLittleEndian;
+    const bool sixteen =
+        format.fFormatCode == 8 || format.fFormatCode == 16 || format.fFormatCode == kFormat16BitLittleEndian;
     std::unique_ptr<CABCWaveSample> sample(
         CABCWaveSample::Create(format.fSampleRate, static_cast<int32_t>(frames), stereo, sixteen ? 16 : 24));
 
@@ -158,8 +160,7 @@ std::unique_ptr<CABCWaveSample> ReadLibraryFrames(NSTrasko::CMedia& media, CTavo
 
     // The file's loop when it loops inside the sample, else the whole length.
     sample->SetLoop(2, 0, frames);
-    if (format.fLoopKind == kLibraryLoopKindLooping && format.fLoopStart < format.fLoopEnd &&
-        format.fLoopEnd <= frames)
+    if (format.fLoopKind == kLibraryLoopKindLooping && format.fLoopStart < format.fLoopEnd && format.fLoopEnd <= frames)
         sample->SetLoop(2, format.fLoopStart, format.fLoopEnd);
     return sample;
 }
@@ -237,10 +238,7 @@ bool CSoundFileReader::IsLoopFile() const
            NSArkelSupport::FileTypesMatch(fFileType, kTVRFileType);
 }
 
-uint32_t CSoundFileReader::GetFileTempo() const
-{
-    return IsWAVE() || IsAIFF() ? static_cast<uint32_t>(fFileTempo) : 0;
-}
+uint32_t CSoundFileReader::GetFileTempo() const { return IsWAVE() || IsAIFF() ? static_cast<uint32_t>(fFileTempo) : 0; }
 
 TTavorinFileInfo CSoundFileReader::GetLoopFileInfo() { return CTavorinFile(*fMedia).GetFileInfo(); }
 

@@ -38,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             NSTavorin::CTavorinDocument document(sample, u"Fuzz.wav", false);
             document.GetExportItemCount();
         }
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return 0;
 }

@@ -65,8 +65,8 @@ protected:
     static Bytes LibraryWave(uint32_t channels, uint32_t bits, uint32_t rate, uint32_t frames, int32_t tempo = 0)
     {
         NSVindelTest::CMemoryWriter writer;
-        NSVindel::CFormat format{channels, bits, rate, frames, NSVindel::kLoopKindNone, NSVindel::kLoopForward,
-                                 0, 0, 0, 60, 0, 0, 127};
+        NSVindel::CFormat format{channels, bits, rate, frames, NSVindel::kLoopKindNone, NSVindel::kLoopForward, 0, 0, 0,
+                                 60,       0,    0,    127};
         NSVindel::CAppChunk app{0, 0};
         if (tempo != 0)
             NSVindelUtils::MakeTempoMapChunk(NSTempoMap::CTempoMap(tempo, rate), 0, app);
@@ -163,9 +163,10 @@ TEST_F(SoundFileReader, FramesMatchWhatSoxReads)
         int fSampleBits;
     };
     const std::string tone = "synth 0.25 sine 300 sine 440 gain -3";
-    for (const Case& c : {Case{"s16.wav", "-n -r 44100 -c 2 -b 16", 16}, Case{"u8.wav", "-n -r 22050 -c 1 -b 8", 16},
-                          Case{"s24.wav", "-n -r 48000 -c 2 -b 24", 24}, Case{"f32.wav", "-n -r 44100 -c 1 -e float -b 32", 24},
-                          Case{"s16.aiff", "-n -r 44100 -c 2 -b 16", 16}, Case{"s24.aif", "-n -r 96000 -c 1 -b 24", 24}}) {
+    for (const Case& c :
+         {Case{"s16.wav", "-n -r 44100 -c 2 -b 16", 16}, Case{"u8.wav", "-n -r 22050 -c 1 -b 8", 16},
+          Case{"s24.wav", "-n -r 48000 -c 2 -b 24", 24}, Case{"f32.wav", "-n -r 44100 -c 1 -e float -b 32", 24},
+          Case{"s16.aiff", "-n -r 44100 -c 2 -b 16", 16}, Case{"s24.aif", "-n -r 96000 -c 1 -b 24", 24}}) {
         SCOPED_TRACE(c.fName);
         const std::filesystem::path path = Sox(c.fName, c.fInput, tone);
         CSoundFileReader reader(*FileSpec(path));

@@ -139,27 +139,62 @@ CTavorinDocument::~CTavorinDocument()
 
 // ---- Drawing copies
 
+namespace {
+
+// The extremes of one block of stored integers (a plain loop, which vectorises).
+template <typename TValue>
+std::pair<int32_t, int32_t> Extremes(const TValue* values, int32_t count)
+{
+    TValue lo = values[0], hi = values[0];
+    for (int32_t i = 1; i < count; ++i) {
+        lo = std::min(lo, values[i]);
+        hi = std::max(hi, values[i]);
+    }
+    return {lo, hi};
+}
+
+// The extremes of every block of one channel, read in long runs.
+template <typename TValue, typename TRead>
+void ChannelExtremes(int32_t frames, int32_t channel, int32_t channels, float scale, TRead read,
+                     std::vector<CTavorinDocument::TMinMax>& overview)
+{
+    constexpr int32_t kBlock = CTavorinDocument::kOverviewBlockFrames;
+    constexpr int32_t kRunFrames = 64 * kBlock;
+    std::vector<TValue> run(static_cast<size_t>(std::min(frames, kRunFrames)));
+    for (int32_t first = 0; first < frames; first += kRunFrames) {
+        const int32_t count = std::min(kRunFrames, frames - first);
+        read(first, count, run.data());
+        for (int32_t offset = 0; offset < count; offset += kBlock) {
+            const auto [lo, hi] = Extremes(run.data() + offset, std::min(kBlock, count - offset));
+            CTavorinDocument::TMinMax& pair =
+                overview[static_cast<size_t>((first + offset) / kBlock) * channels + channel - 1];
+            pair.fMin = std::min(pair.fMin, static_cast<float>(lo) * scale);
+            pair.fMax = std::max(pair.fMax, static_cast<float>(hi) * scale);
+        }
+    }
+}
+
+} // namespace
+
 std::vector<CTavorinDocument::TMinMax> CTavorinDocument::MakeOverview(const CABCWaveSample& sample)
 {
     const int32_t frames = std::max(sample.GetFrameCount(), 0);
     const int32_t channels = sample.IsStereo() ? 2 : 1;
     const int32_t blocks = (frames + kOverviewBlockFrames - 1) / kOverviewBlockFrames;
     std::vector<TMinMax> overview(static_cast<size_t>(blocks) * channels, TMinMax{1.0f, -1.0f});
-    std::vector<float> chunk(static_cast<size_t>(std::min(frames, kDrawingChunkFrames)));
+    // The extremes are found on the stored integers and scaled once per block: the same values as
+    // the scaled samples give, since the scale keeps their order.
     for (int32_t channel = 1; channel <= channels; ++channel) {
-        for (int32_t first = 0; first < frames; first += kDrawingChunkFrames) {
-            const int32_t count = std::min(kDrawingChunkFrames, frames - first);
-            sample.ReadFloatRun(first, count, chunk.data(), channel);
-            for (int32_t i = 0; i < count; ++i) {
-                const int32_t frame = first + i;
-                TMinMax& pair = overview[static_cast<size_t>(frame / kOverviewBlockFrames) * channels + channel - 1];
-                const float value = chunk[static_cast<size_t>(i)];
-                if (value < pair.fMin)
-                    pair.fMin = value;
-                if (value > pair.fMax)
-                    pair.fMax = value;
-            }
-        }
+        if (sample.GetBitDepth() == 16)
+            ChannelExtremes<int16_t>(
+                frames, channel, channels, 1.0f / 32768.0f,
+                [&](int32_t first, int32_t count, int16_t* to) { sample.ReadInt16Run(first, count, to, channel); },
+                overview);
+        else
+            ChannelExtremes<int32_t>(
+                frames, channel, channels, 1.0f / 8388608.0f,
+                [&](int32_t first, int32_t count, int32_t* to) { sample.ReadInt24Run(first, count, to, channel); },
+                overview);
     }
     return overview;
 }

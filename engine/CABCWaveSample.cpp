@@ -1,6 +1,7 @@
 #include "engine/CABCWaveSample.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/C16BitWaveSample.h"
 #include "engine/C24BitWaveSample.h"
@@ -55,18 +56,34 @@ void CABCWaveSample::SetLoopMode(uint32_t mode)
 
 void CABCWaveSample::CreatePreview()
 {
+    // Each block's peaks cover a window of three blocks from its start. The extremes of every
+    // 64-frame block are found once and the windows joined from them.
     const int32_t frames = std::max(fFrameCount, 0);
     const int32_t blocks = frames / 64;
+    const int32_t chunks = (frames + 63) / 64;
     const bool stereo = fStereo;
     auto preview = std::make_unique<CWaveSamplePreview>(blocks, stereo);
-    int16_t window[192];
+    std::vector<int16_t> lows(static_cast<size_t>(chunks)), highs(static_cast<size_t>(chunks));
+    int16_t run[64];
     for (int32_t channel = 1; channel <= (stereo ? 2 : 1); ++channel) {
+        for (int32_t c = 0; c < chunks; ++c) {
+            const int32_t count = std::min(64, frames - 64 * c);
+            ReadInt16Run(64 * c, count, run, channel);
+            int16_t lo = run[0], hi = run[0];
+            for (int32_t i = 1; i < count; ++i) {
+                lo = std::min(lo, run[i]);
+                hi = std::max(hi, run[i]);
+            }
+            lows[static_cast<size_t>(c)] = lo;
+            highs[static_cast<size_t>(c)] = hi;
+        }
         for (int32_t b = 0; b < blocks; ++b) {
-            const int32_t first = 64 * b;
-            const int32_t count = std::min(192, frames - first);
-            ReadInt16Run(first, count, window, channel);
-            const auto [lo, hi] = std::minmax_element(window, window + count);
-            preview->SetBlockPeaks(b, *lo, *hi, channel);
+            int16_t lo = lows[static_cast<size_t>(b)], hi = highs[static_cast<size_t>(b)];
+            for (int32_t c = b + 1; c < std::min(b + 3, chunks); ++c) {
+                lo = std::min(lo, lows[static_cast<size_t>(c)]);
+                hi = std::max(hi, highs[static_cast<size_t>(c)]);
+            }
+            preview->SetBlockPeaks(b, lo, hi, channel);
         }
     }
     fPreview = std::move(preview);

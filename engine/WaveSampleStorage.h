@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 
+#include <sys/mman.h>
+
 #include "engine/CABCWaveSample.h"
 #include "engine/EngineSupport.h"
 
@@ -30,12 +32,12 @@ public:
     }
 
     TWaveSampleStorage(const TWaveSampleStorage& other)
-        : CABCWaveSample(other), fChannel1(Allocate(other.GetFrameCount()))
+        : CABCWaveSample(other), fChannel1(Allocate(other.GetFrameCount(), false))
     {
         const size_t n = static_cast<size_t>(other.GetFrameCount());
         std::copy_n(other.fChannel1.get(), n, fChannel1.get());
         if (other.fChannel2) {
-            fChannel2 = Allocate(other.GetFrameCount());
+            fChannel2 = Allocate(other.GetFrameCount(), false);
             std::copy_n(other.fChannel2.get(), n, fChannel2.get());
         }
     }
@@ -53,7 +55,7 @@ public:
             SetStereo(true);
             return;
         }
-        std::unique_ptr<T[]> added = Allocate(GetFrameCount());
+        TBuffer added = Allocate(GetFrameCount(), false);
         std::copy_n(other->fChannel1.get(), static_cast<size_t>(GetFrameCount()), added.get());
         if (channel == 2) {
             fChannel2 = std::move(added);
@@ -106,7 +108,7 @@ public:
     }
     void SetInt24FromFloat(int32_t frame, float value, int32_t channel) override
     {
-        Channel(channel)[frame] = FromInt24(SaturateToInt32(value));
+        Channel(channel)[frame] = FromInt24Float(value);
     }
     void ReadInt24FloatRun(int32_t first, int32_t count, float* destination, int32_t channel) const override
     {
@@ -118,7 +120,7 @@ public:
     {
         T* data = Channel(channel) + first;
         for (int32_t i = 0; i < count; ++i)
-            data[i] = FromInt24(SaturateToInt32(source[i]));
+            data[i] = FromInt24Float(source[i]);
     }
 
     void ReadStereoInt16Run(int32_t first, int32_t count, int16_t* destination) const override
@@ -189,8 +191,8 @@ public:
         T* left = Channel(1) + first;
         T* right = Channel(2) + first;
         for (int32_t i = 0; i < count; ++i) {
-            left[i] = FromInt24(SaturateToInt32(source[2 * i]));
-            right[i] = FromInt24(SaturateToInt32(source[2 * i + 1]));
+            left[i] = FromInt24Float(source[2 * i]);
+            right[i] = FromInt24Float(source[2 * i + 1]);
         }
     }
 
@@ -220,11 +222,39 @@ public:
     }
 
 private:
-    static std::unique_ptr<T[]> Allocate(int32_t frames)
+    // Long samples live in their own mapping, which comes zeroed and may use huge pages, so that
+    // neither zeroing nor page faults cost a pass over hundreds of megabytes.
+    static constexpr size_t kMappedBytes = size_t{2} << 20;
+    struct CRelease
+    {
+        size_t fMappedBytes{0};
+        void operator()(T* values) const
+        {
+            if (fMappedBytes != 0)
+                munmap(values, fMappedBytes);
+            else
+                std::free(values);
+        }
+    };
+    using TBuffer = std::unique_ptr<T[], CRelease>;
+
+    static TBuffer Allocate(int32_t frames, bool zeroed = true)
     {
         if (frames < 0)
             throw std::bad_alloc();
-        return std::unique_ptr<T[]>(new T[static_cast<size_t>(frames)]());
+        const size_t count = std::max<size_t>(static_cast<size_t>(frames), 1);
+        const size_t bytes = count * sizeof(T);
+        if (bytes >= kMappedBytes) {
+            void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped == MAP_FAILED)
+                throw std::bad_alloc();
+            madvise(mapped, bytes, MADV_HUGEPAGE);
+            return TBuffer(static_cast<T*>(mapped), CRelease{bytes});
+        }
+        void* values = zeroed ? std::calloc(count, sizeof(T)) : std::malloc(bytes);
+        if (!values)
+            throw std::bad_alloc();
+        return TBuffer(static_cast<T*>(values));
     }
 
     T* Channel(int32_t channel) const { return (channel == 1 || !fChannel2) ? fChannel1.get() : fChannel2.get(); }
@@ -263,6 +293,18 @@ private:
         else
             return v;
     }
+    // A float on the 24-bit scale: truncated toward zero, saturated, NaN as 0. Without branches,
+    // so that runs of it vectorise.
+    static T FromInt24Float(float value)
+    {
+        const float clean = value == value ? value : 0.0f;
+        const float clamped = std::min(std::max(clean, -8388608.0f), 8388607.0f);
+        const int32_t v = static_cast<int32_t>(clamped);
+        if constexpr (Bits == 16)
+            return static_cast<T>(v >> 8);
+        else
+            return v;
+    }
     // Values beyond the 24-bit range saturate rather than wrap.
     static T FromInt24(int32_t v)
     {
@@ -287,8 +329,8 @@ private:
         return fChannel2 && Opposite(fChannel2[earlier], fChannel2[later]);
     }
 
-    std::unique_ptr<T[]> fChannel1;
-    std::unique_ptr<T[]> fChannel2;
+    TBuffer fChannel1;
+    TBuffer fChannel2;
 };
 
 } // namespace NSEngine

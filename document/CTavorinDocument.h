@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "document/DocumentRecords.h"
+#include "engine/CAudioCardManager.h"
 #include "engine/CTavorinSequencer.h"
+#include "engine/CWavePlayer.h"
 #include "framework/UndoQueue.h"
 #include "libs/arkel/Arkel.h"
 
@@ -27,7 +29,7 @@ namespace NSTavorin {
 class CExportSizeCache;
 class IDocumentListener;
 
-class CTavorinDocument
+class CTavorinDocument : public IAudioCardManagerListener, public IWavePlayerListener
 {
 public:
     enum EPlayMode : uint32_t {
@@ -132,9 +134,9 @@ public:
     bool HasSlicePoints() const { return fSequencer.HasSlicesToPlay(); }
 
     // ---- Audio output callbacks
-    void AudioCardChanged();
-    void PlaybackStopped();
-    void PlaybackStarted();
+    void AudioCardChanged() override;
+    void PlaybackStopped() override;
+    void PlaybackStarted() override;
 
     // ---- Parameters (16-bit sequencer values sign-extended)
     // The export flag itself: true when every slice is exported as a sample of its own.

@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "engine/CAudioCardManager.h"
+#include "engine/CWavePlayer.h"
+
 namespace NSTavorin {
 namespace {
 
@@ -15,9 +18,9 @@ public:
     void BeginBusyCursor() override {}
     void EndBusyCursor() override {}
     uint32_t GetOutputSampleRate() override { return 44100; }
-    void AddAudioCardListener(CTavorinDocument&) override {}
-    void RemoveAudioCardListener(CTavorinDocument&) override {}
-    void PlaySequencer(CTavorinSequencer&, CTavorinDocument&) override {}
+    void AddAudioCardListener(IAudioCardManagerListener&) override {}
+    void RemoveAudioCardListener(IAudioCardManagerListener&) override {}
+    void PlaySequencer(CTavorinSequencer&, IWavePlayerListener&) override {}
     void StopPlayer() override {}
     void SuspendAudio() override {}
     void ResumeAudio() override {}
@@ -35,6 +38,30 @@ IDocumentHost& GetDocumentHost()
     IDocumentHost* host = gHost.load();
     return host ? *host : gHeadlessHost;
 }
+
+uint32_t CEngineAudioHost::GetOutputSampleRate() { return CAudioCardManager::GetInstance().GetSampleRate(); }
+
+void CEngineAudioHost::AddAudioCardListener(IAudioCardManagerListener& listener)
+{
+    CAudioCardManager::GetInstance().AddListener(&listener);
+}
+
+void CEngineAudioHost::RemoveAudioCardListener(IAudioCardManagerListener& listener)
+{
+    if (CAudioCardManager* manager = CAudioCardManager::GetExistingInstance())
+        manager->RemoveListener(&listener);
+}
+
+void CEngineAudioHost::PlaySequencer(CTavorinSequencer& sequencer, IWavePlayerListener& listener)
+{
+    CWavePlayer::GetInstance().PlaySequencer(&sequencer, &listener);
+}
+
+void CEngineAudioHost::StopPlayer() { CWavePlayer::GetInstance().Stop(); }
+
+void CEngineAudioHost::SuspendAudio() { CAudioCardManager::GetInstance().SuspendAudio(); }
+
+void CEngineAudioHost::ResumeAudio() { CAudioCardManager::GetInstance().ResumeAudio(); }
 
 CAudioSuspension::~CAudioSuspension()
 {

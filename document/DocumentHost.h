@@ -13,7 +13,8 @@ class IFileSpec;
 
 namespace NSTavorin {
 
-class CTavorinDocument;
+class IAudioCardManagerListener;
+class IWavePlayerListener;
 
 class IDocumentHost
 {
@@ -36,14 +37,28 @@ public:
 
     // The audio output: the card manager's rate and its listeners (AudioCardChanged), the wave
     // player (PlaybackStarted, PlaybackStopped) and the suspension around a sample exchange.
-    // Removing a document that is not listening does nothing.
+    // Removing a listener that is not listening does nothing.
     virtual uint32_t GetOutputSampleRate() = 0;
-    virtual void AddAudioCardListener(CTavorinDocument& document) = 0;
-    virtual void RemoveAudioCardListener(CTavorinDocument& document) = 0;
-    virtual void PlaySequencer(CTavorinSequencer& sequencer, CTavorinDocument& listener) = 0;
+    virtual void AddAudioCardListener(IAudioCardManagerListener& listener) = 0;
+    virtual void RemoveAudioCardListener(IAudioCardManagerListener& listener) = 0;
+    virtual void PlaySequencer(CTavorinSequencer& sequencer, IWavePlayerListener& listener) = 0;
     virtual void StopPlayer() = 0;
     virtual void SuspendAudio() = 0;
     virtual void ResumeAudio() = 0;
+};
+
+// A host whose audio output is the engine's: the audio card manager, the wave player and the
+// audio suspender. The program's host derives from it and adds preferences and questions.
+class CEngineAudioHost : public IDocumentHost
+{
+public:
+    uint32_t GetOutputSampleRate() override;
+    void AddAudioCardListener(IAudioCardManagerListener& listener) override;
+    void RemoveAudioCardListener(IAudioCardManagerListener& listener) override;
+    void PlaySequencer(CTavorinSequencer& sequencer, IWavePlayerListener& listener) override;
+    void StopPlayer() override;
+    void SuspendAudio() override;
+    void ResumeAudio() override;
 };
 
 // Installs the host (not owned; null restores the headless one) and answers the previous.

@@ -129,9 +129,15 @@ public:
     void BeginBusyCursor() override { ++fBusyDepth; }
     void EndBusyCursor() override { --fBusyDepth; }
     uint32_t GetOutputSampleRate() override { return fOutputRate; }
-    void AddAudioCardListener(CTavorinDocument& document) override { fAudioListeners.push_back(&document); }
-    void RemoveAudioCardListener(CTavorinDocument& document) override { std::erase(fAudioListeners, &document); }
-    void PlaySequencer(CTavorinSequencer&, CTavorinDocument& listener) override
+    void AddAudioCardListener(NSTavorin::IAudioCardManagerListener& listener) override
+    {
+        fAudioListeners.push_back(&listener);
+    }
+    void RemoveAudioCardListener(NSTavorin::IAudioCardManagerListener& listener) override
+    {
+        std::erase(fAudioListeners, &listener);
+    }
+    void PlaySequencer(CTavorinSequencer&, NSTavorin::IWavePlayerListener& listener) override
     {
         ++fPlayCount;
         fPlaying = &listener;
@@ -153,8 +159,8 @@ public:
     uint32_t fOutputRate{44100};
     int fPlayCount{0};
     int fStopCount{0};
-    CTavorinDocument* fPlaying{nullptr};
-    std::vector<CTavorinDocument*> fAudioListeners;
+    NSTavorin::IWavePlayerListener* fPlaying{nullptr};
+    std::vector<NSTavorin::IAudioCardManagerListener*> fAudioListeners;
     std::vector<std::u16string> fRecentDocuments;
 
 private:

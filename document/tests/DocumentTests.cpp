@@ -330,7 +330,7 @@ TEST_F(Document, TransportSetsThePlayModeUntilThePlayerStops)
           Case{&CTavorinDocument::PlayPreviousSlice, 3}, Case{&CTavorinDocument::PlayCurrentSliceAndMoveToNext, 4}}) {
         (document.*c.fPlay)();
         EXPECT_EQ(document.GetPlayMode(), c.fMode);
-        EXPECT_EQ(fHost.fPlaying, &document);
+        EXPECT_EQ(fHost.fPlaying, static_cast<IWavePlayerListener*>(&document));
         document.StopPlaying();
         EXPECT_FALSE(document.IsPlaying());
     }
@@ -356,6 +356,43 @@ TEST_F(Document, ItFollowsTheAudioCardsRateAndLeavesItsListenersWhenDestroyed)
     EXPECT_EQ(fHost.fBusyDepth, 0);
 }
 
+// The program's audio output: the engine's wave player and audio card manager.
+TEST_F(Document, ThroughTheEngineTheWavePlayerPlaysTheSequencerUntilStopped)
+{
+    struct CHost final : CEngineAudioHost
+    {
+        CHost() : fPrevious(InstallDocumentHost(this)) {}
+        ~CHost() override { InstallDocumentHost(fPrevious); }
+        bool IsDefaultBarsToOne() override { return false; }
+        bool IsCropToLoop() override { return false; }
+        bool AskForLoopLength(uint32_t&) override { return false; }
+        void AddRecentDocument(const NSArkel::IFileSpec&) override {}
+        void BeginBusyCursor() override {}
+        void EndBusyCursor() override {}
+        IDocumentHost* fPrevious;
+    } host;
+    {
+        auto sample = MakeLoopSample();
+        CTavorinDocument document(sample, u"Loop.wav", false);
+        document.AddListener(&fListener);
+        NSTavorin::CAudioCardManager& manager = NSTavorin::CAudioCardManager::GetInstance();
+        EXPECT_EQ(document.GetSequencer().GetOutputSampleRate(), manager.GetSampleRate());
+        manager.NotifyListeners(); // the document follows the card: nothing changes at the same rate
+        document.PlayLoop();
+        EXPECT_TRUE(NSTavorin::CWavePlayer::GetInstance().IsPlayingSequencer(&document.GetSequencer()));
+        EXPECT_TRUE(document.IsLoopPlaying());
+        document.StopPlaying();
+        EXPECT_FALSE(document.IsPlaying());
+        EXPECT_FALSE(NSTavorin::CWavePlayer::GetInstance().IsPlaying());
+        document.PlaySliceAt(1000);
+        EXPECT_TRUE(document.IsSlicePlaying());
+    }
+    // A document closed while it plays leaves nothing behind in the player.
+    EXPECT_FALSE(NSTavorin::CWavePlayer::GetInstance().IsPlaying());
+    NSTavorin::CAudioCardManager::DestroyInstance();
+    NSTavorin::CWavePlayer::DestroyInstance();
+}
+
 TEST_F(Document, AFailedConstructionLeavesNoListenerAndNoBusyCursor)
 {
     struct CFailingHost final : NSTavorin::IDocumentHost
@@ -369,9 +406,9 @@ TEST_F(Document, AFailedConstructionLeavesNoListenerAndNoBusyCursor)
         void BeginBusyCursor() override { ++fBusy; }
         void EndBusyCursor() override { --fBusy; }
         uint32_t GetOutputSampleRate() override { return 44100; }
-        void AddAudioCardListener(CTavorinDocument&) override { ++fListeners; }
-        void RemoveAudioCardListener(CTavorinDocument&) override { ++fRemoved; }
-        void PlaySequencer(CTavorinSequencer&, CTavorinDocument&) override {}
+        void AddAudioCardListener(IAudioCardManagerListener&) override { ++fListeners; }
+        void RemoveAudioCardListener(IAudioCardManagerListener&) override { ++fRemoved; }
+        void PlaySequencer(CTavorinSequencer&, IWavePlayerListener&) override {}
         void StopPlayer() override {}
         void SuspendAudio() override {}
         void ResumeAudio() override {}

@@ -109,7 +109,7 @@ TEST_F(GlueScreen, ADocumentWindowShowsItsViewsAtItsSizeAndTakesARealClick)
         uint32_t colour;
         bool equal;
     } const probes[] = {
-        {20, 20, 0xFFFF0000, true},  {50, 50, 0xFF0000FF, true},  {200, 60, 0xFF00FF00, true},
+        {20, 20, 0xFFFF0000, true},    {50, 50, 0xFF0000FF, true},     {200, 60, 0xFF00FF00, true},
         {355, 235, kBackground, true}, {361, 120, kBackground, false}, {100, 241, kBackground, false},
     };
     const char* keep = std::getenv("GLUE_SCREENSHOT");
@@ -142,8 +142,8 @@ TEST_F(GlueScreen, ADocumentWindowShowsItsViewsAtItsSizeAndTakesARealClick)
     if (!keep)
         std::remove(path.c_str());
 
-    fInput.Run("mousemove --sync " + std::to_string(screen.left + 250) + " " +
-               std::to_string(screen.top + 50) + " click 1");
+    fInput.Run("mousemove --sync " + std::to_string(screen.left + 250) + " " + std::to_string(screen.top + 50) +
+               " click 1");
     const auto clickDeadline = std::chrono::steady_clock::now() + kPatience;
     while (std::count(fLog.begin(), fLog.end(), "Mouse B 46") == 0 && std::chrono::steady_clock::now() < clickDeadline)
         Pump(1);

@@ -1,0 +1,61 @@
+#pragma once
+// A sliced loop for export tests: a synthetic drum loop, slices at its hits and a sequencer
+// over both, from which tests build exporters.
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/CExporter.h"
+#include "engine/CSliceSequence.h"
+#include "engine/CTavorinSequencer.h"
+#include "engine/tests/SyntheticLoop.h"
+
+struct TLoopFixture
+{
+    explicit TLoopFixture(int32_t bars = 1, bool stereo = true, uint32_t depth = 16, uint32_t rate = 44100)
+        : loop(MakeDrumLoop(bars, rate, stereo, 120.0, depth)), sequence(loop.sample.get()),
+          sequencer(loop.sample.get())
+    {
+        sequence.SetSensitivity(99);
+        for (int32_t onset : loop.onsets)
+            sequence.InsertSlice(CSlice(onset, 32767));
+        sequence.UpdateSliceLengths();
+        sequencer.SetBars(static_cast<uint32_t>(bars));
+        sequencer.SetSliceSequence(&sequence);
+        sequencer.SetTempo(sequencer.CalcLoopTempo());
+    }
+
+    // Set: one item per slice; clear: the whole loop as one item.
+    std::unique_ptr<CExporter> MakeExporter(bool perSlice, bool cropToLoop = true) const
+    {
+        return std::make_unique<CExporter>(sequencer, perSlice, cropToLoop);
+    }
+
+    CSyntheticLoop loop;
+    CSliceSequence sequence;
+    CTavorinSequencer sequencer;
+};
+
+// A fresh empty folder under the test's temporary folder.
+inline std::filesystem::path MakeTestFolder(const std::string& name)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+inline void WriteFileBytes(const std::filesystem::path& path, const uint8_t* bytes, size_t count)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+}
+
+inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}

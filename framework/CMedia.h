@@ -81,6 +81,14 @@ inline uint32_t LoadUInt32LE(const uint8_t* bytes)
     return uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16) | (uint32_t(bytes[3]) << 24);
 }
 
+inline void StoreUInt16LE(uint16_t value, uint8_t* bytes)
+{
+    bytes[0] = uint8_t(value);
+    bytes[1] = uint8_t(value >> 8);
+}
+
+inline uint16_t LoadUInt16LE(const uint8_t* bytes) { return uint16_t(bytes[0] | (bytes[1] << 8)); }
+
 // Chunk sizes come in either byte order, chosen per file.
 inline void StoreUInt32(uint32_t value, uint8_t* bytes, bool littleEndian)
 {

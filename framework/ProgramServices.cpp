@@ -40,6 +40,11 @@ void IProgramServices::ShowErrorMessage(const std::string& caption, const std::s
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
+uint32_t IProgramServices::ShowAlertWithArguments(const TResourceID& id, const std::vector<std::u16string>&)
+{
+    return ShowAlert(id, true);
+}
+
 IProgramServices* InstallProgramServices(IProgramServices* services) { return gServices.exchange(services); }
 
 IProgramServices& GetProgramServices()

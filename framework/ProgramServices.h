@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/TResourceID.h"
 
@@ -37,6 +38,8 @@ public:
     virtual void IdleScheduleChanged() {}
     // A message box of its own, for failures before the program's resources can be used.
     virtual void ShowErrorMessage(const std::string& caption, const std::string& text);
+    // The same with texts for the alert's ^0, ^1, ... (by default shown without them).
+    virtual uint32_t ShowAlertWithArguments(const TResourceID& id, const std::vector<std::u16string>& arguments);
 };
 
 // Installs the services (not owned; null restores the quiet default) and answers the previous.

@@ -6,3 +6,5 @@ tavorin_add_fuzz(formats_vek2_chunks SOURCES FormatsVek2ChunksFuzz.cpp LIBS tavo
 tavorin_add_fuzz(formats_loop_file SOURCES FormatsLoopFileFuzz.cpp LIBS tavorin_formats)
 # The Standard MIDI File reader over arbitrary files, every event with its data operation.
 tavorin_add_fuzz(formats_midi_file SOURCES FormatsMidiFileFuzz.cpp LIBS tavorin_formats)
+# Both SoundFont bank readers and the sample extraction over arbitrary files.
+tavorin_add_fuzz(formats_soundfont SOURCES FormatsSoundFontFuzz.cpp LIBS tavorin_formats)

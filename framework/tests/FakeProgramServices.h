@@ -47,7 +47,15 @@ public:
     uint32_t ShowAlert(const NSTrasko::TResourceID& id, bool) override
     {
         fAlerts.push_back(id);
-        return fAlertAnswer;
+        fAlertArguments.emplace_back();
+        return Answer(id);
+    }
+    uint32_t ShowAlertWithArguments(const NSTrasko::TResourceID& id,
+                                    const std::vector<std::u16string>& arguments) override
+    {
+        fAlerts.push_back(id);
+        fAlertArguments.push_back(arguments);
+        return Answer(id);
     }
 
     void IdleScheduleChanged() override
@@ -64,18 +72,34 @@ public:
     void AddText(const NSTrasko::TResourceID& id, std::u16string text) { fTexts.emplace_back(id, std::move(text)); }
     // The button every later alert answers (0 until set).
     void SetAlertAnswer(uint32_t answer) { fAlertAnswer = answer; }
+    // Decides each later answer while set (the alert's id in, the button out).
+    void SetAlertAnswerer(std::function<uint32_t(const NSTrasko::TResourceID&)> answerer)
+    {
+        fAlertAnswerer = std::move(answerer);
+    }
     // Decides the answer of every IsStopped call while set; empty answers false.
     void SetStopRequester(std::function<bool()> requester) { fStopRequester = std::move(requester); }
     const CRecord& GetLastRecord() const { return fLast; }
     const std::vector<NSTrasko::TResourceID>& GetShownAlerts() const { return fAlerts; }
-    void ClearShownAlerts() { fAlerts.clear(); }
+    void ClearShownAlerts()
+    {
+        fAlerts.clear();
+        fAlertArguments.clear();
+    }
     // "caption|text" of every error message box.
     const std::vector<std::string>& GetErrorMessages() const { return fErrorMessages; }
     int GetScheduleChangeCount() const { return fScheduleChanges; }
     // Runs (and may throw) at every schedule-change notice while set.
     void SetScheduleChangeFailure(std::function<void()> failure) { fScheduleChangeFailure = std::move(failure); }
+    // The texts each shown alert was given, in the same order (empty for plain alerts).
+    const std::vector<std::vector<std::u16string>>& GetAlertArguments() const { return fAlertArguments; }
 
 private:
+    uint32_t Answer(const NSTrasko::TResourceID& id) const
+    {
+        return fAlertAnswerer ? fAlertAnswerer(id) : fAlertAnswer;
+    }
+
     class CProgress final : public NSTrasko::IProgressReporter
     {
     public:
@@ -105,6 +129,8 @@ private:
     CRecord fLast;
     std::vector<std::pair<NSTrasko::TResourceID, std::u16string>> fTexts;
     std::vector<NSTrasko::TResourceID> fAlerts;
+    std::vector<std::vector<std::u16string>> fAlertArguments;
+    std::function<uint32_t(const NSTrasko::TResourceID&)> fAlertAnswerer;
     std::function<bool()> fStopRequester;
     uint32_t fAlertAnswer{0};
     std::vector<std::string> fErrorMessages;

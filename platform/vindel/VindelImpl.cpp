@@ -38,9 +38,10 @@ bool IsValidWriteFormat(const CFormat& format)
     const bool loopKindKnown = format.fLoopKind == kLoopKindNone || format.fLoopKind == kLoopKindMarkers ||
                                format.fLoopKind == kLoopKindLooping;
     const bool directionKnown = format.fLoopDirection == kLoopForward || format.fLoopDirection == kLoopForwardBackward;
-    if (format.fSampleRate == 0 || !loopKindKnown || !directionKnown)
+    if (format.fSampleRate == 0 || !loopKindKnown)
         return false;
-    if (format.fLoopKind != kLoopKindNone && format.fLoopStart >= format.fLoopEnd)
+    // Without a loop the direction means nothing (the exports pass 0 then).
+    if (format.fLoopKind != kLoopKindNone && (!directionKnown || format.fLoopStart >= format.fLoopEnd))
         return false;
     if (format.fHasInstrument != 0) {
         const int32_t detune = int32_t(format.fDetune);

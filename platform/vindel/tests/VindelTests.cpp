@@ -338,6 +338,10 @@ TEST_F(VindelTest, WriterRefusesWhatItCannotWriteAndKeepsItsOrder)
     loopBackwards.fLoopKind = kLoopKindLooping;
     loopBackwards.fLoopStart = 10;
     loopBackwards.fLoopEnd = 10;
+    CFormat loopWithoutDirection = Format(1, 16);
+    loopWithoutDirection.fLoopKind = kLoopKindLooping;
+    loopWithoutDirection.fLoopDirection = 0;
+    loopWithoutDirection.fLoopEnd = 10;
     CFormat badNote = Format(1, 16);
     badNote.fHasInstrument = 1;
     badNote.fBaseNote = 128;
@@ -348,12 +352,17 @@ TEST_F(VindelTest, WriterRefusesWhatItCannotWriteAndKeepsItsOrder)
         {Format(1, 12), kVindelUnsupportedFormat},     {Format(0, 16), kVindelUnsupportedFormat},
         {Format(40000, 16), kVindelUnsupportedFormat}, {Format(1, 16, 0), kVindelInvalidArgument},
         {loopBackwards, kVindelInvalidArgument},       {badNote, kVindelInvalidArgument},
-        {badDetune, kVindelInvalidArgument},
+        {badDetune, kVindelInvalidArgument},           {loopWithoutDirection, kVindelInvalidArgument},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fVindel->CreateFrameWriter(&sink, &c.format, nullptr, &code), nullptr);
         EXPECT_EQ(code, c.code);
     }
+    // Without a loop the direction is not looked at.
+    CFormat noLoop = Format(1, 16);
+    noLoop.fLoopDirection = 0;
+    Owned<IFrameWriter> plainWriter(fVindel->CreateFrameWriter(&sink, &noLoop, nullptr, &code));
+    EXPECT_EQ(code, kVindelNoError);
 
     CFormat looping = Format(1, 16);
     looping.fLoopKind = kLoopKindLooping;

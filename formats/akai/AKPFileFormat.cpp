@@ -1,0 +1,82 @@
+#include "formats/akai/AKPFileFormat.h"
+
+#include <algorithm>
+
+#include "base/TextConversion.h"
+#include "bindings/arkel/CRobustFileSpec.h"
+#include "engine/CExporter.h"
+#include "formats/akai/AKPChunks.h"
+#include "formats/export/CFileExporter.h"
+#include "formats/export/ExportAlerts.h"
+#include "formats/export/ExportErrors.h"
+#include "formats/export/SoundFileFormats.h"
+#include "framework/ProgramServices.h"
+
+namespace NSTavorin {
+
+namespace {
+
+constexpr int32_t kStringList = 129;
+constexpr int32_t kWritingProgramText = 74; // "Writing Akai .akp Program file…"
+constexpr uint32_t kSampleNameLength = 31;
+
+uint32_t ProgramSliceCount(const CExporter& exporter)
+{
+    return std::min(uint32_t(std::max(exporter.GetItemCount(), 0)), kExportMaxKeyCount);
+}
+
+} // namespace
+
+CAKPFileFormat::CAKPFileFormat() { SetKeyMapping(kExportBaseNote, kExportMaxKeyCount); }
+
+void CAKPFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
+                            NSTrasko::IProgressReporter& operation)
+{
+    operation.SetProgressText(
+        NSTrasko::GetProgramServices().LoadResourceText(NSTrasko::StringResourceID(kStringList, kWritingProgramText)));
+    {
+        NSArkelSupport::CSafeFile program(destination, kTavorinCreatorCode, kAKPFileType.fTypeCode);
+        WriteProgram(exporter, program.GetMedia(), destination, operation);
+        program.Commit();
+    }
+
+    const uint32_t count = ProgramSliceCount(exporter);
+    CWAVFileFormat wav;
+    std::u16string name;
+    try {
+        bool replaceAll = false;
+        for (uint32_t k = 0; k < count; ++k) {
+            const NSArkelSupport::CRobustFileSpec file =
+                MakeSliceFileSpec(destination, k, kWAVFileType, kSampleNameLength);
+            name = file.GetName();
+            if (!replaceAll)
+                replaceAll = AskReplaceFile(file);
+            wav.WriteSliceFileWithRootKey(exporter, k, file, operation, uint8_t(kExportBaseNote + k));
+        }
+    } catch (...) {
+        ReportExportFailure(std::current_exception(), kProgramSliceFailureAlerts, name);
+    }
+}
+
+void CAKPFileFormat::WriteProgram(CExporter& exporter, NSTrasko::CMedia& media,
+                                  const NSArkelSupport::CRobustFileSpec& destination,
+                                  NSTrasko::IProgressReporter& operation)
+{
+    CAKPDiskProgram program;
+    const uint32_t count = ProgramSliceCount(exporter);
+    for (uint32_t k = 0; k < count; ++k) {
+        operation.SetProgress(k * 1000 / count);
+        if (operation.IsStopped())
+            ThrowUserStop();
+        CAKPDiskKeygroup keygroup;
+        keygroup.fEnvelopes[0].SetSecondByte(0);
+        keygroup.fLocation.SetKeys(uint8_t(kExportBaseNote + k), uint8_t(kExportBaseNote + k));
+        const NSArkelSupport::CRobustFileSpec file = MakeSliceFileSpec(destination, k, kWAVFileType, kSampleNameLength);
+        keygroup.fZones[0].SetSampleName(NSTextPackage::UnicodeToANSI(GetFileNameBase(file.GetName()), '_'));
+        program.fKeygroups.push_back(keygroup);
+    }
+    operation.SetProgress(1000);
+    program.Write(media);
+}
+
+} // namespace NSTavorin

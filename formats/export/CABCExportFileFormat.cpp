@@ -1,0 +1,69 @@
+#include "formats/export/CABCExportFileFormat.h"
+
+#include "bindings/arkel/CRobustFileSpec.h"
+#include "engine/CExporter.h"
+#include "formats/export/CFileExporter.h"
+#include "formats/export/ExportAlerts.h"
+
+namespace NSTavorin {
+
+namespace {
+
+constexpr uint32_t kSoundFileNameLength = 1023;
+
+} // namespace
+
+void CABCExportFileFormat::SetKeyMapping(uint8_t baseNote, uint32_t keyCount)
+{
+    fKeyMapping = true;
+    fBaseNote = baseNote;
+    fKeyCount = keyCount;
+}
+
+void CABCExportFileFormat::AddSampleRate(uint32_t rate)
+{
+    if (fSampleRates.empty())
+        fSampleRate = rate;
+    fSampleRates.push_back(rate);
+}
+
+void CABCExportFileFormat::AddBitDepth(uint32_t depth)
+{
+    if (fBitDepths.empty())
+        fBitDepth = depth;
+    fBitDepths.push_back(depth);
+}
+
+void CABCExportFileFormat::AddStandardSampleRates()
+{
+    for (uint32_t rate : {11025u, 22050u, 32000u, 44100u, 48000u, 88200u, 96000u})
+        AddSampleRate(rate);
+}
+
+CABCPureSoundFileFormat::CABCPureSoundFileFormat()
+{
+    AddStandardSampleRates();
+    AddBitDepth(16);
+    AddBitDepth(24);
+}
+
+void CABCPureSoundFileFormat::ExportEachItem(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
+                                             const NSArkel::TFileType& type, NSTrasko::IProgressReporter& operation)
+{
+    std::u16string name;
+    try {
+        bool replaceAll = false;
+        for (int32_t n = 0; n < exporter.GetItemCount(); ++n) {
+            const NSArkelSupport::CRobustFileSpec file =
+                MakeSliceFileSpec(destination, uint32_t(n), type, kSoundFileNameLength);
+            name = file.GetName();
+            if (!replaceAll)
+                replaceAll = AskReplaceFile(file);
+            WriteSliceFile(exporter, uint32_t(n), file, operation);
+        }
+    } catch (...) {
+        ReportExportFailure(std::current_exception(), kItemFailureAlerts, name);
+    }
+}
+
+} // namespace NSTavorin

@@ -1,0 +1,77 @@
+#pragma once
+// The base of every export format, and of the formats that write one sound file per export
+// item: key mapping, the rates and depths a format can write and the chosen ones, and whether
+// the companion MIDI file is written too.
+#include <cstdint>
+#include <vector>
+
+#include "formats/export/ExportFileTypes.h"
+
+class CExporter;
+
+namespace NSArkelSupport {
+class CRobustFileSpec;
+}
+
+namespace NSTrasko {
+class IProgressReporter;
+}
+
+namespace NSTavorin {
+
+class CABCExportFileFormat
+{
+public:
+    virtual ~CABCExportFileFormat() = default;
+    // Writes every file of the export; failures of single items are reported inside.
+    virtual void Export(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
+                        NSTrasko::IProgressReporter& operation) = 0;
+
+    void SetSampleRate(uint32_t rate) { fSampleRate = rate; }
+    uint32_t GetSampleRate() const { return fSampleRate; }
+    void SetBitDepth(uint32_t depth) { fBitDepth = depth; }
+    uint32_t GetBitDepth() const { return fBitDepth; }
+    void SetWriteMIDIFile(bool write) { fWriteMIDIFile = write; }
+    bool GetWriteMIDIFile() const { return fWriteMIDIFile; }
+    bool HasKeyMapping() const { return fKeyMapping; }
+    uint8_t GetBaseNote() const { return fBaseNote; }
+    uint32_t GetMaxKeyCount() const { return fKeyCount; }
+    void SetKeyMapping(uint8_t baseNote, uint32_t keyCount);
+    const std::vector<uint32_t>& GetSupportedSampleRates() const { return fSampleRates; }
+    const std::vector<uint32_t>& GetSupportedBitDepths() const { return fBitDepths; }
+
+protected:
+    CABCExportFileFormat() = default;
+    // The first value added becomes the current one.
+    void AddSampleRate(uint32_t rate);
+    void AddBitDepth(uint32_t depth);
+    void AddStandardSampleRates();
+
+private:
+    bool fKeyMapping{false};
+    uint8_t fBaseNote{kExportBaseNote};
+    uint32_t fKeyCount{0};
+    std::vector<uint32_t> fSampleRates;
+    std::vector<uint32_t> fBitDepths;
+    uint32_t fSampleRate{0};
+    uint32_t fBitDepth{0};
+    bool fWriteMIDIFile{true};
+};
+
+class CABCPureSoundFileFormat : public CABCExportFileFormat
+{
+public:
+    // One item into one new file; throws on failure.
+    virtual void WriteSliceFile(CExporter& exporter, uint32_t item, const NSArkelSupport::CRobustFileSpec& file,
+                                NSTrasko::IProgressReporter& operation) = 0;
+
+protected:
+    // The rates up to 96000 Hz, 16 and 24 bits.
+    CABCPureSoundFileFormat();
+    // Every item into a numbered file of the type beside the destination, asking before each
+    // existing file is replaced; a failure shows the item alert and ends the loop.
+    void ExportEachItem(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
+                        const NSArkel::TFileType& type, NSTrasko::IProgressReporter& operation);
+};
+
+} // namespace NSTavorin

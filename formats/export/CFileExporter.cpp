@@ -1,0 +1,169 @@
+#include "formats/export/CFileExporter.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "base/TextFormatting.h"
+#include "bindings/arkel/ArkelLibrary.h"
+#include "bindings/arkel/FileTypes.h"
+#include "bindings/codes/ArkelFailureCodes.h"
+#include "engine/CExporter.h"
+#include "formats/akai/AKPFileFormat.h"
+#include "formats/export/CABCExportFileFormat.h"
+#include "formats/export/ExportAlerts.h"
+#include "formats/export/ExportErrors.h"
+#include "formats/export/SliceFileNames.h"
+#include "formats/export/SoundFileFormats.h"
+#include "formats/midi/MIDILoopExport.h"
+#include "formats/soundfont/SoundFontFileFormat.h"
+#include "framework/ProgramServices.h"
+
+namespace NSTavorin {
+
+namespace {
+
+constexpr int32_t kStringList = 129;
+constexpr int32_t kWritingSlicesText = 21; // "Writing slices…"
+
+std::u16string Decimal(uint32_t value) { return NSTextPackage::IntegerToDecimalText(value); }
+
+} // namespace
+
+std::u16string GetFileNameBase(const std::u16string& name)
+{
+    std::u16string base, extension;
+    NSArkelSupport::SplitFileNameExtension(name, base, extension);
+    return base;
+}
+
+std::u16string MakeValidFileName(const std::u16string& name)
+{
+    std::vector<char16_t> buffer(NSArkel::kNameBufferUnits, 0);
+    // Longer names than the library's buffer are refused by the library itself.
+    std::copy_n(name.begin(), std::min(name.size(), buffer.size()), buffer.begin());
+    if (name.size() >= buffer.size())
+        NSArkelSupport::ThrowIfArkelFailure(NSArkel::kArkelBadArgument);
+    NSArkelSupport::ThrowIfArkelFailure(NSArkelSupport::GetArkel()->MakeValidFileName(buffer.data()));
+    buffer.back() = 0;
+    return buffer.data();
+}
+
+std::unique_ptr<CABCExportFileFormat> CreateExportFileFormat(const NSArkel::TFileType& type)
+{
+    if (NSArkelSupport::FileTypesMatch(type, kAIFFFileType))
+        return std::make_unique<CAIFFFileFormat>();
+    if (NSArkelSupport::FileTypesMatch(type, kWAVFileType))
+        return std::make_unique<CWAVFileFormat>();
+    if (NSArkelSupport::FileTypesMatch(type, kSoundFontFileType))
+        return std::make_unique<CSoundFontFileFormat>();
+    if (NSArkelSupport::FileTypesMatch(type, kAKPFileType))
+        return std::make_unique<CAKPFileFormat>();
+    throw std::logic_error("");
+}
+
+NSArkelSupport::CRobustFileSpec MakeSliceFileSpec(const NSArkelSupport::CRobustFileSpec& destination, uint32_t index,
+                                                  const NSArkel::TFileType& type, uint32_t maxLength)
+{
+    const std::u16string base = GetFileNameBase(destination.GetName());
+    const std::u16string name =
+        MakeValidFileName(MakeSliceFileName(base, index, maxLength) +
+                          NSArkelSupport::GetFirstExtension(NSArkelSupport::GetExtensionList(type)));
+    return NSArkelSupport::CRobustFileSpec(destination.GetDirectory().get(), name);
+}
+
+bool AskReplaceFile(const NSArkelSupport::CRobustFileSpec& file)
+{
+    if (!file.Exists())
+        return false;
+    // Replace, Replace All, Cancel.
+    switch (ShowExportAlert(kAlertReplaceFile, {file.GetName()})) {
+    case kAnswerThirdLastButton:
+        return false;
+    case kAnswerSecondLastButton:
+        return true;
+    default:
+        ThrowExportAbort("user aborted in replace dialog");
+    }
+}
+
+void CFileExporter::Export(const NSArkelSupport::CRobustFileSpec& destination, const NSArkel::TFileType& type,
+                           uint32_t sampleRate, uint32_t bitDepth, bool writeMIDIFile)
+{
+    std::u16string name;
+    try {
+        name = destination.GetName();
+        if (NSArkelSupport::FileTypesMatch(type, kMIDIFileType))
+            ExportMIDIFile(destination, kExportBaseNote, uint32_t(std::max(fExporter.GetItemCount(), 0)), true);
+        else
+            ExportSound(destination, type, sampleRate, bitDepth, writeMIDIFile);
+    } catch (...) {
+        ReportExportFailure(std::current_exception(), kExportFailureAlerts, name);
+    }
+}
+
+void CFileExporter::ExportSound(const NSArkelSupport::CRobustFileSpec& destination, const NSArkel::TFileType& type,
+                                uint32_t sampleRate, uint32_t bitDepth, bool writeMIDIFile)
+{
+    const std::u16string name = destination.GetName();
+    try {
+        const std::unique_ptr<CABCExportFileFormat> format = CreateExportFileFormat(type);
+        format->SetSampleRate(sampleRate);
+        format->SetBitDepth(bitDepth);
+        format->SetWriteMIDIFile(writeMIDIFile);
+        fExporter.SetSampleRate(sampleRate);
+        {
+            NSTrasko::IProgramServices& services = NSTrasko::GetProgramServices();
+            const std::unique_ptr<NSTrasko::IProgressReporter> operation =
+                services.BeginLengthyOperation(u"Export", true);
+            operation->SetProgressText(
+                services.LoadResourceText(NSTrasko::StringResourceID(kStringList, kWritingSlicesText)));
+            format->Export(fExporter, destination, *operation);
+            operation->SetProgressComplete();
+        }
+        if (format->GetWriteMIDIFile())
+            ExportCompanionMIDIFile(destination, *format);
+    } catch (...) {
+        ReportExportFailure(std::current_exception(), kSoundExportFailureAlerts, name);
+    }
+}
+
+void CFileExporter::ExportCompanionMIDIFile(const NSArkelSupport::CRobustFileSpec& destination,
+                                            const CABCExportFileFormat& format)
+{
+    const std::u16string name =
+        MakeValidFileName(GetFileNameBase(destination.GetName()) +
+                          NSArkelSupport::GetFirstExtension(NSArkelSupport::GetExtensionList(kMIDIFileType)));
+    const NSArkelSupport::CRobustFileSpec file(destination.GetDirectory().get(), name);
+    // Replace, Cancel: Cancel leaves the old MIDI file and ends the export normally.
+    if (file.Exists() && ShowExportAlert(kAlertReplaceMIDIFile, {name}) != kAnswerSecondLastButton)
+        return;
+    const uint32_t items = uint32_t(std::max(fExporter.GetItemCount(), 0));
+    if (format.HasKeyMapping())
+        ExportMIDIFile(file, format.GetBaseNote(), std::min(format.GetMaxKeyCount(), items), false);
+    else
+        ExportMIDIFile(file, kExportBaseNote, items, true);
+}
+
+void CFileExporter::ExportMIDIFile(const NSArkelSupport::CRobustFileSpec& destination, uint8_t baseNote, uint32_t count,
+                                   bool ask)
+{
+    std::u16string name;
+    try {
+        name = destination.GetName();
+        const uint32_t usable = uint32_t(uint8_t(128 - baseNote));
+        // Cancel, OK.
+        if (ask && count > usable &&
+            ShowExportAlert(kAlertTooManyMIDINotes, {Decimal(count), Decimal(usable), Decimal(usable)}) !=
+                kAnswerLastButton)
+            ThrowExportAbort("too many slices");
+        count = std::min(count, usable);
+        NSArkelSupport::CSafeFile file(destination, kTavorinCreatorCode, kMIDIFileType.fTypeCode);
+        WriteLoopAsMIDIFile(fExporter, file.GetMedia(), baseNote, count, kExportMIDIResolution, name);
+        file.Commit();
+    } catch (...) {
+        ReportExportFailure(std::current_exception(), kMIDIExportFailureAlerts, name);
+    }
+}
+
+} // namespace NSTavorin

@@ -1,0 +1,56 @@
+#pragma once
+// Turns the sliced loop into files: a Standard MIDI File, or a sound export through the format
+// of the chosen type (one file per item, a SoundFont bank or a sampler program), with the
+// companion MIDI file. Existing files are asked about; failures are shown as alerts inside.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "bindings/arkel/CRobustFileSpec.h"
+#include "formats/export/ExportFileTypes.h"
+
+class CExporter;
+
+namespace NSTavorin {
+
+class CABCExportFileFormat;
+
+class CFileExporter
+{
+public:
+    // The caller owns the exporter and keeps it alive.
+    explicit CFileExporter(CExporter& exporter) : fExporter(exporter) {}
+    virtual ~CFileExporter() = default;
+
+    // Sample rate, bit depth and the companion MIDI file apply to sound exports.
+    void Export(const NSArkelSupport::CRobustFileSpec& destination, const NSArkel::TFileType& type, uint32_t sampleRate,
+                uint32_t bitDepth, bool writeMIDIFile);
+
+private:
+    void ExportSound(const NSArkelSupport::CRobustFileSpec& destination, const NSArkel::TFileType& type,
+                     uint32_t sampleRate, uint32_t bitDepth, bool writeMIDIFile);
+    // With ask set, more notes than keys above the base note asks first.
+    void ExportMIDIFile(const NSArkelSupport::CRobustFileSpec& destination, uint8_t baseNote, uint32_t count, bool ask);
+    void ExportCompanionMIDIFile(const NSArkelSupport::CRobustFileSpec& destination,
+                                 const CABCExportFileFormat& format);
+
+    CExporter& fExporter;
+};
+
+// A new format for AIFF, WAV, SoundFont or program types; std::logic_error for any other.
+std::unique_ptr<CABCExportFileFormat> CreateExportFileFormat(const NSArkel::TFileType& type);
+
+// Item n's file beside the destination: its base name numbered (at most maxLength
+// characters), the type's first extension, made valid as a file name.
+NSArkelSupport::CRobustFileSpec MakeSliceFileSpec(const NSArkelSupport::CRobustFileSpec& destination, uint32_t index,
+                                                  const NSArkel::TFileType& type, uint32_t maxLength);
+
+// For an existing file, asks whether to replace it: false for Replace (or no file), true for
+// Replace All; Cancel throws XAbort.
+bool AskReplaceFile(const NSArkelSupport::CRobustFileSpec& file);
+
+// The file library's split of a name at its extension (the base), and a name made valid.
+std::u16string GetFileNameBase(const std::u16string& name);
+std::u16string MakeValidFileName(const std::u16string& name);
+
+} // namespace NSTavorin

@@ -1,0 +1,83 @@
+#include "formats/export/ExportAlerts.h"
+
+#include "formats/export/ExportErrors.h"
+#include "framework/ProgramServices.h"
+
+namespace NSTavorin {
+
+namespace {
+
+constexpr int32_t kAlertList = 129;
+constexpr int32_t kDiskFullOffset = 1;
+constexpr int32_t kLockedOffset = 2;
+constexpr int32_t kCannotCreateOffset = 3;
+
+using E = TExportFailureAlerts;
+
+void ShowFallback(E::EFallback fallback, const TExportFailureAlerts& alerts, const std::u16string& name,
+                  const std::exception_ptr& failure)
+{
+    switch (fallback) {
+    case E::kShowUnknown:
+        ShowExportAlert(alerts.fUnknown, {name});
+        break;
+    case E::kShowInternal:
+        ShowExportAlert(kAlertInternalError, {});
+        break;
+    case E::kShowMemory:
+        ShowExportAlert(kAlertOutOfMemory, {});
+        break;
+    case E::kPassOn:
+        std::rethrow_exception(failure);
+    }
+}
+
+} // namespace
+
+const TExportFailureAlerts kSoundExportFailureAlerts{kAlertExportUnknown, E::kShowUnknown, E::kShowUnknown,
+                                                     E::kShowUnknown};
+const TExportFailureAlerts kMIDIExportFailureAlerts{kAlertExportUnknown, E::kShowUnknown, E::kShowMemory,
+                                                    E::kShowInternal};
+const TExportFailureAlerts kExportFailureAlerts{kAlertExportUnknown, E::kShowUnknown, E::kShowUnknown, E::kPassOn};
+const TExportFailureAlerts kItemFailureAlerts{kAlertItemUnknown, E::kShowInternal, E::kShowMemory, E::kShowInternal};
+const TExportFailureAlerts kProgramSliceFailureAlerts{kAlertProgramSliceUnknown, E::kShowInternal, E::kShowMemory,
+                                                      E::kShowInternal};
+
+uint32_t ShowExportAlert(int32_t entry, const std::vector<std::u16string>& arguments)
+{
+    const NSTrasko::TResourceID id = NSTrasko::AlertResourceID(kAlertList, entry);
+    NSTrasko::IProgramServices& services = NSTrasko::GetProgramServices();
+    return arguments.empty() ? services.ShowAlert(id, false) : services.ShowAlertWithArguments(id, arguments);
+}
+
+void ReportExportFailure(const std::exception_ptr& failure, const TExportFailureAlerts& alerts,
+                         const std::u16string& name)
+{
+    switch (ClassifyExportFailure(failure)) {
+    case EExportFailure::kAbort:
+        return;
+    case EExportFailure::kOutOfSpaceDisk:
+        ShowExportAlert(alerts.fUnknown + kDiskFullOffset, {name});
+        return;
+    case EExportFailure::kOutOfSpaceOther:
+        ShowFallback(alerts.fOtherOutOfSpace, alerts, name, failure);
+        return;
+    case EExportFailure::kNotReady:
+        ShowExportAlert(alerts.fUnknown + kLockedOffset, {name});
+        return;
+    case EExportFailure::kCreate:
+        ShowExportAlert(alerts.fUnknown + kCannotCreateOffset, {name});
+        return;
+    case EExportFailure::kBadAlloc:
+        ShowFallback(alerts.fBadAlloc, alerts, name, failure);
+        return;
+    case EExportFailure::kOtherStd:
+        ShowExportAlert(alerts.fUnknown, {name});
+        return;
+    case EExportFailure::kOther:
+        ShowFallback(alerts.fNotStandard, alerts, name, failure);
+        return;
+    }
+}
+
+} // namespace NSTavorin

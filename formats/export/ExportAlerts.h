@@ -1,0 +1,58 @@
+#pragma once
+// The export's questions and failure alerts (alert list 129). A failure table names the alerts
+// for an unknown reason, a full disk, a locked file and a file that cannot be created, and what
+// the rarer failures show.
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace NSTavorin {
+
+enum EExportAlert : int32_t {
+    kAlertExportUnknown = 2110,
+    kAlertProgramSliceUnknown = 2120,
+    kAlertItemUnknown = 2140,
+    kAlertReplaceFile = 2200,
+    kAlertReplaceMIDIFile = 2201,
+    kAlertTooManySlices = 2204,
+    kAlertTooManyMIDINotes = 2205,
+    kAlertInternalError = 2300,
+    kAlertOutOfMemory = 2302,
+};
+
+// Answers of an alert, counted from its last button.
+enum EAlertAnswer : uint32_t {
+    kAnswerLastButton = 33,
+    kAnswerSecondLastButton = 34,
+    kAnswerThirdLastButton = 35,
+};
+
+struct TExportFailureAlerts
+{
+    enum EFallback {
+        kShowUnknown,  // the table's own "reason unknown" alert, naming the file
+        kShowInternal, // 2300 without a file name
+        kShowMemory,   // 2302 without a file name
+        kPassOn,       // rethrown to the caller
+    };
+    int32_t fUnknown; // then full disk, locked and cannot create, in this order
+    EFallback fOtherOutOfSpace;
+    EFallback fBadAlloc;
+    EFallback fNotStandard;
+};
+
+extern const TExportFailureAlerts kSoundExportFailureAlerts;  // around a whole sound export
+extern const TExportFailureAlerts kMIDIExportFailureAlerts;   // around a MIDI file
+extern const TExportFailureAlerts kExportFailureAlerts;       // around the whole export
+extern const TExportFailureAlerts kItemFailureAlerts;         // the items of a WAV or AIFF export
+extern const TExportFailureAlerts kProgramSliceFailureAlerts; // the WAV files of a program
+
+// Shows the table's alert for the failure (none for a stop), naming the file by `name`.
+void ReportExportFailure(const std::exception_ptr& failure, const TExportFailureAlerts& alerts,
+                         const std::u16string& name);
+
+// An alert of list 129 with texts for ^0, ^1, ...; answers the button.
+uint32_t ShowExportAlert(int32_t entry, const std::vector<std::u16string>& arguments);
+
+} // namespace NSTavorin

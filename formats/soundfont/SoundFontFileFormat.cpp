@@ -1,0 +1,25 @@
+#include "formats/soundfont/SoundFontFileFormat.h"
+
+#include "base/TextConversion.h"
+#include "bindings/arkel/CRobustFileSpec.h"
+#include "formats/soundfont/SoundFontExport.h"
+
+namespace NSTavorin {
+
+CSoundFontFileFormat::CSoundFontFileFormat()
+{
+    SetKeyMapping(kExportBaseNote, kExportMaxKeyCount);
+    AddStandardSampleRates();
+    AddBitDepth(16);
+}
+
+void CSoundFontFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
+                                  NSTrasko::IProgressReporter& operation)
+{
+    NSArkelSupport::CSafeFile file(destination, kTavorinCreatorCode, kSoundFontFileType.fTypeCode);
+    WriteLoopAsSoundFont(exporter, file.GetMedia(), NSTextPackage::UnicodeToANSI(destination.GetName(), '_'),
+                         operation);
+    file.Commit();
+}
+
+} // namespace NSTavorin

@@ -1,0 +1,16 @@
+#pragma once
+// The SoundFont 2 export format: one bank holding every item (at most 92) on keys from 36.
+#include "formats/export/CABCExportFileFormat.h"
+
+namespace NSTavorin {
+
+class CSoundFontFileFormat : public CABCExportFileFormat
+{
+public:
+    CSoundFontFileFormat();
+    // Failures pass on to the export framework; the destination is replaced only on success.
+    void Export(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
+                NSTrasko::IProgressReporter& operation) override;
+};
+
+} // namespace NSTavorin

@@ -1,0 +1,472 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ExportTestSupport.h"
+#include "base/Exceptions.h"
+#include "base/FailureCodes.h"
+#include "base/TextConversion.h"
+#include "base/tests/TestCommands.h"
+#include "bindings/arkel/ArkelHandles.h"
+#include "bindings/arkel/CRobustFileSpec.h"
+#include "bindings/arkel/FileTypes.h"
+#include "engine/CABCWaveSample.h"
+#include "formats/export/CFileExporter.h"
+#include "formats/export/ExportAlerts.h"
+#include "formats/export/SliceFileNames.h"
+#include "formats/export/SoundFileFormats.h"
+#include "formats/akai/AKPFileFormat.h"
+#include "formats/soundfont/SoundFontFileFormat.h"
+#include "bindings/pelvo/PelvoBinding.h"
+#include "bindings/vindel/VindelBinding.h"
+#include "framework/CMemoryMedia.h"
+#include "framework/tests/FakeProgramServices.h"
+
+namespace fs = std::filesystem;
+using namespace NSTavorin;
+using NSTestSupport::NumberAfter;
+using NSTestSupport::RunCommand;
+
+namespace {
+
+std::u16string U16(const std::string& text) { return NSTextPackage::UTF8ToUnicode(text); }
+
+TEST(ExportNames, SliceFileNames)
+{
+    struct Case
+    {
+        std::u16string base;
+        uint32_t index, length;
+        std::u16string name;
+    };
+    for (const Case& c : std::vector<Case>{{u"Drums", 0, 1023, u"Drums 001"},
+                                           {u"Drums", 41, 1023, u"Drums 042"},
+                                           {u"Drums", 998, 1023, u"Drums 999"},
+                                           {u"Drums", 999, 1023, u"Drums 1000"},
+                                           {u"Drums", 99998, 1023, u"Drums 99999"},
+                                           {u"Drums", 4000000000u, 1023, u"Drums 99999"},
+                                           {std::u16string(40, u'a'), 0, 31, std::u16string(27, u'a') + u" 001"},
+                                           {u"Beatbox", 0, 6, u"Bea001"},
+                                           {u"Beat", 0, 2, u"001"},
+                                           {u"", 7, 20, u" 008"}})
+        EXPECT_EQ(MakeSliceFileName(c.base, c.index, c.length), c.name) << c.index << " " << c.length;
+}
+
+TEST(ExportTypes, LimitsAndFormats)
+{
+    using V = std::vector<uint32_t>;
+    const V all{11025, 22050, 32000, 44100, 48000, 88200, 96000};
+    EXPECT_FALSE(NeedsExportSettings(kMIDIFileType));
+    EXPECT_TRUE(NeedsExportSettings(kAKPFileType));
+    EXPECT_EQ(GetMaxSliceCount(kSoundFontFileType), 92u);
+    EXPECT_EQ(GetMaxSliceCount(kAKPFileType), 92u);
+    EXPECT_EQ(GetMaxSliceCount(kWAVFileType), 0u);
+    EXPECT_EQ(GetAvailableSampleRates(kAIFFFileType), all);
+    EXPECT_EQ(GetAvailableSampleRates(kAKPFileType), (V{11025, 22050, 32000, 44100, 48000}));
+    EXPECT_EQ(GetAvailableBitDepths(kWAVFileType), (V{16, 24}));
+    EXPECT_EQ(GetAvailableBitDepths(kSoundFontFileType), (V{16}));
+    EXPECT_EQ(GetAvailableBitDepths(kAKPFileType), (V{16}));
+
+    // A type matches by its code or by a shared extension.
+    const NSArkel::TFileType byExtension = NSArkelSupport::MakeFileType(u".wave", 0);
+    const std::unique_ptr<CABCExportFileFormat> wav = CreateExportFileFormat(byExtension);
+    ASSERT_NE(dynamic_cast<CWAVFileFormat*>(wav.get()), nullptr);
+    EXPECT_EQ(wav->GetSupportedSampleRates(), all);
+    EXPECT_EQ(wav->GetSampleRate(), 11025u);
+    EXPECT_EQ(wav->GetBitDepth(), 16u);
+    EXPECT_TRUE(wav->GetWriteMIDIFile());
+    EXPECT_FALSE(wav->HasKeyMapping());
+    EXPECT_NE(dynamic_cast<CAIFFFileFormat*>(CreateExportFileFormat(kAIFFFileType).get()), nullptr);
+    const std::unique_ptr<CABCExportFileFormat> bank = CreateExportFileFormat(kSoundFontFileType);
+    ASSERT_NE(dynamic_cast<CSoundFontFileFormat*>(bank.get()), nullptr);
+    EXPECT_TRUE(bank->HasKeyMapping());
+    EXPECT_EQ(bank->GetBaseNote(), 36);
+    EXPECT_EQ(bank->GetMaxKeyCount(), 92u);
+    EXPECT_EQ(bank->GetSupportedBitDepths(), (V{16}));
+    const std::unique_ptr<CABCExportFileFormat> program = CreateExportFileFormat(kAKPFileType);
+    ASSERT_NE(dynamic_cast<CAKPFileFormat*>(program.get()), nullptr);
+    EXPECT_EQ(program->GetSampleRate(), 0u);
+    EXPECT_TRUE(program->GetSupportedSampleRates().empty());
+    EXPECT_THROW(CreateExportFileFormat(kMIDIFileType), std::logic_error);
+}
+
+// Which alert each failure shows in each table, and whether it names the file.
+TEST(ExportAlerts, FailureTables)
+{
+    NSTestSupport::CFakeProgramServices services;
+    auto shown = [&](const std::function<void()>& raise, const TExportFailureAlerts& table) {
+        const size_t before = services.GetShownAlerts().size();
+        try {
+            raise();
+        } catch (...) {
+            ReportExportFailure(std::current_exception(), table, u"Beat 002.wav");
+        }
+        if (services.GetShownAlerts().size() == before)
+            return std::string("none");
+        const bool named = !services.GetAlertArguments().back().empty();
+        return std::to_string(services.GetShownAlerts().back().fEntry) + (named ? " named" : "");
+    };
+    auto raiseWith = [](auto error, const char* type) -> std::function<void()> {
+        return [error, type] { NSCorvel::ThrowWithObjectType(error, type); };
+    };
+    const NSCorvel::XOutOfSpace space("full");
+    struct Case
+    {
+        std::function<void()> raise;
+        std::string sound, midi, items, program;
+    };
+    const std::vector<Case> cases = {
+        {raiseWith(NSCorvel::XAbort("stop"), nullptr), "none", "none", "none", "none"},
+        {raiseWith(space, "disk"), "2111 named", "2111 named", "2141 named", "2121 named"},
+        {raiseWith(space, "memory"), "2110 named", "2110 named", "2300", "2300"},
+        {raiseWith(NSCorvel::XNotReady("busy"), nullptr), "2112 named", "2112 named", "2142 named", "2122 named"},
+        {raiseWith(NSCorvel::XCreate("name"), nullptr), "2113 named", "2113 named", "2143 named", "2123 named"},
+        {[] { throw std::bad_alloc(); }, "2110 named", "2302", "2302", "2302"},
+        {[] { throw std::logic_error(""); }, "2110 named", "2110 named", "2140 named", "2120 named"},
+        {[] { throw 5; }, "2110 named", "2300", "2300", "2300"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(shown(c.raise, kSoundExportFailureAlerts), c.sound) << i;
+        EXPECT_EQ(shown(c.raise, kMIDIExportFailureAlerts), c.midi) << i;
+        EXPECT_EQ(shown(c.raise, kItemFailureAlerts), c.items) << i;
+        EXPECT_EQ(shown(c.raise, kProgramSliceFailureAlerts), c.program) << i;
+    }
+    // Around the whole export, failures outside the standard family go to the caller.
+    EXPECT_THROW(shown([] { throw 5; }, kExportFailureAlerts), int);
+    EXPECT_EQ(shown(raiseWith(space, "disk"), kExportFailureAlerts), "2111 named");
+}
+
+// A loop, a folder reached through the file library and fake program services.
+class ExportTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+        fPath = MakeTestFolder(std::string("export-") + info->name());
+        fFolder = NSArkelSupport::CreateDirSpecFromWinPath(U16(fPath.string() + "/"));
+    }
+
+    NSArkelSupport::CRobustFileSpec Destination(const std::string& name) const
+    {
+        return NSArkelSupport::CRobustFileSpec(fFolder.get(), U16(name));
+    }
+
+    void Export(const TLoopFixture& loop, bool perSlice, const std::string& name, const NSArkel::TFileType& type,
+                uint32_t rate, uint32_t depth, bool midi, bool cropToLoop = true)
+    {
+        const std::unique_ptr<CExporter> exporter = loop.MakeExporter(perSlice, cropToLoop);
+        CFileExporter(*exporter).Export(Destination(name), type, rate, depth, midi);
+    }
+
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(fPath))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::vector<int32_t> AlertEntries() const
+    {
+        std::vector<int32_t> entries;
+        for (const NSTrasko::TResourceID& id : fServices.GetShownAlerts())
+            entries.push_back(id.fEntry);
+        return entries;
+    }
+
+    std::string Path(const std::string& name) const { return "'" + (fPath / name).string() + "'"; }
+
+    NSTestSupport::CFakeProgramServices fServices;
+    fs::path fPath;
+    NSArkelSupport::TDirSpecPtr fFolder;
+};
+
+size_t CountLines(const std::string& text, const std::string& word)
+{
+    size_t count = 0;
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+        ++count;
+    return count;
+}
+
+// The samples sox reads from a file, as 16 or 32-bit little-endian integers.
+template <typename T>
+std::vector<T> SoxSamples(const std::string& path)
+{
+    const fs::path raw = fs::temp_directory_path() / "sox-samples.raw";
+    RunCommand("sox " + path + " -t " + (sizeof(T) == 2 ? "s16" : "s32") + " -L '" + raw.string() + "' 2>/dev/null");
+    const std::vector<uint8_t> bytes = ReadFileBytes(raw);
+    std::vector<T> values(bytes.size() / sizeof(T));
+    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(T));
+    return values;
+}
+
+std::vector<int16_t> SoxSamples16(const std::string& path) { return SoxSamples<int16_t>(path); }
+
+std::vector<int16_t> RenderedSamples16(CABCWaveSample& item)
+{
+    const int32_t frames = item.GetFrameCount();
+    std::vector<int16_t> values(size_t(frames) * (item.IsStereo() ? 2 : 1));
+    if (item.IsStereo())
+        item.ReadStereoInt16Run(0, frames, values.data());
+    else
+        item.ReadInt16Run(0, frames, values.data(), 1);
+    return values;
+}
+
+TEST_F(ExportTest, PerSliceWAVFilesMatchTheRender)
+{
+    const TLoopFixture loop(1, false);
+    Export(loop, true, "Drums.wav", kWAVFileType, 22050, 16, true);
+    const std::unique_ptr<CExporter> exporter = loop.MakeExporter(true);
+    exporter->SetSampleRate(22050);
+    const int32_t count = exporter->GetItemCount();
+    ASSERT_EQ(count, 7);
+    std::vector<std::string> expected;
+    for (int32_t i = 1; i <= count; ++i)
+        expected.push_back("Drums 00" + std::to_string(i) + ".wav");
+    expected.push_back("Drums.mid");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Files(), expected);
+    EXPECT_EQ(AlertEntries(), std::vector<int32_t>{});
+
+    for (int32_t i = 0; i < count; ++i) {
+        const std::string file = Path("Drums 00" + std::to_string(i + 1) + ".wav");
+        const std::unique_ptr<CABCWaveSample> item(exporter->RenderItem(i));
+        const std::string info = RunCommand("sndfile-info " + file + " 2>&1");
+        EXPECT_EQ(NumberAfter(info, "Sample Rate :"), 22050) << info;
+        EXPECT_EQ(NumberAfter(info, "Channels    :"), 1);
+        EXPECT_EQ(NumberAfter(info, "Frames      :"), item->GetFrameCount());
+        EXPECT_NE(info.find("Bit Width     : 16"), std::string::npos) << info;
+        EXPECT_EQ(NumberAfter(info, "Loop Count   :"), 0) << info; // slices have no loop
+        EXPECT_EQ(NumberAfter(info, "Midi Note    :"), 60) << info;
+        EXPECT_EQ(SoxSamples16(file), RenderedSamples16(*item)) << i;
+    }
+    const std::string csv = RunCommand("midicsv " + Path("Drums.mid"));
+    EXPECT_EQ(CountLines(csv, "Note_on_c"), 2 * count) << csv;
+}
+
+// The 24-bit samples sox reads, and the render's.
+std::vector<int32_t> SoxSamples24(const std::string& path)
+{
+    std::vector<int32_t> values = SoxSamples<int32_t>(path);
+    for (int32_t& value : values)
+        value >>= 8;
+    return values;
+}
+
+std::vector<int32_t> RenderedSamples24(CABCWaveSample& item)
+{
+    const int32_t frames = item.GetFrameCount();
+    std::vector<int32_t> values(size_t(frames) * 2);
+    item.ReadStereoInt24Run(0, frames, values.data());
+    return values;
+}
+
+// One sample of the whole loop with its ring-out, at 48 kHz and 24 bits: the loop markers at 0
+// and the loop length, before the file's end, and the loop's tempo in the file.
+TEST_F(ExportTest, OneSampleFilesCarryLoopAndTempo)
+{
+    const TLoopFixture loop(1, true, 24);
+    for (const NSArkel::TFileType* type : {&kWAVFileType, &kAIFFFileType}) {
+        const bool wav = type == &kWAVFileType;
+        const std::string name = wav ? "Loop.wave" : "Loop.aiff";
+        Export(loop, false, name, *type, 48000, 24, false, false);
+        const std::string file = wav ? "Loop 001.wav" : "Loop 001.aif";
+        ASSERT_TRUE(fs::exists(fPath / file)) << file;
+
+        const std::unique_ptr<CExporter> exporter = loop.MakeExporter(false, false);
+        exporter->SetSampleRate(48000);
+        const std::unique_ptr<CABCWaveSample> item(exporter->RenderItem(0));
+        const uint32_t loopEnd = item->GetLoopEnd();
+        ASSERT_LT(int64_t(loopEnd), item->GetFrameCount()); // the ring-out lies after the loop
+        const std::string info = RunCommand("sndfile-info " + Path(file) + " 2>&1");
+        EXPECT_EQ(NumberAfter(info, "Sample Rate :"), 48000) << info;
+        EXPECT_EQ(NumberAfter(info, "Channels    :"), 2);
+        EXPECT_EQ(NumberAfter(info, "Frames      :"), item->GetFrameCount()) << info;
+        EXPECT_EQ(SoxSamples24(Path(file)), RenderedSamples24(*item)) << file;
+        if (wav) {
+            EXPECT_NE(info.find("Bit Width     : 24"), std::string::npos) << info;
+            EXPECT_EQ(NumberAfter(info, "Loop Count   :"), 1) << info;
+            EXPECT_EQ(NumberAfter(info, "Start :"), 0) << info;
+            EXPECT_EQ(NumberAfter(info, "End :"), loopEnd - 1) << info; // the last frame played
+        } else {
+            EXPECT_EQ(NumberAfter(info, "Sample Size :"), 24) << info;
+            EXPECT_NE(info.find("mode  : 801 => forward"), std::string::npos) << info; // the sustain loop
+            EXPECT_NE(info.find("Loop Start"), std::string::npos) << info;
+            EXPECT_EQ(NumberAfter(info, "Position : "), 0) << info;
+            const size_t end = info.find("Loop End");
+            ASSERT_NE(end, std::string::npos) << info;
+            EXPECT_EQ(NumberAfter(info.substr(end > 60 ? end - 60 : 0), "Position : "), loopEnd) << info;
+        }
+        // Our own readers find the tempo map.
+        const std::vector<uint8_t> bytes = ReadFileBytes(fPath / file);
+        NSTrasko::CMemoryMedia media(int64_t(bytes.size()), bytes.data());
+        if (wav) {
+            NSVindel::CFormat format{};
+            NSVindel::CAppChunkInfo chunk{};
+            NSVindelUtils::ReadWAVEHeader(media, format, chunk);
+            EXPECT_EQ(format.fLoopKind, 44u);
+            EXPECT_EQ(format.fLoopStart, 0u);
+            EXPECT_EQ(format.fLoopEnd, loopEnd);
+            const auto map = NSVindelUtils::ReadTempoMapChunk(media, format.fSampleRate, chunk);
+            ASSERT_TRUE(map);
+            EXPECT_EQ(map->fMap.GetTempoAtPosition(0), int32_t(loop.sequencer.GetTempo()));
+        } else {
+            NSPelvo::CFormat format{};
+            NSPelvo::CAppChunk chunk{};
+            NSPelvoUtils::ReadAIFFHeader(media, format, chunk);
+            EXPECT_EQ(format.fLoopKind, 44u);
+            EXPECT_EQ(format.fLoopEnd, loopEnd);
+            const auto map = NSPelvoUtils::ReadTempoMapAppChunk(media, format.fSampleRate, chunk);
+            ASSERT_TRUE(map);
+            EXPECT_EQ(map->fMap.GetTempoAtPosition(0), int32_t(loop.sequencer.GetTempo()));
+        }
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Loop 001.aif", "Loop 001.wav"}));
+}
+
+TEST_F(ExportTest, StopDuringAnItemKeepsTheItemsBefore)
+{
+    const TLoopFixture loop(1, false);
+    int blocks = 0;
+    // Items are written beside and renamed in when committed: once the third is there, the
+    // fourth is being written.
+    fServices.SetStopRequester([&] { return fs::exists(fPath / "Drums 003.wav") && ++blocks > 2; });
+    Export(loop, true, "Drums.wav", kWAVFileType, 44100, 16, false);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Drums 001.wav", "Drums 002.wav", "Drums 003.wav"}));
+    EXPECT_EQ(AlertEntries(), std::vector<int32_t>{});
+    EXPECT_TRUE(fServices.GetLastRecord().fClosed);
+}
+
+// A real full disk: a small file system holds the first items; the next one fails with the
+// item alert naming it, and what was written stays.
+TEST_F(ExportTest, FullDiskStopsAtTheItemWithItsAlert)
+{
+    const fs::path disk = fPath / "disk";
+    fs::create_directories(disk);
+    if (std::system(("mount -t tmpfs -o size=48k tmpfs '" + disk.string() + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no small file system can be mounted here";
+    {
+        const TLoopFixture loop(1, false);
+        const NSArkelSupport::TDirSpecPtr folder = NSArkelSupport::CreateDirSpecFromWinPath(U16(disk.string() + "/"));
+        const std::unique_ptr<CExporter> exporter = loop.MakeExporter(true);
+        CFileExporter(*exporter).Export(NSArkelSupport::CRobustFileSpec(folder.get(), u"Drums.wav"), kWAVFileType,
+                                        44100, 16, false);
+    }
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(disk))
+        written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    std::system(("umount '" + disk.string() + "'").c_str());
+    // Each slice takes about 15 to 24 kB at 44.1 kHz and 16 bits.
+    ASSERT_GE(written.size(), 1u);
+    ASSERT_LE(written.size(), 3u);
+    for (size_t i = 0; i < written.size(); ++i)
+        EXPECT_EQ(written[i], "Drums 00" + std::to_string(i + 1) + ".wav");
+    ASSERT_EQ(AlertEntries(), std::vector<int32_t>{2141});
+    EXPECT_EQ(fServices.GetAlertArguments().back(),
+              std::vector<std::u16string>{U16("Drums 00" + std::to_string(written.size() + 1) + ".wav")});
+}
+
+TEST_F(ExportTest, ReplaceQuestions)
+{
+    const TLoopFixture loop(1, false);
+    auto prepare = [&] {
+        for (const std::string name : {"Drums 001.wav", "Drums 003.wav", "Drums 004.wav"})
+            WriteFileBytes(fPath / name, reinterpret_cast<const uint8_t*>("old"), 3);
+    };
+    auto isOld = [&](const std::string& name) { return fs::file_size(fPath / name) == 3; };
+
+    // Replace, then Replace All: the second question is the last.
+    prepare();
+    std::vector<uint32_t> answers{kAnswerThirdLastButton, kAnswerSecondLastButton};
+    fServices.SetAlertAnswerer([&](const NSTrasko::TResourceID&) {
+        const uint32_t answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    });
+    Export(loop, true, "Drums.wav", kWAVFileType, 44100, 16, false);
+    EXPECT_EQ(AlertEntries(), (std::vector<int32_t>{2200, 2200}));
+    EXPECT_EQ(fServices.GetAlertArguments()[0], std::vector<std::u16string>{u"Drums 001.wav"});
+    EXPECT_EQ(fServices.GetAlertArguments()[1], std::vector<std::u16string>{u"Drums 003.wav"});
+    EXPECT_EQ(Files().size(), 7u);
+    for (const std::string name : {"Drums 001.wav", "Drums 003.wav", "Drums 004.wav"})
+        EXPECT_FALSE(isOld(name)) << name;
+
+    // Cancel: nothing further is written or shown.
+    fs::remove_all(fPath);
+    fs::create_directories(fPath);
+    prepare();
+    fServices.ClearShownAlerts();
+    fServices.SetAlertAnswerer({});
+    fServices.SetAlertAnswer(kAnswerLastButton);
+    Export(loop, true, "Drums.wav", kWAVFileType, 44100, 16, false);
+    EXPECT_EQ(AlertEntries(), std::vector<int32_t>{2200});
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Drums 001.wav", "Drums 003.wav", "Drums 004.wav"}));
+    EXPECT_TRUE(isOld("Drums 001.wav"));
+}
+
+TEST_F(ExportTest, CompanionMIDIFileQuestion)
+{
+    const TLoopFixture loop(1, false);
+    WriteFileBytes(fPath / "Drums.mid", reinterpret_cast<const uint8_t*>("old"), 3);
+    fServices.SetAlertAnswer(kAnswerLastButton); // Cancel
+    Export(loop, true, "Drums.aif", kAIFFFileType, 44100, 16, true);
+    EXPECT_EQ(AlertEntries(), std::vector<int32_t>{2201});
+    EXPECT_EQ(fServices.GetAlertArguments()[0], std::vector<std::u16string>{u"Drums.mid"});
+    EXPECT_EQ(fs::file_size(fPath / "Drums.mid"), 3u);
+    EXPECT_TRUE(fs::exists(fPath / "Drums 007.aif"));
+
+    fServices.SetAlertAnswerer([](const NSTrasko::TResourceID& id) {
+        return id.fEntry == kAlertReplaceMIDIFile ? uint32_t(kAnswerSecondLastButton)
+                                                  : uint32_t(kAnswerSecondLastButton);
+    });
+    Export(loop, true, "Drums.aif", kAIFFFileType, 44100, 16, true);
+    EXPECT_NE(RunCommand("midicsv " + Path("Drums.mid")).find("Header, 1, 2, 960"), std::string::npos);
+}
+
+// 98 slices: the MIDI export asks before leaving six out; a sound export asks for its MIDI file
+// after the sound files, a SoundFont takes the first 92 without asking.
+TEST_F(ExportTest, MoreSlicesThanKeys)
+{
+    const TLoopFixture loop(14, false, 16, 11025);
+    ASSERT_EQ(loop.MakeExporter(true)->GetItemCount(), 98);
+    fServices.SetAlertAnswer(kAnswerLastButton); // OK
+    Export(loop, true, "Long.mid", kMIDIFileType, 44100, 16, true);
+    EXPECT_EQ(AlertEntries(), std::vector<int32_t>{2205});
+    EXPECT_EQ(fServices.GetAlertArguments()[0], (std::vector<std::u16string>{u"98", u"92", u"92"}));
+    EXPECT_EQ(CountLines(RunCommand("midicsv " + Path("Long.mid")), "Note_on_c"), 2u * 92);
+
+    fs::remove(fPath / "Long.mid");
+    fServices.ClearShownAlerts();
+    fServices.SetAlertAnswer(kAnswerSecondLastButton); // Cancel
+    Export(loop, true, "Long.mid", kMIDIFileType, 44100, 16, true);
+    EXPECT_EQ(AlertEntries(), std::vector<int32_t>{2205});
+    EXPECT_TRUE(Files().empty());
+
+    fServices.ClearShownAlerts();
+    Export(loop, true, "Long.sf2", kSoundFontFileType, 11025, 16, true);
+    EXPECT_EQ(AlertEntries(), std::vector<int32_t>{});
+    EXPECT_EQ(CountLines(RunCommand("midicsv " + Path("Long.mid")), "Note_on_c"), 2u * 92);
+}
+
+TEST_F(ExportTest, UnknownTypeShowsTheUnknownReasonAlert)
+{
+    const TLoopFixture loop(1, false);
+    Export(loop, true, "Drums.txt", NSArkelSupport::MakeFileType(u".txt", 0), 44100, 16, true);
+    EXPECT_EQ(AlertEntries(), std::vector<int32_t>{2110});
+    EXPECT_EQ(fServices.GetAlertArguments()[0], std::vector<std::u16string>{u"Drums.txt"});
+    EXPECT_TRUE(Files().empty());
+}
+
+} // namespace

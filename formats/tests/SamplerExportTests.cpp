@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ExportTestSupport.h"
+#include "FormatTestSupport.h"
+#include "RiffBuilder.h"
+#include "base/TextConversion.h"
+#include "base/tests/TestCommands.h"
+#include "bindings/arkel/ArkelHandles.h"
+#include "bindings/arkel/CRobustFileSpec.h"
+#include "engine/CABCWaveSample.h"
+#include "formats/export/CFileExporter.h"
+#include "formats/export/ExportAlerts.h"
+#include "formats/soundfont/SoundFontBank.h"
+#include "formats/soundfont/SoundFontSampleData.h"
+#include "framework/CMemoryMedia.h"
+#include "framework/tests/FakeProgramServices.h"
+
+namespace fs = std::filesystem;
+using namespace NSTavorin;
+using NSTestSupport::NumberAfter;
+using NSTestSupport::RunCommand;
+
+namespace {
+
+std::u16string U16(const std::string& text) { return NSTextPackage::UTF8ToUnicode(text); }
+
+class SamplerExportTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+        fPath = MakeTestFolder(std::string("sampler-") + info->name());
+        fFolder = NSArkelSupport::CreateDirSpecFromWinPath(U16(fPath.string() + "/"));
+    }
+
+    void Export(const TLoopFixture& loop, bool perSlice, const std::string& name, const NSArkel::TFileType& type,
+                uint32_t rate, uint32_t depth, bool midi)
+    {
+        const std::unique_ptr<CExporter> exporter = loop.MakeExporter(perSlice);
+        CFileExporter(*exporter).Export(NSArkelSupport::CRobustFileSpec(fFolder.get(), U16(name)), type, rate, depth,
+                                        midi);
+    }
+
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(fPath))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string Path(const std::string& name) const { return "'" + (fPath / name).string() + "'"; }
+
+    NSTestSupport::CFakeProgramServices fServices;
+    fs::path fPath;
+    NSArkelSupport::TDirSpecPtr fFolder;
+};
+
+// ---- The sampler program
+
+// The program of N keygroups as the format's tables lay it out, built here byte by byte.
+TRiffBytes GoldenProgram(const std::vector<std::string>& sampleNames)
+{
+    auto bytes = [](std::initializer_list<int> values, size_t zeros = 0) {
+        TRiffBytes b;
+        for (int v : values)
+            b.push_back(uint8_t(v));
+        b.insert(b.end(), zeros, 0);
+        return b;
+    };
+    const uint16_t n = uint16_t(sampleNames.size());
+    std::vector<TRiffBytes> chunks = {
+        RiffChunk("prg ", bytes({0x01, 0x00, n & 0xFF, n >> 8, 0x02, 0x00})),
+        RiffChunk("out ", bytes({0x01, 0x55, 0x00, 0x00, 0x00, 0x00, 0x00, 0x19})),
+        RiffChunk("tune",
+                  [&] {
+                      TRiffBytes b = bytes({0x01, 0x00, 0x00}, 12);
+                      const TRiffBytes tail = bytes({0x02, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00});
+                      b.insert(b.end(), tail.begin(), tail.end());
+                      return b;
+                  }()),
+        RiffChunk("lfo ", bytes({0x02, 0x01, 0x2B, 0x00, 0x00, 0x00, 0x01, 0x0F}, 6)),
+        RiffChunk("lfo ", bytes({0x02, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05})),
+        RiffChunk("mods", bytes({0x01, 0x00, 0x11, 0x00, 0x02, 0x06, 0x02, 0x03, 0x01, 0x08, 0x01, 0x06, 0x01,
+                                 0x01, 0x04, 0x06, 0x05, 0x06, 0x03, 0x06, 0x07, 0x00, 0x08, 0x00, 0x06, 0x00,
+                                 0x00, 0x07, 0x00, 0x0B, 0x02, 0x05, 0x09, 0x05, 0x09, 0x08, 0x09, 0x09})),
+    };
+    for (uint16_t k = 0; k < n; ++k) {
+        const int key = 36 + k;
+        TRiffBytes zone = bytes({0x02, int(sampleNames[k].size())});
+        TRiffBytes name(32, 0);
+        std::memcpy(name.data(), sampleNames[k].data(), sampleNames[k].size());
+        zone.insert(zone.end(), name.begin(), name.end());
+        const TRiffBytes zoneTail = bytes({0x00, 0x7F, 0x00, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x01, 0x00, 0x00});
+        zone.insert(zone.end(), zoneTail.begin(), zoneTail.end());
+        TRiffBytes empty = bytes({0x02, 0x00}, 32);
+        empty.insert(empty.end(), zoneTail.begin(), zoneTail.end());
+        TRiffBytes group;
+        for (const TRiffBytes& chunk :
+             {RiffChunk("kloc", bytes({0x02, 0x03, 0x01, 0x04, key, key, 0x00, 0x00, 0x00, 0x00, 0x64}, 5)),
+              RiffChunk("env ", bytes({0x01, 0x00, 0x00, 0x32, 0x0F, 0x00, 0x00, 0x64}, 10)),
+              RiffChunk("env ", bytes({0x01, 0x00, 0x00, 0x32, 0x0F, 0x00, 0x00, 0x64}, 10)),
+              RiffChunk("env ", bytes({0x01, 0x00, 0x32, 0x32, 0x0F, 0x64, 0x64, 0x64}, 10)),
+              RiffChunk("filt", bytes({0x02, 0x00, 0x64, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05})),
+              RiffChunk("zone", zone), RiffChunk("zone", empty), RiffChunk("zone", empty), RiffChunk("zone", empty)})
+            group.insert(group.end(), chunk.begin(), chunk.end());
+        chunks.push_back(RiffChunk("kgrp", group));
+    }
+    return RiffForm("APRG", chunks);
+}
+
+TEST_F(SamplerExportTest, ThreeSliceProgramMatchesTheGolden)
+{
+    TLoopFixture loop(1, false);
+    // Three slices between the locators.
+    loop.loop.sample->SetLoop(2, 0, uint32_t(loop.loop.onsets[3]));
+    Export(loop, true, "Kit.akp", kAKPFileType, 44100, 24, false);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Kit 001.wav", "Kit 002.wav", "Kit 003.wav", "Kit.akp"}));
+    const std::vector<uint8_t> program = ReadFileBytes(fPath / "Kit.akp");
+    EXPECT_EQ(program.size(), 1194u);
+    EXPECT_EQ(program, GoldenProgram({"Kit 001", "Kit 002", "Kit 003"}));
+    EXPECT_TRUE(fServices.GetShownAlerts().empty());
+    for (int k = 0; k < 3; ++k) {
+        const std::string info = RunCommand("sndfile-info " + Path("Kit 00" + std::to_string(k + 1) + ".wav"));
+        EXPECT_EQ(NumberAfter(info, "Midi Note    :"), 36 + k) << info;
+        EXPECT_NE(info.find("Bit Width     : 16"), std::string::npos) << info;
+        EXPECT_EQ(NumberAfter(info, "Sample Rate :"), 44100) << info;
+    }
+}
+
+TEST_F(SamplerExportTest, ProgramNamesAndLimits)
+{
+    // A 30-character base name: 27 of them, a space and the number, 31 bytes in the zone.
+    TLoopFixture one(1, false);
+    const std::string base(30, 'x');
+    Export(one, false, base + ".akp", kAKPFileType, 22050, 16, false);
+    const std::string sample = std::string(27, 'x') + " 001";
+    EXPECT_EQ(Files(), (std::vector<std::string>{sample + ".wav", base + ".akp"}));
+    EXPECT_EQ(ReadFileBytes(fPath / (base + ".akp")), GoldenProgram({sample}));
+
+    // 98 slices: 92 keygroups and 92 files.
+    const TLoopFixture many(14, false, 16, 11025);
+    Export(many, true, "Many.akp", kAKPFileType, 11025, 16, false);
+    EXPECT_EQ(Files().size(), 2u + 1 + 92);
+    const std::vector<uint8_t> program = ReadFileBytes(fPath / "Many.akp");
+    EXPECT_EQ(program.size(), 162u + 344 * 92);
+    EXPECT_EQ(program[12 + 8 + 2], 92);
+    EXPECT_TRUE(fs::exists(fPath / "Many 092.wav"));
+    EXPECT_FALSE(fs::exists(fPath / "Many 093.wav"));
+}
+
+TEST_F(SamplerExportTest, CancelAfterTheProgramKeepsWhatWasWritten)
+{
+    const TLoopFixture loop(1, false);
+    WriteFileBytes(fPath / "Kit 003.wav", reinterpret_cast<const uint8_t*>("old"), 3);
+    fServices.SetAlertAnswer(kAnswerLastButton); // Cancel
+    Export(loop, true, "Kit.akp", kAKPFileType, 22050, 16, false);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Kit 001.wav", "Kit 002.wav", "Kit 003.wav", "Kit.akp"}));
+    EXPECT_EQ(fs::file_size(fPath / "Kit 003.wav"), 3u);
+    EXPECT_EQ(fServices.GetShownAlerts().size(), 1u); // the question only
+}
+
+// ---- The SoundFont bank
+
+struct TBank
+{
+    std::vector<uint8_t> bytes;
+    std::unique_ptr<NSTrasko::CSoundFontBank> bank;
+};
+
+TBank ReadBank(const fs::path& path)
+{
+    TBank result;
+    result.bytes = ReadFileBytes(path);
+    NSTrasko::CMemoryMedia media(int64_t(result.bytes.size()), result.bytes.data());
+    result.bank = std::make_unique<NSTrasko::CSoundFontBank>(media);
+    return result;
+}
+
+TEST_F(SamplerExportTest, MonoBankOfTwoSlices)
+{
+    TLoopFixture loop(1, false);
+    loop.loop.sample->SetLoop(2, 0, uint32_t(loop.loop.onsets[2]));
+    Export(loop, true, "Beat.sf2", kSoundFontFileType, 22050, 24, false);
+    const TBank read = ReadBank(fPath / "Beat.sf2"); // the strict reader, IsValid included
+    const NSTrasko::TSoundFontBankContent& c = read.bank->GetContent();
+    EXPECT_EQ(c.fVersionMajor, 2);
+    EXPECT_EQ(c.fVersionMinor, 0);
+    EXPECT_EQ(c.fSoundEngine, u"EMU8000");
+    EXPECT_EQ(c.fBankName, u"Beat.sf2");
+    EXPECT_EQ(c.fComments, u"Created by Tavorin");
+    const auto inam = std::search(read.bytes.begin(), read.bytes.end(), "INAM", "INAM" + 4) - read.bytes.begin();
+    EXPECT_EQ(std::vector<uint8_t>(read.bytes.begin() + inam, read.bytes.begin() + inam + 18),
+              Hex("494E414D 0A000000 42656174 2E736632 0000"));
+    ASSERT_EQ(c.fPresetHeaders.size(), 2u);
+    EXPECT_EQ(c.fPresetHeaders[0].fName, u"Beat.sf2");
+    EXPECT_EQ(c.fPresetHeaders[1].fName, u"EOP");
+    EXPECT_EQ(c.fInstrumentHeaders[1].fName, u"EOI");
+    EXPECT_EQ(c.fInstrumentHeaders[1].fBagIndex, 2);
+    ASSERT_EQ(c.fSampleHeaders.size(), 3u);
+    const auto& first = c.fSampleHeaders[0];
+    const auto& second = c.fSampleHeaders[1];
+    EXPECT_EQ(first.fName, u"Beat.sf2 001");
+    EXPECT_EQ(second.fName, u"Beat.sf2 002");
+    EXPECT_EQ(first.fStart, 0u);
+    EXPECT_EQ(second.fStart, first.fEnd + 46);
+    EXPECT_EQ(read.bank->GetSampleData().size(), second.fEnd + 46);
+    EXPECT_EQ(first.fOriginalPitch, 36);
+    EXPECT_EQ(second.fOriginalPitch, 37);
+    EXPECT_EQ(first.fSampleType, 1u);
+    EXPECT_EQ(first.fSampleRate, 22050u);
+    // Generators per zone: key range, pan, sample.
+    ASSERT_EQ(c.fInstrumentGenerators.size(), 7u);
+    EXPECT_EQ(c.fInstrumentGenerators[3].fOperator, 43u);
+    EXPECT_EQ(c.fInstrumentGenerators[3].GetRange().fLow, 37);
+    EXPECT_EQ(c.fInstrumentGenerators[3].GetRange().fHigh, 37);
+    EXPECT_EQ(c.fInstrumentGenerators[4].fOperator, 17u);
+    EXPECT_EQ(c.fInstrumentGenerators[4].GetSignedAmount(), 0);
+    EXPECT_EQ(c.fInstrumentGenerators[5].fOperator, 53u);
+    EXPECT_EQ(c.fInstrumentGenerators[5].fAmount, 1);
+
+    // 16-bit points of the render, 46 zero points after each sample.
+    const std::unique_ptr<CExporter> exporter = loop.MakeExporter(true);
+    exporter->SetSampleRate(22050);
+    const std::vector<int16_t>& data = read.bank->GetSampleData();
+    for (int32_t i = 0; i < 2; ++i) {
+        const std::unique_ptr<CABCWaveSample> item(exporter->RenderItem(i));
+        const auto& header = c.fSampleHeaders[size_t(i)];
+        ASSERT_EQ(header.fEnd - header.fStart, uint32_t(item->GetFrameCount()));
+        std::vector<int16_t> points(size_t(item->GetFrameCount()));
+        item->ReadInt16Run(0, item->GetFrameCount(), points.data(), 1);
+        EXPECT_TRUE(std::equal(points.begin(), points.end(), data.begin() + header.fStart)) << i;
+        EXPECT_TRUE(
+            std::all_of(data.begin() + header.fEnd, data.begin() + header.fEnd + 46, [](int16_t p) { return p == 0; }));
+    }
+}
+
+TEST_F(SamplerExportTest, StereoBankPairsAndLimits)
+{
+    const TLoopFixture loop(1, true);
+    Export(loop, false, "Beat.sf2", kSoundFontFileType, 44100, 16, false);
+    {
+        const TBank read = ReadBank(fPath / "Beat.sf2");
+        const NSTrasko::TSoundFontBankContent& c = read.bank->GetContent();
+        ASSERT_EQ(c.fSampleHeaders.size(), 3u);
+        EXPECT_EQ(c.fSampleHeaders[0].fName, u"Beat.sf2 001 L");
+        EXPECT_EQ(c.fSampleHeaders[0].fSampleType, 4u);
+        EXPECT_EQ(c.fSampleHeaders[0].fSampleLink, 1);
+        EXPECT_EQ(c.fSampleHeaders[1].fName, u"Beat.sf2 001 R");
+        EXPECT_EQ(c.fSampleHeaders[1].fSampleType, 2u);
+        EXPECT_EQ(c.fSampleHeaders[1].fSampleLink, 0);
+        EXPECT_EQ(c.fSampleHeaders[1].fOriginalPitch, 36);
+        EXPECT_EQ(c.fInstrumentGenerators[1].GetSignedAmount(), -500);
+        EXPECT_EQ(c.fInstrumentGenerators[4].GetSignedAmount(), 500);
+        // The pair comes back as one stereo sample.
+        NSTrasko::CMemoryMedia media(int64_t(read.bytes.size()), read.bytes.data());
+        const auto pair = NSTrasko::ExtractSoundFontStereoSample(media, c.fSampleHeaders[0], c.fSampleHeaders[1], 16);
+        EXPECT_EQ(pair->GetFrameCount(), c.fSampleHeaders[0].fEnd - c.fSampleHeaders[0].fStart);
+    }
+
+    // A long bank name: 20 bytes for preset and instrument, sample names of at most 20 with a
+    // suffix; 98 stereo items give 184 samples.
+    const TLoopFixture many(14, true, 16, 11025);
+    Export(many, true, "A rather long bank name.sf2", kSoundFontFileType, 11025, 16, false);
+    const TBank read = ReadBank(fPath / "A rather long bank name.sf2");
+    const NSTrasko::TSoundFontBankContent& c = read.bank->GetContent();
+    EXPECT_EQ(c.fBankName, u"A rather long bank name.sf2");
+    EXPECT_EQ(c.fPresetHeaders[0].fName, u"A rather long bank n");
+    EXPECT_EQ(c.fInstrumentHeaders[0].fName, u"A rather long bank n");
+    EXPECT_EQ(c.fSampleHeaders.size(), 184u + 1);
+    EXPECT_EQ(c.fSampleHeaders[0].fName, u"A rather long  001 L"); // 14 characters of the name, then " 001"
+    EXPECT_EQ(c.fSampleHeaders[183].fName, u"A rather long  092 R");
+    EXPECT_EQ(c.fSampleHeaders[183].fOriginalPitch, 127);
+}
+
+// fluidsynth loads the exported bank and plays its companion MIDI file: the slices come back
+// where the notes fall (aubioonset finds an onset at every note), not silence.
+TEST_F(SamplerExportTest, FluidsynthPlaysTheBankOnItsKeys)
+{
+    const TLoopFixture loop(1, true);
+    Export(loop, true, "Beat.sf2", kSoundFontFileType, 44100, 16, true);
+    ASSERT_TRUE(fs::exists(fPath / "Beat.mid"));
+    const std::string out = RunCommand("fluidsynth -ni -R 0 -C 0 -g 1 -r 44100 -F " + Path("played.wav") + " " +
+                                       Path("Beat.sf2") + " " + Path("Beat.mid") + " 2>&1; echo status=$?");
+    ASSERT_NE(out.find("status=0"), std::string::npos) << out;
+    const std::string stats = RunCommand("sox " + Path("played.wav") + " -n stat 2>&1");
+    EXPECT_GT(NumberAfter(stats, "RMS     amplitude:"), 0.02) << stats;
+
+    std::vector<double> onsets;
+    std::istringstream lines(RunCommand("aubioonset -i " + Path("played.wav") + " 2>/dev/null"));
+    for (double t = 0; lines >> t;)
+        onsets.push_back(t);
+    const std::unique_ptr<CExporter> exporter = loop.MakeExporter(true);
+    const double secondsPerTick = 60.0 / (loop.sequencer.GetTempo() / 1000.0) / 15360.0;
+    for (int32_t i = 0; i < exporter->GetItemCount(); ++i) {
+        const double note = exporter->GetItemInfo(i).fStart * secondsPerTick;
+        const bool found =
+            std::any_of(onsets.begin(), onsets.end(), [&](double t) { return std::fabs(t - note) < 0.03; });
+        EXPECT_TRUE(found) << "no onset near " << note;
+    }
+}
+
+} // namespace

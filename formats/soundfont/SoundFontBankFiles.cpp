@@ -433,6 +433,14 @@ void WriteSoundFontSampleHeaders(CRIFFWriter2& w, const TSoundFontBankDescriptio
 
 } // namespace
 
+std::vector<int16_t> DecodeSoundFontPoints(const uint8_t* bytes, size_t count)
+{
+    std::vector<int16_t> points(count);
+    for (size_t i = 0; i < count; ++i)
+        points[i] = static_cast<int16_t>(LoadUInt16LE(bytes + 2 * i));
+    return points;
+}
+
 std::u16string SoundFontNameToUnicode(const uint8_t* field)
 {
     const uint8_t* end = std::find(field, field + kSoundFontNameSize, uint8_t(0));
@@ -464,9 +472,7 @@ CSoundFontBank::CSoundFontBank(CMedia& media)
         if (samples.FindChunk(kSoundFontSampleChunkID, chunk)) {
             Require(chunk.GetContentSize() % 2 == 0);
             const TBytes bytes = ReadSoundFontChunk(samples, chunk);
-            fSampleData.resize(bytes.size() / 2);
-            for (size_t i = 0; i < fSampleData.size(); ++i)
-                fSampleData[i] = static_cast<int16_t>(LoadUInt16LE(bytes.data() + 2 * i));
+            fSampleData = DecodeSoundFontPoints(bytes.data(), bytes.size() / 2);
         }
     }
 

@@ -33,6 +33,9 @@ constexpr int64_t kSoundFontMaxCommentBytes = 65536;
 void WriteSoundFontBank(CMedia& media, const TSoundFontBankDescription& description,
                         const std::vector<int16_t>& points);
 
+// count 16-bit little-endian points.
+std::vector<int16_t> DecodeSoundFontPoints(const uint8_t* bytes, size_t count);
+
 // A 20-byte name field: the bytes up to the first zero or all 20, in the ANSI code page.
 std::u16string SoundFontNameToUnicode(const uint8_t* field);
 

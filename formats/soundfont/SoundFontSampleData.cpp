@@ -60,16 +60,12 @@ std::unique_ptr<CMedia> OpenSoundFontSampleData(CMedia& media)
 std::vector<int16_t> ReadSoundFontSampleData(CMedia& media)
 {
     const std::unique_ptr<CMedia> data = OpenSoundFontSampleData(media);
-    std::vector<int16_t> points;
     const int64_t size = data->GetSize();
     if (size < 2)
-        return points;
+        return {};
     std::vector<uint8_t> bytes(size_t(size & ~int64_t(1)));
     data->SeekAndRead(0, int64_t(bytes.size()), bytes.data());
-    points.resize(bytes.size() / 2);
-    for (size_t i = 0; i < points.size(); ++i)
-        points[i] = static_cast<int16_t>(LoadUInt16LE(bytes.data() + 2 * i));
-    return points;
+    return DecodeSoundFontPoints(bytes.data(), bytes.size() / 2);
 }
 
 void ReadSoundFontSamplePoints(std::vector<int16_t>& points, CMedia& sampleData, const TSoundFontSampleHeader& header)
@@ -83,9 +79,7 @@ void ReadSoundFontSamplePoints(std::vector<int16_t>& points, CMedia& sampleData,
         return;
     std::vector<uint8_t> bytes(size_t(count) * 2);
     sampleData.SeekAndRead(int64_t(header.fStart) * 2, int64_t(bytes.size()), bytes.data());
-    points.resize(count);
-    for (size_t i = 0; i < count; ++i)
-        points[i] = static_cast<int16_t>(LoadUInt16LE(bytes.data() + 2 * i));
+    points = DecodeSoundFontPoints(bytes.data(), count);
 }
 
 std::unique_ptr<CWaveSample> ExtractSoundFontSample(CMedia& media, const TSoundFontSampleHeader& header,

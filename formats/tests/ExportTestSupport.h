@@ -8,7 +8,16 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "base/TextConversion.h"
+#include "bindings/arkel/ArkelHandles.h"
+#include "bindings/arkel/CRobustFileSpec.h"
 #include "engine/CExporter.h"
+#include "formats/export/CFileExporter.h"
+#include "framework/tests/FakeProgramServices.h"
 #include "engine/CSliceSequence.h"
 #include "engine/CTavorinSequencer.h"
 #include "engine/tests/SyntheticLoop.h"
@@ -59,3 +68,55 @@ inline std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path)
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
+
+inline std::u16string U16(const std::string& text) { return NSTextPackage::UTF8ToUnicode(text); }
+
+// A fresh folder per test, reached through the file library, and fake program services that
+// record the alerts an export shows.
+class CExportFolderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+        fPath = MakeTestFolder(std::string(info->test_suite_name()) + "-" + info->name());
+        fFolder = NSArkelSupport::CreateDirSpecFromWinPath(U16(fPath.string() + "/"));
+    }
+
+    NSArkelSupport::CRobustFileSpec Destination(const std::string& name) const
+    {
+        return NSArkelSupport::CRobustFileSpec(fFolder.get(), U16(name));
+    }
+
+    // Exports the loop through the file exporter, as the document window does.
+    void Export(const TLoopFixture& loop, bool perSlice, const std::string& name, const NSArkel::TFileType& type,
+                uint32_t rate, uint32_t depth, bool midi, bool cropToLoop = true)
+    {
+        const std::unique_ptr<CExporter> exporter = loop.MakeExporter(perSlice, cropToLoop);
+        NSTavorin::CFileExporter(*exporter).Export(Destination(name), type, rate, depth, midi);
+    }
+
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(fPath))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::vector<int32_t> AlertEntries() const
+    {
+        std::vector<int32_t> entries;
+        for (const NSTrasko::TResourceID& id : fServices.GetShownAlerts())
+            entries.push_back(id.fEntry);
+        return entries;
+    }
+
+    // The file's path quoted for a shell command.
+    std::string Path(const std::string& name) const { return "'" + (fPath / name).string() + "'"; }
+
+    NSTestSupport::CFakeProgramServices fServices;
+    std::filesystem::path fPath;
+    NSArkelSupport::TDirSpecPtr fFolder;
+};

@@ -35,8 +35,6 @@ using NSTestSupport::RunCommand;
 
 namespace {
 
-std::u16string U16(const std::string& text) { return NSTextPackage::UTF8ToUnicode(text); }
-
 TEST(ExportNames, SliceFileNames)
 {
     struct Case
@@ -143,52 +141,7 @@ TEST(ExportAlerts, FailureTables)
     EXPECT_EQ(shown(raiseWith(space, "disk"), kExportFailureAlerts), "2111 named");
 }
 
-// A loop, a folder reached through the file library and fake program services.
-class ExportTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        fPath = MakeTestFolder(std::string("export-") + info->name());
-        fFolder = NSArkelSupport::CreateDirSpecFromWinPath(U16(fPath.string() + "/"));
-    }
-
-    NSArkelSupport::CRobustFileSpec Destination(const std::string& name) const
-    {
-        return NSArkelSupport::CRobustFileSpec(fFolder.get(), U16(name));
-    }
-
-    void Export(const TLoopFixture& loop, bool perSlice, const std::string& name, const NSArkel::TFileType& type,
-                uint32_t rate, uint32_t depth, bool midi, bool cropToLoop = true)
-    {
-        const std::unique_ptr<CExporter> exporter = loop.MakeExporter(perSlice, cropToLoop);
-        CFileExporter(*exporter).Export(Destination(name), type, rate, depth, midi);
-    }
-
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(fPath))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    std::vector<int32_t> AlertEntries() const
-    {
-        std::vector<int32_t> entries;
-        for (const NSTrasko::TResourceID& id : fServices.GetShownAlerts())
-            entries.push_back(id.fEntry);
-        return entries;
-    }
-
-    std::string Path(const std::string& name) const { return "'" + (fPath / name).string() + "'"; }
-
-    NSTestSupport::CFakeProgramServices fServices;
-    fs::path fPath;
-    NSArkelSupport::TDirSpecPtr fFolder;
-};
+using ExportTest = CExportFolderTest;
 
 size_t CountLines(const std::string& text, const std::string& word)
 {

@@ -31,41 +31,7 @@ using NSTestSupport::RunCommand;
 
 namespace {
 
-std::u16string U16(const std::string& text) { return NSTextPackage::UTF8ToUnicode(text); }
-
-class SamplerExportTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-        fPath = MakeTestFolder(std::string("sampler-") + info->name());
-        fFolder = NSArkelSupport::CreateDirSpecFromWinPath(U16(fPath.string() + "/"));
-    }
-
-    void Export(const TLoopFixture& loop, bool perSlice, const std::string& name, const NSArkel::TFileType& type,
-                uint32_t rate, uint32_t depth, bool midi)
-    {
-        const std::unique_ptr<CExporter> exporter = loop.MakeExporter(perSlice);
-        CFileExporter(*exporter).Export(NSArkelSupport::CRobustFileSpec(fFolder.get(), U16(name)), type, rate, depth,
-                                        midi);
-    }
-
-    std::vector<std::string> Files() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(fPath))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    std::string Path(const std::string& name) const { return "'" + (fPath / name).string() + "'"; }
-
-    NSTestSupport::CFakeProgramServices fServices;
-    fs::path fPath;
-    NSArkelSupport::TDirSpecPtr fFolder;
-};
+using SamplerExportTest = CExportFolderTest;
 
 // ---- The sampler program
 

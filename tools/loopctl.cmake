@@ -1,10 +1,13 @@
-# loopctl: opens a sound or loop file into a loop document and prints what it holds (info, slices).
+# loopctl: opens a sound or loop file into a loop document and prints what it holds (info, slices),
+# or exports it (export).
 add_executable(loopctl ${CMAKE_CURRENT_LIST_DIR}/loopctl/LoopCtl.cpp)
 target_link_libraries(loopctl PRIVATE tavorin_document)
 
-# On files sox makes: the format as soxi reads it, and slices where the made-up hits are.
+# On files sox makes: the format as soxi reads it, slices where the made-up hits are, and exports
+# that sox, midicsv and fluidsynth read.
 tavorin_add_test(loopctl_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/LoopCtlTests.cpp)
 if(TARGET loopctl_test)
   target_compile_definitions(loopctl_test PRIVATE LOOPCTL_PATH="$<TARGET_FILE:loopctl>")
-  add_dependencies(loopctl_test loopctl)
+  # The file, AIFF and WAV libraries are opened at run time.
+  add_dependencies(loopctl_test loopctl arkel pelvo vindel)
 endif()

@@ -3,8 +3,17 @@
 //
 //   loopctl info FILE                        the file's kind and format and the document's loop
 //   loopctl slices FILE [--sensitivity N]    each active slice's start frame, one a line
+//   loopctl export FILE OUT [--type T] [--sensitivity N] [--rate N] [--depth N] [--midi]
+//                  [--per-slice | --one-file] [--yes]
+//       exports the loop as the Export command does, to OUT of type T (wav aiff sf2 akp mid; by
+//       default the type OUT's extension names): each slice a file or the loop as one (by default
+//       the document's choice), with the companion MIDI file for --midi. Alerts go to the standard error stream; questions are answered Cancel,
+//       or with --yes Replace All and OK.
 //
-// Exit status: 0 done, 1 the file could not be opened, 2 wrong arguments.
+// Exit status: 0 done, 1 the file could not be opened or the export failed, 2 wrong arguments,
+// 3 a question was answered Cancel.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -17,12 +26,17 @@
 #include "base/TextConversion.h"
 #include "bindings/arkel/ArkelHandles.h"
 #include "bindings/arkel/COpenFile.h"
+#include "bindings/arkel/CRobustFileSpec.h"
 #include "document/CSoundFileReader.h"
 #include "document/CTavorinDocument.h"
 #include "document/CTavorinLengthyOperation.h"
+#include "document/DocumentExport.h"
 #include "document/commands/DocumentUndoableAK.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
+#include "formats/export/ExportAlerts.h"
+#include "formats/export/ExportFileTypes.h"
+#include "framework/ProgramServices.h"
 
 namespace {
 
@@ -30,7 +44,9 @@ using NSTavorin::CTavorinDocument;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: loopctl info FILE\n       loopctl slices FILE [--sensitivity 0..99]\n");
+    std::fprintf(stderr, "usage: loopctl info FILE\n       loopctl slices FILE [--sensitivity 0..99]\n"
+                         "       loopctl export FILE OUT [--type wav|aiff|sf2|akp|mid] [--sensitivity 0..99]"
+                         " [--rate N] [--depth N] [--midi] [--per-slice|--one-file] [--yes]\n");
     return 2;
 }
 
@@ -121,6 +137,131 @@ int Slices(const std::filesystem::path& path, int sensitivity)
     return 0;
 }
 
+struct TExportOptions
+{
+    std::filesystem::path fOut;
+    uint32_t fRate{44100};
+    uint32_t fDepth{16};
+    bool fMIDI{false};
+    std::string fType;
+    int fPerSlice{-1}; // -1 the document's choice
+    bool fYes{false};
+};
+
+// Alerts on the standard error stream, with their entry and texts; questions answered as asked.
+class CConsoleServices : public NSTrasko::IProgramServices
+{
+public:
+    // Progress goes to the quiet services underneath.
+    CConsoleServices(NSTrasko::IProgramServices& quiet, bool yes) : fQuiet(quiet), fYes(yes) {}
+
+    std::unique_ptr<NSTrasko::IProgressReporter> BeginLengthyOperation(const std::u16string& title,
+                                                                       bool stopEnabled) override
+    {
+        return fQuiet.BeginLengthyOperation(title, stopEnabled);
+    }
+    std::u16string LoadResourceText(const NSTrasko::TResourceID&) override { return {}; }
+    uint32_t ShowAlert(const NSTrasko::TResourceID& id, bool) override { return ShowAlertWithArguments(id, {}); }
+    uint32_t ShowAlertWithArguments(const NSTrasko::TResourceID& id,
+                                    const std::vector<std::u16string>& arguments) override
+    {
+        std::string line = "alert " + std::to_string(id.fEntry);
+        for (const std::u16string& argument : arguments)
+            line += " '" + NSTextPackage::UnicodeToUTF8(argument, false) + "'";
+        std::fprintf(stderr, "loopctl: %s\n", line.c_str());
+        switch (id.fEntry) {
+        case NSTavorin::kAlertReplaceFile:     // Replace, Replace All, Cancel
+        case NSTavorin::kAlertReplaceMIDIFile: // Replace, Cancel
+            return fYes ? NSTavorin::kAnswerSecondLastButton : Cancelled(NSTavorin::kAnswerLastButton);
+        case NSTavorin::kAlertTooManySlices: // Cancel, OK
+        case NSTavorin::kAlertTooManyMIDINotes:
+            return fYes ? NSTavorin::kAnswerLastButton : Cancelled(NSTavorin::kAnswerSecondLastButton);
+        default:
+            fFailed = true;
+            return NSTavorin::kAnswerLastButton;
+        }
+    }
+
+    bool fFailed{false};
+    bool fCancelled{false};
+
+private:
+    uint32_t Cancelled(uint32_t answer)
+    {
+        fCancelled = true;
+        return answer;
+    }
+    NSTrasko::IProgramServices& fQuiet;
+    bool fYes;
+};
+
+// The type named, or the one the file's extension names.
+const NSArkel::TFileType* ExportTypeOf(const std::filesystem::path& path, const std::string& named)
+{
+    std::string type = named.empty() ? path.extension().string() : "." + named;
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (type == ".wav" || type == ".wave")
+        return &NSTavorin::kWAVFileType;
+    if (type == ".aif" || type == ".aiff")
+        return &NSTavorin::kAIFFFileType;
+    if (type == ".sf2")
+        return &NSTavorin::kSoundFontFileType;
+    if (type == ".akp")
+        return &NSTavorin::kAKPFileType;
+    if (type == ".mid" || type == ".midi")
+        return &NSTavorin::kMIDIFileType;
+    return nullptr;
+}
+
+bool Offers(const std::vector<uint32_t>& values, uint32_t value)
+{
+    return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+int Export(const std::filesystem::path& path, int sensitivity, const TExportOptions& options)
+{
+    const NSArkel::TFileType* type = ExportTypeOf(options.fOut, options.fType);
+    if (type == nullptr || options.fOut.filename().empty() ||
+        (NSTavorin::NeedsExportSettings(*type) && (!Offers(NSTavorin::GetAvailableSampleRates(*type), options.fRate) ||
+                                                   !Offers(NSTavorin::GetAvailableBitDepths(*type), options.fDepth))))
+        return Usage();
+    COpenedFile opened(path);
+    CTavorinDocument& document = *opened.fDocument;
+    if (sensitivity >= 0)
+        NSTavorin::NSDocumentUndoableAK::SetSensitivity(document, static_cast<uint32_t>(sensitivity));
+    // The document's flag is true when each slice is a file of its own.
+    if (options.fPerSlice >= 0 && document.IsExportAsOneSample() != (options.fPerSlice == 1))
+        NSTavorin::NSDocumentUndoableAK::ToggleExportAsOneSample(document);
+
+    const std::filesystem::path out = std::filesystem::absolute(options.fOut).lexically_normal();
+    const NSArkelSupport::TDirSpecPtr folder =
+        NSArkelSupport::CreateDirSpecFromWinPath(NSTextPackage::UTF8ToUnicode(out.parent_path().string() + "/"));
+    const NSArkelSupport::CRobustFileSpec destination(folder.get(),
+                                                      NSTextPackage::UTF8ToUnicode(out.filename().string()));
+    CConsoleServices services(NSTrasko::GetProgramServices(), options.fYes);
+    NSTrasko::IProgramServices* previous = NSTrasko::InstallProgramServices(&services);
+    int status = 0;
+    try {
+        NSTavorin::ExportDocument(document, destination, *type, options.fRate, options.fDepth, options.fMIDI);
+    } catch (const NSCorvel::XAbort&) {
+        status = 3;
+    } catch (...) {
+        NSTrasko::InstallProgramServices(previous);
+        throw;
+    }
+    NSTrasko::InstallProgramServices(previous);
+    if (services.fFailed)
+        return 1;
+    return services.fCancelled ? 3 : status;
+}
+
+bool ParseNumber(const char* text, long low, long high, long& value)
+{
+    char* end = nullptr;
+    value = std::strtol(text, &end, 10);
+    return *text != 0 && *end == 0 && value >= low && value <= high;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -132,14 +273,34 @@ int main(int argc, char** argv)
     const std::string command = argv[1];
     const std::filesystem::path path = argv[2];
     int sensitivity = -1;
-    for (int i = 3; i < argc; ++i) {
+    TExportOptions exportOptions;
+    int first = 3;
+    if (command == "export") {
+        if (argc < 4)
+            return Usage();
+        exportOptions.fOut = argv[3];
+        first = 4;
+    }
+    for (int i = first; i < argc; ++i) {
         const std::string option = argv[i];
+        long value = 0;
+        const bool exporting = command == "export";
         if (option == "--sensitivity" && i + 1 < argc) {
-            char* end = nullptr;
-            const long value = std::strtol(argv[++i], &end, 10);
-            if (*end != 0 || value < 0 || value > 99)
+            if (!ParseNumber(argv[++i], 0, 99, value))
                 return Usage();
             sensitivity = static_cast<int>(value);
+        } else if (exporting && option == "--rate" && i + 1 < argc && ParseNumber(argv[++i], 1, 1000000, value)) {
+            exportOptions.fRate = uint32_t(value);
+        } else if (exporting && option == "--depth" && i + 1 < argc && ParseNumber(argv[++i], 1, 64, value)) {
+            exportOptions.fDepth = uint32_t(value);
+        } else if (exporting && option == "--midi") {
+            exportOptions.fMIDI = true;
+        } else if (exporting && option == "--type" && i + 1 < argc) {
+            exportOptions.fType = argv[++i];
+        } else if (exporting && (option == "--one-file" || option == "--per-slice")) {
+            exportOptions.fPerSlice = option == "--per-slice" ? 1 : 0;
+        } else if (exporting && option == "--yes") {
+            exportOptions.fYes = true;
         } else {
             return Usage();
         }
@@ -149,6 +310,8 @@ int main(int argc, char** argv)
             return Info(path);
         if (command == "slices")
             return Slices(path, sensitivity);
+        if (command == "export")
+            return Export(path, sensitivity, exportOptions);
         return Usage();
     } catch (const std::exception& caught) {
         const auto [kind, message] = NSCorvel::ClassifyException(&caught);

@@ -1,5 +1,6 @@
-// loopctl on files made by sox: what it reports of the format agrees with soxi, and the slices it
-// finds sit where the made-up hits start.
+// loopctl on files made by sox: what it reports of the format agrees with soxi, the slices it
+// finds sit where the made-up hits start, and what it exports is read back by sox, midicsv and
+// fluidsynth.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -80,6 +81,76 @@ TEST_F(LoopCtl, SlicesStartJustBeforeEachHit)
     EXPECT_EQ(LoopCtlRun("slices " + file), "status 0\n");
 }
 
+// The note-ons of midicsv's listing (a note-on of velocity 0 ends a note).
+size_t CountNoteOns(const std::string& csv)
+{
+    std::istringstream lines(csv);
+    size_t count = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("Note_on_c") != std::string::npos && line.substr(line.rfind(',')) != ", 0")
+            ++count;
+    return count;
+}
+
+TEST_F(LoopCtl, ExportsEachTypeForTheOutsideTools)
+{
+    // Eight hits, one every half second.
+    const std::string in = Path("hits.wav");
+    RunCommand("sox -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
+    RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 7");
+    const std::string out = Path("out");
+    std::filesystem::create_directories(out);
+    auto file = [&](const std::string& name) { return "'" + out + "/" + name + "'"; };
+    const std::string exportIt = "export " + in + " " + out + "/";
+
+    // The MIDI file: a note for every item.
+    std::string run = LoopCtlRun(exportIt + "Rhythm.mid --sensitivity 60");
+    ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+    const size_t notes = CountNoteOns(RunCommand("midicsv " + file("Rhythm.mid")));
+    ASSERT_GE(notes, 8u);
+
+    struct Case
+    {
+        std::string fArguments;
+        std::string fFirstFile; // of `fFiles` numbered files
+        size_t fFiles;
+        const char* fRate;
+        const char* fBits;
+    };
+    for (const Case& c : {Case{"Drums --type wav --per-slice --rate 22050", "Drums 001.wav", notes, "22050", "16"},
+                          Case{"Loop.aif --one-file --depth 24 --rate 48000", "Loop 001.aif", 1, "48000", "24"},
+                          Case{"Kit.akp --per-slice --midi", "Kit 001.wav", notes, "44100", "16"}}) {
+        SCOPED_TRACE(c.fArguments);
+        run = LoopCtlRun(exportIt + c.fArguments + " --sensitivity 60");
+        ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+        const std::string first = file(c.fFirstFile);
+        EXPECT_EQ(RunCommand("soxi -r " + first), std::string(c.fRate) + "\n");
+        EXPECT_EQ(RunCommand("soxi -b " + first), std::string(c.fBits) + "\n");
+        std::string last = c.fFirstFile;
+        last.replace(last.find("001"), 3, (c.fFiles < 10 ? "00" : "0") + std::to_string(c.fFiles));
+        EXPECT_TRUE(std::filesystem::exists(out + "/" + last)) << last;
+        last.replace(last.find(" 0") + 1, 3, (c.fFiles + 1 < 10 ? "00" : "0") + std::to_string(c.fFiles + 1));
+        EXPECT_FALSE(std::filesystem::exists(out + "/" + last)) << last;
+    }
+    EXPECT_TRUE(std::filesystem::exists(out + "/Kit.akp"));
+    EXPECT_TRUE(std::filesystem::exists(out + "/Kit.mid"));
+
+    // The bank and its MIDI file through fluidsynth: the hits come back.
+    run = LoopCtlRun(exportIt + "Bank.sf2 --per-slice --midi --sensitivity 60");
+    ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+    const std::string played = RunCommand("fluidsynth -ni -R 0 -C 0 -g 1 -r 44100 -F " + file("played.wav") + " " +
+                                          file("Bank.sf2") + " " + file("Bank.mid") + " 2>&1; echo status $?");
+    EXPECT_EQ(NumberAfter(played, "status"), 0) << played;
+    EXPECT_GT(NumberAfter(RunCommand("sox " + file("played.wav") + " -n stat 2>&1"), "Maximum amplitude:"), 0.1);
+
+    // Existing files: Cancel without --yes, Replace All with it.
+    run = LoopCtlRun(exportIt + "Drums.wav --per-slice --rate 22050 --sensitivity 60");
+    EXPECT_EQ(NumberAfter(run, "status"), 3) << run;
+    EXPECT_NE(run.find("alert 2200 'Drums 001.wav'"), std::string::npos) << run;
+    run = LoopCtlRun(exportIt + "Drums.wav --per-slice --rate 22050 --sensitivity 60 --yes");
+    EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
+}
+
 TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
 {
     RunCommand("head -c 5000 /dev/urandom > " + Path("noise.bin"));
@@ -93,7 +164,11 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
     };
     for (const Case& c : {Case{"info " + Path("noise.bin"), 1}, Case{"info " + Path("missing.wav"), 1},
                           Case{"slices " + Path("cut.wav"), 1}, Case{"info " + Path("slow.wav"), 1},
-                          Case{"slices " + Path("short.wav") + " --sensitivity 100", 2}, Case{"export", 2}}) {
+                          Case{"slices " + Path("short.wav") + " --sensitivity 100", 2}, Case{"export", 2},
+                          Case{"export " + Path("short.wav") + " " + Path("x.txt"), 2},
+                          Case{"export " + Path("short.wav") + " " + Path("x.wav") + " --rate 12345", 2},
+                          Case{"export " + Path("short.wav") + " " + Path("x.sf2") + " --depth 24 --rate 8000", 2},
+                          Case{"export " + Path("short.wav") + " " + Path("no/such/folder/x.wav"), 1}}) {
         const std::string out = LoopCtlRun(c.fArguments);
         EXPECT_EQ(NumberAfter(out, "status"), c.fStatus) << c.fArguments << "\n" << out;
     }

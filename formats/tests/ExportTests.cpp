@@ -309,8 +309,8 @@ TEST_F(ExportTest, FullDiskStopsAtTheItemWithItsAlert)
     fs::create_directories(disk);
     if (std::system(("mount -t tmpfs -o size=48k tmpfs '" + disk.string() + "' 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "no small file system can be mounted here";
+    const TLoopFixture loop(1, false);
     {
-        const TLoopFixture loop(1, false);
         const NSArkelSupport::TDirSpecPtr folder = NSArkelSupport::CreateDirSpecFromWinPath(U16(disk.string() + "/"));
         const std::unique_ptr<CExporter> exporter = loop.MakeExporter(true);
         CFileExporter(*exporter).Export(NSArkelSupport::CRobustFileSpec(folder.get(), u"Drums.wav"), kWAVFileType,
@@ -320,7 +320,17 @@ TEST_F(ExportTest, FullDiskStopsAtTheItemWithItsAlert)
     for (const auto& entry : fs::directory_iterator(disk))
         written.push_back(entry.path().filename().string());
     std::sort(written.begin(), written.end());
+    // The items before the failing one are whole files.
+    std::vector<std::string> frames;
+    for (const std::string& name : written)
+        frames.push_back(RunCommand("soxi -s '" + (disk / name).string() + "' 2>&1"));
     std::system(("umount '" + disk.string() + "'").c_str());
+    const std::unique_ptr<CExporter> exporter = loop.MakeExporter(true);
+    for (size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(frames[i],
+                  std::to_string(std::unique_ptr<CABCWaveSample>(exporter->RenderItem(int32_t(i)))->GetFrameCount()) +
+                      "\n")
+            << i;
     // Each slice takes about 15 to 24 kB at 44.1 kHz and 16 bits.
     ASSERT_GE(written.size(), 1u);
     ASSERT_LE(written.size(), 3u);

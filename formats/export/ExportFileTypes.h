@@ -26,4 +26,12 @@ uint32_t GetMaxSliceCount(const NSArkel::TFileType& type);
 std::vector<uint32_t> GetAvailableSampleRates(const NSArkel::TFileType& type);
 std::vector<uint32_t> GetAvailableBitDepths(const NSArkel::TFileType& type);
 
+// The names the dialogs and the window use for the same lists.
+inline std::vector<uint32_t> GetExportSampleRates(const NSArkel::TFileType& type)
+{
+    return GetAvailableSampleRates(type);
+}
+inline std::vector<uint32_t> GetExportBitDepths(const NSArkel::TFileType& type) { return GetAvailableBitDepths(type); }
+inline uint32_t GetMaxSlicesForFileType(const NSArkel::TFileType& type) { return GetMaxSliceCount(type); }
+
 } // namespace NSTavorin

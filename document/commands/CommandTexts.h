@@ -8,6 +8,11 @@
 namespace NSTavorin::NSCommandTexts {
 
 enum EStepName : int32_t {
+    kNormalize = 4000,
+    kConvertToMono = 4001,
+    kConvertSampleFormat = 4002,
+    kCropLoop = 4003,
+    kRemoveDC = 4004,
     kMoveLeftLocator = 4012,
     kMoveRightLocator = 4013,
     kSetLoop = 4014,
@@ -65,6 +70,20 @@ enum EStepName : int32_t {
     kUnmuteSlice = 4072,
 };
 
+// Progress texts of the whole-sample operations.
+enum EProgressText : int32_t {
+    kExtractingChannelText = 1000,
+    kMixingChannelsText = 1001,
+    kSearchingPeakText = 1010,
+    kChangingGainText = 1011,
+    kConvertingRatePass1Text = 1020,
+    kConvertingRatePass2Text = 1021,
+    kCroppingText = 1030,
+    kRemovingDCText = 1040,
+};
+
+constexpr NSTrasko::TResourceID kNormalizeQuestionAlert = NSTrasko::AlertResourceID(129, 2600);
+constexpr NSTrasko::TResourceID kAlreadyNormalizedAlert = NSTrasko::AlertResourceID(129, 2610);
 constexpr NSTrasko::TResourceID kNoNewSlicesAlert = NSTrasko::AlertResourceID(129, 2611);
 constexpr NSTrasko::TResourceID kNoSlicesAddedAlert = NSTrasko::AlertResourceID(129, 2612);
 constexpr NSTrasko::TResourceID kManySlicesAlert = NSTrasko::AlertResourceID(129, 2613);

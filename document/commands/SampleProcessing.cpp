@@ -27,8 +27,8 @@ using TSampleHolder = std::unique_ptr<CABCWaveSample>;
 using TSliceHolder = std::unique_ptr<CSliceSequence>;
 
 constexpr int32_t kBlockFrames = 0x100000;
-constexpr float kFullScalePeak = 32767.0f / 32768.0f;  // the peak search ends here
-constexpr float kNormalizedPeak = 16383.0f / 16384.0f; // a peak from here on needs no gain
+constexpr float kFullScalePeak = 32767.0f / 32768.0f;    // the peak search ends here
+constexpr float kNormalizedPeak = 16383.0f / 16384.0f;   // a peak from here on needs no gain
 constexpr float kNormalizeHeadroom = 1.52587890625e-05f; // 1/65536 below full scale
 constexpr float kDCCutoffHz = 10.0f;
 constexpr float kMinusTwoPi = -6.2831855f;
@@ -204,8 +204,8 @@ int32_t ScaledFrameCount(const CABCWaveSample& source, uint32_t rate)
 
 uint32_t ScaleLoopFrame(uint32_t frame, uint32_t oldRate, uint32_t newRate)
 {
-    return static_cast<uint32_t>(std::min<int64_t>(ScaleFrame(frame, oldRate, newRate),
-                                                   std::numeric_limits<uint32_t>::max()));
+    return static_cast<uint32_t>(
+        std::min<int64_t>(ScaleFrame(frame, oldRate, newRate), std::numeric_limits<uint32_t>::max()));
 }
 
 } // namespace
@@ -277,9 +277,8 @@ void Normalize(CTavorinDocument& document)
         return;
     const CABCWaveSample& source = *document.GetWaveSample();
     const int32_t frames = FrameCount(source);
-    const std::vector<TSegment> segments = answer == kWholeFile
-                                               ? std::vector<TSegment>{{0, frames}}
-                                               : SliceSegments(*document.GetSliceSequence(), frames);
+    const std::vector<TSegment> segments =
+        answer == kWholeFile ? std::vector<TSegment>{{0, frames}} : SliceSegments(*document.GetSliceSequence(), frames);
     TSampleHolder result = CreateResult(source, frames, source.IsStereo(), source.GetBitDepth());
     CopyLoop(source, *result);
 

@@ -11,12 +11,12 @@
 namespace NSTavorin::NSDocumentUndoableAK {
 namespace {
 
-constexpr int32_t kKernelCentre = 768;                              // kernel index of offset 0
-constexpr int32_t kKernelFrame = 256;                               // kernel entries per input frame
+constexpr int32_t kKernelCentre = 768; // kernel index of offset 0
+constexpr int32_t kKernelFrame = 256;  // kernel entries per input frame
 constexpr int32_t kFractionMask = (1 << CSampleRateConverter::kFractionBits) - 1;
 constexpr int32_t kPhaseShift = CSampleRateConverter::kFractionBits - 8; // the top 8 fraction bits
 constexpr float kUnusedTap = 0.000001f;
-constexpr int32_t kMargin = 16;      // frames the FIR reaches on either side; the interpolator's tail
+constexpr int32_t kMargin = 16;       // frames the FIR reaches on either side; the interpolator's tail
 constexpr int32_t kInputChunk = 8192; // source frames read per run
 
 [[noreturn]] void ThrowUnsupportedRatio()
@@ -82,8 +82,7 @@ CSampleRateConverter::~CSampleRateConverter()
 {
     try {
         CDSPTablesCache::Instance().Release(fTargetRate);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void CSampleRateConverter::Read(float* buffer, int32_t count)

@@ -17,11 +17,11 @@ class CSampleRateConverter
 public:
     static constexpr int32_t kBlockOutputs = 64;
     static constexpr int32_t kFractionBits = 19;
-    static constexpr int32_t kMaxTaps = 16;            // the centre tap and up to 15 side taps
-    static constexpr float kStartPeak = 0.1f;          // the peak never reads lower: at most x10 gain
-    static constexpr float kOutsideValue = 0.000001f;  // what frames outside the source read as
-    static constexpr int32_t kStartPosition = -3;      // the first output lies at input frame -1
-    static constexpr double kRatioLimit = 4096.0;      // the step must stay within 31 bits
+    static constexpr int32_t kMaxTaps = 16;           // the centre tap and up to 15 side taps
+    static constexpr float kStartPeak = 0.1f;         // the peak never reads lower: at most x10 gain
+    static constexpr float kOutsideValue = 0.000001f; // what frames outside the source read as
+    static constexpr int32_t kStartPosition = -3;     // the first output lies at input frame -1
+    static constexpr double kRatioLimit = 4096.0;     // the step must stay within 31 bits
 
     // Takes one reference to the DSP tables of the target rate. Ratios of 4096 and beyond (and a
     // rate of 0) are refused as a wrong call.

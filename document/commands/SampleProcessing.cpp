@@ -136,9 +136,8 @@ std::vector<TSegment> SliceSegments(const CSliceSequence& sequence, int32_t fram
 // Both channels of a stream of converted samples, block by block over the result's length:
 // written to the result when there is one, else only measured. Progress runs from..from + span.
 void RunConverters(CSampleRateConverter* converters[2], CABCWaveSample* result, int32_t frames,
-                   NSTrasko::IProgressReporter& operation, uint32_t from, uint32_t span)
+                   std::vector<float>& buffer, NSTrasko::IProgressReporter& operation, uint32_t from, uint32_t span)
 {
-    std::vector<float> buffer(BufferFrames(frames));
     for (int32_t done = 0; done < frames;) {
         NextBlock(operation, from + Progress(done, span, frames));
         const int32_t n = std::min(kBlockFrames, frames - done);
@@ -149,33 +148,6 @@ void RunConverters(CSampleRateConverter* converters[2], CABCWaveSample* result, 
         }
         done += n;
     }
-}
-
-void ConvertRate(const CABCWaveSample& source, CABCWaveSample& result, NSTrasko::IProgressReporter& operation)
-{
-    const uint32_t rate = result.GetSampleRate();
-    const int32_t frames = FrameCount(result);
-    const bool stereo = source.IsStereo();
-    float peak = 0.0f;
-    {
-        CSampleRateConverter left(source, kLeftChannel, rate);
-        std::unique_ptr<CSampleRateConverter> right;
-        if (stereo)
-            right = std::make_unique<CSampleRateConverter>(source, kRightChannel, rate);
-        CSampleRateConverter* converters[2] = {&left, right.get()};
-        RunConverters(converters, nullptr, frames, operation, 0, 500);
-        peak = std::max(left.GetPeak(), right ? right->GetPeak() : 0.0f);
-    }
-    operation.SetProgressText(LoadText(kConvertingRatePass2Text));
-    CSampleRateConverter left(source, kLeftChannel, rate);
-    left.SetGainFromPeak(peak);
-    std::unique_ptr<CSampleRateConverter> right;
-    if (stereo) {
-        right = std::make_unique<CSampleRateConverter>(source, kRightChannel, rate);
-        right->SetGainFromPeak(peak);
-    }
-    CSampleRateConverter* converters[2] = {&left, right.get()};
-    RunConverters(converters, &result, frames, operation, 500, 500);
 }
 
 // Same rate: only the depth changes, through float runs.
@@ -340,6 +312,34 @@ void ConvertToMono(CTavorinDocument& document, uint32_t choice)
 
 // ---- Convert Sample Format
 
+void ConvertSampleRate(const CABCWaveSample& source, CABCWaveSample& result, NSTrasko::IProgressReporter& operation)
+{
+    const uint32_t rate = result.GetSampleRate();
+    const int32_t frames = FrameCount(result);
+    const bool stereo = source.IsStereo();
+    std::vector<float> buffer(BufferFrames(frames));
+    float peak = 0.0f;
+    {
+        CSampleRateConverter left(source, kLeftChannel, rate);
+        std::unique_ptr<CSampleRateConverter> right;
+        if (stereo)
+            right = std::make_unique<CSampleRateConverter>(source, kRightChannel, rate);
+        CSampleRateConverter* converters[2] = {&left, right.get()};
+        RunConverters(converters, nullptr, frames, buffer, operation, 0, 500);
+        peak = std::max(left.GetPeak(), right ? right->GetPeak() : 0.0f);
+    }
+    operation.SetProgressText(LoadText(kConvertingRatePass2Text));
+    CSampleRateConverter left(source, kLeftChannel, rate);
+    left.SetGainFromPeak(peak);
+    std::unique_ptr<CSampleRateConverter> right;
+    if (stereo) {
+        right = std::make_unique<CSampleRateConverter>(source, kRightChannel, rate);
+        right->SetGainFromPeak(peak);
+    }
+    CSampleRateConverter* converters[2] = {&left, right.get()};
+    RunConverters(converters, &result, frames, buffer, operation, 500, 500);
+}
+
 int64_t ScaleFrame(int64_t frame, uint32_t oldRate, uint32_t newRate)
 {
     return static_cast<int64_t>((static_cast<double>(frame) * newRate + oldRate - 1.0) / oldRate);
@@ -362,7 +362,7 @@ void ConvertSampleFormat(CTavorinDocument& document, uint32_t sampleRate, uint32
         if (oldRate == sampleRate)
             ConvertDepth(source, *result, operation);
         else
-            ConvertRate(source, *result, operation);
+            ConvertSampleRate(source, *result, operation);
 
         const CSliceSequence& slices = *document.GetSliceSequence();
         for (auto it = slices.Begin(); it != slices.End() && frames > 0; ++it) {

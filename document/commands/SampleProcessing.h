@@ -37,6 +37,9 @@ bool NormalizeRange(const CABCWaveSample& source, CABCWaveSample& destination, i
                     NSTrasko::IProgressReporter& operation, uint32_t from, uint32_t to);
 void RemoveDCRange(const CABCWaveSample& source, CABCWaveSample& destination, int32_t start, int32_t count,
                    NSTrasko::IProgressReporter& operation);
+// Both passes of a rate conversion of the source into the result, which has the new rate and
+// length: the peak of the converted audio, then the audio scaled by 1/peak (at most x10).
+void ConvertSampleRate(const CABCWaveSample& source, CABCWaveSample& result, NSTrasko::IProgressReporter& operation);
 // The largest absolute value; 0 for an empty run.
 float FindPeak(const float* run, int32_t count);
 // Scales a run whose peak is below 16383/16384 to just under full scale; others stay.

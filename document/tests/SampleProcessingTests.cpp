@@ -42,7 +42,9 @@ std::unique_ptr<CABCWaveSample> MakeSample(int32_t frames, bool stereo, uint32_t
 
 TFrameFunction Sine(double hz, double amplitude, double offset = 0.0, uint32_t rate = 44100)
 {
-    return [=](int32_t, int32_t i) { return static_cast<float>(offset + amplitude * std::sin(2.0 * kPi * hz * i / rate)); };
+    return [=](int32_t, int32_t i) {
+        return static_cast<float>(offset + amplitude * std::sin(2.0 * kPi * hz * i / rate));
+    };
 }
 
 std::vector<int32_t> Channel(const CABCWaveSample& sample, int32_t channel)
@@ -131,10 +133,9 @@ TEST_F(SampleProcessing, NormalizeWholeFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fWhat);
         const float peak = c.fPeak;
-        CTavorinDocument& document =
-            Open(MakeSample(30000, true, c.fDepth, [peak](int32_t channel, int32_t i) {
-                return i == 1234 && channel == 2 ? -peak : (i % 100) * peak / 200.0f;
-            }));
+        CTavorinDocument& document = Open(MakeSample(30000, true, c.fDepth, [peak](int32_t channel, int32_t i) {
+            return i == 1234 && channel == 2 ? -peak : (i % 100) * peak / 200.0f;
+        }));
         const TDocumentState before(document);
         const size_t alertsBefore = fServices.GetShownAlerts().size();
         fServices.SetAlertAnswer(kWholeFile);
@@ -188,9 +189,9 @@ TEST_F(SampleProcessing, NormalizeEachSliceScalesEveryActiveSliceOnItsOwn)
     // and 30000; a muted slice at 20000 and a hidden one at 35000 do not split.
     const float peaks[] = {0.25f, 0.5f, 0.125f, 0.1f};
     auto value = [&peaks](int32_t, int32_t i) { return i % 10000 == 5000 ? peaks[i / 10000] : 0.0f; };
-    CTavorinDocument& document = OpenWithSlices(MakeSample(40000, false, 24, value),
-                                                {CSlice(10000, 30000), CSlice(20000, 30000, CSlice::kMuted),
-                                                 CSlice(30000, 30000), CSlice(35000, 1)});
+    CTavorinDocument& document =
+        OpenWithSlices(MakeSample(40000, false, 24, value), {CSlice(10000, 30000), CSlice(20000, 30000, CSlice::kMuted),
+                                                             CSlice(30000, 30000), CSlice(35000, 1)});
     bool suspended = true;
     fServices.SetStopRequester([&] {
         suspended = suspended && fHost.fSuspendDepth > 0;
@@ -221,7 +222,7 @@ TEST_F(SampleProcessing, NormalizeEachSliceWithoutLeadingOrActiveSlices)
         std::vector<uint32_t> fSegmentStarts;
     };
     const Case cases[] = {
-        {{CSlice(0, 30000), CSlice(20000, 30000)}, {0, 500}},      // no segment before frame 0
+        {{CSlice(0, 30000), CSlice(20000, 30000)}, {0, 500}},        // no segment before frame 0
         {{CSlice(0, 30000, CSlice::kMuted), CSlice(20000, 1)}, {0}}, // none active: whole file
     };
     for (const Case& c : cases) {
@@ -470,7 +471,8 @@ TEST_F(SampleProcessing, UndoRestoresTheOriginalExactlyAndRedoTheResult)
 {
     for (uint32_t depth : {16u, 24u}) {
         for (const TOperation& operation : Operations()) {
-            SCOPED_TRACE(std::string(operation.fName, operation.fName + std::char_traits<char16_t>::length(operation.fName)));
+            SCOPED_TRACE(
+                std::string(operation.fName, operation.fName + std::char_traits<char16_t>::length(operation.fName)));
             auto sample = MakeLoopSample(1, true, depth);
             sample->SetLoop(2, 1000, 80000);
             // Quiet enough that Normalize has work to do.
@@ -504,7 +506,8 @@ TEST_F(SampleProcessing, AStopAtAnyBlockLeavesTheDocumentAsItWas)
     // Two blocks of 1048576 frames, and one more after conversion to 48 kHz.
     constexpr int32_t kFrames = 0x100000 + 5000;
     for (const TOperation& operation : Operations()) {
-        SCOPED_TRACE(std::string(operation.fName, operation.fName + std::char_traits<char16_t>::length(operation.fName)));
+        SCOPED_TRACE(
+            std::string(operation.fName, operation.fName + std::char_traits<char16_t>::length(operation.fName)));
         auto sample = MakeSample(kFrames, true, 16, [](int32_t channel, int32_t i) {
             return static_cast<float>(0.3 * std::sin(0.01 * i * channel) + 0.05);
         });

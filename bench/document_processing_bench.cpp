@@ -81,8 +81,8 @@ void TimeOperation(benchmark::State& state, uint32_t rate, TOperation operation)
         document.Undo();
         state.ResumeTiming();
     }
-    state.counters["frames/s"] = benchmark::Counter(double(frames) * double(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(double(frames) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void ConvertSampleFormat(benchmark::State& state, uint32_t from, uint32_t to)
@@ -102,8 +102,8 @@ void ConversionPasses(benchmark::State& state, uint32_t from, uint32_t to)
     const auto operation = NSTrasko::GetProgramServices().BeginLengthyOperation(u"Convert Sample Format", true);
     for (auto _ : state)
         Undoable::ConvertSampleRate(source, *result, *operation);
-    state.counters["frames/s"] = benchmark::Counter(double(source.GetFrameCount()) * double(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(double(source.GetFrameCount()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK_CAPTURE(ConversionPasses, 44100To48000, 44100, 48000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ConversionPasses, 96000To44100, 96000, 44100)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -147,8 +147,8 @@ void Converter(benchmark::State& state, uint32_t from, uint32_t to)
             converter.Read(buffer.data(), std::min(outputs - done, static_cast<int32_t>(buffer.size())));
         benchmark::DoNotOptimize(buffer.data());
     }
-    state.counters["outputs/s"] = benchmark::Counter(double(outputs) * double(state.iterations()),
-                                                     benchmark::Counter::kIsRate);
+    state.counters["outputs/s"] =
+        benchmark::Counter(double(outputs) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK_CAPTURE(Converter, 44100To48000, 44100, 48000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Converter, 96000To44100, 96000, 44100)->Unit(benchmark::kMillisecond);
@@ -200,8 +200,8 @@ TSignal ConvertWithSox(const CABCWaveSample& source, uint32_t to)
     }
     const std::string from = std::to_string(source.GetSampleRate());
     const std::string rate = std::to_string(to);
-    std::vector<std::string> args = {"sox", "-D", "-t", "f32", "-r", from, "-c", "1", input,
-                                     "-t", "f32", output, "rate", "-v", rate};
+    std::vector<std::string> args = {"sox", "-D", "-t",  "f32",  "-r",   from, "-c", "1",
+                                     input, "-t", "f32", output, "rate", "-v", rate};
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -413,7 +413,8 @@ int Quality()
             const TSineFit sox = FitSine(ConvertWithSox(*source, c.fTo), c.fTo, hz);
             char measure[48];
             std::snprintf(measure, sizeof(measure), "THD+N at %.0f Hz (dB)", hz);
-            row(measure, Decibels(here.fResidualPower / here.fSinePower), Decibels(sox.fResidualPower / sox.fSinePower));
+            row(measure, Decibels(here.fResidualPower / here.fSinePower),
+                Decibels(sox.fResidualPower / sox.fSinePower));
             if (hz == 1000.0)
                 row("frequency error at 1000 Hz (ppm)", (here.fHz / hz - 1.0) * 1e6, (sox.fHz / hz - 1.0) * 1e6);
         }

@@ -505,15 +505,16 @@ TEST_F(SampleProcessing, AStopAtAnyBlockLeavesTheDocumentAsItWas)
 {
     // Two blocks of 1048576 frames, and one more after conversion to 48 kHz.
     constexpr int32_t kFrames = 0x100000 + 5000;
+    auto sample = MakeSample(kFrames, true, 16, [](int32_t channel, int32_t i) {
+        return static_cast<float>(0.3 * std::sin(0.01 * i * channel) + 0.05);
+    });
+    sample->SetLoop(2, 10, kFrames - 10);
+    // One document for all: each operation is undone before the next.
+    CTavorinDocument& document = OpenWithSlices(std::move(sample), {CSlice(0, 30000), CSlice(0x80000, 30000)});
+    const TDocumentState before(document);
     for (const TOperation& operation : Operations()) {
         SCOPED_TRACE(
             std::string(operation.fName, operation.fName + std::char_traits<char16_t>::length(operation.fName)));
-        auto sample = MakeSample(kFrames, true, 16, [](int32_t channel, int32_t i) {
-            return static_cast<float>(0.3 * std::sin(0.01 * i * channel) + 0.05);
-        });
-        sample->SetLoop(2, 10, kFrames - 10);
-        CTavorinDocument& document = OpenWithSlices(std::move(sample), {CSlice(0, 30000), CSlice(0x80000, 30000)});
-        const TDocumentState before(document);
         fServices.SetAlertAnswer(operation.fAlertAnswer);
 
         // How many blocks the whole operation asks about.
@@ -525,22 +526,27 @@ TEST_F(SampleProcessing, AStopAtAnyBlockLeavesTheDocumentAsItWas)
         operation.fRun(document);
         ASSERT_TRUE(document.CanUndo());
         document.Undo();
-        ASSERT_EQ(TDocumentState(document), before);
         EXPECT_GE(blocks, 2);
 
+        // The operations only read the document's sample: while it stays the same object and no
+        // step is made, nothing changed; the full comparison follows once after all stops.
+        const CABCWaveSample* current = document.GetWaveSample();
+        const CSliceSequence* sequence = document.GetSliceSequence();
         for (int32_t stopAt = 1; stopAt <= blocks; ++stopAt) {
             int32_t asked = 0;
             fServices.SetStopRequester([&] { return ++asked == stopAt; });
             const size_t alerts = fServices.GetShownAlerts().size();
             operation.fRun(document);
             EXPECT_FALSE(document.CanUndo()) << "stopped at block " << stopAt;
-            EXPECT_EQ(TDocumentState(document), before) << "stopped at block " << stopAt;
+            EXPECT_EQ(document.GetWaveSample(), current) << "stopped at block " << stopAt;
+            EXPECT_EQ(document.GetSliceSequence(), sequence) << "stopped at block " << stopAt;
             EXPECT_EQ(asked, stopAt);
             EXPECT_TRUE(fServices.GetLastRecord().fClosed);
             // Only Normalize's question; no alert about the stop or about nothing to do.
             EXPECT_EQ(fServices.GetShownAlerts().size(), alerts + (operation.fAlertAnswer != 0 ? 1 : 0));
             EXPECT_EQ(fHost.fSuspendDepth, 0);
         }
+        EXPECT_EQ(TDocumentState(document), before);
         fServices.SetStopRequester({});
     }
 }

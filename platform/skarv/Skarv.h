@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "platform/controls/NativeControl.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/skarv/SkarvTypes.h"
 
@@ -423,13 +424,38 @@ public:
 // Launch codes of OpenApplication.
 enum : int32_t { kLaunchPlain = 5000, kLaunchOpenDialog = 5003 };
 
+// What a kit control (platform/controls) attached to a view reports: the
+// notifications it sends its parent (WM_COMMAND, WM_NOTIFY, WM_HSCROLL,
+// WM_VSCROLL), and every message sent to the control itself, which the
+// callback passes on to previous unless it takes it.
+class IWinNativeControlCallback
+{
+public:
+    virtual uint32_t ParentNotify(uint32_t message, NSControls::WPARAM wParam, NSControls::LPARAM lParam,
+                                  NSControls::LRESULT* result) = 0;
+    virtual uint32_t ControlMessage(NSControls::HWND control, uint32_t message, NSControls::WPARAM wParam,
+                                    NSControls::LPARAM lParam, NSControls::WNDPROC previous,
+                                    NSControls::LRESULT* result) = 0;
+};
+
+// A control's place in its view's window; released (deleted) before the control is destroyed.
+class INativeControlAttachment : public CLibraryOwned
+{
+public:
+    virtual ~INativeControlAttachment() = default;
+};
+
 class INativeImageFactory
 {
 public:
     virtual uint64_t GetNativeIcon(IIcon* icon, uint32_t size, uint32_t* result) = 0;
     virtual uint64_t GetThemeHandle(const char16_t* className, uint32_t* result) = 0;
     virtual uint32_t GetIconImage(IIcon* icon, uint32_t size, PixelSurface* image) = 0;
-    virtual void* AttachNativeControl(uint64_t control, void* callback, IView* view, uint32_t* result) = 0;
+    // Registers a kit control (its HWND as the handle) with the view's window: the window draws
+    // it over the view, gives it the mouse, the keys while its view has the focus, timers and
+    // the clipboard, and routes its messages through the callback.
+    virtual INativeControlAttachment* AttachNativeControl(uint64_t control, IWinNativeControlCallback* callback,
+                                                          IView* view, uint32_t* result) = 0;
 };
 
 class ISkarv

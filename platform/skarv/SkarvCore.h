@@ -120,7 +120,8 @@ public:
     uint64_t GetNativeIcon(IIcon* icon, uint32_t size, uint32_t* result) override;
     uint64_t GetThemeHandle(const char16_t* className, uint32_t* result) override;
     uint32_t GetIconImage(IIcon* icon, uint32_t size, PixelSurface* image) override;
-    void* AttachNativeControl(uint64_t control, void* callback, IView* view, uint32_t* result) override;
+    INativeControlAttachment* AttachNativeControl(uint64_t control, IWinNativeControlCallback* callback, IView* view,
+                                                  uint32_t* result) override;
 
     // ---- The parts, for one another ----
     CBackend& Backend() { return *fBackend; }

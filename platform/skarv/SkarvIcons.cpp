@@ -220,15 +220,4 @@ uint32_t CSkarvImpl::GetIconImage(IIcon* icon, uint32_t size, PixelSurface* imag
     return kSkarvSuccess;
 }
 
-void* CSkarvImpl::AttachNativeControl(uint64_t control, void* callback, IView* view, uint32_t* result)
-{
-    (void)control;
-    (void)callback;
-    (void)view;
-    // There are no native controls here: widgets draw themselves on views.
-    if (result)
-        *result = kSkarvUnsupportedApi;
-    return nullptr;
-}
-
 } // namespace NSSkarvImpl

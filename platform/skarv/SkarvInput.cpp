@@ -1,4 +1,5 @@
 #include "platform/skarv/SkarvInput.h"
+#include "platform/skarv/SkarvNativeControls.h"
 
 #include <algorithm>
 #include <cstring>
@@ -253,6 +254,8 @@ void CInputRouter::ToViews(const CInputEvent& event)
             return;
         }
         fClickCount = event.fClicks;
+        if (RouteMouseToControls(w, event))
+            return;
         CViewImpl* target = HitTest(w, event.fX, event.fY);
         if (auto keep = target ? target->Keep() : nullptr)
             if (IViewBehavior* behavior = target->Behavior()) {
@@ -264,6 +267,8 @@ void CInputRouter::ToViews(const CInputEvent& event)
         break;
     }
     case CInputEvent::kMouseUp: {
+        if (RouteMouseToControls(w, event))
+            return;
         CViewImpl* target = HitTest(w, event.fX, event.fY);
         if (auto keep = target ? target->Keep() : nullptr)
             if (IViewBehavior* behavior = target->Behavior()) {
@@ -274,9 +279,13 @@ void CInputRouter::ToViews(const CInputEvent& event)
         break;
     }
     case CInputEvent::kMouseMove:
+        if (RouteMouseToControls(w, event))
+            return;
         Hover(w, event.fX, event.fY);
         break;
     case CInputEvent::kWheel: {
+        if (RouteMouseToControls(w, event))
+            return;
         const TWheelEvent e = MakeWheel(event, fModifiers);
         // Offered to the view under the pointer, then to its ancestors until one takes it.
         std::shared_ptr<CViewImpl> v;
@@ -458,6 +467,8 @@ void CInputRouter::Key(const CInputEvent& event)
                 break;
             }
         }
+        if (w && windows.InputAllowed(w) && !w->fSmall && !w->fClosed)
+            RouteKeyToControl(w, event);
         return;
     }
     if (std::shared_ptr<IMouseCapture> capture = fCapture) {
@@ -478,6 +489,14 @@ void CInputRouter::Key(const CInputEvent& event)
         return;
     }
     auto keepWindow = w->Keep();
+    fCurrentKey = key;
+    // A kit control with the focus takes the key, after the menu key equivalents.
+    if (HasFocusControl(w)) {
+        if ((fModifiers & (kModifierControl | kModifierAlt)) && MenuKey(w, key))
+            return;
+        if (RouteKeyToControl(w, event))
+            return;
+    }
     if (CViewImpl* focus = w->fFocus)
         if (auto keep = focus->Keep(); keep && focus->Enabled())
             if (IViewBehavior* behavior = focus->Behavior()) {
@@ -486,6 +505,13 @@ void CInputRouter::Key(const CInputEvent& event)
                 if (handled)
                     return;
             }
+    KeyToWindow(w);
+}
+
+void CInputRouter::KeyToWindow(CWindowImpl* w)
+{
+    auto keepWindow = w->Keep();
+    const TKeyEvent key = fCurrentKey;
     if (w->fBehavior && !w->fClosed) {
         uint32_t handled = 0;
         fSkarv.Report(w->fBehavior->WindowKey(&key, &handled));
@@ -496,8 +522,10 @@ void CInputRouter::Key(const CInputEvent& event)
         return;
     if (MenuKey(w, key))
         return;
-    if (event.fCode == kKeyTab)
+    if (key.fKey.fCode == kKeyTab)
         Tab(w);
+    else if (key.fKey.fCode == kKeyReturn || key.fKey.fCode == kKeyEnter)
+        ClickDefaultButton(w);
 }
 
 // Key equivalents of the window's menu bar.

@@ -31,6 +31,9 @@ public:
     void Begin(const CInputEvent& event);
     void Mouse(const CInputEvent& event); // press, release, motion, wheel
     void Key(const CInputEvent& event);
+    // The key being handled takes the window's way (window behaviour, menu keys, tab order,
+    // default button): keys a control passes to its parent window.
+    void KeyToWindow(CWindowImpl* window);
     void ModifiersChanged(uint32_t modifiers);
 
     uint32_t Modifiers() const { return fModifiers; }
@@ -87,6 +90,7 @@ private:
     std::vector<CKeyUpBinding> fKeyUps;
     uint32_t fOverrideCursor{0};
     uint32_t fShownCursor{0};
+    TKeyEvent fCurrentKey{};
 };
 
 // Key matching shared by the menu keys and the front door.

@@ -1,5 +1,7 @@
 #include "platform/skarv/SkarvWindow.h"
 
+#include "platform/skarv/SkarvNativeControls.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -42,7 +44,11 @@ CWindowImpl::CWindowImpl(CSkarvImpl& skarv, EWindowKind kind, const TIntRect& co
     fState.fPlacement.fFrame = frame;
 }
 
-CWindowImpl::~CWindowImpl() = default;
+CWindowImpl::~CWindowImpl()
+{
+    for (CNativeAttachment* a : fControls)
+        a->WindowGone();
+}
 
 void CWindowImpl::Teardown()
 {
@@ -190,6 +196,11 @@ void CWindowImpl::PaintViewTree(CViewImpl* view, CDrawTools& tools, const CRegio
         tools.SetClip(part.Rects());
         fSkarv.Report(behavior->Draw(&tools));
     }
+    // The view's controls lie over it, under its subviews.
+    const std::vector<CNativeAttachment*> controls = fControls;
+    for (CNativeAttachment* a : controls)
+        if (std::find(fControls.begin(), fControls.end(), a) != fControls.end() && a->View() == view)
+            a->Paint(Surface(), part);
     const std::vector<CViewImpl*> children = view->fChildren;
     for (CViewImpl* child : children)
         if (std::find(view->fChildren.begin(), view->fChildren.end(), child) != view->fChildren.end())
@@ -249,12 +260,25 @@ void CWindowImpl::MoveFocus(CViewImpl* next)
     fFocus = next;
     if (old)
         fSecondary = old;
-    if (auto keep = old ? old->Keep() : nullptr)
+    if (auto keep = old ? old->Keep() : nullptr) {
         if (IViewBehavior* behavior = old->Behavior())
             fSkarv.Report(behavior->FocusChanged(0));
-    if (auto keep = next && fFocus == next ? next->Keep() : nullptr)
+        TellControls(old, false);
+    }
+    if (auto keep = next && fFocus == next ? next->Keep() : nullptr) {
         if (IViewBehavior* behavior = next->Behavior())
             fSkarv.Report(behavior->FocusChanged(1));
+        if (fFocus == next)
+            TellControls(next, true);
+    }
+}
+
+void CWindowImpl::TellControls(CViewImpl* view, bool gained)
+{
+    const std::vector<CNativeAttachment*> controls = fControls;
+    for (CNativeAttachment* a : controls)
+        if (std::find(fControls.begin(), fControls.end(), a) != fControls.end() && a->View() == view)
+            a->Focus(gained);
 }
 
 uint32_t CWindowImpl::GetViews(IViewGetter* getter)

@@ -21,6 +21,7 @@ class CSkarvImpl;
 class CViewImpl;
 class CDrawTools;
 class CSmallWindow;
+class CNativeAttachment;
 
 enum class EWindowKind { kDocument, kModeless, kModal, kFloating, kSmall };
 
@@ -89,6 +90,8 @@ public:
     uint64_t KindValue() const;
     // Moves the focus to view (null: none), telling both views.
     void MoveFocus(CViewImpl* view);
+    // The kit controls of a view gained or lost the keyboard focus with it.
+    void TellControls(CViewImpl* view, bool gained);
 
     CSkarvImpl& fSkarv;
     const EWindowKind fKind;
@@ -107,6 +110,9 @@ public:
     uint64_t fNative{0};
     bool fClosed{false};
     bool fAppModal{false};
+    // Kit controls attached to views of this window, in attaching order (the last is on top).
+    std::vector<CNativeAttachment*> fControls;
+    CNativeAttachment* fControlCapture{nullptr};
 
 private:
     void ResizeSurface(int32_t width, int32_t height);

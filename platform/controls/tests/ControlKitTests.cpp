@@ -174,10 +174,9 @@ TEST(ControlKit, MakesKnownClassesOnlyAndRefusesBadFrames)
         gdi::TRect frame;
         bool made;
     } cases[] = {
-        {u"BUTTON", {0, 0, 10, 10}, true},    {u"button", {0, 0, 10, 10}, true},
-        {u"ComboBox", {0, 0, 10, 10}, true},  {u"EDIT", {0, 0, 0, 0}, true},
-        {u"STATIC", {0, 0, 10, 10}, false},   {u"BUTTONS", {0, 0, 10, 10}, false},
-        {u"BUTTON", {10, 0, 0, 10}, false},   {nullptr, {0, 0, 10, 10}, false},
+        {u"BUTTON", {0, 0, 10, 10}, true},  {u"button", {0, 0, 10, 10}, true},  {u"ComboBox", {0, 0, 10, 10}, true},
+        {u"EDIT", {0, 0, 0, 0}, true},      {u"STATIC", {0, 0, 10, 10}, false}, {u"BUTTONS", {0, 0, 10, 10}, false},
+        {u"BUTTON", {10, 0, 0, 10}, false}, {nullptr, {0, 0, 10, 10}, false},
     };
     for (const TCase& c : cases) {
         HWND control = CreateControl(c.className, u"x", WS_CHILD, 0, c.frame, 1);
@@ -346,9 +345,9 @@ TEST(ControlKit, ComboListChoosesByListKeysAndLetters)
         WPARAM key;
         int64_t selection;
     } steps[] = {
-        {WM_KEYDOWN, VK_UP, 2},  {WM_KEYDOWN, VK_HOME, 0},  {WM_KEYDOWN, VK_UP, 0},
-        {WM_KEYDOWN, VK_END, 3}, {WM_KEYDOWN, VK_DOWN, 3},  {WM_CHAR, u'b', 1},
-        {WM_CHAR, u'b', 2},      {WM_CHAR, u'B', 1},        {WM_CHAR, u'z', 1},
+        {WM_KEYDOWN, VK_UP, 2},  {WM_KEYDOWN, VK_HOME, 0}, {WM_KEYDOWN, VK_UP, 0},
+        {WM_KEYDOWN, VK_END, 3}, {WM_KEYDOWN, VK_DOWN, 3}, {WM_CHAR, u'b', 1},
+        {WM_CHAR, u'b', 2},      {WM_CHAR, u'B', 1},       {WM_CHAR, u'z', 1},
     };
     host.fNotices.clear();
     size_t changes = 0;

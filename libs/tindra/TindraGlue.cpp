@@ -1,0 +1,318 @@
+// The library object and the three exports.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "base/CThreadSafeExceptionBodyStorage.h"
+#include "base/CallScopes.h"
+#include "base/IExceptionBodyStorage.h"
+#include "libs/tindra/PushButtonView.h"
+#include "libs/tindra/Theme.h"
+#include "libs/tindra/Toolbars.h"
+
+namespace NSTindra {
+
+using namespace NSViewPackage;
+
+namespace {
+
+NSCorvel::IExceptionBodyStorage* gStorage = nullptr;
+char gExceptionText[1024];
+
+constexpr size_t kMaxTraceText = 1988;
+
+// Runs a Create operation's body: the new object, or null with the code.
+template <class T, class TBody>
+T* CreateGuarded(uint32_t* result, TBody&& body)
+{
+    *result = kTindraSuccess;
+    T* made = nullptr;
+    const uint32_t code = TindraGuard([&] { made = body(); });
+    if (code != kTindraSuccess) {
+        *result = code;
+        return nullptr;
+    }
+    return made;
+}
+
+// Kinds this build does not make yet answer a logic error.
+template <class T>
+T* NotMade(uint32_t* result)
+{
+    *result = kTindraLogicError;
+    return nullptr;
+}
+
+class CTindraGlue final : public ITindra, public NSCorvel::IDebugger
+{
+public:
+    explicit CTindraGlue(NSSkarv::ISkarv* host)
+    {
+        SetSkarv(host);
+        NSCorvel::SetDebugger(this);
+    }
+    ~CTindraGlue() override
+    {
+        try {
+            NSCorvel::CEntryScope scope;
+            if (NSCorvel::GetDebugger() == this)
+                NSCorvel::SetDebugger(nullptr);
+            ClearThemeCache();
+        } catch (...) {
+        }
+    }
+
+    // The library object's memory is its own: both destructor paths free it once.
+    static void operator delete(void* block) noexcept { Tindra_Delete(block); }
+
+    // ---- ITindra ----
+    IPushButtonView* CreatePushButtonView(IView* parent, IPushButtonViewHandler* handler,
+                                          const SPushButtonState* state, uint32_t role, uint32_t, uint32_t,
+                                          uint32_t sizeStyle, uint32_t kind, const char* name,
+                                          uint32_t* result) override
+    {
+        return CreateGuarded<IPushButtonView>(result, [&] {
+            return CreatePushButtonGlue(parent, handler, state, role, sizeStyle, kind, name);
+        });
+    }
+    uint32_t GetPushButtonSize(const char16_t* title, const SSize* iconSize, uint32_t, uint32_t, uint32_t sizeStyle,
+                               uint32_t kind, SSize* size) override
+    {
+        SSize answer{};
+        const uint32_t code =
+            TindraGuard([&] { answer = NSViewPackage::GetPushButtonSize(title, iconSize, sizeStyle, kind); });
+        if (code == kTindraSuccess)
+            *size = answer;
+        return code;
+    }
+    ICheckButtonView* CreateCheckButtonView(IView*, ICheckButtonViewHandler*, const SCheckButtonState*, int32_t,
+                                            int32_t, int32_t, int32_t, const char*, uint32_t* result) override
+    {
+        return NotMade<ICheckButtonView>(result);
+    }
+    uint32_t GetCheckButtonSize(const char16_t*, const SSize*, uint32_t, uint32_t, uint32_t, uint32_t,
+                                SSize*) override
+    {
+        return kTindraLogicError;
+    }
+    IRadioButtonGroupView* CreateRadioButtonGroupView(IView*, IRadioButtonGroupViewHandler*,
+                                                      const SRadioButtonGroupState*, uint32_t, uint32_t, const char*,
+                                                      uint32_t* result) override
+    {
+        return NotMade<IRadioButtonGroupView>(result);
+    }
+    uint32_t GetRadioButtonGroupSize(const char16_t*, uint32_t, uint32_t, SSize*) override
+    {
+        return kTindraLogicError;
+    }
+    IButtonGroupView* CreateButtonGroupView(IView*, IButtonGroupViewHandler*, const SButtonGroupState*, uint32_t,
+                                            uint32_t, uint32_t, uint32_t, uint32_t, const char*,
+                                            uint32_t* result) override
+    {
+        return NotMade<IButtonGroupView>(result);
+    }
+    uint32_t GetButtonGroupSize(const SButtonGroupState*, uint32_t, uint32_t, uint32_t, uint32_t, SSize*) override
+    {
+        return kTindraLogicError;
+    }
+    IPopupButtonView* CreatePopupButtonView(IView*, IPopupButtonViewHandler*, const SPopupButtonState*, uint16_t,
+                                            const char16_t* const*, uint32_t, uint32_t, uint32_t, uint32_t,
+                                            const char*, uint32_t* result) override
+    {
+        return NotMade<IPopupButtonView>(result);
+    }
+    uint32_t GetPopupButtonSize(uint16_t, const char16_t* const*, uint32_t, uint32_t, uint32_t, uint32_t,
+                                SSize*) override
+    {
+        return kTindraLogicError;
+    }
+    IMenuButtonView* CreateMenuButtonView(IView*, IMenuButtonViewHandler*, const SMenuButtonState*,
+                                          const TMenuItem*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
+                                          const char*, uint32_t* result) override
+    {
+        return NotMade<IMenuButtonView>(result);
+    }
+    uint32_t GetMenuButtonSize(const SSize*, const char16_t*, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                               SSize*) override
+    {
+        // Arguments outside their sets are refused as invalid (never a success-looking 0).
+        if ((a < 87 || a > 89) || (b < 318 || b > 326) || (c != 87 && c != 88) || (d != 318 && d != 319))
+            return kTindraInvalidArgument;
+        return kTindraLogicError;
+    }
+    IUpDownButtonView* CreateUpDownButtonView(IView*, IUpDownButtonViewHandler*, const SUpDownButtonState*,
+                                              uint32_t, uint32_t, const char*, uint32_t* result) override
+    {
+        return NotMade<IUpDownButtonView>(result);
+    }
+    uint32_t GetUpDownButtonSize(uint32_t, uint32_t, SSize*) override { return kTindraLogicError; }
+    IScrollBarView* CreateScrollBarView(IView*, IScrollBarViewHandler*, const SScrollBarState*, uint32_t, uint32_t,
+                                        const char*, uint32_t* result) override
+    {
+        return NotMade<IScrollBarView>(result);
+    }
+    uint32_t GetScrollBarThickness(uint32_t, uint32_t, uint32_t*) override { return kTindraLogicError; }
+    uint32_t GetScrollBarMinLength(uint32_t, uint32_t, uint32_t*) override { return kTindraLogicError; }
+    ISliderView* CreateSliderView(IView*, ISliderViewHandler*, const SSliderState*, uint32_t, uint32_t, const char*,
+                                  uint32_t* result) override
+    {
+        return NotMade<ISliderView>(result);
+    }
+    uint32_t GetSliderThickness(uint32_t, uint32_t, uint32_t*) override { return kTindraLogicError; }
+    uint32_t GetSliderThumbLength(uint32_t, uint32_t, uint32_t*) override { return kTindraLogicError; }
+    IProgressView* CreateProgressView(IView*, const SProgressState*, uint32_t, uint32_t, const char*,
+                                      uint32_t* result) override
+    {
+        return NotMade<IProgressView>(result);
+    }
+    uint32_t GetProgressViewThickness(uint32_t, uint32_t, uint32_t*) override { return kTindraLogicError; }
+    IStaticTextView* CreateStaticTextView(IView*, const SStaticTextState*, uint32_t, const char*,
+                                          uint32_t* result) override
+    {
+        return NotMade<IStaticTextView>(result);
+    }
+    uint32_t GetStaticTextSize(const SStaticTextState*, uint32_t, SSize*) override { return kTindraLogicError; }
+    IStyledStaticTextView* CreateStyledStaticTextView(IView*, const SStyledStaticTextState*, const char*, uint32_t,
+                                                      const char*, uint32_t* result) override
+    {
+        return NotMade<IStyledStaticTextView>(result);
+    }
+    ITextFieldView* CreateTextFieldView(IView*, ITextFieldViewHandler*, const STextFieldState*, uint32_t, uint32_t,
+                                        int32_t, const char*, uint32_t* result) override
+    {
+        return NotMade<ITextFieldView>(result);
+    }
+    uint32_t GetTextFieldSize(const char16_t*, uint32_t, uint32_t, uint32_t, SSize*) override
+    {
+        return kTindraLogicError;
+    }
+    IStaticIconView* CreateStaticIconView(IView*, const SStaticIconState*, uint32_t, const char*,
+                                          uint32_t* result) override
+    {
+        return NotMade<IStaticIconView>(result);
+    }
+    uint32_t GetStaticIconSize(const SSize*, uint32_t, SSize*) override { return kTindraLogicError; }
+    ISeparatorLineView* CreateSeparatorLineView(IView*, const SSeparatorLineState*, uint32_t, uint32_t, const char*,
+                                                uint32_t* result) override
+    {
+        return NotMade<ISeparatorLineView>(result);
+    }
+    uint32_t GetSeparatorLineThickness(uint32_t, uint32_t, uint32_t*) override { return kTindraLogicError; }
+    IGroupBoxView* CreateGroupBoxView(IView*, const SGroupBoxState*, uint32_t, const char*, uint32_t* result) override
+    {
+        return NotMade<IGroupBoxView>(result);
+    }
+    ITabView* CreateTabView(IView*, ITabViewHandler*, const STabViewState*, uint16_t, const STabItem*, uint32_t,
+                            uint32_t, uint16_t, const char*, uint32_t* result) override
+    {
+        return NotMade<ITabView>(result);
+    }
+    IPagedView* CreatePagedView(IView*, uint16_t, const SPagedViewState*, const char*, uint32_t* result) override
+    {
+        return NotMade<IPagedView>(result);
+    }
+    IToolbarView* CreateToolbarView(IView* parent, const SToolbarViewState* state, uint32_t sizeStyle, uint32_t,
+                                    const char* name, uint32_t* result) override
+    {
+        return CreateGuarded<IToolbarView>(result, [&] { return CreateToolbarGlue(parent, state, sizeStyle, name); });
+    }
+    uint32_t GetToolbarHeight(uint32_t sizeStyle, uint32_t* height) override
+    {
+        uint32_t answer = 0;
+        const uint32_t code = TindraGuard([&] { answer = uint32_t(ScaleForStyle(sizeStyle, 30)); });
+        if (code == kTindraSuccess)
+            *height = answer;
+        return code;
+    }
+    IToolbarManager* CreateToolbarManager(IView* parent, uint32_t sizeStyle, uint32_t* result) override
+    {
+        return CreateGuarded<IToolbarManager>(result, [&] { return CreateToolbarManagerGlue(parent, sizeStyle); });
+    }
+    uint32_t RefreshTheme() override
+    {
+        return TindraGuard([] { ClearThemeCache(); });
+    }
+    uint32_t SetDefaultFont(const char16_t* faceName, uint32_t size) override
+    {
+        return TindraGuard([&] { NSViewPackage::SetDefaultFont(faceName ? faceName : u"", size); });
+    }
+    bool IsValid() override { return true; }
+    uint32_t SetDebugger(NSTindra::IDebugger* sink) override
+    {
+        fSink = sink;
+        return kTindraSuccess;
+    }
+
+    // ---- NSCorvel::IDebugger ----
+    void Trace(const NSCorvel::CSourceLocation&, const char* text) override
+    {
+        if (!fSink)
+            return;
+        char line[9 + kMaxTraceText + 1];
+        std::snprintf(line, sizeof(line), "[Tindra] %.*s", int(kMaxTraceText), text ? text : "");
+        fSink->Trace(line);
+    }
+    void OnExceptionThrown(const NSCorvel::CSourceLocation& location) override
+    {
+        std::snprintf(gExceptionText, sizeof(gExceptionText), "Exception thrown in %s at %s(%ld)",
+                      location.fText3, location.fText2, long(location.fNumber));
+        Trace(location, gExceptionText);
+    }
+    void OnAssertionFailed(const NSCorvel::CSourceLocation& location, const char* text) override
+    {
+        if (fSink)
+            fSink->OnAssertionFailed(location.fText2, location.fNumber, text);
+    }
+    void Indent() override
+    {
+        if (fSink)
+            fSink->Indent();
+    }
+    void Outdent() override
+    {
+        if (fSink)
+            fSink->Outdent();
+    }
+
+private:
+    NSTindra::IDebugger* fSink{nullptr};
+};
+
+} // namespace
+
+} // namespace NSTindra
+
+extern "C" {
+
+__attribute__((visibility("default"))) void* Tindra_New(size_t size) { return std::malloc(size ? size : 1); }
+
+__attribute__((visibility("default"))) void Tindra_Delete(void* block) { std::free(block); }
+
+__attribute__((visibility("default"))) NSTindra::ITindra* Tindra_Create(const char* interfaceName,
+                                                                        NSSkarv::ISkarv* host, uint32_t* result)
+{
+    using namespace NSTindra;
+    if (!result)
+        return nullptr;
+    *result = kTindraSuccess;
+    if (!interfaceName || std::strcmp(interfaceName, "ITindra") != 0 || !host) {
+        *result = kTindraInvalidArgument;
+        return nullptr;
+    }
+    if (!gStorage) {
+        try {
+            gStorage = new CThreadSafeExceptionBodyStorage();
+            NSCorvel::SetExceptionBodyStorage(gStorage);
+        } catch (...) {
+            delete gStorage;
+            gStorage = nullptr;
+            *result = kTindraRuntimeError;
+            return nullptr;
+        }
+    }
+    return CreateGuarded<ITindra>(result, [&] { return NewTindraObject<CTindraGlue>(host); });
+}
+
+} // extern "C"

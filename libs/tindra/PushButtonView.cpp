@@ -77,8 +77,8 @@ public:
         SetViewStateFlag(view, kFlagEnabled, fState.enabled);
         if (fNative) {
             SetViewStateFlag(view, kFlagTakesFocus, true);
-            uint32_t style = NSControls::WS_CHILD | NSControls::WS_VISIBLE | NSControls::WS_CLIPSIBLINGS |
-                             NSControls::WS_TABSTOP;
+            uint32_t style =
+                NSControls::WS_CHILD | NSControls::WS_VISIBLE | NSControls::WS_CLIPSIBLINGS | NSControls::WS_TABSTOP;
             if (fState.icon)
                 style |= NSControls::BS_ICON;
             if (role == NSTindra::kPushRoleDefault)
@@ -158,13 +158,12 @@ public:
     }
 
     // ---- Kit control messages ----
-    uint32_t ParentNotify(uint32_t message, NSControls::WPARAM wParam, NSControls::LPARAM, NSControls::LRESULT* result)
-        override
+    uint32_t ParentNotify(uint32_t message, NSControls::WPARAM wParam, NSControls::LPARAM,
+                          NSControls::LRESULT* result) override
     {
         *result = 0;
         return SkarvGuard([&] {
-            if (message == NSControls::WM_COMMAND && NSControls::HighWord(wParam) == NSControls::BN_CLICKED &&
-                fHandler)
+            if (message == NSControls::WM_COMMAND && NSControls::HighWord(wParam) == NSControls::BN_CLICKED && fHandler)
                 fHandler->OnPressed(fToken);
         });
     }
@@ -291,8 +290,7 @@ private:
     {
         try {
             SetLook(hot, pressed);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     void UpdateControlImageOrFont(bool creating)
     {

@@ -96,8 +96,9 @@ HFONT GetDefaultFont(bool scaled) { return scaled ? DefaultFont().scaled.get() :
 
 void SetDefaultFont(const std::u16string& face, uint32_t points)
 {
-    CDefaultFont font = face.empty() ? MakeDefaultFont(kUIFontTable[kOSFontIndex].face, kUIFontTable[kOSFontIndex].points)
-                                     : MakeDefaultFont(face, points);
+    CDefaultFont font = face.empty()
+                            ? MakeDefaultFont(kUIFontTable[kOSFontIndex].face, kUIFontTable[kOSFontIndex].points)
+                            : MakeDefaultFont(face, points);
     std::swap(DefaultFont(), font);
 }
 
@@ -175,8 +176,8 @@ void DrawButtonText(NSSkarv::IDrawTools* tools, TIntRect rect, const std::u16str
     const gdi::TRegion oldClip = dc->clip;
     const gdi::TRect pixels{rect.left - dc->originX, rect.top - dc->originY, rect.right - dc->originX,
                             rect.bottom - dc->originY};
-    dc->clip = hadClip ? gdi::CombineRegions(oldClip, gdi::RegionFromRect(pixels), gdi::kRgnAnd)
-                       : gdi::RegionFromRect(pixels);
+    dc->clip =
+        hadClip ? gdi::CombineRegions(oldClip, gdi::RegionFromRect(pixels), gdi::kRgnAnd) : gdi::RegionFromRect(pixels);
     dc->hasClip = true;
     HFONT font = GetDefaultFont(sizeStyle == 88);
     gdi::TRect r = ToRect(rect);

@@ -270,8 +270,8 @@ public:
     using TMenuItem = NSSkarv::TMenuItem;
 
     virtual IPushButtonView* CreatePushButtonView(IView* parent, IPushButtonViewHandler* handler,
-                                                  const SPushButtonState* state, uint32_t role, uint32_t a,
-                                                  uint32_t b, uint32_t sizeStyle, uint32_t kind, const char* name,
+                                                  const SPushButtonState* state, uint32_t role, uint32_t a, uint32_t b,
+                                                  uint32_t sizeStyle, uint32_t kind, const char* name,
                                                   uint32_t* result) = 0;
     virtual uint32_t GetPushButtonSize(const char16_t* title, const SSize* iconSize, uint32_t a, uint32_t b,
                                        uint32_t sizeStyle, uint32_t kind, SSize* size) = 0;
@@ -285,11 +285,10 @@ public:
                                                               uint32_t b, const char* name, uint32_t* result) = 0;
     virtual uint32_t GetRadioButtonGroupSize(const char16_t* text, uint32_t a, uint32_t b, SSize* size) = 0;
     virtual IButtonGroupView* CreateButtonGroupView(IView* parent, IButtonGroupViewHandler* handler,
-                                                    const SButtonGroupState* state, uint32_t a, uint32_t b,
-                                                    uint32_t c, uint32_t d, uint32_t e, const char* name,
-                                                    uint32_t* result) = 0;
-    virtual uint32_t GetButtonGroupSize(const SButtonGroupState* state, uint32_t a, uint32_t b, uint32_t c,
-                                        uint32_t d, SSize* size) = 0;
+                                                    const SButtonGroupState* state, uint32_t a, uint32_t b, uint32_t c,
+                                                    uint32_t d, uint32_t e, const char* name, uint32_t* result) = 0;
+    virtual uint32_t GetButtonGroupSize(const SButtonGroupState* state, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
+                                        SSize* size) = 0;
     virtual IPopupButtonView* CreatePopupButtonView(IView* parent, IPopupButtonViewHandler* handler,
                                                     const SPopupButtonState* state, uint16_t itemCount,
                                                     const char16_t* const* itemTexts, uint32_t a, uint32_t b,
@@ -300,15 +299,15 @@ public:
                                                   const SMenuButtonState* state, const TMenuItem* items,
                                                   uint32_t itemCount, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
                                                   const char* name, uint32_t* result) = 0;
-    virtual uint32_t GetMenuButtonSize(const SSize* iconSize, const char16_t* title, uint32_t a, uint32_t b,
-                                       uint32_t c, uint32_t d, SSize* size) = 0;
+    virtual uint32_t GetMenuButtonSize(const SSize* iconSize, const char16_t* title, uint32_t a, uint32_t b, uint32_t c,
+                                       uint32_t d, SSize* size) = 0;
     virtual IUpDownButtonView* CreateUpDownButtonView(IView* parent, IUpDownButtonViewHandler* handler,
                                                       const SUpDownButtonState* state, uint32_t a, uint32_t b,
                                                       const char* name, uint32_t* result) = 0;
     virtual uint32_t GetUpDownButtonSize(uint32_t a, uint32_t b, SSize* size) = 0;
     virtual IScrollBarView* CreateScrollBarView(IView* parent, IScrollBarViewHandler* handler,
-                                                const SScrollBarState* state, uint32_t a, uint32_t b,
-                                                const char* name, uint32_t* result) = 0;
+                                                const SScrollBarState* state, uint32_t a, uint32_t b, const char* name,
+                                                uint32_t* result) = 0;
     virtual uint32_t GetScrollBarThickness(uint32_t a, uint32_t b, uint32_t* thickness) = 0;
     virtual uint32_t GetScrollBarMinLength(uint32_t a, uint32_t b, uint32_t* length) = 0;
     virtual ISliderView* CreateSliderView(IView* parent, ISliderViewHandler* handler, const SSliderState* state,
@@ -334,8 +333,8 @@ public:
     virtual ISeparatorLineView* CreateSeparatorLineView(IView* parent, const SSeparatorLineState* state, uint32_t a,
                                                         uint32_t b, const char* name, uint32_t* result) = 0;
     virtual uint32_t GetSeparatorLineThickness(uint32_t a, uint32_t b, uint32_t* thickness) = 0;
-    virtual IGroupBoxView* CreateGroupBoxView(IView* parent, const SGroupBoxState* state, uint32_t a,
-                                              const char* name, uint32_t* result) = 0;
+    virtual IGroupBoxView* CreateGroupBoxView(IView* parent, const SGroupBoxState* state, uint32_t a, const char* name,
+                                              uint32_t* result) = 0;
     virtual ITabView* CreateTabView(IView* parent, ITabViewHandler* handler, const STabViewState* state,
                                     uint16_t tabCount, const STabItem* tabs, uint32_t a, uint32_t b, uint16_t c,
                                     const char* name, uint32_t* result) = 0;

@@ -60,22 +60,19 @@ public:
             if (NSCorvel::GetDebugger() == this)
                 NSCorvel::SetDebugger(nullptr);
             ClearThemeCache();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 
     // The library object's memory is its own: both destructor paths free it once.
     static void operator delete(void* block) noexcept { Tindra_Delete(block); }
 
     // ---- ITindra ----
-    IPushButtonView* CreatePushButtonView(IView* parent, IPushButtonViewHandler* handler,
-                                          const SPushButtonState* state, uint32_t role, uint32_t, uint32_t,
-                                          uint32_t sizeStyle, uint32_t kind, const char* name,
-                                          uint32_t* result) override
+    IPushButtonView* CreatePushButtonView(IView* parent, IPushButtonViewHandler* handler, const SPushButtonState* state,
+                                          uint32_t role, uint32_t, uint32_t, uint32_t sizeStyle, uint32_t kind,
+                                          const char* name, uint32_t* result) override
     {
-        return CreateGuarded<IPushButtonView>(result, [&] {
-            return CreatePushButtonGlue(parent, handler, state, role, sizeStyle, kind, name);
-        });
+        return CreateGuarded<IPushButtonView>(
+            result, [&] { return CreatePushButtonGlue(parent, handler, state, role, sizeStyle, kind, name); });
     }
     uint32_t GetPushButtonSize(const char16_t* title, const SSize* iconSize, uint32_t, uint32_t, uint32_t sizeStyle,
                                uint32_t kind, SSize* size) override
@@ -92,8 +89,7 @@ public:
     {
         return NotMade<ICheckButtonView>(result);
     }
-    uint32_t GetCheckButtonSize(const char16_t*, const SSize*, uint32_t, uint32_t, uint32_t, uint32_t,
-                                SSize*) override
+    uint32_t GetCheckButtonSize(const char16_t*, const SSize*, uint32_t, uint32_t, uint32_t, uint32_t, SSize*) override
     {
         return kTindraLogicError;
     }
@@ -103,10 +99,7 @@ public:
     {
         return NotMade<IRadioButtonGroupView>(result);
     }
-    uint32_t GetRadioButtonGroupSize(const char16_t*, uint32_t, uint32_t, SSize*) override
-    {
-        return kTindraLogicError;
-    }
+    uint32_t GetRadioButtonGroupSize(const char16_t*, uint32_t, uint32_t, SSize*) override { return kTindraLogicError; }
     IButtonGroupView* CreateButtonGroupView(IView*, IButtonGroupViewHandler*, const SButtonGroupState*, uint32_t,
                                             uint32_t, uint32_t, uint32_t, uint32_t, const char*,
                                             uint32_t* result) override
@@ -118,8 +111,8 @@ public:
         return kTindraLogicError;
     }
     IPopupButtonView* CreatePopupButtonView(IView*, IPopupButtonViewHandler*, const SPopupButtonState*, uint16_t,
-                                            const char16_t* const*, uint32_t, uint32_t, uint32_t, uint32_t,
-                                            const char*, uint32_t* result) override
+                                            const char16_t* const*, uint32_t, uint32_t, uint32_t, uint32_t, const char*,
+                                            uint32_t* result) override
     {
         return NotMade<IPopupButtonView>(result);
     }
@@ -128,9 +121,9 @@ public:
     {
         return kTindraLogicError;
     }
-    IMenuButtonView* CreateMenuButtonView(IView*, IMenuButtonViewHandler*, const SMenuButtonState*,
-                                          const TMenuItem*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t,
-                                          const char*, uint32_t* result) override
+    IMenuButtonView* CreateMenuButtonView(IView*, IMenuButtonViewHandler*, const SMenuButtonState*, const TMenuItem*,
+                                          uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, const char*,
+                                          uint32_t* result) override
     {
         return NotMade<IMenuButtonView>(result);
     }
@@ -142,8 +135,8 @@ public:
             return kTindraInvalidArgument;
         return kTindraLogicError;
     }
-    IUpDownButtonView* CreateUpDownButtonView(IView*, IUpDownButtonViewHandler*, const SUpDownButtonState*,
-                                              uint32_t, uint32_t, const char*, uint32_t* result) override
+    IUpDownButtonView* CreateUpDownButtonView(IView*, IUpDownButtonViewHandler*, const SUpDownButtonState*, uint32_t,
+                                              uint32_t, const char*, uint32_t* result) override
     {
         return NotMade<IUpDownButtonView>(result);
     }
@@ -256,8 +249,8 @@ public:
     }
     void OnExceptionThrown(const NSCorvel::CSourceLocation& location) override
     {
-        std::snprintf(gExceptionText, sizeof(gExceptionText), "Exception thrown in %s at %s(%ld)",
-                      location.fText3, location.fText2, long(location.fNumber));
+        std::snprintf(gExceptionText, sizeof(gExceptionText), "Exception thrown in %s at %s(%ld)", location.fText3,
+                      location.fText2, long(location.fNumber));
         Trace(location, gExceptionText);
     }
     void OnAssertionFailed(const NSCorvel::CSourceLocation& location, const char* text) override

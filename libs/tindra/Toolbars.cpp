@@ -145,8 +145,8 @@ public:
     uint32_t SetState(const NSTindra::SToolbarViewState* state) override
     {
         return TindraGuard([&] {
-            fImpl->SetState({{state->frame.left, state->frame.top, state->frame.right, state->frame.bottom},
-                             state->enabled == 1});
+            fImpl->SetState(
+                {{state->frame.left, state->frame.top, state->frame.right, state->frame.bottom}, state->enabled == 1});
         });
     }
     uint32_t GetState(NSTindra::SToolbarViewState* state) override
@@ -244,8 +244,8 @@ public:
         auto make = [&](void* memory, IView* view) {
             return new (memory) CToolbarDividerViewImplementation(view, state);
         };
-        fImpl = CreateKindView<CToolbarDividerViewImplementation>(parent, "CToolbarDividerView",
-                                                                  "CToolbarDividerView", make);
+        fImpl = CreateKindView<CToolbarDividerViewImplementation>(parent, "CToolbarDividerView", "CToolbarDividerView",
+                                                                  make);
     }
     ~CToolbarDividerView()
     {
@@ -366,8 +366,8 @@ private:
                 SLayoutInfo info{};
                 CheckHost(item.layoutable->GetLayoutInfo(&info));
                 if (!item.shown) {
-                    CheckHost(item.layoutable->SetFrame(-kHidden, -kHidden, item.width - kHidden,
-                                                        item.height - kHidden));
+                    CheckHost(
+                        item.layoutable->SetFrame(-kHidden, -kHidden, item.width - kHidden, item.height - kHidden));
                     continue;
                 }
                 info.width = uint32_t(item.width);
@@ -378,7 +378,8 @@ private:
             const int32_t contentHeight = int32_t(row.lineHeight);
             const int32_t contentWidth = std::max(0, L.right - L.left - 2 * side);
             std::vector<TIntRect> placed;
-            const uint32_t lines = FlowItems(0, 0, contentWidth, contentHeight, int32_t(row.lineHeight), records, placed);
+            const uint32_t lines =
+                FlowItems(0, 0, contentWidth, contentHeight, int32_t(row.lineHeight), records, placed);
             const int32_t bottom = y + int32_t(row.lineHeight * lines);
             TFrameState toolbarState = row.toolbar->GetState();
             toolbarState.frame = {L.left, y, L.right, bottom};
@@ -386,8 +387,8 @@ private:
             const TIntRect content = row.toolbar->GetContentRect();
             for (size_t i = 0; i < placed.size(); ++i) {
                 const TIntRect& r = placed[i];
-                CheckHost(placedItems[i]->SetFrame(r.left + content.left, r.top + content.top,
-                                                   r.right + content.left, r.bottom + content.top));
+                CheckHost(placedItems[i]->SetFrame(r.left + content.left, r.top + content.top, r.right + content.left,
+                                                   r.bottom + content.top));
             }
             if (row.shown)
                 y = bottom;
@@ -402,7 +403,7 @@ private:
         }
         std::vector<TDividerState> states;
         for (size_t i = 0; i < ys.size(); ++i) {
-            const uint32_t style = i == 0 ? NSTindra::kDividerNone
+            const uint32_t style = i == 0               ? NSTindra::kDividerNone
                                    : i + 1 == ys.size() ? NSTindra::kDividerSpace
                                                         : NSTindra::kDividerLine;
             states.push_back({{L.left, ys[i], L.right, ys[i] + 2}, style, L.shown});
@@ -553,8 +554,8 @@ uint32_t FlowItems(int32_t x0, int32_t y0, int32_t width, int32_t height, int32_
     return lines;
 }
 
-NSTindra::IToolbarView* CreateToolbarGlue(IView* parent, const NSTindra::SToolbarViewState* state,
-                                          uint32_t sizeStyle, const char* name)
+NSTindra::IToolbarView* CreateToolbarGlue(IView* parent, const NSTindra::SToolbarViewState* state, uint32_t sizeStyle,
+                                          const char* name)
 {
     if (!parent || !state)
         throw std::invalid_argument("");

@@ -239,7 +239,8 @@ LRESULT CNativeAttachment::Subclass(void* context, HWND control, uint32_t messag
     auto* self = static_cast<CNativeAttachment*>(context);
     CSkarvImpl& skarv = self->fSkarv;
     LRESULT result = 0;
-    const uint32_t code = self->fCallback->ControlMessage(control, message, wParam, lParam, CallControlDefault, &result);
+    const uint32_t code =
+        self->fCallback->ControlMessage(control, message, wParam, lParam, CallControlDefault, &result);
     // The attachment may be gone now: only the library is told of a failure.
     skarv.Report(code);
     return result;
@@ -250,9 +251,8 @@ void CNativeAttachment::Invalidate(HWND control, const gdi::TRect& rect)
     if (!fWindow || control != fControl)
         return;
     const gdi::TRect r = control->GetRect();
-    const gdi::TRect part = gdi::IntersectRects({rect.left + r.left, rect.top + r.top, rect.right + r.left,
-                                                 rect.bottom + r.top},
-                                                r);
+    const gdi::TRect part =
+        gdi::IntersectRects({rect.left + r.left, rect.top + r.top, rect.right + r.left, rect.bottom + r.top}, r);
     if (!part.IsEmpty())
         fWindow->Invalidate(ToIntRect(part));
 }
@@ -517,7 +517,8 @@ bool ClickDefaultButton(CWindowImpl* window)
             chosen = focus;
     if (!chosen)
         for (CNativeAttachment* a : window->fControls)
-            if (a->Live() && a->Control()->IsEnabled() && (a->Control()->Send(WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)) {
+            if (a->Live() && a->Control()->IsEnabled() &&
+                (a->Control()->Send(WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)) {
                 chosen = a;
                 break;
             }

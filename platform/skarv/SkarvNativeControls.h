@@ -78,8 +78,8 @@ private:
     IWinNativeControlCallback* fCallback;
     CViewImpl* fView;
     CWindowImpl* fWindow;
-    std::map<uint32_t, uint32_t> fTimers;  // control's id -> library timer
-    std::vector<uint32_t> fPostedTimers;   // one-shot timers carrying posted messages
+    std::map<uint32_t, uint32_t> fTimers; // control's id -> library timer
+    std::vector<uint32_t> fPostedTimers;  // one-shot timers carrying posted messages
 };
 
 // Input for the kit controls of a window; each answers true when a control took the event.

@@ -120,8 +120,8 @@ protected:
     {
         const SPushButtonState state = PushState(frame, title);
         uint32_t result = 0;
-        IPushButtonView* view = fTindra->CreatePushButtonView(fDoc.fContent, handler, &state, role, 0, 0, 0, kind,
-                                                              "", &result);
+        IPushButtonView* view =
+            fTindra->CreatePushButtonView(fDoc.fContent, handler, &state, role, 0, 0, 0, kind, "", &result);
         EXPECT_EQ(result, kTindraSuccess);
         if (view)
             fViews.emplace_back(view);
@@ -391,8 +391,7 @@ TEST_F(Tindra, NativeButtonReportsClicksSpaceAndFocusAndPassesOtherKeysOn)
     fControl->KeyDown(fDoc.fWindow, NSSkarv::kKeyEscape);
     fControl->KeyDown(fDoc.fWindow, NSSkarv::kKeyReturn);
     fControl->RunPending();
-    EXPECT_EQ(Filter(fLog, "WindowKey doc"),
-              (std::vector<std::string>{"WindowKey doc 27", "WindowKey doc 13"}));
+    EXPECT_EQ(Filter(fLog, "WindowKey doc"), (std::vector<std::string>{"WindowKey doc 27", "WindowKey doc 13"}));
     EXPECT_EQ(handler.fPressed, 3);
     // A button added to the focus order takes the focus through it.
     EXPECT_EQ(button->AddToFocusOrder(), kTindraSuccess);

@@ -34,7 +34,10 @@ public:
         *result = NSControls::CallWindowProc(previous, control, message, wParam, lParam);
         return kSkarvSuccess;
     }
-    bool Saw(uint32_t message) const { return std::find(fMessages.begin(), fMessages.end(), message) != fMessages.end(); }
+    bool Saw(uint32_t message) const
+    {
+        return std::find(fMessages.begin(), fMessages.end(), message) != fMessages.end();
+    }
 
     std::vector<std::string> fNotices;
     std::vector<uint32_t> fMessages;
@@ -55,13 +58,13 @@ struct CAttachedButton
         fView = MakeView(skarv, log, parent, name, frame, 0xFF808080);
         uint64_t native = 0;
         window->GetNativeWindow(&native);
-        fButton = NSControls::CreateControl(u"BUTTON", u"OK", style | NSControls::WS_CHILD | NSControls::WS_VISIBLE,
-                                            0, {frame.left, frame.top, frame.right, frame.bottom}, native);
+        fButton = NSControls::CreateControl(u"BUTTON", u"OK", style | NSControls::WS_CHILD | NSControls::WS_VISIBLE, 0,
+                                            {frame.left, frame.top, frame.right, frame.bottom}, native);
         INativeImageFactory* factory = nullptr;
         skarv->GetNativeImageFactory(&factory);
         uint32_t result = 0;
-        fAttachment = factory->AttachNativeControl(reinterpret_cast<uint64_t>(fButton), &fCallback, fView->fIView,
-                                                   &result);
+        fAttachment =
+            factory->AttachNativeControl(reinterpret_cast<uint64_t>(fButton), &fCallback, fView->fIView, &result);
         EXPECT_EQ(result, kSkarvSuccess);
     }
     void Release()
@@ -72,10 +75,7 @@ struct CAttachedButton
         fButton = nullptr;
     }
     ~CAttachedButton() { Release(); }
-    size_t Clicks() const
-    {
-        return size_t(std::count(fCallback.fNotices.begin(), fCallback.fNotices.end(), "273 0"));
-    }
+    size_t Clicks() const { return size_t(std::count(fCallback.fNotices.begin(), fCallback.fNotices.end(), "273 0")); }
 };
 
 class SkarvControls : public ::testing::Test

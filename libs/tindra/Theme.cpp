@@ -114,6 +114,52 @@ NSSkarv::TIntPoint GetTextExtent(HFONT font, const std::u16string& text)
     return {size.cx, size.cy};
 }
 
+int32_t GetStyleTextWidth(const std::u16string& text, uint32_t sizeStyle)
+{
+    return GetTextExtent(GetDefaultFont(sizeStyle == 88), text).x;
+}
+
+int32_t FindNextLineBreak(const std::u16string& text, int32_t start)
+{
+    static const std::u16string kBreaks[] = {u"\r\n", u"\r", u"\n", u"\u2029", u"\u2028"};
+    if (start < 0 || size_t(start) >= text.size())
+        return -1;
+    size_t best = std::u16string::npos;
+    size_t length = 0;
+    for (const std::u16string& b : kBreaks) {
+        const size_t at = text.find(b, size_t(start));
+        if (at < best) {
+            best = at;
+            length = b.size();
+        }
+    }
+    return best == std::u16string::npos ? -1 : int32_t(best + length);
+}
+
+NSSkarv::TIntPoint GetMultiLineTextSize(const std::u16string& text, HFONT font, int32_t widthLimit)
+{
+    NSSkarv::TIntPoint size{0, 0};
+    size_t position = 0;
+    while (position < text.size()) {
+        const int32_t next = FindNextLineBreak(text, int32_t(position));
+        const size_t end = next < 0 ? text.size() : size_t(next);
+        // The break itself is left out: the kit's measuring counts a closing break as one more line.
+        size_t stop = end;
+        while (stop > position && (text[stop - 1] == u'\r' || text[stop - 1] == u'\n' || text[stop - 1] == 0x2028 ||
+                                   text[stop - 1] == 0x2029))
+            --stop;
+        gdi::TRect r{0, 0, widthLimit, 0};
+        NSControls::DrawTextW(nullptr, font, text.c_str() + position, int32_t(stop - position), &r,
+                              NSControls::DT_CALCRECT | NSControls::DT_WORDBREAK | NSControls::DT_NOPREFIX |
+                                  NSControls::DT_EDITCONTROL | NSControls::DT_NOCLIP,
+                              0);
+        size.x = std::max(size.x, r.right);
+        size.y += r.bottom - r.top;
+        position = end;
+    }
+    return size;
+}
+
 CDeviceContextScope::CDeviceContextScope(NSSkarv::IDrawTools* tools) : fTools(tools)
 {
     CheckSkarv(tools->BeginDeviceContext(&fDC));

@@ -34,6 +34,12 @@ uint32_t GetDefaultFontSize();
 
 // The width and height of a text in a font.
 NSSkarv::TIntPoint GetTextExtent(HFONT font, const std::u16string& text);
+// The width of a text in the default font of the size style.
+int32_t GetStyleTextWidth(const std::u16string& text, uint32_t sizeStyle);
+// The index just after the next line break ("\r\n", "\r", "\n", U+2029, U+2028) from start, or -1.
+int32_t FindNextLineBreak(const std::u16string& text, int32_t start);
+// Each line measured word-wrapped to the width limit: the widest line and the sum of the heights.
+NSSkarv::TIntPoint GetMultiLineTextSize(const std::u16string& text, HFONT font, int32_t widthLimit);
 
 // ---- Classic drawing of the widgets the window library draws ----
 void DrawToolbarButtonFrame(NSSkarv::IDrawTools* tools, const TIntRect& rect, bool hot, bool checked, bool pressed,

@@ -117,11 +117,13 @@ TIconRef CloneIcon(IIcon* icon)
 
 bool IconsEqual(IIcon* a, IIcon* b)
 {
+    if (a == b)
+        return true;
     if (!a || !b)
-        return a == b;
+        return false;
     uint32_t equal = 0;
     CheckSkarv(a->IsEqual(b, &equal));
-    return equal == 1;
+    return equal != 0;
 }
 
 std::vector<uint32_t> GetIconSizes(IIcon* icon)
@@ -129,10 +131,13 @@ std::vector<uint32_t> GetIconSizes(IIcon* icon)
     std::vector<uint32_t> sizes;
     if (!icon)
         return sizes;
-    uint32_t found[16] = {};
-    uint32_t count = 0;
-    CheckSkarv(icon->GetIconSizes(found, 16, &count));
-    sizes.assign(found, found + std::min<uint32_t>(count, 16));
+    INativeImageFactory* factory = nullptr;
+    CheckSkarv(GetSkarv()->GetNativeImageFactory(&factory));
+    for (uint32_t size : {16u, 32u, 48u, 128u}) {
+        uint32_t result = kSkarvSuccess;
+        if (factory->GetNativeIcon(icon, size, &result) && result == kSkarvSuccess)
+            sizes.push_back(size);
+    }
     return sizes;
 }
 

@@ -12,6 +12,7 @@
 
 #include "base/CallScopes.h"
 #include "bindings/codes/TindraFailureCodes.h"
+#include "libs/tindra/MenuItems.h"
 #include "libs/tindra/Theme.h"
 #include "libs/tindra/Tindra.h"
 #include "libs/tindra/Toolbars.h"
@@ -636,4 +637,116 @@ TEST_F(Tindra, ToolbarDrawsTheRebarAndDividersTheirLines)
     EXPECT_EQ(Pixel(100, 15), Rgb(gdi::GetSysColor(gdi::kColorBtnFace)));
     EXPECT_EQ(Pixel(100, 32), Rgb(gdi::GetSysColor(gdi::kColorBtnShadow)));
     EXPECT_EQ(Pixel(100, 33), Rgb(gdi::GetSysColor(gdi::kColor3DDkShadow)));
+}
+
+// ---------------------------------------------------------------- menu records
+
+namespace {
+
+NSSkarv::TMenuItem Item(uint32_t parent, const std::u16string& title, uint32_t command = 0)
+{
+    NSSkarv::TMenuItem item{};
+    item.fParentIndex = parent;
+    std::copy(title.begin(), title.end(), item.fText);
+    item.fFlags = 2;
+    item.fCommandId = command;
+    return item;
+}
+
+std::string Shape(const std::vector<NSViewPackage::TMenuItemNode>& list)
+{
+    std::string s;
+    for (const auto& node : list) {
+        s += std::string(node.title.begin(), node.title.end()) + "@" + std::to_string(node.position);
+        if (!node.items.empty())
+            s += "(" + Shape(node.items) + ")";
+        s += " ";
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(TindraMenus, RecordsBuildTreesAndFlattenBack)
+{
+    using namespace NSViewPackage;
+    const NSSkarv::TMenuItem records[] = {Item(kTopLevel, u"A"), Item(0, u"A1"), Item(1, u"A1a"), Item(0, u"A2"),
+                                          Item(kTopLevel, u"B")};
+    std::vector<TMenuItemNode> tree;
+    uint32_t consumed = 0;
+    BuildMenuItemTree(records, sizeof(records), kTopLevel, &consumed, tree);
+    EXPECT_EQ(consumed, 5u);
+    EXPECT_EQ(Shape(tree), "A@0(A1@1(A1a@2 ) A2@3 ) B@4 ");
+    EXPECT_EQ(CountMenuItems(tree), 5u);
+    NSSkarv::TMenuItem flat[5] = {};
+    EXPECT_EQ(FlattenMenuItems(tree, kTopLevel, flat, sizeof(flat)), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_EQ(flat[i].fParentIndex, records[i].fParentIndex) << i;
+    std::vector<TMenuItemNode> again;
+    BuildMenuItemTree(flat, sizeof(flat), kTopLevel, &consumed, again);
+    EXPECT_TRUE(NodeListsEqual(tree, again));
+
+    // Too small a buffer: the records that fit are written, then "bad buffer size".
+    NSSkarv::TMenuItem small[3] = {};
+    try {
+        FlattenMenuItems(tree, kTopLevel, small, sizeof(small));
+        ADD_FAILURE() << "no failure";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "bad buffer size");
+    }
+    EXPECT_EQ(std::u16string(small[2].fText), u"A1a");
+}
+
+TEST(TindraMenus, TrailingSeparatorsGoLongTitlesAreCutAndKeysCompare)
+{
+    using namespace NSViewPackage;
+    const NSSkarv::TMenuItem records[] = {Item(kTopLevel, u"A"), Item(0, u""),          Item(0, u""),
+                                          Item(kTopLevel, u""),  Item(kTopLevel, u"C"), Item(kTopLevel, u""),
+                                          Item(kTopLevel, u"")};
+    std::vector<TMenuItemNode> tree;
+    uint32_t consumed = 0;
+    BuildMenuItemTree(records, sizeof(records), kTopLevel, &consumed, tree);
+    EXPECT_EQ(consumed, 7u);
+    EXPECT_EQ(Shape(tree), "A@0 @3 C@4 ");
+
+    TMenuItemNode node;
+    node.title = std::u16string(300, u'm');
+    node.items.resize(3);
+    node.items[1].items.resize(2);
+    EXPECT_EQ(CountMenuItems({node}), 6u);
+    NSSkarv::TMenuItem flat[6] = {};
+    FlattenMenuItems({node}, kTopLevel, flat, sizeof(flat));
+    EXPECT_EQ(std::u16string(flat[0].fText).size(), 255u);
+    EXPECT_EQ(flat[3].fParentIndex, 2u);
+
+    TMenuItemNode a, b;
+    a.key.fText[0] = u'S';
+    b.key.fText[0] = u'T';
+    EXPECT_FALSE(NodesEqual(a, b));
+    b.key.fText[0] = u'S';
+    EXPECT_TRUE(NodesEqual(a, b));
+}
+
+TEST(TindraText, LineBreaksAndMultiLineSizes)
+{
+    using NSViewPackage::FindNextLineBreak;
+    struct TCase
+    {
+        std::u16string text;
+        int32_t start;
+        int32_t next;
+    } cases[] = {
+        {u"a\r\nb", 0, 3}, {u"a\n\rb", 0, 2}, {u"a\u2029b", 0, 2}, {u"ab\u2028", 1, 3},
+        {u"abc", 0, -1},   {u"a\nb", 3, -1},  {u"a\nb", -1, -1},   {u"a\r\n\nb", 3, 4},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(FindNextLineBreak(c.text, c.start), c.next) << c.start;
+
+    NSControls::HFONT font = NSViewPackage::GetDefaultFont(false);
+    const NSSkarv::TIntPoint one = NSViewPackage::GetMultiLineTextSize(u"one", font, 500);
+    const NSSkarv::TIntPoint three = NSViewPackage::GetMultiLineTextSize(u"three", font, 500);
+    const NSSkarv::TIntPoint both = NSViewPackage::GetMultiLineTextSize(u"one\nthree", font, 500);
+    EXPECT_EQ(both.x, std::max(one.x, three.x));
+    EXPECT_EQ(both.y, one.y + three.y);
+    EXPECT_EQ(NSViewPackage::GetMultiLineTextSize(u"", font, 500).y, 0);
 }

@@ -2,27 +2,16 @@
 
 #include "bindings/codes/LibraryCodes.h"
 
+#include "libs/tindra/Tindra.h"
+
 #include <vector>
 
 namespace NSTindraSupport {
 
 using namespace NSCorvel;
+using namespace NSTindra;
 
 namespace {
-
-// The widget library answers in the GUI library's numbers.
-enum : uint32_t {
-    kTindraSuccess = 12000,
-    kTindraOutOfMemory = 12001,
-    kTindraInvalidArgument = 12002,
-    kTindraIllegalCallSequence = 12003,
-    kTindraLogicError = 12004,
-    kTindraFormatViolation = 12005,
-    kTindraUnsupportedFormat = 12006,
-    kTindraRuntimeError = 12007,
-    kTindraInvariantCorrupt = 12008,
-    kTindraUnsupportedInterface = 12009,
-};
 
 NSBindingCodes::TLibraryCodes Codes()
 {

@@ -122,8 +122,7 @@ uint32_t Flatten(const std::vector<TMenuItemNode>& list, uint32_t parent, TMenuI
 
 } // namespace
 
-uint32_t FlattenMenuItems(const std::vector<TMenuItemNode>& list, uint32_t parent, TMenuItem* buffer,
-                          uint64_t byteSize)
+uint32_t FlattenMenuItems(const std::vector<TMenuItemNode>& list, uint32_t parent, TMenuItem* buffer, uint64_t byteSize)
 {
     return Flatten(list, parent, buffer, byteSize / sizeof(TMenuItem), 0);
 }

@@ -10,10 +10,12 @@
 #include <string>
 
 #include "libs/tindra/Tindra.h"
+#include "libs/tindra/tests/TindraTestKit.h"
 #include "platform/skarv/tests/SkarvTestKit.h"
 #include "platform/skarv/tests/XDisplayKit.h"
 
 using namespace NSTindra;
+using namespace NSTindraTest;
 using namespace NSSkarvTest;
 using namespace NSXDisplayTest;
 using NSSkarv::IView;
@@ -22,17 +24,6 @@ using NSSkarv::TIntRect;
 namespace {
 
 constexpr uint64_t kPatienceMs = 20000;
-
-struct TTindraDeleter
-{
-    template <class T>
-    void operator()(T* object) const
-    {
-        delete object;
-    }
-};
-template <class T>
-using TOwned = std::unique_ptr<T, TTindraDeleter>;
 
 class CCounter final : public IPushButtonViewHandler
 {
@@ -58,8 +49,6 @@ SPushButtonState State(TIntRect frame, const std::u16string& title)
     s.enabled = 1;
     return s;
 }
-
-uint32_t Rgb(gdi::TColorRef c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
 } // namespace
 

@@ -15,27 +15,18 @@
 #include "libs/tindra/MenuItems.h"
 #include "libs/tindra/Theme.h"
 #include "libs/tindra/Tindra.h"
+#include "libs/tindra/tests/TindraTestKit.h"
 #include "libs/tindra/Toolbars.h"
 #include "platform/skarv/SkarvHeadless.h"
 #include "platform/skarv/tests/SkarvTestKit.h"
 
 using namespace NSTindra;
+using namespace NSTindraTest;
 using namespace NSSkarvTest;
 using NSSkarv::IView;
 using NSSkarv::TIntRect;
 
 namespace {
-
-struct TTindraDeleter
-{
-    template <class T>
-    void operator()(T* object) const
-    {
-        delete object;
-    }
-};
-template <class T>
-using TOwned = std::unique_ptr<T, TTindraDeleter>;
 
 class CSink final : public IDebugger
 {
@@ -154,8 +145,6 @@ protected:
     CMadeDocument fDoc;
     std::vector<TOwned<IPushButtonView>> fViews;
 };
-
-uint32_t Rgb(gdi::TColorRef c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 
 } // namespace
 

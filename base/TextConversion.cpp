@@ -4,7 +4,9 @@
 #include "base/FailureCodes.h"
 #include "base/UTF8.h"
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace NSTextPackage {
@@ -81,6 +83,34 @@ const char16_t* HighHalf(uint32_t codePage)
         return kCP1252High;
     case kCodePageMacRoman:
         return kMacRomanHigh;
+    default:
+        return nullptr;
+    }
+}
+
+// Code unit to byte for a page's upper half; 0 where the page has no such character. Built
+// once per page; the lowest byte wins where a page holds a character twice.
+struct TReverseHalf
+{
+    uint8_t fByte[0x10000] = {};
+};
+
+const TReverseHalf* ReverseHalf(uint32_t codePage)
+{
+    static const auto build = [](const char16_t* high) {
+        auto table = std::make_unique<TReverseHalf>();
+        for (int k = 127; k >= 0; --k)
+            table->fByte[high[k]] = static_cast<uint8_t>(0x80 + k);
+        return table;
+    };
+    static const std::unique_ptr<TReverseHalf> cp1252 = build(kCP1252High);
+    static const std::unique_ptr<TReverseHalf> macRoman = build(kMacRomanHigh);
+    switch (codePage) {
+    case kCodePageANSI:
+    case kCodePage1252:
+        return cp1252.get();
+    case kCodePageMacRoman:
+        return macRoman.get();
     default:
         return nullptr;
     }
@@ -328,31 +358,29 @@ std::string UnicodeToCodePage(const std::u16string& text, char replacement, uint
 {
     if (text.empty())
         return {};
-    const char16_t* high = HighHalf(codePage);
-    if (high == nullptr)
+    const TReverseHalf* reverse = ReverseHalf(codePage);
+    if (reverse == nullptr)
         ThrowWithObjectType(std::logic_error(""), "unicode");
     char fallback = replacement != 0 ? replacement : '?';
-    std::string out;
-    out.reserve(text.size());
+    std::string out(text.size(), '\0');
+    size_t n = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         char16_t unit = text[i];
         if (unit < 0x80) {
-            out.push_back(static_cast<char>(unit));
+            out[n++] = static_cast<char>(unit);
             continue;
         }
-        int found = -1;
-        for (int k = 0; k < 128 && found < 0; ++k)
-            if (high[k] == unit)
-                found = k;
-        if (found >= 0) {
-            out.push_back(static_cast<char>(0x80 + found));
+        const uint8_t byte = reverse->fByte[unit];
+        if (byte != 0) {
+            out[n++] = static_cast<char>(byte);
         } else {
-            out.push_back(fallback);
+            out[n++] = fallback;
             // A surrogate pair is one character.
             if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
                 ++i;
         }
     }
+    out.resize(n);
     return out;
 }
 

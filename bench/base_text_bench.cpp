@@ -7,6 +7,7 @@
 #include "base/TextConversion.h"
 
 #include <benchmark/benchmark.h>
+#include <iconv.h>
 
 #include <memory>
 #include <string>
@@ -59,6 +60,52 @@ void CP1252RoundTrip(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 
+// Unicode to 1252 alone, on text that is mostly Latin letters with accents, curly quotes and
+// the euro sign: ours next to the C library's iconv on the same text.
+std::u16string Latin1252Text(size_t units)
+{
+    const std::u16string pieces[] = {u"Loop ", u"caf\u00E9 ", u"\u201Cna\u00EFve\u201D ", u"\u20AC12 ",
+                                     u"\u00C5ngstr\u00F6m "};
+    std::u16string text;
+    for (size_t i = 0; text.size() < units; ++i)
+        text += pieces[i % 5];
+    return text;
+}
+
+void UnicodeTo1252(benchmark::State& state)
+{
+    const std::u16string text = Latin1252Text(static_cast<size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(UnicodeToCP1252(text, '?'));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size() * 2));
+}
+
+void UnicodeTo1252Iconv(benchmark::State& state)
+{
+    const std::u16string text = Latin1252Text(static_cast<size_t>(state.range(0)));
+    iconv_t cd = iconv_open("CP1252", "UTF-16LE");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        state.SkipWithError("iconv lacks CP1252");
+        return;
+    }
+    for (auto _ : state) {
+        // Sized and returned like ours: a new string per call.
+        std::string out(text.size(), '\0');
+        char* in = reinterpret_cast<char*>(const_cast<char16_t*>(text.data()));
+        char* outPtr = out.data();
+        size_t inLeft = text.size() * 2, outLeft = out.size();
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
+            state.SkipWithError("iconv failed");
+            break;
+        }
+        out.resize(out.size() - outLeft);
+        benchmark::DoNotOptimize(out);
+    }
+    iconv_close(cd);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size() * 2));
+}
+
 void CallScopeEnterLeave(benchmark::State& state)
 {
     NSCorvel::IExceptionBodyStorage* previous = NSCorvel::GetExceptionBodyStorage();
@@ -77,6 +124,8 @@ BENCHMARK(UTF16ToUTF8)->Arg(64)->Arg(64 << 10);
 BENCHMARK(UTF8ToUTF16)->Arg(64)->Arg(64 << 10);
 BENCHMARK(ASCIIUTF8ToUTF16)->Arg(64 << 10);
 BENCHMARK(CP1252RoundTrip)->Arg(64 << 10);
+BENCHMARK(UnicodeTo1252)->Arg(64 << 10);
+BENCHMARK(UnicodeTo1252Iconv)->Arg(64 << 10);
 BENCHMARK(CallScopeEnterLeave);
 
 int main(int argc, char** argv)

@@ -6,6 +6,9 @@
 // count, and exits (used by bench/compare-onsets.sh). --write-loop FILE writes the synthetic
 // loop as raw PCM and exits.
 #include <benchmark/benchmark.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstring>
@@ -25,23 +28,32 @@
 
 namespace {
 
+// Reads in pieces straight into the sample: memory stays at the sample's own size.
 std::unique_ptr<CABCWaveSample> ReadRaw(const std::string& path, uint32_t rate, int channels)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const int64_t frames64 = static_cast<int64_t>(bytes.size()) / (2 * channels);
-    if (!in.good() && !in.eof())
+    if (channels < 1 || channels > 2)
         return nullptr;
-    if (frames64 > INT32_MAX || channels < 1 || channels > 2)
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
+    struct stat info = {};
+    if (!in || fstat(fileno(in.get()), &info) != 0)
+        return nullptr;
+    const int64_t frames64 = static_cast<int64_t>(info.st_size) / (2 * channels);
+    if (frames64 > INT32_MAX)
         return nullptr;
     const int32_t frames = static_cast<int32_t>(frames64);
     std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(rate, frames, channels == 2, 16));
-    std::vector<int16_t> values(static_cast<size_t>(frames) * channels);
-    std::memcpy(values.data(), bytes.data(), values.size() * 2);
-    if (channels == 2)
-        sample->WriteStereoInt16Run(0, frames, values.data());
-    else
-        sample->WriteInt16Run(0, frames, values.data(), 1);
+    constexpr int32_t kPiece = 1 << 16;
+    std::vector<int16_t> values(static_cast<size_t>(kPiece) * channels);
+    for (int32_t first = 0; first < frames; first += kPiece) {
+        const int32_t count = std::min(kPiece, frames - first);
+        if (std::fread(values.data(), 2 * static_cast<size_t>(channels), static_cast<size_t>(count), in.get()) !=
+            static_cast<size_t>(count))
+            return nullptr;
+        if (channels == 2)
+            sample->WriteStereoInt16Run(first, count, values.data());
+        else
+            sample->WriteInt16Run(first, count, values.data(), 1);
+    }
     return sample;
 }
 

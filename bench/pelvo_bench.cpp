@@ -80,9 +80,11 @@ const std::vector<float>& Signal(bool unitScale)
 
 uint32_t FormatCode(int bits) { return bits == 16 ? kFormat16Bit : kFormat24Bit; }
 
-void WritePelvo(const std::string& path, int bits)
+bool WritePelvo(const std::string& path, int bits)
 {
     const int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    if (fd < 0)
+        return false;
     CFileWriter sink(fd);
     CFormat format = {};
     format.fChannels = kChannels;
@@ -93,11 +95,14 @@ void WritePelvo(const std::string& path, int bits)
     std::unique_ptr<IPelvo> pelvo(NSPelvoInternal::CreatePelvo("IPelvo", nullptr));
     uint32_t code = 0;
     std::unique_ptr<IFrameWriter> writer(pelvo->CreateFrameWriter(&sink, &format, nullptr, &code));
+    bool ok = writer != nullptr;
     const float* signal = Signal(false).data();
-    for (uint32_t first = 0; first < kFrames; first += kPiece)
-        writer->WriteFrames(std::min(kPiece, kFrames - first), signal + size_t(first) * kChannels);
-    writer->Finish();
+    for (uint32_t first = 0; ok && first < kFrames; first += kPiece)
+        ok = writer->WriteFrames(std::min(kPiece, kFrames - first), signal + size_t(first) * kChannels) ==
+             kPelvoNoError;
+    ok = ok && writer->Finish() == kPelvoNoError;
     close(fd);
+    return ok;
 }
 
 // One file per bit depth, written once.
@@ -129,14 +134,21 @@ void PelvoRead(benchmark::State& state)
     std::unique_ptr<IPelvo> pelvo(NSPelvoInternal::CreatePelvo("IPelvo", nullptr));
     for (auto _ : state) {
         const int fd = open(path.c_str(), O_RDONLY);
+        if (fd < 0) {
+            state.SkipWithError("open failed");
+            break;
+        }
         CFileReader source(fd);
         CFormat format;
         CAppChunk app;
         uint32_t code = 0;
         std::unique_ptr<IFrameReader> reader(
             pelvo->CreateFrameReader(&source, lseek(fd, 0, SEEK_END), &format, &app, &code));
-        if (!reader)
+        if (!reader) {
+            close(fd);
             state.SkipWithError("open failed");
+            break;
+        }
         for (uint32_t first = 0; first < format.fFrameCount; first += kPiece)
             reader->ReadFrames(first, buffer.data(), std::min(kPiece, format.fFrameCount - first));
         benchmark::DoNotOptimize(buffer.data());
@@ -153,8 +165,10 @@ void SndfileRead(benchmark::State& state)
     for (auto _ : state) {
         SF_INFO info = {};
         SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-        if (!file)
+        if (!file) {
             state.SkipWithError("open failed");
+            break;
+        }
         while (sf_readf_float(file, buffer.data(), kPiece) > 0) {}
         benchmark::DoNotOptimize(buffer.data());
         sf_close(file);
@@ -166,8 +180,12 @@ void PelvoWrite(benchmark::State& state)
 {
     const int bits = int(state.range(0));
     const std::string path = TempPath("pelvo-out.aiff");
-    for (auto _ : state)
-        WritePelvo(path, bits);
+    for (auto _ : state) {
+        if (!WritePelvo(path, bits)) {
+            state.SkipWithError("write failed");
+            break;
+        }
+    }
     unlink(path.c_str());
     SetThroughput(state, bits);
 }
@@ -183,8 +201,10 @@ void SndfileWrite(benchmark::State& state)
         info.channels = kChannels;
         info.format = SF_FORMAT_AIFF | (bits == 16 ? SF_FORMAT_PCM_16 : SF_FORMAT_PCM_24);
         SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-        if (!file)
+        if (!file) {
             state.SkipWithError("open failed");
+            break;
+        }
         for (uint32_t first = 0; first < kFrames; first += kPiece)
             sf_writef_float(file, signal + size_t(first) * kChannels, std::min(kPiece, kFrames - first));
         sf_close(file);

@@ -164,6 +164,28 @@ TEST_F(TextConversion, CodePagesRoundTripEveryByte)
     EXPECT_THROW(UnicodeToCodePage(u"x", 0, 437), std::logic_error);
 }
 
+// The encoder's table against a plain search of each page's upper half, for every code unit: a
+// unit maps to the first byte that decodes to it, anything else to the replacement.
+TEST_F(TextConversion, EncoderMatchesASearchOfTheUpperHalfForEveryCodeUnit)
+{
+    std::string upper;
+    for (int b = 0x80; b < 0x100; ++b)
+        upper.push_back(static_cast<char>(b));
+    for (uint32_t page : {kCodePageANSI, kCodePage1252, kCodePageMacRoman}) {
+        const std::u16string high = CodePageToUnicode(upper, page);
+        ASSERT_EQ(high.size(), 128u);
+        for (uint32_t unit = 0; unit <= 0xFFFF; ++unit) {
+            char expected = '_';
+            if (unit < 0x80)
+                expected = static_cast<char>(unit);
+            else if (const size_t k = high.find(static_cast<char16_t>(unit)); k != std::u16string::npos)
+                expected = static_cast<char>(0x80 + k);
+            const std::string got = UnicodeToCodePage(std::u16string(1, static_cast<char16_t>(unit)), '_', page);
+            ASSERT_EQ(got, std::string(1, expected)) << "page " << page << " unit " << unit;
+        }
+    }
+}
+
 // Every byte of both pages against the C library's converter, an independent table. Where the
 // two differ on purpose it is listed: bytes 1252 leaves undefined pass as C1 controls (as the
 // system does), and the Mac page follows its maker's current table (increment, logo).

@@ -1,37 +1,68 @@
 #!/usr/bin/env bash
-# Times Tavorin's transient analysis next to aubioonset on the same audio and prints the ratio.
-#   bench/compare-onsets.sh [sound file]   (default: the synthetic 4-bar drum loop, repeated)
-# Uses a release build in build/release (made by scripts/bench).
+# Tavorin's transient analysis next to aubioonset on the same WAV file, whole process against
+# whole process: `loopctl slices` (reading the file as the program does, analysis, active
+# slices) and `aubioonset -i`. Each side runs several times; the medians of wall time, CPU time
+# (user + system) and peak memory are printed with the ratios, and what each side found.
+#   bench/compare-onsets.sh [sound file] [--runs N] [--sensitivity S]
+# Default input: about 10 minutes of real drum recordings (bench/make-drum-loop.py).
+# Uses a release build in build/release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+runs=5
+sensitivity=50
+in=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs=$2; shift 2 ;;
+    --sensitivity) sensitivity=$2; shift 2 ;;
+    *) in=$1; shift ;;
+  esac
+done
 build=build/release
-if [ ! -x "$build/benchmarks/engine_bench" ]; then
+if [ ! -x "$build/tools/loopctl" ] || [ ! -x "$build/benchmarks/engine_bench" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVORIN_TESTS=OFF >/dev/null
-  cmake --build "$build" --target engine_bench >/dev/null
+  cmake --build "$build" -j2 --target loopctl engine_bench >/dev/null
 fi
-bench="$build/benchmarks/engine_bench"
+loopctl="$build/tools/loopctl"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-if [ $# -ge 1 ]; then
-  sox "$1" -b 16 -e signed-integer -r 44100 -c 2 "$work/in.wav"
-else
-  "$bench" --write-loop "$work/loop.raw"
-  sox -t raw -b 16 -e signed-integer -r 44100 -c 2 "$work/loop.raw" "$work/one.wav"
-  # Sixteen passes of the loop (about two minutes) so that start-up costs do not dominate.
-  sox "$work/one.wav" "$work/in.wav" repeat 15
+if [ -z "$in" ]; then
+  hits=$(bench/make-drum-loop.py "$work/in.wav" --seconds 600)
+  in="$work/in.wav"
+  echo "input: real drum loop, $hits hits written"
 fi
-sox "$work/in.wav" -t raw -b 16 -e signed-integer -r 44100 -c 2 "$work/in.raw"
-seconds=$(soxi -D "$work/in.wav")
+seconds=$(soxi -D "$in")
+frames=$(soxi -s "$in")
+channels=$(soxi -c "$in")
+bits=$(soxi -b "$in")
+bytes=$(( bits <= 16 ? 2 : 4 ))
+decoded=$(( frames * channels * bytes ))
 
-read -r ours slices < <("$bench" --analyze-seconds "$work/in.raw" --rate 44100 --channels 2)
-start=$(date +%s.%N)
-onsets=$(aubioonset -i "$work/in.wav" | wc -l)
-end=$(date +%s.%N)
-theirs=$(echo "$end - $start" | bc -l)
+median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 
-printf 'audio: %.1f s\n' "$seconds"
-printf 'tavorin analysis: %.4f s CPU, %d slices (%.3f ms per second of audio)\n' "$ours" "$slices" \
-  "$(echo "$ours * 1000 / $seconds" | bc -l)"
-printf 'aubioonset:       %.4f s wall, %d onsets\n' "$theirs" "$onsets"
-printf 'ratio aubioonset / tavorin: %.1f\n' "$(echo "$theirs / $ours" | bc -l)"
+# One line per run: wall, user + system CPU, peak KiB.
+for i in $(seq "$runs"); do
+  /usr/bin/time -f '%e %U %S %M' -o "$work/t" "$loopctl" slices "$in" --sensitivity "$sensitivity" > "$work/ours.txt"
+  awk '{print $1, $2 + $3, $4}' "$work/t" >> "$work/ours.runs"
+  /usr/bin/time -f '%e %U %S %M' -o "$work/t" aubioonset -i "$in" > "$work/theirs.txt"
+  awk '{print $1, $2 + $3, $4}' "$work/t" >> "$work/theirs.runs"
+done
+col() { awk -v c="$1" '{print $c}' "$2" | median; }
+ow=$(col 1 "$work/ours.runs"); oc=$(col 2 "$work/ours.runs"); om=$(col 3 "$work/ours.runs")
+tw=$(col 1 "$work/theirs.runs"); tc=$(col 2 "$work/theirs.runs"); tm=$(col 3 "$work/theirs.runs")
+
+# The analysis alone, in process, for reference (no peer figure to set it against).
+sox "$in" -t raw -b 16 -e signed-integer -c "$channels" "$work/in.raw"
+read -r cpu candidates active < <("$build/benchmarks/engine_bench" --analyze-seconds "$work/in.raw" \
+  --rate "$(soxi -r "$in")" --channels "$channels" --sensitivity "$sensitivity")
+
+printf 'audio: %.1f s, %d frames, %d channels, %d bits; decoded sample %.1f MiB; %d runs, medians\n' \
+  "$seconds" "$frames" "$channels" "$bits" "$(echo "$decoded / 1048576" | bc -l)" "$runs"
+printf 'loopctl slices:  %6.3f s wall %6.3f s CPU, peak %6.1f MiB (%.2f x decoded), %d active slices at sensitivity %d\n' \
+  "$ow" "$oc" "$(echo "$om / 1024" | bc -l)" "$(echo "$om * 1024 / $decoded" | bc -l)" \
+  "$(wc -l < "$work/ours.txt")" "$sensitivity"
+printf 'aubioonset:      %6.3f s wall %6.3f s CPU, peak %6.1f MiB, %d onsets (default settings)\n' \
+  "$tw" "$tc" "$(echo "$tm / 1024" | bc -l)" "$(wc -l < "$work/theirs.txt")"
+printf 'ratio aubioonset / loopctl: wall %.1f, CPU %.1f\n' "$(echo "$tw / $ow" | bc -l)" "$(echo "$tc / $oc" | bc -l)"
+printf 'analysis alone in process: %.3f s CPU, %d candidates, %d active\n' "$cpu" "$candidates" "$active"

@@ -2,9 +2,9 @@
 //
 // Without a file: analysis and offline render of a synthetic 4-bar stereo drum loop at 44.1 kHz.
 // With --raw: the analysis also runs on that file (signed 16-bit little-endian PCM).
-// With --analyze-seconds: analyses the raw file once, prints the CPU seconds and the slice
-// count, and exits (used by bench/compare-onsets.sh). --write-loop FILE writes the synthetic
-// loop as raw PCM and exits.
+// With --analyze-seconds: analyses the raw file once, prints the CPU seconds, the candidate
+// slices and the slices active at --sensitivity (default 50), and exits (the CPU side of
+// bench/compare-onsets.sh). --write-loop FILE writes the synthetic loop as raw PCM and exits.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -137,6 +137,7 @@ int main(int argc, char** argv)
     std::string raw, once, writeLoop;
     uint32_t rate = 44100;
     int channels = 2;
+    int sensitivity = 50;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -149,6 +150,8 @@ int main(int argc, char** argv)
             writeLoop = argv[++i];
         else if (arg == "--rate" && hasValue)
             rate = static_cast<uint32_t>(std::stoul(argv[++i]));
+        else if (arg == "--sensitivity" && hasValue)
+            sensitivity = std::stoi(argv[++i]);
         else if (arg == "--channels" && hasValue)
             channels = std::stoi(argv[++i]);
         else
@@ -166,7 +169,11 @@ int main(int argc, char** argv)
         CSliceSequence sequence(sample.get());
         sequence.Reanalyze();
         const double seconds = CpuSeconds() - t0;
-        std::printf("%.6f %d\n", seconds, sequence.GetSliceCount());
+        sequence.SetSensitivity(sensitivity);
+        int active = 0;
+        for (auto it = sequence.Begin(); it != sequence.End(); ++it)
+            active += sequence.IsSliceActive(*it) ? 1 : 0;
+        std::printf("%.6f %d %d\n", seconds, sequence.GetSliceCount(), active);
         return 0;
     }
     static std::unique_ptr<CABCWaveSample> file;

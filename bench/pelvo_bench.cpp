@@ -98,8 +98,8 @@ bool WritePelvo(const std::string& path, int bits)
     bool ok = writer != nullptr;
     const float* signal = Signal(false).data();
     for (uint32_t first = 0; ok && first < kFrames; first += kPiece)
-        ok = writer->WriteFrames(std::min(kPiece, kFrames - first), signal + size_t(first) * kChannels) ==
-             kPelvoNoError;
+        ok =
+            writer->WriteFrames(std::min(kPiece, kFrames - first), signal + size_t(first) * kChannels) == kPelvoNoError;
     ok = ok && writer->Finish() == kPelvoNoError;
     close(fd);
     return ok;

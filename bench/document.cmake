@@ -1,5 +1,5 @@
 # The loop document: opening a loop into a document with analysis, slice edits on a long slice
-# list, and the export-size recomputation. bench/compare-loopctl.sh times a whole open of a
+# list, and the export-size recomputation. bench/compare-onsets.sh times a whole open of a
 # 10-minute WAV (loopctl slices) next to aubioonset.
 tavorin_add_bench(document_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/document_bench.cpp LIBS tavorin_document)
 

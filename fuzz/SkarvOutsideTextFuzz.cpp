@@ -1,12 +1,13 @@
 // The GUI library's readers of outside text: text resource lists (through the
 // resource store's reader), file URLs from the file dialog and clipboard text
-// (UTF-8 to UTF-16 and back).
+// (UTF-8 to UTF-16 and back), and the command line that names documents at launch.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "platform/skarv/SkarvCore.h"
+#include "platform/skarv/SkarvLaunch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -14,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const uint8_t selector = data[0];
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    switch (selector % 3) {
+    switch (selector % 4) {
     case 0: {
         std::u16string entry;
         NSSkarvImpl::FindListEntry(data + 1, size - 1, int64_t(selector), entry);
@@ -33,6 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!NSSkarvImpl::CheckFileUrl(NSSkarvImpl::MakeFileUrl(path), &again) || again != path)
                 __builtin_trap();
         }
+        break;
+    }
+    case 2: {
+        // Every URL handed on is one the file-URL check takes.
+        for (const std::string& url : NSSkarvImpl::LaunchDocumentUrls(NSSkarvImpl::SplitCommandLine(text), "/home/x"))
+            if (!NSSkarvImpl::CheckFileUrl(url, nullptr))
+                __builtin_trap();
         break;
     }
     default: {

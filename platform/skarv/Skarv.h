@@ -449,6 +449,10 @@ class INativeImageFactory
 {
 public:
     virtual uint64_t GetNativeIcon(IIcon* icon, uint32_t size, uint32_t* result) = 0;
+    // An icon made from two native icon handles (small, large; one may be 0). The handles here are
+    // those GetNativeIcon gives, which stay their icons' own: the new icon copies the picture.
+    virtual IIcon* CreateIconFromNativeIcons(uint64_t smallIcon, uint64_t largeIcon, uint64_t reserved1,
+                                             uint64_t reserved2, uint32_t* result) = 0;
     virtual uint64_t GetThemeHandle(const char16_t* className, uint32_t* result) = 0;
     virtual uint32_t GetIconImage(IIcon* icon, uint32_t size, PixelSurface* image) = 0;
     // Registers a kit control (its HWND as the handle) with the view's window: the window draws

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/skarv/SkarvLaunch.h"
 #include "platform/skarv/SkarvTypes.h"
 
 namespace NSSkarv {
@@ -40,7 +41,8 @@ struct CInputEvent
         kMenuCommand,
         kExpose,
         kMoved,
-        kZoomed
+        kZoomed,
+        kSettingsChanged // the desktop's screens or regional settings changed
     };
     EType fType{kMouseMove};
     CWindowImpl* fWindow{nullptr}; // null for application-wide events
@@ -127,6 +129,8 @@ public:
         return false;
     }
     virtual void GetScreens(NSSkarv::TScreenInfo& info) = 0;
+    // The arguments the program was started with, after its name.
+    virtual std::vector<std::string> LaunchArguments() { return ReadOwnArguments(); }
     virtual void Beep() = 0;
 
     // The test control of a backend that offers one.

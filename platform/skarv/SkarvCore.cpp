@@ -10,6 +10,7 @@
 
 #include "platform/skarv/SkarvClipboard.h"
 #include "platform/skarv/SkarvInput.h"
+#include "platform/skarv/SkarvLaunch.h"
 #include "platform/skarv/SkarvRunLoop.h"
 #include "platform/skarv/SkarvSmallWindow.h"
 #include "platform/skarv/SkarvView.h"
@@ -205,6 +206,10 @@ void CSkarvImpl::Dispatch(const CInputEvent& event)
         if (w)
             w->InvalidateAll();
         break;
+    case CInputEvent::kSettingsChanged:
+        if (fRunBehavior)
+            Report(fRunBehavior->SystemSettingsChanged());
+        break;
     }
 }
 
@@ -254,8 +259,15 @@ void CSkarvImpl::RefreshMenus()
     for (const auto& w : fWindows->Snapshot()) {
         if (w->fClosed || !w->HasMenuBar())
             continue;
-        if (fRunBehavior)
+        if (fRunBehavior) {
             Report(fRunBehavior->UpdateMenus(&w->fMenuBar));
+            // The library's own items carry a check mark when the application says so.
+            for (uint32_t command : {uint32_t(kCommandQuit), uint32_t(kCommandAbout), uint32_t(kCommandPreferences)}) {
+                uint32_t flag = 0;
+                Report(fRunBehavior->GetCommandStatus(command, &flag));
+                w->fMenuBar.SetStandardChecked(command, flag != 0);
+            }
+        }
         if (w->fBehavior && !w->fClosed)
             Report(w->fBehavior->WindowUpdateMenus(&w->fMenuBar));
         w->fMenuBarDirty = true;
@@ -293,8 +305,18 @@ uint32_t CSkarvImpl::Run(ISkarvRunBehavior* behavior, const TRunRecord* record)
     fRunning = true;
     fQuit = false;
     Report(behavior->Startup());
-    if (!fQuit)
-        Report(behavior->OpenApplication(kLaunchPlain));
+    if (!fQuit) {
+        // Documents named at launch are opened; without any the application opens as the user
+        // asked for it, with its Open dialog.
+        const std::vector<std::string> urls = LaunchDocumentUrls(fBackend->LaunchArguments(), CurrentFolder());
+        std::vector<const char*> pointers;
+        for (const std::string& url : urls)
+            pointers.push_back(url.c_str());
+        if (pointers.empty())
+            Report(behavior->OpenApplication(kLaunchOpenDialog));
+        else
+            Report(behavior->OpenDocuments(pointers.data(), uint32_t(pointers.size())));
+    }
     while (!fQuit)
         if (!fLoop->Cycle(CRunLoop::kMaxWaitMs, true))
             break; // input ran out for good: the run ends as if quit

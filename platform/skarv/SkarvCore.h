@@ -118,6 +118,8 @@ public:
 
     // ---- INativeImageFactory ----
     uint64_t GetNativeIcon(IIcon* icon, uint32_t size, uint32_t* result) override;
+    IIcon* CreateIconFromNativeIcons(uint64_t smallIcon, uint64_t largeIcon, uint64_t reserved1, uint64_t reserved2,
+                                     uint32_t* result) override;
     uint64_t GetThemeHandle(const char16_t* className, uint32_t* result) override;
     uint32_t GetIconImage(IIcon* icon, uint32_t size, PixelSurface* image) override;
     INativeControlAttachment* AttachNativeControl(uint64_t control, IWinNativeControlCallback* callback, IView* view,

@@ -97,6 +97,8 @@ public:
             fLastAlert = request.fAlert;
             fHasLastAlert = true;
         }
+        if (request.fKind == CModalRequest::kPopupMenu)
+            fLastPopup = request.fItems;
         if (fScripts.empty() || fScripts.front().fKind != request.fKind) {
             fSkarv->Enter((std::string(RequestName(request.fKind)) + ".Unscripted").c_str());
             answer.fCode = kSkarvIllegalCallSequence;
@@ -227,6 +229,14 @@ public:
     uint32_t GetUnusedScriptCount() override { return uint32_t(fScripts.size()); }
     void SetIdleHandler(IHeadlessIdleHandler* handler) override { fIdleHandler = handler; }
 
+    uint32_t GetLastPopupMenu(TMenuItem* items, uint32_t capacity, uint32_t* count) override
+    {
+        if (!count || (capacity && !items))
+            return kSkarvInvalidArgument;
+        *count = uint32_t(fLastPopup.size());
+        std::copy(fLastPopup.begin(), fLastPopup.begin() + std::min<size_t>(capacity, fLastPopup.size()), items);
+        return kSkarvSuccess;
+    }
     bool GetLastAlert(TAlertSpec* spec) override
     {
         if (!fHasLastAlert || !spec)
@@ -294,7 +304,16 @@ public:
         fScreens.reset();
         if (info)
             fScreens = *info;
+        if (fSkarv)
+            Queue({CInputEvent::kSettingsChanged});
     }
+    void SetLaunchArguments(const char* const* arguments, uint32_t count) override
+    {
+        fLaunchArguments.clear();
+        for (uint32_t i = 0; arguments && i < count; ++i)
+            fLaunchArguments.emplace_back(arguments[i] ? arguments[i] : "");
+    }
+    std::vector<std::string> LaunchArguments() override { return fLaunchArguments; }
     void AttachRunBehavior(ISkarvRunBehavior* behavior) override { fSkarv->AttachRunBehavior(behavior); }
     uint32_t GetClipboardText(char16_t* buffer, uint32_t capacity, uint32_t* length) override
     {
@@ -319,6 +338,8 @@ private:
     uint64_t fLastHandle{0};
     std::u16string fClipboard;
     std::optional<TScreenInfo> fScreens;
+    std::vector<std::string> fLaunchArguments;
+    std::vector<TMenuItem> fLastPopup;
     std::deque<CScript> fScripts;
     IHeadlessIdleHandler* fIdleHandler{nullptr};
     uint32_t fIdleStreak{0};

@@ -64,6 +64,8 @@ public:
 
     // The last alert shown, as the library received it.
     virtual bool GetLastAlert(TAlertSpec* spec) = 0;
+    // The items of the last popup menu shown (a menu of the menu bar among them).
+    virtual uint32_t GetLastPopupMenu(TMenuItem* items, uint32_t capacity, uint32_t* count) = 0;
 
     // Call log: one line per library operation, "Name arg arg ...".
     virtual uint32_t GetCallLog(char* buffer, uint64_t capacity, uint64_t* size) = 0;
@@ -79,7 +81,10 @@ public:
     virtual uint32_t GetLastPaintedRects(IWindow* window, IRectsGetter* getter) = 0;
     virtual uint32_t GetCursorId(uint32_t* id) = 0;
 
+    // The screens; a change reaches the application as a settings change.
     virtual void SetScreens(const TScreenInfo* info) = 0;
+    // The arguments the program counts as started with (after its name); none by default.
+    virtual void SetLaunchArguments(const char* const* arguments, uint32_t count) = 0;
     // Use a run behaviour without running the loop (not owned).
     virtual void AttachRunBehavior(ISkarvRunBehavior* behavior) = 0;
     virtual uint32_t GetClipboardText(char16_t* buffer, uint32_t capacity, uint32_t* length) = 0;

@@ -3,7 +3,9 @@
 #include "platform/skarv/SkarvIcons.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_set>
 #include <png.h>
 #include <sys/stat.h>
 
@@ -15,7 +17,42 @@ namespace {
 
 constexpr uint32_t kMaxIconSide = 1024;
 
+// The icons alive, so that a native handle is checked before it is used.
+std::mutex gLiveMutex;
+std::unordered_set<const CIconImpl*>& LiveIcons()
+{
+    static std::unordered_set<const CIconImpl*> live;
+    return live;
+}
+
+void AddLive(const CIconImpl* icon)
+{
+    std::lock_guard lock(gLiveMutex);
+    LiveIcons().insert(icon);
+}
+
 } // namespace
+
+CIconImpl::CIconImpl() { AddLive(this); }
+
+CIconImpl::CIconImpl(const CIconImpl& other)
+    : IIcon(), fWidth(other.fWidth), fHeight(other.fHeight), fPixels(other.fPixels), fSource(other.fSource)
+{
+    AddLive(this);
+}
+
+CIconImpl::~CIconImpl()
+{
+    std::lock_guard lock(gLiveMutex);
+    LiveIcons().erase(this);
+}
+
+CIconImpl* CIconImpl::FromNativeHandle(uint64_t handle)
+{
+    std::lock_guard lock(gLiveMutex);
+    const auto found = LiveIcons().find(reinterpret_cast<const CIconImpl*>(handle));
+    return found == LiveIcons().end() ? nullptr : const_cast<CIconImpl*>(*found);
+}
 
 IIcon* CIconImpl::Clone(uint32_t* result)
 {
@@ -197,6 +234,32 @@ uint64_t CSkarvImpl::GetNativeIcon(IIcon* icon, uint32_t size, uint32_t* result)
         *result = icon ? kSkarvSuccess : kSkarvInvalidArgument;
     // The handle is the icon itself; GetIconImage gives its pixels.
     return reinterpret_cast<uint64_t>(icon);
+}
+
+IIcon* CSkarvImpl::CreateIconFromNativeIcons(uint64_t smallIcon, uint64_t largeIcon, uint64_t reserved1,
+                                             uint64_t reserved2, uint32_t* result)
+{
+    (void)reserved1, (void)reserved2;
+    uint32_t dummy = 0;
+    uint32_t& out = result ? *result : dummy;
+    out = Enter("CreateIconFromNativeIcons");
+    if (out != kSkarvSuccess)
+        return nullptr;
+    const CIconImpl* small = CIconImpl::FromNativeHandle(smallIcon);
+    const CIconImpl* large = CIconImpl::FromNativeHandle(largeIcon);
+    if ((smallIcon && !small) || (largeIcon && !large) || (!small && !large)) {
+        out = kSkarvInvalidArgument;
+        return nullptr;
+    }
+    void* memory = Skarv_New(sizeof(CIconImpl));
+    if (!memory) {
+        out = kSkarvOutOfMemory;
+        return nullptr;
+    }
+    // The large picture when there is one.
+    auto* icon = new (memory) CIconImpl(large ? *large : *small);
+    out = kSkarvSuccess;
+    return icon;
 }
 
 uint64_t CSkarvImpl::GetThemeHandle(const char16_t* className, uint32_t* result)

@@ -10,12 +10,14 @@ namespace NSSkarvImpl {
 
 namespace {
 
-TMenuItem StandardItem(const char16_t* text, uint32_t command, bool enabled)
+TMenuItem StandardItem(const char16_t* text, uint32_t command, bool enabled, const std::vector<uint32_t>& checked)
 {
     TMenuItem item{};
     item.fParentIndex = kMenuTopLevel;
     CopyToBuffer(item.fText, 256, text);
     item.fFlags = enabled ? uint32_t(kMenuItemEnabled) : 0u;
+    if (std::find(checked.begin(), checked.end(), command) != checked.end())
+        item.fFlags |= kMenuItemChecked;
     item.fCommandId = command;
     return item;
 }
@@ -109,15 +111,24 @@ std::vector<TMenuItem> CMenuBar::ShownItems(uint32_t menuIndex) const
     // The library's own items: Exit closes the File menu, Preferences ends Edit, About ends Help.
     if (menuIndex == 0) {
         items.push_back(Separator());
-        items.push_back(StandardItem(u"Exit", kCommandQuit, fStandardFlags[0] != 0));
+        items.push_back(StandardItem(u"Exit", kCommandQuit, fStandardFlags[0] != 0, fCheckedCommands));
     } else if (menuIndex == 1) {
         items.push_back(Separator());
-        items.push_back(StandardItem(u"Preferences\u2026", kCommandPreferences, fStandardFlags[2] != 0));
+        items.push_back(
+            StandardItem(u"Preferences\u2026", kCommandPreferences, fStandardFlags[2] != 0, fCheckedCommands));
     } else if (menuIndex == 9) {
         items.push_back(Separator());
-        items.push_back(StandardItem(u"About\u2026", kCommandAbout, fStandardFlags[1] != 0));
+        items.push_back(StandardItem(u"About\u2026", kCommandAbout, fStandardFlags[1] != 0, fCheckedCommands));
     }
     return items;
+}
+
+void CMenuBar::SetStandardChecked(uint32_t command, bool checked)
+{
+    fCheckedCommands.erase(std::remove(fCheckedCommands.begin(), fCheckedCommands.end(), command),
+                           fCheckedCommands.end());
+    if (checked)
+        fCheckedCommands.push_back(command);
 }
 
 std::vector<uint32_t> CMenuBar::ShownMenus() const

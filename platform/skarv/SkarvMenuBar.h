@@ -37,6 +37,8 @@ public:
     // Title positions in the strip, in menu order.
     std::vector<std::pair<uint32_t, TIntRect>> TitleRects() const;
     void Paint(const PixelSurface& strip) const;
+    // The check mark of one of the library's own items (quit, about, preferences).
+    void SetStandardChecked(uint32_t command, bool checked);
 
 private:
     struct CMenu
@@ -46,6 +48,7 @@ private:
     };
     CMenu fMenus[kMenuCount];
     uint32_t fStandardFlags[5]{1, 1, 1, 1, 1};
+    std::vector<uint32_t> fCheckedCommands;
 };
 
 } // namespace NSSkarvImpl

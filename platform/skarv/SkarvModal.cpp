@@ -182,7 +182,8 @@ uint32_t CSkarvImpl::ShowSaveAsDialog(ISaveAsDialogListener* listener, uint32_t 
                               std::to_string(dialogKey) + " " + std::to_string(mode) + " " + std::to_string(typeCount));
         code != kSkarvSuccess)
         return code;
-    if (!listener || (typeCount && !types) || typeCount > 256)
+    // A null listener is allowed: the dialog shows and its answer goes nowhere.
+    if ((typeCount && !types) || typeCount > 256)
         return kSkarvInvalidArgument;
     if (uint32_t code = CheckParent(parent, mode); code != kSkarvSuccess)
         return code;
@@ -195,14 +196,14 @@ uint32_t CSkarvImpl::ShowSaveAsDialog(ISaveAsDialogListener* listener, uint32_t 
     if (uint32_t code = Ask(request, answer); code != kSkarvSuccess)
         return code;
     if (answer.fUrls.empty())
-        return listener->Cancelled();
+        return listener ? listener->Cancelled() : kSkarvSuccess;
     const std::string& url = answer.fUrls.front();
     if (!CheckFileUrl(url, nullptr) || (typeCount && (answer.fChoice < 0 || uint32_t(answer.fChoice) >= typeCount)))
         return kSkarvInvalidArgument;
     TFileTypeDescription chosen{};
     if (typeCount)
         chosen = request.fTypes[size_t(answer.fChoice)];
-    return listener->FileChosen(url.c_str(), &chosen);
+    return listener ? listener->FileChosen(url.c_str(), &chosen) : kSkarvSuccess;
 }
 
 uint32_t CSkarvImpl::ShowDirectoryChooser(IDirectoryChooserDialogListener* listener, uint32_t dialogKey,

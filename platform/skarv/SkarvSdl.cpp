@@ -317,6 +317,10 @@ public:
         case SDL_QUIT:
             events.push_back({CInputEvent::kQuitRequest});
             return;
+        case SDL_DISPLAYEVENT:
+        case SDL_LOCALECHANGED:
+            events.push_back({CInputEvent::kSettingsChanged});
+            return;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             CNative* n = FromId(e.button.windowID);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <png.h>
+#include <unistd.h>
 #include <string>
 
 #include "platform/skarv/SkarvResourceStore.h"
@@ -783,6 +784,13 @@ TEST_F(SkarvHeadless, FileDialogsAnswerScriptsAndDropUnsafeUrls)
     ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, FourCC("XDLG"), 0, kModalApplication, u"out", types, 2, u"Export"),
               kSkarvSuccess);
     EXPECT_EQ(save.fCancels, 1);
+    // The export passes no listener when no window shows its document: the dialog still runs.
+    for (const char* url : {"file:///tmp/out.wav", static_cast<const char*>(nullptr)}) {
+        fControl->ScriptSaveDialog(url, 1);
+        EXPECT_EQ(fSkarv->ShowSaveAsDialog(nullptr, FourCC("XDLG"), 0, kModalApplication, u"out", types, 2, u"Export"),
+                  kSkarvSuccess);
+        EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u);
+    }
     EXPECT_EQ(fSkarv->ShowSaveAsDialog(&save, FourCC("XDLG"), 12345, kModalApplication, u"out", types, 2, u"Export"),
               kSkarvInvalidArgument);
 
@@ -1093,11 +1101,85 @@ TEST_F(SkarvHeadless, RunCallsTheApplicationAndOwnsItAfterwards)
     TRunRecord record{};
     ASSERT_EQ(fSkarv->Run(run, &record), kSkarvSuccess);
     EXPECT_EQ(log.front(), "Startup");
-    EXPECT_EQ(Filter(log, "OpenApplication"), (std::vector<std::string>{"OpenApplication 5000"}));
+    // Nothing named at launch: the application opens with its Open dialog.
+    EXPECT_EQ(Filter(log, "OpenApplication"), (std::vector<std::string>{"OpenApplication 5003"}));
+    EXPECT_TRUE(Filter(log, "OpenDocuments").empty());
     EXPECT_EQ(Filter(log, "Posted"), (std::vector<std::string>{"Posted 7 8"}));
     EXPECT_EQ(Filter(log, "WindowDeleted").size(), 1u);
     EXPECT_EQ(log.back(), "RunDeleted");
     EXPECT_EQ(log[log.size() - 2], "Shutdown");
+}
+
+TEST_F(SkarvHeadless, DocumentsNamedAtLaunchReachOpenDocuments)
+{
+    char folder[4096];
+    ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
+    ASSERT_EQ(chdir("/tmp"), 0); // relative names are taken from here
+    const std::string tooLong = "/" + std::string(5000, 'x');
+    struct Case
+    {
+        std::vector<const char*> fArguments;
+        std::string fExpected;
+    } cases[] = {
+        {{}, "OpenApplication 5003"},
+        {{"-v", "--geometry=1"}, "OpenApplication 5003"},
+        {{"/tmp/a b.wav", "-v", "loops/\xC3\xA9.aif"},
+         "OpenDocuments file:///tmp/a%20b.wav file:///tmp/loops/%C3%A9.aif"},
+        {{"--", "-dash.wav", "100%.wav"}, "OpenDocuments file:///tmp/-dash.wav file:///tmp/100%25.wav"},
+        {{"/tmp/x#1.vk2", "", "/tmp/\x01", tooLong.c_str()}, "OpenDocuments file:///tmp/x%231.vk2"},
+        {{tooLong.c_str()}, "OpenApplication 5003"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fExpected);
+        fSkarv->Delete(1);
+        uint32_t result = 0;
+        fSkarv = static_cast<ISkarv*>(Skarv_Create("ISkarv/headless", &result));
+        fControl = static_cast<ISkarvHeadless*>(Skarv_Create("ISkarvHeadless", &result));
+        fControl->SetLaunchArguments(c.fArguments.data(), uint32_t(c.fArguments.size()));
+        CLog log;
+        auto* run = NewOwned<CTestRun>(log);
+        TRunRecord record{};
+        ASSERT_EQ(fSkarv->Run(run, &record), kSkarvSuccess); // ends when the input runs out
+        std::vector<std::string> opened = Filter(log, "Open");
+        EXPECT_EQ(opened, (std::vector<std::string>{c.fExpected}));
+    }
+    ASSERT_EQ(chdir(folder), 0);
+}
+
+TEST_F(SkarvHeadless, SettingsChangesAndCommandStatusReachTheApplication)
+{
+    BuildDocument();
+    // A change of the screens is a change of the system's settings.
+    TScreenInfo screens{};
+    fSkarv->GetScreenInfo(&screens);
+    fControl->SetScreens(&screens);
+    fControl->RunPending();
+    EXPECT_EQ(Filter(fLog, "SettingsChanged").size(), 1u);
+
+    // The library's own menu items ask the application whether they carry a check mark.
+    fRun->fCommandStatus = [](uint32_t command) { return command == kCommandQuit; };
+    fRun->fStatusAsked.clear();
+    fSkarv->UpdateMenus();
+    fControl->RunPending();
+    EXPECT_EQ(fRun->fStatusAsked, (std::vector<uint32_t>{kCommandQuit, kCommandAbout, kCommandPreferences}));
+    fControl->ScriptPopupMenu(-1);
+    fControl->MouseDown(fDoc.fWindow, 6, -10); // the File menu: a separator and Exit
+    fControl->RunPending();
+    TMenuItem items[8]{};
+    uint32_t count = 0;
+    ASSERT_EQ(fControl->GetLastPopupMenu(items, 8, &count), kSkarvSuccess);
+    ASSERT_GE(count, 1u);
+    EXPECT_EQ(items[count - 1].fCommandId, uint32_t(kCommandQuit));
+    EXPECT_EQ(items[count - 1].fFlags, uint32_t(kMenuItemEnabled | kMenuItemChecked));
+    fRun->fCommandStatus = nullptr;
+    fSkarv->UpdateMenus();
+    fControl->RunPending();
+    fControl->ScriptPopupMenu(-1);
+    fControl->MouseDown(fDoc.fWindow, 6, -10);
+    fControl->RunPending();
+    ASSERT_EQ(fControl->GetLastPopupMenu(items, 8, &count), kSkarvSuccess);
+    ASSERT_GE(count, 1u);
+    EXPECT_EQ(items[count - 1].fFlags, uint32_t(kMenuItemEnabled));
 }
 
 namespace {
@@ -1178,6 +1260,28 @@ TEST_F(SkarvHeadless, IconsAreBoundedAndComparable)
     EXPECT_EQ(result, kSkarvInvalidArgument);
     IIcon* folder = fSkarv->CreateIconFromFile("file:///tmp", &result);
     EXPECT_EQ(result, kSkarvSuccess);
+
+    // Icons from native handles: the handles GetNativeIcon gives, and nothing else.
+    INativeImageFactory* factory = nullptr;
+    ASSERT_EQ(fSkarv->GetNativeImageFactory(&factory), kSkarvSuccess);
+    const uint64_t small = factory->GetNativeIcon(other, 16, &result);
+    const uint64_t large = factory->GetNativeIcon(icon, 32, &result);
+    std::unique_ptr<IIcon> made(factory->CreateIconFromNativeIcons(small, large, 0, 0, &result));
+    ASSERT_EQ(result, kSkarvSuccess);
+    made->IsEqual(icon, &equal);
+    EXPECT_EQ(equal, 1u); // the large picture
+    made.reset(factory->CreateIconFromNativeIcons(small, 0, 0, 0, &result));
+    ASSERT_EQ(result, kSkarvSuccess);
+    made->IsEqual(other, &equal);
+    EXPECT_EQ(equal, 1u);
+    IIcon* gone = icon->Clone(&result);
+    const uint64_t goneHandle = factory->GetNativeIcon(gone, 32, &result);
+    delete gone;
+    for (auto [s, l] : {std::pair<uint64_t, uint64_t>{0, 0}, {small, 12345}, {goneHandle, large}}) {
+        result = 0;
+        EXPECT_EQ(factory->CreateIconFromNativeIcons(s, l, 0, 0, &result), nullptr);
+        EXPECT_EQ(result, kSkarvInvalidArgument);
+    }
     delete icon;
     delete copy;
     delete other;

@@ -509,7 +509,13 @@ public:
     uint32_t Shutdown() override { return Note("Shutdown"); }
     uint32_t QuitRequested() override { return Note("QuitRequested"); }
     uint32_t OpenApplication(int32_t code) override { return Note("OpenApplication " + std::to_string(code)); }
-    uint32_t OpenDocuments(const char* const*, uint32_t) override { return Note("OpenDocuments"); }
+    uint32_t OpenDocuments(const char* const* urls, uint32_t count) override
+    {
+        std::string line = "OpenDocuments";
+        for (uint32_t i = 0; i < count; ++i)
+            line += std::string(" ") + urls[i];
+        return Note(line);
+    }
     uint32_t Reserved5() override { return kSkarvSuccess; }
     uint32_t UpdateMenus(IMenu* menu) override
     {
@@ -524,9 +530,10 @@ public:
         *handled = 1;
         return kSkarvSuccess;
     }
-    uint32_t GetCommandStatus(uint32_t, uint32_t* flag) override
+    uint32_t GetCommandStatus(uint32_t command, uint32_t* flag) override
     {
-        *flag = 0;
+        fStatusAsked.push_back(command);
+        *flag = fCommandStatus && fCommandStatus(command) ? 1 : 0;
         return kSkarvSuccess;
     }
     uint32_t Idle(uint64_t* delay) override
@@ -538,7 +545,7 @@ public:
     uint32_t BeginDraw(IDrawTools*) override { return Note("BeginDraw"); }
     uint32_t EndDraw(IDrawTools*) override { return Note("EndDraw"); }
     uint32_t ActivationChanged(uint32_t state) override { return Note("Activation " + std::to_string(state)); }
-    uint32_t SystemSettingsChanged() override { return kSkarvSuccess; }
+    uint32_t SystemSettingsChanged() override { return Note("SettingsChanged"); }
     uint32_t Reserved14() override { return kSkarvSuccess; }
     uint32_t Reserved15() override { return kSkarvSuccess; }
     uint32_t PostedMessage(int32_t message, uint64_t value) override
@@ -566,6 +573,8 @@ public:
     std::function<void()> fOnStartup;
     std::function<void(IMenu*)> fOnMenus;
     std::function<void()> fOnReport;
+    std::function<bool(uint32_t)> fCommandStatus;
+    std::vector<uint32_t> fStatusAsked;
 };
 
 // Entries of the log that start with prefix, in order.

@@ -4,6 +4,7 @@
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
 #include "base/TextConversion.h"
+#include "base/UserDirs.h"
 
 #include <cerrno>
 #include <cinttypes>
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -307,23 +307,11 @@ std::string GetDocumentsFolder()
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string configDir =
         config != nullptr && config[0] == '/' ? config : (homeDir.empty() ? "" : homeDir + "/.config");
-    if (!configDir.empty()) {
-        std::ifstream dirs(configDir + "/user-dirs.dirs");
-        std::string line;
-        const std::string key = "XDG_DOCUMENTS_DIR=\"";
-        while (std::getline(dirs, line)) {
-            if (line.compare(0, key.size(), key) != 0 || line.back() != '"')
-                continue;
-            std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-            if (value.compare(0, 6, "$HOME/") == 0 && !homeDir.empty())
-                value = homeDir + value.substr(5);
-            else if (value.empty() || value[0] != '/')
-                continue;
-            // Pointing at the home folder itself means no documents folder is configured.
-            if (value != homeDir && value != homeDir + "/")
-                return value;
-        }
-    }
+    const std::string value =
+        NSUserDirs::FindUserDir(NSUserDirs::ReadUserDirs(configDir), "XDG_DOCUMENTS_DIR", homeDir);
+    // Pointing at the home folder itself means no documents folder is configured.
+    if (!value.empty() && value != homeDir && value != homeDir + "/")
+        return value;
     return homeDir.empty() ? std::string() : homeDir + "/Documents";
 }
 

@@ -3,10 +3,10 @@
 #include "framework/services/ServicesSupport.h"
 
 #include "base/TextConversion.h"
+#include "base/UserDirs.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 
@@ -14,7 +14,6 @@ namespace NSTrasko {
 
 namespace {
 
-constexpr size_t kMaxUserDirsBytes = 64 << 10;
 const char16_t kDocumentsClassName[] = u"::{450d8fba-ad25-11d0-98a8-0800361b1103}";
 
 template <class X>
@@ -115,37 +114,7 @@ std::string GetXdgUserFolder(const std::string& key)
     std::string config = AbsoluteVariable("XDG_CONFIG_HOME");
     if (config.empty())
         config = GetHomeFolder() + "/.config";
-    std::ifstream in(config + "/user-dirs.dirs", std::ios::binary);
-    std::string text(kMaxUserDirsBytes, '\0');
-    in.read(text.data(), std::streamsize(text.size()));
-    text.resize(size_t(in.gcount()));
-
-    // Lines KEY="value"; only "$HOME" is expanded, nothing is run or evaluated.
-    std::string result;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == '#' || line.compare(first, key.size() + 2, key + "=\"") != 0)
-            continue;
-        std::string value;
-        size_t i = first + key.size() + 2;
-        for (; i < line.size() && line[i] != '"'; ++i) {
-            if (line[i] == '\\' && i + 1 < line.size())
-                ++i;
-            value += line[i];
-        }
-        if (i >= line.size())
-            continue; // no closing quote
-        if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/'))
-            result = GetHomeFolder() + value.substr(5);
-        else if (!value.empty() && value[0] == '/')
-            result = value;
-    }
+    std::string result = NSUserDirs::FindUserDir(NSUserDirs::ReadUserDirs(config), key, GetHomeFolder());
     if (result.empty())
         result = AbsoluteVariable(key.c_str());
     return result;

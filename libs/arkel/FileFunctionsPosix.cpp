@@ -6,6 +6,7 @@
 #include "libs/arkel/FileNames.h"
 
 #include "base/TextConversion.h"
+#include "base/UserDirs.h"
 
 #include <algorithm>
 #include <atomic>
@@ -283,48 +284,15 @@ std::u16string ConfigHome()
 // A folder named in user-dirs.dirs, e.g. XDG_DOCUMENTS_DIR="$HOME/Documents"; empty when absent.
 std::u16string UserDirectory(const std::string& key)
 {
-    std::string text;
-    std::string file;
-    if (!TryUTF16ToUTF8(ConfigHome() + u"user-dirs.dirs", file) || !ReadSmallFile(file, 64 << 10, text))
+    std::string config;
+    std::string home;
+    if (!TryUTF16ToUTF8(ConfigHome(), config) || !TryUTF16ToUTF8(GetUserProfilePath(), home))
         return {};
-    std::u16string result;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        const size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || line[first] == '#')
-            continue;
-        line = line.substr(first);
-        if (!StartsWith(line, (key + "=\"").c_str()))
-            continue;
-        std::string value;
-        size_t i = key.size() + 2;
-        for (; i < line.size() && line[i] != '"'; ++i) {
-            if (line[i] == '\\' && i + 1 < line.size())
-                ++i;
-            value += line[i];
-        }
-        if (i >= line.size())
-            continue; // no closing quote
-        std::u16string path;
-        if (StartsWith(value, "$HOME")) {
-            std::u16string rest;
-            if (!TryUTF8ToUTF16(value.substr(5), rest) || (!rest.empty() && rest[0] != u'/'))
-                continue;
-            path = GetUserProfilePath() + rest;
-        } else if (StartsWith(value, "/")) {
-            if (!TryUTF8ToUTF16(value, path))
-                continue;
-        } else {
-            continue; // relative values are not allowed
-        }
-        result = path;
-    }
-    return result;
+    const std::string folder = NSUserDirs::FindUserDir(NSUserDirs::ReadUserDirs(config), key, home);
+    std::u16string path;
+    if (folder.empty() || !TryUTF8ToUTF16(folder, path))
+        return {};
+    return path;
 }
 
 std::u16string UserFolder(const std::string& key, const std::u16string& defaultName)

@@ -43,7 +43,7 @@ int64_t CIFFChunkInfo::GetContentSize() const
     if (fKind == kKind_Chunk)
         return fSize;
     if (fSize < 4)
-        NSFrameworkErrors::ThrowFormatViolation();
+        NSFrameworkErrors::ThrowFormatViolation("container too small for its type");
     return fSize - 4;
 }
 

@@ -70,25 +70,25 @@ bool CIFFFileReader::EnterChunk(const uint32_t& id)
 void CIFFFileReader::RequireForm(const uint32_t& type)
 {
     if (!EnterForm(type))
-        NSFrameworkErrors::ThrowFormatViolation();
+        NSFrameworkErrors::ThrowFormatViolation("no FORM of type " + NSFrameworkErrors::QuotedCode(type));
 }
 
 void CIFFFileReader::RequireCat(const uint32_t& type)
 {
     if (!EnterCat(type))
-        NSFrameworkErrors::ThrowFormatViolation();
+        NSFrameworkErrors::ThrowFormatViolation("no CAT of type " + NSFrameworkErrors::QuotedCode(type));
 }
 
 void CIFFFileReader::RequireList(const uint32_t& type)
 {
     if (!EnterList(type))
-        NSFrameworkErrors::ThrowFormatViolation();
+        NSFrameworkErrors::ThrowFormatViolation("no LIST of type " + NSFrameworkErrors::QuotedCode(type));
 }
 
 void CIFFFileReader::RequireChunk(const uint32_t& id)
 {
     if (!EnterChunk(id))
-        NSFrameworkErrors::ThrowFormatViolation();
+        NSFrameworkErrors::ThrowFormatViolation("required chunk " + NSFrameworkErrors::QuotedCode(id) + " is missing");
 }
 
 bool CIFFFileReader::EnterFirstChunk()
@@ -156,7 +156,7 @@ void CIFFFileReader::ReadRequiredChunk(const uint32_t& id, void* destination)
 {
     CIFFChunkInfo chunk;
     if (!fCurrent->FindChunk(id, chunk))
-        NSFrameworkErrors::ThrowFormatViolation();
+        NSFrameworkErrors::ThrowFormatViolation("required chunk " + NSFrameworkErrors::QuotedCode(id) + " is missing");
     fCurrent->ReadChunkContent(chunk, destination);
 }
 

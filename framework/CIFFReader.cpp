@@ -19,7 +19,7 @@ void CIFFReader::ReadChunkHeader(TIFFChunkHeader& out)
     const int64_t position = fMedia->GetPosition();
     const int64_t size = fMedia->GetSize();
     if (position < 0 || position > size || size - position < 8)
-        ThrowFormatViolation();
+        ThrowFormatViolation("chunk header cut short by the end of the file");
     uint8_t bytes[8];
     fMedia->Read(8, bytes);
     out.SetFromBytes(bytes, fLittleEndian);
@@ -30,13 +30,13 @@ bool CIFFReader::FindChunk(const uint32_t& id, uint64_t& size)
     fMedia->SetPosition(0);
     const int64_t mediaSize = fMedia->GetSize();
     if (mediaSize < 12)
-        ThrowFormatViolation();
+        ThrowFormatViolation("file too short for a container header");
     uint8_t bytes[12];
     fMedia->Read(12, bytes);
     TIFFContainerHeader container;
     container.SetFromBytes(bytes, fLittleEndian);
     if (!IsExpectedContainer(container))
-        ThrowFormatViolation();
+        ThrowFormatViolation("file does not start with the expected container");
     // All arithmetic in 64 bits: a crafted size can neither wrap the walk
     // back nor hold it in place, since every step moves at least 8 bytes.
     int64_t end = int64_t(container.size) + 8;
@@ -65,7 +65,7 @@ bool CIFFReader::ReadChunk(const uint32_t& id, void* destination, int64_t offset
     const int64_t data = fMedia->GetPosition();
     const int64_t mediaSize = fMedia->GetSize();
     if (offset < 0 || count < 0 || offset > mediaSize - data || count > mediaSize - data - offset)
-        ThrowFormatViolation();
+        ThrowFormatViolation("chunk read reaches past the end of the file");
     fMedia->Skip(offset);
     fMedia->Read(count, destination);
     return true;

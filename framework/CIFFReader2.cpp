@@ -59,28 +59,28 @@ void CIFFReader2::ReadChunkHeader(CIFFChunkInfo& out)
     };
     uint8_t bytes[4];
     if (!fits(4))
-        ThrowFormatViolation();
+        ThrowFormatViolation("chunk id cut short by the end of its container");
     media.Read(4, bytes);
     const uint32_t id = LoadUInt32BE(bytes);
     if (!IsValidChunkID(id))
-        ThrowFormatViolation();
+        ThrowFormatViolation("invalid chunk id " + NSFrameworkErrors::QuotedCode(id));
     if (!fits(4))
-        ThrowFormatViolation();
+        ThrowFormatViolation("size of chunk " + NSFrameworkErrors::QuotedCode(id) + " cut short");
     media.Read(4, bytes);
     const uint32_t chunkSize = DecodeSize(bytes);
     if (int64_t(chunkSize) > size - media.GetPosition())
-        ThrowFormatViolation();
+        ThrowFormatViolation("chunk " + NSFrameworkErrors::QuotedCode(id) + " is larger than what holds it");
     const int32_t kind = ContainerKind(id, kIFFFormID);
     if (kind == CIFFChunkInfo::kKind_Chunk) {
         out = CIFFChunkInfo(kind, id, start, chunkSize);
         return;
     }
     if (!fits(4))
-        ThrowFormatViolation();
+        ThrowFormatViolation("type of container " + NSFrameworkErrors::QuotedCode(id) + " cut short");
     media.Read(4, bytes);
     const uint32_t type = LoadUInt32BE(bytes);
     if (!IsValidChunkID(type))
-        ThrowFormatViolation();
+        ThrowFormatViolation("invalid container type " + NSFrameworkErrors::QuotedCode(type));
     out = CIFFChunkInfo(kind, type, start, chunkSize);
 }
 
@@ -167,7 +167,7 @@ void CIFFReader2::ReadChunkContent(const CIFFChunkInfo& chunk, void* destination
     std::unique_ptr<CPartialMedia> window(CreateContentMedia(chunk));
     const int64_t count = chunk.GetContentSize();
     if (count > window->GetSize() - window->GetPosition())
-        ThrowFormatViolation();
+        ThrowFormatViolation("content of chunk " + NSFrameworkErrors::QuotedCode(chunk.GetId()) + " cut short");
     window->Read(count, destination);
     window->SyncParentPosition(false);
 }
@@ -199,11 +199,11 @@ void CRIFFReader2::ReadChunkHeader(CIFFChunkInfo& out)
     media.Read(4, bytes);
     const uint32_t id = LoadUInt32BE(bytes);
     if (!IsValidChunkID(id))
-        ThrowFormatViolation();
+        ThrowFormatViolation("invalid chunk id " + NSFrameworkErrors::QuotedCode(id));
     media.Read(4, bytes);
     const uint32_t chunkSize = DecodeSize(bytes);
     if (int64_t(chunkSize) > media.GetSize() - media.GetPosition())
-        ThrowFormatViolation();
+        ThrowFormatViolation("chunk " + NSFrameworkErrors::QuotedCode(id) + " is larger than the file");
     const int32_t kind = ContainerKind(id, kRIFFID);
     if (kind == CIFFChunkInfo::kKind_Chunk) {
         out = CIFFChunkInfo(kind, id, start, chunkSize);
@@ -212,7 +212,7 @@ void CRIFFReader2::ReadChunkHeader(CIFFChunkInfo& out)
     media.Read(4, bytes);
     const uint32_t type = LoadUInt32BE(bytes);
     if (!IsValidChunkID(type))
-        ThrowFormatViolation();
+        ThrowFormatViolation("invalid container type " + NSFrameworkErrors::QuotedCode(type));
     out = CIFFChunkInfo(kind, type, start, chunkSize);
 }
 

@@ -13,14 +13,14 @@ CVersionNumber::CVersionNumber(CMedia& media) : CVersionNumber()
     const int64_t position = media.GetPosition();
     const int64_t size = media.GetSize();
     if (position < 0 || position > size || size - position < 5)
-        NSFrameworkErrors::ThrowFormatViolation();
+        NSFrameworkErrors::ThrowFormatViolation("version number cut short");
     uint8_t bytes[kMaxCompactSize] = {};
     media.Read(5, bytes);
     if (bytes[0] == kCompactVersionMarker && bytes[1] == 0xFF && bytes[2] == 0xFF && bytes[3] == 0xFF &&
         bytes[4] == 0xFF)
         media.Read(24, bytes + 5);
     if (!Decode(bytes))
-        NSFrameworkErrors::ThrowFormatViolation();
+        NSFrameworkErrors::ThrowFormatViolation("invalid version number");
 }
 
 int CVersionNumber::Compare(const CVersionNumber& other) const
@@ -89,7 +89,7 @@ bool CVersionNumber::Decode(const uint8_t* source)
     if (source[1] == 0xFF && source[2] == 0xFF && source[3] == 0xFF && source[4] == 0xFF) {
         const uint32_t stage = LoadUInt32BE(source + 17);
         if (stage < kVersionStage_Development || stage > kVersionStage_Release)
-            NSFrameworkErrors::ThrowFormatViolation();
+            NSFrameworkErrors::ThrowFormatViolation("invalid version stage");
         *this = CVersionNumber(LoadUInt32BE(source + 5), LoadUInt32BE(source + 9), LoadUInt32BE(source + 13), stage,
                                LoadUInt32BE(source + 21), LoadUInt32BE(source + 25));
         return true;

@@ -1,11 +1,17 @@
 #pragma once
 
 // The framework's own failures, all thrown through the base library's one
-// throw path with an empty message and no fields.
+// throw path with no fields; a format violation says what was wrong where it can.
+
+#include <cstdint>
+#include <string>
 
 namespace NSTrasko::NSFrameworkErrors {
 
 [[noreturn]] void ThrowFormatViolation();
+[[noreturn]] void ThrowFormatViolation(const std::string& what);
+// A four-character code for a message: 'HEAD', other bytes than printable ASCII as '?'.
+std::string QuotedCode(uint32_t code);
 [[noreturn]] void ThrowUnsupportedFormat();
 [[noreturn]] void ThrowRead();
 [[noreturn]] void ThrowWrite();

@@ -29,7 +29,7 @@ void CheckRemaining(CMedia& media, uint32_t count)
 {
     const int64_t remaining = media.GetSize() - media.GetPosition();
     if (int64_t(count) > remaining)
-        NSFrameworkErrors::ThrowFormatViolation();
+        NSFrameworkErrors::ThrowFormatViolation("stored text longer than what remains");
 }
 
 // CR, CR LF and LF each become one paragraph separator.
@@ -99,7 +99,7 @@ std::u16string ReadUTF8TextFromMedia(CMedia& media)
 {
     const uint32_t count = media.ReadUInt32BE();
     if (count > kMaxUTF8TextOnlyBytes)
-        NSFrameworkErrors::ThrowFormatViolation();
+        NSFrameworkErrors::ThrowFormatViolation("stored text too long");
     if (count == 0)
         return std::u16string();
     return NSTextPackage::UTF8ToUnicode(ReadTextBytes(media, count));

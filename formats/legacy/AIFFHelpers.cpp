@@ -39,7 +39,7 @@ void RequireInsideMedia(const NSTrasko::CMedia& media, uint64_t size)
 {
     const int64_t left = media.GetSize() - media.GetPosition();
     if (left < 0 || size > uint64_t(left))
-        ThrowFormatViolation();
+        ThrowFormatViolation("chunk data reaches past the end of the file");
 }
 
 void DecodeLoop(const uint8_t* p, TAIFFLoop& loop)
@@ -131,7 +131,7 @@ CWaveSampleInfo ReadAIFFSampleInfo(NSTrasko::CMedia& media)
     CWaveSampleInfo info;
     uint64_t size = 0;
     if (!reader.FindChunk(kAIFFCommonChunkID, size) || size < TAIFFCommonChunk::kSize)
-        ThrowFormatViolation();
+        ThrowFormatViolation("no common chunk, or one too short");
     TAIFFCommonChunk common;
     if (size < TAIFCCommonChunk::kSize) {
         uint8_t bytes[TAIFFCommonChunk::kSize];
@@ -147,7 +147,7 @@ CWaveSampleInfo ReadAIFFSampleInfo(NSTrasko::CMedia& media)
         common = compressed;
     }
     if (!common.IsValid())
-        ThrowFormatViolation();
+        ThrowFormatViolation("invalid common chunk");
     info.fChannels = common.fChannels;
     info.fSampleRate = common.fSampleRate;
     info.fFrameCount = uint32_t(common.fFrameCount);
@@ -185,7 +185,7 @@ void ReadAIFFLoopAndKey(NSTrasko::CIFFReader& reader, TWaveLoopBlock& loop, TWav
     TAIFFInstrumentChunk instrument;
     instrument.Decode(bytes);
     if (!instrument.IsValid())
-        ThrowFormatViolation();
+        ThrowFormatViolation("invalid instrument chunk");
     key.fHasRootKey = 1;
     key.fRootKey = instrument.fBaseNote;
     key.fDetune = instrument.fDetune;
@@ -217,19 +217,19 @@ void ReadAIFFLoopAndKey(NSTrasko::CIFFReader& reader, TWaveLoopBlock& loop, TWav
         const bool fits = ReadMarkers(reader, markers, present);
         if (!present) {
             if (begin > 0 && end > 0)
-                ThrowFormatViolation();
+                ThrowFormatViolation("loop markers missing");
             return;
         }
         if (!fits)
-            ThrowFormatViolation();
+            ThrowFormatViolation("marker chunk cut short");
         if (!FindAIFFMarker(markers, begin, first)) {
             if (begin > 0)
-                ThrowFormatViolation();
+                ThrowFormatViolation("loop start marker missing");
             return;
         }
         if (!FindAIFFMarker(markers, end, last)) {
             if (end > 0)
-                ThrowFormatViolation();
+                ThrowFormatViolation("loop end marker missing");
             return;
         }
         loop.fLoopKind = TWaveLoopBlock::kLoopKind_Looping;
@@ -252,7 +252,7 @@ TAIFFSoundDataHeader SeekAIFFSoundData(NSTrasko::CIFFReader& reader, const CWave
 {
     uint64_t size = 0;
     if (!reader.FindChunk(kAIFFSoundDataChunkID, size))
-        ThrowFormatViolation();
+        ThrowFormatViolation("no sound data chunk");
     NSTrasko::CMedia& media = *reader.GetMedia();
     RequireInsideMedia(media, 8);
     uint8_t bytes[8];
@@ -268,7 +268,7 @@ TAIFFSoundDataHeader SeekAIFFSoundData(NSTrasko::CIFFReader& reader, const CWave
     }
     const uint64_t needed = info.GetBytesPerFrame() * info.fFrameCount;
     if (left < 0 || uint64_t(left) < needed)
-        ThrowFormatViolation();
+        ThrowFormatViolation("sound data shorter than the frames");
     // The frames must be there too, not only stated.
     RequireInsideMedia(media, needed);
     return header;
@@ -282,7 +282,7 @@ bool ReadAIFFApplicationChunk(NSTrasko::CIFFReader& reader, uint32_t& signature,
     NSTrasko::CMedia& media = *reader.GetMedia();
     RequireInsideMedia(media, size);
     if (size < 4)
-        ThrowFormatViolation();
+        ThrowFormatViolation("application chunk too short");
     signature = media.ReadUInt32BE();
     const uint64_t count = std::min<uint64_t>(size - 4, capacity);
     if (count > 0)

@@ -534,7 +534,7 @@ TEST(TVRLoopFile, AudioComesInPiecesAndFailuresCarryTheFileType)
                       Chunk("INST", InstContent(1, 1, 2)), Chunk("APPL", ApplContent("Tavo", TavoContent(TvrRecord()))),
                       Chunk("SSND", SsndContent(Ramp(2500)))});
     EXPECT_EQ(Outcome([&] { COpenLoop(shortSound).file.ReadAudio(nullptr); }),
-              (TOutcome{"XFormatViolation", "", false}));
+              (TOutcome{"XFormatViolation", "sound data shorter than the frames", false}));
     auto cut = MakeTVRFile(Ramp(2500), 100, 2400, TvrRecord());
     cut.resize(cut.size() - 100);
     EXPECT_EQ(Outcome([&] { COpenLoop open(cut); }), Unsupported("invalid file type"));

@@ -451,31 +451,46 @@ TEST(IFF, SecondGenerationBadInput)
     {
         const char* name;
         TBytes bytes;
-        bool valid;
-        bool riffValid; // with the size bytes reversed; FORM is a plain chunk there
+        const char* violation; // null: valid; otherwise what the format violation says
+        bool riffValid;        // with the size bytes reversed; FORM is a plain chunk there
     };
     const Case cases[] = {
-        {"valid 1abc", {'1', 'a', 'b', 'c', 0, 0, 0, 0}, true, true},
-        {"leading space", {' ', 'a', 'b', 'c', 0, 0, 0, 0}, false, false},
-        {"tab inside", {'a', '\t', 'b', 'c', 0, 0, 0, 0}, false, false},
-        {"byte above 126", {'a', 'b', 0x7F, 'c', 0, 0, 0, 0}, false, false},
-        {"size exactly to the end", {'a', 'b', 'c', 'd', 0, 0, 0, 2, 1, 2}, true, true},
-        {"size one past the end", {'a', 'b', 'c', 'd', 0, 0, 0, 3, 1, 2}, false, false},
-        {"huge size", {'a', 'b', 'c', 'd', 0xFF, 0xFF, 0xFF, 0xFF, 1, 2}, false, false},
-        {"header cut", {'a', 'b', 'c', 'd', 0, 0}, true, true},
-        {"container type cut", {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'a', 'b'}, false, true},
-        {"container type invalid", {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'a', 'b', 'c', 0}, false, true},
-        {"RIFF type cut", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'a', 'b'}, true, false},
+        {"valid 1abc", {'1', 'a', 'b', 'c', 0, 0, 0, 0}, nullptr, true},
+        {"leading space", {' ', 'a', 'b', 'c', 0, 0, 0, 0}, "invalid chunk id ' abc'", false},
+        {"tab inside", {'a', '\t', 'b', 'c', 0, 0, 0, 0}, "invalid chunk id 'a?bc'", false},
+        {"byte above 126", {'a', 'b', 0x7F, 'c', 0, 0, 0, 0}, "invalid chunk id 'ab?c'", false},
+        {"size exactly to the end", {'a', 'b', 'c', 'd', 0, 0, 0, 2, 1, 2}, nullptr, true},
+        {"size one past the end",
+         {'a', 'b', 'c', 'd', 0, 0, 0, 3, 1, 2},
+         "chunk 'abcd' is larger than what holds it",
+         false},
+        {"huge size",
+         {'a', 'b', 'c', 'd', 0xFF, 0xFF, 0xFF, 0xFF, 1, 2},
+         "chunk 'abcd' is larger than what holds it",
+         false},
+        {"header cut", {'a', 'b', 'c', 'd', 0, 0}, nullptr, true},
+        {"container type cut", {'F', 'O', 'R', 'M', 0, 0, 0, 0, 'a', 'b'}, "type of container 'FORM' cut short", true},
+        {"container type invalid",
+         {'F', 'O', 'R', 'M', 0, 0, 0, 4, 'a', 'b', 'c', 0},
+         "invalid container type 'abc?'",
+         true},
+        {"RIFF type cut", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'a', 'b'}, nullptr, false},
     };
     for (const Case& c : cases) {
         TBytes bytes = c.bytes;
         CMemoryMedia media(int64_t(bytes.size()), bytes.data());
         CIFFReader2 reader(media, kIFFByteOrder_BigEndian);
         CIFFChunkInfo chunk;
-        if (c.valid)
+        if (!c.violation) {
             EXPECT_NO_THROW(reader.GetFirstChunk(chunk)) << c.name;
-        else
-            EXPECT_THROW(reader.GetFirstChunk(chunk), NSCorvel::XFormatViolation) << c.name;
+        } else {
+            try {
+                reader.GetFirstChunk(chunk);
+                ADD_FAILURE() << c.name << ": no format violation";
+            } catch (const NSCorvel::XFormatViolation& error) {
+                EXPECT_STREQ(error.what(), c.violation) << c.name;
+            }
+        }
         TBytes little = c.bytes;
         if (little.size() >= 8)
             std::reverse(little.begin() + 4, little.begin() + 8);

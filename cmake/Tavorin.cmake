@@ -22,6 +22,8 @@ if(TAVORIN_FUZZ)
   endif()
   set(TAVORIN_TESTS OFF)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  # Code that checks what a fuzzer cannot forge (checksums) may skip it in this build only.
+  add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
   add_link_options(-fsanitize=address,undefined)
   add_custom_target(fuzzers)
 endif()

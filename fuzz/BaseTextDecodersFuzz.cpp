@@ -1,11 +1,13 @@
-// The UTF-8 and UTF-16 decoders and the marked-text readers over arbitrary bytes: they either
-// give text or raise XFormatViolation, never read past the input.
+// The UTF-8 and UTF-16 decoders, the marked-text, ASCII and Mac Roman readers and the user-folder
+// list over arbitrary bytes: they either give text or raise XFormatViolation, never read past
+// the input.
 
 #include "base/CStringReader.h"
 #include "base/Exceptions.h"
 #include "base/IExceptionBodyStorage.h"
 #include "base/TextConversion.h"
 #include "base/UTF8.h"
+#include "base/UserDirs.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -89,6 +91,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         int64_t position = 0;
         ReadUTF16Text(reader, &position, static_cast<int64_t>(size));
     });
+    Guarded([&] {
+        int64_t position = 0;
+        if (ReadASCIIText(reader, &position, static_cast<int64_t>(size), u'?').size() != size)
+            std::abort();
+    });
+    Guarded([&] {
+        int64_t position = 0;
+        if (ReadMacRomanText(reader, &position, static_cast<int64_t>(size)).size() != size)
+            std::abort();
+    });
+    // A user folder named by the list is absolute, whatever the list holds.
+    const std::string folder = NSUserDirs::FindUserDir(bytes, "XDG_DOCUMENTS_DIR", "/home/u");
+    if (!folder.empty() && folder[0] != '/')
+        std::abort();
     if (!gStorage->GetHandles().empty())
         std::abort();
     return 0;

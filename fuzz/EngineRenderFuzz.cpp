@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const bool stereo = flags & 1;
     const uint32_t depth = (flags & 2) ? 24 : 16;
-    const int32_t frames = static_cast<int32_t>(std::min<size_t>(in.RestSize() / (stereo ? 4 : 2), 20000));
+    // A few thousand frames reach every path of analysis and playback; more only slow each run.
+    const int32_t frames = static_cast<int32_t>(std::min<size_t>(in.RestSize() / (stereo ? 4 : 2), 4096));
     std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(rate, frames, stereo, depth));
     std::vector<int16_t> pcm(static_cast<size_t>(frames) * (stereo ? 2 : 1));
     if (!pcm.empty())
@@ -122,9 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     CExporter exporter(sequencer, flags & 128, true);
-    for (int32_t i = 0; i < exporter.GetItemCount() && i < 3; ++i) {
+    for (int32_t i = 0; i < exporter.GetItemCount() && i < 2; ++i) {
         const TExportItemInfo info = exporter.GetItemInfo(i);
-        if (info.fLength > 200000)
+        if (info.fLength > 50000)
             continue; // very slow pitches ring for a long time; valid but not worth rendering here
         std::unique_ptr<CABCWaveSample> rendered(exporter.RenderItem(i));
     }

@@ -1,15 +1,19 @@
-// The platform services' readers of outside bytes: the private clipboard wrapping and the
-// three file-dialog state records (as a settings file holds them). Failures must be
+// The platform services' readers of outside bytes: the private clipboard wrapping, the
+// three file-dialog state records (as a settings file holds them) and the mount table. Failures must be
 // exceptions; nothing may crash, hang or allocate more than the input justifies.
 #include "framework/COwnedMemoryMedia.h"
 #include "framework/services/ClipboardFormats.h"
 #include "framework/services/FileDialogStates.h"
+#include "framework/services/VolumeNotices.h"
 
 #include "base/IExceptionBodyStorage.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
+#include <string>
 
 using namespace NSTrasko;
 
@@ -51,5 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         media.SetPosition(0);
         CSaveFileDialogState state(code, media);
     });
+    // Mount points are absolute and listed once.
+    const std::vector<std::string> points = ParseMountPoints(std::string(reinterpret_cast<const char*>(data), size));
+    for (size_t i = 0; i < points.size(); ++i)
+        if (points[i].empty() || points[i][0] != '/' ||
+            std::find(points.begin(), points.begin() + long(i), points[i]) != points.begin() + long(i))
+            std::abort();
     return 0;
 }

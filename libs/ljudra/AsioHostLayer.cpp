@@ -28,30 +28,16 @@ void SetHostState(EASIOHostState state) { gHostState = state; }
 
 constexpr uint32_t kCandidateRates[] = {44100, 48000, 88200, 96000, 192000};
 
-std::u16string NameFromField(const char* field, size_t fieldSize)
-{
-    char name[33] = {};
-    std::memcpy(name, field, std::min<size_t>(fieldSize, 32));
-    try {
-        return NSTextPackage::ANSIToUnicode(std::string(name));
-    } catch (...) {
-        return {};
-    }
-}
-
 std::vector<std::u16string> ListChannelNames(int32_t count, bool isInput)
 {
     std::vector<std::u16string> names;
     count = std::clamp(count, 0, kMaxASIOChannels);
     for (int32_t c = 0; c < count; ++c) {
         const ASIOChannelInfo info = GetASIOChannelInfo(c, isInput);
-        char name[33] = {};
-        std::memcpy(name, info.name, 32);
-        try {
-            names.push_back(NSTextPackage::ANSIToUnicode(std::string(name)));
-        } catch (...) {
-            names.push_back((isInput ? u"Input " : u"Output ") + NSTextPackage::IntegerToDecimalText(c));
-        }
+        std::u16string name;
+        if (!ReadDriverSuppliedName(info.name, sizeof(info.name), name))
+            name = (isInput ? u"Input " : u"Output ") + NSTextPackage::IntegerToDecimalText(c);
+        names.push_back(std::move(name));
     }
     return names;
 }
@@ -414,12 +400,26 @@ std::vector<ASIOClockSource> ListASIOClockSources()
     return sources;
 }
 
+bool ReadDriverSuppliedName(const char* field, size_t fieldSize, std::u16string& name)
+{
+    // At most 32 bytes, up to the first zero, in the system's ANSI code page.
+    char bytes[33] = {};
+    std::memcpy(bytes, field, std::min<size_t>(fieldSize, 32));
+    try {
+        name = NSTextPackage::ANSIToUnicode(std::string(bytes));
+        return true;
+    } catch (...) {
+        name.clear();
+        return false;
+    }
+}
+
 std::vector<std::u16string> GetASIOClockSourceNames(const std::vector<ASIOClockSource>& sources)
 {
     std::vector<std::u16string> names;
     for (size_t i = 0; i < sources.size(); ++i) {
-        std::u16string name = NameFromField(sources[i].name, sizeof(sources[i].name));
-        if (name.empty()) {
+        std::u16string name;
+        if (!ReadDriverSuppliedName(sources[i].name, sizeof(sources[i].name), name) || name.empty()) {
             name = u"Clock Source " + NSTextPackage::IntegerToDecimalText(static_cast<int64_t>(i));
         }
         names.push_back(std::move(name));

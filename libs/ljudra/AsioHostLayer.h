@@ -62,6 +62,9 @@ std::vector<uint32_t> ListASIOBufferSizes();
 // The list rules over one driver answer (exposed for tests).
 std::vector<uint32_t> MakeASIOBufferSizes(int32_t minimum, int32_t maximum, int32_t preferred, int32_t granularity);
 std::vector<NSWinAudio::ASIOClockSource> ListASIOClockSources();
+// A name a driver hands over in a fixed field (channels, clock sources): at most 32 bytes up to
+// the first zero, in the ANSI code page; false, and no name, when the bytes are no text there.
+bool ReadDriverSuppliedName(const char* field, size_t fieldSize, std::u16string& name);
 std::vector<std::u16string> GetASIOClockSourceNames(const std::vector<NSWinAudio::ASIOClockSource>& sources);
 uint32_t CurrentASIOClockSource(const std::vector<NSWinAudio::ASIOClockSource>& sources);
 std::vector<std::u16string> ListASIOInputChannelNames(int32_t count);

@@ -406,7 +406,7 @@ std::u16string CArkelImpl::InterpretURL(const std::string& url, char16_t* leafNa
     std::u16string directory, leaf;
     SplitPath(path, directory, leaf);
     if (directory.empty())
-        Throw<XNotFound>("");
+        Throw<XNotFound>("CArkelImpl::InterpretURL URL names no folder");
     CopyToBuffer(leaf, leafName, kNameBufferUnits);
     if (!IsValidPath(directory) || !DoesDirExist(directory))
         Throw<XNotFound>("CArkelImpl::InterpretURL Non valid dir path or dir does not exist");

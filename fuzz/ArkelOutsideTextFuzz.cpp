@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         switch (selector % 3) {
         case 0: {
             char16_t leaf[NSArkel::kNameBufferUnits];
-            const std::u16string folder = arkel.InterpretURL(std::string(reinterpret_cast<const char*>(data), size), leaf);
+            const std::u16string folder =
+                arkel.InterpretURL(std::string(reinterpret_cast<const char*>(data), size), leaf);
             if (!NSArkelInternals::IsValidDirPath(folder))
                 std::abort();
             break;

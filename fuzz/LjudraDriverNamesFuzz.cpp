@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)installed;
     NSLjudra2::CLjudraCallScope scope;
     // Each 48 bytes are one clock source record as a driver fills it.
-    std::vector<NSWinAudio::ASIOClockSource> sources(std::min<size_t>(size / sizeof(NSWinAudio::ASIOClockSource),
-                                                                       NSTrasko::kMaxASIOClockSources));
+    std::vector<NSWinAudio::ASIOClockSource> sources(
+        std::min<size_t>(size / sizeof(NSWinAudio::ASIOClockSource), NSTrasko::kMaxASIOClockSources));
     for (size_t i = 0; i < sources.size(); ++i)
         std::memcpy(&sources[i], data + i * sizeof(NSWinAudio::ASIOClockSource), sizeof(NSWinAudio::ASIOClockSource));
     const std::vector<std::u16string> names = NSTrasko::GetASIOClockSourceNames(sources);

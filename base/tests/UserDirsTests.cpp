@@ -20,9 +20,9 @@ TEST(UserDirs, ReadsTheKeysLinesAsData)
         {"XDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", "/home/u/Docs"},
         {"  \tXDG_DOCUMENTS_DIR=\"/data/my docs\"", "/data/my docs"},
         {"XDG_DOCUMENTS_DIR=\"$HOME\"\n", "/home/u"},
-        {"XDG_DOCUMENTS_DIR=\"/a\"\nXDG_DOCUMENTS_DIR=\"/b\"\n", "/b"},          // the last one counts
-        {"XDG_DOCUMENTS_DIR=\"/a\"\nXDG_DOCUMENTS_DIR=\"rel\"\n", "/a"},         // a bad line is skipped
-        {"XDG_DOCUMENTS_DIR=\"/a\\\"b\\\\c\"", "/a\"b\\c"},                      // escapes
+        {"XDG_DOCUMENTS_DIR=\"/a\"\nXDG_DOCUMENTS_DIR=\"/b\"\n", "/b"},  // the last one counts
+        {"XDG_DOCUMENTS_DIR=\"/a\"\nXDG_DOCUMENTS_DIR=\"rel\"\n", "/a"}, // a bad line is skipped
+        {"XDG_DOCUMENTS_DIR=\"/a\\\"b\\\\c\"", "/a\"b\\c"},              // escapes
         {"XDG_DOCUMENTS_DIR=\"/unclosed\n", ""},
         {"# XDG_DOCUMENTS_DIR=\"/commented\"\n", ""},
         {"XDG_DOCUMENTS_DIRX=\"/other\"\nXDG_DOCUMENTS_DI=\"/short\"", ""},

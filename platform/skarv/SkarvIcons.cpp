@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_set>
+#include <utility>
 #include <png.h>
 #include <sys/stat.h>
 
@@ -29,6 +30,19 @@ void AddLive(const CIconImpl* icon)
 {
     std::lock_guard lock(gLiveMutex);
     LiveIcons().insert(icon);
+}
+
+// A new icon in the library's memory; a failed allocation is reported through out.
+template <class... Args>
+CIconImpl* NewIconObject(uint32_t& out, Args&&... args)
+{
+    void* memory = Skarv_New(sizeof(CIconImpl));
+    if (!memory) {
+        out = kSkarvOutOfMemory;
+        return nullptr;
+    }
+    out = kSkarvSuccess;
+    return new (memory) CIconImpl(std::forward<Args>(args)...);
 }
 
 } // namespace
@@ -56,16 +70,8 @@ CIconImpl* CIconImpl::FromNativeHandle(uint64_t handle)
 
 IIcon* CIconImpl::Clone(uint32_t* result)
 {
-    void* memory = Skarv_New(sizeof(CIconImpl));
-    if (!memory) {
-        if (result)
-            *result = kSkarvOutOfMemory;
-        return nullptr;
-    }
-    auto* copy = new (memory) CIconImpl(*this);
-    if (result)
-        *result = kSkarvSuccess;
-    return copy;
+    uint32_t dummy = 0;
+    return NewIconObject(result ? *result : dummy, *this);
 }
 
 uint32_t CIconImpl::IsEqual(IIcon* other, uint32_t* equal)
@@ -93,10 +99,10 @@ namespace {
 
 CIconImpl* NewIcon(uint32_t side, uint32_t face, uint32_t mark, const std::string& source)
 {
-    void* memory = Skarv_New(sizeof(CIconImpl));
-    if (!memory)
+    uint32_t out = kSkarvSuccess;
+    CIconImpl* icon = NewIconObject(out);
+    if (!icon)
         return nullptr;
-    auto* icon = new (memory) CIconImpl();
     icon->fWidth = icon->fHeight = side;
     icon->fPixels.assign(size_t(side) * side, 0);
     icon->fSource = source;
@@ -185,17 +191,13 @@ IIcon* CSkarvImpl::CreateIconFromResource(const char* key, uint32_t* result)
         out = kSkarvFormatViolation;
         return nullptr;
     }
-    void* memory = Skarv_New(sizeof(CIconImpl));
-    if (!memory) {
-        out = kSkarvOutOfMemory;
-        return nullptr;
+    CIconImpl* icon = NewIconObject(out);
+    if (icon) {
+        icon->fWidth = image.width;
+        icon->fHeight = image.height;
+        icon->fPixels = std::move(pixels);
+        icon->fSource = "resource/" + type + "/" + std::to_string(id);
     }
-    auto* icon = new (memory) CIconImpl();
-    icon->fWidth = image.width;
-    icon->fHeight = image.height;
-    icon->fPixels = std::move(pixels);
-    icon->fSource = "resource/" + type + "/" + std::to_string(id);
-    out = kSkarvSuccess;
     return icon;
 }
 
@@ -210,12 +212,9 @@ IIcon* CSkarvImpl::CreateIconFromImage(const uint8_t* rgba, uint32_t width, uint
         out = kSkarvInvalidArgument;
         return nullptr;
     }
-    void* memory = Skarv_New(sizeof(CIconImpl));
-    if (!memory) {
-        out = kSkarvOutOfMemory;
+    CIconImpl* icon = NewIconObject(out);
+    if (!icon)
         return nullptr;
-    }
-    auto* icon = new (memory) CIconImpl();
     icon->fWidth = width;
     icon->fHeight = height;
     icon->fPixels.resize(size_t(width) * height);
@@ -251,15 +250,7 @@ IIcon* CSkarvImpl::CreateIconFromNativeIcons(uint64_t smallIcon, uint64_t largeI
         out = kSkarvInvalidArgument;
         return nullptr;
     }
-    void* memory = Skarv_New(sizeof(CIconImpl));
-    if (!memory) {
-        out = kSkarvOutOfMemory;
-        return nullptr;
-    }
-    // The large picture when there is one.
-    auto* icon = new (memory) CIconImpl(large ? *large : *small);
-    out = kSkarvSuccess;
-    return icon;
+    return NewIconObject(out, large ? *large : *small); // the large picture when there is one
 }
 
 uint64_t CSkarvImpl::GetThemeHandle(const char16_t* className, uint32_t* result)

@@ -43,8 +43,7 @@ std::vector<std::string> ReadOwnArguments()
     return SplitCommandLine(bytes);
 }
 
-std::vector<std::string> LaunchDocumentUrls(const std::vector<std::string>& arguments,
-                                            const std::string& currentFolder)
+std::vector<std::string> LaunchDocumentUrls(const std::vector<std::string>& arguments, const std::string& currentFolder)
 {
     std::vector<std::string> urls;
     bool options = true;

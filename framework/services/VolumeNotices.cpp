@@ -5,6 +5,7 @@
 
 #include "platform/skarv/Skarv.h"
 
+#include "base/MountTable.h"
 #include "base/TextConversion.h"
 
 #include <algorithm>
@@ -55,22 +56,6 @@ std::string ReadTable(const std::string& path)
     in.read(text.data(), std::streamsize(text.size()));
     text.resize(size_t(in.gcount()));
     return text;
-}
-
-std::string Unescape(const std::string& field)
-{
-    // The table writes space, tab, newline and backslash as a backslash and three octal digits.
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
-            field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
-            out += char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return out;
 }
 
 std::shared_ptr<NSArkel::IVolumeSpec> SpecOfMount(const std::string& mountPoint)
@@ -148,7 +133,7 @@ std::vector<std::string> ParseMountPoints(const std::string& mountinfo)
         std::string field;
         for (int i = 0; i < 5 && fields >> field; ++i) {
             if (i == 4 && !field.empty() && field[0] == '/') {
-                const std::string point = Unescape(field);
+                const std::string point = NSMountTable::UnescapeField(field);
                 if (std::find(points.begin(), points.end(), point) == points.end())
                     points.push_back(point);
             }

@@ -5,6 +5,7 @@
 #include "libs/arkel/ArkelResultCodes.h"
 #include "libs/arkel/FileNames.h"
 
+#include "base/MountTable.h"
 #include "base/TextConversion.h"
 #include "base/UserDirs.h"
 
@@ -152,24 +153,6 @@ bool ReadSmallFile(const std::string& path, size_t limit, std::string& out)
     }
     ::close(fd);
     return true;
-}
-
-std::string Unescape(const std::string& field)
-{
-    // The mount table writes space, tab, newline and backslash as three octal digits.
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            const char a = field[i + 1], b = field[i + 2], c = field[i + 3];
-            if (a >= '0' && a <= '3' && b >= '0' && b <= '7' && c >= '0' && c <= '7') {
-                out += char((a - '0') * 64 + (b - '0') * 8 + (c - '0'));
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return out;
 }
 
 std::vector<TMountEntry> ReadMountTable()
@@ -530,7 +513,7 @@ std::vector<TMountEntry> ParseMountTable(const std::string& text)
             size_t last = line.find(' ', first);
             if (last == std::string::npos)
                 last = line.size();
-            fields[count] = Unescape(line.substr(first, last - first));
+            fields[count] = NSMountTable::UnescapeField(std::string_view(line).substr(first, last - first));
             position = last;
         }
         if (count == 3 && !fields[1].empty() && fields[1][0] == '/')

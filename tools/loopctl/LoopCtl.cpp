@@ -1,14 +1,21 @@
-// loopctl: opens a sound file or loop file into a loop document, as the program does, and prints
-// what the document holds. For tests, benchmarks and checks from outside.
+// loopctl: opens a sound file or loop file into a loop document, as the program does, applies the
+// program's edits and prints what the document holds. For tests, benchmarks and checks from outside.
 //
-//   loopctl info FILE                        the file's kind and format and the document's loop
-//   loopctl slices FILE [--sensitivity N]    each active slice's start frame, one a line
-//   loopctl export FILE OUT [--type T] [--sensitivity N] [--rate N] [--depth N] [--midi]
-//                  [--per-slice | --one-file] [--yes]
+//   loopctl info FILE [EDIT...]      the file's kind and format, the document's loop and the sample's
+//                                    peak, mean and digest (equal frames, equal digests)
+//   loopctl slices FILE [EDIT...]    each active slice's start frame, one a line
+//   loopctl process FILE EDIT...     the edits, then what info prints
+//   loopctl export FILE OUT [--type T] [--rate N] [--depth N] [--midi] [--per-slice | --one-file]
+//                  [--yes] [EDIT...]
 //       exports the loop as the Export command does, to OUT of type T (wav aiff sf2 akp mid; by
 //       default the type OUT's extension names): each slice a file or the loop as one (by default
 //       the document's choice), with the companion MIDI file for --midi. Alerts go to the standard error stream; questions are answered Cancel,
 //       or with --yes Replace All and OK.
+//
+// Edits run in the order given, each one undo step as the program's command makes it:
+//   --sensitivity N (0..99)   --time-signature N D   --bars N   --loop LEFT RIGHT   --add-sixteenths
+//   --crop   --mono left|right|mix   --format RATE BITS   --remove-dc   --normalize whole|slices
+//   --undo (every step so far)
 //
 // Exit status: 0 done, 1 the file could not be opened or the export failed, 2 wrong arguments,
 // 3 a question was answered Cancel.
@@ -16,10 +23,14 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Exceptions.h"
 #include "base/IExceptionBodyStorage.h"
@@ -32,6 +43,7 @@
 #include "document/CTavorinLengthyOperation.h"
 #include "document/DocumentExport.h"
 #include "document/commands/DocumentUndoableAK.h"
+#include "document/commands/SampleProcessing.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
 #include "formats/export/ExportAlerts.h"
@@ -41,12 +53,17 @@
 namespace {
 
 using NSTavorin::CTavorinDocument;
+namespace NSEdit = NSTavorin::NSDocumentUndoableAK;
+using TEdit = std::function<void(CTavorinDocument&)>;
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: loopctl info FILE\n       loopctl slices FILE [--sensitivity 0..99]\n"
-                         "       loopctl export FILE OUT [--type wav|aiff|sf2|akp|mid] [--sensitivity 0..99]"
-                         " [--rate N] [--depth N] [--midi] [--per-slice|--one-file] [--yes]\n");
+    std::fprintf(stderr, "usage: loopctl info|slices FILE [EDIT...]\n       loopctl process FILE EDIT...\n"
+                         "       loopctl export FILE OUT [--type wav|aiff|sf2|akp|mid]"
+                         " [--rate N] [--depth N] [--midi] [--per-slice|--one-file] [--yes] [EDIT...]\n"
+                         "edits: --sensitivity 0..99  --time-signature N D  --bars N  --loop LEFT RIGHT\n"
+                         "       --add-sixteenths  --crop  --mono left|right|mix  --format RATE BITS\n"
+                         "       --remove-dc  --normalize whole|slices  --undo\n");
     return 2;
 }
 
@@ -91,9 +108,46 @@ struct COpenedFile
     std::unique_ptr<CTavorinDocument> fDocument;
 };
 
-int Info(const std::filesystem::path& path)
+// What the frames hold: FNV-1a over them as 24-bit integers, left then right, and the peak and
+// the mean of all values as fractions of full scale.
+struct TSampleFacts
 {
-    COpenedFile opened(path);
+    uint64_t fDigest{14695981039346656037ull};
+    double fPeak{0.0};
+    double fMean{0.0};
+};
+
+TSampleFacts GetSampleFacts(const CABCWaveSample& sample)
+{
+    constexpr int32_t kRun = 65536;
+    std::vector<int32_t> run(2 * kRun);
+    TSampleFacts facts;
+    int64_t peak = 0;
+    double sum = 0.0;
+    const int32_t frames = sample.GetFrameCount();
+    const int32_t channels = sample.IsStereo() ? 2 : 1;
+    for (int32_t first = 0; first < frames; first += kRun) {
+        const int32_t count = std::min(kRun, frames - first);
+        if (channels == 2)
+            sample.ReadStereoInt24Run(first, count, run.data());
+        else
+            sample.ReadInt24Run(first, count, run.data(), 1);
+        for (int32_t k = 0; k < channels * count; ++k) {
+            const auto value = static_cast<uint32_t>(run[k]);
+            for (int shift = 0; shift < 32; shift += 8)
+                facts.fDigest = (facts.fDigest ^ ((value >> shift) & 0xFFu)) * 1099511628211ull;
+            peak = std::max(peak, std::abs(int64_t{run[k]}));
+            sum += run[k];
+        }
+    }
+    constexpr double kFullScale = 8388608.0;
+    facts.fPeak = double(peak) / kFullScale;
+    facts.fMean = frames > 0 ? sum / (double(frames) * channels) / kFullScale : 0.0;
+    return facts;
+}
+
+int Info(const COpenedFile& opened)
+{
     CTavorinDocument& document = *opened.fDocument;
     const CABCWaveSample& sample = *document.GetWaveSample();
     const CWaveSampleInfo info = opened.fReader->GetSoundFileInfoWithPartner();
@@ -119,16 +173,17 @@ int Info(const std::filesystem::path& path)
     std::printf("sensitivity: %d\n", document.GetSensitivity());
     std::printf("slices: %d (%d active)\n", slices.GetSliceCount(), active);
     std::printf("export items: %u\n", document.GetExportItemCount());
+    std::printf("undo: %s\n", document.CanUndo() ? "yes" : "no");
+    const TSampleFacts facts = GetSampleFacts(sample);
+    std::printf("peak: %.6f\n", facts.fPeak);
+    std::printf("mean: %.6f\n", facts.fMean);
+    std::printf("digest: %016llx\n", static_cast<unsigned long long>(facts.fDigest));
     return 0;
 }
 
-int Slices(const std::filesystem::path& path, int sensitivity)
+int Slices(const COpenedFile& opened)
 {
-    COpenedFile opened(path);
-    CTavorinDocument& document = *opened.fDocument;
-    if (sensitivity >= 0)
-        NSTavorin::NSDocumentUndoableAK::SetSensitivity(document, static_cast<uint32_t>(sensitivity));
-    const CSliceSequence& slices = *document.GetSliceSequence();
+    const CSliceSequence& slices = *opened.fDocument->GetSliceSequence();
     std::string out;
     for (auto it = slices.Begin(); it != slices.End(); ++it)
         if (slices.IsSliceActive(*it))
@@ -153,7 +208,7 @@ class CConsoleServices : public NSTrasko::IProgramServices
 {
 public:
     // Progress goes to the quiet services underneath.
-    CConsoleServices(NSTrasko::IProgramServices& quiet, bool yes) : fQuiet(quiet), fYes(yes) {}
+    explicit CConsoleServices(NSTrasko::IProgramServices& quiet) : fQuiet(quiet) {}
 
     std::unique_ptr<NSTrasko::IProgressReporter> BeginLengthyOperation(const std::u16string& title,
                                                                        bool stopEnabled) override
@@ -170,6 +225,10 @@ public:
             line += " '" + NSTextPackage::UnicodeToUTF8(argument, false) + "'";
         std::fprintf(stderr, "loopctl: %s\n", line.c_str());
         switch (id.fEntry) {
+        case kNormalizeQuestion:
+            return fNormalizeAnswer;
+        case kAlreadyNormalized:
+            return NSTavorin::kAnswerLastButton;
         case NSTavorin::kAlertReplaceFile:     // Replace, Replace All, Cancel
         case NSTavorin::kAlertReplaceMIDIFile: // Replace, Cancel
             return fYes ? NSTavorin::kAnswerSecondLastButton : Cancelled(NSTavorin::kAnswerLastButton);
@@ -182,6 +241,11 @@ public:
         }
     }
 
+    // Normalize asks whole file (last button) or each slice (the one before).
+    static constexpr uint32_t kNormalizeQuestion = 2600;
+    static constexpr uint32_t kAlreadyNormalized = 2610;
+    uint32_t fNormalizeAnswer{NSTavorin::kAnswerLastButton};
+    bool fYes{false};
     bool fFailed{false};
     bool fCancelled{false};
 
@@ -192,8 +256,9 @@ private:
         return answer;
     }
     NSTrasko::IProgramServices& fQuiet;
-    bool fYes;
 };
+
+CConsoleServices* gServices = nullptr;
 
 // The type named, or the one the file's extension names.
 const NSArkel::TFileType* ExportTypeOf(const std::filesystem::path& path, const std::string& named)
@@ -218,17 +283,19 @@ bool Offers(const std::vector<uint32_t>& values, uint32_t value)
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
-int Export(const std::filesystem::path& path, int sensitivity, const TExportOptions& options)
+bool IsUsableExport(const TExportOptions& options)
 {
     const NSArkel::TFileType* type = ExportTypeOf(options.fOut, options.fType);
-    if (type == nullptr || options.fOut.filename().empty() ||
-        (NSTavorin::NeedsExportSettings(*type) && (!Offers(NSTavorin::GetAvailableSampleRates(*type), options.fRate) ||
-                                                   !Offers(NSTavorin::GetAvailableBitDepths(*type), options.fDepth))))
-        return Usage();
-    COpenedFile opened(path);
+    return type != nullptr && !options.fOut.filename().empty() &&
+           (!NSTavorin::NeedsExportSettings(*type) ||
+            (Offers(NSTavorin::GetAvailableSampleRates(*type), options.fRate) &&
+             Offers(NSTavorin::GetAvailableBitDepths(*type), options.fDepth)));
+}
+
+int Export(const COpenedFile& opened, const TExportOptions& options)
+{
+    const NSArkel::TFileType* type = ExportTypeOf(options.fOut, options.fType);
     CTavorinDocument& document = *opened.fDocument;
-    if (sensitivity >= 0)
-        NSTavorin::NSDocumentUndoableAK::SetSensitivity(document, static_cast<uint32_t>(sensitivity));
     // The document's flag is true when each slice is a file of its own.
     if (options.fPerSlice >= 0 && document.IsExportAsOneSample() != (options.fPerSlice == 1))
         NSTavorin::NSDocumentUndoableAK::ToggleExportAsOneSample(document);
@@ -238,18 +305,16 @@ int Export(const std::filesystem::path& path, int sensitivity, const TExportOpti
         NSArkelSupport::CreateDirSpecFromWinPath(NSTextPackage::UTF8ToUnicode(out.parent_path().string() + "/"));
     const NSArkelSupport::CRobustFileSpec destination(folder.get(),
                                                       NSTextPackage::UTF8ToUnicode(out.filename().string()));
-    CConsoleServices services(NSTrasko::GetProgramServices(), options.fYes);
-    NSTrasko::IProgramServices* previous = NSTrasko::InstallProgramServices(&services);
+    CConsoleServices& services = *gServices;
+    services.fYes = options.fYes;
+    services.fFailed = false;
+    services.fCancelled = false;
     int status = 0;
     try {
         NSTavorin::ExportDocument(document, destination, *type, options.fRate, options.fDepth, options.fMIDI);
     } catch (const NSCorvel::XAbort&) {
         status = 3;
-    } catch (...) {
-        NSTrasko::InstallProgramServices(previous);
-        throw;
     }
-    NSTrasko::InstallProgramServices(previous);
     if (services.fFailed)
         return 1;
     return services.fCancelled ? 3 : status;
@@ -262,17 +327,87 @@ bool ParseNumber(const char* text, long low, long high, long& value)
     return *text != 0 && *end == 0 && value >= low && value <= high;
 }
 
+// One edit of the command line at argv[at] (moving at past its values); false when it is not one.
+bool ParseEdit(int argc, char** argv, int& at, std::vector<TEdit>& edits)
+{
+    const std::string option = argv[at];
+    auto number = [&](long low, long high, long& value) {
+        return at + 1 < argc && ParseNumber(argv[++at], low, high, value);
+    };
+    auto word = [&]() { return at + 1 < argc ? std::string(argv[++at]) : std::string(); };
+    long a = 0, b = 0;
+    if (option == "--sensitivity") {
+        if (!number(0, 99, a))
+            return false;
+        edits.push_back([a](CTavorinDocument& d) { NSEdit::SetSensitivity(d, uint32_t(a)); });
+    } else if (option == "--time-signature") {
+        if (!number(1, 99, a) || !number(1, 16, b))
+            return false;
+        edits.push_back([a, b](CTavorinDocument& d) { NSEdit::SetTimeSignature(d, uint32_t(a), uint32_t(b)); });
+    } else if (option == "--bars") {
+        if (!number(1, 999, a))
+            return false;
+        edits.push_back([a](CTavorinDocument& d) { NSEdit::SetLoopLengthBars(d, uint32_t(a)); });
+    } else if (option == "--loop") {
+        if (!number(0, INT32_MAX, a) || !number(0, INT32_MAX, b))
+            return false;
+        edits.push_back([a, b](CTavorinDocument& d) { NSEdit::SetLoop(d, int32_t(a), int32_t(b)); });
+    } else if (option == "--add-sixteenths") {
+        edits.push_back([](CTavorinDocument& d) { NSEdit::AddSlicesAtSixteenths(d); });
+    } else if (option == "--crop") {
+        edits.push_back([](CTavorinDocument& d) { NSEdit::CropLoop(d); });
+    } else if (option == "--mono") {
+        const std::string which = word();
+        uint32_t choice = 0;
+        if (which == "left")
+            choice = NSEdit::kMonoLeft;
+        else if (which == "right")
+            choice = NSEdit::kMonoRight;
+        else if (which == "mix")
+            choice = NSEdit::kMonoMix;
+        if (choice == 0)
+            return false;
+        edits.push_back([choice](CTavorinDocument& d) { NSEdit::ConvertToMono(d, choice); });
+    } else if (option == "--format") {
+        if (!number(1000, 1000000, a) || !number(8, 32, b))
+            return false;
+        edits.push_back([a, b](CTavorinDocument& d) { NSEdit::ConvertSampleFormat(d, uint32_t(a), uint32_t(b)); });
+    } else if (option == "--remove-dc") {
+        edits.push_back([](CTavorinDocument& d) { NSEdit::RemoveDC(d); });
+    } else if (option == "--normalize") {
+        const std::string which = word();
+        if (which != "whole" && which != "slices")
+            return false;
+        const uint32_t answer = which == "whole" ? NSTavorin::kAnswerLastButton : NSTavorin::kAnswerSecondLastButton;
+        edits.push_back([answer](CTavorinDocument& d) {
+            gServices->fNormalizeAnswer = answer;
+            NSEdit::Normalize(d);
+        });
+    } else if (option == "--undo") {
+        edits.push_back([](CTavorinDocument& d) {
+            while (d.CanUndo())
+                d.Undo();
+        });
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::unique_ptr<NSCorvel::IExceptionBodyStorage> storage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
     NSCorvel::SetExceptionBodyStorage(storage.get());
+    CConsoleServices services(NSTrasko::GetProgramServices());
+    gServices = &services;
+    NSTrasko::InstallProgramServices(&services);
     if (argc < 3)
         return Usage();
     const std::string command = argv[1];
     const std::filesystem::path path = argv[2];
-    int sensitivity = -1;
+    std::vector<TEdit> edits;
     TExportOptions exportOptions;
     int first = 3;
     if (command == "export") {
@@ -285,11 +420,7 @@ int main(int argc, char** argv)
         const std::string option = argv[i];
         long value = 0;
         const bool exporting = command == "export";
-        if (option == "--sensitivity" && i + 1 < argc) {
-            if (!ParseNumber(argv[++i], 0, 99, value))
-                return Usage();
-            sensitivity = static_cast<int>(value);
-        } else if (exporting && option == "--rate" && i + 1 < argc && ParseNumber(argv[++i], 1, 1000000, value)) {
+        if (exporting && option == "--rate" && i + 1 < argc && ParseNumber(argv[++i], 1, 1000000, value)) {
             exportOptions.fRate = uint32_t(value);
         } else if (exporting && option == "--depth" && i + 1 < argc && ParseNumber(argv[++i], 1, 64, value)) {
             exportOptions.fDepth = uint32_t(value);
@@ -301,18 +432,20 @@ int main(int argc, char** argv)
             exportOptions.fPerSlice = option == "--per-slice" ? 1 : 0;
         } else if (exporting && option == "--yes") {
             exportOptions.fYes = true;
-        } else {
+        } else if (!ParseEdit(argc, argv, i, edits)) {
             return Usage();
         }
     }
-    try {
-        if (command == "info" && sensitivity < 0)
-            return Info(path);
-        if (command == "slices")
-            return Slices(path, sensitivity);
-        if (command == "export")
-            return Export(path, sensitivity, exportOptions);
+    if (command == "export" ? !IsUsableExport(exportOptions)
+                            : command != "info" && command != "slices" && (command != "process" || edits.empty()))
         return Usage();
+    try {
+        COpenedFile opened(path);
+        for (const TEdit& edit : edits)
+            edit(*opened.fDocument);
+        if (command == "export")
+            return Export(opened, exportOptions);
+        return command == "slices" ? Slices(opened) : Info(opened);
     } catch (const std::exception& caught) {
         const auto [kind, message] = NSCorvel::ClassifyException(&caught);
         std::fprintf(stderr, "loopctl: %s: %s (failure kind %d)\n", path.string().c_str(), message ? message : "",

@@ -1,12 +1,17 @@
 // loopctl on files made by sox: what it reports of the format agrees with soxi, the slices it
 // finds sit where the made-up hits start, and what it exports is read back by sox, midicsv and
-// fluidsynth.
+// fluidsynth; the program's edits change the loop as sox says they should, and undo gives back the
+// very same frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/tests/TestCommands.h"
@@ -162,15 +167,100 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
         std::string fArguments;
         int fStatus;
     };
-    for (const Case& c : {Case{"info " + Path("noise.bin"), 1}, Case{"info " + Path("missing.wav"), 1},
-                          Case{"slices " + Path("cut.wav"), 1}, Case{"info " + Path("slow.wav"), 1},
-                          Case{"slices " + Path("short.wav") + " --sensitivity 100", 2}, Case{"export", 2},
-                          Case{"export " + Path("short.wav") + " " + Path("x.txt"), 2},
-                          Case{"export " + Path("short.wav") + " " + Path("x.wav") + " --rate 12345", 2},
-                          Case{"export " + Path("short.wav") + " " + Path("x.sf2") + " --depth 24 --rate 8000", 2},
-                          Case{"export " + Path("short.wav") + " " + Path("no/such/folder/x.wav"), 1}}) {
+    for (const Case& c :
+         {Case{"info " + Path("noise.bin"), 1}, Case{"info " + Path("missing.wav"), 1},
+          Case{"slices " + Path("cut.wav"), 1}, Case{"info " + Path("slow.wav"), 1},
+          Case{"slices " + Path("short.wav") + " --sensitivity 100", 2}, Case{"export", 2},
+          Case{"export " + Path("short.wav") + " " + Path("x.txt"), 2},
+          Case{"export " + Path("short.wav") + " " + Path("x.wav") + " --rate 12345", 2},
+          Case{"export " + Path("short.wav") + " " + Path("x.sf2") + " --depth 24 --rate 8000", 2},
+          Case{"export " + Path("short.wav") + " " + Path("no/such/folder/x.wav"), 1},
+          Case{"process " + Path("short.wav"), 2}, Case{"process " + Path("short.wav") + " --format 500 16", 2},
+          Case{"process " + Path("short.wav") + " --mono mix", 1}}) {
         const std::string out = LoopCtlRun(c.fArguments);
         EXPECT_EQ(NumberAfter(out, "status"), c.fStatus) << c.fArguments << "\n" << out;
+    }
+}
+
+// A stereo tone at half scale over a DC offset, edited as the program's commands edit it: what
+// info reports agrees with sox on the file and on sox's own conversion, and undoing every step
+// gives back the very same frames.
+TEST_F(LoopCtl, ProcessingEditsTheLoopAndUndoRestoresIt)
+{
+    const std::string file = Path("tone.wav");
+    RunCommand("sox -n -r 44100 -c 2 -b 16 " + file + " synth 2 sine 440 vol 0.4 dcshift 0.1");
+    RunCommand("sox " + file + " -r 48000 " + Path("tone48.wav"));
+    const std::string stats = RunCommand("sox " + file + " -n stats 2>&1");
+    const std::string original = LoopCtlRun("info " + file);
+    ASSERT_EQ(NumberAfter(original, "status"), 0) << original;
+    EXPECT_NEAR(20 * std::log10(NumberAfter(original, "peak:")), NumberAfter(stats, "Pk lev dB"), 0.01);
+    EXPECT_NEAR(NumberAfter(original, "mean:"), NumberAfter(stats, "DC offset"), 1e-4);
+
+    const auto loop = [](const std::string& out) {
+        long left = -1, right = -1;
+        const size_t at = out.find("loop:");
+        if (at != std::string::npos)
+            std::sscanf(out.c_str() + at, "loop: %ld %ld", &left, &right);
+        return std::pair{left, right};
+    };
+    struct Case
+    {
+        const char* fEdits;
+        std::function<void(const std::string&)> fCheck;
+    };
+    for (const Case& c : {
+             Case{"--loop 1000 5000 --crop",
+                  [&](const std::string& out) {
+                      EXPECT_EQ(NumberAfter(out, "frames:"), 4000);
+                      EXPECT_EQ(loop(out), (std::pair{0L, 4000L}));
+                  }},
+             Case{"--format 48000 16",
+                  [&](const std::string& out) {
+                      EXPECT_EQ(NumberAfter(out, "rate:"), 48000);
+                      EXPECT_EQ(NumberAfter(out, "frames:"), std::stod(RunCommand("soxi -s " + Path("tone48.wav"))));
+                      EXPECT_EQ(loop(out), (std::pair{0L, 96000L}));
+                  }},
+             Case{"--format 22050 24",
+                  [&](const std::string& out) {
+                      EXPECT_EQ(NumberAfter(out, "sample bits:"), 24);
+                      EXPECT_EQ(NumberAfter(out, "frames:"), 44100);
+                  }},
+             Case{"--mono right", [&](const std::string& out) { EXPECT_EQ(NumberAfter(out, "channels:"), 1); }},
+             Case{"--normalize whole", [&](const std::string& out) { EXPECT_GT(NumberAfter(out, "peak:"), 0.999); }},
+             Case{"--remove-dc",
+                  [&](const std::string& out) { EXPECT_LT(std::abs(NumberAfter(out, "mean:")), 0.005); }},
+         }) {
+        SCOPED_TRACE(c.fEdits);
+        const std::string edited = LoopCtlRun("process " + file + " " + c.fEdits);
+        ASSERT_EQ(NumberAfter(edited, "status"), 0) << edited;
+        EXPECT_NE(edited.find("undo: yes"), std::string::npos);
+        c.fCheck(edited);
+        // Undone, the document is the opened file again.
+        const std::string undone = LoopCtlRun("process " + file + " " + c.fEdits + " --undo");
+        const std::string tail = original.substr(original.find("digest:"));
+        EXPECT_NE(undone.find(tail), std::string::npos) << undone;
+        EXPECT_EQ(NumberAfter(undone, "frames:"), 88200);
+        EXPECT_EQ(NumberAfter(undone, "rate:"), 44100);
+        EXPECT_EQ(loop(undone), (std::pair{0L, 88200L}));
+    }
+}
+
+// One bar with slices at every sixteenth: 16 in 4/4, 12 in 6/8, evenly over the loop.
+TEST_F(LoopCtl, SixteenthsFollowTheTimeSignature)
+{
+    const std::string file = Path("bar.wav");
+    RunCommand("sox -n -r 44100 -c 1 -b 16 " + file + " synth 2 pinknoise gain -12");
+    for (const auto& [signature, count] : {std::pair{"", 16}, std::pair{"--time-signature 6 8", 12}}) {
+        SCOPED_TRACE(signature);
+        const std::string out = LoopCtlRun("slices " + file + " " + signature + " --bars 1 --add-sixteenths");
+        ASSERT_EQ(NumberAfter(out, "status"), 0) << out;
+        std::istringstream lines(out);
+        std::vector<long> slices;
+        for (std::string line; std::getline(lines, line) && line.rfind("status", 0) != 0;)
+            slices.push_back(std::stol(line));
+        ASSERT_EQ(slices.size(), size_t(count)) << out;
+        for (size_t k = 0; k < slices.size(); ++k)
+            EXPECT_NEAR(double(slices[k]), double(k) * 88200.0 / count, 1.0) << k;
     }
 }
 

@@ -340,28 +340,39 @@ private:
     int32_t fBottom{0};
 };
 
-// Bresenham for one-pixel opaque lines on 32-bit targets: the steps without
-// branching on the error term (its pattern defeats branch prediction); the box
-// test is two unsigned compares, and a banded clip asks its cursor.
-template <bool kBanded>
-void StepLine(const gdi::TPixelTarget& dst, const gdi::TRect& box, CBandCursor& bands, uint32_t opaque, int32_t x,
-              int32_t y, int32_t px2, int32_t py2, int32_t dx, int32_t dy, int32_t sx, int32_t sy)
+// Segments whose ends lie within this many pixels of the target are drawn from their own end
+// points, so any clip shows the same pixels; farther ones are cut geometrically first.
+constexpr double kExactLimit = double(int64_t(1) << 40);
+
+int64_t FloorDiv(__int128 a, __int128 b)
 {
-    const int32_t left = box.left, top = box.top;
-    const uint32_t boxWidth = uint32_t(box.right - left), boxHeight = uint32_t(box.bottom - top);
-    uint8_t* const bits = dst.bits;
-    const int64_t stride = dst.stride;
-    int32_t err = dx + dy;
-    for (;;) {
-        if (uint32_t(x - left) < boxWidth && uint32_t(y - top) < boxHeight && (!kBanded || bands.Contains(x, y)))
-            reinterpret_cast<uint32_t*>(bits + y * stride)[x] = opaque;
-        if (x == px2 && y == py2)
-            break;
-        const int32_t e2 = 2 * err;
-        const bool stepX = e2 >= dy, stepY = e2 <= dx;
-        err += (stepX ? dy : 0) + (stepY ? dx : 0);
-        x += stepX ? sx : 0;
-        y += stepY ? sy : 0;
+    __int128 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return int64_t(q);
+}
+
+int64_t CeilDiv(__int128 a, __int128 b) { return -FloorDiv(-a, b); }
+
+// The steps of a line from (0, 0) to (major, minor) (both positive, major >= minor > 0) whose
+// pixels lie in [low, high] across the minor axis. Pixel k is at minor offset
+// floor((2 k minor + major) / (2 major)), the same pixels as the incremental line.
+void MinorRange(int64_t major, int64_t minor, int64_t low, int64_t high, int64_t& first, int64_t& last)
+{
+    const __int128 twoMajor = __int128(2) * major, twoMinor = __int128(2) * minor;
+    first = std::max(first, CeilDiv(twoMajor * low - major, twoMinor));
+    last = std::min(last, CeilDiv(twoMajor * (__int128(high) + 1) - major, twoMinor) - 1);
+}
+
+// Steps k with start + step * k inside [low, high].
+void MajorRange(int64_t start, int64_t step, int64_t low, int64_t high, int64_t& first, int64_t& last)
+{
+    if (step > 0) {
+        first = std::max(first, low - start);
+        last = std::min(last, high - start);
+    } else {
+        first = std::max(first, start - high);
+        last = std::min(last, start - low);
     }
 }
 
@@ -383,70 +394,96 @@ void DrawSegments(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, const 
     CBandCursor bands(clip.rects);
     const uint32_t opaque = 0xFF000000u | (uint32_t(colour.r) << 16) | (uint32_t(colour.g) << 8) | colour.b;
     TColumnBatch columns(dst, box, opaque);
+    // Pixels (x, y) of a pen this wide can reach the box from this far outside it.
+    const int64_t margin = thickness + 1;
+    const int64_t left = box.left - margin, top = box.top - margin;
+    const int64_t right = box.right + margin, bottom = box.bottom + margin;
     for (uint32_t i = 0; i < count; ++i) {
         double x1 = double(points[2 * i].x) - originX, y1 = double(points[2 * i].y) - originY;
         double x2 = double(points[2 * i + 1].x) - originX, y2 = double(points[2 * i + 1].y) - originY;
         if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
             continue;
+        const bool exact = std::max({std::fabs(x1), std::fabs(y1), std::fabs(x2), std::fabs(y2)}) < kExactLimit;
         // Pixel (x, y) covers [x, x + 1); keep a margin for the pen.
-        const double margin = thickness + 1;
-        if (!ClipSegment(x1, y1, x2, y2, box.left - margin, box.top - margin, box.right + margin, box.bottom + margin))
+        if (!exact && !ClipSegment(x1, y1, x2, y2, double(left), double(top), double(right), double(bottom)))
             continue;
-        int32_t px1 = int32_t(std::floor(x1)), py1 = int32_t(std::floor(y1));
-        int32_t px2 = int32_t(std::floor(x2)), py2 = int32_t(std::floor(y2));
-        if (px1 == px2 && thickness == 1 && direct) {
-            const int32_t top = std::max(std::min(py1, py2), box.top),
-                          bottom = std::min(std::max(py1, py2) + 1, box.bottom);
-            if (!banded) {
-                columns.Add(px1, top, bottom);
+        const int64_t px1 = int64_t(std::floor(x1)), py1 = int64_t(std::floor(y1));
+        const int64_t px2 = int64_t(std::floor(x2)), py2 = int64_t(std::floor(y2));
+        if (px1 == px2 || py1 == py2) {
+            // Straight lines: one span, cut to the box and its margin.
+            const int32_t l = int32_t(std::clamp(std::min(px1, px2), left, right));
+            const int32_t r = int32_t(std::clamp(std::max(px1, px2) + 1, left, right));
+            const int32_t t = int32_t(std::clamp(std::min(py1, py2), top, bottom));
+            const int32_t b = int32_t(std::clamp(std::max(py1, py2) + 1, top, bottom));
+            if (l >= r || t >= b)
                 continue;
-            }
-            // The column's part in each band it crosses whose rectangles hold it.
-            for (size_t r = bands.FirstEndingBelow(top); r < clip.rects.size() && clip.rects[r].top < bottom; ++r) {
-                const gdi::TRect& rect = clip.rects[r];
-                if (px1 >= rect.left && px1 < rect.right)
-                    columns.Add(px1, std::max(top, rect.top), std::min(bottom, rect.bottom));
-            }
-            continue;
-        }
-        if (px1 == px2) {
-            plot.Span(px1 - before, std::min(py1, py2), px1 - before + thickness, std::max(py1, py2) + 1);
-            continue;
-        }
-        if (py1 == py2) {
-            plot.Span(std::min(px1, px2), py1 - before, std::max(px1, px2) + 1, py1 - before + thickness);
-            continue;
-        }
-        // Bresenham, with a span of the pen's thickness across the main direction.
-        const int32_t dx = std::abs(px2 - px1), dy = -std::abs(py2 - py1);
-        const int32_t sx = px1 < px2 ? 1 : -1, sy = py1 < py2 ? 1 : -1;
-        const bool xMajor = dx >= -dy;
-        int32_t err = dx + dy;
-        int32_t x = px1, y = py1;
-        if (thickness == 1 && direct) {
-            if (banded)
-                StepLine<true>(dst, box, bands, opaque, x, y, px2, py2, dx, dy, sx, sy);
+            if (px1 == px2 && thickness == 1 && direct) {
+                const int32_t columnTop = std::max(t, box.top), columnBottom = std::min(b, box.bottom);
+                if (!banded) {
+                    columns.Add(l, columnTop, columnBottom);
+                    continue;
+                }
+                // The column's part in each band it crosses whose rectangles hold it.
+                for (size_t r = bands.FirstEndingBelow(columnTop);
+                     r < clip.rects.size() && clip.rects[r].top < columnBottom; ++r) {
+                    const gdi::TRect& rect = clip.rects[r];
+                    if (l >= rect.left && l < rect.right)
+                        columns.Add(l, std::max(columnTop, rect.top), std::min(columnBottom, rect.bottom));
+                }
+            } else if (px1 == px2)
+                plot.Span(l - before, t, l - before + thickness, b);
             else
-                StepLine<false>(dst, box, bands, opaque, x, y, px2, py2, dx, dy, sx, sy);
+                plot.Span(l, t - before, r, t - before + thickness);
             continue;
         }
-        for (;;) {
-            if (thickness == 1)
+        const int64_t adx = std::abs(px2 - px1), ady = std::abs(py2 - py1);
+        const int64_t sx = px1 < px2 ? 1 : -1, sy = py1 < py2 ? 1 : -1;
+        const bool xMajor = adx >= ady;
+        const int64_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+        // The steps whose pixels lie in the box and its margin.
+        int64_t first = 0, last = major;
+        if (xMajor) {
+            MajorRange(px1, sx, left, right - 1, first, last);
+            if (sy > 0)
+                MinorRange(major, minor, top - py1, bottom - 1 - py1, first, last);
+            else
+                MinorRange(major, minor, py1 - (bottom - 1), py1 - top, first, last);
+        } else {
+            MajorRange(py1, sy, top, bottom - 1, first, last);
+            if (sx > 0)
+                MinorRange(major, minor, left - px1, right - 1 - px1, first, last);
+            else
+                MinorRange(major, minor, px1 - (right - 1), px1 - left, first, last);
+        }
+        if (first > last)
+            continue;
+        // The minor offset of step first, then kept up step by step.
+        const __int128 numerator = __int128(2) * first * minor + major;
+        int64_t offset = int64_t(numerator / (2 * major));
+        int64_t remainder = int64_t(numerator % (2 * major));
+        const int64_t twoMajor = 2 * major, twoMinor = 2 * minor;
+        const int32_t boxLeft = box.left, boxTop = box.top;
+        const uint32_t boxWidth = uint32_t(box.right - boxLeft), boxHeight = uint32_t(box.bottom - boxTop);
+        uint8_t* const bits = dst.bits;
+        const int64_t stride = dst.stride;
+        for (int64_t k = first; k <= last; ++k) {
+            const int32_t x = int32_t(xMajor ? px1 + sx * k : px1 + sx * offset);
+            const int32_t y = int32_t(xMajor ? py1 + sy * offset : py1 + sy * k);
+            if (thickness == 1 && direct) {
+                if (uint32_t(x - boxLeft) < boxWidth && uint32_t(y - boxTop) < boxHeight &&
+                    (!banded || bands.Contains(x, y)))
+                    reinterpret_cast<uint32_t*>(bits + y * stride)[x] = opaque;
+            } else if (thickness == 1) {
                 plot.Plot(x, y);
-            else if (xMajor)
+            } else if (xMajor) {
                 plot.Span(x, y - before, x + 1, y - before + thickness);
-            else
+            } else {
                 plot.Span(x - before, y, x - before + thickness, y + 1);
-            if (x == px2 && y == py2)
-                break;
-            const int32_t e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x += sx;
             }
-            if (e2 <= dx) {
-                err += dx;
-                y += sy;
+            remainder += twoMinor;
+            if (remainder >= twoMajor) {
+                remainder -= twoMajor;
+                ++offset;
             }
         }
     }

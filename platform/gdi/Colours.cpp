@@ -36,12 +36,6 @@ constexpr std::array<TColorRef, 25> kClassicColours = {
     MakeColorRef(255, 255, 225), // tool-tip background
 };
 
-constexpr uint8_t kStaticColours[20][3] = {
-    {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},     {128, 0, 128},   {0, 128, 128},
-    {192, 192, 192}, {192, 220, 192}, {166, 202, 240}, {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},
-    {0, 255, 0},     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
-};
-
 std::array<TPaletteEntry, 256> MakeSystemPalette()
 {
     std::array<TPaletteEntry, 256> p{};

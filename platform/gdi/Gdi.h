@@ -240,6 +240,14 @@ struct TPalette
 };
 using HPALETTE = TPalette*;
 
+// The twenty static colours of an 8-bit screen (red, green, blue): the first ten sit at
+// palette indexes 0-9, the last ten at 246-255.
+inline constexpr uint8_t kStaticColours[20][3] = {
+    {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},     {128, 0, 128},   {0, 128, 128},
+    {192, 192, 192}, {192, 220, 192}, {166, 202, 240}, {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},
+    {0, 255, 0},     {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255},
+};
+
 // Null for a count of 0 or above 256.
 HPALETTE CreatePalette(const TPaletteEntry* entries, uint32_t count);
 void DeletePalette(HPALETTE palette);

@@ -1,0 +1,29 @@
+// The BMP codec: uncompressed pictures of 1, 4, 8, 16, 24 and 32 bits, bottom-up or top-down,
+// with the info header of any version; encoding writes 24 bits, bottom-up.
+#pragma once
+
+#include "gui/graphics/CImageLib.h"
+
+#include <cstdint>
+
+namespace NSTrasko {
+
+class CBMPLib : public CImageLib
+{
+public:
+    // A damaged or oversized picture fails with XFormatViolation, a compressed one with
+    // XUnsupportedFormat, data cut short with XRead, before any bitmap is made.
+    void Decode(CMedia& media, CABCScanLineWriter& writer) const override;
+    // A 24-bit picture at the medium's position; an 8-bit bitmap fails after the header.
+    void Encode(const CVRAMBitmap& bitmap, CMedia& media) const override;
+};
+
+// The process-wide codec.
+const CBMPLib& GetBMPLib();
+
+// Bounds of a picture the codec decodes.
+inline constexpr uint32_t kMaxBMPSide = 32767;
+inline constexpr uint64_t kMaxBMPPixels = uint64_t(1) << 26;
+inline constexpr uint32_t kBMPHeaderBytes = 54;
+
+} // namespace NSTrasko

@@ -1,0 +1,32 @@
+// The base of the image codecs: decoding into a scan-line writer, and the common ways of
+// decoding built on it (to an 8-bit bitmap, and for the screen).
+#pragma once
+
+#include "gui/graphics/CVRAMBitmap.h"
+
+#include "framework/CMedia.h"
+
+#include <memory>
+
+namespace NSTrasko {
+
+class CABCScanLineWriter;
+class CScreenDescription;
+
+class CImageLib
+{
+public:
+    virtual ~CImageLib() = default;
+
+    // Reads a picture at the medium's position into the writer.
+    virtual void Decode(CMedia& media, CABCScanLineWriter& writer) const = 0;
+    // An 8-bit bitmap with the screen's palette.
+    virtual std::unique_ptr<CVRAMBitmap> DecodeToBitmap(const CScreenDescription& screen, CMedia& media) const;
+    virtual void Encode(const CVRAMBitmap& bitmap, CMedia& media) const;
+
+    // A picture with any transparency comes back 32-bit with alpha; an opaque one at the
+    // screen's depth (null at depths other than 8, 16, 24 and 32).
+    std::unique_ptr<CVRAMBitmap> DecodeForScreen(const CScreenDescription& screen, CMedia& media) const;
+};
+
+} // namespace NSTrasko

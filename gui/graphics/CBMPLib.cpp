@@ -25,8 +25,8 @@ constexpr uint32_t kFileHeaderBytes = 14;
 constexpr uint32_t kCoreHeaderBytes = 12;
 constexpr uint32_t kInfoHeaderBytes = 40;
 constexpr uint32_t kMaxInfoHeaderBytes = 4096;
-constexpr uint32_t kMasksInHeaderFrom = 52;      // red, green, blue masks at 40
-constexpr uint32_t kAlphaMaskInHeaderFrom = 56;  // alpha mask at 52
+constexpr uint32_t kMasksInHeaderFrom = 52;     // red, green, blue masks at 40
+constexpr uint32_t kAlphaMaskInHeaderFrom = 56; // alpha mask at 52
 
 enum ECompression : uint32_t {
     kCompressionNone = 0,
@@ -125,32 +125,126 @@ THeader ReadHeader(CMedia& media, int64_t start)
     return h;
 }
 
+bool IsRunLength(const THeader& h) { return h.compression == kCompressionRLE8 || h.compression == kCompressionRLE4; }
+
 void CheckHeader(const THeader& h)
 {
-    if (h.compression == kCompressionRLE8 || h.compression == kCompressionRLE4 || h.compression == kCompressionJPEG ||
-        h.compression == kCompressionPNG)
+    if (h.compression == kCompressionJPEG || h.compression == kCompressionPNG)
         ThrowUnsupportedFormat();
-    if (h.compression != kCompressionNone && h.compression != kCompressionBitFields &&
-        h.compression != kCompressionAlphaBitFields)
-        ThrowFormatViolation();
     switch (h.bitsPerPixel) {
     case 1:
-    case 4:
-    case 8:
     case 24:
         if (h.compression != kCompressionNone)
             ThrowFormatViolation();
         break;
+    case 4:
+    case 8:
+        if (h.compression != kCompressionNone &&
+            h.compression != (h.bitsPerPixel == 8 ? kCompressionRLE8 : kCompressionRLE4))
+            ThrowFormatViolation();
+        break;
     case 16:
     case 32:
+        if (h.compression != kCompressionNone && h.compression != kCompressionBitFields &&
+            h.compression != kCompressionAlphaBitFields)
+            ThrowFormatViolation();
         break;
     default:
         ThrowFormatViolation();
     }
-    const int64_t rows = h.height < 0 ? -h.height : h.height;
+    const int64_t rows = h.height < 0 ? -int64_t(h.height) : h.height;
     if (h.width < 1 || h.width > kMaxBMPSide || rows < 1 || rows > kMaxBMPSide ||
         uint64_t(h.width) * uint64_t(rows) > kMaxBMPPixels)
         ThrowFormatViolation();
+    // Packed pictures are stored bottom-up only.
+    if (IsRunLength(h) && h.height < 0)
+        ThrowFormatViolation();
+}
+
+// Bytes of the medium from a position on, read a block at a time.
+class CByteSource
+{
+public:
+    CByteSource(CMedia& media, int64_t position) : fMedia(media), fPosition(position) {}
+
+    uint8_t Next()
+    {
+        if (fNext == fEnd)
+            Fill();
+        return fBuffer[fNext++];
+    }
+
+private:
+    void Fill()
+    {
+        const int64_t remaining = fMedia.GetSize() - fPosition;
+        if (remaining <= 0)
+            ThrowRead();
+        fEnd = size_t(std::min<int64_t>(remaining, int64_t(sizeof(fBuffer))));
+        fMedia.SeekAndRead(fPosition, int64_t(fEnd), fBuffer);
+        fPosition += int64_t(fEnd);
+        fNext = 0;
+    }
+
+    CMedia& fMedia;
+    int64_t fPosition;
+    uint8_t fBuffer[4096];
+    size_t fNext{0};
+    size_t fEnd{0};
+};
+
+// Run-length packed palette indexes (8 or 4 bits), row by row from the bottom; every row is
+// handed over, pixels the data skips or never reaches as index 0.
+template <typename EmitRow>
+void DecodeRunLength(CByteSource& source, const THeader& h, uint32_t width, uint32_t rows, EmitRow&& emit)
+{
+    enum : uint8_t { kEndOfLine = 0, kEndOfBitmap = 1, kDelta = 2 };
+    const bool nibbles = h.compression == kCompressionRLE4;
+    std::vector<uint8_t> row(width, 0);
+    uint32_t x = 0, y = 0;
+    auto put = [&](uint8_t index) {
+        if (x < width)
+            row[x] = index;
+        ++x;
+    };
+    auto nextRow = [&] {
+        emit(y, row.data());
+        std::fill(row.begin(), row.end(), 0);
+        ++y;
+        x = 0;
+    };
+    while (y < rows) {
+        const uint8_t count = source.Next();
+        const uint8_t value = source.Next();
+        if (count > 0) {
+            for (uint32_t i = 0; i < count; ++i)
+                put(nibbles ? uint8_t(i % 2 ? value & 0x0F : value >> 4) : value);
+            continue;
+        }
+        if (value == kEndOfLine) {
+            nextRow();
+        } else if (value == kEndOfBitmap) {
+            break;
+        } else if (value == kDelta) {
+            const uint32_t dx = source.Next(), dy = source.Next();
+            for (uint32_t i = 0; i < dy && y < rows; ++i)
+                nextRow();
+            x = std::min(x + dx, width);
+        } else {
+            // value literal pixels, their bytes padded to a whole number of 16-bit words.
+            const uint32_t bytes = nibbles ? (value + 1u) / 2 : value;
+            uint8_t byte = 0;
+            for (uint32_t i = 0; i < value; ++i) {
+                if (!nibbles || i % 2 == 0)
+                    byte = source.Next();
+                put(nibbles ? uint8_t(i % 2 ? byte & 0x0F : byte >> 4) : byte);
+            }
+            if (bytes % 2)
+                source.Next();
+        }
+    }
+    while (y < rows)
+        nextRow();
 }
 
 // The colours of a palette picture as blue, green, red; indexes past it are black.
@@ -192,56 +286,72 @@ void CBMPLib::Decode(CMedia& media, CABCScanLineWriter& writer) const
     CheckHeader(h);
     DefaultMasks(h);
     const uint32_t width = uint32_t(h.width);
-    const uint32_t rows = uint32_t(h.height < 0 ? -h.height : h.height);
+    const uint32_t rows = uint32_t(h.height < 0 ? -int64_t(h.height) : h.height);
     const bool topDown = h.height < 0;
     const uint64_t rowBytes = (uint64_t(width) * h.bitsPerPixel + 31) / 32 * 4;
     const int64_t dataStart = start + int64_t(h.dataOffset);
-    // Everything is read from the medium before a bitmap is made.
-    if (uint64_t(dataStart) + rowBytes * rows > uint64_t(media.GetSize()))
+    // Everything is known to be in the medium before a bitmap is made.
+    const uint64_t leastData = IsRunLength(h) ? 2 : rowBytes * rows;
+    if (uint64_t(dataStart) + leastData > uint64_t(media.GetSize()))
         ThrowRead();
+    // Packed data can end the picture early, so a few bytes could ask for the largest bitmap:
+    // no more than 256 pixels a byte of it (a run packet gives 255 for two).
+    if (IsRunLength(h) && uint64_t(width) * rows > (uint64_t(media.GetSize()) - uint64_t(dataStart)) * 256)
+        ThrowFormatViolation();
     std::vector<uint8_t> palette;
     if (h.bitsPerPixel <= 8)
         palette = ReadPalette(media, start, h);
-    const TChannel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(h.masks[3]);
-    const bool withAlpha = h.masks[3] != 0;
+    std::vector<uint8_t> converted(static_cast<size_t>(width) * 4);
+    // Palette indexes of a row into blue, green, red.
+    auto writeIndexes = [&](uint32_t y, const uint8_t* indexes) {
+        uint8_t* out = converted.data();
+        for (uint32_t x = 0; x < width; ++x)
+            std::memcpy(out + 3 * x, &palette[3 * size_t(indexes[x])], 3);
+        writer.WriteBGRRow(y, width, out);
+    };
 
     writer.Prepare(width, rows);
+    if (IsRunLength(h)) {
+        CByteSource source(media, dataStart);
+        DecodeRunLength(source, h, width, rows,
+                        [&](uint32_t fileRow, const uint8_t* indexes) { writeIndexes(rows - 1 - fileRow, indexes); });
+        return;
+    }
+    const TChannel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(h.masks[3]);
+    const bool withAlpha = h.masks[3] != 0;
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
-    std::vector<uint8_t> converted(static_cast<size_t>(width) * 4);
+    std::vector<uint8_t> indexes(h.bitsPerPixel < 8 ? width : 0);
     media.SetPosition(dataStart);
     for (uint32_t i = 0; i < rows; ++i) {
         const uint32_t y = topDown ? i : rows - 1 - i;
         media.Read(int64_t(rowBytes), row.data());
         if (h.bitsPerPixel == 24) {
             writer.WriteBGRRow(y, width, row.data());
-            continue;
-        }
-        uint8_t* out = converted.data();
-        if (h.bitsPerPixel <= 8) {
+        } else if (h.bitsPerPixel == 8) {
+            writeIndexes(y, row.data());
+        } else if (h.bitsPerPixel < 8) {
             const uint32_t bits = h.bitsPerPixel;
             const uint32_t perByte = 8 / bits;
-            const uint32_t indexMask = (1u << bits) - 1;
+            const uint32_t mask = (1u << bits) - 1;
+            for (uint32_t x = 0; x < width; ++x)
+                indexes[x] = uint8_t((row[x / perByte] >> (8 - bits * (x % perByte + 1))) & mask);
+            writeIndexes(y, indexes.data());
+        } else {
+            uint8_t* out = converted.data();
             for (uint32_t x = 0; x < width; ++x) {
-                const uint8_t byte = row[x / perByte];
-                const uint32_t shift = 8 - bits * (x % perByte + 1);
-                std::memcpy(out + 3 * x, &palette[3 * ((byte >> shift) & indexMask)], 3);
+                const uint32_t pixel = h.bitsPerPixel == 16 ? LoadU16(&row[2 * x]) : LoadUInt32LE(&row[4 * x]);
+                const uint32_t at = withAlpha ? 4 * x : 3 * x;
+                out[at] = blue.Extract(pixel, 0);
+                out[at + 1] = green.Extract(pixel, 0);
+                out[at + 2] = red.Extract(pixel, 0);
+                if (withAlpha)
+                    out[at + 3] = alpha.Extract(pixel, 255);
             }
-            writer.WriteBGRRow(y, width, out);
-            continue;
-        }
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint32_t pixel = h.bitsPerPixel == 16 ? LoadU16(&row[2 * x]) : LoadUInt32LE(&row[4 * x]);
-            const uint32_t at = withAlpha ? 4 * x : 3 * x;
-            out[at] = blue.Extract(pixel, 0);
-            out[at + 1] = green.Extract(pixel, 0);
-            out[at + 2] = red.Extract(pixel, 0);
             if (withAlpha)
-                out[at + 3] = alpha.Extract(pixel, 255);
+                writer.WriteBGRARow(y, width, out);
+            else
+                writer.WriteBGRRow(y, width, out);
         }
-        if (withAlpha)
-            writer.WriteBGRARow(y, width, out);
-        else
-            writer.WriteBGRRow(y, width, out);
     }
 }
 

@@ -1,5 +1,6 @@
-// The BMP codec: uncompressed pictures of 1, 4, 8, 16, 24 and 32 bits, bottom-up or top-down,
-// with the info header of any version; encoding writes 24 bits, bottom-up.
+// The BMP codec: pictures of 1, 4, 8, 16, 24 and 32 bits (4 and 8 also run-length packed, 16 and
+// 32 also with bit-field masks), bottom-up or top-down, with the info header of any version;
+// encoding writes 24 bits, bottom-up.
 #pragma once
 
 #include "gui/graphics/CImageLib.h"
@@ -11,8 +12,9 @@ namespace NSTrasko {
 class CBMPLib : public CImageLib
 {
 public:
-    // A damaged or oversized picture fails with XFormatViolation, a compressed one with
-    // XUnsupportedFormat, data cut short with XRead, before any bitmap is made.
+    // A damaged or oversized picture fails with XFormatViolation, a JPEG or PNG one with
+    // XUnsupportedFormat, pixel data cut short with XRead (before any bitmap is made, except
+    // for packed data).
     void Decode(CMedia& media, CABCScanLineWriter& writer) const override;
     // A 24-bit picture at the medium's position; an 8-bit bitmap fails after the header.
     void Encode(const CVRAMBitmap& bitmap, CMedia& media) const override;

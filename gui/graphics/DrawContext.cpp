@@ -43,7 +43,8 @@ COffscreen::COffscreen(CVRAMBitmap& bitmap, const CPoint& origin) : fBitmap(bitm
     CRegion everything(kEverythingRect);
     const TPoint at = ToLibraryPoint(origin.x, origin.y);
     uint32_t code = kCallFailure;
-    ICanvas* canvas = GetBrokka().CreateCanvasOnBitmap(bitmap.GetBrokkaBitmap(), &at, everything.GetNativeRegion(), &code);
+    ICanvas* canvas =
+        GetBrokka().CreateCanvasOnBitmap(bitmap.GetBrokkaBitmap(), &at, everything.GetNativeRegion(), &code);
     fCanvas.reset(canvas);
     ThrowIfBrokkaFailure(code);
     if (!fCanvas)
@@ -230,8 +231,7 @@ void CDrawContext::DrawLines(const std::vector<CPoint>& points, const CColor& co
     ThrowIfBrokkaFailure(fCanvas->DrawLines(library.data(), uint32_t(points.size() / 2), &c, penWidth));
 }
 
-void CDrawContext::DrawSegments(const std::vector<std::array<float, 4>>& segments, const CColor& colour,
-                                float penWidth)
+void CDrawContext::DrawSegments(const std::vector<std::array<float, 4>>& segments, const CColor& colour, float penWidth)
 {
     if (segments.empty())
         return;

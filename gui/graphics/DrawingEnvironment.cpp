@@ -67,8 +67,7 @@ void CDrawingEnvironment::RefreshScreen()
 {
     try {
         fScreen = std::make_unique<CScreenDescription>();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void CreateDrawingEnvironment(IBitmapFetcher* fetcher)

@@ -186,10 +186,7 @@ const CFontSpec& GetSystemFontSpec(ESystemFontKind kind)
 
 // ---- Measurers ----
 
-CViewFontAndTextMeasurer::CViewFontAndTextMeasurer()
-{
-    ThrowIfBrokkaFailure(GetBrokka().GetTextMeasurer(&fMeasurer));
-}
+CViewFontAndTextMeasurer::CViewFontAndTextMeasurer() { ThrowIfBrokkaFailure(GetBrokka().GetTextMeasurer(&fMeasurer)); }
 
 TFontMetrics CViewFontAndTextMeasurer::GetFontMetrics(const CFontSpec& font) const { return Metrics(fMeasurer, font); }
 
@@ -224,8 +221,7 @@ float CCanvasTextMeasurer::MeasureTextInWidth(const std::u16string& text, const 
 
 // ---- Text on a drawing context ----
 
-void CDrawContext::DrawTextAt(float x, float y, const std::u16string& text, const CFontSpec& font,
-                              const CColor& colour)
+void CDrawContext::DrawTextAt(float x, float y, const std::u16string& text, const CFontSpec& font, const CColor& colour)
 {
     if (text.empty())
         return;

@@ -316,24 +316,24 @@ TEST(Frames, FrameRectFillsWhatIsTooSmallForBands)
 TEST(Frames, ClassicListBoxFrameIsAnInsetBevel)
 {
     {
-    CFrameCanvas canvas;
-    DrawListBoxFrame(*canvas.context, CRect(2, 3, 22, 13), true, false, false);
-    const uint32_t grey = ARGB(119, 119, 119), white = ARGB(255, 255, 255), blue = ARGB(0, 0, 255);
-    struct Case
-    {
-        int x, y;
-        uint32_t colour;
-    };
-    const Case cases[] = {{2, 3, grey},   {10, 3, grey},  {20, 3, grey},   {2, 11, grey}, {21, 3, white},
-                          {21, 8, white}, {2, 12, white}, {10, 12, white}, {10, 8, blue}, {22, 8, blue}};
-    for (const Case& c : cases)
-        EXPECT_EQ(canvas.surface.At(c.x, c.y), c.colour) << c.x << ", " << c.y;
-    EXPECT_EQ(GetListBoxFrameInset(), 1.0f);
+        CFrameCanvas canvas;
+        DrawListBoxFrame(*canvas.context, CRect(2, 3, 22, 13), true, false, false);
+        const uint32_t grey = ARGB(119, 119, 119), white = ARGB(255, 255, 255), blue = ARGB(0, 0, 255);
+        struct Case
+        {
+            int x, y;
+            uint32_t colour;
+        };
+        const Case cases[] = {{2, 3, grey},   {10, 3, grey},  {20, 3, grey},   {2, 11, grey}, {21, 3, white},
+                              {21, 8, white}, {2, 12, white}, {10, 12, white}, {10, 8, blue}, {22, 8, blue}};
+        for (const Case& c : cases)
+            EXPECT_EQ(canvas.surface.At(c.x, c.y), c.colour) << c.x << ", " << c.y;
+        EXPECT_EQ(GetListBoxFrameInset(), 1.0f);
     }
     CFrameCanvas filled;
     DrawListBoxFrame(*filled.context, CRect(2, 3, 22, 13), false, true, true);
     EXPECT_EQ(filled.surface.At(10, 8), ARGB(255, 255, 255)); // window colour inside
-    EXPECT_EQ(filled.surface.At(1, 8), ARGB(10, 36, 106)); // the focus ring outside
+    EXPECT_EQ(filled.surface.At(1, 8), ARGB(10, 36, 106));    // the focus ring outside
 }
 
 TEST(Frames, FocusFrames)
@@ -372,7 +372,7 @@ TEST(Frames, EdgesAndEtchedLines)
 {
     CFrameCanvas canvas(ARGB(212, 208, 200));
     DrawSunkenEdge(*canvas.context, CRect(2, 2, 12, 12));
-    EXPECT_EQ(canvas.surface.At(2, 5), ARGB(128, 128, 128)); // outer shadow
+    EXPECT_EQ(canvas.surface.At(2, 5), ARGB(128, 128, 128));  // outer shadow
     EXPECT_EQ(canvas.surface.At(11, 5), ARGB(255, 255, 255)); // outer highlight
     DrawVerticalEtchedLine(*canvas.context, 20.5f, 2, 12);
     EXPECT_EQ(canvas.surface.At(20, 5), ARGB(128, 128, 128));

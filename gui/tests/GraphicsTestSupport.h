@@ -21,8 +21,7 @@ namespace NSGraphicsTests {
 class CTestSurface
 {
 public:
-    CTestSurface(int32_t width, int32_t height, uint32_t fill = 0xFFFFFFFF)
-        : fPixels(size_t(width) * height, fill)
+    CTestSurface(int32_t width, int32_t height, uint32_t fill = 0xFFFFFFFF) : fPixels(size_t(width) * height, fill)
     {
         fSurface.pixels = fPixels.data();
         fSurface.width = width;
@@ -134,8 +133,7 @@ public:
     uint32_t DrawTextItems(const NSBrokka::TTextItem* items, uint32_t count, const NSBrokka::TFontRecord* font,
                            const NSBrokka::TColor* colour) override
     {
-        for (uint32_t i = 0; i < count; ++i)
-        {
+        for (uint32_t i = 0; i < count; ++i) {
             TCanvasCall call{"DrawTextItems", items[i].x, items[i].y};
             call.text = items[i].text;
             fCalls->push_back(call);
@@ -176,8 +174,7 @@ public:
     std::vector<TCanvasCall> fCalls;
     uint32_t fFailCanvasOnDeviceContext{0};
 
-    NSBrokka::IBitmap* CreateIndexedBitmap(const NSBrokka::TSize* size, const uint8_t* palette,
-                                           uint32_t* code) override
+    NSBrokka::IBitmap* CreateIndexedBitmap(const NSBrokka::TSize* size, const uint8_t* palette, uint32_t* code) override
     {
         return fInner->CreateIndexedBitmap(size, palette, code);
     }
@@ -261,6 +258,9 @@ public:
     CScreenDrawing& operator=(const CScreenDrawing&) = delete;
 };
 
-inline uint32_t ARGB(uint8_t r, uint8_t g, uint8_t b) { return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | b; }
+inline uint32_t ARGB(uint8_t r, uint8_t g, uint8_t b)
+{
+    return 0xFF000000u | (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+}
 
 } // namespace NSGraphicsTests

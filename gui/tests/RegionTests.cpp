@@ -128,7 +128,9 @@ TEST(Region, OperationsMatchAPixelMask)
         const int l = int(random() % 28), t = int(random() % 28);
         return CRectBase(float(l), float(t), float(l + 1 + random() % 10), float(t + 1 + random() % 10));
     };
-    auto inside = [](const CRectBase& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
+    auto inside = [](const CRectBase& r, int x, int y) {
+        return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    };
     for (int round = 0; round < 300; ++round) {
         CRegion region;
         std::vector<char> mask(kSize * kSize, 0);
@@ -143,7 +145,10 @@ TEST(Region, OperationsMatchAPixelMask)
                 for (int x = 0; x < kSize; ++x) {
                     char& m = mask[size_t(y * kSize + x)];
                     const bool o = gdi::PtInRegion(otherNative, x, y);
-                    m = op == 0 ? (m || inside(r, x, y)) : op == 1 ? (m && !inside(r, x, y)) : op == 2 ? (m && inside(r, x, y)) : (m || o);
+                    m = op == 0   ? (m || inside(r, x, y))
+                        : op == 1 ? (m && !inside(r, x, y))
+                        : op == 2 ? (m && inside(r, x, y))
+                                  : (m || o);
                 }
             switch (op) {
             case 0:

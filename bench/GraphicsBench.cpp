@@ -1,0 +1,201 @@
+// One redraw of a 1920 x 1080 window: a filled background, framed panels, a few thousand line
+// segments, two hundred text runs and a few bitmaps. Drawn once through drawing contexts (as
+// views draw) and once with the same calls straight on the pixel library's canvas; "ratio" is
+// the first over the second.
+#include "gui/graphics/CVRAMBitmap.h"
+#include "gui/graphics/CanvasStack.h"
+#include "gui/graphics/DrawContext.h"
+#include "gui/graphics/Fonts.h"
+#include "gui/graphics/Frames.h"
+#include "gui/graphics/PixelLibrary.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace NSTrasko;
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr int kSegments = 3000;
+constexpr int kTextRuns = 200;
+constexpr int kPanels = 24;
+constexpr int kBitmaps = 6;
+
+class CWindowDrawTools final : public NSSkarv::IDrawTools
+{
+public:
+    explicit CWindowDrawTools(gdi::HDC dc) : fDC(dc) { fClip.rects.push_back({0, 0, kWidth, kHeight}); }
+    uint32_t GetClipRegion(gdi::HRGN* region) override
+    {
+        *region = &fClip;
+        return NSSkarv::kSkarvSuccess;
+    }
+    uint32_t BeginDeviceContext(gdi::HDC* context) override
+    {
+        *context = fDC;
+        return NSSkarv::kSkarvSuccess;
+    }
+    uint32_t EndDeviceContext() override { return NSSkarv::kSkarvSuccess; }
+    uint32_t BeginPixelAccess(NSSkarv::TPixelAccess*) override { return NSSkarv::kSkarvUnsupportedApi; }
+    uint32_t EndPixelAccess() override { return NSSkarv::kSkarvSuccess; }
+
+private:
+    gdi::HDC fDC;
+    gdi::TRegion fClip;
+};
+
+struct CScene
+{
+    CScene()
+    {
+        for (int i = 0; i < kSegments; ++i) {
+            const float x = float(i) * kWidth / float(kSegments);
+            const float a = 300 * std::fabs(std::sin(float(i) * 0.05f)) + 5;
+            segments.push_back({x, 540 - a});
+            segments.push_back({x + 0.6f, 540 + a});
+        }
+        for (int i = 0; i < kTextRuns; ++i)
+            labels.push_back(u"Slice " + std::u16string(1, char16_t(u'A' + i % 26)) + u" " +
+                             std::u16string(1, char16_t(u'0' + i % 10)) + u".1.240");
+        for (int i = 0; i < kBitmaps; ++i) {
+            bitmaps.push_back(i % 2 ? CVRAMBitmap::CreateRGBA(64, 64) : CVRAMBitmap::Create32(160, 120));
+            CLockedVRAMPixels pixels(*bitmaps.back());
+            const CBitmapInfo& info = pixels.GetInfo();
+            for (uint32_t y = 0; y < info.fHeight; ++y)
+                for (uint32_t x = 0; x < info.fWidth; ++x)
+                    pixels.GetRow32(y)[x] = (uint32_t(x * 4) << 24) | (y * 2 << 16) | 0x4080;
+        }
+    }
+
+    std::vector<CPoint> segments;
+    std::vector<std::u16string> labels;
+    std::vector<std::unique_ptr<CVRAMBitmap>> bitmaps;
+    CFontSpec font{u"Segoe UI", 12};
+    const CColor background{212, 208, 200, 255}, wave{40, 120, 60, 255}, ink{0, 0, 0, 255}, frame{119, 119, 119, 255};
+};
+
+CRect Panel(int i)
+{
+    const float x = float(i % 8) * 240 + 4, y = float(i / 8) * 360 + 4;
+    return CRect(x, y, x + 232, y + 352);
+}
+
+void DrawThroughContexts(CDrawContext& context, const CScene& scene)
+{
+    context.FillRect(CRect(0, 0, kWidth, kHeight), scene.background);
+    for (int i = 0; i < kPanels; ++i)
+        FrameRect(context, Panel(i), scene.frame, 2);
+    context.DrawLines(scene.segments, scene.wave, 1);
+    for (int i = 0; i < kTextRuns; ++i)
+        context.DrawTextAt(float(i % 10) * 190 + 8, float(i / 10) * 52 + 20, scene.labels[size_t(i)], scene.font,
+                           scene.ink);
+    for (int i = 0; i < kBitmaps; ++i)
+        context.DrawImage(float(i) * 300 + 20, 700, *scene.bitmaps[size_t(i)]);
+}
+
+// The same calls on the library's canvas.
+void DrawRaw(NSBrokka::IBrokka& brokka, NSBrokka::ICanvas& canvas, const CScene& scene)
+{
+    const NSBrokka::TRect all{0, 0, kWidth, kHeight};
+    const NSBrokka::TColor background = ToLibraryColour(scene.background), wave = ToLibraryColour(scene.wave),
+                           ink = ToLibraryColour(scene.ink), frame = ToLibraryColour(scene.frame);
+    canvas.FillRects(&all, 1, &background);
+    for (int i = 0; i < kPanels; ++i) {
+        const CRect r = Panel(i);
+        const NSBrokka::TRect bands[4] = {{r.left, r.top, r.right, r.top + 2},
+                                          {r.left, r.bottom - 2, r.right, r.bottom},
+                                          {r.left, r.top + 2, r.left + 2, r.bottom - 2},
+                                          {r.right - 2, r.top + 2, r.right, r.bottom - 2}};
+        for (const NSBrokka::TRect& band : bands)
+            canvas.FillRects(&band, 1, &frame);
+    }
+    canvas.DrawLines(reinterpret_cast<const NSBrokka::TPoint*>(scene.segments.data()),
+                     uint32_t(scene.segments.size() / 2), &wave, 1);
+    for (int i = 0; i < kTextRuns; ++i) {
+        const NSBrokka::TTextItem item{float(i % 10) * 190 + 8, float(i / 10) * 52 + 20,
+                                       scene.labels[size_t(i)].c_str()};
+        canvas.DrawTextItems(&item, 1, scene.font.GetLibraryFont(), &ink);
+    }
+    for (int i = 0; i < kBitmaps; ++i) {
+        const CBitmapInfo& info = scene.bitmaps[size_t(i)]->GetInfo();
+        const NSBrokka::TPoint at{float(i) * 300 + 20, 700}, source{0, 0};
+        const NSBrokka::TSize size{float(info.fWidth), float(info.fHeight)};
+        brokka.DrawBitmapPart(&canvas, scene.bitmaps[size_t(i)]->GetBrokkaBitmap(), &at, &source, &size);
+    }
+}
+
+struct CWindow
+{
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(kWidth) * kHeight, 0xFF000000u);
+    PixelSurface surface{pixels.data(), kWidth, kHeight, kWidth * 4};
+    gdi::HDC dc = gdi::CreateDCOnSurface(surface);
+    CWindowDrawTools tools{dc};
+    ~CWindow() { gdi::DeleteDC(dc); }
+};
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// A redraw as the window library runs it: the begin-draw push, a view's context, the pop.
+void FullRedrawThroughContexts(benchmark::State& state)
+{
+    const CScene scene;
+    CWindow window;
+    for (auto _ : state) {
+        PushScreenCanvas(&window.tools);
+        {
+            CDrawContext context(&window.tools);
+            DrawThroughContexts(context, scene);
+        }
+        PopCanvas();
+    }
+}
+BENCHMARK(FullRedrawThroughContexts)->Unit(benchmark::kMillisecond);
+
+void FullRedrawRaw(benchmark::State& state)
+{
+    const CScene scene;
+    CWindow window;
+    NSBrokka::IBrokka& brokka = GetBrokka();
+    std::unique_ptr<NSBrokka::ICanvas> canvas(brokka.CreateCanvasOnDeviceContext(&window.dc, nullptr));
+    for (auto _ : state)
+        DrawRaw(brokka, *canvas, scene);
+}
+BENCHMARK(FullRedrawRaw)->Unit(benchmark::kMillisecond);
+
+// Both, interleaved, so the ratio is not skewed by a change of load between two runs.
+void Overhead(benchmark::State& state)
+{
+    const CScene scene;
+    CWindow window;
+    NSBrokka::IBrokka& brokka = GetBrokka();
+    std::unique_ptr<NSBrokka::ICanvas> canvas(brokka.CreateCanvasOnDeviceContext(&window.dc, nullptr));
+    double contexts = 0, raw = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        PushScreenCanvas(&window.tools);
+        {
+            CDrawContext context(&window.tools);
+            DrawThroughContexts(context, scene);
+        }
+        PopCanvas();
+        const auto middle = std::chrono::steady_clock::now();
+        DrawRaw(brokka, *canvas, scene);
+        const auto end = std::chrono::steady_clock::now();
+        contexts += Seconds(middle - start);
+        raw += Seconds(end - middle);
+    }
+    state.counters["contexts_ms"] = 1000 * contexts / double(state.iterations());
+    state.counters["raw_ms"] = 1000 * raw / double(state.iterations());
+    state.counters["ratio"] = contexts / raw;
+}
+BENCHMARK(Overhead)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

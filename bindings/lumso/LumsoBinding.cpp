@@ -10,19 +10,6 @@ namespace {
 
 ILumso* gLumso = nullptr;
 
-template <typename Work>
-uint32_t Guarded(Work&& work)
-{
-    try {
-        work();
-        return kLumsoOK;
-    } catch (const std::exception& caught) {
-        return LumsoResultFromException(caught);
-    } catch (...) {
-        return kLumsoRuntimeError;
-    }
-}
-
 } // namespace
 
 ILumso* CreateLumso()
@@ -71,7 +58,7 @@ void DecodePNG(NSTrasko::CMedia& media, IPixelWriter& sink)
 
 uint32_t CPNGMediaByteReader::ReadAt(int64_t position, int64_t count, void* buffer)
 {
-    return Guarded([&] { fMedia.ReadAt(fBase + position, count, buffer); });
+    return AnswerLumsoCode([&] { fMedia.ReadAt(fBase + position, count, buffer); });
 }
 
 uint32_t CCMediaByteReader::ReadAt(int64_t position, int64_t count, void* buffer)
@@ -82,7 +69,7 @@ uint32_t CCMediaByteReader::ReadAt(int64_t position, int64_t count, void* buffer
         return kLumsoInvalidArgument;
     if (count == 0)
         return kLumsoOK;
-    return Guarded([&] { fMedia->SeekAndRead(position, count, buffer); });
+    return AnswerLumsoCode([&] { fMedia->SeekAndRead(position, count, buffer); });
 }
 
 } // namespace NSLumsoUtils

@@ -9,7 +9,24 @@
 
 #include "platform/lumso/Lumso.h"
 
+#include <exception>
+
 namespace NSLumsoUtils {
+
+// Runs a call-back's work and answers 730, or the code of what it threw: call-backs never throw
+// into the library.
+template <typename Work>
+uint32_t AnswerLumsoCode(Work&& work)
+{
+    try {
+        work();
+        return NSLumso::kLumsoOK;
+    } catch (const std::exception& caught) {
+        return LumsoResultFromException(caught);
+    } catch (...) {
+        return NSLumso::kLumsoRuntimeError;
+    }
+}
 
 // A new library instance; the caller deletes it.
 NSLumso::ILumso* CreateLumso();

@@ -412,4 +412,13 @@ const CBMPLib& GetBMPLib()
     return codec;
 }
 
+std::u16string GetBMPResourceType() { return u"BMPF"; }
+
+CBitmapID MakeBMPBitmapID(int16_t id) { return CBitmapID(NumberedPicture(GetBMPResourceType(), id)); }
+
+CBitmapID MakeBMPBitmapID(const std::u16string& name, const std::u16string& extraText)
+{
+    return CBitmapID(NamedPicture(GetBMPResourceType(), name, extraText));
+}
+
 } // namespace NSTrasko

@@ -3,9 +3,11 @@
 // encoding writes 24 bits, bottom-up.
 #pragma once
 
+#include "gui/graphics/BitmapCache.h"
 #include "gui/graphics/CImageLib.h"
 
 #include <cstdint>
+#include <string>
 
 namespace NSTrasko {
 
@@ -22,6 +24,11 @@ public:
 
 // The process-wide codec.
 const CBMPLib& GetBMPLib();
+
+// The type text of BMP pictures, "BMPF", and the IDs of BMP resources.
+std::u16string GetBMPResourceType();
+CBitmapID MakeBMPBitmapID(int16_t id);
+CBitmapID MakeBMPBitmapID(const std::u16string& name, const std::u16string& extraText);
 
 // Bounds of a picture the codec decodes.
 inline constexpr uint32_t kMaxBMPSide = 32767;

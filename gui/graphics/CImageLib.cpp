@@ -1,5 +1,6 @@
 #include "gui/graphics/CImageLib.h"
 
+#include "gui/graphics/BitmapCache.h"
 #include "gui/graphics/DrawingEnvironment.h"
 #include "gui/graphics/ScanLineWriters.h"
 
@@ -44,6 +45,26 @@ std::unique_ptr<CVRAMBitmap> CImageLib::DecodeForScreen(const CScreenDescription
     for (uint32_t y = 0; y < size.height; ++y)
         writer->WriteBGRARow(y, size.width, pixels.GetRowAddress(y));
     return writer->TakeTarget();
+}
+
+void CImageLib::DecodeResource(CABCScanLineWriter& writer, const TPictureResource& resource) const
+{
+    const std::unique_ptr<CMedia> media = LoadPictureMedia(resource);
+    Decode(*media, writer);
+}
+
+std::unique_ptr<CVRAMBitmap> CImageLib::DecodeResourceToBitmap(const CScreenDescription& screen,
+                                                               const TPictureResource& resource) const
+{
+    const std::unique_ptr<CMedia> media = LoadPictureMedia(resource);
+    return DecodeToBitmap(screen, *media);
+}
+
+std::unique_ptr<CVRAMBitmap> CImageLib::DecodeResourceForScreen(const CScreenDescription& screen,
+                                                                const TPictureResource& resource) const
+{
+    const std::unique_ptr<CMedia> media = LoadPictureMedia(resource);
+    return DecodeForScreen(screen, *media);
 }
 
 } // namespace NSTrasko

@@ -12,6 +12,7 @@ namespace NSTrasko {
 
 class CABCScanLineWriter;
 class CScreenDescription;
+struct TPictureResource;
 
 class CImageLib
 {
@@ -27,6 +28,14 @@ public:
     // A picture with any transparency comes back 32-bit with alpha; an opaque one at the
     // screen's depth (null at depths other than 8, 16, 24 and 32).
     std::unique_ptr<CVRAMBitmap> DecodeForScreen(const CScreenDescription& screen, CMedia& media) const;
+
+    // The same from a picture resource of the program; a missing one fails with
+    // std::runtime_error.
+    void DecodeResource(CABCScanLineWriter& writer, const TPictureResource& resource) const;
+    std::unique_ptr<CVRAMBitmap> DecodeResourceToBitmap(const CScreenDescription& screen,
+                                                        const TPictureResource& resource) const;
+    std::unique_ptr<CVRAMBitmap> DecodeResourceForScreen(const CScreenDescription& screen,
+                                                         const TPictureResource& resource) const;
 };
 
 } // namespace NSTrasko

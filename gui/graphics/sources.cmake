@@ -1,9 +1,13 @@
 # The drawing layer: regions, colours, the canvas stack, drawing contexts, fonts, frames, images
-# and in-memory bitmaps, scan-line writers, codecs, packed formats and pixel operations.
+# and in-memory bitmaps, scan-line writers, codecs, bitmap IDs and the bitmap cache, film strips,
+# packed formats and pixel operations.
 target_sources(tavorin_gui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/BitmapCache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BitmapSequences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CanvasStack.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CBMPLib.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CImageLib.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CLumso.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Colours.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CRegion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CVRAMBitmap.cpp
@@ -15,4 +19,4 @@ target_sources(tavorin_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PixelLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PixelOperations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScanLineWriters.cpp)
-target_link_libraries(tavorin_gui PUBLIC tavorin_bindings brokka gdi)
+target_link_libraries(tavorin_gui PUBLIC tavorin_bindings brokka gdi resources)

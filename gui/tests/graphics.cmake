@@ -2,3 +2,5 @@
 tavorin_add_test(gui_region_tests SOURCES RegionTests.cpp LIBS tavorin_gui tavorin_test_storage_environment)
 tavorin_add_test(gui_drawing_tests SOURCES DrawingTests.cpp ColourTests.cpp LIBS tavorin_gui tavorin_test_storage_environment)
 tavorin_add_test(gui_bitmap_tests SOURCES BitmapTests.cpp LIBS tavorin_gui tavorin_test_storage_environment)
+find_package(PNG REQUIRED)
+tavorin_add_test(gui_bitmap_cache_tests SOURCES BitmapCacheTests.cpp LIBS tavorin_gui tavorin_test_storage_environment PNG::PNG)

@@ -19,13 +19,6 @@ gdi::TRect Truncated(const CRectBase& rect)
             TruncateToInt32(rect.bottom)};
 }
 
-void DrawNativeEdge(CDrawContext& context, const CRectBase& rect, uint32_t edge, uint32_t flags)
-{
-    CDrawContextHDC dc(context);
-    gdi::TRect r = Truncated(rect);
-    gdi::DrawEdge(dc.GetHandle(), &r, edge, flags);
-}
-
 // The four bands of FrameRect, or the whole rectangle; each through fill.
 template <typename Fill>
 void FrameBands(const CRect& rect, float t, Fill&& fill)
@@ -45,6 +38,13 @@ void FrameBands(const CRect& rect, float t, Fill&& fill)
 gdi::HTHEME ListBoxTheme() { return gdi::IsThemeActive() ? GetThemeHandle(u"LISTBOX") : nullptr; }
 
 } // namespace
+
+void DrawNativeEdge(CDrawContext& context, const CRectBase& rect, uint32_t edge, uint32_t flags)
+{
+    CDrawContextHDC dc(context);
+    gdi::TRect r = Truncated(rect);
+    gdi::DrawEdge(dc.GetHandle(), &r, edge, flags);
+}
 
 void FrameRect(CDrawContext& context, const CRect& rect, const CColor& colour, float thickness)
 {

@@ -18,6 +18,9 @@ void FrameRect(CDrawContext& context, const CRect& rect, const CColor& colour, f
 void DrawBevel(CDrawContext& context, const CRect& rect, const CColor& topLeft, const CColor& bottomRight);
 void DrawInsetBevel(CDrawContext& context, const CRect& rect);
 void DrawRaisedBevel(CDrawContext& context, const CRect& rect);
+// The system's classic edge of these borders (the platform's edge and side flags) inside the
+// rectangle, its edges truncated.
+void DrawNativeEdge(CDrawContext& context, const CRectBase& rect, uint32_t edge, uint32_t flags);
 // The system's classic edges.
 void DrawSunkenEdge(CDrawContext& context, const CRect& rect);
 void DrawRaisedEdge(CDrawContext& context, const CRect& rect);

@@ -1,2 +1,5 @@
 # Tests of the framework's views and their geometry.
 tavorin_add_test(gui_row_geometry_tests SOURCES RowGeometryTests.cpp LIBS tavorin_gui tavorin_test_storage_environment)
+find_package(PNG REQUIRED)
+tavorin_add_test(gui_views_tests SOURCES ViewsTests.cpp
+  LIBS tavorin_gui gui_glue_test_kit tavorin_test_storage_environment PNG::PNG ENV SKARV_BACKEND=headless)

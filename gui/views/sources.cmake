@@ -1,2 +1,7 @@
-# The framework's views and their geometry: row models and scroll ranges.
-target_sources(tavorin_gui PRIVATE ${CMAKE_CURRENT_LIST_DIR}/RowGeometry.cpp)
+# The framework's views and their geometry: row models and scroll ranges, passive bitmap and text
+# views, the bitmap view and the buffered view, the splash screen.
+target_sources(tavorin_gui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/BitmapView.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RowGeometry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SplashScreen.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/StaticViews.cpp)

@@ -3,3 +3,6 @@ tavorin_add_test(gui_row_geometry_tests SOURCES RowGeometryTests.cpp LIBS tavori
 find_package(PNG REQUIRED)
 tavorin_add_test(gui_views_tests SOURCES ViewsTests.cpp
   LIBS tavorin_gui gui_glue_test_kit tavorin_test_storage_environment PNG::PNG ENV SKARV_BACKEND=headless)
+# The splash screen in a real window: needs an X display (skipped without one).
+tavorin_add_test(gui_splash_window_test SOURCES SplashWindowTests.cpp
+  LIBS tavorin_gui tavorin_test_storage_environment PNG::PNG ENV SKARV_BACKEND=sdl ASAN_OPTIONS=detect_leaks=0)

@@ -155,7 +155,12 @@ TEST_F(AudioChain, TheDiskDriverRecordsExactlyTheOfflineRenderAtTwoBufferSizes)
         CLoopUnderTest loop;
         loop.sequencer.PlayLoop();
         CWavePlayer::GetInstance().PlaySequencer(&loop.sequencer, nullptr);
+        // At least 3 s, then until the file holds enough audio (a loaded machine runs the disk
+        // device slower than its pace), with a bound.
         std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+        const size_t wantedBytes = 2 * 2 * (44100 + 4 * bufferFrames + 8192);
+        for (int i = 0; i < 600 && ReadRaw(path).size() * 2 < wantedBytes; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
         CWavePlayer::GetInstance().Stop();
         EXPECT_FALSE(CWavePlayer::GetInstance().IsPlaying());
         manager.SelectDriver(*NSLjudraUtils::GetDefaultDriverSpec()); // closes the file

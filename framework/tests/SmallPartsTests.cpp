@@ -2,6 +2,7 @@
 #include "framework/CIntSize.h"
 #include "framework/FrameworkClock.h"
 #include "framework/Purgeable.h"
+#include "framework/TResourceID.h"
 
 #include <gtest/gtest.h>
 
@@ -118,4 +119,30 @@ TEST(FrameworkClock, ConversionsAndHook)
     EXPECT_EQ(ReportAssertion("x", "file", 41, "message"), 42);
     EXPECT_NE(GetAssertHandler(), nullptr);
     SetAssertHandler(nullptr);
+}
+
+TEST(ResourceIDs, KeysAndOrder)
+{
+    EXPECT_EQ(GetResourceKey(StringResourceID(129, 4000)), "SSTR/129/4000");
+    EXPECT_EQ(GetResourceKey(AlertResourceID(129, 2006)), "SALR/129/2006");
+    EXPECT_EQ(GetResourceKey(MenuResourceID(128, 10)), "SMNU/128/10");
+    EXPECT_EQ(GetResourceKey(WholeResourceID(0x504E4746, 17)), "PNGF/17");
+    EXPECT_EQ(GetResourceKey(WholeResourceID(0x504E4700, -3)), "PNG?/-3");
+    EXPECT_EQ(GetResourceKey(TResourceID()), "");
+    EXPECT_NE(StringResourceID(129, 1), AlertResourceID(129, 1));
+
+    const TResourceID empty;
+    const TResourceID ordered[] = {
+        empty,
+        WholeResourceID(kAlertListKind, -1),
+        WholeResourceID(kAlertListKind, 5),
+        AlertResourceID(129, 0),
+        MenuResourceID(128, 10),
+        StringResourceID(129, 4000),
+        StringResourceID(129, 4001),
+        StringResourceID(1997, 10),
+    };
+    for (size_t i = 0; i < std::size(ordered); ++i)
+        for (size_t j = 0; j < std::size(ordered); ++j)
+            EXPECT_EQ(ordered[i] < ordered[j], i < j) << i << " " << j;
 }

@@ -1,6 +1,7 @@
 #include "gui/glue/SkarvLibrary.h"
 
 #include "gui/glue/FatalErrorBox.h"
+#include "gui/glue/ResourceText.h"
 
 #include "bindings/codes/SkarvFailureCodes.h"
 #include "bindings/loader/ProgramLibraries.h"
@@ -41,6 +42,7 @@ ISkarv* BindSkarv()
         Check(result);
         if (!gSkarv)
             Check(kSkarvRuntimeError);
+        Check(gSkarv->SetResourceProvider(&GetProgramResourceProvider()));
         NSTrasko::InstallServicesSkarv(gSkarv);
         return gSkarv;
     } catch (...) {

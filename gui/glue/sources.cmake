@@ -1,12 +1,18 @@
 # The program's side of the window library: the library object, result-code wrappers, views,
 # windows, creators, modal runs, command dispatch, alerts, menus and resources.
 target_sources(tavorin_gui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/Alerts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/BusyCursor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CABCView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CABCWindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CViewBehaviorProxy.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CommandDispatch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FatalErrorBox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/GlueProgramServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InputEvents.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KeyPredicates.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Menus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResourceText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Screens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SkarvCalls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SkarvLibrary.cpp
@@ -15,4 +21,4 @@ target_sources(tavorin_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WindowPlacement.cpp)
 # The library's objects are freed through Skarv_Delete, so the library is linked; BindSkarv opens
 # the same file by absolute path and hands the instance to the platform services.
-target_link_libraries(tavorin_gui PUBLIC skarv tavorin_bindings tavorin_framework_services PRIVATE messagebox)
+target_link_libraries(tavorin_gui PUBLIC skarv tavorin_bindings tavorin_framework_services resources PRIVATE messagebox)

@@ -13,3 +13,8 @@ tavorin_add_test(gui_glue_windows_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueWi
 tavorin_add_test(gui_glue_screen_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueScreenTests.cpp
   LIBS tavorin_gui gui_glue_test_kit skarv_x_test_kit tavorin_test_storage_environment
   ENV ASAN_OPTIONS=detect_leaks=0)
+tavorin_add_test(gui_glue_resources_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueResourcesTests.cpp
+  LIBS tavorin_gui gui_glue_test_kit tavorin_test_storage_environment ENV SKARV_BACKEND=headless)
+if(TARGET gui_glue_resources_tests)
+  tavorin_add_resources(gui_glue_resources_tests MANIFEST ${CMAKE_CURRENT_LIST_DIR}/data/glue-resources.list)
+endif()

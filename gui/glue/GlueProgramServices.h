@@ -1,0 +1,17 @@
+#pragma once
+// The program services the layers below the GUI reach through framework/ProgramServices.h, as
+// far as the glue gives them: resource texts and alerts through the window library. The
+// application shell adds the progress of lengthy operations.
+#include "framework/ProgramServices.h"
+
+namespace NSSkarvGlue {
+
+class CGlueProgramServices : public NSTrasko::IProgramServices
+{
+public:
+    std::u16string LoadResourceText(const NSTrasko::TResourceID& id) override;
+    // The alert's result: 33 for the last button of its markup, 34 for the one before, 35.
+    uint32_t ShowAlert(const NSTrasko::TResourceID& id, bool alternate) override;
+};
+
+} // namespace NSSkarvGlue

@@ -33,8 +33,7 @@ std::vector<uint32_t> EntriesOf(const char* type, int32_t list)
 }
 
 class ProgramResources : public NSGlueTest::CGlueTest
-{
-};
+{};
 
 } // namespace
 
@@ -60,8 +59,8 @@ TEST_F(ProgramResources, EveryAlertShowsWithItsButtons)
         }
     }
     // The alerts the code shows are among them.
-    for (int32_t entry : {0, 1, 3, 1000, 1110, 1120, 1121, 1953, 2011, 2012, 2017, 2202, 2204, 2300, 2306, 2402, 2600,
-                          2610, 2611, 2612, 2613})
+    for (int32_t entry : {0,    1,    3,    1000, 1110, 1120, 1121, 1953, 2011, 2012, 2017,
+                          2202, 2204, 2300, 2306, 2402, 2600, 2610, 2611, 2612, 2613})
         EXPECT_NO_THROW(LoadAlertText(AlertResourceID(129, entry))) << entry;
 }
 
@@ -100,8 +99,8 @@ TEST_F(ProgramResources, TheMenuBarBuildsWithItsKeys)
 
 TEST_F(ProgramResources, TheStringsTheCodeNamesAreThere)
 {
-    std::vector<int32_t> entries = {2, 9, 10, 12, 20, 22, 76, 500, 601, 900, 901, 902, 903, 904, 910, 911, 960,
-                                    962, 5001, 10011, 10100, 20204};
+    std::vector<int32_t> entries = {2,   9,   10,  12,  20,  22,  76,  500,  601,   900,   901,
+                                    902, 903, 904, 910, 911, 960, 962, 5001, 10011, 10100, 20204};
     for (int32_t e = 4000; e <= 4004; ++e)
         entries.push_back(e);
     for (int32_t e = 4012; e <= 4072; ++e)

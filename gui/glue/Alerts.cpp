@@ -164,7 +164,7 @@ TAlertSpec MakeAlertSpec(uint32_t kind, uint32_t icon, const std::u16string& tit
 
 bool IsValidAlertSpec(const TAlertSpec& spec)
 {
-    auto terminated = [](const char16_t (&field)[kAlertTextUnits]) {
+    auto terminated = [](const char16_t(&field)[kAlertTextUnits]) {
         return std::find(field, field + kAlertTextUnits, u'\0') != field + kAlertTextUnits;
     };
     return spec.fIcon >= kAlertIconNone && spec.fIcon <= kAlertIconWarn && terminated(spec.fTitle) &&

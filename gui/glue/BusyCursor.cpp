@@ -38,8 +38,7 @@ void BeginBusyCursor()
     if (gSuspensions == 0 && gBusyDepth == 0) {
         try {
             SetWaitCursor(true);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     ++gBusyDepth;
 }

@@ -78,6 +78,16 @@ public:
     // Lets the library follow a press: 90 or 91 (drag), 92 (click) or 93 (nothing to follow).
     uint32_t TrackMouseDown(const NSSkarv::TMouseEvent* event);
 
+    // ---- Popup menus (ViewBridge.cpp): true when the user chose an item, its index in chosenIndex.
+    // At a window-local point, shown without key equivalents.
+    bool PopupMenuAtPoint(const NSTrasko::CPointBase& point, bool leftButton,
+                          const std::vector<NSSkarv::TMenuItem>& items, uint16_t& chosenIndex);
+    // Anchored at the rectangle's bottom-left corner.
+    bool PopupMenuInRect(const NSTrasko::CRect& rect, bool leftButton, const std::vector<NSSkarv::TMenuItem>& items,
+                         uint16_t& chosenIndex);
+    bool PopupMenuAtPointInRect(const NSTrasko::CPointBase& point, bool leftButton,
+                                const std::vector<NSSkarv::TMenuItem>& items, uint16_t& chosenIndex);
+
     // ---- Call-backs (through the behaviour proxy); the defaults do nothing and handle nothing.
     virtual void Draw(NSSkarv::IDrawTools* tools);
     virtual void DrawOverlay(NSSkarv::IDrawTools* tools);

@@ -154,7 +154,8 @@ TMenuItems ParseMenuText(const std::u16string& text, std::u16string& title)
         std::u16string itemText = NSTrasko::SubstringUpTo(token, 0, u"#=?~");
         if (!itemText.empty() && itemText[0] == u'+') {
             const size_t close = itemText.find(u'+', 1);
-            const std::u16string name = itemText.substr(1, close == std::u16string::npos ? std::u16string::npos : close - 1);
+            const std::u16string name =
+                itemText.substr(1, close == std::u16string::npos ? std::u16string::npos : close - 1);
             if (close != std::u16string::npos)
                 itemText = itemText.substr(close + 1);
             else

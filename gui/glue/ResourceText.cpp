@@ -58,7 +58,10 @@ constexpr int32_t kFrameworkList = 1997;
 
 std::u16string Text(int32_t entry) { return LoadResourceText(StringResourceID(kFrameworkList, entry)); }
 
-std::u16string Number(uint32_t value) { return NSTextPackage::FormatInteger(value, NSTextPackage::kNumberPunctuation_Locale); }
+std::u16string Number(uint32_t value)
+{
+    return NSTextPackage::FormatInteger(value, NSTextPackage::kNumberPunctuation_Locale);
+}
 
 } // namespace
 
@@ -71,11 +74,10 @@ std::u16string FormatVersionText(const NSTrasko::CVersionNumber& version)
     using NSTextPackage::ReplaceParameters;
     if (version.IsNull())
         return Text(200);
-    std::u16string text =
-        version.GetRevision() == 0
-            ? ReplaceParameters(Text(201), {Number(version.GetMajor()), Number(version.GetMinor())})
-            : ReplaceParameters(Text(202), {Number(version.GetMajor()), Number(version.GetMinor()),
-                                            Number(version.GetRevision())});
+    std::u16string text = version.GetRevision() == 0
+                              ? ReplaceParameters(Text(201), {Number(version.GetMajor()), Number(version.GetMinor())})
+                              : ReplaceParameters(Text(202), {Number(version.GetMajor()), Number(version.GetMinor()),
+                                                              Number(version.GetRevision())});
     const uint32_t stage = version.GetStage();
     if (!(stage == 4 && version.GetStageNumber() == 0)) {
         const int32_t letter = stage == 2 ? 206 : stage == 3 ? 207 : stage == 4 ? 208 : 205;

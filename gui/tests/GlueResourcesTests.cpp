@@ -5,10 +5,15 @@
 
 #include "gui/glue/Alerts.h"
 #include "gui/glue/BusyCursor.h"
+#include "gui/glue/DialogResources.h"
 #include "gui/glue/InputEvents.h"
 #include "gui/glue/KeyPredicates.h"
 #include "gui/glue/Menus.h"
+#include "gui/glue/ResourceHelpers.h"
 #include "gui/glue/ResourceText.h"
+
+#include "base/Exceptions.h"
+#include "platform/resources/DialogTemplate.h"
 
 #include <stdexcept>
 
@@ -36,8 +41,7 @@ protected:
             return out;
         };
         return std::to_string(spec.fKind) + " " + std::to_string(spec.fIcon) + " " + text(spec.fTitle) + "|" +
-               text(spec.fMessage) + "|" + text(spec.fButton1) + "|" + text(spec.fButton2) + "|" +
-               text(spec.fButton3);
+               text(spec.fMessage) + "|" + text(spec.fButton1) + "|" + text(spec.fButton2) + "|" + text(spec.fButton3);
     }
     uint32_t ShownCursor()
     {
@@ -138,13 +142,27 @@ TEST_F(GlueResources, AlertsShowTheirRecordAndAnswerThePressedButton)
         std::string shown;
     } const cases[] = {
         {1, {}, 1, kAlertResultButton1, "14000 25 |Hello|OK||"},
-        {2, {}, 1, kAlertResultButton1, "14001 25 |Do you want to move the left locator to the first slice point?|Yes|No|"},
-        {2, {}, 2, kAlertResultButton2, "14001 25 |Do you want to move the left locator to the first slice point?|Yes|No|"},
-        {3, {u"40", u"32", u"32"}, 1, kAlertResultButton1,
+        {2,
+         {},
+         1,
+         kAlertResultButton1,
+         "14001 25 |Do you want to move the left locator to the first slice point?|Yes|No|"},
+        {2,
+         {},
+         2,
+         kAlertResultButton2,
+         "14001 25 |Do you want to move the left locator to the first slice point?|Yes|No|"},
+        {3,
+         {u"40", u"32", u"32"},
+         1,
+         kAlertResultButton1,
          "14001 25 Too many slices!|You?ve got 40 slices, but a file of this type can only use 32. Would you like to "
          "use the first 32 slices?|OK|Cancel|"},
         // A name with brackets stays text: it adds no button and does not end the message.
-        {4, {u"a[b]\\c"}, 3, kAlertResultButton3,
+        {4,
+         {u"a[b]\\c"},
+         3,
+         kAlertResultButton3,
          "14003 26 The file already exists!|There is already a file by the name ?a[b]\\c?.|Cancel|Replace All|Replace"},
     };
     for (const Case& c : cases) {
@@ -313,7 +331,8 @@ TEST_F(GlueResources, MenuTextsParseIntoItems)
         {u"T;;b", "T", {{T, "", 0, 0, 0}, {T, "b", 0, 0, 0}}},
         {u"T;\r\n\t_Open\u2026#O=50004", "T", {{T, "_Open?", 50004, 'O', kCommand}}},
         {u"T;Scroll _During Playback#0f=20308", "T", {{T, "Scroll _During Playback", 20308, 'f', kNone}}},
-        {u"T;a#2k=1;b#3k=2;c#4k=3;d#1x=4;e#9y=5;f#g", "T",
+        {u"T;a#2k=1;b#3k=2;c#4k=3;d#1x=4;e#9y=5;f#g",
+         "T",
          {{T, "a", 1, 'k', kModifierIdCommandShift},
           {T, "b", 2, 'k', kModifierIdCommandAlt},
           {T, "c", 3, 'k', kModifierIdShift},
@@ -321,15 +340,22 @@ TEST_F(GlueResources, MenuTextsParseIntoItems)
           {T, "e", 5, 'y', kCommand},
           {T, "f", 0, 'g', kCommand}}},
         {u"T;name?x=5;bad=abc", "T", {{T, "name", 5, 0, 0}, {T, "bad", 0, 0, 0}}},
-        {u"T;+Sub+a;+Sub+b;c", "T",
+        {u"T;+Sub+a;+Sub+b;c",
+         "T",
          {{T, "Sub", 0, 0, 0, kMenuItemEnabled}, {0, "a", 0, 0, 0}, {0, "b", 0, 0, 0}, {T, "c", 0, 0, 0}}},
-        {u"T;+A+a;+B+b", "T",
+        {u"T;+A+a;+B+b",
+         "T",
          {{T, "A", 0, 0, 0, kMenuItemEnabled},
           {0, "a", 0, 0, 0},
           {T, "B", 0, 0, 0, kMenuItemEnabled},
           {2, "b", 0, 0, 0}}},
-        {u"T;+A+a;+A+-;-;- ", "T",
-         {{T, "A", 0, 0, 0, kMenuItemEnabled}, {0, "a", 0, 0, 0}, {0, "", 0, 0, 0}, {T, "", 0, 0, 0}, {T, "- ", 0, 0, 0}}},
+        {u"T;+A+a;+A+-;-;- ",
+         "T",
+         {{T, "A", 0, 0, 0, kMenuItemEnabled},
+          {0, "a", 0, 0, 0},
+          {0, "", 0, 0, 0},
+          {T, "", 0, 0, 0},
+          {T, "- ", 0, 0, 0}}},
         {u"T;+Solo", "T", {{T, "Solo", 0, 0, 0, kMenuItemEnabled}, {0, "Solo", 0, 0, 0}}},
     };
     for (const Case& c : cases) {
@@ -345,9 +371,15 @@ TEST_F(GlueResources, MenuTextsParseIntoItems)
     TMenuItems file = LoadMenu(MenuResourceID(300, 10), title);
     EXPECT_EQ(title, u"[File menu title]");
     const std::vector<TParsedItem> expected = {
-        {T, "_Open?", 50004, 'O', kCommand}, {T, "_Close", 50005, 'W', kCommand}, {T, "", 0, 0, 0},
-        {T, "Get _Info", 20108, 'I', kCommand}, {T, "", 0, 0, 0}, {T, "_Save", 50006, 'S', kCommand},
-        {T, "Save _As?", 50007, 0, 0}, {T, "", 0, 0, 0}, {T, "_Export?", 20106, 'E', kCommand},
+        {T, "_Open?", 50004, 'O', kCommand},
+        {T, "_Close", 50005, 'W', kCommand},
+        {T, "", 0, 0, 0},
+        {T, "Get _Info", 20108, 'I', kCommand},
+        {T, "", 0, 0, 0},
+        {T, "_Save", 50006, 'S', kCommand},
+        {T, "Save _As?", 50007, 0, 0},
+        {T, "", 0, 0, 0},
+        {T, "_Export?", 20106, 'E', kCommand},
         {T, "", 0, 0, 0},
     };
     EXPECT_EQ(Describe(file, fSkarv), expected);
@@ -473,11 +505,107 @@ TEST_F(GlueResources, KeyPredicatesAskTheLibrary)
     EXPECT_TRUE(KeyEventMatches(key('k', kModifierControl), 'k', kModifierControl));
     EXPECT_FALSE(KeyEventMatches(key('k', kModifierControl), 'k', 0));
     EXPECT_TRUE(KeyEventMatchesIgnoringModifiers(key('5', kModifierShift | kModifierControl), '5'));
-    EXPECT_TRUE(KeyEventMatchesModifierId(key('z', GetModifierMask(fSkarv, kModifierIdCommand)), 'z',
-                                          kModifierIdCommand));
+    EXPECT_TRUE(
+        KeyEventMatchesModifierId(key('z', GetModifierMask(fSkarv, kModifierIdCommand)), 'z', kModifierIdCommand));
     EXPECT_TRUE(IsDeleteKey(key(kKeyDelete, 0), kModifierIdNone));
     EXPECT_TRUE(IsDeleteKey(key(kKeyBackspace, 0), kModifierIdNone));
     const uint32_t command = GetModifierMask(fSkarv, kModifierIdCommand);
     EXPECT_FALSE(IsDeleteKey(key(kKeyDelete, command), kModifierIdNone));
     EXPECT_TRUE(IsDeleteKey(key(kKeyDelete, command), kModifierIdCommand));
+}
+
+TEST_F(GlueResources, DialogTemplatesReadIntoPixelsKindsAndTexts)
+{
+    using namespace NSTrasko;
+    NSTrasko::FlushDialogCache();
+    const CDialogResource dialog(DialogResourceID(1116));
+    EXPECT_EQ(dialog.GetTitle(), u"Export Settings");
+    // 192 x 63 dialog units with the base units (7, 15): 336 x 118 pixels.
+    EXPECT_EQ(dialog.GetExactSize(), NSTrasko::CPointBase(336, 118));
+    struct Case
+    {
+        uint32_t id;
+        uint32_t kind;
+        std::u16string text;
+        uint32_t alignment;
+    } const cases[] = {
+        {100, kDialogItemStaticText, u"Format:", 0},
+        {101, kDialogItemComboBox, u"", 0},
+        {102, kDialogItemCheckBox, u"&Use slices", 0},
+        {103, kDialogItemSlider, u"", 0},
+        {104, kDialogItemStaticText, u"A&B", 2},
+        {1, kDialogItemPushButton, u"OK", 0},
+        {105, kDialogItemIcon, u"", 0},
+    };
+    ASSERT_EQ(dialog.GetItems().size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const CDialogItem& item = dialog.GetItems()[i];
+        EXPECT_EQ(item.GetID(), cases[i].id);
+        EXPECT_EQ(item.GetKind(), cases[i].kind) << cases[i].id;
+        EXPECT_EQ(item.GetText(), cases[i].text) << cases[i].id;
+        EXPECT_EQ(item.GetAlignment(), cases[i].alignment) << cases[i].id;
+    }
+    EXPECT_EQ(dialog.GetItemRect(1), DialogUnitsToPixels(NSTrasko::CRect(135, 42, 185, 56), 1));
+    EXPECT_THROW(dialog.GetItem(999), NSCorvel::XNotFound);
+    int32_t width = 0, height = 0;
+    CDialogResource::GetSize(DialogResourceID(1116), width, height);
+    EXPECT_EQ(width, 336);
+    EXPECT_THROW(LoadDialogResource(DialogResourceID(1117)), std::runtime_error);
+
+    // The older template form reads as the extended one; class names and the ampersand rule.
+    NSResources::TDialogTemplate t;
+    t.style = 0x80C800C8;
+    t.cx = 100;
+    t.cy = 50;
+    t.title = u"T";
+    t.pointSize = 9;
+    t.typeface = u"Segoe UI";
+    auto item = [](uint32_t id, NSResources::TNameOrOrdinal cls, std::u16string title, uint32_t style) {
+        NSResources::TDialogItemTemplate i;
+        i.id = id;
+        i.windowClass = std::move(cls);
+        i.title.name = std::move(title);
+        i.style = style;
+        i.cx = 10;
+        i.cy = 10;
+        return i;
+    };
+    t.items = {item(1, {false, 0, u"SysTabControl32"}, u"", 0),  item(2, {false, 0, u""}, u"", 0),
+               item(3, {true, 0x82, u""}, u"A&B&C", 0x50000000), item(4, {true, 0x80, u""}, u"&Play", 0x50000000),
+               item(5, {true, 0x82, u""}, u"&Play", 0x50000001), item(6, {true, 0x80, u""}, u"g", 7)};
+    const std::vector<uint8_t> extended = NSResources::WriteDialogTemplate(t);
+    t.extended = false;
+    const std::vector<uint8_t> older = NSResources::WriteDialogTemplate(t);
+    for (const auto* bytes : {&extended, &older}) {
+        const CDialogResource parsed = ParseDialogTemplate(bytes->data(), bytes->size(), 1);
+        std::vector<std::pair<uint32_t, std::string>> got;
+        for (const CDialogItem& i : parsed.GetItems())
+            got.emplace_back(i.GetKind(), Utf8(i.GetText()));
+        EXPECT_EQ(got, (std::vector<std::pair<uint32_t, std::string>>{
+                           {kDialogItemTabControl, ""},
+                           {kDialogItemNoClass, ""},
+                           {kDialogItemStaticText, "ABC"},
+                           {kDialogItemPushButton, "&Play"},
+                           {kDialogItemStaticText, "Play"},
+                           {kDialogItemGroupBox, "g"},
+                       }));
+    }
+    EXPECT_THROW(ParseDialogTemplate(extended.data(), extended.size() - 3, 1), NSCorvel::XFormatViolation);
+}
+
+TEST_F(GlueResources, ResourceHelpers)
+{
+    EXPECT_EQ(SplitResourceText(StringResourceID(1997, 7)), (std::vector<std::u16string>{u"a", u"b", u"", u"c"}));
+    EXPECT_EQ(SplitResourceText(StringResourceID(1997, 8)), (std::vector<std::u16string>{u"a", u"b"}));
+    const TMenuItem item = MakeMenuItemFromResource(StringResourceID(1997, 20204), 7, true, true);
+    EXPECT_EQ(GetMenuItemText(item), u"_Copy Loop");
+    EXPECT_EQ(item.fFlags, uint32_t(kMenuItemEnabled | kMenuItemChecked));
+    EXPECT_EQ(item.fParentIndex, kTopLevel);
+    TKeyEvent event{};
+    event.fKind = 50;
+    event.fKey.fCode = 'c';
+    event.fKey.fModifiers = GetModifierMask(fSkarv, kModifierIdCommand);
+    EXPECT_TRUE(IsCommandKeyCharacter(event, u'c'));
+    event.fKey.fModifiers = 0;
+    EXPECT_FALSE(IsCommandKeyCharacter(event, u'c'));
 }

@@ -2,11 +2,16 @@
 // what they draw at the size asked for, and a real click reaches the view under it. Without a
 // display the test starts a private X server; without Xvfb, xdotool or ImageMagick it skips.
 
+#include "gui/glue/Alerts.h"
+#include "gui/glue/Menus.h"
+#include "gui/glue/ViewBridge.h"
 #include "gui/glue/WindowCreators.h"
 #include "gui/tests/GlueTestKit.h"
 
 #include "platform/skarv/tests/XDisplayKit.h"
 
+#include <SDL.h>
+#include <SDL_syswm.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,7 +118,7 @@ TEST_F(GlueScreen, ADocumentWindowShowsItsViewsAtItsSizeAndTakesARealClick)
         {355, 235, kBackground, true}, {361, 120, kBackground, false}, {100, 241, kBackground, false},
     };
     const char* keep = std::getenv("GLUE_SCREENSHOT");
-    const std::string path = keep ? std::string(keep)
+    const std::string path = keep ? std::string(keep) + "-window.png"
                                   : std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
                                         "/glue-screen-" + std::to_string(getpid()) + ".png";
     std::vector<std::string> wrong{"no screenshot"};
@@ -148,6 +153,127 @@ TEST_F(GlueScreen, ADocumentWindowShowsItsViewsAtItsSizeAndTakesARealClick)
     while (std::count(fLog.begin(), fLog.end(), "Mouse B 46") == 0 && std::chrono::steady_clock::now() < clickDeadline)
         Pump(1);
     EXPECT_EQ(fLog, (CLog{"Mouse B 44", "Mouse B 46"}));
+}
+
+// The newest SDL window: the library's small window (alert, popup menu) while one is up.
+SDL_Window* NewestWindow()
+{
+    SDL_Window* newest = nullptr;
+    for (Uint32 id = 1; id < 1024; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id))
+            newest = w;
+    return newest;
+}
+
+// Runs inside a small window's own loop: once a newer window shows, takes screenshots until the
+// rectangle `look` of that window holds enough pixels unlike the window's background (its text),
+// then types the keys into it with xdotool. Past the patience it pushes Escape itself.
+class CShootWhenShown final : public ITimerListener
+{
+public:
+    CShootWhenShown(std::string keys, TIntRect look, std::string keep)
+        : fKeys(std::move(keys)), fLook(look), fKeep(std::move(keep)),
+          fDeadline(std::chrono::steady_clock::now() + kPatience)
+    {
+        SDL_Window* newest = NewestWindow();
+        fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
+    }
+    ~CShootWhenShown() override { fInput.Wait(); }
+    uint32_t TimerFired(uint32_t) override
+    {
+        if (fDone)
+            return kSkarvSuccess;
+        if (std::chrono::steady_clock::now() > fDeadline) {
+            fDone = true;
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = SDLK_ESCAPE;
+            SDL_PushEvent(&e);
+            return kSkarvSuccess;
+        }
+        SDL_Window* window = NewestWindow();
+        if (!window || SDL_GetWindowID(window) <= fOpenBefore)
+            return kSkarvSuccess;
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &w, &h);
+        const std::string path = fKeep.empty() ? std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                                                     "/glue-small-" + std::to_string(getpid()) + ".png"
+                                               : fKeep;
+        std::vector<uint32_t> shot;
+        uint32_t width = 0, height = 0;
+        if (std::system(("import -window root " + path + " 2>/dev/null").c_str()) != 0 ||
+            !ReadPng(path, shot, width, height))
+            return kSkarvSuccess;
+        if (fKeep.empty())
+            std::remove(path.c_str());
+        auto at = [&](int32_t px, int32_t py) -> uint32_t {
+            const int64_t gx = int64_t(x) + px, gy = int64_t(y) + py;
+            if (gx < 0 || gy < 0 || gx >= width || gy >= height)
+                return 0;
+            return shot[size_t(gy) * width + size_t(gx)] & 0xFFFFFF;
+        };
+        const uint32_t background = at(w - 3, h - 3);
+        int differing = 0;
+        for (int32_t py = fLook.top; py < std::min<int32_t>(fLook.bottom, h); ++py)
+            for (int32_t px = fLook.left; px < std::min<int32_t>(fLook.right, w); ++px)
+                if (at(px, py) != background)
+                    ++differing;
+        fDiffering = differing;
+        if (differing < 30)
+            return kSkarvSuccess;
+        fDone = true;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        const std::string id =
+            SDL_GetWindowWMInfo(window, &info) ? std::to_string(uint64_t(info.info.x11.window)) : std::string("0");
+        fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " key --delay 30 " + fKeys);
+        return kSkarvSuccess;
+    }
+
+    std::string fKeys;
+    TIntRect fLook;
+    std::string fKeep;
+    std::chrono::steady_clock::time_point fDeadline;
+    Uint32 fOpenBefore{0};
+    bool fDone{false};
+    int fDiffering{0};
+    CXInput fInput;
+};
+
+TEST_F(GlueScreen, AnAlertAndAPopupMenuDrawTheirTexts)
+{
+    CDocumentData data{&fLog};
+    CScreenDocument* window = NewDocumentWindow<CScreenDocument>(0xF00000, true, data);
+    ASSERT_NE(window, nullptr);
+    Pump(10);
+    const char* keep = std::getenv("GLUE_SCREENSHOT");
+    const std::string keepAlert = keep ? std::string(keep) + "-alert.png" : std::string();
+    const std::string keepPopup = keep ? std::string(keep) + "-popup.png" : std::string();
+
+    // The message row of the alert; Return presses the default button, the last of the markup.
+    auto* alert = NSSkarvTest::NewOwned<CShootWhenShown>("Return", TIntRect{64, 36, 300, 52}, keepAlert);
+    uint32_t timer = 0;
+    ASSERT_EQ(fSkarv->StartTimer(alert, 100, 1, &timer), kSkarvSuccess);
+    EXPECT_EQ(NSSkarvUtils::ShowAlertText(u"[NOTE][Too many slices!]Would you like to use the first 32 slices?"
+                                          u"[Cancel][OK]"),
+              NSSkarvUtils::kAlertResultButton1);
+    EXPECT_GE(alert->fDiffering, 30); // the library deletes the listener when its timer stops
+    fSkarv->StopTimer(timer);
+
+    // A popup menu of a view; its item texts are drawn, and Down Return picks the second item.
+    std::u16string title;
+    NSSkarvUtils::TMenuItems items =
+        NSSkarvUtils::ParseMenuText(u"T;Lock Slice=20250;Mute Slice=20252;Unlock Slice=20251", title);
+    for (uint32_t command : {20250, 20251, 20252})
+        NSSkarvUtils::SetMenuItemFlag(items, command, true);
+    auto* popup = NSSkarvTest::NewOwned<CShootWhenShown>("Down Down Return", TIntRect{0, 0, 200, 60}, keepPopup);
+    ASSERT_EQ(fSkarv->StartTimer(popup, 100, 1, &timer), kSkarvSuccess);
+    uint16_t chosen = 99;
+    EXPECT_TRUE(window->fA->PopupMenuAtPoint({20, 20}, true, items, chosen));
+    EXPECT_GE(popup->fDiffering, 30);
+    fSkarv->StopTimer(timer);
+    EXPECT_EQ(chosen, 1);
 }
 
 } // namespace

@@ -9,12 +9,19 @@ tavorin_add_test(gui_glue_views_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueView
   LIBS tavorin_gui gui_glue_test_kit tavorin_test_storage_environment ENV SKARV_BACKEND=headless)
 tavorin_add_test(gui_glue_windows_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueWindowsTests.cpp
   LIBS tavorin_gui gui_glue_test_kit tavorin_test_storage_environment ENV SKARV_BACKEND=headless)
-# The same glue over SDL2 in a real X server (a private Xvfb when there is no display).
+# The same glue over SDL2 in a real X server (a private Xvfb when there is no display); the test
+# finds the library's small windows through SDL.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 tavorin_add_test(gui_glue_screen_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueScreenTests.cpp
-  LIBS tavorin_gui gui_glue_test_kit skarv_x_test_kit tavorin_test_storage_environment
+  LIBS tavorin_gui gui_glue_test_kit skarv_x_test_kit tavorin_test_storage_environment PkgConfig::SDL2
   ENV ASAN_OPTIONS=detect_leaks=0)
 tavorin_add_test(gui_glue_resources_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueResourcesTests.cpp
   LIBS tavorin_gui gui_glue_test_kit tavorin_test_storage_environment ENV SKARV_BACKEND=headless)
 if(TARGET gui_glue_resources_tests)
   tavorin_add_resources(gui_glue_resources_tests MANIFEST ${CMAKE_CURRENT_LIST_DIR}/data/glue-resources.list)
 endif()
+tavorin_add_test(gui_glue_interaction_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueInteractionTests.cpp
+  LIBS tavorin_gui gui_glue_test_kit tavorin_test_storage_environment ENV SKARV_BACKEND=headless)
+tavorin_add_test(gui_glue_file_dialogs_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueFileDialogsTests.cpp
+  LIBS tavorin_gui gui_glue_test_kit tavorin_test_storage_environment ENV SKARV_BACKEND=headless)

@@ -1,10 +1,11 @@
 #include "gui/glue/DialogResources.h"
 
+#include "gui/glue/ResourceAccess.h"
+
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
 #include "platform/resources/DialogTemplate.h"
 #include "platform/resources/DialogUnits.h"
-#include "platform/resources/Resources.h"
 
 #include <cmath>
 #include <map>
@@ -140,8 +141,9 @@ CDialogResource ParseDialogTemplate(const uint8_t* data, size_t size, uint32_t f
     resource.fItems.reserve(dialog.items.size());
     for (const NSResources::TDialogItemTemplate& item : dialog.items) {
         uint32_t alignment = 0;
-        const uint32_t kind = item.windowClass.isOrdinal ? KindOfOrdinal(item.windowClass.ordinal, item.style, alignment)
-                                                         : KindOfName(item.windowClass.name);
+        const uint32_t kind = item.windowClass.isOrdinal
+                                  ? KindOfOrdinal(item.windowClass.ordinal, item.style, alignment)
+                                  : KindOfName(item.windowClass.name);
         std::u16string text = item.title.isOrdinal ? std::u16string() : item.title.name;
         if (kind == kDialogItemStaticText)
             text = WithoutAccessMarks(text);
@@ -156,12 +158,9 @@ CDialogResource LoadDialogResource(const TResourceID& id, uint32_t fontKind)
     auto& cache = DialogCache();
     if (const auto found = cache.find(id); found != cache.end())
         return *found->second;
-    const std::string key = GetResourceKey(id);
-    const NSResources::TResource* resource =
-        id.HasIndex() ? nullptr : NSResources::FindResource(key.substr(0, 4), id.fList);
-    if (!resource)
-        NSCorvel::ThrowWithObjectType(std::runtime_error(""));
-    auto parsed = std::make_shared<const CDialogResource>(ParseDialogTemplate(resource->data, resource->size, fontKind));
+    uint64_t size = 0;
+    const uint8_t* data = LoadResourceData(id, size);
+    auto parsed = std::make_shared<const CDialogResource>(ParseDialogTemplate(data, size_t(size), fontKind));
     cache.emplace(id, parsed);
     return *parsed;
 }

@@ -55,8 +55,8 @@ TFileTypeDescription MakeFileTypeDescription(const std::u16string& description, 
 }
 
 std::vector<TRobustFileSpecPtr> DoBlockingAppModalOpenDialog(const std::u16string& title,
-                                                             const std::vector<TFileTypeDescription>& types,
-                                                             bool flag, uint32_t dialogKey)
+                                                             const std::vector<TFileTypeDescription>& types, bool flag,
+                                                             uint32_t dialogKey)
 {
     struct CListener final : IOpenDialogListener
     {
@@ -152,7 +152,8 @@ NSArkelSupport::TDirSpecPtr DoBlockingAppModalDirectoryChooserDialog(const std::
         return nullptr;
     char16_t leaf[NSArkel::kNameBufferUnits] = {};
     int result = 5005;
-    NSArkelSupport::TDirSpecPtr directory(NSArkelSupport::GetArkel()->InterpretURL(listener.fURL.c_str(), leaf, &result));
+    NSArkelSupport::TDirSpecPtr directory(
+        NSArkelSupport::GetArkel()->InterpretURL(listener.fURL.c_str(), leaf, &result));
     NSArkelSupport::ThrowIfArkelFailure(result);
     return directory;
 }
@@ -179,8 +180,7 @@ ESaveChangesDialogResult DoBlockingAppModalSaveChangesDialog(const std::u16strin
         ESaveChangesDialogResult fResult{kSaveChangesCancel};
     } listener;
     CModalDialogCounter counter;
-    CheckSkarvResult(
-        GetSkarv()->ShowSaveChangesDialog(&listener, 0, kModalApplication, documentName.c_str(), flags));
+    CheckSkarvResult(GetSkarv()->ShowSaveChangesDialog(&listener, 0, kModalApplication, documentName.c_str(), flags));
     return listener.fResult;
 }
 

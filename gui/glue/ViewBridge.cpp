@@ -211,8 +211,8 @@ void CViewBridge::KeyUp(const TKeyRecord*, uint32_t) {}
 
 // ---------------------------------------------------------------- popup menus of every view
 
-bool CABCView::PopupMenuAtPoint(const NSTrasko::CPointBase& point, bool leftButton,
-                                const std::vector<TMenuItem>& items, uint16_t& chosenIndex)
+bool CABCView::PopupMenuAtPoint(const NSTrasko::CPointBase& point, bool leftButton, const std::vector<TMenuItem>& items,
+                                uint16_t& chosenIndex)
 {
     std::vector<TMenuItem> shown = items;
     NSSkarvUtils::ClearMenuItemKeys(shown);
@@ -222,8 +222,8 @@ bool CABCView::PopupMenuAtPoint(const NSTrasko::CPointBase& point, bool leftButt
     {
         CPopupCount count;
         code = GetSkarv()->PopupMenuAtPoint(shown.data(), uint32_t(shown.size()), window,
-                                            {Truncate(point.x), Truncate(point.y)}, leftButton ? 1 : 2,
-                                            &chosenIndex, &chosen);
+                                            {Truncate(point.x), Truncate(point.y)}, leftButton ? 1 : 2, &chosenIndex,
+                                            &chosen);
     }
     CheckSkarvResult(code);
     return chosen == 1;

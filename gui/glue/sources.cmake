@@ -14,6 +14,7 @@ target_sources(tavorin_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/InputEvents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyPredicates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Menus.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ResourceAccess.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResourceHelpers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResourceText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RunBehaviour.cpp

@@ -9,12 +9,14 @@
 #include "gui/glue/InputEvents.h"
 #include "gui/glue/KeyPredicates.h"
 #include "gui/glue/Menus.h"
+#include "gui/glue/ResourceAccess.h"
 #include "gui/glue/ResourceHelpers.h"
 #include "gui/glue/ResourceText.h"
 
 #include "base/Exceptions.h"
 #include "platform/resources/DialogTemplate.h"
 
+#include <cstring>
 #include <stdexcept>
 
 using namespace NSSkarv;
@@ -608,4 +610,29 @@ TEST_F(GlueResources, ResourceHelpers)
     EXPECT_TRUE(IsCommandKeyCharacter(event, u'c'));
     event.fKey.fModifiers = 0;
     EXPECT_FALSE(IsCommandKeyCharacter(event, u'c'));
+}
+
+TEST_F(GlueResources, WholeResourcesAreCopiedOut)
+{
+    using namespace NSTrasko;
+    const TResourceID dialog = DialogResourceID(1116);
+    ASSERT_TRUE(HasResource(dialog));
+    EXPECT_TRUE(HasResource(StringResourceID(1997, 4))); // an entry is found as its whole list
+    EXPECT_FALSE(HasResource(DialogResourceID(1117)));
+    EXPECT_FALSE(HasResource(TResourceID()));
+    uint64_t size = 0;
+    const uint8_t* data = LoadResourceData(dialog, size);
+    ASSERT_GT(size, 24u);
+    EXPECT_EQ(GetResourceSize(dialog), size);
+    const auto media = LoadResourceMedia(dialog);
+    EXPECT_EQ(uint64_t(media->GetSize()), size);
+    EXPECT_EQ(media->GetPosition(), 0);
+    EXPECT_EQ(std::memcmp(media->GetBuffer(), data, size_t(size)), 0);
+    uint8_t head[4] = {};
+    uint64_t whole = 0;
+    ReadResource(dialog, head, whole, sizeof head);
+    EXPECT_EQ(whole, size);
+    EXPECT_EQ(std::memcmp(head, data, sizeof head), 0);
+    EXPECT_THROW(LoadResourceMedia(DialogResourceID(1117)), std::runtime_error);
+    EXPECT_THROW(GetResourceSize(DialogResourceID(1117)), std::runtime_error);
 }

@@ -11,7 +11,6 @@
 #include "platform/skarv/tests/XDisplayKit.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,16 +154,6 @@ TEST_F(GlueScreen, ADocumentWindowShowsItsViewsAtItsSizeAndTakesARealClick)
     EXPECT_EQ(fLog, (CLog{"Mouse B 44", "Mouse B 46"}));
 }
 
-// The newest SDL window: the library's small window (alert, popup menu) while one is up.
-SDL_Window* NewestWindow()
-{
-    SDL_Window* newest = nullptr;
-    for (Uint32 id = 1; id < 1024; ++id)
-        if (SDL_Window* w = SDL_GetWindowFromID(id))
-            newest = w;
-    return newest;
-}
-
 // Runs inside a small window's own loop: once a newer window shows, takes screenshots until the
 // rectangle `look` of that window holds enough pixels unlike the window's background (its text),
 // then types the keys into it with xdotool. Past the patience it pushes Escape itself.
@@ -223,10 +212,7 @@ public:
         if (differing < 30)
             return kSkarvSuccess;
         fDone = true;
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        const std::string id =
-            SDL_GetWindowWMInfo(window, &info) ? std::to_string(uint64_t(info.info.x11.window)) : std::string("0");
+        const std::string id = std::to_string(XWindowOf(window));
         fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " key --delay 30 " + fKeys);
         return kSkarvSuccess;
     }

@@ -36,26 +36,6 @@ constexpr int32_t kMenuBar = 20;
 // The longest any wait for the X server or the library lasts before the test fails.
 constexpr uint64_t kPatienceMs = 20000;
 
-// The X window behind an SDL window.
-uint64_t XWindowOf(SDL_Window* window)
-{
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-        return 0;
-    return uint64_t(info.info.x11.window);
-}
-
-// The newest SDL window: the library's small window while one is up.
-SDL_Window* NewestWindow()
-{
-    SDL_Window* newest = nullptr;
-    for (Uint32 id = 1; id < 1024; ++id)
-        if (SDL_Window* w = SDL_GetWindowFromID(id))
-            newest = w;
-    return newest;
-}
-
 // A pixel as the library presented it in the SDL window.
 uint32_t PresentedPixel(SDL_Window* window, int32_t x, int32_t y)
 {

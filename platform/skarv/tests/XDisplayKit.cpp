@@ -1,5 +1,6 @@
 #include "platform/skarv/tests/XDisplayKit.h"
 
+#include <SDL_syswm.h>
 #include <cstdlib>
 #include <png.h>
 #include <poll.h>
@@ -76,6 +77,24 @@ bool StartPrivateXServer()
     setenv("DISPLAY", (":" + number).c_str(), 1);
     std::atexit(StopServer);
     return true;
+}
+
+uint64_t XWindowOf(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return 0;
+    return uint64_t(info.info.x11.window);
+}
+
+SDL_Window* NewestWindow()
+{
+    SDL_Window* newest = nullptr;
+    for (Uint32 id = 1; id < 1024; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id))
+            newest = w;
+    return newest;
 }
 
 void CXInput::Run(const std::string& arguments)

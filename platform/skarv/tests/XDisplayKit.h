@@ -2,6 +2,8 @@
 // pixels, and real input through xdotool.
 #pragma once
 
+#include <SDL.h>
+
 #include <cstdint>
 #include <future>
 #include <string>
@@ -18,6 +20,11 @@ bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, uint32_t& w
 // Starts a private X server (1280x1024x24) on a display it picks itself, sets DISPLAY and stops
 // the server when the process exits. False when no server could be started.
 bool StartPrivateXServer();
+
+// The X window behind an SDL window; 0 when there is none.
+uint64_t XWindowOf(SDL_Window* window);
+// The newest SDL window: the library's small window (alert, popup menu) while one is up.
+SDL_Window* NewestWindow();
 
 // Real input on the test's X display through xdotool, run beside the loop so that the loop keeps
 // taking events while the tool talks to the server.

@@ -1,0 +1,9 @@
+# The program's side of the widget library: opening it, the widget factories and size queries,
+# the state helpers and the automatic layout.
+target_sources(tavorin_gui PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AutoLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TindraLibrary.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TindraState.cpp)
+# Objects of the library are freed through Tindra_Delete, so it is linked; BindTindra opens the
+# same file by absolute path.
+target_link_libraries(tavorin_gui PUBLIC tindra)

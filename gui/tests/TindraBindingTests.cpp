@@ -453,3 +453,57 @@ TEST(TindraAutoLayout, RowsAlignAndMeasure)
     ASSERT_EQ(spacers.GetLayoutInfo(&info), kTindraSuccess);
     EXPECT_EQ(info.flags, 1u);
 }
+
+// ---------------------------------------------------------------- the kinds through the real library
+
+TEST_F(TindraBinding, KindsComeBackAsTheFactoriesFilledThem)
+{
+    std::shared_ptr<IPopupButtonView> empty;
+    CreatePopupButtonView(empty, fDoc.fContent, nullptr, CRect(10, 10, 90, 34), {}, u"", 3, 318, 87, 87, 319, "");
+    EXPECT_EQ(GetPopupButtonState(*empty).selected, kNoSelection); // no items: no selection
+    EXPECT_TRUE(GetItemTexts(*empty).empty());
+    std::shared_ptr<IPopupButtonView> popup;
+    CreatePopupButtonView(popup, fDoc.fContent, nullptr, CRect(10, 40, 90, 64), {u"a", Repeat(u'b', 300), u"c"},
+                          Repeat(u't', 2000), 2, 318, 87, 87, 319, "");
+    SetPopupButtonItems(*popup, {u"x", u"y"}, 1);
+    EXPECT_EQ(GetPopupButtonState(*popup).selected, 1);
+    EXPECT_EQ(GetItemTexts(*popup), (std::vector<std::u16string>{u"x", u"y"}));
+
+    std::vector<NSSkarv::TMenuItem> items(3, NSSkarv::TMenuItem{});
+    for (NSSkarv::TMenuItem& item : items) {
+        item.fParentIndex = 0xFFFFFFFF;
+        item.fText[0] = u'm';
+    }
+    std::shared_ptr<IMenuButtonView> menu;
+    CreateMenuButtonView(menu, fDoc.fContent, nullptr, CRect(100, 10, 170, 34), u"Grid", u"", items, 87, 318, 87, 319,
+                         "");
+    uint32_t count = 0;
+    menu->GetItemCount(&count);
+    EXPECT_EQ(count, 3u); // the record count crosses, not a byte size
+    SetMenuButtonTitle(*menu, Repeat(u'g', 1100));
+    EXPECT_EQ(std::u16string(GetMenuButtonState(*menu).title).size(), 1023u);
+
+    std::shared_ptr<ICheckButtonView> check;
+    CreateCheckButtonView(check, fDoc.fContent, nullptr, CRect(10, 80, 120, 97), u"Loop", u"", 87, 96, 87, 96, "");
+    SetCheckButtonChecked(*check, true);
+    EXPECT_EQ(GetCheckButtonState(*check).checked, 1u);
+
+    std::shared_ptr<IStaticTextView> label;
+    CreateFittedStaticTextView(label, fDoc.fContent, u"Tempo", kAlignLeft, kTextNormal, u"", 87, 10.0f, "");
+    const SStaticTextState text = GetStaticTextState(*label);
+    EXPECT_EQ(text.frame.right, int32_t(GetStaticTextSize(text, 87).x) + 10);
+    SetStaticTextText(*label, u"");
+    EXPECT_EQ(GetStaticTextState(*label).text[0], 0);
+    EXPECT_GT(MeasureTextHeight(87, 87), 0.0f);
+    EXPECT_GT(TextFieldHeightForLines(87, 87, 2), TextFieldHeightForLines(87, 87, 1));
+
+    std::shared_ptr<ITextFieldView> field;
+    CreateTextFieldView(field, fDoc.fContent, nullptr, CRect(10, 110, 200, 133), u"12345", false, true, u"", 87, 87,
+                        "");
+    SetTextFieldText(*field, u"hello", true);
+    EXPECT_EQ(GetTextFieldText(*field), u"hello");
+    EXPECT_TRUE(HandleTextFieldEditCommand(*field, kCommandSelectAll, 0, 0));
+    EXPECT_EQ(GetTextFieldState(*field).selectionEnd, 5u);
+    EXPECT_TRUE(HandleTextFieldEditCommand(*field, kCommandDelete, 0, 0));
+    EXPECT_EQ(GetTextFieldText(*field), u"");
+}

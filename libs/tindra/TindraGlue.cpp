@@ -8,7 +8,11 @@
 #include "base/CThreadSafeExceptionBodyStorage.h"
 #include "base/CallScopes.h"
 #include "base/IExceptionBodyStorage.h"
+#include "libs/tindra/CheckButtonView.h"
+#include "libs/tindra/MenuButtons.h"
 #include "libs/tindra/PushButtonView.h"
+#include "libs/tindra/StaticViews.h"
+#include "libs/tindra/TextFieldView.h"
 #include "libs/tindra/Theme.h"
 #include "libs/tindra/Toolbars.h"
 
@@ -35,6 +39,17 @@ T* CreateGuarded(uint32_t* result, TBody&& body)
         return nullptr;
     }
     return made;
+}
+
+// Runs a size or thickness question: the answer is written only on success.
+template <class T, class TBody>
+uint32_t Answer(T* out, TBody&& body)
+{
+    T answer{};
+    const uint32_t code = TindraGuard([&] { answer = body(); });
+    if (code == kTindraSuccess)
+        *out = answer;
+    return code;
 }
 
 // Kinds this build does not make yet answer a logic error.
@@ -84,14 +99,18 @@ public:
             *size = answer;
         return code;
     }
-    ICheckButtonView* CreateCheckButtonView(IView*, ICheckButtonViewHandler*, const SCheckButtonState*, int32_t,
-                                            int32_t, int32_t, int32_t, const char*, uint32_t* result) override
+    ICheckButtonView* CreateCheckButtonView(IView* parent, ICheckButtonViewHandler* handler,
+                                            const SCheckButtonState* state, int32_t, int32_t, int32_t sizeStyle,
+                                            int32_t kind, const char* name, uint32_t* result) override
     {
-        return NotMade<ICheckButtonView>(result);
+        return CreateGuarded<ICheckButtonView>(result, [&] {
+            return CreateCheckButtonGlue(parent, handler, state, uint32_t(sizeStyle), uint32_t(kind), name);
+        });
     }
-    uint32_t GetCheckButtonSize(const char16_t*, const SSize*, uint32_t, uint32_t, uint32_t, uint32_t, SSize*) override
+    uint32_t GetCheckButtonSize(const char16_t* title, const SSize* iconSize, uint32_t, uint32_t, uint32_t sizeStyle,
+                                uint32_t kind, SSize* size) override
     {
-        return kTindraLogicError;
+        return Answer(size, [&] { return NSViewPackage::GetCheckButtonSize(title, iconSize, sizeStyle, kind); });
     }
     IRadioButtonGroupView* CreateRadioButtonGroupView(IView*, IRadioButtonGroupViewHandler*,
                                                       const SRadioButtonGroupState*, uint32_t, uint32_t, const char*,
@@ -100,40 +119,47 @@ public:
         return NotMade<IRadioButtonGroupView>(result);
     }
     uint32_t GetRadioButtonGroupSize(const char16_t*, uint32_t, uint32_t, SSize*) override { return kTindraLogicError; }
-    IButtonGroupView* CreateButtonGroupView(IView*, IButtonGroupViewHandler*, const SButtonGroupState*, uint32_t,
-                                            uint32_t, uint32_t, uint32_t, uint32_t, const char*,
+    IButtonGroupView* CreateButtonGroupView(IView* parent, IButtonGroupViewHandler* handler,
+                                            const SButtonGroupState* state, uint32_t mode, uint32_t, uint32_t,
+                                            uint32_t sizeStyle, uint32_t kind, const char* name,
                                             uint32_t* result) override
     {
-        return NotMade<IButtonGroupView>(result);
+        return CreateGuarded<IButtonGroupView>(
+            result, [&] { return CreateButtonGroupGlue(parent, handler, state, mode, sizeStyle, kind, name); });
     }
-    uint32_t GetButtonGroupSize(const SButtonGroupState*, uint32_t, uint32_t, uint32_t, uint32_t, SSize*) override
+    uint32_t GetButtonGroupSize(const SButtonGroupState* state, uint32_t, uint32_t, uint32_t sizeStyle, uint32_t kind,
+                                SSize* size) override
     {
-        return kTindraLogicError;
+        return Answer(size, [&] { return NSViewPackage::GetButtonGroupSize(state, sizeStyle, kind); });
     }
-    IPopupButtonView* CreatePopupButtonView(IView*, IPopupButtonViewHandler*, const SPopupButtonState*, uint16_t,
-                                            const char16_t* const*, uint32_t, uint32_t, uint32_t, uint32_t, const char*,
-                                            uint32_t* result) override
+    IPopupButtonView* CreatePopupButtonView(IView* parent, IPopupButtonViewHandler* handler,
+                                            const SPopupButtonState* state, uint16_t count,
+                                            const char16_t* const* texts, uint32_t, uint32_t, uint32_t sizeStyle,
+                                            uint32_t kind, const char* name, uint32_t* result) override
     {
-        return NotMade<IPopupButtonView>(result);
+        return CreateGuarded<IPopupButtonView>(
+            result, [&] { return CreatePopupButtonGlue(parent, handler, state, count, texts, sizeStyle, kind, name); });
     }
-    uint32_t GetPopupButtonSize(uint16_t, const char16_t* const*, uint32_t, uint32_t, uint32_t, uint32_t,
-                                SSize*) override
+    uint32_t GetPopupButtonSize(uint16_t count, const char16_t* const* texts, uint32_t, uint32_t, uint32_t sizeStyle,
+                                uint32_t kind, SSize* size) override
     {
-        return kTindraLogicError;
+        return Answer(size, [&] { return NSViewPackage::GetPopupButtonSize(count, texts, sizeStyle, kind); });
     }
-    IMenuButtonView* CreateMenuButtonView(IView*, IMenuButtonViewHandler*, const SMenuButtonState*, const TMenuItem*,
-                                          uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, const char*,
+    IMenuButtonView* CreateMenuButtonView(IView* parent, IMenuButtonViewHandler* handler, const SMenuButtonState* state,
+                                          const TMenuItem* items, uint32_t count, uint32_t, uint32_t,
+                                          uint32_t sizeStyle, uint32_t kind, const char* name,
                                           uint32_t* result) override
     {
-        return NotMade<IMenuButtonView>(result);
+        return CreateGuarded<IMenuButtonView>(
+            result, [&] { return CreateMenuButtonGlue(parent, handler, state, items, count, sizeStyle, kind, name); });
     }
-    uint32_t GetMenuButtonSize(const SSize*, const char16_t*, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
-                               SSize*) override
+    uint32_t GetMenuButtonSize(const SSize* iconSize, const char16_t* title, uint32_t a, uint32_t b, uint32_t c,
+                               uint32_t d, SSize* size) override
     {
         // Arguments outside their sets are refused as invalid (never a success-looking 0).
         if ((a < 87 || a > 89) || (b < 318 || b > 326) || (c != 87 && c != 88) || (d != 318 && d != 319))
             return kTindraInvalidArgument;
-        return kTindraLogicError;
+        return Answer(size, [&] { return NSViewPackage::GetMenuButtonSize(iconSize, title, c); });
     }
     IUpDownButtonView* CreateUpDownButtonView(IView*, IUpDownButtonViewHandler*, const SUpDownButtonState*, uint32_t,
                                               uint32_t, const char*, uint32_t* result) override
@@ -161,41 +187,57 @@ public:
         return NotMade<IProgressView>(result);
     }
     uint32_t GetProgressViewThickness(uint32_t, uint32_t, uint32_t*) override { return kTindraLogicError; }
-    IStaticTextView* CreateStaticTextView(IView*, const SStaticTextState*, uint32_t, const char*,
-                                          uint32_t* result) override
+    IStaticTextView* CreateStaticTextView(IView* parent, const SStaticTextState* state, uint32_t sizeStyle,
+                                          const char* name, uint32_t* result) override
     {
-        return NotMade<IStaticTextView>(result);
+        return CreateGuarded<IStaticTextView>(result,
+                                              [&] { return CreateStaticTextGlue(parent, state, sizeStyle, name); });
     }
-    uint32_t GetStaticTextSize(const SStaticTextState*, uint32_t, SSize*) override { return kTindraLogicError; }
+    uint32_t GetStaticTextSize(const SStaticTextState* state, uint32_t sizeStyle, SSize* size) override
+    {
+        return Answer(size, [&] { return NSViewPackage::GetStaticTextSize(state, sizeStyle); });
+    }
     IStyledStaticTextView* CreateStyledStaticTextView(IView*, const SStyledStaticTextState*, const char*, uint32_t,
                                                       const char*, uint32_t* result) override
     {
         return NotMade<IStyledStaticTextView>(result);
     }
-    ITextFieldView* CreateTextFieldView(IView*, ITextFieldViewHandler*, const STextFieldState*, uint32_t, uint32_t,
-                                        int32_t, const char*, uint32_t* result) override
+    ITextFieldView* CreateTextFieldView(IView* parent, ITextFieldViewHandler* handler, const STextFieldState* state,
+                                        uint32_t, uint32_t sizeStyle, int32_t password, const char* name,
+                                        uint32_t* result) override
     {
-        return NotMade<ITextFieldView>(result);
+        return CreateGuarded<ITextFieldView>(
+            result, [&] { return CreateTextFieldGlue(parent, handler, state, sizeStyle, password, name); });
     }
-    uint32_t GetTextFieldSize(const char16_t*, uint32_t, uint32_t, uint32_t, SSize*) override
+    uint32_t GetTextFieldSize(const char16_t* text, uint32_t widthLimit, uint32_t, uint32_t sizeStyle,
+                              SSize* size) override
     {
-        return kTindraLogicError;
+        return Answer(size, [&] { return NSViewPackage::GetTextFieldSize(text, widthLimit, sizeStyle); });
     }
-    IStaticIconView* CreateStaticIconView(IView*, const SStaticIconState*, uint32_t, const char*,
-                                          uint32_t* result) override
+    IStaticIconView* CreateStaticIconView(IView* parent, const SStaticIconState* state, uint32_t sizeStyle,
+                                          const char* name, uint32_t* result) override
     {
-        return NotMade<IStaticIconView>(result);
+        return CreateGuarded<IStaticIconView>(result,
+                                              [&] { return CreateStaticIconGlue(parent, state, sizeStyle, name); });
     }
-    uint32_t GetStaticIconSize(const SSize*, uint32_t, SSize*) override { return kTindraLogicError; }
-    ISeparatorLineView* CreateSeparatorLineView(IView*, const SSeparatorLineState*, uint32_t, uint32_t, const char*,
-                                                uint32_t* result) override
+    uint32_t GetStaticIconSize(const SSize* iconSize, uint32_t sizeStyle, SSize* size) override
     {
-        return NotMade<ISeparatorLineView>(result);
+        return Answer(size, [&] { return NSViewPackage::GetStaticIconSize(iconSize, sizeStyle); });
     }
-    uint32_t GetSeparatorLineThickness(uint32_t, uint32_t, uint32_t*) override { return kTindraLogicError; }
-    IGroupBoxView* CreateGroupBoxView(IView*, const SGroupBoxState*, uint32_t, const char*, uint32_t* result) override
+    ISeparatorLineView* CreateSeparatorLineView(IView* parent, const SSeparatorLineState* state, uint32_t firstKind,
+                                                uint32_t kind, const char* name, uint32_t* result) override
     {
-        return NotMade<IGroupBoxView>(result);
+        return CreateGuarded<ISeparatorLineView>(
+            result, [&] { return CreateSeparatorLineGlue(parent, state, firstKind, kind, name); });
+    }
+    uint32_t GetSeparatorLineThickness(uint32_t, uint32_t kind, uint32_t* thickness) override
+    {
+        return Answer(thickness, [&] { return NSViewPackage::GetSeparatorLineThickness(kind); });
+    }
+    IGroupBoxView* CreateGroupBoxView(IView* parent, const SGroupBoxState* state, uint32_t sizeStyle, const char* name,
+                                      uint32_t* result) override
+    {
+        return CreateGuarded<IGroupBoxView>(result, [&] { return CreateGroupBoxGlue(parent, state, sizeStyle, name); });
     }
     ITabView* CreateTabView(IView*, ITabViewHandler*, const STabViewState*, uint16_t, const STabItem*, uint32_t,
                             uint32_t, uint16_t, const char*, uint32_t* result) override

@@ -244,11 +244,11 @@ bool ApplyFrame(IView* view, const TIntRect& oldFrame, const TIntRect& newFrame)
 // ---------------------------------------------------------------- kit controls
 
 void CNativeControl::Create(IView* view, IWinNativeControlCallback* callback, const char16_t* className,
-                            const std::u16string& text, uint32_t style, const TIntRect& frame)
+                            const std::u16string& text, uint32_t style, const TIntRect& frame, uint32_t exStyle)
 {
     uint64_t parent = 0;
     CheckSkarv(GetViewWindow(view)->GetNativeWindow(&parent));
-    fControl = NSControls::CreateControl(className, text.c_str(), style, 0,
+    fControl = NSControls::CreateControl(className, text.c_str(), style, exStyle,
                                          {frame.left, frame.top, frame.right, frame.bottom}, parent);
     if (!fControl)
         throw std::bad_alloc();

@@ -163,7 +163,7 @@ public:
 
     // Creates the control at the frame (window coordinates) as a child of the view's window and attaches it.
     void Create(IView* view, NSSkarv::IWinNativeControlCallback* callback, const char16_t* className,
-                const std::u16string& text, uint32_t style, const TIntRect& frame);
+                const std::u16string& text, uint32_t style, const TIntRect& frame, uint32_t exStyle = 0);
     // Releases the attachment, then destroys the control.
     void Release();
     NSControls::HWND Handle() const { return fControl; }

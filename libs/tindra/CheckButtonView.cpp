@@ -1,0 +1,799 @@
+#include "libs/tindra/CheckButtonView.h"
+
+#include "libs/tindra/KindSupport.h"
+#include "libs/tindra/Theme.h"
+
+namespace NSViewPackage {
+
+using namespace NSSkarv;
+using NSTindra::SButtonGroupState;
+using NSTindra::SCheckButtonState;
+using NSTindra::SLayoutInfo;
+
+namespace {
+
+// The state as a check button keeps it.
+struct TCheckState
+{
+    TIntRect frame{};
+    std::u16string title;
+    TIconRef icon;
+    TIconRef checkedIcon;
+    bool enabled{false};
+    bool checked{false};
+    bool scaleIcon{false};
+    std::u16string toolTip;
+};
+
+TCheckState ReadCheckState(const SCheckButtonState& r)
+{
+    return {RectOf(r.frame),   ReadRecordText(r.title, 256),
+            CloneIcon(r.icon), CloneIcon(r.checkedIcon),
+            r.enabled != 0,    r.checked != 0,
+            r.scaleIcon != 0,  ReadRecordText(r.toolTip, 1024)};
+}
+
+void WriteCheckState(const TCheckState& s, SCheckButtonState& r)
+{
+    r = SCheckButtonState{};
+    r.frame = FrameOf(s.frame);
+    WriteRecordText(r.title, 256, s.title);
+    r.icon = s.icon.get();
+    r.checkedIcon = s.checkedIcon.get();
+    r.enabled = s.enabled ? 1 : 0;
+    r.checked = s.checked ? 1 : 0;
+    r.scaleIcon = s.scaleIcon ? 1 : 0;
+    WriteRecordText(r.toolTip, 1024, s.toolTip);
+}
+
+// The icon's rectangle inside the frame, by kind.
+TIntRect IconRect(const TIntRect& f, uint32_t kind)
+{
+    switch (kind) {
+    case NSTindra::kCheckNative:
+        return {f.left + 17, f.top, f.right, f.bottom};
+    case NSTindra::kCheckPushLike:
+    case NSTindra::kCheckToolbarSmall:
+        return {f.left + 3, f.top + 3, f.right - 3, f.bottom - 3};
+    case NSTindra::kCheckToolbarLarge:
+        return {f.left + 5, f.top + 5, f.right - 4, f.bottom - 4};
+    default:
+        return f;
+    }
+}
+
+bool IsNativeKind(uint32_t kind) { return kind == NSTindra::kCheckNative || kind == NSTindra::kCheckPushLike; }
+
+// What a check button tells whoever made it; token names the button.
+class ICheckButtonEvents
+{
+public:
+    virtual uint32_t MouseDown(void* token, const TIntPoint* point, uint64_t modifiers) = 0;
+    virtual void ValueChanged(void* token) = 0;
+    virtual void FocusGained(void* token) = 0;
+
+protected:
+    ~ICheckButtonEvents() = default;
+};
+
+class CCheckButtonViewImplementation final : public CABCViewBehaviour,
+                                             public IWinNativeControlCallback,
+                                             public NSTindra::ILayoutable
+{
+public:
+    CCheckButtonViewImplementation(void* token, IView* view, ICheckButtonEvents* handler, TCheckState state,
+                                   uint32_t sizeStyle, uint32_t kind)
+        : CABCViewBehaviour(view), fToken(token), fNative(IsNativeKind(kind)), fSizeStyle(sizeStyle), fKind(kind),
+          fState(std::move(state))
+    {
+        fIconSizes = GetIconSizes(fState.icon.get());
+        SetViewStateFlag(view, kFlagEnabled, fState.enabled);
+        if (fNative) {
+            uint32_t style = NSControls::WS_CHILD | NSControls::WS_VISIBLE | NSControls::WS_CLIPSIBLINGS |
+                             NSControls::WS_TABSTOP | NSControls::BS_CHECKBOX;
+            if (kind == NSTindra::kCheckPushLike)
+                style |= NSControls::BS_PUSHLIKE;
+            if (fState.icon)
+                style |= NSControls::BS_ICON;
+            fControl.Create(view, this, u"BUTTON", fState.title, style, fState.frame);
+            if (fState.checked)
+                NSControls::SendMessage(fControl.Handle(), NSControls::BM_SETCHECK, NSControls::BST_CHECKED, 0);
+            ReImage(true);
+        } else {
+            SetViewStateFlag(view, kFlagTakesMouse, true);
+        }
+        TViewState vs = GetViewState(view);
+        vs.fAttributeC = fNative ? kDrawModeNative : kDrawModeSelf;
+        vs.fFrame = fState.frame;
+        SetViewState(view, vs);
+        SetToolTip(fState.toolTip);
+        fHandler = handler;
+    }
+    ~CCheckButtonViewImplementation() override
+    {
+        *fAlive = false;
+        fControl.Release();
+    }
+
+    void ClearHandler() { fHandler = nullptr; }
+    // False once the window library has deleted the button (a group's view takes its buttons along).
+    std::shared_ptr<bool> AliveToken() const { return fAlive; }
+    const TCheckState& State() const { return fState; }
+    bool IsTracking() const { return !fNative && IsCapturingMouse(); }
+
+    void SetState(TCheckState next)
+    {
+        const TCheckState& old = fState;
+        if (!SameRect(old.frame, next.frame) && ApplyFrame(GetView(), old.frame, next.frame)) {
+            if (fNative)
+                fControl.MoveTo(next.frame);
+            else
+                SetViewFrame(GetView(), next.frame);
+        }
+        if (old.enabled != next.enabled)
+            SetViewStateFlag(GetView(), kFlagEnabled, next.enabled);
+        bool change = false;
+        if (!IconsEqual(old.icon.get(), next.icon.get())) {
+            fIconSizes = GetIconSizes(next.icon.get());
+            change = true;
+        }
+        if (!IconsEqual(old.checkedIcon.get(), next.checkedIcon.get()) && !fNative)
+            change = true;
+        if (next.icon && old.scaleIcon != next.scaleIcon)
+            change = true;
+        if (old.title != next.title)
+            change = true;
+        const bool checkChanged = old.checked != next.checked;
+        SetToolTip(next.toolTip);
+        fState = std::move(next);
+        if (fNative) {
+            if (checkChanged)
+                NSControls::SendMessage(fControl.Handle(), NSControls::BM_SETCHECK,
+                                        fState.checked ? NSControls::BST_CHECKED : NSControls::BST_UNCHECKED, 0);
+            if (change)
+                ReImage(false);
+        } else if (change || checkChanged) {
+            InvalidateView(GetView(), GetViewFrame(GetView()));
+        }
+    }
+
+    // ---- ILayoutable ----
+    uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override
+    {
+        return TindraGuard([&] {
+            TCheckState next = fState;
+            next.frame = {left, top, right, bottom};
+            SetState(std::move(next));
+        });
+    }
+    uint32_t GetLayoutInfo(SLayoutInfo* info) override
+    {
+        return TindraGuard([&] { *info = FrameLayoutInfo(fState.frame, fNative ? 5 : 0); });
+    }
+
+    // ---- Kit control messages ----
+    uint32_t ParentNotify(uint32_t message, NSControls::WPARAM wParam, NSControls::LPARAM,
+                          NSControls::LRESULT* result) override
+    {
+        *result = 0;
+        return SkarvGuard([&] {
+            if (message == NSControls::WM_COMMAND && NSControls::HighWord(wParam) == NSControls::BN_CLICKED && fHandler)
+                fHandler->ValueChanged(fToken); // the button may be gone after this
+        });
+    }
+    uint32_t ControlMessage(NSControls::HWND control, uint32_t message, NSControls::WPARAM wParam,
+                            NSControls::LPARAM lParam, NSControls::WNDPROC previous,
+                            NSControls::LRESULT* result) override
+    {
+        return SkarvGuard([&] {
+            if (message == NSControls::WM_SETFOCUS && fHandler)
+                fHandler->FocusGained(fToken);
+            if ((message == NSControls::WM_KEYDOWN || message == NSControls::WM_KEYUP) &&
+                wParam != NSControls::VK_SPACE)
+                NSControls::SendToParentWindow(control, message, wParam, lParam);
+            *result = NSControls::CallWindowProc(previous, control, message, wParam, lParam);
+        });
+    }
+
+protected:
+    void OnDraw(IDrawTools* tools) override
+    {
+        if (fNative)
+            return;
+        const bool enabled = IsViewEnabled(GetView());
+        const TIntRect f = GetViewFrame(GetView());
+        DrawToolbarButtonFrame(tools, f, fInside, fState.checked, fHeld, enabled);
+        IIcon* icon = fState.checked && fState.checkedIcon ? fState.checkedIcon.get() : fState.icon.get();
+        if (fState.icon) {
+            int32_t size = 0, image = 0;
+            GetIconSizeForRect(IconRect(f, fKind), fIconSizes, fState.scaleIcon, &size, &image);
+            int32_t x = f.left + (f.right - f.left) / 2 - size / 2;
+            int32_t y = f.top + (f.bottom - f.top) / 2 - size / 2;
+            if (fKind == NSTindra::kCheckToolbarLarge)
+                ++x;
+            if (fHeld)
+                ++x, ++y;
+            else if (!fState.checked)
+                --x, --y;
+            DrawIconInRect(tools, {x, y}, size, icon, enabled, false);
+        } else {
+            TIntRect r = f;
+            if (fKind == NSTindra::kCheckToolbarLarge)
+                r = {r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
+            DrawButtonText(tools, r, fState.title, false, 0, fSizeStyle, enabled, fHeld && fInside);
+        }
+    }
+    void OnMovedBy(int32_t dx, int32_t dy) override
+    {
+        if (fNative)
+            fControl.MoveBy(dx, dy);
+        fState.frame = {fState.frame.left + dx, fState.frame.top + dy, fState.frame.right + dx,
+                        fState.frame.bottom + dy};
+    }
+    void OnEnabledChanged(uint32_t enabled) override
+    {
+        if (fNative)
+            NSControls::EnableControl(fControl.Handle(), enabled == 1);
+        else
+            SetLook(false, false, true);
+    }
+    void OnMouseEvent(const TMouseEvent* event, uint32_t* handled) override
+    {
+        *handled = 0;
+        if (fNative || !fHandler || event->fButton != 1 ||
+            (event->fKind != kEventMouseDown && event->fKind != kEventMouseDoubleClick))
+            return;
+        *handled = 1;
+        const TIntPoint at{event->fX, event->fY};
+        if (fHandler->MouseDown(fToken, &at, event->fModifiers) == NSTindra::kLetControlAct) {
+            BeginMouseCapture();
+            SetLook(true, true);
+        }
+    }
+    void OnGetMouseRects(IRectsGetter* getter) override
+    {
+        if (fNative)
+            return;
+        const TIntRect r = MouseRectOf(GetViewFrame(GetView()));
+        CheckSkarv(getter->AddRects(&r, 1));
+    }
+    void OnMouseOverChanged(bool inside) override
+    {
+        if (fNative)
+            return;
+        try {
+            SetLook(inside, fHeld);
+        } catch (...) {}
+    }
+    void OnCaptureMouseMoved(const TMouseMotionEvent* event) override
+    {
+        SetLook(Inside(GetViewFrame(GetView()), event->fState.fX, event->fState.fY), fHeld);
+    }
+    void OnCaptureMouseUp(const TMouseEvent*) override
+    {
+        const bool click = fHeld && fInside;
+        SetLook(fInside, false);
+        EndMouseCapture();
+        if (click && fHandler)
+            fHandler->ValueChanged(fToken); // the button may be gone after this
+    }
+    void OnCaptureLost() override
+    {
+        SetLook(false, false);
+        EndMouseCapture();
+    }
+    void OnCaptureDestroyed() override { SetLook(false, false); }
+    uint64_t OnGetNativeControl() override { return reinterpret_cast<uint64_t>(fControl.Handle()); }
+
+private:
+    void SetLook(bool inside, bool held, bool always = false)
+    {
+        if (!always && inside == fInside && held == fHeld)
+            return;
+        fInside = inside;
+        fHeld = held;
+        InvalidateView(GetView(), GetViewFrame(GetView()));
+    }
+    void ReImage(bool creating)
+    {
+        NSControls::HWND control = fControl.Handle();
+        if (fState.icon) {
+            int32_t size = 0, image = 16;
+            GetIconSizeForRect(IconRect(fState.frame, fKind), fIconSizes, false, &size, &image);
+            NSControls::SendMessage(control, NSControls::BM_SETIMAGE, NSControls::IMAGE_ICON,
+                                    NSControls::LPARAM(WinGetNativeIcon(fState.icon.get(), image)));
+        } else if (creating) {
+            NSControls::SendMessage(control, NSControls::WM_SETFONT,
+                                    reinterpret_cast<uintptr_t>(GetDefaultFont(fSizeStyle == NSTindra::kSizeScaled)),
+                                    0);
+        } else if (!NSControls::SetControlText(control, fState.title.c_str())) {
+            throw std::runtime_error("");
+        }
+    }
+
+    void* fToken;
+    ICheckButtonEvents* fHandler{nullptr};
+    bool fNative;
+    uint32_t fSizeStyle;
+    uint32_t fKind;
+    TCheckState fState;
+    std::vector<uint32_t> fIconSizes;
+    CNativeControl fControl;
+    bool fInside{false};
+    bool fHeld{false};
+    std::shared_ptr<bool> fAlive{std::make_shared<bool>(true)};
+};
+
+// One check button's view, owned by the glue or by a group; destroying it destroys the view.
+class CCheckButtonView
+{
+public:
+    CCheckButtonView(IView* parent, ICheckButtonEvents* handler, TCheckState state, uint32_t sizeStyle, uint32_t kind,
+                     const char* name)
+    {
+        auto make = [&](void* memory, IView* view) {
+            return new (memory) CCheckButtonViewImplementation(this, view, handler, std::move(state), sizeStyle, kind);
+        };
+        fImpl = CreateKindView<CCheckButtonViewImplementation>(parent, name, "CCheckButtonView", make);
+        fAlive = fImpl->AliveToken();
+    }
+    ~CCheckButtonView()
+    {
+        if (!*fAlive)
+            return;
+        fImpl->ClearHandler();
+        fImpl->GetView()->Destroy();
+    }
+    CCheckButtonView(const CCheckButtonView&) = delete;
+    CCheckButtonView& operator=(const CCheckButtonView&) = delete;
+    CCheckButtonViewImplementation* Impl() const { return fImpl; }
+
+private:
+    CCheckButtonViewImplementation* fImpl{nullptr};
+    std::shared_ptr<bool> fAlive;
+};
+
+class CCheckButtonViewGlue final : public NSTindra::ICheckButtonView, public ICheckButtonEvents
+{
+public:
+    explicit CCheckButtonViewGlue(NSTindra::ICheckButtonViewHandler* handler) : fHostHandler(handler) {}
+
+    void Create(IView* parent, const SCheckButtonState& record, uint32_t sizeStyle, uint32_t kind, const char* name)
+    {
+        fView = std::make_unique<CCheckButtonView>(parent, this, ReadCheckState(record), sizeStyle, kind, name);
+    }
+
+    bool IsValid() override { return true; }
+    uint32_t SetState(const SCheckButtonState* state) override
+    {
+        return TindraGuard([&] { fView->Impl()->SetState(ReadCheckState(*state)); });
+    }
+    uint32_t GetState(SCheckButtonState* state) override
+    {
+        return TindraGuard([&] { WriteCheckState(fView->Impl()->State(), *state); });
+    }
+    uint32_t IsTracking(uint32_t* tracking) override
+    {
+        return TindraGuard([&] { *tracking = fView->Impl()->IsTracking() ? 1 : 0; });
+    }
+    uint32_t GetLayoutable(NSTindra::ILayoutable** layoutable) override
+    {
+        return TindraGuard([&] { *layoutable = fView->Impl(); });
+    }
+    // A check button never takes the focus order or the focus.
+    uint32_t AddToFocusOrder() override { return NSTindra::kTindraSuccess; }
+    uint32_t TakeFocus() override { return NSTindra::kTindraSuccess; }
+
+    uint32_t MouseDown(void*, const TIntPoint* point, uint64_t modifiers) override
+    {
+        uint32_t answer = NSTindra::kLetControlAct;
+        if (fHostHandler)
+            CheckHost(fHostHandler->HandleMouseDown(this, point, modifiers, &answer));
+        return answer;
+    }
+    void ValueChanged(void*) override
+    {
+        if (fHostHandler)
+            CheckHost(fHostHandler->OnValueChanged(this));
+    }
+    void FocusGained(void*) override
+    {
+        if (fHostHandler)
+            CheckHost(fHostHandler->OnFocusGained(this));
+    }
+
+private:
+    NSTindra::ICheckButtonViewHandler* fHostHandler;
+    std::unique_ptr<CCheckButtonView> fView;
+};
+
+// ---------------------------------------------------------------- button group
+
+struct TGroupEntry
+{
+    TIconRef icon;
+    std::u16string title;
+    std::u16string toolTip;
+    bool selected{false};
+};
+
+struct TGroupState
+{
+    int32_t left{0};
+    int32_t top{0};
+    bool enabled{true};
+    std::vector<TGroupEntry> entries;
+};
+
+TGroupState ReadGroupState(const SButtonGroupState& r)
+{
+    // The record holds 12 entries; a larger count is refused before anything is read.
+    if (r.count > NSTindra::kMaxGroupButtons)
+        throw std::invalid_argument("too many buttons");
+    TGroupState s{r.left, r.top, r.enabled != 0, {}};
+    for (uint16_t i = 0; i < r.count; ++i) {
+        const NSTindra::SButtonGroupItem& item = r.items[i];
+        s.entries.push_back({CloneIcon(item.icon), ReadRecordText(item.title, 256), ReadRecordText(item.toolTip, 1024),
+                             item.selected != 0});
+    }
+    return s;
+}
+
+void WriteGroupState(const TGroupState& s, SButtonGroupState& r)
+{
+    r = SButtonGroupState{};
+    r.left = s.left;
+    r.top = s.top;
+    r.enabled = s.enabled ? 1 : 0;
+    for (size_t i = 0; i < s.entries.size(); ++i) {
+        NSTindra::SButtonGroupItem& item = r.items[i];
+        WriteRecordText(item.title, 256, s.entries[i].title);
+        item.icon = s.entries[i].icon.get();
+        WriteRecordText(item.toolTip, 1024, s.entries[i].toolTip);
+        item.selected = s.entries[i].selected ? 1 : 0;
+    }
+    r.count = uint16_t(s.entries.size());
+}
+
+uint32_t ButtonKindOf(uint32_t groupKind)
+{
+    switch (groupKind) {
+    case NSTindra::kGroupPushLike:
+        return NSTindra::kCheckPushLike;
+    case NSTindra::kGroupToolbarLarge:
+        return NSTindra::kCheckToolbarLarge;
+    case NSTindra::kGroupToolbarSmall:
+        return NSTindra::kCheckToolbarSmall;
+    default:
+        return NSTindra::kCheckNative;
+    }
+}
+
+NSTindra::SSize EntrySize(const TGroupEntry& entry, uint32_t sizeStyle, uint32_t groupKind)
+{
+    const NSTindra::SSize icon = entry.icon ? NSTindra::SSize{16, 16} : NSTindra::SSize{0, 0};
+    return GetCheckButtonSize(entry.title.c_str(), &icon, sizeStyle, ButtonKindOf(groupKind));
+}
+
+NSTindra::SSize GroupSize(const TGroupState& s, uint32_t sizeStyle, uint32_t groupKind)
+{
+    NSTindra::SSize size{0, 0};
+    for (const TGroupEntry& entry : s.entries) {
+        const NSTindra::SSize b = EntrySize(entry, sizeStyle, groupKind);
+        size.width += b.width;
+        size.height = std::max(size.height, b.height);
+    }
+    return size;
+}
+
+bool SameEntries(const std::vector<TGroupEntry>& a, const std::vector<TGroupEntry>& b, bool withSelection)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if ((withSelection && a[i].selected != b[i].selected) || !IconsEqual(a[i].icon.get(), b[i].icon.get()) ||
+            a[i].title != b[i].title || a[i].toolTip != b[i].toolTip)
+            return false;
+    }
+    return true;
+}
+
+class IButtonGroupEvents
+{
+public:
+    virtual void FocusGained() = 0;
+    virtual uint32_t MouseDown(const TIntPoint* point, uint64_t modifiers) = 0;
+    virtual void ButtonPressed(uint16_t index) = 0;
+
+protected:
+    ~IButtonGroupEvents() = default;
+};
+
+class CButtonGroupViewImplementation final : public CABCViewBehaviour,
+                                             public ICheckButtonEvents,
+                                             public NSTindra::ILayoutable
+{
+public:
+    CButtonGroupViewImplementation(IView* view, IButtonGroupEvents* handler, TGroupState state, uint32_t mode,
+                                   uint32_t sizeStyle, uint32_t groupKind)
+        : CABCViewBehaviour(view), fAcceptsFocus(groupKind == NSTindra::kGroupPushLike), fState(std::move(state)),
+          fMode(mode), fSizeStyle(sizeStyle), fGroupKind(groupKind)
+    {
+        SetViewStateFlag(view, kFlagEnabled, fState.enabled);
+        if (fAcceptsFocus)
+            SetViewStateFlag(view, kFlagTakesFocus, true);
+        const NSTindra::SSize size = GroupSize(fState, fSizeStyle, fGroupKind);
+        TViewState vs = GetViewState(view);
+        vs.fAttributeC = kDrawModeNative;
+        vs.fFrame = {fState.left, fState.top, fState.left + size.width, fState.top + size.height};
+        SetViewState(view, vs);
+        fButtons = BuildButtons(fState);
+        fHandler = handler;
+    }
+
+    void ClearHandler() { fHandler = nullptr; }
+    const TGroupState& State() const { return fState; }
+    bool IsTracking() const
+    {
+        for (const auto& button : fButtons)
+            if (button->Impl()->IsTracking())
+                return true;
+        return false;
+    }
+
+    void SetState(TGroupState next)
+    {
+        const bool sameButtons = SameEntries(fState.entries, next.entries, false);
+        const bool sameEntries = sameButtons && SameEntries(fState.entries, next.entries, true);
+        const int32_t dx = next.left - fState.left, dy = next.top - fState.top;
+        if (sameEntries && dx == 0 && dy == 0 && next.enabled == fState.enabled) {
+            fState = std::move(next);
+            return;
+        }
+        const NSTindra::SSize size = GroupSize(next, fSizeStyle, fGroupKind);
+        TViewState vs = GetViewState(GetView());
+        vs.fFrame = {next.left, next.top, next.left + size.width, next.top + size.height};
+        vs.fFlags = next.enabled ? (vs.fFlags | kFlagEnabled) : (vs.fFlags & ~kFlagEnabled);
+        SetViewState(GetView(), vs);
+        if (sameButtons) {
+            // Moves and selection changes update the buttons in place: a click that selects
+            // never destroys the button it came from.
+            for (size_t i = 0; i < fButtons.size(); ++i) {
+                CCheckButtonViewImplementation* button = fButtons[i]->Impl();
+                TCheckState s = button->State();
+                s.frame = {s.frame.left + dx, s.frame.top + dy, s.frame.right + dx, s.frame.bottom + dy};
+                s.checked = next.entries[i].selected;
+                button->SetState(std::move(s));
+            }
+        } else {
+            std::vector<std::unique_ptr<CCheckButtonView>> buttons = BuildButtons(next);
+            fButtons.swap(buttons);
+        }
+        fState = std::move(next);
+    }
+
+    // ---- ILayoutable ----
+    uint32_t SetFrame(int32_t left, int32_t top, int32_t, int32_t) override
+    {
+        return TindraGuard([&] {
+            TGroupState next = fState;
+            next.left = left;
+            next.top = top;
+            SetState(std::move(next));
+        });
+    }
+    uint32_t GetLayoutInfo(SLayoutInfo* info) override
+    {
+        return TindraGuard([&] { *info = FrameLayoutInfo(GetViewFrame(GetView()), 0); });
+    }
+
+    // ---- the buttons ----
+    uint32_t MouseDown(void*, const TIntPoint* point, uint64_t modifiers) override
+    {
+        return fHandler ? fHandler->MouseDown(point, modifiers) : uint32_t(NSTindra::kLetControlAct);
+    }
+    void ValueChanged(void* token) override
+    {
+        uint16_t index = 0xFFFF;
+        for (size_t i = 0; i < fButtons.size(); ++i)
+            if (fButtons[i].get() == token)
+                index = uint16_t(i);
+        if (!fHandler)
+            return;
+        if (fMode == NSTindra::kGroupPush) {
+            fHandler->ButtonPressed(index);
+        } else if (fMode == NSTindra::kGroupToggle) {
+            TGroupState next = fState;
+            next.entries.at(index).selected = !next.entries.at(index).selected;
+            SetState(std::move(next));
+            fHandler->ButtonPressed(index);
+        } else if (fMode == NSTindra::kGroupSingle) {
+            const bool wasChecked = index < fButtons.size() && fButtons[index]->Impl()->State().checked;
+            TGroupState next = fState;
+            for (size_t i = 0; i < next.entries.size(); ++i)
+                next.entries[i].selected = i == index;
+            SetState(std::move(next));
+            if (!wasChecked)
+                fHandler->ButtonPressed(index);
+        }
+    }
+    void FocusGained(void*) override {}
+
+protected:
+    void OnMovedBy(int32_t dx, int32_t dy) override
+    {
+        fState.left += dx;
+        fState.top += dy;
+    }
+    void OnFocusChanged(bool gained) override
+    {
+        if (gained && fHandler)
+            fHandler->FocusGained();
+    }
+
+private:
+    std::vector<std::unique_ptr<CCheckButtonView>> BuildButtons(const TGroupState& s)
+    {
+        std::vector<std::unique_ptr<CCheckButtonView>> buttons;
+        int32_t x = s.left;
+        for (const TGroupEntry& entry : s.entries) {
+            const NSTindra::SSize size = EntrySize(entry, fSizeStyle, fGroupKind);
+            TCheckState b;
+            b.frame = {x, s.top, x + size.width, s.top + size.height};
+            b.title = entry.title;
+            b.icon = entry.icon;
+            b.enabled = true;
+            b.checked = entry.selected;
+            b.toolTip = entry.toolTip;
+            x += size.width;
+            buttons.push_back(std::make_unique<CCheckButtonView>(GetView(), this, std::move(b), fSizeStyle,
+                                                                 ButtonKindOf(fGroupKind), "Button Group Button"));
+        }
+        return buttons;
+    }
+
+    IButtonGroupEvents* fHandler{nullptr};
+    bool fAcceptsFocus;
+    TGroupState fState;
+    std::vector<std::unique_ptr<CCheckButtonView>> fButtons;
+    uint32_t fMode, fSizeStyle, fGroupKind;
+};
+
+class CButtonGroupViewGlue final : public NSTindra::IButtonGroupView, public IButtonGroupEvents
+{
+public:
+    explicit CButtonGroupViewGlue(NSTindra::IButtonGroupViewHandler* handler) : fHostHandler(handler) {}
+    ~CButtonGroupViewGlue() override
+    {
+        if (fImpl) {
+            fImpl->ClearHandler();
+            IView* view = fImpl->GetView();
+            fImpl = nullptr;
+            view->Destroy();
+        }
+    }
+
+    void Create(IView* parent, const SButtonGroupState& record, uint32_t mode, uint32_t sizeStyle, uint32_t groupKind,
+                const char* name)
+    {
+        TGroupState state = ReadGroupState(record);
+        auto make = [&](void* memory, IView* view) {
+            return new (memory)
+                CButtonGroupViewImplementation(view, this, std::move(state), mode, sizeStyle, groupKind);
+        };
+        fImpl = CreateKindView<CButtonGroupViewImplementation>(parent, name, "CButtonGroupView", make);
+    }
+
+    bool IsValid() override { return true; }
+    uint32_t SetState(const SButtonGroupState* state) override
+    {
+        return TindraGuard([&] { fImpl->SetState(ReadGroupState(*state)); });
+    }
+    uint32_t GetState(SButtonGroupState* state) override
+    {
+        return TindraGuard([&] { WriteGroupState(fImpl->State(), *state); });
+    }
+    uint32_t IsTracking(uint32_t* tracking) override
+    {
+        return TindraGuard([&] { *tracking = fImpl->IsTracking() ? 1 : 0; });
+    }
+    uint32_t GetLayoutable(NSTindra::ILayoutable** layoutable) override
+    {
+        return TindraGuard([&] { *layoutable = fImpl; });
+    }
+    uint32_t AddToFocusOrder() override
+    {
+        return TindraGuard([&] { NSViewPackage::AddToFocusOrder(fImpl->GetView()); });
+    }
+    uint32_t TakeFocus() override
+    {
+        return TindraGuard([&] { FocusView(fImpl->GetView()); });
+    }
+
+    void FocusGained() override
+    {
+        if (fHostHandler)
+            CheckHost(fHostHandler->OnFocusGained(this));
+    }
+    uint32_t MouseDown(const TIntPoint* point, uint64_t modifiers) override
+    {
+        uint32_t answer = NSTindra::kLetControlAct;
+        if (fHostHandler)
+            CheckHost(fHostHandler->HandleMouseDown(this, point, modifiers, &answer));
+        return answer;
+    }
+    void ButtonPressed(uint16_t index) override
+    {
+        if (fHostHandler)
+            CheckHost(fHostHandler->OnButtonPressed(this, index));
+    }
+
+private:
+    NSTindra::IButtonGroupViewHandler* fHostHandler;
+    CButtonGroupViewImplementation* fImpl{nullptr};
+};
+
+template <class TGlue, class THandler, class... TArgs>
+TGlue* MakeHandledGlue(THandler* handler, TArgs&&... args)
+{
+    TGlue* glue = NewTindraObject<TGlue>(handler);
+    try {
+        glue->Create(std::forward<TArgs>(args)...);
+    } catch (...) {
+        delete glue;
+        throw;
+    }
+    return glue;
+}
+
+} // namespace
+
+NSTindra::ICheckButtonView* CreateCheckButtonGlue(IView* parent, NSTindra::ICheckButtonViewHandler* handler,
+                                                  const SCheckButtonState* state, uint32_t sizeStyle, uint32_t kind,
+                                                  const char* name)
+{
+    if (!parent || !state)
+        throw std::invalid_argument("");
+    return MakeHandledGlue<CCheckButtonViewGlue>(handler, parent, *state, sizeStyle, kind, name);
+}
+
+NSTindra::SSize GetCheckButtonSize(const char16_t* title, const NSTindra::SSize* iconSize, uint32_t sizeStyle,
+                                   uint32_t kind)
+{
+    const std::u16string text = title ? std::u16string(title) : std::u16string();
+    auto s = [&](int32_t v) { return ScaleForStyle(sizeStyle, v); };
+    auto textWidth = [&] { return GetTextExtent(GetDefaultFont(sizeStyle == NSTindra::kSizeScaled), text).x; };
+    const bool icon = iconSize && (iconSize->width > 0 || iconSize->height > 0);
+    const int32_t w = icon ? iconSize->width : 0, h = icon ? iconSize->height : 0;
+    switch (kind) {
+    case NSTindra::kCheckNative:
+        return icon ? NSTindra::SSize{s(w + 22), s(std::max(h, 17))}
+                    : NSTindra::SSize{std::max(textWidth() + s(22), s(17)), s(17)};
+    case NSTindra::kCheckPushLike:
+        return icon ? NSTindra::SSize{w + 6, h + 6} : NSTindra::SSize{std::max(textWidth() + s(10), s(23)), s(23)};
+    case NSTindra::kCheckToolbarLarge:
+        return icon ? NSTindra::SSize{s(w + 9), s(h + 9)} : NSTindra::SSize{textWidth() + s(8), s(25)};
+    case NSTindra::kCheckToolbarSmall:
+        return icon ? NSTindra::SSize{s(w + 6), s(h + 6)} : NSTindra::SSize{textWidth() + s(12), s(19)};
+    default:
+        return {0, 0};
+    }
+}
+
+NSTindra::IButtonGroupView* CreateButtonGroupGlue(IView* parent, NSTindra::IButtonGroupViewHandler* handler,
+                                                  const SButtonGroupState* state, uint32_t mode, uint32_t sizeStyle,
+                                                  uint32_t groupKind, const char* name)
+{
+    if (!parent || !state)
+        throw std::invalid_argument("");
+    return MakeHandledGlue<CButtonGroupViewGlue>(handler, parent, *state, mode, sizeStyle, groupKind, name);
+}
+
+NSTindra::SSize GetButtonGroupSize(const SButtonGroupState* state, uint32_t sizeStyle, uint32_t groupKind)
+{
+    if (!state)
+        throw std::invalid_argument("");
+    return GroupSize(ReadGroupState(*state), sizeStyle, groupKind);
+}
+
+} // namespace NSViewPackage

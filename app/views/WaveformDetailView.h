@@ -3,6 +3,7 @@
 // markers, locators and play position, and the four mouse tools. The view owns no document: the
 // display group feeds it and receives every request through the handler.
 #include "app/views/MouseCapture.h"
+#include "app/views/Rulers.h"
 #include "app/views/WaveformInfo.h"
 
 #include "gui/glue/CABCView.h"
@@ -160,6 +161,7 @@ public:
     int32_t GetHoverFrame() const { return fHoverFrame; }
 
     // ---- Library call-backs
+    void Draw(NSSkarv::IDrawTools* tools) override;
     void EnabledChanged(bool enabled) override;
     bool MouseEvent(const NSSkarv::TMouseEvent* event) override;
     std::vector<NSTrasko::CRect> GetMouseRects() override;
@@ -198,6 +200,7 @@ private:
     void UpdateHover(const NSSkarv::TEventState& state);
     bool IsAltHeldNow() const;
     NSSkarv::ICursor* Cursor(uint32_t id);
+    TBeatRulerSpan GetBeatSpan() const;
     int32_t LastFrame() const;
 
     TWaveformInfo fInfo;

@@ -1,0 +1,383 @@
+// The drawing helpers, the waveform painters, shading, markers and the rulers' tick tables,
+// checked on pixels of off-screen bitmaps.
+
+#include "app/tests/views/ViewsTestPictures.h"
+#include "app/views/Markers.h"
+#include "app/views/PixelBitmap.h"
+#include "app/views/Rulers.h"
+#include "app/views/WaveformPainters.h"
+
+#include "gui/graphics/BitmapCache.h"
+#include "gui/graphics/DrawContext.h"
+#include "gui/graphics/DrawingEnvironment.h"
+
+#include "base/TextFormatting.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace NSTavorin;
+using NSTrasko::CColor;
+using NSTrasko::CRect;
+
+namespace {
+
+uint8_t Alpha(uint32_t pixel) { return uint8_t(pixel >> 24); }
+
+// Column x of the bitmap as alphas, top to bottom.
+std::vector<int> ColumnAlphas(CPixelBitmap& bitmap, uint32_t x)
+{
+    CPixelBitmapDrawing drawing(bitmap);
+    std::vector<int> alphas;
+    for (uint32_t y = 0; y < bitmap.GetHeight(); ++y)
+        alphas.push_back(Alpha(drawing.GetPixel(x, y)));
+    return alphas;
+}
+
+TEST(PixelBitmap, ColumnSpansCoverTheirEndRowsPartially)
+{
+    struct Case
+    {
+        float y1, y2;
+        std::vector<int> alphas; // rows 0..7
+    };
+    const Case cases[] = {
+        {2.25f, 5.5f, {0, 0, 150, 200, 200, 100, 0, 0}},
+        {5.5f, 2.25f, {0, 0, 150, 200, 200, 100, 0, 0}},
+        {3.25f, 3.75f, {0, 0, 0, 100, 0, 0, 0, 0}},
+        {6.5f, 8.0f, {0, 0, 0, 0, 0, 0, 100, 200}}, // an end at the height falls into the last row
+        {0.0f, 1.0f, {200, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        CPixelBitmap bitmap(2, 8);
+        bitmap.Clear();
+        {
+            CPixelBitmapDrawing drawing(bitmap);
+            DrawColumnSpan(1, c.y1, c.y2, CColor(10, 20, 30, 200), drawing);
+        }
+        EXPECT_EQ(ColumnAlphas(bitmap, 1), c.alphas) << c.y1 << ".." << c.y2;
+        EXPECT_EQ(ColumnAlphas(bitmap, 0), std::vector<int>(8, 0));
+    }
+    // Bytes B, G, R, A in memory.
+    CPixelBitmap bitmap(1, 1);
+    CPixelBitmapDrawing drawing(bitmap);
+    drawing.SetPixel(0, 0, CColor(1, 2, 3, 4));
+    const uint8_t* bytes = drawing.GetPixelAddress(0, 0);
+    EXPECT_EQ(std::vector<int>(bytes, bytes + 4), (std::vector<int>{3, 2, 1, 4}));
+    EXPECT_EQ(drawing.GetPixel(0, 0), 0x04010203u);
+}
+
+TEST(PixelBitmap, FillsAreClippedAndScopesNest)
+{
+    CPixelBitmap bitmap(4, 3);
+    bitmap.Clear();
+    {
+        CPixelBitmapDrawing outer(bitmap);
+        CPixelBitmapDrawing inner(bitmap);
+        inner.FillBitmapRect(CRect(-5, 1, 2, 10), CColor(0, 0, 0, 255));
+        outer.FillBitmapRect(CRect(3, 3, 9, 9), CColor(0, 0, 0, 255)); // nothing left of it
+        EXPECT_EQ(outer.GetRowAddress(1), inner.GetRowAddress(1));
+    }
+    EXPECT_EQ(ColumnAlphas(bitmap, 0), (std::vector<int>{0, 255, 255}));
+    EXPECT_EQ(ColumnAlphas(bitmap, 2), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(ColumnAlphas(bitmap, 3), (std::vector<int>{0, 0, 0}));
+}
+
+TWavePaintStyle Style(int32_t layout, int32_t mix, double zoom = 1.0)
+{
+    TWavePaintStyle style;
+    style.layout = layout;
+    style.mix = mix;
+    style.laneGap = kLaneGapWide;
+    style.zeroLine = kZeroLine;
+    style.lineColour = CColor(88, 112, 146, 255);
+    style.zeroLineColour = CColor(220, 220, 220, 255);
+    style.zoom = zoom;
+    return style;
+}
+
+// The rows of a column whose alpha is not 0.
+std::pair<int, int> Extent(const std::vector<int>& alphas)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < int(alphas.size()); ++y)
+        if (alphas[size_t(y)] != 0) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    return {first, last};
+}
+
+TEST(WaveformPainters, SilenceIsAHalfPixelLineOnTheZeroRow)
+{
+    CPixelBitmap bitmap(10, 40);
+    bitmap.Clear();
+    const std::vector<float> silence(1000, 0.0f);
+    PaintSampleWaveform(bitmap, CRect(0, 0, 10, 40), 0, 1000, Style(kOneChannel, kChannelsSeparate), silence);
+    // The span is widened to 19.75 .. 20.25: a quarter of rows 19 and 20.
+    const std::vector<int> column = ColumnAlphas(bitmap, 3);
+    EXPECT_EQ(Extent(column), std::make_pair(19, 20));
+    EXPECT_EQ(column[19], 63);
+    EXPECT_EQ(column[20], 63);
+    // The zero line where no column covers it: none here, every column draws.
+    CPixelBitmapDrawing drawing(bitmap);
+    EXPECT_EQ(drawing.GetPixel(3, 19) & 0xFFFFFFu, 0x587092u);
+}
+
+TEST(WaveformPainters, ZeroLinesOfTwoLanesAndTheLaneGap)
+{
+    CPixelBitmap bitmap(4, 100);
+    bitmap.Clear();
+    const std::vector<float> none; // no columns: only the zero lines
+    PaintOverviewWaveform(bitmap, CRect(0, 0, 4, 100), 0, 1, Style(kTwoChannels, kChannelsSeparate), none);
+    // Lanes of floor(100 / 2) - 8 = 42: rows 21 and 100 - 21 = 79.
+    const std::vector<int> column = ColumnAlphas(bitmap, 0);
+    for (int y = 0; y < 100; ++y)
+        EXPECT_EQ(column[size_t(y)], (y == 21 || y == 79) ? 255 : 0) << y;
+}
+
+TEST(WaveformPainters, ZoomClipsAtTheLaneEdges)
+{
+    // A full-scale square wave at zoom 2: 0.5 already reaches the edges.
+    std::vector<float> samples;
+    for (int i = 0; i < 400; ++i)
+        samples.push_back(i % 2 ? 0.6f : -0.6f);
+    CPixelBitmap bitmap(4, 40);
+    bitmap.Clear();
+    PaintSampleWaveform(bitmap, CRect(0, 0, 4, 40), 0, 400, Style(kOneChannel, kChannelsSeparate, 2.0), samples);
+    EXPECT_EQ(ColumnAlphas(bitmap, 2), std::vector<int>(40, 255));
+    bitmap.Clear();
+    PaintSampleWaveform(bitmap, CRect(0, 0, 4, 40), 0, 400, Style(kOneChannel, kChannelsSeparate, 1.0), samples);
+    EXPECT_EQ(Extent(ColumnAlphas(bitmap, 2)), std::make_pair(8, 31)); // 0.6 of 20 rows each way
+}
+
+TEST(WaveformPainters, ZoomedInSamplesAreFlatSteps)
+{
+    // 4 frames over 16 columns: 4 columns per frame.
+    const std::vector<float> samples = {0.5f, 0.5f, -0.5f, -0.5f};
+    CPixelBitmap bitmap(16, 40);
+    bitmap.Clear();
+    TWavePaintStyle style = Style(kOneChannel, kChannelsSeparate);
+    style.zeroLine = 0; // the steps alone
+    PaintSampleWaveform(bitmap, CRect(0, 0, 16, 40), 0, 4, style, samples);
+    // The frame level of 0.5 is row 10; columns within a frame are flat.
+    EXPECT_EQ(Extent(ColumnAlphas(bitmap, 1)), std::make_pair(9, 10));
+    EXPECT_EQ(Extent(ColumnAlphas(bitmap, 5)), std::make_pair(9, 10));
+    // The column that reaches the negative frame joins the two levels.
+    EXPECT_EQ(Extent(ColumnAlphas(bitmap, 8)), std::make_pair(10, 29));
+    EXPECT_EQ(Extent(ColumnAlphas(bitmap, 10)), std::make_pair(29, 30));
+}
+
+TEST(WaveformPainters, TheOverviewPainterStopsAtTheLastBlock)
+{
+    // Five mono blocks, one block a column: columns 0..3 draw, column 4 and on stay empty.
+    std::vector<float> overview;
+    for (int b = 0; b < 5; ++b) {
+        overview.push_back(-0.5f);
+        overview.push_back(0.5f);
+    }
+    CPixelBitmap bitmap(8, 40);
+    bitmap.Clear();
+    TWavePaintStyle style = Style(kOneChannel, kChannelsSeparate);
+    style.zeroLine = kNoZeroLine;
+    PaintOverviewWaveform(bitmap, CRect(0, 0, 8, 40), 0, 1, style, overview);
+    EXPECT_EQ(Extent(ColumnAlphas(bitmap, 3)), std::make_pair(10, 29));
+    EXPECT_EQ(Extent(ColumnAlphas(bitmap, 4)), std::make_pair(-1, -1));
+    // Summed stereo: the lane takes the mean of the two channels' extremes.
+    std::vector<float> stereo;
+    for (int b = 0; b < 3; ++b)
+        stereo.insert(stereo.end(), {-1.0f, 1.0f, 0.0f, 0.0f});
+    bitmap.Clear();
+    style.layout = kTwoChannels;
+    style.mix = kChannelsSummed;
+    PaintOverviewWaveform(bitmap, CRect(0, 0, 8, 40), 0, 1, style, stereo);
+    EXPECT_EQ(Extent(ColumnAlphas(bitmap, 0)), std::make_pair(10, 29));
+}
+
+TEST(WaveformPainters, AnEmptyVisibleStartDrawsNothing)
+{
+    const std::vector<float> samples = {0.5f, 0.5f};
+    CPixelBitmap bitmap(4, 20);
+    bitmap.Clear();
+    TWavePaintStyle style = Style(kOneChannel, kChannelsSeparate);
+    style.zeroLine = kNoZeroLine;
+    PaintSampleWaveform(bitmap, CRect(0, 0, 4, 20), 5, 9, style, samples);
+    for (uint32_t x = 0; x < 4; ++x)
+        EXPECT_EQ(Extent(ColumnAlphas(bitmap, x)), std::make_pair(-1, -1));
+}
+
+// Off-screen drawing into a white 32-bit bitmap.
+class Offscreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        NSViewsTest::RegisterViewPictures();
+        NSTrasko::CreateDrawingEnvironment(&fFetcher);
+        fBitmap = NSTrasko::CVRAMBitmap::Create32(60, 60);
+        fOffscreen = std::make_unique<NSTrasko::COffscreen>(*fBitmap, NSTrasko::CPoint(0, 0));
+        fContext = std::make_unique<NSTrasko::CDrawContext>(*fOffscreen);
+        fContext->FillRect(CRect(0, 0, 60, 60), CColor(255, 255, 255, 255));
+    }
+    void TearDown() override
+    {
+        fContext.reset();
+        fOffscreen.reset();
+        NSTrasko::DestroyDrawingEnvironment();
+    }
+    uint32_t At(int x, int y)
+    {
+        fContext.reset();
+        NSTrasko::CConstLockedVRAMPixels pixels(*fBitmap);
+        const uint32_t value = pixels.GetRow32(uint32_t(y))[x] & 0xFFFFFFu;
+        fContext = std::make_unique<NSTrasko::CDrawContext>(*fOffscreen);
+        return value;
+    }
+
+    NSTrasko::CBitmapCacheFetcher fFetcher;
+    std::unique_ptr<NSTrasko::CVRAMBitmap> fBitmap;
+    std::unique_ptr<NSTrasko::COffscreen> fOffscreen;
+    std::unique_ptr<NSTrasko::CDrawContext> fContext;
+};
+
+TEST_F(Offscreen, ShadingRoundsBothEndsUp)
+{
+    // 10 frames over 20 pixels from x 10: frame 1.25 is x 12.5 -> 13, frame 3.1 is x 16.2 -> 17.
+    ShadeFrameRange(*fContext, 1.25, 3.1, 0, 10, CRect(10, 0, 30, 10), CColor(0, 0, 0, 255));
+    EXPECT_EQ(At(12, 5), 0xFFFFFFu);
+    EXPECT_EQ(At(13, 5), 0u);
+    EXPECT_EQ(At(16, 5), 0u);
+    EXPECT_EQ(At(17, 5), 0xFFFFFFu);
+    // Clipped to the rectangle.
+    ShadeFrameRange(*fContext, -5, 1, 0, 10, CRect(10, 20, 30, 30), CColor(0, 0, 0, 255));
+    EXPECT_EQ(At(9, 25), 0xFFFFFFu);
+    EXPECT_EQ(At(10, 25), 0u);
+}
+
+TEST_F(Offscreen, MarkersDrawLineGlowAndPicture)
+{
+    const CRect area(0, 2, 60, 60);
+    DrawMarkerAt(*fContext, kMarkerSlice, 20, area, 20, kMarkerVariantDetail, true);
+    EXPECT_EQ(At(20, 15), 0u); // the picture: 13 x 12 ending at the baseline, left at 20 - 6
+    EXPECT_EQ(At(14, 9), 0u);
+    EXPECT_EQ(At(13, 15), 0xFFFFFFu);
+    EXPECT_EQ(At(20, 40), 0x3B7AFFu); // the line below it
+    EXPECT_EQ(At(21, 40), 0xFFFFFFu); // the glow is white
+    // A muted slice: picture only.
+    DrawMarkerAt(*fContext, kMarkerSliceMuted, 40, area, 20, kMarkerVariantDetail, true);
+    EXPECT_EQ(At(40, 40), 0xFFFFFFu);
+    EXPECT_EQ(At(40, 15), 0u);
+    // Inactive: the line at half alpha, the picture at half opacity.
+    DrawMarkerAt(*fContext, kMarkerLeftLocator, 5, CRect(0, 30, 60, 60), 0, kMarkerVariantDetail, false);
+    const uint32_t line = At(5, 50);
+    EXPECT_NEAR(int(line >> 16 & 0xFF), 255 - (255 - 35) * 127 / 255, 2);
+    const uint32_t picture = At(7, 31);
+    EXPECT_NEAR(int(picture & 0xFF), 128, 2);
+}
+
+TEST(MarkerTable, SizesHotSpotsAndColours)
+{
+    struct Case
+    {
+        int32_t kind, variant;
+        int16_t resource;
+        int32_t width, height, hotX, hotY;
+    };
+    const Case cases[] = {
+        {0, 1, 17008, 15, 21, 7, 6},  {1, 1, 17004, 15, 13, 0, 2},  {2, 1, 17006, 15, 13, 14, 2},
+        {3, 1, 13100, 13, 12, 6, 11}, {6, 1, 13121, 13, 13, 6, 11}, {8, 0, 13111, 13, 12, 6, 11},
+        {0, 0, 17009, 5, 6, 2, 2},    {1, 0, 17005, 6, 5, 0, 0},    {2, 0, 17007, 6, 5, 5, 0},
+        {9, 1, 0, 0, 0, 0, 0},        {-1, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const TMarkerPicture p = GetMarkerPicture(c.kind, c.variant);
+        EXPECT_EQ(p.resource, c.resource) << c.kind;
+        EXPECT_EQ((std::vector<int>{p.width, p.height, p.hotX, p.hotY}),
+                  (std::vector<int>{c.width, c.height, c.hotX, c.hotY}))
+            << c.kind;
+    }
+    EXPECT_EQ(GetMarkerLineColour(kMarkerSliceMutedSelected).alpha, 0);
+    EXPECT_EQ(GetMarkerLineColour(kMarkerSliceLocked), CColor(51, 108, 230, 255));
+}
+
+std::vector<std::u16string> Labels(const std::vector<TRulerTick>& ticks)
+{
+    std::vector<std::u16string> labels;
+    for (const TRulerTick& tick : ticks)
+        labels.push_back(tick.label);
+    return labels;
+}
+
+class RulerTicks : public ::testing::Test
+{
+protected:
+    void SetUp() override { NSTextPackage::InitNumberFormatting(std::locale::classic()); }
+};
+
+TEST_F(RulerTicks, TimeRulerStepsAndLabels)
+{
+    // 44.1 kHz at 1 frame a pixel: a tick every millisecond, 44.1 pixels apart, from x 10.
+    const CRect rect(0, 0, 200, 36);
+    const auto ticks = GetTimeRulerTicks(rect, 0, 1, 44100);
+    ASSERT_GE(ticks.size(), 3u);
+    EXPECT_EQ(ticks[0], (TRulerTick{10, kTickBar, u"0.000"}));
+    EXPECT_EQ(ticks[1], (TRulerTick{54, kTickBar, u"0.001"}));
+    EXPECT_EQ(ticks[2].label, u"0.002");
+    // Minutes: 40 pixels hold 40 seconds, so a tick a minute; beyond a minute, every ten.
+    const auto minutes = GetTimeRulerTicks(CRect(0, 0, 500, 36), 0, 44100, 44100);
+    ASSERT_GE(minutes.size(), 2u);
+    EXPECT_EQ(minutes[1], (TRulerTick{70, kTickBar, u"1 m"}));
+    const auto tens = GetTimeRulerTicks(CRect(0, 0, 500, 36), 0, 2 * 44100, 44100);
+    ASSERT_GE(tens.size(), 2u);
+    EXPECT_EQ(tens[1], (TRulerTick{310, kTickBar, u"10 m"}));
+}
+
+TEST_F(RulerTicks, SampleRulerStepsAndLabels)
+{
+    const auto ticks = GetSampleRulerTicks(CRect(0, 0, 200, 36), 3000, 100);
+    EXPECT_EQ(Labels(ticks), (std::vector<std::u16string>{u"5k", u"10k", u"15k", u"20k"}));
+    EXPECT_EQ(ticks[0].x, 10 + 20);
+    EXPECT_EQ(Labels(GetSampleRulerTicks(CRect(0, 0, 100, 36), 0, 1)), (std::vector<std::u16string>{u"0", u"50"}));
+}
+
+TEST_F(RulerTicks, BeatRulerShowsSixteenthsBeatsOrBars)
+{
+    TBeatRulerSpan span;
+    span.loopStart = 0;
+    span.loopEnd = 88200;
+    span.loopLength = 88200;
+    span.framesPerPixel = 100;
+    const auto ticks = GetBeatRulerTicks(CRect(0, 0, 1000, 36), span);
+    ASSERT_EQ(ticks.size(), 16u); // none at the loop end
+    EXPECT_EQ(ticks[0], (TRulerTick{0, kTickBar, u"1.1"}));
+    EXPECT_EQ(ticks[1], (TRulerTick{55, kTickSixteenth, u""}));
+    EXPECT_EQ(ticks[4], (TRulerTick{220, kTickBeat, u"1.2"}));
+    EXPECT_EQ(ticks[12].label, u"1.4");
+    // Zoomed out: beats, then bars.
+    span.framesPerPixel = 400;
+    EXPECT_EQ(Labels(GetBeatRulerTicks(CRect(0, 0, 1000, 36), span)),
+              (std::vector<std::u16string>{u"1.1", u"1.2", u"1.3", u"1.4"}));
+    span.bars = 4;
+    span.loopEnd = span.loopLength = 4 * 88200;
+    span.framesPerPixel = 1000;
+    EXPECT_EQ(Labels(GetBeatRulerTicks(CRect(0, 0, 1000, 36), span)),
+              (std::vector<std::u16string>{u"1", u"2", u"3", u"4"}));
+    // A loop of no length draws nothing.
+    span.bars = 0;
+    EXPECT_TRUE(GetBeatRulerTicks(CRect(0, 0, 1000, 36), span).empty());
+}
+
+TEST_F(RulerTicks, AmplitudeLabelsFollowTheZoom)
+{
+    const CRect rect(0, 10, 30, 110); // half 50
+    EXPECT_EQ(GetAmplitudeScaleLabels(rect, 1.0),
+              (std::vector<TScaleLabel>{{10, 0}, {110, 0}, {35, -6}, {85, -6}, {47, -12}, {72, -12}}));
+    const auto zoomed = GetAmplitudeScaleLabels(rect, 2.0);
+    ASSERT_EQ(zoomed.size(), 6u);
+    EXPECT_EQ(zoomed[0].decibels, -6);
+    EXPECT_EQ(zoomed[5].decibels, -18);
+}
+
+} // namespace

@@ -1,0 +1,96 @@
+// Stand-in pictures for the editor views' tests: solid black PNGs of the marker and button sizes,
+// registered as the program's picture resources.
+#pragma once
+
+#include "app/views/Markers.h"
+
+#include "platform/resources/Resources.h"
+
+#include <png.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace NSViewsTest {
+
+// Opaque pixels from a colour function of (x, y) as 0xRRGGBB.
+template <class TColour>
+std::vector<uint8_t> PaintedPNG(uint32_t width, uint32_t height, TColour colour)
+{
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            bytes->insert(bytes->end(), data, data + length);
+        },
+        nullptr);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(size_t(width) * 4, 0);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t rgb = colour(x, y);
+            row[4 * x] = uint8_t(rgb >> 16);
+            row[4 * x + 1] = uint8_t(rgb >> 8);
+            row[4 * x + 2] = uint8_t(rgb);
+            row[4 * x + 3] = 255;
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+inline std::vector<uint8_t> BlackPNG(uint32_t width, uint32_t height)
+{
+    return PaintedPNG(width, height, [](uint32_t, uint32_t) { return 0u; });
+}
+
+constexpr uint32_t kUnlit = 0x404040, kLit = 0x00C000;
+
+// Once per process: every marker picture, 8 x 8 button icons 14150..14153 in black, and the
+// meters: the peak meters' left halves unlit and right halves lit, the gain meter's top rows unlit
+// and bottom rows lit.
+inline void RegisterViewPictures()
+{
+    struct TPicture
+    {
+        int16_t id;
+        uint32_t width, height;
+    };
+    static std::vector<std::vector<uint8_t>> data;
+    static std::vector<NSResources::TResource> resources;
+    static NSResources::TResourceBundle bundle{};
+    if (!resources.empty())
+        return;
+    std::vector<TPicture> pictures;
+    for (int32_t kind = 0; kind <= 8; ++kind)
+        for (int32_t variant : {0, 1}) {
+            const NSTavorin::TMarkerPicture p = NSTavorin::GetMarkerPicture(kind, variant);
+            if (variant == 0 && kind > 2)
+                continue;
+            pictures.push_back({p.resource, uint32_t(p.width), uint32_t(p.height)});
+        }
+    for (int16_t id = 14150; id <= 14153; ++id)
+        pictures.push_back({id, 8, 8});
+    data.reserve(pictures.size() + 3);
+    for (const TPicture& p : pictures)
+        data.push_back(BlackPNG(p.width, p.height));
+    for (int16_t id : {13411, 13412}) {
+        pictures.push_back({id, 36, 199});
+        data.push_back(PaintedPNG(36, 199, [](uint32_t x, uint32_t) { return x < 18 ? kUnlit : kLit; }));
+    }
+    pictures.push_back({13410, 165, 20});
+    data.push_back(PaintedPNG(165, 20, [](uint32_t, uint32_t y) { return y < 10 ? kUnlit : kLit; }));
+    for (size_t i = 0; i < pictures.size(); ++i)
+        resources.push_back({"PNGF", pictures[i].id, nullptr, data[i].data(), data[i].size()});
+    bundle = {resources.data(), resources.size()};
+    NSResources::RegisterBundle(&bundle);
+}
+
+} // namespace NSViewsTest

@@ -1,0 +1,187 @@
+// The detail view's drawing: frame, ruler, selection, waveform, shading, separator, grid, inner
+// shadow, markers, hover line and magnify range, in that order.
+#include "app/views/ViewDrawing.h"
+#include "app/views/Markers.h"
+#include "app/views/PixelBitmap.h"
+#include "app/views/Rulers.h"
+#include "app/views/WaveformDetailView.h"
+#include "app/views/WaveformPainters.h"
+
+#include "gui/graphics/DrawContext.h"
+#include "gui/graphics/Frames.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace NSTavorin {
+
+using NSTrasko::CColor;
+using NSTrasko::CRect;
+
+namespace {
+
+const CColor kShadeColour(255, 255, 255, 180);
+constexpr double kSamplePainterBelow = 256; // frames a pixel; from here on the overview is painted
+
+void Blend(NSTrasko::CDrawContext& context, const CRect& rect, const CColor& colour)
+{
+    if (rect.left < rect.right && rect.top < rect.bottom)
+        NSTrasko::BlendFillRect(context, rect, colour);
+}
+
+} // namespace
+
+TBeatRulerSpan CWaveformDetailView::GetBeatSpan() const
+{
+    TBeatRulerSpan span;
+    span.visibleStart = fVisibleStart;
+    if (fInfo.HasLocators()) {
+        span.loopStart = fInfo.GetLeftLocator();
+        span.loopEnd = fInfo.GetRightLocator();
+    } else {
+        span.loopStart = 0;
+        span.loopEnd = fInfo.GetFrameCount();
+    }
+    span.loopLength = span.loopEnd - span.loopStart;
+    span.framesPerPixel = GetFramesPerPixel();
+    span.beatsPerBar = fBeatsPerBar;
+    span.beatUnit = fBeatUnit;
+    span.bars = fLengthBars;
+    span.extraBeats = fLengthBeats;
+    return span;
+}
+
+void CWaveformDetailView::Draw(NSSkarv::IDrawTools* tools)
+{
+    if (fVisibleStart == fVisibleEnd)
+        return;
+    CViewDrawingScope scope(tools);
+    NSTrasko::CDrawContext context(tools);
+    const bool active = IsEnabled();
+    const CRect content = DrawWaveViewFrame(context, GetBounds(), active);
+    const CRect wave = GetWaveArea(false);
+    CRect lane = content;
+    lane.bottom = lane.top + kRulerLaneHeight;
+    const double fpp = GetFramesPerPixel();
+
+    // Ruler.
+    switch (fRulerUnit) {
+    case kViewRulerSamples:
+        DrawSampleRuler(context, lane, fVisibleStart, fpp, active);
+        break;
+    case kViewRulerBeats: {
+        context.FillRect(CRect(lane.left, lane.bottom - 1, lane.right, lane.bottom), CColor::ButtonShadow());
+        CRect narrowed = lane;
+        narrowed.left += 10;
+        narrowed.right -= 11;
+        DrawBeatRuler(context, narrowed, GetBeatSpan(), active, kBeatRulerStyle);
+        break;
+    }
+    default:
+        DrawTimeRuler(context, lane, fVisibleStart, fpp, fInfo.GetSampleRate(), active);
+        break;
+    }
+
+    // Range selection.
+    if (fSelectionStart < fSelectionEnd) {
+        const double x1 = std::floor(FrameToXExact(fSelectionStart));
+        const double x2 = std::ceil(FrameToXExact(fSelectionEnd));
+        if (x1 < x2 && x2 >= wave.left && x1 <= wave.right) {
+            const CRect outline(float(x1), lane.top, float(x2), lane.bottom - 1);
+            NSTrasko::BlendFrameRect(context, outline, CColor(255, 255, 255, 128), 1);
+            CRect fill = outline;
+            fill.Inset(1);
+            Blend(context, fill, CColor(0, 0, 0, 48));
+        }
+    }
+
+    // Waveform.
+    if (!fOverview.empty() && wave.GetWidth() >= 1 && wave.GetHeight() >= 1) {
+        CPixelBitmap bitmap(uint32_t(wave.GetWidth()), uint32_t(wave.GetHeight()));
+        bitmap.Clear();
+        TWavePaintStyle style;
+        style.layout = fInfo.IsStereo() ? kTwoChannels : kOneChannel;
+        style.mix = fViewStereoAsSum ? kChannelsSummed : kChannelsSeparate;
+        style.laneGap = kLaneGapWide;
+        style.zeroLine = kZeroLine;
+        style.lineColour = active ? CColor(88, 112, 146, 255) : CColor(100, 100, 100, 127);
+        style.zeroLineColour = active ? CColor(220, 220, 220, 255) : CColor(220, 220, 220, 127);
+        style.zoom = fVerticalZoom;
+        const CRect local(0, 0, wave.GetWidth(), wave.GetHeight());
+        if (fpp < kSamplePainterBelow)
+            PaintSampleWaveform(bitmap, local, fVisibleStart, fVisibleEnd, style, fSamples);
+        else
+            PaintOverviewWaveform(bitmap, local, double(fVisibleStart / int32_t(kOverviewBlockFrames)),
+                                  fpp / kOverviewBlockFrames, style, fOverview);
+        bitmap.DrawAt(context, wave.left, wave.top);
+    }
+
+    // Silence under the slices: selected ones when silence-selected is on, and every tail.
+    const double count = fInfo.GetFrameCount();
+    for (size_t i = 0; i < fSlices.size();) {
+        const CSlice& slice = fSlices[i];
+        size_t next = i + 1;
+        while (next < fSlices.size() && fSlices[next].IsMuted())
+            ++next;
+        const double p = slice.GetPosition();
+        const double q = next < fSlices.size() ? double(fSlices[next].GetPosition()) : count;
+        if (fSilenceSelected && slice.IsSelected())
+            ShadeFrameRange(context, p, q, fVisibleStart, fVisibleEnd, wave, kShadeColour);
+        if (!(i == 0 && slice.IsMuted()) && p + slice.GetLength() < q)
+            ShadeFrameRange(context, p + slice.GetLength(), q, fVisibleStart, fVisibleEnd, wave, kShadeColour);
+        i = next;
+    }
+
+    // Outside the loop.
+    if (fInfo.HasLocators()) {
+        if (fInfo.GetLeftLocator() > 0)
+            ShadeFrameRange(context, 0, fInfo.GetLeftLocator(), fVisibleStart, fVisibleEnd, wave, kShadeColour);
+        if (fInfo.GetRightLocator() < fInfo.GetFrameCount())
+            ShadeFrameRange(context, fInfo.GetRightLocator(), count, fVisibleStart, fVisibleEnd, wave, kShadeColour);
+    }
+
+    CRect below = content;
+    below.top += kRulerLaneHeight;
+    if (fInfo.IsStereo() && !fViewStereoAsSum)
+        DrawChannelSeparator(context, below);
+    if (fRulerUnit == kViewRulerBeats)
+        DrawBeatRuler(context, wave, GetBeatSpan(), active, kBeatGridStyle);
+
+    // Inner shadow along the top and left.
+    Blend(context, CRect(below.left, below.top, below.right, below.top + 1), CColor(0, 0, 0, 64));
+    Blend(context, CRect(below.left, below.top + 1, below.left + 1, below.bottom), CColor(0, 0, 0, 64));
+    Blend(context, CRect(below.left + 1, below.top + 1, below.right, below.top + 2), CColor(0, 0, 0, 32));
+    Blend(context, CRect(below.left + 1, below.top + 2, below.left + 2, below.bottom), CColor(0, 0, 0, 32));
+
+    // Markers: play position, slices, then the locators on top.
+    const CRect markerArea(wave.left, content.top + 1, wave.right, wave.bottom);
+    const float baseline = lane.bottom - 1;
+    const auto drawMarker = [&](int32_t kind, int32_t frame) {
+        if (frame >= fVisibleStart && frame <= fVisibleEnd)
+            DrawMarkerAt(context, kind, float(FrameToX(frame)), markerArea, baseline, kMarkerVariantDetail, active);
+    };
+    drawMarker(kMarkerPlayPosition, fPlayPosition);
+    for (const CSlice& slice : fSlices)
+        drawMarker(GetSliceMarkerKind(slice), slice.GetPosition());
+    if (fInfo.HasLocators()) {
+        drawMarker(kMarkerLeftLocator, int32_t(fInfo.GetLeftLocator()));
+        drawMarker(kMarkerRightLocator, int32_t(fInfo.GetRightLocator()));
+    }
+
+    // The pen's hover line.
+    if (fHoverFrame >= 0) {
+        const float x = float(FrameToX(fHoverFrame));
+        Blend(context, CRect(x, wave.top, x + 1, wave.bottom), CColor(0, 0, 0, 64));
+        const float left = std::min(x + 1, fHoverPoint.x);
+        const float right = std::max(x, fHoverPoint.x);
+        Blend(context, CRect(left, fHoverPoint.y, right, fHoverPoint.y + 1), CColor(0, 0, 0, 32));
+    }
+
+    // The magnifier's range.
+    if (fMagnifyStart != fMagnifyEnd) {
+        CRect range(float(FrameToX(fMagnifyStart)), wave.top + 4, float(FrameToX(fMagnifyEnd)), wave.bottom - 4);
+        Blend(context, range, CColor(0, 0, 0, 48));
+    }
+}
+
+} // namespace NSTavorin

@@ -1,0 +1,60 @@
+#pragma once
+// The painters the waveform views share: waveform columns from the overview or the samples into
+// an off-screen bitmap, shading of frame ranges, the view frame, the channel separator and the
+// markers with their lines and glow.
+#include "app/views/PixelBitmap.h"
+
+#include "framework/CColor.h"
+#include "framework/CRect.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace NSTrasko {
+class CDrawContext;
+}
+
+namespace NSTavorin {
+
+enum EChannelLayout : int32_t { kTwoChannels = 883, kOneChannel = 884 };
+enum EChannelMix : int32_t { kChannelsSummed = 13, kChannelsSeparate = 14 };
+enum ELaneGap : int32_t { kLaneGapWide = 55, kLaneGapNarrow = 56 };
+enum EZeroLineFlag : int32_t { kZeroLine = 222, kNoZeroLine = 0 };
+
+constexpr uint32_t kOverviewBlockFrames = 256;
+
+struct TWavePaintStyle
+{
+    int32_t layout{kOneChannel};
+    int32_t mix{kChannelsSeparate};
+    int32_t laneGap{kLaneGapWide};
+    int32_t zeroLine{kZeroLine};
+    NSTrasko::CColor lineColour;
+    NSTrasko::CColor zeroLineColour;
+    double zoom{1.0};
+};
+
+// Columns 0 .. width - 1 of the bitmap, from the overview's (minimum, maximum) pairs per block
+// (two pairs per block, left then right, for two channels); stops at the data's last block.
+void PaintOverviewWaveform(CPixelBitmap& bitmap, const NSTrasko::CRect& rect, double firstBlock, double blocksPerPixel,
+                           const TWavePaintStyle& style, const std::vector<float>& overview);
+// From the samples (interleaved for two channels) over the visible frames [start, end).
+void PaintSampleWaveform(CPixelBitmap& bitmap, const NSTrasko::CRect& rect, double start, double end,
+                         const TWavePaintStyle& style, const std::vector<float>& samples);
+
+// Blends the colour over [from, to) in x, both ends rounded up, within the rectangle.
+void ShadeFrameRange(NSTrasko::CDrawContext& context, double from, double to, double start, double end,
+                     const NSTrasko::CRect& rect, const NSTrasko::CColor& colour);
+void ShadeSilence(NSTrasko::CDrawContext& context, double start, double end, double from, double to,
+                  const NSTrasko::CRect& rect);
+
+// The list-box frame over the bounds; answers its inside.
+NSTrasko::CRect DrawWaveViewFrame(NSTrasko::CDrawContext& context, const NSTrasko::CRect& bounds, bool active);
+void DrawChannelSeparator(NSTrasko::CDrawContext& context, const NSTrasko::CRect& rect);
+
+// The picture of a marker kind, or the no-bitmap ID for a kind without one.
+NSTrasko::CBitmapID GetMarkerBitmap(int32_t kind, int32_t variant, NSTrasko::CPoint& hotSpot);
+void DrawMarkerAt(NSTrasko::CDrawContext& context, int32_t kind, float x, const NSTrasko::CRect& rect, float baseline,
+                  int32_t variant, bool active);
+
+} // namespace NSTavorin

@@ -2,7 +2,9 @@
 # bitmap, knob and meter views, and the display group that coordinates them.
 target_sources(tavorin_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FramedViews.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/KnobViews.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Markers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/MeterViews.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MouseCapture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PixelBitmap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Rulers.cpp

@@ -11,6 +11,7 @@ target_sources(tavorin_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ScaledView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WaveformDetailView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WaveformDetailViewDraw.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WaveformDisplayGroupView.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WaveformMapping.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WaveformPainters.cpp)
 target_link_libraries(tavorin_app PUBLIC tavorin_gui tavorin_document tavorin_engine)

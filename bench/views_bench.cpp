@@ -1,6 +1,7 @@
 // One redraw of the waveform detail view of a 10-minute stereo loop in a 1920 x 1080 window, at
 // full zoom-out (the overview painter), at sample level, just below the painters' switch, and
 // one scroll step followed by its redraw. Google Benchmark reports the time a frame.
+#include "app/tests/views/ViewsTestPictures.h"
 #include "app/views/WaveformDetailView.h"
 
 #include "gui/glue/SkarvLibrary.h"
@@ -9,6 +10,8 @@
 #include "gui/graphics/CanvasStack.h"
 #include "gui/graphics/DrawingEnvironment.h"
 
+#include "base/CThreadSafeExceptionBodyStorage.h"
+#include "base/IExceptionBodyStorage.h"
 #include "base/TextFormatting.h"
 #include "platform/gdi/Gdi.h"
 
@@ -110,9 +113,12 @@ struct CFixture
 {
     CFixture()
     {
+        // The glue's call scopes keep their exceptions here.
+        NSCorvel::SetExceptionBodyStorage(&storage);
         setenv("SKARV_BACKEND", "headless", 1);
         NSSkarvUtils::BindSkarv();
         NSTextPackage::InitNumberFormatting(std::locale::classic());
+        NSViewsTest::RegisterViewPictures(); // the marker pictures
         NSTrasko::CreateDrawingEnvironment(&fetcher);
         data.samples.resize(size_t(kFrames) * 2);
         for (size_t i = 0; i < data.samples.size(); ++i)
@@ -139,6 +145,7 @@ struct CFixture
         NSSkarvUtils::GetSkarv()->CloseAllWindows(&cancelled);
         NSSkarvUtils::ReleaseSkarv();
         NSTrasko::DestroyDrawingEnvironment();
+        NSCorvel::SetExceptionBodyStorage(nullptr);
     }
     void Redraw()
     {
@@ -147,6 +154,7 @@ struct CFixture
         NSTrasko::PopCanvas();
     }
 
+    CThreadSafeExceptionBodyStorage storage;
     NSTrasko::CBitmapCacheFetcher fetcher;
     CData data;
     CBenchWindow* window{nullptr};

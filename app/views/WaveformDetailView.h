@@ -3,6 +3,7 @@
 // markers, locators and play position, and the four mouse tools. The view owns no document: the
 // display group feeds it and receives every request through the handler.
 #include "app/views/MouseCapture.h"
+#include "app/views/PixelBitmap.h"
 #include "app/views/Rulers.h"
 #include "app/views/WaveformInfo.h"
 
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -233,6 +235,7 @@ private:
     int32_t fHoverFrame{-1};
     NSTrasko::CPoint fHoverPoint;
     std::map<uint32_t, NSSkarv::ICursor*> fCursors;
+    std::unique_ptr<CPixelBitmap> fWaveBitmap; // kept between redraws of one size
     CModifierListener fModifierListener{*this};
 };
 

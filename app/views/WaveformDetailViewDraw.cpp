@@ -97,7 +97,10 @@ void CWaveformDetailView::Draw(NSSkarv::IDrawTools* tools)
 
     // Waveform.
     if (!fOverview.empty() && wave.GetWidth() >= 1 && wave.GetHeight() >= 1) {
-        CPixelBitmap bitmap(uint32_t(wave.GetWidth()), uint32_t(wave.GetHeight()));
+        const uint32_t width = uint32_t(wave.GetWidth()), height = uint32_t(wave.GetHeight());
+        if (!fWaveBitmap || fWaveBitmap->GetWidth() != width || fWaveBitmap->GetHeight() != height)
+            fWaveBitmap = std::make_unique<CPixelBitmap>(width, height);
+        CPixelBitmap& bitmap = *fWaveBitmap;
         bitmap.Clear();
         TWavePaintStyle style;
         style.layout = fInfo.IsStereo() ? kTwoChannels : kOneChannel;

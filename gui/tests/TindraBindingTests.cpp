@@ -1,6 +1,7 @@
 // The widget library as the program opens and drives it: factories over the real library,
 // record limits, state helpers, the text helpers and the automatic layout.
 #include "gui/tindra/AutoLayout.h"
+#include "gui/tindra/DialogItemWidgets.h"
 #include "gui/tindra/TindraLibrary.h"
 #include "gui/tindra/TindraState.h"
 
@@ -506,4 +507,42 @@ TEST_F(TindraBinding, KindsComeBackAsTheFactoriesFilledThem)
     EXPECT_EQ(GetTextFieldState(*field).selectionEnd, 5u);
     EXPECT_TRUE(HandleTextFieldEditCommand(*field, kCommandDelete, 0, 0));
     EXPECT_EQ(GetTextFieldText(*field), u"");
+}
+
+TEST_F(TindraBinding, DialogItemsPlaceWidgetsAtTheirRectangles)
+{
+    const CPoint origin(5, 7);
+    std::shared_ptr<IStaticTextView> label;
+    // Item alignments 0, 1 and 2 (left, centred, right) become 7, 9 and 8.
+    for (auto [alignment, want] : {std::pair<uint32_t, uint32_t>{0, 7}, {1, 9}, {2, 8}, {5, 7}}) {
+        const NSTrasko::CDialogItem item(3, NSTrasko::kDialogItemStaticText, CRect(10.5f, 20, 110, 40), u"Tempo",
+                                         alignment);
+        CreateStaticTextFromDialogItem(label, fDoc.fContent, origin, item, u"", 87, "");
+        const SStaticTextState s = GetStaticTextState(*label);
+        EXPECT_EQ(s.alignment, want);
+        EXPECT_EQ(s.fontStyle, uint32_t(kTextNormal)); // font kind 0, size kind 1
+        EXPECT_EQ(s.frame.left, 15);
+        EXPECT_EQ(s.frame.top, 27);
+    }
+    // A field one text line high is single-line; a taller one holds several lines.
+    std::shared_ptr<ITextFieldView> field;
+    const float line = TextFieldHeightForLines(87, 87, 1);
+    const NSTrasko::CDialogItem low(4, NSTrasko::kDialogItemEdit, CRect(10, 50, 110, 50 + line), u"120", 0);
+    CreateTextFieldFromDialogItem(field, fDoc.fContent, origin, low, nullptr, u"", "");
+    EXPECT_EQ(GetTextFieldState(*field).singleLine, 1u);
+    EXPECT_EQ(GetTextFieldText(*field), u"120");
+    const NSTrasko::CDialogItem high(5, NSTrasko::kDialogItemEdit, CRect(10, 80, 110, 90 + line), u"", 0);
+    CreateTextFieldFromDialogItem(field, fDoc.fContent, origin, high, nullptr, u"", "");
+    EXPECT_EQ(GetTextFieldState(*field).singleLine, 0u);
+
+    std::shared_ptr<ICheckButtonView> check;
+    const NSTrasko::CDialogItem box(6, NSTrasko::kDialogItemCheckBox, CRect(10, 130, 110, 147), u"Loop", 0);
+    CreateCheckButtonFromDialogItem(check, fDoc.fContent, origin, box, nullptr, u"", 87, "");
+    EXPECT_EQ(GetCheckButtonState(*check).title[0], u'L');
+    std::shared_ptr<IGroupBoxView> group;
+    const NSTrasko::CDialogItem frame(7, NSTrasko::kDialogItemGroupBox, CRect(200, 10, 390, 200), u"Output", 0);
+    CreateGroupBoxFromDialogItem(group, fDoc.fContent, origin, frame, 832, 87, "");
+    EXPECT_EQ(GetGroupBoxState(*group).frame.right, 395);
+    PlaceLayoutableFromDialogItem(CPoint(0, 0), *GetCheckButtonLayoutable(*check), frame);
+    EXPECT_EQ(GetCheckButtonState(*check).frame.left, 200);
 }

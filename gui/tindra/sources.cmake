@@ -2,6 +2,7 @@
 # the state helpers and the automatic layout.
 target_sources(tavorin_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AutoLayout.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DialogItemWidgets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TindraLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TindraState.cpp)
 # Objects of the library are freed through Tindra_Delete, so it is linked; BindTindra opens the

@@ -188,6 +188,25 @@ public:
     {
         CloseIMEIfOpen(fControl.Handle());
         fControl.Release();
+        delete fCursor;
+    }
+
+    // The text cursor over the field while the pointer hovers it.
+    ICursor* GetCursor(const TMouseMotionEvent*, uint32_t code, uint32_t* handled, uint32_t* result) override
+    {
+        ICursor* cursor = nullptr;
+        *result = SkarvGuard([&] {
+            if (code != kMouseMovedHover)
+                return;
+            if (!fCursor) {
+                uint32_t made = kSkarvSuccess;
+                fCursor = GetSkarv()->CreateCursor(kCursorText, &made);
+                CheckSkarv(made);
+            }
+            *handled = 1;
+            cursor = fCursor;
+        });
+        return cursor;
     }
 
     void SetHandler(ITextFieldEvents* handler) { fHandler = handler; }
@@ -280,6 +299,12 @@ protected:
         s.start = 0;
         s.end = uint32_t(s.text.size());
         SetState(s, false);
+    }
+    // The whole frame, so that the pointer over the field finds it for the cursor.
+    void OnGetMouseRects(IRectsGetter* getter) override
+    {
+        const TIntRect r = GetViewFrame(GetView());
+        CheckSkarv(getter->AddRects(&r, 1));
     }
     void OnMovedBy(int32_t dx, int32_t dy) override { fControl.MoveBy(dx, dy); }
     void OnEnabledChanged(uint32_t enabled) override { EnableControl(fControl.Handle(), enabled == 1); }
@@ -430,6 +455,7 @@ private:
     uint32_t fWriteBack{0};
     uint32_t fFilterRuns{0};
     ITextFieldEvents* fHandler{nullptr};
+    ICursor* fCursor{nullptr};
 };
 
 class CTextFieldViewGlue final : public NSTindra::ITextFieldView, public ITextFieldEvents

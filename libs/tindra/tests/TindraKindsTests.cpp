@@ -588,6 +588,13 @@ TEST_F(TindraKinds, FieldLimitsSizesAndAFocusedFieldHandsItsEditOver)
     EXPECT_EQ(empty.width, sample.width);
     EXPECT_EQ(empty.height, sample.height);
 
+    // The pointer over the field shows the text cursor.
+    fControl->MouseMove(fDoc.fWindow, 50, 20);
+    fControl->RunPending();
+    uint32_t cursor = 0;
+    fControl->GetCursorId(&cursor);
+    EXPECT_EQ(cursor, uint32_t(NSSkarv::kCursorText));
+
     handler.fLines.clear();
     field.reset();
     EXPECT_EQ(handler.fLines, (std::vector<std::string>{"committed", "finished"}));

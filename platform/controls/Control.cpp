@@ -30,8 +30,10 @@ LRESULT CControl::DefaultProc(uint32_t message, WPARAM wParam, LPARAM lParam)
     if (message == WM_PAINT) {
         // Drawing always starts from the control's own rectangle.
         auto* dc = reinterpret_cast<gdi::HDC>(wParam);
-        if (dc && IsVisible())
+        if (dc && IsVisible()) {
+            CClipScope clip(dc, fRegion ? *fRegion : Client());
             Paint(dc);
+        }
         return 0;
     }
     return WindowProc(message, wParam, lParam);
@@ -108,6 +110,16 @@ void CControl::Move(const gdi::TRect& frame, bool repaint)
     }
     if (old.right - old.left != frame.right - frame.left || old.bottom - old.top != frame.bottom - frame.top)
         WindowProc(WM_SIZE, 0, MakeLParam(Width(), Height()));
+}
+
+void CControl::SetRegion(const gdi::TRect* region, bool redraw)
+{
+    if (region)
+        fRegion = *region;
+    else
+        fRegion.reset();
+    if (redraw && fHost)
+        fHost->InvalidateParent(this, fFrame);
 }
 
 void CControl::Enable(bool enable)
@@ -212,6 +224,12 @@ const TClass kClasses[] = {
     {u"BUTTON", MakeButton},
     {u"COMBOBOX", MakeComboList},
     {u"EDIT", MakeEditField},
+    {u"SCROLLBAR", MakeScrollBar},
+    {u"msctls_trackbar32", MakeTrackbar},
+    {u"msctls_progress32", MakeProgressBar},
+    {u"SysTabControl32", MakeTabControl},
+    {u"msctls_updown32", MakeUpDown},
+    {u"RichEdit20W", MakeRichText},
 };
 
 bool SameClassName(std::u16string_view a, std::u16string_view b)
@@ -322,6 +340,14 @@ void SetControlStyle(HWND control, uint32_t style)
 }
 
 uint32_t GetControlExStyle(HWND control) { return control ? AsControl(control)->ExStyle() : 0; }
+
+bool SetWindowRgn(HWND control, const gdi::TRect* region, bool redraw)
+{
+    if (!control)
+        return false;
+    AsControl(control)->SetRegion(region, redraw);
+    return true;
+}
 
 bool SetControlText(HWND control, const char16_t* text)
 {

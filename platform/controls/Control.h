@@ -5,6 +5,7 @@
 // control shares and offers the controls their common moves.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/controls/Controls.h"
@@ -37,6 +38,8 @@ public:
     void Move(const gdi::TRect& frame, bool repaint);
     void Enable(bool enable);
     const std::u16string& Text() const { return fText; }
+    // Only this part of the control (control coordinates) is painted; none: all of it.
+    void SetRegion(const gdi::TRect* region, bool redraw);
 
 protected:
     // The control's own handling; the base answers what is common.
@@ -77,6 +80,7 @@ protected:
     std::u16string fText;
     HFONT fFont{nullptr};
     IControlHost* fHost{nullptr};
+    std::optional<gdi::TRect> fRegion;
 
 private:
     TSubclassProc fSubclass{nullptr};
@@ -89,6 +93,15 @@ CControl* MakeComboList(uint32_t style, uint32_t exStyle, const gdi::TRect& fram
                         std::u16string text);
 CControl* MakeEditField(uint32_t style, uint32_t exStyle, const gdi::TRect& frame, uint64_t parent,
                         std::u16string text);
+CControl* MakeScrollBar(uint32_t style, uint32_t exStyle, const gdi::TRect& frame, uint64_t parent,
+                        std::u16string text);
+CControl* MakeTrackbar(uint32_t style, uint32_t exStyle, const gdi::TRect& frame, uint64_t parent, std::u16string text);
+CControl* MakeProgressBar(uint32_t style, uint32_t exStyle, const gdi::TRect& frame, uint64_t parent,
+                          std::u16string text);
+CControl* MakeTabControl(uint32_t style, uint32_t exStyle, const gdi::TRect& frame, uint64_t parent,
+                         std::u16string text);
+CControl* MakeUpDown(uint32_t style, uint32_t exStyle, const gdi::TRect& frame, uint64_t parent, std::u16string text);
+CControl* MakeRichText(uint32_t style, uint32_t exStyle, const gdi::TRect& frame, uint64_t parent, std::u16string text);
 
 // The classic border of controls with WS_EX_CLIENTEDGE: a sunken 2-pixel edge; answers the inside.
 gdi::TRect DrawClientEdge(gdi::HDC dc, const gdi::TRect& rect);

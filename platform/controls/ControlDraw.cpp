@@ -54,6 +54,25 @@ void FrameColor(gdi::HDC dc, const gdi::TRect& r, gdi::TColorRef colour)
     FillColor(dc, {r.right - 1, r.top, r.right, r.bottom}, colour);
 }
 
+CClipScope::CClipScope(gdi::HDC dc, const gdi::TRect& rect) : fDC(dc)
+{
+    if (!dc)
+        return;
+    fHadClip = dc->hasClip;
+    fOldClip = dc->clip;
+    const gdi::TRegion inside = gdi::RegionFromRect(ToPixels(dc, rect));
+    dc->clip = fHadClip ? gdi::CombineRegions(fOldClip, inside, gdi::kRgnAnd) : inside;
+    dc->hasClip = true;
+}
+
+CClipScope::~CClipScope()
+{
+    if (!fDC)
+        return;
+    fDC->hasClip = fHadClip;
+    fDC->clip = std::move(fOldClip);
+}
+
 void DrawFocusRect(gdi::HDC dc, const gdi::TRect& r)
 {
     if (!dc || r.IsEmpty())

@@ -25,6 +25,21 @@ void DrawCheckMark(gdi::HDC dc, const gdi::TRect& rect, gdi::TColorRef colour);
 // A classic push-button face: raised, or sunken while pressed.
 void DrawButtonFace(gdi::HDC dc, const gdi::TRect& rect, bool pressed, bool isDefault);
 
+// Narrows the device context's clip to a logical rectangle while it lives.
+class CClipScope
+{
+public:
+    CClipScope(gdi::HDC dc, const gdi::TRect& rect);
+    ~CClipScope();
+    CClipScope(const CClipScope&) = delete;
+    CClipScope& operator=(const CClipScope&) = delete;
+
+private:
+    gdi::HDC fDC;
+    bool fHadClip{false};
+    gdi::TRegion fOldClip;
+};
+
 // Image-list draw styles.
 enum : uint32_t { ILD_NORMAL = 0, ILD_TRANSPARENT = 1, ILD_BLEND25 = 2, ILD_BLEND50 = 4 };
 // Draws image scaled to (x, y, width, height) over what is there by its alpha; ILD_BLEND25 and

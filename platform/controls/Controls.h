@@ -5,11 +5,10 @@
 // its parent window once the window library attaches it (see NativeControl.h);
 // before that it keeps its state and draws nothing anywhere.
 //
-// Classes made so far: "BUTTON" (push, default, check box, push-like, radio),
-// "COMBOBOX" (drop-down list) and "EDIT". The messages of "SCROLLBAR",
-// "msctls_trackbar32", "msctls_progress32", "SysTabControl32",
-// "msctls_updown32" and "RichEdit20W" are declared here; CreateControl answers
-// null for those classes until they are made.
+// Classes: "BUTTON" (push, default, check box, push-like, radio), "COMBOBOX"
+// (drop-down list), "EDIT", "SCROLLBAR", "msctls_trackbar32",
+// "msctls_progress32", "SysTabControl32", "msctls_updown32" and "RichEdit20W"
+// (read-only styled text).
 
 #include <cstdint>
 #include <vector>
@@ -47,6 +46,8 @@ uint32_t GetControlStyle(HWND control);
 void SetControlStyle(HWND control, uint32_t style);
 uint32_t GetControlExStyle(HWND control);
 bool SetControlText(HWND control, const char16_t* text);
+// Paints only this rectangle of the control (control coordinates); null: all of it.
+bool SetWindowRgn(HWND control, const gdi::TRect* region, bool redraw);
 
 // Notification codes of WM_COMMAND arrive in the high word of wParam; the control is lParam.
 // WM_NOTIFY carries an NMHDR (and more) in lParam.

@@ -44,11 +44,6 @@ void WriteState(const TPushState& s, SPushButtonState& r)
     WriteRecordText(r.toolTip, 1024, s.toolTip);
 }
 
-bool SameRect(const TIntRect& a, const TIntRect& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 TIntRect Inset(const TIntRect& r, int32_t by) { return {r.left + by, r.top + by, r.right - by, r.bottom - by}; }
 
 // What the button tells its glue.
@@ -106,7 +101,7 @@ public:
     {
         const TPushState old = fState;
         GetViewState(GetView());
-        if (!SameRect(old.frame, next.frame)) {
+        if (!IsSameRect(old.frame, next.frame)) {
             const bool resized = ApplyFrame(GetView(), old.frame, next.frame);
             if (resized) {
                 if (fNative) {

@@ -13,6 +13,7 @@
 #include "libs/tindra/PushButtonView.h"
 #include "libs/tindra/StaticViews.h"
 #include "libs/tindra/TextFieldView.h"
+#include "libs/tindra/RangeViews.h"
 #include "libs/tindra/Theme.h"
 #include "libs/tindra/Toolbars.h"
 
@@ -161,32 +162,53 @@ public:
             return kTindraInvalidArgument;
         return Answer(size, [&] { return NSViewPackage::GetMenuButtonSize(iconSize, title, c); });
     }
-    IUpDownButtonView* CreateUpDownButtonView(IView*, IUpDownButtonViewHandler*, const SUpDownButtonState*, uint32_t,
-                                              uint32_t, const char*, uint32_t* result) override
+    IUpDownButtonView* CreateUpDownButtonView(IView* parent, IUpDownButtonViewHandler* handler,
+                                              const SUpDownButtonState* state, uint32_t, uint32_t sizeStyle,
+                                              const char* name, uint32_t* result) override
     {
-        return NotMade<IUpDownButtonView>(result);
+        return CreateGuarded<IUpDownButtonView>(
+            result, [&] { return CreateUpDownGlue(parent, handler, state, sizeStyle, name); });
     }
-    uint32_t GetUpDownButtonSize(uint32_t, uint32_t, SSize*) override { return kTindraLogicError; }
-    IScrollBarView* CreateScrollBarView(IView*, IScrollBarViewHandler*, const SScrollBarState*, uint32_t, uint32_t,
-                                        const char*, uint32_t* result) override
+    uint32_t GetUpDownButtonSize(uint32_t, uint32_t, SSize* size) override
     {
-        return NotMade<IScrollBarView>(result);
+        return Answer(size, [] { return SSize{ScaleByDpi(13), ScaleByDpi(24)}; });
     }
-    uint32_t GetScrollBarThickness(uint32_t, uint32_t, uint32_t*) override { return kTindraLogicError; }
-    uint32_t GetScrollBarMinLength(uint32_t, uint32_t, uint32_t*) override { return kTindraLogicError; }
-    ISliderView* CreateSliderView(IView*, ISliderViewHandler*, const SSliderState*, uint32_t, uint32_t, const char*,
-                                  uint32_t* result) override
+    IScrollBarView* CreateScrollBarView(IView* parent, IScrollBarViewHandler* handler, const SScrollBarState* state,
+                                        uint32_t, uint32_t, const char* name, uint32_t* result) override
     {
-        return NotMade<ISliderView>(result);
+        return CreateGuarded<IScrollBarView>(result, [&] { return CreateScrollBarGlue(parent, handler, state, name); });
     }
-    uint32_t GetSliderThickness(uint32_t, uint32_t, uint32_t*) override { return kTindraLogicError; }
-    uint32_t GetSliderThumbLength(uint32_t, uint32_t, uint32_t*) override { return kTindraLogicError; }
-    IProgressView* CreateProgressView(IView*, const SProgressState*, uint32_t, uint32_t, const char*,
-                                      uint32_t* result) override
+    uint32_t GetScrollBarThickness(uint32_t, uint32_t, uint32_t* thickness) override
     {
-        return NotMade<IProgressView>(result);
+        return Answer(thickness, [] { return uint32_t(NSViewPackage::GetScrollBarThickness()); });
     }
-    uint32_t GetProgressViewThickness(uint32_t, uint32_t, uint32_t*) override { return kTindraLogicError; }
+    uint32_t GetScrollBarMinLength(uint32_t, uint32_t, uint32_t* length) override
+    {
+        return Answer(length, [] { return uint32_t(2 * NSViewPackage::GetScrollBarThickness()); });
+    }
+    ISliderView* CreateSliderView(IView* parent, ISliderViewHandler* handler, const SSliderState* state, uint32_t,
+                                  uint32_t sizeStyle, const char* name, uint32_t* result) override
+    {
+        return CreateGuarded<ISliderView>(result,
+                                          [&] { return CreateSliderGlue(parent, handler, state, sizeStyle, name); });
+    }
+    uint32_t GetSliderThickness(uint32_t, uint32_t, uint32_t* thickness) override
+    {
+        return Answer(thickness, [] { return uint32_t(ScaleByDpi(25)); });
+    }
+    uint32_t GetSliderThumbLength(uint32_t, uint32_t, uint32_t* length) override
+    {
+        return Answer(length, [] { return uint32_t(ScaleByDpi(27)); });
+    }
+    IProgressView* CreateProgressView(IView* parent, const SProgressState* state, uint32_t, uint32_t sizeStyle,
+                                      const char* name, uint32_t* result) override
+    {
+        return CreateGuarded<IProgressView>(result, [&] { return CreateProgressGlue(parent, state, sizeStyle, name); });
+    }
+    uint32_t GetProgressViewThickness(uint32_t, uint32_t sizeStyle, uint32_t* thickness) override
+    {
+        return Answer(thickness, [&] { return uint32_t(sizeStyle == kSizeScaled ? 16 : ScaleByDpi(16)); });
+    }
     IStaticTextView* CreateStaticTextView(IView* parent, const SStaticTextState* state, uint32_t sizeStyle,
                                           const char* name, uint32_t* result) override
     {

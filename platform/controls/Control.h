@@ -87,6 +87,15 @@ private:
     void* fSubclassContext{nullptr};
 };
 
+// The repeat of a held arrow or page: one timer at the repeat interval whose first ticks wait
+// out the longer first delay.
+struct TRepeat
+{
+    uint32_t fTicks{0};
+    void Reset() { fTicks = 0; }
+    bool Tick(uint32_t firstMs, uint32_t everyMs) { return ++fTicks * everyMs >= firstMs; }
+};
+
 // Makers of the classes, one in each control's file.
 CControl* MakeButton(uint32_t style, uint32_t exStyle, const gdi::TRect& frame, uint64_t parent, std::u16string text);
 CControl* MakeComboList(uint32_t style, uint32_t exStyle, const gdi::TRect& frame, uint64_t parent,

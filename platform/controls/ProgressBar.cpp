@@ -91,11 +91,9 @@ protected:
                 const int32_t end = std::min(at + block, length - 1);
                 if (end <= at)
                     break;
-                const gdi::TRect r = vertical
-                                         ? gdi::TRect{inside.left + 1, inside.bottom - end, inside.right - 1,
-                                                      inside.bottom - at}
-                                         : gdi::TRect{inside.left + at, inside.top + 1, inside.left + end,
-                                                      inside.bottom - 1};
+                const gdi::TRect r =
+                    vertical ? gdi::TRect{inside.left + 1, inside.bottom - end, inside.right - 1, inside.bottom - at}
+                             : gdi::TRect{inside.left + at, inside.top + 1, inside.left + end, inside.bottom - 1};
                 FillSysColor(dc, r, gdi::kColorHighlight);
             }
         };

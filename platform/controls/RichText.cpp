@@ -78,10 +78,10 @@ std::vector<TRun> ParseRichText(std::string_view in)
         bool fSkip{false};
         int32_t fUnicodeSkip{1};
     };
-    static const std::string_view kSkipped[] = {"fonttbl", "colortbl", "stylesheet", "info",    "pict",
-                                                "object",  "header",   "footer",     "headerl", "headerr",
-                                                "footerl", "footerr",  "listtable",  "listoverridetable",
-                                                "generator", "themedata", "latentstyles", "datastore", "xmlnstbl"};
+    static const std::string_view kSkipped[] = {
+        "fonttbl",   "colortbl",  "stylesheet",   "info",      "pict",    "object",    "header",
+        "footer",    "headerl",   "headerr",      "footerl",   "footerr", "listtable", "listoverridetable",
+        "generator", "themedata", "latentstyles", "datastore", "xmlnstbl"};
     std::vector<TRun> runs;
     std::vector<TGroup> stack(1);
     size_t total = 0;
@@ -251,7 +251,8 @@ protected:
                 SetRuns(ParseRichText(text));
             } else {
                 std::string cut(text.substr(0, kMaxText));
-                std::u16string plain = how && how->codepage == 65001 ? NSTextPackage::UTF8ToUnicode(cut) : NSTextPackage::CP1252ToUnicode(cut);
+                std::u16string plain = how && how->codepage == 65001 ? NSTextPackage::UTF8ToUnicode(cut)
+                                                                     : NSTextPackage::CP1252ToUnicode(cut);
                 std::u16string lines;
                 for (size_t k = 0; k < plain.size(); ++k) {
                     if (plain[k] == u'\r' && k + 1 < plain.size() && plain[k + 1] == u'\n')
@@ -284,8 +285,9 @@ protected:
             TakeFocus();
             if (fScroll.Press(PointX(lParam), PointY(lParam), IsEnabled())) {
                 Capture();
+                fRepeat.Reset();
                 if (fScroll.HitTest(PointX(lParam), PointY(lParam)) != EScrollHit::kThumb)
-                    StartTimer(CScrollArea::kRepeatTimer, CScrollArea::kFirstRepeatMs);
+                    StartTimer(CScrollArea::kRepeatTimer, CScrollArea::kRepeatMs);
                 Invalidate();
             }
             return 0;
@@ -296,10 +298,9 @@ protected:
             }
             return 0;
         case WM_TIMER:
-            if (wParam == CScrollArea::kRepeatTimer && fScroll.IsTracking()) {
-                StartTimer(CScrollArea::kRepeatTimer, CScrollArea::kRepeatMs);
+            if (wParam == CScrollArea::kRepeatTimer && fScroll.IsTracking() &&
+                fRepeat.Tick(CScrollArea::kFirstRepeatMs, CScrollArea::kRepeatMs))
                 fScroll.Repeat();
-            }
             return 0;
         case WM_LBUTTONUP:
             if (fScroll.IsTracking())
@@ -482,10 +483,7 @@ private:
         return size.cx;
     }
 
-    int32_t VisibleHeight() const
-    {
-        return std::max(0, Height() - ((fExStyle & WS_EX_CLIENTEDGE) ? 4 : 0));
-    }
+    int32_t VisibleHeight() const { return std::max(0, Height() - ((fExStyle & WS_EX_CLIENTEDGE) ? 4 : 0)); }
 
     void UpdateScrollModel()
     {
@@ -543,12 +541,12 @@ private:
     std::map<TStyle, HFONT> fFonts;
     int32_t fContentHeight{0};
     CScrollArea fScroll;
+    TRepeat fRepeat;
 };
 
 } // namespace
 
-CControl* MakeRichText(uint32_t style, uint32_t exStyle, const gdi::TRect& frame, uint64_t parent,
-                       std::u16string text)
+CControl* MakeRichText(uint32_t style, uint32_t exStyle, const gdi::TRect& frame, uint64_t parent, std::u16string text)
 {
     return new CRichText(style, exStyle, frame, parent, std::move(text));
 }

@@ -104,8 +104,8 @@ bool CScrollArea::Press(int32_t x, int32_t y, bool enabled)
         return false;
     const TParts parts = Layout(fModel.fPos);
     const EScrollHit hit = HitAlong(parts, Along(x, y));
-    if (hit == EScrollHit::kNone || ((hit == EScrollHit::kLineUp || hit == EScrollHit::kLineDown) &&
-                                     !ArrowEnabled(hit == EScrollHit::kLineUp)))
+    if (hit == EScrollHit::kNone ||
+        ((hit == EScrollHit::kLineUp || hit == EScrollHit::kLineDown) && !ArrowEnabled(hit == EScrollHit::kLineUp)))
         return false;
     fHit = hit;
     fInside = true;
@@ -126,8 +126,12 @@ void CScrollArea::Move(int32_t x, int32_t y)
         const TParts p = Layout(fModel.fPos);
         const int32_t room = p.fLength - 2 * p.fArrow - p.fThumbLength;
         const int64_t span = int64_t(MaxScrollPos(fModel)) - fModel.fMin;
-        int64_t offset = std::clamp<int64_t>(fLastAlong - fGrab - p.fStart - p.fArrow, 0, room);
-        const int64_t pos = room > 0 ? fModel.fMin + (offset * span + room / 2) / room : fModel.fMin;
+        const int64_t offset = std::clamp<int64_t>(fLastAlong - fGrab - p.fStart - p.fArrow, 0, room);
+        int64_t pos = room > 0 ? fModel.fMin + (offset * span + room / 2) / room : fModel.fMin;
+        // Back where the drag began, the thumb stands for its old position again (a pixel can
+        // hold millions of positions).
+        if (offset == p.fThumbStart - p.fArrow)
+            pos = fModel.fPos;
         if (int32_t(pos) != fModel.fTrackPos) {
             fModel.fTrackPos = int32_t(pos);
             fNotify(SB_THUMBTRACK, fModel.fTrackPos);
@@ -220,8 +224,7 @@ void CScrollArea::Paint(gdi::HDC dc, bool enabled) const
         return pressed ? gdi::TRect{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1} : r;
     };
     DrawArrow(dc, inset(up, upPressed), fVertical ? EArrow::kUp : EArrow::kLeft, enabled && ArrowEnabled(true));
-    DrawArrow(dc, inset(down, downPressed), fVertical ? EArrow::kDown : EArrow::kRight,
-              enabled && ArrowEnabled(false));
+    DrawArrow(dc, inset(down, downPressed), fVertical ? EArrow::kDown : EArrow::kRight, enabled && ArrowEnabled(false));
     const gdi::TRect track = part(p.fArrow, p.fLength - p.fArrow);
     FillSysColor(dc, track, gdi::kColor3DLight);
     if (!p.fHasThumb || !enabled)
@@ -325,8 +328,9 @@ protected:
                 TakeFocus();
             if (fArea.Press(PointX(lParam), PointY(lParam), IsEnabled())) {
                 Capture();
+                fRepeat.Reset();
                 if (fArea.HitTest(PointX(lParam), PointY(lParam)) != EScrollHit::kThumb)
-                    StartTimer(CScrollArea::kRepeatTimer, CScrollArea::kFirstRepeatMs);
+                    StartTimer(CScrollArea::kRepeatTimer, CScrollArea::kRepeatMs);
                 Invalidate();
             }
             return 0;
@@ -337,10 +341,9 @@ protected:
             }
             return 0;
         case WM_TIMER:
-            if (wParam == CScrollArea::kRepeatTimer && fArea.IsTracking()) {
-                StartTimer(CScrollArea::kRepeatTimer, CScrollArea::kRepeatMs);
+            if (wParam == CScrollArea::kRepeatTimer && fArea.IsTracking() &&
+                fRepeat.Tick(CScrollArea::kFirstRepeatMs, CScrollArea::kRepeatMs))
                 fArea.Repeat();
-            }
             return 0;
         case WM_LBUTTONUP:
             if (fArea.IsTracking())
@@ -392,12 +395,12 @@ private:
     }
 
     CScrollArea fArea;
+    TRepeat fRepeat;
 };
 
 } // namespace
 
-CControl* MakeScrollBar(uint32_t style, uint32_t exStyle, const gdi::TRect& frame, uint64_t parent,
-                        std::u16string text)
+CControl* MakeScrollBar(uint32_t style, uint32_t exStyle, const gdi::TRect& frame, uint64_t parent, std::u16string text)
 {
     return new CScrollBar(style, exStyle, frame, parent, std::move(text));
 }

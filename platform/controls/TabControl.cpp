@@ -111,11 +111,9 @@ protected:
                 return 0;
             const int32_t strip = StripHeight();
             if (wParam) {
-                *r = {r->left - kPageInset, r->top - strip - kPageInset, r->right + kPageInset,
-                      r->bottom + kPageInset};
+                *r = {r->left - kPageInset, r->top - strip - kPageInset, r->right + kPageInset, r->bottom + kPageInset};
             } else {
-                *r = {r->left + kPageInset, r->top + strip + kPageInset, r->right - kPageInset,
-                      r->bottom - kPageInset};
+                *r = {r->left + kPageInset, r->top + strip + kPageInset, r->right - kPageInset, r->bottom - kPageInset};
             }
             return 0;
         }
@@ -178,10 +176,7 @@ private:
         int32_t w = 0, h = 0;
         return ImageList_GetIconSize(fImages, &w, &h) ? h : 0;
     }
-    int32_t StripHeight() const
-    {
-        return std::max(GetFontLineHeight(Font()), ImageSize()) + 8;
-    }
+    int32_t StripHeight() const { return std::max(GetFontLineHeight(Font()), ImageSize()) + 8; }
     // The rectangle of tab i as it lies unselected.
     gdi::TRect TabRect(size_t i) const
     {

@@ -74,10 +74,8 @@ protected:
                 fPointer = Along(PointX(lParam), PointY(lParam));
             return 0;
         case WM_TIMER:
-            if (wParam == kPageTimer && fPaging) {
-                StartTimer(kPageTimer, kRepeatMs);
+            if (wParam == kPageTimer && fPaging && fRepeat.Tick(kFirstRepeatMs, kRepeatMs))
                 PageTowardsPointer();
-            }
             return 0;
         case WM_LBUTTONUP:
             if (fDragging || fPaging)
@@ -97,6 +95,14 @@ protected:
         case WM_ENABLE:
             if (!wParam && (fDragging || fPaging))
                 Release();
+            return CControl::WindowProc(message, wParam, lParam);
+        case WM_KILLFOCUS:
+            // Losing the focus drops a gesture without a word: its end was the focus change.
+            if (fDragging || fPaging) {
+                fDragging = fPaging = false;
+                StopTimer(kPageTimer);
+                Release();
+            }
             return CControl::WindowProc(message, wParam, lParam);
         default:
             return CControl::WindowProc(message, wParam, lParam);
@@ -187,7 +193,8 @@ private:
             return;
         }
         fPaging = true;
-        StartTimer(kPageTimer, kFirstRepeatMs);
+        fRepeat.Reset();
+        StartTimer(kPageTimer, kRepeatMs);
         PageTowardsPointer();
     }
     void PageTowardsPointer()
@@ -265,6 +272,7 @@ private:
     bool fPaging{false};
     int32_t fGrab{0};
     int32_t fPointer{0};
+    TRepeat fRepeat;
 };
 
 } // namespace

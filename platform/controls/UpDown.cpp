@@ -65,11 +65,8 @@ protected:
                 SetInside(Part(PointX(lParam), PointY(lParam)) == fHeld);
             return 0;
         case WM_TIMER:
-            if (wParam == kRepeatTimer && fHeld != 0) {
-                StartTimer(kRepeatTimer, kRepeatMs);
-                if (fInside)
-                    Step(fHeld);
-            }
+            if (wParam == kRepeatTimer && fHeld != 0 && fRepeat.Tick(kFirstRepeatMs, kRepeatMs) && fInside)
+                Step(fHeld);
             return 0;
         case WM_LBUTTONUP:
             if (fHeld != 0)
@@ -110,8 +107,8 @@ protected:
             gdi::TRect glyph{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
             if (pressed)
                 glyph = {glyph.left + 1, glyph.top + 1, glyph.right + 1, glyph.bottom + 1};
-            const EArrow arrow = horizontal ? (part > 0 ? EArrow::kRight : EArrow::kLeft)
-                                            : (part > 0 ? EArrow::kUp : EArrow::kDown);
+            const EArrow arrow =
+                horizontal ? (part > 0 ? EArrow::kRight : EArrow::kLeft) : (part > 0 ? EArrow::kUp : EArrow::kDown);
             DrawArrow(dc, glyph, arrow, IsEnabled());
         }
     }
@@ -153,7 +150,8 @@ private:
         fHeld = part;
         fInside = true;
         Capture();
-        StartTimer(kRepeatTimer, kFirstRepeatMs);
+        fRepeat.Reset();
+        StartTimer(kRepeatTimer, kRepeatMs);
         Invalidate();
         Step(part);
     }
@@ -184,6 +182,7 @@ private:
     int32_t fPos{0};
     int32_t fHeld{0};
     bool fInside{false};
+    TRepeat fRepeat;
 };
 
 } // namespace

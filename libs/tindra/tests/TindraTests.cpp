@@ -80,31 +80,13 @@ SPushButtonState PushState(TIntRect frame, const std::u16string& title)
     return s;
 }
 
-class Tindra : public ::testing::Test
+class Tindra : public TindraHost
 {
 protected:
-    void SetUp() override
-    {
-        gdi::SetScreenDpi(96);
-        uint32_t result = 0;
-        fSkarv = static_cast<NSSkarv::ISkarv*>(Skarv_Create("ISkarv/headless", &result));
-        ASSERT_EQ(result, NSSkarv::kSkarvSuccess);
-        fControl = static_cast<NSSkarv::ISkarvHeadless*>(Skarv_Create("ISkarvHeadless", &result));
-        fRun = NewOwned<CTestRun>(fLog);
-        fControl->AttachRunBehavior(fRun);
-        fTindra.reset(Tindra_Create("ITindra", fSkarv, &result));
-        ASSERT_EQ(result, kTindraSuccess);
-        fDoc = MakeDocumentWindow(fSkarv, fLog, "doc", 400, 240);
-        ASSERT_NE(fDoc.fContent, nullptr);
-        fControl->RunPending();
-    }
     void TearDown() override
     {
         fViews.clear();
-        fTindra.reset();
-        fSkarv->Delete(1);
-        delete fRun;
-        gdi::SetScreenDpi(96);
+        TindraHost::TearDown();
     }
 
     IPushButtonView* MakePush(TIntRect frame, uint32_t kind, IPushButtonViewHandler* handler, uint32_t role = 0,
@@ -119,30 +101,7 @@ protected:
             fViews.emplace_back(view);
         return view;
     }
-    void Click(int32_t x, int32_t y, std::vector<std::pair<int32_t, int32_t>> moves = {},
-               std::pair<int32_t, int32_t> release = {-1, -1})
-    {
-        fControl->MouseDown(fDoc.fWindow, x, y);
-        for (auto [mx, my] : moves)
-            fControl->MouseMove(fDoc.fWindow, mx, my);
-        if (release.first < 0)
-            release = {x, y};
-        fControl->MouseUp(fDoc.fWindow, release.first, release.second);
-        fControl->RunPending();
-    }
-    uint32_t Pixel(int32_t x, int32_t y)
-    {
-        PixelSurface s{};
-        fControl->GetSurface(fDoc.fWindow, &s);
-        return PixelSurface_Row(s, y)[x] & 0xFFFFFF;
-    }
 
-    NSSkarv::ISkarv* fSkarv{nullptr};
-    NSSkarv::ISkarvHeadless* fControl{nullptr};
-    CLog fLog;
-    CTestRun* fRun{nullptr};
-    TOwned<ITindra> fTindra;
-    CMadeDocument fDoc;
     std::vector<TOwned<IPushButtonView>> fViews;
 };
 

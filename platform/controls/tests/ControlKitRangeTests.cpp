@@ -49,10 +49,7 @@ void Key(HWND c, uint32_t key)
     SendMessage(c, WM_KEYUP, key, LPARAM(0xC0000001));
 }
 
-bool Differ(const CCanvas& a, const CCanvas& b)
-{
-    return a.fPixels != b.fPixels;
-}
+bool Differ(const CCanvas& a, const CCanvas& b) { return a.fPixels != b.fPixels; }
 
 } // namespace
 
@@ -67,8 +64,9 @@ TEST(ControlKitScrollBar, KeepsItsRangeAndReportsWithoutMovingItsThumb)
     EXPECT_EQ(info.nPage, 10u);
     EXPECT_EQ(info.nPos, 90) << "the position stops where the last page begins";
 
-    Press(bar.get(), 8, 4); // the up arrow
-    SendMessage(bar.get(), WM_TIMER, host.fTimers.back(), 0);
+    Press(bar.get(), 8, 4);              // the up arrow
+    for (int tick = 0; tick < 8; ++tick) // the first repeat waits 400 ms, then every 50 ms
+        SendMessage(bar.get(), WM_TIMER, host.fTimers.back(), 0);
     Release(bar.get(), 8, 4);
     EXPECT_EQ(ScrollCodes(host), (std::vector<uint32_t>{SB_LINEUP, SB_LINEUP, SB_ENDSCROLL}));
     EXPECT_EQ(host.fNotices.front().message, uint32_t(WM_VSCROLL));
@@ -100,8 +98,7 @@ TEST(ControlKitScrollBar, DraggingTheThumbReportsTrackPositionsThenTheFinalOne)
     const SCROLLINFO during = Info(bar.get());
     SendMessage(bar.get(), WM_MOUSEMOVE, MK_LBUTTON, At(400, 8));
     Release(bar.get(), 400, 8);
-    EXPECT_EQ(ScrollCodes(host),
-              (std::vector<uint32_t>{SB_THUMBTRACK, SB_THUMBTRACK, SB_THUMBPOSITION, SB_ENDSCROLL}));
+    EXPECT_EQ(ScrollCodes(host), (std::vector<uint32_t>{SB_THUMBTRACK, SB_THUMBTRACK, SB_THUMBPOSITION, SB_ENDSCROLL}));
     EXPECT_GT(during.nTrackPos, -1000);
     EXPECT_LT(during.nTrackPos, 0);
     EXPECT_EQ(during.nPos, -1000);
@@ -222,8 +219,9 @@ TEST(ControlKitUpDown, StepsAskTheParentFirstAndRepeatWhileHeld)
     ASSERT_NE(made, nullptr);
     TControl arrows(made);
     arrows->SetHost(&host);
-    Press(arrows.get(), 6, 3); // up
-    SendMessage(arrows.get(), WM_TIMER, host.fTimers.back(), 0);
+    Press(arrows.get(), 6, 3);           // up
+    for (int tick = 0; tick < 5; ++tick) // the first repeat waits 500 ms, then every 100 ms
+        SendMessage(arrows.get(), WM_TIMER, host.fTimers.back(), 0);
     Release(arrows.get(), 6, 3);
     EXPECT_EQ(NotifyCodes(host), (std::vector<int32_t>{UDN_DELTAPOS, UDN_DELTAPOS}));
     EXPECT_EQ(host.fNotices[0].delta, 1);
@@ -290,8 +288,9 @@ TEST(ControlKitStyledText, ReadsRichTextAsStyledRunsAndOtherTextAsItIs)
         const char* in;
         std::u16string text;
     } cases[] = {
-        {"destinations skipped", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}\\b Bold\\b0  "
-                                 "plain\\par next}",
+        {"destinations skipped",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}\\b Bold\\b0  "
+         "plain\\par next}",
          u"Bold plain\nnext"},
         {"escapes", "{\\rtf1 caf\\'e9 \\{x\\} \\u8364? a\\~b\\tab c\\line d}", u"caf\u00e9 {x} \u20ac a\u00a0b\tc\nd"},
         {"ignorable group", "{\\rtf1 a{\\*\\unknown hidden}b}", u"ab"},

@@ -133,7 +133,7 @@ struct TControlDeleter
 using TControl = std::unique_ptr<INativeControl, TControlDeleter>;
 
 inline TControl Make(CRecordingHost& host, const char16_t* className, uint32_t style, const char16_t* text = u"",
-              gdi::TRect frame = {10, 10, 90, 33})
+                     gdi::TRect frame = {10, 10, 90, 33})
 {
     TControl c(CreateControl(className, text, style | WS_CHILD | WS_VISIBLE, 0, frame, 7));
     if (c)
@@ -179,6 +179,5 @@ struct CCanvas
 };
 
 inline uint32_t Rgb(gdi::TColorRef c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
-
 
 } // namespace NSControls::NSTest

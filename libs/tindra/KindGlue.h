@@ -1,0 +1,117 @@
+#pragma once
+
+// Inside the widget library: what the kinds over one kit control share. The
+// implementation is the view's behaviour, the kit control's call-back and its
+// layout; the glue is the host's object, which forgets the implementation's
+// handler and destroys the view when it goes.
+
+#include <cstdint>
+#include <string>
+
+#include "libs/tindra/ViewBehaviour.h"
+
+namespace NSViewPackage {
+
+inline TIntRect ReadFrame(const NSTindra::SFrame& f) { return {f.left, f.top, f.right, f.bottom}; }
+inline NSTindra::SFrame WriteFrame(const TIntRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+inline NSTindra::SLayoutInfo LayoutInfoFor(const TIntRect& frame, uint32_t spacing)
+{
+    const uint32_t w = uint32_t(frame.right - frame.left), h = uint32_t(frame.bottom - frame.top);
+    return {w, h, spacing, spacing, spacing, spacing, h / 2, 0};
+}
+
+// The behaviour of a kind over one kit control; TGlue hears of what the user does.
+template <class TGlue>
+class CControlKind : public CABCViewBehaviour, public NSSkarv::IWinNativeControlCallback, public NSTindra::ILayoutable
+{
+public:
+    CControlKind(IView* view, TGlue* glue) : CABCViewBehaviour(view), fContext(glue) {}
+    ~CControlKind() override { fControl.Release(); }
+
+    void ClearHandler() { fGlue = nullptr; }
+    NSControls::HWND Control() const { return fControl.Handle(); }
+
+    uint32_t ParentNotify(uint32_t message, NSControls::WPARAM wParam, NSControls::LPARAM lParam,
+                          NSControls::LRESULT* result) override
+    {
+        *result = 0;
+        return SkarvGuard([&] { OnParentNotify(message, wParam, lParam); });
+    }
+    uint32_t ControlMessage(NSControls::HWND control, uint32_t message, NSControls::WPARAM wParam,
+                            NSControls::LPARAM lParam, NSControls::WNDPROC previous,
+                            NSControls::LRESULT* result) override
+    {
+        return SkarvGuard([&] { *result = OnControlMessage(control, message, wParam, lParam, previous); });
+    }
+
+protected:
+    virtual void OnParentNotify(uint32_t, NSControls::WPARAM, NSControls::LPARAM) {}
+    virtual NSControls::LRESULT OnControlMessage(NSControls::HWND control, uint32_t message, NSControls::WPARAM wParam,
+                                                 NSControls::LPARAM lParam, NSControls::WNDPROC previous)
+    {
+        return NSControls::CallWindowProc(previous, control, message, wParam, lParam);
+    }
+    uint64_t OnGetNativeControl() override { return reinterpret_cast<uint64_t>(fControl.Handle()); }
+    void OnEnabledChanged(uint32_t enabled) override { NSControls::EnableControl(fControl.Handle(), enabled == 1); }
+
+    // Keys other than the paging and arrow keys go to the parent window: Return reaches the
+    // dialog's default button, Tab the focus order.
+    static bool IsNavigationKey(NSControls::WPARAM key) { return key >= NSControls::VK_PRIOR && key <= NSControls::VK_DOWN; }
+    static bool IsKey(uint32_t message) { return message == NSControls::WM_KEYDOWN || message == NSControls::WM_KEYUP; }
+
+    // The view's draw mode and frame written in one go.
+    void SetDrawModeAndFrame(const TIntRect& frame)
+    {
+        TViewState vs = GetViewState(GetView());
+        vs.fAttributeC = kDrawModeNative;
+        vs.fFrame = frame;
+        SetViewState(GetView(), vs);
+    }
+
+    TGlue* fContext;
+    TGlue* fGlue{nullptr};
+    CNativeControl fControl;
+};
+
+// The host's object: TImpl made through the window library, forgotten and destroyed here.
+template <class TInterface, class TImpl>
+class CKindGlue : public TInterface
+{
+public:
+    ~CKindGlue() override
+    {
+        if (fImpl) {
+            fImpl->ClearHandler();
+            IView* view = fImpl->GetView();
+            fImpl = nullptr;
+            view->Destroy();
+        }
+    }
+    bool IsValid() override { return true; }
+
+protected:
+    TImpl* fImpl{nullptr};
+};
+
+// A parent and a state record are needed.
+inline void CheckMakeArguments(const void* parent, const void* state)
+{
+    if (!parent || !state)
+        throw std::invalid_argument("");
+}
+
+// Allocates the glue, then lets it make its view; nothing is left behind when that fails.
+template <class TGlue, class TInterface, class... TArgs>
+TInterface* MakeGlue(IView* parent, TArgs&&... args)
+{
+    TGlue* glue = NewTindraObject<TGlue>();
+    try {
+        glue->Create(parent, std::forward<TArgs>(args)...);
+    } catch (...) {
+        delete glue;
+        throw;
+    }
+    return glue;
+}
+
+} // namespace NSViewPackage

@@ -8,16 +8,13 @@
 #include <cstdint>
 #include <string>
 
-#include "libs/tindra/ViewBehaviour.h"
+#include "libs/tindra/KindSupport.h"
 
 namespace NSViewPackage {
 
-inline TIntRect ReadFrame(const NSTindra::SFrame& f) { return {f.left, f.top, f.right, f.bottom}; }
-inline NSTindra::SFrame WriteFrame(const TIntRect& r) { return {r.left, r.top, r.right, r.bottom}; }
-inline NSTindra::SLayoutInfo LayoutInfoFor(const TIntRect& frame, uint32_t spacing)
+inline TIntRect OffsetRect(const TIntRect& r, int32_t dx, int32_t dy)
 {
-    const uint32_t w = uint32_t(frame.right - frame.left), h = uint32_t(frame.bottom - frame.top);
-    return {w, h, spacing, spacing, spacing, spacing, h / 2, 0};
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
 }
 
 // The behaviour of a kind over one kit control; TGlue hears of what the user does.
@@ -56,7 +53,10 @@ protected:
 
     // Keys other than the paging and arrow keys go to the parent window: Return reaches the
     // dialog's default button, Tab the focus order.
-    static bool IsNavigationKey(NSControls::WPARAM key) { return key >= NSControls::VK_PRIOR && key <= NSControls::VK_DOWN; }
+    static bool IsNavigationKey(NSControls::WPARAM key)
+    {
+        return key >= NSControls::VK_PRIOR && key <= NSControls::VK_DOWN;
+    }
     static bool IsKey(uint32_t message) { return message == NSControls::WM_KEYDOWN || message == NSControls::WM_KEYUP; }
 
     // The view's draw mode and frame written in one go.
@@ -73,24 +73,17 @@ protected:
     CNativeControl fControl;
 };
 
-// The host's object: TImpl made through the window library, forgotten and destroyed here.
+// The host's object of a kind that reports to it: the implementation stops calling the host
+// before the view goes.
 template <class TInterface, class TImpl>
-class CKindGlue : public TInterface
+class CHandledKindGlue : public CKindGlue<TInterface, TImpl>
 {
 public:
-    ~CKindGlue() override
+    ~CHandledKindGlue() override
     {
-        if (fImpl) {
-            fImpl->ClearHandler();
-            IView* view = fImpl->GetView();
-            fImpl = nullptr;
-            view->Destroy();
-        }
+        if (this->fImpl)
+            this->fImpl->ClearHandler();
     }
-    bool IsValid() override { return true; }
-
-protected:
-    TImpl* fImpl{nullptr};
 };
 
 // A parent and a state record are needed.
@@ -98,20 +91,6 @@ inline void CheckMakeArguments(const void* parent, const void* state)
 {
     if (!parent || !state)
         throw std::invalid_argument("");
-}
-
-// Allocates the glue, then lets it make its view; nothing is left behind when that fails.
-template <class TGlue, class TInterface, class... TArgs>
-TInterface* MakeGlue(IView* parent, TArgs&&... args)
-{
-    TGlue* glue = NewTindraObject<TGlue>();
-    try {
-        glue->Create(parent, std::forward<TArgs>(args)...);
-    } catch (...) {
-        delete glue;
-        throw;
-    }
-    return glue;
 }
 
 } // namespace NSViewPackage

@@ -1,5 +1,6 @@
 #include "libs/tindra/PushButtonView.h"
 
+#include "libs/tindra/KindSupport.h"
 #include "libs/tindra/Theme.h"
 #include "libs/tindra/ViewBehaviour.h"
 
@@ -101,7 +102,7 @@ public:
     {
         const TPushState old = fState;
         GetViewState(GetView());
-        if (!IsSameRect(old.frame, next.frame)) {
+        if (!SameRect(old.frame, next.frame)) {
             const bool resized = ApplyFrame(GetView(), old.frame, next.frame);
             if (resized) {
                 if (fNative) {

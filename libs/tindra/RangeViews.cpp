@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint32_t kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
 
-
 // ================================================================ scroll bar
 
 struct TScrollState
@@ -31,7 +30,7 @@ struct TScrollState
 
 TScrollState ReadScroll(const SScrollBarState& r)
 {
-    return {ReadFrame(r.frame), r.total, r.page, r.position, r.enabled == 1};
+    return {RectOf(r.frame), r.total, r.page, r.position, r.enabled == 1};
 }
 
 class CScrollBarViewGlue;
@@ -60,7 +59,7 @@ public:
     void SetState(const TScrollState& next)
     {
         const TScrollState old = fState;
-        const bool moved = !IsSameRect(old.frame, next.frame);
+        const bool moved = !SameRect(old.frame, next.frame);
         if (old.total == next.total && old.page == next.page) {
             if (old.position != next.position)
                 SendMessage(Control(), SBM_SETPOS, WPARAM(uint32_t(MapScrollRange(next.total, next.position).pos)),
@@ -87,15 +86,14 @@ public:
     }
     uint32_t GetLayoutInfo(SLayoutInfo* info) override
     {
-        return TindraGuard([&] { *info = LayoutInfoFor(fState.frame, 0); });
+        return TindraGuard([&] { *info = FrameLayoutInfo(fState.frame, 0); });
     }
 
 protected:
     void OnParentNotify(uint32_t message, WPARAM wParam, LPARAM) override;
     LRESULT OnControlMessage(HWND control, uint32_t message, WPARAM wParam, LPARAM lParam, WNDPROC previous) override
     {
-        if (message == WM_KILLFOCUS ||
-            (message == WM_CAPTURECHANGED && reinterpret_cast<HWND>(lParam) != control))
+        if (message == WM_KILLFOCUS || (message == WM_CAPTURECHANGED && reinterpret_cast<HWND>(lParam) != control))
             EndTracking();
         else if (IsKey(message) && !IsNavigationKey(wParam))
             return SendToParentWindow(control, message, wParam, lParam);
@@ -138,14 +136,16 @@ private:
     bool fTracking{false};
 };
 
-class CScrollBarViewGlue final : public CKindGlue<IScrollBarView, CScrollBarViewImplementation>
+class CScrollBarViewGlue final : public CHandledKindGlue<IScrollBarView, CScrollBarViewImplementation>
 {
 public:
     void Create(IView* parent, IScrollBarViewHandler* handler, const SScrollBarState& record, const char* name)
     {
         fHost = handler;
         const TScrollState state = ReadScroll(record);
-        auto make = [&](void* memory, IView* view) { return new (memory) CScrollBarViewImplementation(view, this, state); };
+        auto make = [&](void* memory, IView* view) {
+            return new (memory) CScrollBarViewImplementation(view, this, state);
+        };
         fImpl = CreateKindView<CScrollBarViewImplementation>(parent, name, "CScrollBarView", make);
     }
     uint32_t SetState(const SScrollBarState* state) override
@@ -156,7 +156,7 @@ public:
     {
         return TindraGuard([&] {
             const TScrollState& s = fImpl->State();
-            *state = {WriteFrame(s.frame), s.total, s.page, s.position, s.enabled ? 1u : 0u};
+            *state = {FrameOf(s.frame), s.total, s.page, s.position, s.enabled ? 1u : 0u};
         });
     }
     uint32_t IsTracking(uint32_t* tracking) override
@@ -261,7 +261,7 @@ struct TSliderState
 
 TSliderState ReadSlider(const SSliderState& r)
 {
-    return {ReadFrame(r.frame), r.maximum, r.value, r.enabled == 1, ReadRecordText(r.toolTip, 1024)};
+    return {RectOf(r.frame), r.maximum, r.value, r.enabled == 1, ReadRecordText(r.toolTip, 1024)};
 }
 
 bool IsVertical(const TIntRect& f) { return (f.bottom - f.top) > (f.right - f.left); }
@@ -298,7 +298,7 @@ public:
         const TSliderState old = fState;
         TViewState record = GetViewState(GetView());
         bool changed = false;
-        if (!IsSameRect(old.frame, next.frame)) {
+        if (!SameRect(old.frame, next.frame)) {
             if (ApplyFrame(GetView(), old.frame, next.frame)) {
                 fControl.MoveTo(next.frame);
                 changed = true;
@@ -330,7 +330,7 @@ public:
     }
     uint32_t GetLayoutInfo(SLayoutInfo* info) override
     {
-        return TindraGuard([&] { *info = LayoutInfoFor(fState.frame, 0); });
+        return TindraGuard([&] { *info = FrameLayoutInfo(fState.frame, 0); });
     }
 
 protected:
@@ -346,7 +346,8 @@ private:
     bool Vertical() const { return (GetControlStyle(Control()) & TBS_VERT) != 0; }
     int32_t PositionOf(uint32_t value, uint32_t maximum) const
     {
-        return Vertical() ? int32_t(int64_t(TrackMax(maximum)) - value) : int32_t(std::min<uint32_t>(value, 0x7FFFFFFF));
+        return Vertical() ? int32_t(int64_t(TrackMax(maximum)) - value)
+                          : int32_t(std::min<uint32_t>(value, 0x7FFFFFFF));
     }
     static int32_t PositionOf(uint32_t value, uint32_t maximum, const TIntRect& frame)
     {
@@ -366,7 +367,7 @@ private:
     bool fTracking{false};
 };
 
-class CSliderViewGlue final : public CKindGlue<ISliderView, CSliderViewImplementation>
+class CSliderViewGlue final : public CHandledKindGlue<ISliderView, CSliderViewImplementation>
 {
 public:
     void Create(IView* parent, ISliderViewHandler* handler, const SSliderState& record, uint32_t sizeStyle,
@@ -388,7 +389,7 @@ public:
         return TindraGuard([&] {
             const TSliderState& s = fImpl->State();
             *state = SSliderState{};
-            state->frame = WriteFrame(s.frame);
+            state->frame = FrameOf(s.frame);
             state->maximum = s.maximum;
             state->value = s.value;
             state->enabled = s.enabled ? 1 : 0;
@@ -511,7 +512,7 @@ struct TProgressState
 
 TProgressState ReadProgress(const SProgressState& r)
 {
-    return {ReadFrame(r.frame), r.value, r.enabled == 1, ReadRecordText(r.toolTip, 1024)};
+    return {RectOf(r.frame), r.value, r.enabled == 1, ReadRecordText(r.toolTip, 1024)};
 }
 
 int32_t ProgressThickness(uint32_t sizeStyle) { return sizeStyle == kSizeScaled ? 16 : ScaleByDpi(16); }
@@ -547,7 +548,7 @@ public:
         const TProgressState old = fState;
         TViewState record = GetViewState(GetView());
         bool changed = false;
-        if (!IsSameRect(old.frame, next.frame)) {
+        if (!SameRect(old.frame, next.frame)) {
             if (ApplyFrame(GetView(), old.frame, next.frame)) {
                 fControl.MoveTo(next.frame);
                 changed = true;
@@ -583,7 +584,7 @@ public:
     }
     uint32_t GetLayoutInfo(SLayoutInfo* info) override
     {
-        return TindraGuard([&] { *info = LayoutInfoFor(fState.frame, 5); });
+        return TindraGuard([&] { *info = FrameLayoutInfo(fState.frame, 5); });
     }
 
 protected:
@@ -632,7 +633,7 @@ public:
         return TindraGuard([&] {
             const TProgressState& s = fImpl->State();
             *state = SProgressState{};
-            state->frame = WriteFrame(s.frame);
+            state->frame = FrameOf(s.frame);
             state->value = s.value;
             state->enabled = s.enabled ? 1 : 0;
             WriteRecordText(state->toolTip, 1024, s.toolTip);
@@ -652,7 +653,7 @@ struct TUpDownState
     bool enabled{true};
 };
 
-TUpDownState ReadUpDown(const SUpDownButtonState& r) { return {ReadFrame(r.frame), r.enabled == 1}; }
+TUpDownState ReadUpDown(const SUpDownButtonState& r) { return {RectOf(r.frame), r.enabled == 1}; }
 
 class CUpDownViewGlue;
 
@@ -679,7 +680,7 @@ public:
         const TUpDownState old = fState;
         TViewState record = GetViewState(GetView());
         bool changed = false;
-        if (!IsSameRect(old.frame, next.frame)) {
+        if (!SameRect(old.frame, next.frame)) {
             if (ApplyFrame(GetView(), old.frame, next.frame)) {
                 fControl.MoveTo(next.frame);
                 changed = true;
@@ -706,7 +707,7 @@ public:
     }
     uint32_t GetLayoutInfo(SLayoutInfo* info) override
     {
-        return TindraGuard([&] { *info = LayoutInfoFor(fState.frame, 0); });
+        return TindraGuard([&] { *info = FrameLayoutInfo(fState.frame, 0); });
     }
 
 protected:
@@ -725,11 +726,11 @@ private:
     bool fTracking{false};
 };
 
-class CUpDownViewGlue final : public CKindGlue<IUpDownButtonView, CUpDownViewImplementation>
+class CUpDownViewGlue final : public CHandledKindGlue<IUpDownButtonView, CUpDownViewImplementation>
 {
 public:
-    void Create(IView* parent, IUpDownButtonViewHandler* handler, const SUpDownButtonState& record,
-                uint32_t sizeStyle, const char* name)
+    void Create(IView* parent, IUpDownButtonViewHandler* handler, const SUpDownButtonState& record, uint32_t sizeStyle,
+                const char* name)
     {
         fHost = handler;
         const TUpDownState state = ReadUpDown(record);
@@ -744,7 +745,7 @@ public:
     }
     uint32_t GetState(SUpDownButtonState* state) override
     {
-        return TindraGuard([&] { *state = {WriteFrame(fImpl->State().frame), fImpl->State().enabled ? 1u : 0u}; });
+        return TindraGuard([&] { *state = {FrameOf(fImpl->State().frame), fImpl->State().enabled ? 1u : 0u}; });
     }
     uint32_t IsTracking(uint32_t* tracking) override
     {
@@ -815,27 +816,27 @@ IScrollBarView* CreateScrollBarGlue(IView* parent, IScrollBarViewHandler* handle
                                     const char* name)
 {
     CheckMakeArguments(parent, state);
-    return MakeGlue<CScrollBarViewGlue, IScrollBarView>(parent, handler, *state, name);
+    return MakeGlue<CScrollBarViewGlue>(parent, handler, *state, name);
 }
 
-ISliderView* CreateSliderGlue(IView* parent, ISliderViewHandler* handler, const SSliderState* state,
-                              uint32_t sizeStyle, const char* name)
+ISliderView* CreateSliderGlue(IView* parent, ISliderViewHandler* handler, const SSliderState* state, uint32_t sizeStyle,
+                              const char* name)
 {
     CheckMakeArguments(parent, state);
-    return MakeGlue<CSliderViewGlue, ISliderView>(parent, handler, *state, sizeStyle, name);
+    return MakeGlue<CSliderViewGlue>(parent, handler, *state, sizeStyle, name);
 }
 
 IProgressView* CreateProgressGlue(IView* parent, const SProgressState* state, uint32_t sizeStyle, const char* name)
 {
     CheckMakeArguments(parent, state);
-    return MakeGlue<CProgressViewGlue, IProgressView>(parent, *state, sizeStyle, name);
+    return MakeGlue<CProgressViewGlue>(parent, *state, sizeStyle, name);
 }
 
-IUpDownButtonView* CreateUpDownGlue(IView* parent, IUpDownButtonViewHandler* handler,
-                                    const SUpDownButtonState* state, uint32_t sizeStyle, const char* name)
+IUpDownButtonView* CreateUpDownGlue(IView* parent, IUpDownButtonViewHandler* handler, const SUpDownButtonState* state,
+                                    uint32_t sizeStyle, const char* name)
 {
     CheckMakeArguments(parent, state);
-    return MakeGlue<CUpDownViewGlue, IUpDownButtonView>(parent, handler, *state, sizeStyle, name);
+    return MakeGlue<CUpDownViewGlue>(parent, handler, *state, sizeStyle, name);
 }
 
 int32_t GetScrollBarThickness() { return ScaleByDpi(17); }

@@ -233,16 +233,6 @@ bool IsSameSize(const TIntRect& a, const TIntRect& b)
     return a.right - a.left == b.right - b.left && a.bottom - a.top == b.bottom - b.top;
 }
 
-bool IsSameRect(const TIntRect& a, const TIntRect& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
-TIntRect OffsetRect(const TIntRect& r, int32_t dx, int32_t dy)
-{
-    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-
 bool ApplyFrame(IView* view, const TIntRect& oldFrame, const TIntRect& newFrame)
 {
     if (oldFrame.left == newFrame.left && oldFrame.top == newFrame.top)

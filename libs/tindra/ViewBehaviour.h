@@ -114,8 +114,6 @@ private:
 
 // Both rectangles have the same width and height.
 bool IsSameSize(const TIntRect& a, const TIntRect& b);
-bool IsSameRect(const TIntRect& a, const TIntRect& b);
-TIntRect OffsetRect(const TIntRect& r, int32_t dx, int32_t dy);
 // Moves the view when the origin changed; answers whether a size change is still to be applied.
 bool ApplyFrame(IView* view, const TIntRect& oldFrame, const TIntRect& newFrame);
 

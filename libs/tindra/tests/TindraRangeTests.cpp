@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "libs/tindra/RangeViews.h"
+#include "libs/tindra/tests/TindraFixture.h"
 #include "libs/tindra/tests/TindraTestKit.h"
 
 using namespace NSTindra;
@@ -56,10 +57,7 @@ class CUpDownHandler final : public IUpDownButtonViewHandler, public CEvents
 {
 public:
     uint32_t OnFocusGained(IUpDownButtonView*) override { return Add("focus"); }
-    uint32_t HandleMouseDown(IUpDownButtonView*, const TIntPoint*, uint64_t, uint32_t*) override
-    {
-        return Add("down");
-    }
+    uint32_t HandleMouseDown(IUpDownButtonView*, const TIntPoint*, uint64_t, uint32_t*) override { return Add("down"); }
     uint32_t OnTrackingBegins(IUpDownButtonView*) override { return Add("begins"); }
     uint32_t OnTrackingEnds(IUpDownButtonView*) override { return Add("ends"); }
     uint32_t OnStep(IUpDownButtonView*, int32_t delta) override { return Add("step " + std::to_string(delta)); }
@@ -67,7 +65,7 @@ public:
 
 using TLines = std::vector<std::string>;
 
-class TindraRange : public TindraHost
+class TindraRange : public CTindraWindowTest
 {
 protected:
     TOwned<IScrollBarView> MakeScrollBar(SFrame frame, uint32_t total, uint32_t page, uint32_t position,

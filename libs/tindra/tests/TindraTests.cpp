@@ -15,6 +15,7 @@
 #include "libs/tindra/MenuItems.h"
 #include "libs/tindra/Theme.h"
 #include "libs/tindra/Tindra.h"
+#include "libs/tindra/tests/TindraFixture.h"
 #include "libs/tindra/tests/TindraTestKit.h"
 #include "libs/tindra/Toolbars.h"
 #include "platform/skarv/SkarvHeadless.h"
@@ -80,13 +81,13 @@ SPushButtonState PushState(TIntRect frame, const std::u16string& title)
     return s;
 }
 
-class Tindra : public TindraHost
+class Tindra : public CTindraWindowTest
 {
 protected:
     void TearDown() override
     {
         fViews.clear();
-        TindraHost::TearDown();
+        CTindraWindowTest::TearDown();
     }
 
     IPushButtonView* MakePush(TIntRect frame, uint32_t kind, IPushButtonViewHandler* handler, uint32_t role = 0,

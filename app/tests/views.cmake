@@ -13,6 +13,8 @@ tavorin_add_test(app_views_meter_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/views/M
   LIBS ${app_views_test_libs} ENV SKARV_BACKEND=headless)
 tavorin_add_test(app_views_knob_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/views/KnobViewTests.cpp
   LIBS ${app_views_test_libs} ENV SKARV_BACKEND=headless)
+tavorin_add_test(app_views_navigator_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/views/NavigatorTests.cpp
+  LIBS ${app_views_test_libs} ENV SKARV_BACKEND=headless)
 tavorin_add_test(app_views_group_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/views/GroupViewTests.cpp
   LIBS ${app_views_test_libs} ENV SKARV_BACKEND=headless)
 # The display group in a real X server over SDL2 (a private Xvfb when there is no display).

@@ -65,6 +65,7 @@ public:
     uint32_t GetLeftPosition() const { return fLeftPosition; }
     uint32_t GetRightPosition() const { return fRightPosition; }
     bool IsClipLit() const { return fClipLit; }
+    bool IsStereo() const { return fStereo; }
 
     // 0 at -90 dB and below, 999 at full scale.
     static uint32_t LevelToPosition(float level);

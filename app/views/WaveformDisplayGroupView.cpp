@@ -1,7 +1,9 @@
 #include "app/views/WaveformDisplayGroupView.h"
 
 #include "app/views/ViewDrawing.h"
+#include "app/views/MeterViews.h"
 #include "app/views/Rulers.h"
+#include "app/views/WaveformNavigatorView.h"
 
 #include "gui/glue/InputEvents.h"
 #include "gui/glue/SkarvCalls.h"
@@ -98,10 +100,21 @@ CWaveformDisplayGroupView::CWaveformDisplayGroupView(NSSkarvGlue::CABCView* pare
         new COSLikePushButton(this, layout.scrollRight, this, Picture(kScrollRightPicture), "fScrollRightButton"));
     fScrollLeftButton->SetRepeatInterval(kScrollRepeatInterval);
     fScrollRightButton->SetRepeatInterval(kScrollRepeatInterval);
+
+    fNavigatorFrame = std::make_shared<CFocusFramedView>(this, kFocusFrameListBox);
+    fNavigatorFrame->SetFrame(layout.navigatorFrame);
+    fNavigatorView =
+        std::make_shared<CWaveformNavigatorView>(this, this, fOverview, fSamples, fWaveformInfo.IsStereo());
+    fNavigatorFrame->SetContent(fNavigatorView);
+    fNavigatorView->SetViewStereoAsSum(fViewStereoAsSum);
+    fNavigatorView->SetWaveformInfo(fWaveformInfo);
+
     fVerticalZoomInButton = Child(
         new COSLikePushButton(this, layout.verticalZoomIn, this, Picture(kZoomInPicture), "fVerticalZoomInButton"));
     fVerticalZoomOutButton = Child(
         new COSLikePushButton(this, layout.verticalZoomOut, this, Picture(kZoomOutPicture), "fVerticalZoomOutButton"));
+    fPeakMeterView = Child(new CPeakMeterView(this, layout.meter, fDocument, "fPeakMeterView"));
+    fPeakMeterView->SetStereo(fWaveformInfo.IsStereo());
 
     SetVisibleRange(0, int32_t(fWaveformInfo.GetFrameCount()));
     UpdateVerticalZoomButtons();
@@ -117,10 +130,13 @@ CWaveformDisplayGroupView::~CWaveformDisplayGroupView()
             fDocument.RemoveListener(this);
         } catch (...) {}
     }
+    fPeakMeterView.reset();
     fVerticalZoomOutButton.reset();
     fVerticalZoomInButton.reset();
     fScrollRightButton.reset();
     fScrollLeftButton.reset();
+    fNavigatorView.reset();
+    fNavigatorFrame.reset();
     fHorizontalZoomOutButton.reset();
     fHorizontalZoomInButton.reset();
     fDetailWaveformView.reset();
@@ -196,7 +212,16 @@ void CWaveformDisplayGroupView::Reload(bool sampleChanged)
         start = count > width ? count - width : 0;
     }
     fDetailWaveformView->SetWaveformInfo(fWaveformInfo);
+    fNavigatorView->SetWaveformInfo(fWaveformInfo);
+    if (!sampleChanged) {
+        fNavigatorView->Refresh();
+        SetVisibleRange(int32_t(start), int32_t(end));
+        return;
+    }
     SetVisibleRange(int32_t(start), int32_t(end));
+    UpdateNavigatorRange(); // also when the range itself stayed
+    fNavigatorView->SetStereo(fWaveformInfo.IsStereo());
+    fNavigatorView->Refresh();
 }
 
 // ---- Layout and drawing
@@ -219,6 +244,8 @@ void CWaveformDisplayGroupView::Layout()
     fHorizontalZoomOutButton->SetFrame(layout.zoomOut);
     fScrollLeftButton->SetFrame(layout.scrollLeft);
     fScrollRightButton->SetFrame(layout.scrollRight);
+    fNavigatorFrame->SetFrame(layout.navigatorFrame);
+    fPeakMeterView->SetFrame(layout.meter);
     fVerticalWaveformRulerView->SetWaveArea(fDetailWaveformView->GetWaveArea(false));
 }
 
@@ -240,12 +267,20 @@ void CWaveformDisplayGroupView::SetVisibleRange(int32_t start, int32_t end)
     fVisibleStart = uint32_t(start);
     fVisibleEnd = uint32_t(end);
     fDetailWaveformView->SetVisibleRange(start, end);
+    UpdateNavigatorRange();
     const auto [canZoomIn, canZoomOut] = fDetailWaveformView->CanZoom();
     fHorizontalZoomInButton->SetVisible(canZoomIn);
     fHorizontalZoomOutButton->SetVisible(canZoomOut);
     const auto [canLeft, canRight] = fDetailWaveformView->CanScroll();
     fScrollLeftButton->SetVisible(canLeft);
     fScrollRightButton->SetVisible(canRight);
+}
+
+void CWaveformDisplayGroupView::UpdateNavigatorRange()
+{
+    const double count = fWaveformInfo.GetFrameCount();
+    if (count > 0)
+        fNavigatorView->SetVisibleRect({fVisibleStart / count, 0, fVisibleEnd / count, 1.0});
 }
 
 void CWaveformDisplayGroupView::UpdateVerticalZoomButtons()
@@ -288,6 +323,7 @@ void CWaveformDisplayGroupView::SetViewStereoAsSum(bool sum)
 {
     fViewStereoAsSum = sum;
     fDetailWaveformView->SetViewStereoAsSum(sum);
+    fNavigatorView->SetViewStereoAsSum(sum);
     fVerticalWaveformRulerView->SetShowsTwoChannels(fWaveformInfo.IsStereo() && !sum);
 }
 
@@ -298,7 +334,7 @@ bool CWaveformDisplayGroupView::IsUserInteracting() const
     for (int i = 0; i < 6; ++i)
         if (GetButton(i).IsPressed())
             return true;
-    return false;
+    return fNavigatorView->IsTracking();
 }
 
 // ---- The document
@@ -318,6 +354,7 @@ void CWaveformDisplayGroupView::WaveSampleChanged()
 {
     Reload(true);
     fVerticalWaveformRulerView->SetShowsTwoChannels(fWaveformInfo.IsStereo() && !fViewStereoAsSum);
+    fPeakMeterView->SetStereo(fWaveformInfo.IsStereo());
 }
 
 void CWaveformDisplayGroupView::ViewAndEditAttributesChanged()
@@ -354,6 +391,7 @@ void CWaveformDisplayGroupView::PlayPositionChanged()
     const int32_t old = fDetailWaveformView->GetPlayPosition();
     const int32_t p = int32_t(fDocument.GetPlayPosition());
     fDetailWaveformView->SetPlayPosition(p);
+    fNavigatorView->SetPlayPosition(uint32_t(p));
     if (!fDocument.IsPlaying()) {
         if (fPlayFollowIdleClient) {
             if (fScrollDuringPlayback)
@@ -370,7 +408,9 @@ void CWaveformDisplayGroupView::PlayPositionChanged()
 
 void CWaveformDisplayGroupView::FollowPlayPosition()
 {
-    fDetailWaveformView->SetPlayPosition(int32_t(fDocument.GetPlayPosition()));
+    const uint32_t p = fDocument.GetPlayPosition();
+    fDetailWaveformView->SetPlayPosition(int32_t(p));
+    fNavigatorView->SetPlayPosition(p);
     if (fScrollDuringPlayback && !IsUserInteracting())
         fDetailWaveformView->ScrollToPlayPosition();
 }
@@ -533,6 +573,181 @@ void CWaveformDisplayGroupView::SetVerticalZoom(double zoom)
 {
     UpdateVerticalZoomButtons();
     fVerticalWaveformRulerView->SetVerticalZoom(zoom);
+}
+
+// ---- The navigator's gestures
+
+namespace {
+
+// A frame from a double: at most the largest 32-bit value, then clamped into [0, upper].
+int32_t ClampedFrame(double value, double upper)
+{
+    const double limited = std::min(value, double(std::numeric_limits<int32_t>::max()));
+    if (limited < 0)
+        return 0;
+    return int32_t(std::min(limited, std::max(upper, 0.0)));
+}
+
+} // namespace
+
+double CWaveformDisplayGroupView::NavigatorWidth() const
+{
+    return fNavigatorView->GetNavigator().GetContentRect().GetWidth();
+}
+
+double CWaveformDisplayGroupView::DetailWidth() const { return fDetailWaveformView->GetWaveArea(false).GetWidth(); }
+
+void CWaveformDisplayGroupView::JumpTo(NSNavigator::CNavigatorView&, double x, double)
+{
+    const double n = fWaveformInfo.GetFrameCount();
+    const double v = double(fVisibleEnd) - fVisibleStart;
+    const int32_t start = ClampedFrame(std::trunc(n * x + 0.5 - v * 0.5), n - v);
+    SetVisibleRange(start, start + int32_t(v));
+}
+
+bool CWaveformDisplayGroupView::BeginMove(NSNavigator::CNavigatorView&, const NSSkarv::TMouseEvent& event)
+{
+    fMoveStartFrame = int32_t(fVisibleStart);
+    fMoveReference = fMoveLast = NSTrasko::CPoint(0, 0);
+    if (NSSkarvUtils::IsRightMouseDown(&event)) {
+        fNavigatorMode = 2;
+        return true;
+    }
+    fNavigatorMode = NSSkarvUtils::HasModifierBit1(uint32_t(event.fModifiers)) ? 1 : 0;
+    return fNavigatorMode == 1;
+}
+
+void CWaveformDisplayGroupView::ModifiersChanged(uint32_t modifiers)
+{
+    const bool shift = NSSkarvUtils::HasModifierBit1(modifiers);
+    if (shift && fNavigatorMode == 0)
+        fNavigatorMode = 1;
+    else if (!shift && fNavigatorMode == 1)
+        fNavigatorMode = 0;
+    else
+        return;
+    // The move goes on from where it is, without a jump.
+    fMoveStartFrame = int32_t(fVisibleStart);
+    fMoveReference = fMoveLast;
+}
+
+void CWaveformDisplayGroupView::MoveBy(NSNavigator::CNavigatorView&, float dx, float dy)
+{
+    const bool dxChanged = dx != fMoveLast.x;
+    const bool dyChanged = dy != fMoveLast.y;
+    fMoveLast = NSTrasko::CPoint(dx, dy);
+    const double p = NavigatorWidth();
+    const double n = fWaveformInfo.GetFrameCount();
+    if (p <= 0 || n <= 0)
+        return;
+    const bool fine = fNavigatorMode == 1 || fNavigatorMode == 2;
+    const double v = double(fVisibleEnd) - fVisibleStart;
+    if (dxChanged) {
+        double scale = 1.0 / p;
+        if (fine)
+            scale = std::min(scale, (v / p) / n * 5.0); // at most five visible widths across the strip
+        const double start = std::floor((dx - fMoveReference.x) * scale * n + 0.5) + fMoveStartFrame;
+        const int32_t s = ClampedFrame(start, n - v);
+        SetVisibleRange(s, s + int32_t(v));
+    }
+    if (fine && dyChanged) {
+        // Zoom about the centre: down widens, up narrows.
+        const double d = DetailWidth();
+        const double width = double(fVisibleEnd) - fVisibleStart;
+        const double q = std::max(std::pow(1.01, double(dy - fMoveReference.y)) * width / d, 0.0625);
+        const double half = d * q / 2;
+        const double c = (double(fVisibleStart) + fVisibleEnd) / 2;
+        const int32_t start = int32_t(std::max(c - half, 0.0));
+        const int32_t end = int32_t(std::min(c + half, n));
+        if (uint32_t(start) == fVisibleStart && uint32_t(end) == fVisibleEnd)
+            return;
+        SetVisibleRange(start, end);
+        fMoveStartFrame = start;
+        fMoveReference = NSTrasko::CPoint(dx, dy);
+        return;
+    }
+    fMoveReference.y = dy;
+}
+
+void CWaveformDisplayGroupView::BeginResize(NSNavigator::CNavigatorView&)
+{
+    fResizeStart = int32_t(fVisibleStart);
+    fResizeEnd = int32_t(fVisibleEnd);
+    const double n = fWaveformInfo.GetFrameCount();
+    fResizeGripWidth =
+        n > 0 ? float(std::floor(NavigatorWidth() * (double(fVisibleEnd) - fVisibleStart) / n + 0.5)) : 0;
+}
+
+void CWaveformDisplayGroupView::Resize(NSNavigator::CNavigatorView&, uint32_t edge, float dx, float, bool symmetric)
+{
+    constexpr double kMinimumGrip = 21;
+    const double p = NavigatorWidth();
+    const double n = fWaveformInfo.GetFrameCount();
+    if (p <= 0 || n <= 0)
+        return;
+    const int64_t k = symmetric ? 2 : 1;
+    const int64_t anchor = symmetric ? std::llround((double(fResizeStart) + fResizeEnd) / 2)
+                                     : (edge == NSNavigator::kEdgeRight ? fResizeStart : fResizeEnd);
+    const double minimum = std::min(std::floor(DetailWidth() * 0.0625), n);
+    const auto framesFor = [&](double x) { return int64_t(x / p * n + 0.5); };
+    const double grip = fResizeGripWidth;
+    int64_t steps = 0;
+    bool stepsOnly = false;
+    int64_t width = 0;
+    if (edge == NSNavigator::kEdgeRight) {
+        if (grip < kMinimumGrip + 0.1) {
+            stepsOnly = true;
+            steps = int64_t(-(double(k) * dx));
+        } else {
+            const double x = grip + double(k) * dx;
+            if (x >= kMinimumGrip) {
+                width = (std::min(framesFor(x) / k + anchor, int64_t(n)) - anchor) * k;
+            } else {
+                width = framesFor(kMinimumGrip) / k * k;
+                steps = int64_t(kMinimumGrip - x);
+            }
+        }
+    } else {
+        if (grip <= kMinimumGrip + 0.1) {
+            stepsOnly = true;
+            steps = int64_t(double(k) * dx);
+        } else {
+            const double x = grip - double(k) * dx;
+            const int64_t s = std::max<int64_t>(anchor - framesFor(std::max(x, kMinimumGrip)) / k, 0);
+            width = (anchor - s) * k;
+            if (x < kMinimumGrip && s > 0)
+                steps = int64_t(kMinimumGrip - x);
+        }
+    }
+    double start = fResizeStart, end = fResizeEnd;
+    if (!stepsOnly) {
+        width = std::max<int64_t>(width, int64_t(minimum));
+        if (symmetric) {
+            start = double(anchor - width / 2);
+            end = double(anchor + width / 2);
+        } else if (edge == NSNavigator::kEdgeRight) {
+            end = double(anchor + width);
+        } else {
+            start = double(anchor - width);
+        }
+    }
+    if (steps != 0) {
+        // Below the grip's least width every further pixel is a zoom step of 1.02.
+        const double factor = std::pow(1.02, -double(steps));
+        const double newWidth = std::max(std::floor(end - start) * factor, minimum);
+        if (symmetric) {
+            const double c = std::floor((start + end) / 2);
+            start = c - newWidth / 2;
+            end = c + newWidth / 2;
+        } else if (edge == NSNavigator::kEdgeRight) {
+            end = start + newWidth;
+        } else {
+            start = end - newWidth;
+        }
+    }
+    end = std::min(end, n);
+    start = std::max(start, 0.0);
+    SetVisibleRange(int32_t(start), int32_t(end));
 }
 
 } // namespace NSTavorin

@@ -1,8 +1,9 @@
 #pragma once
-// The editing area of a document window: the detail view with its amplitude ruler and the zoom
-// and scroll buttons, laid out together and coordinated. The only view that talks to the document:
+// The editing area of a document window: the detail view with its amplitude ruler, the zoom and
+// scroll buttons, the overview strip and the peak meter, laid out together and coordinated. The only view that talks to the document:
 // the children report gestures here and get the resulting view state pushed back.
 #include "app/views/FramedViews.h"
+#include "app/views/Navigator.h"
 #include "app/views/WaveformDetailView.h"
 
 #include "document/IDocumentListener.h"
@@ -17,6 +18,8 @@ namespace NSTavorin {
 
 class CTavorinDocument;
 class CVerticalWaveformRulerView;
+class CWaveformNavigatorView;
+class CPeakMeterView;
 
 enum EWaveformGestureNone : int32_t { kWaveformGestureNone = 9800 };
 
@@ -30,6 +33,7 @@ class CWaveformDisplayGroupView final : public NSSkarvGlue::CABCView,
                                         public ILayoutableView,
                                         public IDocumentListener,
                                         public IWaveformDetailViewHandler,
+                                        public NSNavigator::INavigatorHandler,
                                         public IOSPushButtonBehaviour
 {
 public:
@@ -62,6 +66,8 @@ public:
     CWaveformDetailView& GetDetailView() const { return *fDetailWaveformView; }
     CVerticalWaveformRulerView& GetRulerView() const { return *fVerticalWaveformRulerView; }
     COSLikePushButton& GetButton(int index) const; // zoom in, out, scroll left, right, vertical in, out
+    CWaveformNavigatorView& GetNavigatorView() const { return *fNavigatorView; }
+    CPeakMeterView& GetPeakMeterView() const { return *fPeakMeterView; }
     const TWaveformInfo& GetWaveformInfo() const { return fWaveformInfo; }
     const std::vector<float>& GetOverview() const { return fOverview; }
     const std::vector<float>& GetSamples() const { return fSamples; }
@@ -94,6 +100,20 @@ public:
     void SetPlayPosition(int32_t frame) override;
     void SetVerticalZoom(double zoom) override;
 
+    // ---- The navigator's gestures
+    void JumpTo(NSNavigator::CNavigatorView& navigator, double x, double y) override;
+    bool BeginMove(NSNavigator::CNavigatorView& navigator, const NSSkarv::TMouseEvent& event) override;
+    void MoveBy(NSNavigator::CNavigatorView& navigator, float dx, float dy) override;
+    void EndMove(NSNavigator::CNavigatorView&) override {}
+    void BeginResize(NSNavigator::CNavigatorView& navigator) override;
+    void Resize(NSNavigator::CNavigatorView& navigator, uint32_t edge, float dx, float dy, bool symmetric) override;
+    void EndResize(NSNavigator::CNavigatorView&) override {}
+    void ModifiersChanged(uint32_t modifiers) override;
+    bool MouseWheel(NSNavigator::CNavigatorView&, const NSSkarv::TWheelEvent&, NSNavigator::CGripView&) override
+    {
+        return false;
+    }
+
     // ---- The buttons
     uint32_t ButtonPressed(COSLikePushButton&, const NSSkarv::TMouseEvent&) override { return kButtonPressTrack; }
     void ButtonReleased(COSLikePushButton&) override {}
@@ -113,6 +133,11 @@ private:
     void FollowPlayPosition();
     void AuditionSliceAt(int32_t frame);
     void Layout();
+    void UpdateNavigatorRange();
+    // Frames of the whole sample, of the visible range, and pixels of the navigator's strip and of
+    // the detail view's wave area.
+    double NavigatorWidth() const;
+    double DetailWidth() const;
 
     CTavorinDocument& fDocument;
     TWaveformInfo fWaveformInfo;
@@ -123,6 +148,13 @@ private:
     int32_t fGesture{kWaveformGestureNone};
     int64_t fGestureSlice{-1};
     int32_t fAuditionSlice{-1};
+    uint32_t fNavigatorMode{0};
+    int32_t fMoveStartFrame{0};
+    NSTrasko::CPoint fMoveReference;
+    NSTrasko::CPoint fMoveLast;
+    int32_t fResizeStart{0};
+    int32_t fResizeEnd{0};
+    float fResizeGripWidth{0};
     std::vector<uint32_t> fRangeSelectionBase;
     bool fViewStereoAsSum{false};
     bool fScrollDuringPlayback{true};
@@ -132,10 +164,13 @@ private:
     std::shared_ptr<CWaveformDetailView> fDetailWaveformView;
     std::shared_ptr<COSLikePushButton> fHorizontalZoomInButton;
     std::shared_ptr<COSLikePushButton> fHorizontalZoomOutButton;
+    std::shared_ptr<CFocusFramedView> fNavigatorFrame;
+    std::shared_ptr<CWaveformNavigatorView> fNavigatorView;
     std::shared_ptr<COSLikePushButton> fScrollLeftButton;
     std::shared_ptr<COSLikePushButton> fScrollRightButton;
     std::shared_ptr<COSLikePushButton> fVerticalZoomInButton;
     std::shared_ptr<COSLikePushButton> fVerticalZoomOutButton;
+    std::shared_ptr<CPeakMeterView> fPeakMeterView;
 };
 
 } // namespace NSTavorin

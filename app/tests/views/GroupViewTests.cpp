@@ -3,8 +3,10 @@
 // undo steps, and on the pixels the window shows.
 
 #include "app/tests/views/ViewsTestPictures.h"
+#include "app/views/MeterViews.h"
 #include "app/views/Rulers.h"
 #include "app/views/WaveformDisplayGroupView.h"
+#include "app/views/WaveformNavigatorView.h"
 
 #include "gui/glue/WindowCreators.h"
 #include "gui/graphics/BitmapCache.h"
@@ -230,6 +232,99 @@ TEST_F(GroupView, LocatorsLieOverSlicesAndSlicesOverThePlayPosition)
     // Moving the left locator away shows the slice's line, then the play position's alone.
     NSTavorin::NSDocumentUndoableAK::SetLeftLocator(*fDocument, Visible()[1].GetPosition());
     EXPECT_EQ(Pixel(x, y), 0x3B7AFFu);
+}
+
+TEST_F(GroupView, TheMeterAndTheNavigatorTakeTheirPlaces)
+{
+    EXPECT_EQ(fGroup->GetPeakMeterView().GetBounds(), CRect(680, 161, 698, 360));
+    EXPECT_TRUE(fGroup->GetPeakMeterView().IsStereo());
+    // The strip's content: the navigator frame's inside less the handle zones.
+    const CRect content = fGroup->GetNavigatorView().GetNavigator().GetContentRect();
+    EXPECT_EQ(content.left, 79 + 11);
+    EXPECT_EQ(content.right, 630 - 11);
+    // The grip covers the whole strip while the whole sample shows, half of it after a zoom.
+    const NSNavigator::CGripView& grip = fGroup->GetNavigatorView().GetNavigator().GetGripView();
+    EXPECT_EQ(grip.GetRangePixels().left, content.left);
+    EXPECT_EQ(grip.GetRangePixels().right, content.right);
+    const int32_t frames = int32_t(fGroup->GetWaveformInfo().GetFrameCount());
+    fGroup->SetVisibleRange(0, frames / 2);
+    EXPECT_NEAR(grip.GetRangePixels().right, content.left + content.GetWidth() / 2, 1);
+}
+
+TEST_F(GroupView, TheNavigatorJumpsMovesAndZooms)
+{
+    NSNavigator::CNavigatorView& navigator = fGroup->GetNavigatorView().GetNavigator();
+    const double n = fGroup->GetWaveformInfo().GetFrameCount();
+    const double p = navigator.GetContentRect().GetWidth();
+    const double d = fGroup->GetDetailView().GetWaveArea(false).GetWidth();
+    const int32_t v = int32_t(n / 16);
+    const auto range = [&] { return fGroup->GetVisibleRange(); };
+    fGroup->SetVisibleRange(0, v);
+
+    // Jumps centre the range on the point, within the sample.
+    fGroup->JumpTo(navigator, 0.5, 0);
+    EXPECT_EQ(range().first, int32_t(n * 0.5 + 0.5 - v * 0.5));
+    EXPECT_EQ(range().second - range().first, v);
+    fGroup->JumpTo(navigator, 0.999, 0);
+    EXPECT_EQ(range(), std::make_pair(int32_t(n) - v, int32_t(n)));
+    fGroup->JumpTo(navigator, 0.001, 0);
+    EXPECT_EQ(range().first, 0);
+
+    // A plain move follows the pointer across the whole strip; vertical motion does nothing.
+    NSSkarv::TMouseEvent press{};
+    press.fKind = NSSkarv::kEventMouseDown;
+    press.fButton = 1;
+    EXPECT_FALSE(fGroup->BeginMove(navigator, press));
+    fGroup->MoveBy(navigator, 8, 0);
+    const int32_t s1 = int32_t(std::floor(8 / p * n + 0.5));
+    EXPECT_EQ(range(), std::make_pair(s1, s1 + v));
+    fGroup->MoveBy(navigator, 8, 40);
+    EXPECT_EQ(range(), std::make_pair(s1, s1 + v));
+    // Shift pressed mid-drag: a fine move from where it is, five visible widths across the strip.
+    fGroup->ModifiersChanged(kShift);
+    fGroup->MoveBy(navigator, 8, 40);
+    EXPECT_EQ(range().first, s1);
+    fGroup->MoveBy(navigator, 16, 40);
+    const int32_t s2 = int32_t(std::floor(8 * (v / p) / n * 5.0 * n + 0.5)) + s1;
+    EXPECT_EQ(range(), std::make_pair(s2, s2 + v));
+    // Dragging up narrows about the centre.
+    const double centre = s2 + v / 2.0;
+    fGroup->MoveBy(navigator, 16, 0);
+    const double q = std::max(std::pow(1.01, -40.0) * v / d, 0.0625);
+    EXPECT_NEAR(range().second - range().first, d * q, 2);
+    EXPECT_NEAR((range().first + range().second) / 2.0, centre, 1);
+    fGroup->EndMove(navigator);
+
+    // A right press moves finely from the start.
+    NSSkarv::TMouseEvent right = press;
+    right.fButton = 2;
+    EXPECT_TRUE(fGroup->BeginMove(navigator, right));
+}
+
+TEST_F(GroupView, ResizingTheGripStopsAtTheLeastRangeAndAtTheSampleEnd)
+{
+    NSNavigator::CNavigatorView& navigator = fGroup->GetNavigatorView().GetNavigator();
+    const int32_t n = int32_t(fGroup->GetWaveformInfo().GetFrameCount());
+    const double d = fGroup->GetDetailView().GetWaveArea(false).GetWidth();
+    const int32_t minimum = int32_t(std::min(std::floor(d * 0.0625), double(n)));
+    const auto range = [&] { return fGroup->GetVisibleRange(); };
+    fGroup->SetVisibleRange(n / 4, n / 2);
+    // The right edge pulled far inwards: the grip stops at 21 pixels and every pixel beyond zooms in.
+    fGroup->BeginResize(navigator);
+    fGroup->Resize(navigator, NSNavigator::kEdgeRight, -10000, 0, false);
+    EXPECT_EQ(range(), std::make_pair(n / 4, n / 4 + minimum));
+    // Pulled far outwards it ends at the sample's end.
+    fGroup->Resize(navigator, NSNavigator::kEdgeRight, 10000, 0, false);
+    EXPECT_EQ(range(), std::make_pair(n / 4, n));
+    fGroup->EndResize(navigator);
+    // The left edge with Shift moves both edges about the centre.
+    fGroup->SetVisibleRange(n / 4, n / 2);
+    fGroup->BeginResize(navigator);
+    fGroup->Resize(navigator, NSNavigator::kEdgeLeft, -20, 0, true);
+    const int32_t centre = int32_t(std::lround((n / 4 + n / 2) / 2.0));
+    EXPECT_NEAR((range().first + range().second) / 2.0, centre, 1);
+    EXPECT_GT(range().second, n / 2);
+    EXPECT_LT(range().first, n / 4);
 }
 
 } // namespace

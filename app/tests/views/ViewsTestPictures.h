@@ -15,7 +15,7 @@ namespace NSViewsTest {
 
 // Opaque pixels from a colour function of (x, y) as 0xRRGGBB.
 template <class TColour>
-std::vector<uint8_t> PaintedPNG(uint32_t width, uint32_t height, TColour colour)
+std::vector<uint8_t> PaintedPNG(uint32_t width, uint32_t height, TColour colour, uint8_t alpha = 255)
 {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -37,7 +37,7 @@ std::vector<uint8_t> PaintedPNG(uint32_t width, uint32_t height, TColour colour)
             row[4 * x] = uint8_t(rgb >> 16);
             row[4 * x + 1] = uint8_t(rgb >> 8);
             row[4 * x + 2] = uint8_t(rgb);
-            row[4 * x + 3] = 255;
+            row[4 * x + 3] = alpha;
         }
         png_write_row(png, row.data());
     }
@@ -53,9 +53,9 @@ inline std::vector<uint8_t> BlackPNG(uint32_t width, uint32_t height)
 
 constexpr uint32_t kUnlit = 0x404040, kLit = 0x00C000;
 
-// Once per process: every marker picture, 8 x 8 button icons 14150..14153 in black, and the
-// meters: the peak meters' left halves unlit and right halves lit, the gain meter's top rows unlit
-// and bottom rows lit.
+// Once per process: every marker picture, 8 x 8 button icons 14150..14153 in black, the meters
+// (the peak meters' left halves unlit and right halves lit, the gain meter's top rows unlit and
+// bottom rows lit) and the navigator's pictures.
 inline void RegisterViewPictures()
 {
     struct TPicture
@@ -78,7 +78,7 @@ inline void RegisterViewPictures()
         }
     for (int16_t id = 14150; id <= 14153; ++id)
         pictures.push_back({id, 8, 8});
-    data.reserve(pictures.size() + 3);
+    data.reserve(pictures.size() + 16);
     for (const TPicture& p : pictures)
         data.push_back(BlackPNG(p.width, p.height));
     for (int16_t id : {13411, 13412}) {
@@ -87,6 +87,16 @@ inline void RegisterViewPictures()
     }
     pictures.push_back({13410, 165, 20});
     data.push_back(PaintedPNG(165, 20, [](uint32_t, uint32_t y) { return y < 10 ? kUnlit : kLit; }));
+    // The navigator's grip, handle strips and shadow: grey at a quarter opacity.
+    for (const TPicture& p :
+         {TPicture{16000, 19, 21}, TPicture{16001, 19, 21}, TPicture{16002, 60, 12}, TPicture{16003, 60, 12},
+          TPicture{16004, 19, 12}, TPicture{16005, 19, 12}, TPicture{16006, 19, 12}, TPicture{16007, 19, 12},
+          TPicture{16008, 1, 34}, TPicture{16009, 1, 34}, TPicture{16010, 8, 17}, TPicture{16011, 8, 8},
+          TPicture{16012, 26, 8}}) {
+        pictures.push_back(p);
+        data.push_back(PaintedPNG(
+            p.width, p.height, [](uint32_t, uint32_t) { return 0x808080u; }, 64));
+    }
     for (size_t i = 0; i < pictures.size(); ++i)
         resources.push_back({"PNGF", pictures[i].id, nullptr, data[i].data(), data[i].size()});
     bundle = {resources.data(), resources.size()};

@@ -78,7 +78,7 @@ protected:
 
 class CCheckButtonViewImplementation final : public CABCViewBehaviour,
                                              public IWinNativeControlCallback,
-                                             public NSTindra::ILayoutable
+                                             public CFrameLayoutable<CCheckButtonViewImplementation>
 {
 public:
     CCheckButtonViewImplementation(void* token, IView* view, ICheckButtonEvents* handler, TCheckState state,
@@ -119,6 +119,7 @@ public:
     // False once the window library has deleted the button (a group's view takes its buttons along).
     std::shared_ptr<bool> AliveToken() const { return fAlive; }
     const TCheckState& State() const { return fState; }
+    uint32_t LayoutSpacing() const { return fNative ? 5 : 0; }
     bool IsTracking() const { return !fNative && IsCapturingMouse(); }
 
     void SetState(TCheckState next)
@@ -155,20 +156,6 @@ public:
         } else if (change || checkChanged) {
             InvalidateView(GetView(), GetViewFrame(GetView()));
         }
-    }
-
-    // ---- ILayoutable ----
-    uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override
-    {
-        return TindraGuard([&] {
-            TCheckState next = fState;
-            next.frame = {left, top, right, bottom};
-            SetState(std::move(next));
-        });
-    }
-    uint32_t GetLayoutInfo(SLayoutInfo* info) override
-    {
-        return TindraGuard([&] { *info = FrameLayoutInfo(fState.frame, fNative ? 5 : 0); });
     }
 
     // ---- Kit control messages ----
@@ -386,21 +373,14 @@ public:
 
     uint32_t MouseDown(void*, const TIntPoint* point, uint64_t modifiers) override
     {
-        uint32_t answer = NSTindra::kLetControlAct;
-        if (fHostHandler)
-            CheckHost(fHostHandler->HandleMouseDown(this, point, modifiers, &answer));
-        return answer;
+        return AskMouseDown(fHostHandler, this, point, modifiers);
     }
     void ValueChanged(void*) override
     {
         if (fHostHandler)
             CheckHost(fHostHandler->OnValueChanged(this));
     }
-    void FocusGained(void*) override
-    {
-        if (fHostHandler)
-            CheckHost(fHostHandler->OnFocusGained(this));
-    }
+    void FocusGained(void*) override { TellFocusGained(fHostHandler, this); }
 
 private:
     NSTindra::ICheckButtonViewHandler* fHostHandler;
@@ -659,19 +639,11 @@ private:
     uint32_t fMode, fSizeStyle, fGroupKind;
 };
 
-class CButtonGroupViewGlue final : public NSTindra::IButtonGroupView, public IButtonGroupEvents
+class CButtonGroupViewGlue final : public CFocusKindGlue<NSTindra::IButtonGroupView, CButtonGroupViewImplementation>,
+                                   public IButtonGroupEvents
 {
 public:
     explicit CButtonGroupViewGlue(NSTindra::IButtonGroupViewHandler* handler) : fHostHandler(handler) {}
-    ~CButtonGroupViewGlue() override
-    {
-        if (fImpl) {
-            fImpl->ClearHandler();
-            IView* view = fImpl->GetView();
-            fImpl = nullptr;
-            view->Destroy();
-        }
-    }
 
     void Create(IView* parent, const SButtonGroupState& record, uint32_t mode, uint32_t sizeStyle, uint32_t groupKind,
                 const char* name)
@@ -684,7 +656,6 @@ public:
         fImpl = CreateKindView<CButtonGroupViewImplementation>(parent, name, "CButtonGroupView", make);
     }
 
-    bool IsValid() override { return true; }
     uint32_t SetState(const SButtonGroupState* state) override
     {
         return TindraGuard([&] { fImpl->SetState(ReadGroupState(*state)); });
@@ -697,30 +668,10 @@ public:
     {
         return TindraGuard([&] { *tracking = fImpl->IsTracking() ? 1 : 0; });
     }
-    uint32_t GetLayoutable(NSTindra::ILayoutable** layoutable) override
-    {
-        return TindraGuard([&] { *layoutable = fImpl; });
-    }
-    uint32_t AddToFocusOrder() override
-    {
-        return TindraGuard([&] { NSViewPackage::AddToFocusOrder(fImpl->GetView()); });
-    }
-    uint32_t TakeFocus() override
-    {
-        return TindraGuard([&] { FocusView(fImpl->GetView()); });
-    }
-
-    void FocusGained() override
-    {
-        if (fHostHandler)
-            CheckHost(fHostHandler->OnFocusGained(this));
-    }
+    void FocusGained() override { TellFocusGained(fHostHandler, this); }
     uint32_t MouseDown(const TIntPoint* point, uint64_t modifiers) override
     {
-        uint32_t answer = NSTindra::kLetControlAct;
-        if (fHostHandler)
-            CheckHost(fHostHandler->HandleMouseDown(this, point, modifiers, &answer));
-        return answer;
+        return AskMouseDown(fHostHandler, this, point, modifiers);
     }
     void ButtonPressed(uint16_t index) override
     {
@@ -730,21 +681,7 @@ public:
 
 private:
     NSTindra::IButtonGroupViewHandler* fHostHandler;
-    CButtonGroupViewImplementation* fImpl{nullptr};
 };
-
-template <class TGlue, class THandler, class... TArgs>
-TGlue* MakeHandledGlue(THandler* handler, TArgs&&... args)
-{
-    TGlue* glue = NewTindraObject<TGlue>(handler);
-    try {
-        glue->Create(std::forward<TArgs>(args)...);
-    } catch (...) {
-        delete glue;
-        throw;
-    }
-    return glue;
-}
 
 } // namespace
 

@@ -29,18 +29,45 @@ inline NSTindra::SLayoutInfo FrameLayoutInfo(const TIntRect& frame, uint32_t spa
     return {uint32_t(w), uint32_t(h), spacing, spacing, spacing, spacing, uint32_t(h / 2), 0};
 }
 
-// The host's object of a kind: owns the implementation's view and destroys it last.
+// The layout interface of a kind that keeps a state with a frame: SetFrame applies the state
+// with the new frame; the layout answer is the view's frame with the kind's spacing.
+template <class TDerived>
+class CFrameLayoutable : public NSTindra::ILayoutable
+{
+public:
+    uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override
+    {
+        return TindraGuard([&] {
+            TDerived& kind = static_cast<TDerived&>(*this);
+            auto next = kind.State();
+            next.frame = {left, top, right, bottom};
+            kind.SetState(next);
+        });
+    }
+    uint32_t GetLayoutInfo(NSTindra::SLayoutInfo* info) override
+    {
+        return TindraGuard([&] {
+            TDerived& kind = static_cast<TDerived&>(*this);
+            *info = FrameLayoutInfo(GetViewFrame(kind.GetView()), kind.LayoutSpacing());
+        });
+    }
+};
+
+// The host's object of a kind: owns the implementation's view and destroys it last, after
+// telling the implementation to call nobody any more.
 template <class TInterface, class TImpl>
 class CKindGlue : public TInterface
 {
 public:
     ~CKindGlue() override
     {
-        if (fImpl) {
-            IView* view = fImpl->GetView();
-            fImpl = nullptr;
-            view->Destroy();
-        }
+        if (!fImpl)
+            return;
+        if constexpr (requires(TImpl * impl) { impl->ClearHandler(); })
+            fImpl->ClearHandler();
+        IView* view = fImpl->GetView();
+        fImpl = nullptr;
+        view->Destroy();
     }
     bool IsValid() override { return true; }
 
@@ -48,11 +75,67 @@ protected:
     TImpl* fImpl{nullptr};
 };
 
-// Makes the glue and its view; the glue is freed again when the view cannot be made.
+// A kind whose implementation is its layoutable.
+template <class TInterface, class TImpl>
+class CLayoutKindGlue : public CKindGlue<TInterface, TImpl>
+{
+public:
+    uint32_t GetLayoutable(NSTindra::ILayoutable** layoutable) override
+    {
+        return TindraGuard([&] { *layoutable = this->fImpl; });
+    }
+};
+
+// A kind that can take the keyboard focus.
+template <class TInterface, class TImpl>
+class CFocusKindGlue : public CLayoutKindGlue<TInterface, TImpl>
+{
+public:
+    uint32_t AddToFocusOrder() override
+    {
+        return TindraGuard([&] { NSViewPackage::AddToFocusOrder(this->fImpl->GetView()); });
+    }
+    uint32_t TakeFocus() override
+    {
+        return TindraGuard([&] { FocusView(this->fImpl->GetView()); });
+    }
+};
+
+// The host's answers every kind forwards: a press asks first (a host that writes nothing lets
+// the widget act), a focus gain is told.
+template <class THost, class TView>
+uint32_t AskMouseDown(THost* host, TView* view, const NSSkarv::TIntPoint* point, uint64_t modifiers)
+{
+    uint32_t answer = NSTindra::kLetControlAct;
+    if (host)
+        CheckHost(host->HandleMouseDown(view, point, modifiers, &answer));
+    return answer;
+}
+template <class THost, class TView>
+void TellFocusGained(THost* host, TView* view)
+{
+    if (host)
+        CheckHost(host->OnFocusGained(view));
+}
+
+// Makes the glue (with its constructor arguments) and its view (with the rest); the glue is
+// freed again when the view cannot be made.
 template <class TGlue, class... TArgs>
 TGlue* MakeGlue(TArgs&&... args)
 {
     TGlue* glue = NewTindraObject<TGlue>();
+    try {
+        glue->Create(std::forward<TArgs>(args)...);
+    } catch (...) {
+        delete glue;
+        throw;
+    }
+    return glue;
+}
+template <class TGlue, class THandler, class... TArgs>
+TGlue* MakeHandledGlue(THandler* handler, TArgs&&... args)
+{
+    TGlue* glue = NewTindraObject<TGlue>(handler);
     try {
         glue->Create(std::forward<TArgs>(args)...);
     } catch (...) {

@@ -302,19 +302,11 @@ private:
     uint32_t fSizeStyle;
 };
 
-class CMenuButtonViewGlue final : public NSTindra::IMenuButtonView, public IMenuButtonEvents
+class CMenuButtonViewGlue final : public CFocusKindGlue<NSTindra::IMenuButtonView, CMenuButtonViewImplementation>,
+                                  public IMenuButtonEvents
 {
 public:
     explicit CMenuButtonViewGlue(NSTindra::IMenuButtonViewHandler* handler) : fHostHandler(handler) {}
-    ~CMenuButtonViewGlue() override
-    {
-        if (!fImpl)
-            return;
-        fImpl->ClearHandler();
-        IView* view = fImpl->GetView();
-        fImpl = nullptr;
-        view->Destroy();
-    }
     void Create(IView* parent, const SMenuButtonState& record, const TMenuItem* items, uint32_t count,
                 uint32_t sizeStyle, uint32_t kind, const char* name)
     {
@@ -326,7 +318,6 @@ public:
             });
     }
 
-    bool IsValid() override { return true; }
     uint32_t SetState(const SMenuButtonState* state) override
     {
         return TindraGuard([&] { fImpl->SetState(ReadMenuButtonState(*state), nullptr); });
@@ -367,24 +358,8 @@ public:
     {
         return TindraGuard([&] { *tracking = 0; });
     }
-    uint32_t GetLayoutable(NSTindra::ILayoutable** layoutable) override
-    {
-        return TindraGuard([&] { *layoutable = fImpl; });
-    }
-    uint32_t AddToFocusOrder() override
-    {
-        return TindraGuard([&] { NSViewPackage::AddToFocusOrder(fImpl->GetView()); });
-    }
-    uint32_t TakeFocus() override
-    {
-        return TindraGuard([&] { FocusView(fImpl->GetView()); });
-    }
 
-    void FocusGained() override
-    {
-        if (fHostHandler)
-            CheckHost(fHostHandler->OnFocusGained(this));
-    }
+    void FocusGained() override { TellFocusGained(fHostHandler, this); }
     uint32_t MouseDown(const TIntPoint* point, uint64_t modifiers) override
     {
         // The host writes the answer itself.
@@ -401,7 +376,6 @@ public:
 
 private:
     NSTindra::IMenuButtonViewHandler* fHostHandler;
-    CMenuButtonViewImplementation* fImpl{nullptr};
 };
 
 // ---------------------------------------------------------------- popup button
@@ -438,7 +412,7 @@ protected:
 
 class CPopupButtonViewImplementation final : public CDropDownBehaviour,
                                              public IWinNativeControlCallback,
-                                             public NSTindra::ILayoutable
+                                             public CFrameLayoutable<CPopupButtonViewImplementation>
 {
 public:
     CPopupButtonViewImplementation(IView* view, IPopupButtonEvents* handler, const TPopupState& s, uint32_t sizeStyle,
@@ -475,6 +449,7 @@ public:
 
     void ClearHandler() { fHandler = nullptr; }
     const TPopupState& State() const { return fState; }
+    uint32_t LayoutSpacing() const { return 5; }
     bool IsTracking() const { return fMenuOpen; }
 
     void SetState(const TPopupState& next)
@@ -500,20 +475,6 @@ public:
                 InvalidateView(GetView(), GetViewFrame(GetView()));
         }
         fState = next;
-    }
-
-    // ---- ILayoutable ----
-    uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override
-    {
-        return TindraGuard([&] {
-            TPopupState next = fState;
-            next.frame = {left, top, right, bottom};
-            SetState(next);
-        });
-    }
-    uint32_t GetLayoutInfo(SLayoutInfo* info) override
-    {
-        return TindraGuard([&] { *info = FrameLayoutInfo(GetViewFrame(GetView()), 5); });
     }
 
     // ---- Kit control messages ----
@@ -643,19 +604,11 @@ private:
     IPopupButtonEvents* fHandler{nullptr};
 };
 
-class CPopupButtonViewGlue final : public NSTindra::IPopupButtonView, public IPopupButtonEvents
+class CPopupButtonViewGlue final : public CFocusKindGlue<NSTindra::IPopupButtonView, CPopupButtonViewImplementation>,
+                                   public IPopupButtonEvents
 {
 public:
     explicit CPopupButtonViewGlue(NSTindra::IPopupButtonViewHandler* handler) : fHostHandler(handler) {}
-    ~CPopupButtonViewGlue() override
-    {
-        if (!fImpl)
-            return;
-        fImpl->ClearHandler();
-        IView* view = fImpl->GetView();
-        fImpl = nullptr;
-        view->Destroy();
-    }
     void Create(IView* parent, const SPopupButtonState& record, uint16_t count, const char16_t* const* texts,
                 uint32_t sizeStyle, uint32_t kind, const char* name)
     {
@@ -667,7 +620,6 @@ public:
             });
     }
 
-    bool IsValid() override { return true; }
     uint32_t SetState(const SPopupButtonState* state) override
     {
         return TindraGuard([&] {
@@ -713,30 +665,11 @@ public:
     {
         return TindraGuard([&] { *tracking = fImpl->IsTracking() ? 1 : 0; });
     }
-    uint32_t GetLayoutable(NSTindra::ILayoutable** layoutable) override
-    {
-        return TindraGuard([&] { *layoutable = fImpl; });
-    }
-    uint32_t AddToFocusOrder() override
-    {
-        return TindraGuard([&] { NSViewPackage::AddToFocusOrder(fImpl->GetView()); });
-    }
-    uint32_t TakeFocus() override
-    {
-        return TindraGuard([&] { FocusView(fImpl->GetView()); });
-    }
 
-    void FocusGained() override
-    {
-        if (fHostHandler)
-            CheckHost(fHostHandler->OnFocusGained(this));
-    }
+    void FocusGained() override { TellFocusGained(fHostHandler, this); }
     uint32_t MouseDown(const TIntPoint* point, uint64_t modifiers) override
     {
-        uint32_t answer = NSTindra::kLetControlAct;
-        if (fHostHandler)
-            CheckHost(fHostHandler->HandleMouseDown(this, point, modifiers, &answer));
-        return answer;
+        return AskMouseDown(fHostHandler, this, point, modifiers);
     }
     void ItemSelected(uint16_t index) override
     {
@@ -756,21 +689,7 @@ private:
     }
 
     NSTindra::IPopupButtonViewHandler* fHostHandler;
-    CPopupButtonViewImplementation* fImpl{nullptr};
 };
-
-template <class TGlue, class THandler, class... TArgs>
-TGlue* MakeHandled(THandler* handler, TArgs&&... args)
-{
-    TGlue* glue = NewTindraObject<TGlue>(handler);
-    try {
-        glue->Create(std::forward<TArgs>(args)...);
-    } catch (...) {
-        delete glue;
-        throw;
-    }
-    return glue;
-}
 
 } // namespace
 
@@ -780,7 +699,7 @@ NSTindra::IMenuButtonView* CreateMenuButtonGlue(IView* parent, NSTindra::IMenuBu
 {
     if (!parent || !state || (count && !items))
         throw std::invalid_argument("");
-    return MakeHandled<CMenuButtonViewGlue>(handler, parent, *state, items, count, sizeStyle, kind, name);
+    return MakeHandledGlue<CMenuButtonViewGlue>(handler, parent, *state, items, count, sizeStyle, kind, name);
 }
 
 NSTindra::SSize GetMenuButtonSize(const NSTindra::SSize* iconSize, const char16_t* title, uint32_t sizeStyle)
@@ -800,7 +719,7 @@ NSTindra::IPopupButtonView* CreatePopupButtonGlue(IView* parent, NSTindra::IPopu
 {
     if (!parent || !state)
         throw std::invalid_argument("");
-    return MakeHandled<CPopupButtonViewGlue>(handler, parent, *state, count, texts, sizeStyle, kind, name);
+    return MakeHandledGlue<CPopupButtonViewGlue>(handler, parent, *state, count, texts, sizeStyle, kind, name);
 }
 
 NSTindra::SSize GetPopupButtonSize(uint16_t count, const char16_t* const* texts, uint32_t sizeStyle, uint32_t kind)

@@ -68,13 +68,19 @@ void SetUpDrawnView(CABCViewBehaviour& behaviour, const TIntRect& frame, bool en
         behaviour.SetToolTip(*toolTip);
 }
 
-// Moves the view to the new frame; the size reaches the view state record when it changed.
-void ApplyNewFrame(IView* view, const TIntRect& now, const TIntRect& next)
+// Moves the view to the new frame (the size reaches the view state record when it changed),
+// then the enabled flag and the tooltip when the state carries one.
+template <class TState>
+void ApplyViewBasics(CABCViewBehaviour& behaviour, const TState& now, const TState& next)
 {
-    if (SameRect(now, next))
-        return;
-    if (ApplyFrame(view, now, next))
-        SetViewFrame(view, next);
+    IView* view = behaviour.GetView();
+    if (!SameRect(now.frame, next.frame) && ApplyFrame(view, now.frame, next.frame))
+        SetViewFrame(view, next.frame);
+    if (now.enabled != next.enabled)
+        SetViewStateFlag(view, kFlagEnabled, next.enabled);
+    if constexpr (requires { next.toolTip; })
+        if (now.toolTip != next.toolTip)
+            behaviour.SetToolTip(next.toolTip);
 }
 
 // ---------------------------------------------------------------- static text
@@ -108,7 +114,8 @@ TStaticText ReadStaticText(const SStaticTextState& r)
             IsOne(r.enabled), ReadRecordText(r.toolTip, 1024)};
 }
 
-class CStaticTextViewImplementation final : public CABCViewBehaviour, public ILayoutable
+class CStaticTextViewImplementation final : public CABCViewBehaviour,
+                                            public CFrameLayoutable<CStaticTextViewImplementation>
 {
 public:
     CStaticTextViewImplementation(IView* view, const TStaticText& s, uint32_t sizeStyle)
@@ -131,11 +138,7 @@ public:
     void SetState(const TStaticText& next)
     {
         const TStaticText now = State();
-        ApplyNewFrame(GetView(), now.frame, next.frame);
-        if (now.enabled != next.enabled)
-            SetViewStateFlag(GetView(), kFlagEnabled, next.enabled);
-        if (now.toolTip != next.toolTip)
-            SetToolTip(next.toolTip);
+        ApplyViewBasics(*this, now, next);
         bool redraw = false;
         if (now.text != next.text) {
             fText = next.text;
@@ -152,18 +155,7 @@ public:
             InvalidateView(GetView(), GetViewFrame(GetView()));
     }
 
-    uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override
-    {
-        return TindraGuard([&] {
-            TStaticText next = State();
-            next.frame = {left, top, right, bottom};
-            SetState(next);
-        });
-    }
-    uint32_t GetLayoutInfo(SLayoutInfo* info) override
-    {
-        return TindraGuard([&] { *info = FrameLayoutInfo(GetViewFrame(GetView()), 0); });
-    }
+    uint32_t LayoutSpacing() const { return 0; }
 
 protected:
     void OnDraw(IDrawTools* tools) override
@@ -195,7 +187,7 @@ private:
     uint32_t fAlignment, fFontStyle, fOverflow, fSizeStyle;
 };
 
-class CStaticTextViewGlue final : public CKindGlue<IStaticTextView, CStaticTextViewImplementation>
+class CStaticTextViewGlue final : public CLayoutKindGlue<IStaticTextView, CStaticTextViewImplementation>
 {
 public:
     void Create(IView* parent, const SStaticTextState& record, uint32_t sizeStyle, const char* name)
@@ -224,10 +216,6 @@ public:
             WriteRecordText(r->toolTip, 1024, s.toolTip);
         });
     }
-    uint32_t GetLayoutable(ILayoutable** layoutable) override
-    {
-        return TindraGuard([&] { *layoutable = fImpl; });
-    }
 };
 
 // ---------------------------------------------------------------- static icon
@@ -248,7 +236,8 @@ TStaticIcon ReadStaticIcon(const SStaticIconState& r)
             IsOne(r.scaleIcon), IsOne(r.enabled),  ReadRecordText(r.toolTip, 1024)};
 }
 
-class CStaticIconViewImplementation final : public CABCViewBehaviour, public ILayoutable
+class CStaticIconViewImplementation final : public CABCViewBehaviour,
+                                            public CFrameLayoutable<CStaticIconViewImplementation>
 {
 public:
     CStaticIconViewImplementation(IView* view, const TStaticIcon& s)
@@ -270,11 +259,7 @@ public:
     void SetState(const TStaticIcon& next)
     {
         const TStaticIcon now = State();
-        ApplyNewFrame(GetView(), now.frame, next.frame);
-        if (now.enabled != next.enabled)
-            SetViewStateFlag(GetView(), kFlagEnabled, next.enabled);
-        if (now.toolTip != next.toolTip)
-            SetToolTip(next.toolTip);
+        ApplyViewBasics(*this, now, next);
         bool redraw = false;
         if (!IconsEqual(fIcon.get(), next.icon.get())) {
             fIcon = next.icon;
@@ -290,18 +275,7 @@ public:
             InvalidateView(GetView(), GetViewFrame(GetView()));
     }
 
-    uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override
-    {
-        return TindraGuard([&] {
-            TStaticIcon next = State();
-            next.frame = {left, top, right, bottom};
-            SetState(next);
-        });
-    }
-    uint32_t GetLayoutInfo(SLayoutInfo* info) override
-    {
-        return TindraGuard([&] { *info = FrameLayoutInfo(GetViewFrame(GetView()), 0); });
-    }
+    uint32_t LayoutSpacing() const { return 0; }
 
 protected:
     void OnDraw(IDrawTools* tools) override
@@ -324,7 +298,7 @@ private:
     bool fSelected, fScaleIcon;
 };
 
-class CStaticIconViewGlue final : public CKindGlue<IStaticIconView, CStaticIconViewImplementation>
+class CStaticIconViewGlue final : public CLayoutKindGlue<IStaticIconView, CStaticIconViewImplementation>
 {
 public:
     void Create(IView* parent, const SStaticIconState& record, uint32_t, const char* name)
@@ -351,15 +325,12 @@ public:
             WriteRecordText(r->toolTip, 1024, s.toolTip);
         });
     }
-    uint32_t GetLayoutable(ILayoutable** layoutable) override
-    {
-        return TindraGuard([&] { *layoutable = fImpl; });
-    }
 };
 
 // ---------------------------------------------------------------- separator line
 
-class CSeparatorLineViewImplementation final : public CABCViewBehaviour, public ILayoutable
+class CSeparatorLineViewImplementation final : public CABCViewBehaviour,
+                                               public CFrameLayoutable<CSeparatorLineViewImplementation>
 {
 public:
     CSeparatorLineViewImplementation(IView* view, const SSeparatorLineState& s, uint32_t firstKind, uint32_t kind)
@@ -378,18 +349,7 @@ public:
         SetViewStateFlag(GetView(), kFlagEnabled, IsOne(next.enabled));
     }
 
-    uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override
-    {
-        return TindraGuard([&] {
-            SSeparatorLineState next = State();
-            next.frame = {left, top, right, bottom};
-            SetState(next);
-        });
-    }
-    uint32_t GetLayoutInfo(SLayoutInfo* info) override
-    {
-        return TindraGuard([&] { *info = FrameLayoutInfo(GetViewFrame(GetView()), 0); });
-    }
+    uint32_t LayoutSpacing() const { return 0; }
 
 protected:
     void OnDraw(IDrawTools* tools) override
@@ -421,7 +381,7 @@ private:
     uint32_t fFirstKind, fKind;
 };
 
-class CSeparatorLineViewGlue final : public CKindGlue<ISeparatorLineView, CSeparatorLineViewImplementation>
+class CSeparatorLineViewGlue final : public CLayoutKindGlue<ISeparatorLineView, CSeparatorLineViewImplementation>
 {
 public:
     void Create(IView* parent, const SSeparatorLineState& record, uint32_t firstKind, uint32_t kind, const char* name)
@@ -438,10 +398,6 @@ public:
     uint32_t GetState(SSeparatorLineState* r) override
     {
         return TindraGuard([&] { *r = fImpl->State(); });
-    }
-    uint32_t GetLayoutable(ILayoutable** layoutable) override
-    {
-        return TindraGuard([&] { *layoutable = fImpl; });
     }
 };
 
@@ -460,7 +416,7 @@ TGroupBox ReadGroupBox(const SGroupBoxState& r)
     return {RectOf(r.frame), ReadRecordText(r.title, 256), r.variant, IsOne(r.enabled)};
 }
 
-class CGroupBoxViewImplementation final : public CABCViewBehaviour, public ILayoutable
+class CGroupBoxViewImplementation final : public CABCViewBehaviour, public CFrameLayoutable<CGroupBoxViewImplementation>
 {
 public:
     CGroupBoxViewImplementation(IView* view, const TGroupBox& s, uint32_t sizeStyle)
@@ -476,9 +432,7 @@ public:
     void SetState(const TGroupBox& next)
     {
         const TGroupBox now = State();
-        ApplyNewFrame(GetView(), now.frame, next.frame);
-        if (now.enabled != next.enabled)
-            SetViewStateFlag(GetView(), kFlagEnabled, next.enabled);
+        ApplyViewBasics(*this, now, next);
         if (now.title != next.title || now.variant != next.variant) {
             fTitle = next.title;
             fVariant = next.variant;
@@ -494,18 +448,7 @@ public:
         return {f.left + 7, f.top + h + 3, f.right - 7, f.bottom - 4};
     }
 
-    uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override
-    {
-        return TindraGuard([&] {
-            TGroupBox next = State();
-            next.frame = {left, top, right, bottom};
-            SetState(next);
-        });
-    }
-    uint32_t GetLayoutInfo(SLayoutInfo* info) override
-    {
-        return TindraGuard([&] { *info = FrameLayoutInfo(GetViewFrame(GetView()), 0); });
-    }
+    uint32_t LayoutSpacing() const { return 0; }
 
 protected:
     void OnDraw(IDrawTools* tools) override
@@ -545,7 +488,7 @@ private:
     uint32_t fVariant, fSizeStyle;
 };
 
-class CGroupBoxViewGlue final : public CKindGlue<IGroupBoxView, CGroupBoxViewImplementation>
+class CGroupBoxViewGlue final : public CLayoutKindGlue<IGroupBoxView, CGroupBoxViewImplementation>
 {
 public:
     void Create(IView* parent, const SGroupBoxState& record, uint32_t sizeStyle, const char* name)
@@ -580,10 +523,6 @@ public:
         return TindraGuard([&] { *view = fImpl->GetView(); });
     }
     uint32_t GetContentView(IView** view) override { return GetView(view); }
-    uint32_t GetLayoutable(ILayoutable** layoutable) override
-    {
-        return TindraGuard([&] { *layoutable = fImpl; });
-    }
 };
 
 template <class T>

@@ -152,7 +152,7 @@ protected:
 
 class CTextFieldViewImplementation final : public CABCViewBehaviour,
                                            public IWinNativeControlCallback,
-                                           public NSTindra::ILayoutable
+                                           public CFrameLayoutable<CTextFieldViewImplementation>
 {
 public:
     CTextFieldViewImplementation(IView* view, const TFieldState& s, uint32_t sizeStyle, bool password)
@@ -210,6 +210,8 @@ public:
     }
 
     void SetHandler(ITextFieldEvents* handler) { fHandler = handler; }
+    void ClearHandler() { fHandler = nullptr; }
+    uint32_t LayoutSpacing() const { return 5; }
     bool IsFocused() const { return fFocused; }
     bool HasHandler() const { return fHandler != nullptr; }
     HWND Control() const { return fControl.Handle(); }
@@ -226,7 +228,7 @@ public:
         return s;
     }
 
-    void SetState(const TFieldState& next, bool force)
+    void SetState(const TFieldState& next, bool force = false)
     {
         const TFieldState now = State();
         TViewState vs = GetViewState(GetView());
@@ -257,20 +259,6 @@ public:
         SetToolTip(next.toolTip);
         if (recordChanged)
             SetViewState(GetView(), vs);
-    }
-
-    // ---- ILayoutable ----
-    uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override
-    {
-        return TindraGuard([&] {
-            TFieldState next = State();
-            next.frame = {left, top, right, bottom};
-            SetState(next, false);
-        });
-    }
-    uint32_t GetLayoutInfo(SLayoutInfo* info) override
-    {
-        return TindraGuard([&] { *info = FrameLayoutInfo(GetViewFrame(GetView()), 5); });
     }
 
     // ---- Kit control messages ----
@@ -458,25 +446,20 @@ private:
     ICursor* fCursor{nullptr};
 };
 
-class CTextFieldViewGlue final : public NSTindra::ITextFieldView, public ITextFieldEvents
+class CTextFieldViewGlue final : public CFocusKindGlue<NSTindra::ITextFieldView, CTextFieldViewImplementation>,
+                                 public ITextFieldEvents
 {
 public:
     explicit CTextFieldViewGlue(NSTindra::ITextFieldViewHandler* handler) : fHostHandler(handler) {}
     ~CTextFieldViewGlue() override
     {
-        if (!fImpl)
-            return;
         // A field that goes while focused still hands its edit over.
         try {
-            if (fImpl->HasHandler() && fImpl->IsFocused()) {
+            if (fImpl && fImpl->HasHandler() && fImpl->IsFocused()) {
                 TextCommitted();
                 EditingFinished();
             }
         } catch (...) {}
-        fImpl->SetHandler(nullptr);
-        IView* view = fImpl->GetView();
-        fImpl = nullptr;
-        view->Destroy();
     }
 
     void Create(IView* parent, const STextFieldState& record, uint32_t sizeStyle, bool password, const char* name)
@@ -489,7 +472,6 @@ public:
         fImpl->SetHandler(this);
     }
 
-    bool IsValid() override { return true; }
     uint32_t SetState(const STextFieldState* state, int32_t force) override
     {
         return TindraGuard([&] { fImpl->SetState(ReadFieldState(*state), force == 1); });
@@ -515,25 +497,8 @@ public:
     {
         return TindraGuard([&] { *focused = fImpl->IsFocused() ? 1 : 0; });
     }
-    uint32_t GetLayoutable(NSTindra::ILayoutable** layoutable) override
-    {
-        return TindraGuard([&] { *layoutable = fImpl; });
-    }
-    uint32_t AddToFocusOrder() override
-    {
-        return TindraGuard([&] { NSViewPackage::AddToFocusOrder(fImpl->GetView()); });
-    }
-    uint32_t TakeFocus() override
-    {
-        return TindraGuard([&] { FocusView(fImpl->GetView()); });
-    }
-
     // ---- from the field ----
-    void FocusGained() override
-    {
-        if (fHostHandler)
-            CheckHost(fHostHandler->OnFocusGained(this));
-    }
+    void FocusGained() override { TellFocusGained(fHostHandler, this); }
     bool ReturnKey() override
     {
         uint32_t handled = 0;
@@ -579,7 +544,6 @@ private:
     }
 
     NSTindra::ITextFieldViewHandler* fHostHandler;
-    CTextFieldViewImplementation* fImpl{nullptr};
 };
 
 } // namespace
@@ -590,14 +554,7 @@ NSTindra::ITextFieldView* CreateTextFieldGlue(IView* parent, NSTindra::ITextFiel
 {
     if (!parent || !state)
         throw std::invalid_argument("");
-    CTextFieldViewGlue* glue = NewTindraObject<CTextFieldViewGlue>(handler);
-    try {
-        glue->Create(parent, *state, sizeStyle, password == 1, name);
-    } catch (...) {
-        delete glue;
-        throw;
-    }
-    return glue;
+    return MakeHandledGlue<CTextFieldViewGlue>(handler, parent, *state, sizeStyle, password == 1, name);
 }
 
 NSTindra::SSize GetTextFieldSize(const char16_t* text, uint32_t widthLimit, uint32_t sizeStyle)

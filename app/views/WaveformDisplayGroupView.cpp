@@ -6,6 +6,7 @@
 #include "app/views/WaveformNavigatorView.h"
 
 #include "gui/glue/InputEvents.h"
+#include "gui/glue/Menus.h"
 #include "gui/glue/SkarvCalls.h"
 #include "gui/glue/SkarvLibrary.h"
 
@@ -17,6 +18,7 @@
 #include "engine/CABCWaveSample.h"
 #include "engine/CAudioCardManager.h"
 #include "engine/CSliceSequence.h"
+#include "framework/ProgramServices.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +41,31 @@ constexpr uint32_t kToolArrowDocument = 685, kToolMuteDocument = 686, kToolLockD
 constexpr uint32_t kRulerTimeDocument = 286, kRulerSamplesDocument = 287, kRulerBeatsDocument = 288;
 
 NSTrasko::CBitmapID Picture(int16_t id) { return NSTrasko::CBitmapID(NSTrasko::NumberedPicture(u"PNGF", id)); }
+
+// Context menus: commands, and their texts in string list 129.
+enum EContextCommand : uint32_t {
+    kCommandLockSlices = 20250,
+    kCommandUnlockSlices = 20251,
+    kCommandMuteSlices = 20252,
+    kCommandUnmuteSlices = 20253,
+    kCommandLeftLocatorHere = 20254,
+    kCommandRightLocatorHere = 20255,
+    kCommandLoopAroundSlice = 20270,
+    kCommandMagnifyToFit = 20304,
+    kCommandMagnifyToFitLoop = 20305,
+    kCommandMagnifyToFitSlice = 20310,
+    kCommandDeleteSlices = 50014,
+};
+constexpr int32_t kMenuTextList = 129;
+constexpr uint32_t kMenuItemEnabled = 2;
+
+void AddMenuItem(NSSkarvUtils::TMenuItems& items, int32_t text, uint32_t command)
+{
+    items.push_back(NSSkarvUtils::MakeMenuItem(
+        NSSkarvUtils::kTopLevel,
+        NSTrasko::GetProgramServices().LoadResourceText(NSTrasko::StringResourceID(kMenuTextList, text)),
+        kMenuItemEnabled, command));
+}
 
 template <class TView>
 std::shared_ptr<TView> Child(TView* view)
@@ -543,9 +570,116 @@ void CWaveformDisplayGroupView::AuditionSliceAt(int32_t frame)
     }
 }
 
-void CWaveformDisplayGroupView::ShowSliceContextMenu(const NSSkarv::TMouseEvent&, int64_t) {}
+void CWaveformDisplayGroupView::ShowSliceContextMenu(const NSSkarv::TMouseEvent& event, int64_t visibleIndex)
+{
+    const int64_t index = SliceIndexFromVisible(visibleIndex);
+    if (index < 0)
+        return;
+    AK::SelectSlice(fDocument, *(fDocument.GetSliceSequence()->Begin() + index), false);
+    const CSliceSequence& sequence = *fDocument.GetSliceSequence();
+    const CSlice slice = *(sequence.Begin() + index);
+    int64_t selected = 0;
+    for (auto it = sequence.Begin(); it != sequence.End(); ++it)
+        if (sequence.IsSliceVisible(*it) && it->IsSelected())
+            ++selected;
+    const bool plural = selected > 1;
+    NSSkarvUtils::TMenuItems items;
+    if (slice.IsLocked())
+        AddMenuItem(items, plural ? 21002 : 21003, kCommandUnlockSlices);
+    else
+        AddMenuItem(items, plural ? 21000 : 21001, kCommandLockSlices);
+    if (slice.IsMuted())
+        AddMenuItem(items, plural ? 21006 : 21007, kCommandUnmuteSlices);
+    else
+        AddMenuItem(items, plural ? 21004 : 21005, kCommandMuteSlices);
+    items.push_back(NSSkarvUtils::MakeEmptyMenuItem());
+    AddMenuItem(items, plural ? 21008 : 21009, kCommandDeleteSlices);
+    const int32_t start = slice.GetPosition();
+    const int32_t left = int32_t(fDocument.GetLeftLocator());
+    const int32_t right = int32_t(fDocument.GetRightLocator());
+    if (!plural) {
+        items.push_back(NSSkarvUtils::MakeEmptyMenuItem());
+        if (start != left && start < right)
+            AddMenuItem(items, 21010, kCommandLeftLocatorHere);
+        if (start != right && start > left)
+            AddMenuItem(items, 21011, kCommandRightLocatorHere);
+    }
+    uint16_t chosen = 0;
+    if (!PopupMenuAtPoint(NSTrasko::CPoint(float(event.fX), float(event.fY)), false, items, chosen) ||
+        chosen >= items.size())
+        return;
+    switch (const uint32_t command = items[chosen].fCommandId) {
+    case kCommandLeftLocatorHere:
+        AK::SetLeftLocator(fDocument, start);
+        fDocument.StopUndoMerging();
+        break;
+    case kCommandRightLocatorHere:
+        AK::SetRightLocator(fDocument, start);
+        fDocument.StopUndoMerging();
+        break;
+    default:
+        SendCommand(command); // the window acts on the selected slices
+        break;
+    }
+}
 
-void CWaveformDisplayGroupView::ShowContextMenu(const NSSkarv::TMouseEvent&, int32_t) {}
+void CWaveformDisplayGroupView::ShowContextMenu(const NSSkarv::TMouseEvent& event, int32_t frame)
+{
+    // The region between two active slice starts that holds the frame; none after the last.
+    const CSliceSequence& sequence = *fDocument.GetSliceSequence();
+    int32_t rs = 0;
+    int32_t re = -1;
+    for (auto it = sequence.Begin(); it != sequence.End(); ++it) {
+        if (!sequence.IsSliceActive(*it))
+            continue;
+        const int32_t p = it->GetPosition();
+        if (rs <= frame && frame < p) {
+            re = p;
+            break;
+        }
+        rs = p;
+    }
+    if (re < 0)
+        return;
+    const int32_t left = int32_t(fDocument.GetLeftLocator());
+    const int32_t right = int32_t(fDocument.GetRightLocator());
+    NSSkarvUtils::TMenuItems items;
+    if (rs != left && right > rs)
+        AddMenuItem(items, 21012, kCommandLeftLocatorHere);
+    if (re != right && left <= rs)
+        AddMenuItem(items, 21013, kCommandRightLocatorHere);
+    if (left != rs || right != re)
+        AddMenuItem(items, 21014, kCommandLoopAroundSlice);
+    if (!items.empty())
+        items.push_back(NSSkarvUtils::MakeEmptyMenuItem());
+    AddMenuItem(items, 21017, kCommandMagnifyToFit);
+    AddMenuItem(items, 21016, kCommandMagnifyToFitLoop);
+    AddMenuItem(items, 21015, kCommandMagnifyToFitSlice);
+    uint16_t chosen = 0;
+    if (!PopupMenuAtPoint(NSTrasko::CPoint(float(event.fX), float(event.fY)), false, items, chosen) ||
+        chosen >= items.size())
+        return;
+    switch (const uint32_t command = items[chosen].fCommandId) {
+    case kCommandLeftLocatorHere:
+        AK::SetLeftLocator(fDocument, rs);
+        fDocument.StopUndoMerging();
+        break;
+    case kCommandRightLocatorHere:
+        AK::SetRightLocator(fDocument, re);
+        fDocument.StopUndoMerging();
+        break;
+    case kCommandLoopAroundSlice:
+        AK::SetLoop(fDocument, rs, re);
+        fDocument.StopUndoMerging();
+        break;
+    case kCommandMagnifyToFitSlice:
+        SetVisibleRange(rs, re);
+        break;
+    default:
+        SendCommand(command);
+        break;
+    }
+}
 
 void CWaveformDisplayGroupView::SelectionCommand(int32_t start, int32_t end, int32_t phase, bool extends)
 {

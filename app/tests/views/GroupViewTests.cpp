@@ -8,6 +8,7 @@
 #include "app/views/WaveformDisplayGroupView.h"
 #include "app/views/WaveformNavigatorView.h"
 
+#include "gui/glue/Menus.h"
 #include "gui/glue/WindowCreators.h"
 #include "gui/graphics/BitmapCache.h"
 #include "gui/graphics/DrawingEnvironment.h"
@@ -25,6 +26,28 @@ using namespace NSDocumentTest;
 namespace {
 
 constexpr uint32_t kShift = 2;
+
+// The context menus' texts in string list 129.
+const std::vector<std::pair<int32_t, std::u16string>> kMenuTexts = {
+    {21000, u"Lock Slices"},
+    {21001, u"Lock Slice"},
+    {21002, u"Unlock Slices"},
+    {21003, u"Unlock Slice"},
+    {21004, u"Mute Slices"},
+    {21005, u"Mute Slice"},
+    {21006, u"Unmute Slices"},
+    {21007, u"Unmute Slice"},
+    {21008, u"Delete Slices"},
+    {21009, u"Delete Slice"},
+    {21010, u"Set Left Locator to This Slice"},
+    {21011, u"Set Right Locator to This Slice"},
+    {21012, u"Set Left Locator to This Slice"},
+    {21013, u"Set Right Locator to This Slice"},
+    {21014, u"Set Loop Around This Slice"},
+    {21015, u"Magnify to Fit Slice"},
+    {21016, u"Magnify to Fit Loop"},
+    {21017, u"Magnify to Fit"},
+};
 
 TEST(GroupLayout, ChildrenTakeTheirPlaces)
 {
@@ -66,6 +89,8 @@ protected:
         NSTrasko::CreateDrawingEnvironment(&fFetcher);
         for (const TText& text : Texts())
             fServices.AddText(NSTrasko::StringResourceID(129, text.fEntry), text.fText);
+        for (const auto& [entry, text] : kMenuTexts)
+            fServices.AddText(NSTrasko::StringResourceID(129, entry), text);
         auto sample = MakeLoopSample();
         fDocument = std::make_unique<CTavorinDocument>(sample, u"Loop.wav", false);
         auto sequence = std::make_unique<CSliceSequence>(*fDocument->GetSliceSequence());
@@ -105,6 +130,25 @@ protected:
         fControl->RunPending();
         fControl->SetModifiers(0);
         fControl->AdvanceTime(1000);
+    }
+    void RightClick(int32_t x, int32_t y)
+    {
+        fControl->MouseDown(fNative, x, y, 2, 0);
+        fControl->MouseUp(fNative, x, y, 2, 0);
+        fControl->RunPending();
+    }
+    // The texts of the last popup menu, "-" for a separator.
+    std::vector<std::u16string> LastMenu()
+    {
+        std::vector<NSSkarv::TMenuItem> items(32);
+        uint32_t count = 0;
+        fControl->GetLastPopupMenu(items.data(), uint32_t(items.size()), &count);
+        std::vector<std::u16string> texts;
+        for (uint32_t i = 0; i < count && i < items.size(); ++i) {
+            const std::u16string text = NSSkarvUtils::GetMenuItemText(items[i]);
+            texts.push_back(text.empty() ? u"-" : text);
+        }
+        return texts;
     }
     int32_t MarkerY() const { return int32_t(fGroup->GetDetailView().GetRulerLane().top) + 30; }
     int32_t XOf(int32_t frame) const { return fGroup->GetDetailView().FrameToX(frame); }
@@ -325,6 +369,47 @@ TEST_F(GroupView, ResizingTheGripStopsAtTheLeastRangeAndAtTheSampleEnd)
     EXPECT_NEAR((range().first + range().second) / 2.0, centre, 1);
     EXPECT_GT(range().second, n / 2);
     EXPECT_LT(range().first, n / 4);
+}
+
+TEST_F(GroupView, TheSliceMenuSetsALocatorAndTheRegionMenuMagnifies)
+{
+    const std::vector<CSlice> visible = Visible();
+    ASSERT_GE(visible.size(), 4u);
+    const int32_t p2 = visible[2].GetPosition();
+    const int32_t p3 = visible[3].GetPosition();
+    // On slice 2's marker: the single slice's items; item 5 sets the left locator there.
+    fControl->ScriptPopupMenu(5);
+    RightClick(XOf(p2), MarkerY());
+    EXPECT_EQ(LastMenu(),
+              (std::vector<std::u16string>{u"Lock Slice", u"Mute Slice", u"-", u"Delete Slice", u"-",
+                                           u"Set Left Locator to This Slice", u"Set Right Locator to This Slice"}));
+    EXPECT_EQ(fDocument->GetLeftLocator(), uint32_t(p2));
+    EXPECT_TRUE(Visible()[2].IsSelected());
+
+    // In the waveform between slices 2 and 3: the left locator is there already.
+    const int32_t y = int32_t(fGroup->GetDetailView().GetWaveArea(false).top) + 50;
+    fControl->ScriptPopupMenu(5);
+    RightClick(XOf((p2 + p3) / 2), y);
+    EXPECT_EQ(LastMenu(),
+              (std::vector<std::u16string>{u"Set Right Locator to This Slice", u"Set Loop Around This Slice", u"-",
+                                           u"Magnify to Fit", u"Magnify to Fit Loop", u"Magnify to Fit Slice"}));
+    EXPECT_EQ(fGroup->GetVisibleRange(), std::make_pair(p2, p3));
+
+    // With several slices selected the texts are plural and the locator items go.
+    NSTavorin::NSDocumentUndoableAK::SelectSlice(*fDocument, Visible()[1], true);
+    fControl->ScriptPopupMenu(-1);
+    NSTavorin::NSDocumentUndoableAK::SelectSlice(*fDocument, Visible()[3], true);
+    RightClick(XOf(Visible()[3].GetPosition()), MarkerY());
+    EXPECT_EQ(LastMenu(), (std::vector<std::u16string>{u"Lock Slices", u"Mute Slices", u"-", u"Delete Slices"}));
+    EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u);
+
+    // After the last active slice there is no region, and no menu.
+    const size_t shown = CountCalls("PopupMenuAtPoint");
+    const int32_t last = Visible().back().GetPosition();
+    const int32_t end = int32_t(fGroup->GetWaveformInfo().GetFrameCount());
+    fGroup->SetVisibleRange(0, end);
+    RightClick(XOf((last + end) / 2), y);
+    EXPECT_EQ(CountCalls("PopupMenuAtPoint"), shown);
 }
 
 } // namespace

@@ -100,6 +100,18 @@ bool CompressFLAC()
     return ok;
 }
 
+// Both decoders must give back the input exactly before their speed means anything.
+bool KOBADecodesTheInput()
+{
+    NSTrasko::CMemoryMedia media(int64_t(gInput.koba.size()), gInput.koba.data());
+    COptimizedKOBADecompressorFromMedia decoder(media);
+    std::vector<int16_t> out(gInput.pcm.size());
+    for (int32_t done = 0; done < gInput.frames; done += NSKOBA::kBlockFrames)
+        decoder.DecodeStereo(std::min(NSKOBA::kBlockFrames, gInput.frames - done), out.data() + size_t(done) * 2,
+                             nullptr);
+    return out == gInput.pcm;
+}
+
 void SetCounters(benchmark::State& state, size_t compressed)
 {
     state.counters["frames/s"] =
@@ -129,6 +141,8 @@ struct CFLACReader
     size_t position;
     std::vector<int16_t> out;
     int64_t frames;
+    // Set to compare the decoded frames with the input; cleared by a difference.
+    bool check = false;
 };
 
 FLAC__StreamDecoderReadStatus ReadEncoded(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* client)
@@ -147,6 +161,8 @@ FLAC__StreamDecoderWriteStatus WriteDecoded(const FLAC__StreamDecoder*, const FL
 {
     auto* reader = static_cast<CFLACReader*>(client);
     const uint32_t n = frame->header.blocksize;
+    if (reader->frames + n > gInput.frames)
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     if (reader->out.size() < size_t(n) * 2)
         reader->out.resize(size_t(n) * 2);
     int16_t* out = reader->out.data();
@@ -155,15 +171,29 @@ FLAC__StreamDecoderWriteStatus WriteDecoded(const FLAC__StreamDecoder*, const FL
         out[2 * i + 1] = int16_t(buffer[1][i]);
     }
     benchmark::DoNotOptimize(out);
+    if (reader->check)
+        reader->check = std::equal(out, out + size_t(n) * 2, gInput.pcm.data() + size_t(reader->frames) * 2);
     reader->frames += n;
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
 void IgnoreError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
 
+bool FLACDecodesTheInput()
+{
+    CFLACReader reader{gInput.flac.data(), gInput.flac.size(), 0, {}, 0, true};
+    FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+    const bool ok = FLAC__stream_decoder_init_stream(decoder, ReadEncoded, nullptr, nullptr, nullptr, nullptr,
+                                                     WriteDecoded, nullptr, IgnoreError,
+                                                     &reader) == FLAC__STREAM_DECODER_INIT_STATUS_OK &&
+                    FLAC__stream_decoder_process_until_end_of_stream(decoder);
+    FLAC__stream_decoder_delete(decoder);
+    return ok && reader.check && reader.frames == gInput.frames;
+}
+
 void FLACDecode(benchmark::State& state)
 {
-    CFLACReader reader{gInput.flac.data(), gInput.flac.size(), 0, {}, 0};
+    CFLACReader reader{gInput.flac.data(), gInput.flac.size(), 0, {}, 0, false};
     FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
     // The stream's checksum is not checked: KOBA has none to check either.
     FLAC__stream_decoder_set_md5_checking(decoder, false);
@@ -203,6 +233,10 @@ int main(int argc, char** argv)
     CompressKOBA();
     if (!CompressFLAC()) {
         std::fprintf(stderr, "koba_flac_bench: libFLAC encoding failed\n");
+        return 1;
+    }
+    if (!KOBADecodesTheInput() || !FLACDecodesTheInput()) {
+        std::fprintf(stderr, "koba_flac_bench: a decoder did not give back the input\n");
         return 1;
     }
     benchmark::RegisterBenchmark("KOBADecode", KOBADecode)->Unit(benchmark::kMillisecond);

@@ -7,100 +7,85 @@
 #include <bit>
 #include <cstring>
 
-// The bit position in locals for one call. A word is fetched only when a code needs bits
-// beyond those held, so the decoder never reads a word the stream does not need.
+#if defined(__SSE__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+inline uint64_t LoadUInt64BE(const uint8_t* bytes)
+{
+    uint64_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    if constexpr (std::endian::native == std::endian::little)
+        value = __builtin_bswap64(value);
+    return value;
+}
+
+} // namespace
+
+// The bit position in locals for one call, so that it stays in registers. While eight bytes
+// remain in the buffer, every code first tops the accumulator up to 56 or more bits with one
+// unaligned load, without a branch. Anything else (the end of the buffer, long runs of zeros,
+// a parameter of 0) goes to the decoder's careful path, which takes bytes one at a time and
+// refills only when a code needs bits beyond the buffer, so the decoder never asks for a word
+// the stream does not need.
 class COptimizedKOBADecompressor::CReader
 {
 public:
-    explicit CReader(COptimizedKOBADecompressor& owner)
-        : fOwner(owner), fBits(owner.fBits), fCount(owner.fBitCount), fNext(owner.fNext), fEnd(owner.fEnd)
-    {}
+    explicit CReader(COptimizedKOBADecompressor& owner) : fOwner(owner) { Load(); }
     void Save()
     {
         fOwner.fBits = fBits;
         fOwner.fBitCount = fCount;
         fOwner.fNext = fNext;
-        fOwner.fEnd = fEnd;
     }
 
     [[gnu::always_inline]] uint32_t ReadValue(uint32_t m)
     {
-        // Words already in the buffer may be taken early; only a refill must wait until a
-        // code needs its bits. With more than 32 bits held, any code whose run of zero bits
-        // is short fits (m is below 2^25, so the remainder takes at most 25 bits).
-        if (fCount <= 32 && fNext != fEnd)
-            Load();
-        // The low bit keeps an empty accumulator from counting 64 zeros; 63 leaves the fast path.
-        const int zeros = std::countl_zero(fBits | 1u);
-        if (fCount > 32 && zeros < 7 && m != 0) [[likely]] {
-            Consume(zeros + 1);
-            const uint32_t sum = static_cast<uint32_t>(zeros) * m;
-            const int n = NSKOBA::BitLength(m);
-            const uint32_t t = static_cast<uint32_t>((uint64_t{1} << n) - m);
-            // Truncated binary: n - 1 bits, or n bits when those are not below t.
-            const uint32_t p = static_cast<uint32_t>(fBits >> (64 - n));
-            const uint32_t r = p >> 1;
-            const bool longCode = r >= t;
-            Consume(n - 1 + longCode);
-            return longCode ? sum + p - t : sum + r;
+        if (fEnd - fNext >= 8) [[likely]] {
+            // The bits loaded beyond the whole bytes counted are the stream's own next bits,
+            // so loading them again later changes nothing.
+            fBits |= LoadUInt64BE(fNext) >> fCount;
+            fNext += (63 - fCount) >> 3;
+            fCount |= 56;
+            // The low bit keeps an empty accumulator from counting 64 zeros. A code with a
+            // short run of zeros takes at most 7 + 25 bits (m is below 2^25).
+            const int zeros = std::countl_zero(fBits | 1u);
+            if (zeros < 7 && m != 0) [[likely]] {
+                const uint32_t sum = static_cast<uint32_t>(zeros) * m;
+                const int n = NSKOBA::BitLength(m);
+                const uint32_t t = static_cast<uint32_t>((uint64_t{1} << n) - m);
+                // Truncated binary: n - 1 bits, or n bits when those are not below t, that
+                // is when the n bits are 2t or more.
+                const uint32_t p = static_cast<uint32_t>((fBits << (zeros + 1)) >> (64 - n));
+                const bool longCode = p >= 2 * t;
+                Consume(zeros + n + static_cast<int>(longCode));
+                return sum + (longCode ? p - t : p >> 1);
+            }
         }
-        return ReadValueCarefully(m);
+        Save();
+        const uint32_t value = fOwner.ReadValueCarefully(m);
+        Load();
+        return value;
     }
 
 private:
+    static uint64_t LoadUInt64BE(const uint8_t* bytes)
+    {
+        uint64_t value;
+        std::memcpy(&value, bytes, sizeof value);
+        if constexpr (std::endian::native == std::endian::little)
+            value = __builtin_bswap64(value);
+        return value;
+    }
+
     void Load()
     {
-        fBits |= static_cast<uint64_t>(*fNext++) << (32 - fCount);
-        fCount += 32;
-    }
-
-    // Adds one word below the bits held, refilling the buffer when it is exhausted; fCount
-    // is at most 32.
-    void Fetch()
-    {
-        if (fNext == fEnd)
-            Refill();
-        Load();
-    }
-
-    [[gnu::noinline]] uint32_t ReadValueCarefully(uint32_t m)
-    {
-        if (m == 0)
-            NSKOBA::ThrowBadCode();
-        if (fCount == 0)
-            Fetch();
-        const int zeros = std::countl_zero(fBits);
-        uint64_t sum;
-        uint32_t divisor;
-        if (zeros < 7 && zeros < fCount) {
-            Consume(zeros + 1);
-            sum = static_cast<uint32_t>(zeros) * m;
-            divisor = m;
-        } else {
-            ReadEscapes(m, sum, divisor);
-        }
-        const int n = NSKOBA::BitLength(divisor);
-        if (n == 1)
-            return static_cast<uint32_t>(sum);
-        const uint32_t t = (1u << n) - divisor;
-        const int width = n - 1;
-        if (fCount < width)
-            Fetch();
-        const uint32_t r = static_cast<uint32_t>(fBits >> (64 - width));
-        uint64_t value;
-        if (r < t) {
-            Consume(width);
-            value = sum + r;
-        } else {
-            if (fCount < n)
-                Fetch();
-            const uint32_t p = static_cast<uint32_t>(fBits >> (64 - n));
-            Consume(n);
-            value = sum + p - t;
-        }
-        if (value > UINT32_MAX)
-            NSKOBA::ThrowBadCode();
-        return static_cast<uint32_t>(value);
+        fBits = fOwner.fBits;
+        fCount = fOwner.fBitCount;
+        fNext = fOwner.fNext;
+        fEnd = fOwner.fEnd;
     }
 
     void Consume(int count)
@@ -109,94 +94,176 @@ private:
         fCount -= count;
     }
 
-    [[gnu::noinline]] void Refill()
-    {
-        Save();
-        fOwner.Refill();
-        if (fOwner.fNext == nullptr || fOwner.fNext == fOwner.fEnd)
-            NSKOBA::ThrowUnderflow();
-        fNext = fOwner.fNext;
-        fEnd = fOwner.fEnd;
-    }
-
-    // Runs of seven zero bits, each followed by a divisor four times larger. Bounded: a
-    // divisor of 2^31 or a sum beyond 32 bits is a code no compressor writes.
-    [[gnu::noinline]] void ReadEscapes(uint32_t m, uint64_t& sum, uint32_t& divisor)
-    {
-        uint64_t d = m;
-        sum = 0;
-        for (;;) {
-            int zeros = 0;
-            for (;;) {
-                if (fCount == 0)
-                    Fetch();
-                if (fBits >> 63)
-                    break;
-                Consume(1);
-                if (++zeros == 7)
-                    break;
-            }
-            sum += zeros * d;
-            if (zeros < 7) {
-                Consume(1);
-                break;
-            }
-            d *= 4;
-            if (d >= NSKOBA::kDivisorLimit || sum > UINT32_MAX)
-                NSKOBA::ThrowBadCode();
-        }
-        divisor = static_cast<uint32_t>(d);
-    }
-
     COptimizedKOBADecompressor& fOwner;
     uint64_t fBits;
     int fCount;
-    const uint32_t* fNext;
-    const uint32_t* fEnd;
+    const uint8_t* fNext;
+    const uint8_t* fEnd;
 };
+
+void COptimizedKOBADecompressor::Consume(int count)
+{
+    fBits <<= count;
+    fBitCount -= count;
+}
+
+void COptimizedKOBADecompressor::Need(int count)
+{
+    while (fBitCount < count) {
+        if (fNext == fEnd) {
+            // A refill sets a new buffer and clears the bits held, which the stream still needs.
+            const uint64_t bits = fBits;
+            const int bitCount = fBitCount;
+            Refill();
+            if (fNext == nullptr || fNext == fEnd)
+                NSKOBA::ThrowUnderflow();
+            fBits = bits;
+            fBitCount = bitCount;
+        }
+        fBits |= static_cast<uint64_t>(*fNext++) << (56 - fBitCount);
+        fBitCount += 8;
+    }
+}
+
+uint32_t COptimizedKOBADecompressor::ReadValueCarefully(uint32_t m)
+{
+    if (m == 0)
+        NSKOBA::ThrowBadCode();
+    Need(1);
+    const int zeros = std::countl_zero(fBits);
+    uint64_t sum;
+    uint32_t divisor;
+    if (zeros < 7 && zeros < fBitCount) {
+        Consume(zeros + 1);
+        sum = static_cast<uint32_t>(zeros) * m;
+        divisor = m;
+    } else {
+        ReadEscapes(m, sum, divisor);
+    }
+    const int n = NSKOBA::BitLength(divisor);
+    if (n == 1)
+        return static_cast<uint32_t>(sum);
+    const uint32_t t = (1u << n) - divisor;
+    const int width = n - 1;
+    Need(width);
+    const uint32_t r = static_cast<uint32_t>(fBits >> (64 - width));
+    uint64_t value;
+    if (r < t) {
+        Consume(width);
+        value = sum + r;
+    } else {
+        Need(n);
+        const uint32_t p = static_cast<uint32_t>(fBits >> (64 - n));
+        Consume(n);
+        value = sum + p - t;
+    }
+    if (value > UINT32_MAX)
+        NSKOBA::ThrowBadCode();
+    return static_cast<uint32_t>(value);
+}
+
+// Runs of seven zero bits, each followed by a divisor four times larger. Bounded: a divisor
+// of 2^31 or a sum beyond 32 bits is a code no compressor writes.
+void COptimizedKOBADecompressor::ReadEscapes(uint32_t m, uint64_t& sum, uint32_t& divisor)
+{
+    uint64_t d = m;
+    sum = 0;
+    for (;;) {
+        int zeros = 0;
+        for (;;) {
+            Need(1);
+            if (fBits >> 63)
+                break;
+            Consume(1);
+            if (++zeros == 7)
+                break;
+        }
+        sum += zeros * d;
+        if (zeros < 7) {
+            Consume(1);
+            break;
+        }
+        d *= 4;
+        if (d >= NSKOBA::kDivisorLimit || sum > UINT32_MAX)
+            NSKOBA::ThrowBadCode();
+    }
+    divisor = static_cast<uint32_t>(d);
+}
 
 namespace {
 
+// Four 32-bit lanes, one per predictor order 1 to 4.
+using TLanes = uint32_t __attribute__((vector_size(16)));
+using TSignedLanes = int32_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline TLanes Splat(uint32_t v) { return TLanes{v, v, v, v}; }
+
+// Lanes moved up by one and two places, zeros coming in.
+[[gnu::always_inline]] inline TLanes ShiftUp1(TLanes v) { return __builtin_shufflevector(TLanes{}, v, 0, 4, 5, 6); }
+[[gnu::always_inline]] inline TLanes ShiftUp2(TLanes v) { return __builtin_shufflevector(TLanes{}, v, 0, 1, 4, 5); }
+
+[[gnu::always_inline]] inline TLanes Min(TLanes a, TLanes b) { return b < a ? b : a; }
+
+// Bit i set when lane i is all ones.
+[[gnu::always_inline]] inline int LaneMask(TLanes v)
+{
+#if defined(__SSE__)
+    return _mm_movemask_ps(reinterpret_cast<__m128>(v));
+#else
+    return int((v[0] & 1) | (v[1] & 2) | (v[2] & 4) | (v[3] & 8));
+#endif
+}
+
+// A channel's state in registers: the last sample, the averages of orders 1 to 4 and the
+// differences of orders 1 to 4 in vector lanes, and the sums of the differences below each
+// order, so that the prediction of order k is the last sample plus lane k - 1 of those sums
+// (order 0 predicts 0).
 struct TLocalState
 {
-    uint32_t d0, d1, d2, d3, d4;
-    uint32_t s0, s1, s2, s3, s4;
+    uint32_t x, s0;
+    TLanes d, s, below;
 
     explicit TLocalState(const TKOBAChannelState& state)
-        : d0(state.d[0]), d1(state.d[1]), d2(state.d[2]), d3(state.d[3]), d4(state.d[4]), s0(state.s[0]),
-          s1(state.s[1]), s2(state.s[2]), s3(state.s[3]), s4(state.s[4])
+        : x(state.d[0]), s0(state.s[0]), d{state.d[1], state.d[2], state.d[3], state.d[4]},
+          s{state.s[1], state.s[2], state.s[3], state.s[4]}, below(SumsBelow(d))
     {}
     void Store(TKOBAChannelState& state) const
     {
-        state.d[0] = d0, state.d[1] = d1, state.d[2] = d2, state.d[3] = d3, state.d[4] = d4;
-        state.s[0] = s0, state.s[1] = s1, state.s[2] = s2, state.s[3] = s3, state.s[4] = s4;
+        state.d[0] = x, state.s[0] = s0;
+        for (int k = 0; k < 4; ++k)
+            state.d[k + 1] = d[k], state.s[k + 1] = s[k];
+    }
+
+    // 0, d1, d1 + d2, d1 + d2 + d3.
+    [[gnu::always_inline]] static TLanes SumsBelow(TLanes d)
+    {
+        const TLanes one = ShiftUp1(d);
+        const TLanes two = one + ShiftUp1(one);
+        return two + ShiftUp2(two);
     }
 
     template <typename TReader>
     [[gnu::always_inline]] uint32_t Decode(TReader& reader)
     {
-        // The order with the smallest average (the lowest on a tie) and the sum of the old
-        // differences below it, which the new difference of that order completes into the
-        // new sample; the differences then follow from the sample.
-        const uint32_t p1 = d0, p2 = p1 + d1, p3 = p2 + d2, p4 = p3 + d3;
-        uint32_t best = s0, base = 0;
-        if (s1 < best)
-            best = s1, base = p1;
-        if (s2 < best)
-            best = s2, base = p2;
-        if (s3 < best)
-            best = s3, base = p3;
-        if (s4 < best)
-            best = s4, base = p4;
-        const uint32_t x = base + NSKOBA::UnZigZag(reader.ReadValue(NSKOBA::Parameter(best)));
-        const uint32_t n1 = x - d0, n2 = n1 - d1, n3 = n2 - d2;
-        d4 = n3 - d3, d3 = n3, d2 = n2, d1 = n1, d0 = x;
-        s0 = s0 - (s0 >> 5) + NSKOBA::ZigZag(d0);
-        s1 = s1 - (s1 >> 5) + NSKOBA::ZigZag(d1);
-        s2 = s2 - (s2 >> 5) + NSKOBA::ZigZag(d2);
-        s3 = s3 - (s3 >> 5) + NSKOBA::ZigZag(d3);
-        s4 = s4 - (s4 >> 5) + NSKOBA::ZigZag(d4);
-        return d0;
+        // The order with the smallest average, the lowest on a tie: the smallest of orders
+        // 1 to 4 across the lanes, its first lane, then order 0 against it. No branches: the
+        // order changes too often to predict.
+        TLanes least = Min(s, __builtin_shufflevector(s, s, 2, 3, 0, 1));
+        least = Min(least, __builtin_shufflevector(least, least, 1, 0, 3, 2));
+        const uint32_t least14 = least[0];
+        const int lane = std::countr_zero(static_cast<unsigned>(LaneMask(s == least)));
+        const bool zeroOrder = s0 <= least14;
+        const uint32_t best = zeroOrder ? s0 : least14;
+        // Order 0 predicts 0; masked rather than branched.
+        const uint32_t prediction = (x + below[lane]) & (static_cast<uint32_t>(zeroOrder) - 1u);
+        const uint32_t next = prediction + NSKOBA::UnZigZag(reader.ReadValue(NSKOBA::Parameter(best)));
+        // The new difference of order k is the new sample less the old prediction of order k.
+        d = Splat(next - x) - below;
+        below = SumsBelow(d);
+        x = next;
+        s0 = s0 - (s0 >> 5) + NSKOBA::ZigZag(next);
+        s = s - (s >> 5) + ((d << 1) ^ (TLanes)((TSignedLanes)d >> 31));
+        return next;
     }
 };
 
@@ -208,8 +275,16 @@ COptimizedKOBADecompressor::~COptimizedKOBADecompressor() = default;
 
 void COptimizedKOBADecompressor::SetWordBuffer(int64_t count, const uint32_t* words)
 {
-    fNext = words;
-    fEnd = words + (count > 0 ? count : 0);
+    fCopiedWords.resize(static_cast<size_t>(count > 0 ? count : 0) * 4);
+    for (size_t i = 0; i < fCopiedWords.size() / 4; ++i)
+        NSTrasko::StoreUInt32BE(words[i], fCopiedWords.data() + 4 * i);
+    SetStreamBytes(count, fCopiedWords.data());
+}
+
+void COptimizedKOBADecompressor::SetStreamBytes(int64_t count, const uint8_t* bytes)
+{
+    fNext = bytes;
+    fEnd = bytes + (count > 0 ? count * 4 : 0);
     fBits = 0;
     fBitCount = 0;
 }
@@ -269,7 +344,7 @@ KOBA_BLOCK_LOOP void COptimizedKOBADecompressor::DecodeStereo(int32_t frames, in
 }
 
 COptimizedKOBADecompressorFromMedia::COptimizedKOBADecompressorFromMedia(NSTrasko::CMedia& media)
-    : fMedia(&media), fWords(new uint32_t[kBufferWords])
+    : fMedia(&media), fBytes(new uint8_t[kBufferWords * 4])
 {}
 
 COptimizedKOBADecompressorFromMedia::~COptimizedKOBADecompressorFromMedia() = default;
@@ -280,9 +355,6 @@ void COptimizedKOBADecompressorFromMedia::Refill()
     if (remaining < 4)
         NSKOBA::ThrowBadFormat();
     const int64_t count = std::min<int64_t>(kBufferWords, remaining / 4);
-    auto* bytes = reinterpret_cast<uint8_t*>(fWords.get());
-    fMedia->Read(count * 4, bytes);
-    for (int64_t i = 0; i < count; ++i)
-        fWords[i] = NSTrasko::LoadUInt32BE(bytes + 4 * i);
-    SetWordBuffer(count, fWords.get());
+    fMedia->Read(count * 4, fBytes.get());
+    SetStreamBytes(count, fBytes.get());
 }

@@ -1,11 +1,12 @@
 #pragma once
-// The fast KOBA decoder: decodes whole blocks with the channel states in locals, reading
-// native 32-bit words from a word buffer. The bit position and the states carry over
-// between calls, so a stream decodes the same in blocks of any size.
+// The fast KOBA decoder: decodes whole blocks with the channel states in locals, reading the
+// stream's bytes eight at a time into a 64-bit accumulator. The bit position and the states
+// carry over between calls, so a stream decodes the same in blocks of any size.
 #include "formats/koba/KOBAChannelState.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace NSTrasko {
 class CMedia;
@@ -19,7 +20,8 @@ public:
     COptimizedKOBADecompressor(const COptimizedKOBADecompressor&) = delete;
     COptimizedKOBADecompressor& operator=(const COptimizedKOBADecompressor&) = delete;
 
-    // The words the decoder reads next, already native; clears the saved bit position.
+    // The words the decoder reads next, already native (they are copied); clears the saved
+    // bit position.
     void SetWordBuffer(int64_t count, const uint32_t* words);
     void ResetStates();
     // Six states of 40 bytes each.
@@ -33,20 +35,32 @@ public:
 
 protected:
     // Called when the word buffer is exhausted and another word is needed; must call
-    // SetWordBuffer with at least one word or throw. This one throws XOutOfItems.
+    // SetWordBuffer or SetStreamBytes with at least one word or throw. This one throws
+    // XOutOfItems.
     virtual void Refill();
+    // The stream's next words as stored (most significant byte first), 4 * count bytes that
+    // stay in place until the next refill; clears the saved bit position.
+    void SetStreamBytes(int64_t count, const uint8_t* bytes);
 
 private:
     class CReader;
+    void Consume(int count);
+    // Tops the bits held up to count or more, a byte at a time, refilling when needed.
+    void Need(int count);
+    [[gnu::noinline]] uint32_t ReadValueCarefully(uint32_t m);
+    void ReadEscapes(uint32_t m, uint64_t& sum, uint32_t& divisor);
     template <int Channels, typename T>
     void Decode(int32_t frames, T* destination);
 
     NSKOBA::CChannelStates fStates{NSKOBA::kMaxChannels};
-    const uint32_t* fNext{nullptr};
-    const uint32_t* fEnd{nullptr};
-    // Bits not yet taken, left-aligned, and how many there are.
+    const uint8_t* fNext{nullptr};
+    const uint8_t* fEnd{nullptr};
+    // Bits not yet taken, left-aligned, and how many there are (at most 63). The bits below
+    // them are zero or the stream's following bits.
     uint64_t fBits{0};
     int fBitCount{0};
+    // SetWordBuffer's words in stream order.
+    std::vector<uint8_t> fCopiedWords;
 };
 
 // The fast decoder over a media: it reads whole words from the media's current position,
@@ -65,5 +79,5 @@ protected:
 
 private:
     NSTrasko::CMedia* fMedia;
-    std::unique_ptr<uint32_t[]> fWords;
+    std::unique_ptr<uint8_t[]> fBytes;
 };

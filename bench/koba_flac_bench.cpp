@@ -183,10 +183,10 @@ bool FLACDecodesTheInput()
 {
     CFLACReader reader{gInput.flac.data(), gInput.flac.size(), 0, {}, 0, true};
     FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
-    const bool ok = FLAC__stream_decoder_init_stream(decoder, ReadEncoded, nullptr, nullptr, nullptr, nullptr,
-                                                     WriteDecoded, nullptr, IgnoreError,
-                                                     &reader) == FLAC__STREAM_DECODER_INIT_STATUS_OK &&
-                    FLAC__stream_decoder_process_until_end_of_stream(decoder);
+    const bool ok =
+        FLAC__stream_decoder_init_stream(decoder, ReadEncoded, nullptr, nullptr, nullptr, nullptr, WriteDecoded,
+                                         nullptr, IgnoreError, &reader) == FLAC__STREAM_DECODER_INIT_STATUS_OK &&
+        FLAC__stream_decoder_process_until_end_of_stream(decoder);
     FLAC__stream_decoder_delete(decoder);
     return ok && reader.check && reader.frames == gInput.frames;
 }

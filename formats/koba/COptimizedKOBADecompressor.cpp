@@ -71,15 +71,6 @@ public:
     }
 
 private:
-    static uint64_t LoadUInt64BE(const uint8_t* bytes)
-    {
-        uint64_t value;
-        std::memcpy(&value, bytes, sizeof value);
-        if constexpr (std::endian::native == std::endian::little)
-            value = __builtin_bswap64(value);
-        return value;
-    }
-
     void Load()
     {
         fBits = fOwner.fBits;
@@ -214,22 +205,22 @@ using TSignedLanes = int32_t __attribute__((vector_size(16)));
 #endif
 }
 
-// A channel's state in registers: the last sample, the averages of orders 1 to 4 and the
-// differences of orders 1 to 4 in vector lanes, and the sums of the differences below each
-// order, so that the prediction of order k is the last sample plus lane k - 1 of those sums
-// (order 0 predicts 0).
+[[gnu::always_inline]] inline TLanes ZigZag(TLanes v) { return (v << 1) ^ (TLanes)((TSignedLanes)v >> 31); }
+
+// A channel's state in vector lanes, one per order from 1 to 4: the averages, the
+// differences and the predictions (the last sample plus the differences below the order);
+// order 0, which predicts 0, keeps its average in every lane of a vector of its own.
 struct TLocalState
 {
-    uint32_t x, s0;
-    TLanes d, s, below;
+    TLanes s, d, prediction, s0;
 
     explicit TLocalState(const TKOBAChannelState& state)
-        : x(state.d[0]), s0(state.s[0]), d{state.d[1], state.d[2], state.d[3], state.d[4]},
-          s{state.s[1], state.s[2], state.s[3], state.s[4]}, below(SumsBelow(d))
+        : s{state.s[1], state.s[2], state.s[3], state.s[4]}, d{state.d[1], state.d[2], state.d[3], state.d[4]},
+          prediction(Splat(state.d[0]) + SumsBelow(d)), s0(Splat(state.s[0]))
     {}
     void Store(TKOBAChannelState& state) const
     {
-        state.d[0] = x, state.s[0] = s0;
+        state.d[0] = prediction[0], state.s[0] = s0[0];
         for (int k = 0; k < 4; ++k)
             state.d[k + 1] = d[k], state.s[k + 1] = s[k];
     }
@@ -245,24 +236,23 @@ struct TLocalState
     template <typename TReader>
     [[gnu::always_inline]] uint32_t Decode(TReader& reader)
     {
-        // The order with the smallest average, the lowest on a tie: the smallest of orders
-        // 1 to 4 across the lanes, its first lane, then order 0 against it. No branches: the
-        // order changes too often to predict.
+        // The smallest average in every lane, then the order that has it, the lowest on a
+        // tie. No branches: the order changes too often to predict.
         TLanes least = Min(s, __builtin_shufflevector(s, s, 2, 3, 0, 1));
-        least = Min(least, __builtin_shufflevector(least, least, 1, 0, 3, 2));
-        const uint32_t least14 = least[0];
-        const int lane = std::countr_zero(static_cast<unsigned>(LaneMask(s == least)));
-        const bool zeroOrder = s0 <= least14;
-        const uint32_t best = zeroOrder ? s0 : least14;
+        least = Min(Min(least, __builtin_shufflevector(least, least, 1, 0, 3, 2)), s0);
+        const uint32_t best = least[0];
+        // Lane 3 stands in when order 0 is the smallest and no lane holds it.
+        const int lane = std::countr_zero(static_cast<unsigned>(LaneMask(s == least) | 8));
+        const bool zeroOrder = LaneMask(s0 == least) & 1;
         // Order 0 predicts 0; masked rather than branched.
-        const uint32_t prediction = (x + below[lane]) & (static_cast<uint32_t>(zeroOrder) - 1u);
-        const uint32_t next = prediction + NSKOBA::UnZigZag(reader.ReadValue(NSKOBA::Parameter(best)));
+        const uint32_t predicted = prediction[lane] & (static_cast<uint32_t>(zeroOrder) - 1u);
+        const uint32_t next = predicted + NSKOBA::UnZigZag(reader.ReadValue(NSKOBA::Parameter(best)));
         // The new difference of order k is the new sample less the old prediction of order k.
-        d = Splat(next - x) - below;
-        below = SumsBelow(d);
-        x = next;
-        s0 = s0 - (s0 >> 5) + NSKOBA::ZigZag(next);
-        s = s - (s >> 5) + ((d << 1) ^ (TLanes)((TSignedLanes)d >> 31));
+        const TLanes sample = Splat(next);
+        d = sample - prediction;
+        prediction = sample + SumsBelow(d);
+        s0 = s0 - (s0 >> 5) + ZigZag(sample);
+        s = s - (s >> 5) + ZigZag(d);
         return next;
     }
 };

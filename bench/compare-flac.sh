@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # KOBA decoding next to libFLAC decoding on the same audio, both in one process
 # (koba_flac_bench: from memory into an interleaved 16-bit buffer), several repetitions, medians
-# and the ratio. Input: a 16-bit stereo WAV, by default about 10 minutes of real drum recordings
+# and the ratio. Then whole process against whole process: `loopctl koba-decode` (the stream
+# decoded as the program decodes a loop file's sample data, written as a WAV) against `flac -d`,
+# several runs, medians of wall time, CPU time and peak memory; both WAV files must be the same.
+# Input: a 16-bit stereo WAV, by default about 10 minutes of real drum recordings
 # (bench/make-drum-loop.py).
 #   bench/compare-flac.sh [file.wav] [--runs N]
 set -euo pipefail
@@ -15,9 +18,9 @@ while [ $# -gt 0 ]; do
     *) in=$1; shift ;;
   esac
 done
-if [ ! -x "$build/benchmarks/koba_flac_bench" ]; then
+if [ ! -x "$build/benchmarks/koba_flac_bench" ] || [ ! -x "$build/tools/loopctl" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVORIN_TESTS=OFF >/dev/null
-  cmake --build "$build" -j2 --target koba_flac_bench >/dev/null
+  cmake --build "$build" -j2 --target koba_flac_bench loopctl >/dev/null
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -26,7 +29,7 @@ if [ -z "$in" ]; then
   in="$work/in.wav"
 fi
 
-"$build/benchmarks/koba_flac_bench" --wav "$in" --benchmark_repetitions="$runs" --benchmark_min_time=1 \
+"$build/benchmarks/koba_flac_bench" --wav "$in" --benchmark_repetitions="$runs" --benchmark_enable_random_interleaving=true --benchmark_min_time=1 \
   --benchmark_format=json 2>/dev/null | python3 -c '
 import json, statistics, sys
 runs = json.load(sys.stdin)["benchmarks"]
@@ -37,3 +40,25 @@ print("KOBA decoding:    %6.1f M frames/s (compression %.2f)" % (koba / 1e6, med
 print("libFLAC decoding: %6.1f M frames/s (compression %.2f)" % (flac / 1e6, median("FLACDecode", "ratio")))
 print("ratio KOBA / libFLAC: %.2f (medians of %d repetitions, same process, same audio)" % (koba / flac, len([b for b in runs if b["name"].startswith("KOBADecode") and b.get("run_type") == "iteration"])))
 '
+
+# Whole process against whole process.
+median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+read -r rate frames channels bits < <("$build/tools/loopctl" koba-encode "$in" "$work/in.koba")
+flac -s -f -o "$work/in.flac" "$in"
+for i in $(seq "$runs"); do
+  /usr/bin/time -f '%e %U %S %M' -o "$work/t" "$build/tools/loopctl" koba-decode "$work/in.koba" "$work/koba.wav" \
+    "$rate" "$frames" "$channels" "$bits"
+  awk '{print $1, $2 + $3, $4}' "$work/t" >> "$work/koba.runs"
+  /usr/bin/time -f '%e %U %S %M' -o "$work/t" flac -s -d -f -o "$work/flac.wav" "$work/in.flac"
+  awk '{print $1, $2 + $3, $4}' "$work/t" >> "$work/flac.runs"
+done
+cmp -s "$work/koba.wav" "$work/flac.wav" || { echo "compare-flac: the decoded WAV files differ"; exit 1; }
+col() { awk -v c="$1" '{print $c}' "$2" | median; }
+kw=$(col 1 "$work/koba.runs"); kc=$(col 2 "$work/koba.runs"); km=$(col 3 "$work/koba.runs")
+fw=$(col 1 "$work/flac.runs"); fc=$(col 2 "$work/flac.runs"); fm=$(col 3 "$work/flac.runs")
+printf 'loopctl koba-decode: %6.3f s wall %6.3f s CPU, peak %6.1f MiB (stream %d bytes)\n' "$kw" "$kc" \
+  "$(echo "$km / 1024" | bc -l)" "$(stat -c %s "$work/in.koba")"
+printf 'flac -d:             %6.3f s wall %6.3f s CPU, peak %6.1f MiB (stream %d bytes)\n' "$fw" "$fc" \
+  "$(echo "$fm / 1024" | bc -l)" "$(stat -c %s "$work/in.flac")"
+printf 'ratio flac / KOBA, whole process (medians of %d runs, identical WAV files): wall %.2f, CPU %.2f\n' \
+  "$runs" "$(echo "$fw / $kw" | bc -l)" "$(echo "$fc / $kc" | bc -l)"

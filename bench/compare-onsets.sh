@@ -19,9 +19,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 build=build/release
-if [ ! -x "$build/tools/loopctl" ] || [ ! -x "$build/benchmarks/engine_bench" ]; then
+if [ ! -x "$build/tools/loopctl" ] || [ ! -x "$build/benchmarks/analysis_aubio_bench" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVORIN_TESTS=OFF >/dev/null
-  cmake --build "$build" -j2 --target loopctl engine_bench >/dev/null
+  cmake --build "$build" -j2 --target loopctl analysis_aubio_bench >/dev/null
 fi
 loopctl="$build/tools/loopctl"
 work=$(mktemp -d)
@@ -52,10 +52,18 @@ col() { awk -v c="$1" '{print $c}' "$2" | median; }
 ow=$(col 1 "$work/ours.runs"); oc=$(col 2 "$work/ours.runs"); om=$(col 3 "$work/ours.runs")
 tw=$(col 1 "$work/theirs.runs"); tc=$(col 2 "$work/theirs.runs"); tm=$(col 3 "$work/theirs.runs")
 
-# The analysis alone, in process, for reference (no peer figure to set it against).
-sox "$in" -t raw -b 16 -e signed-integer -c "$channels" "$work/in.raw"
-read -r cpu candidates active < <("$build/benchmarks/engine_bench" --analyze-seconds "$work/in.raw" \
-  --rate "$(soxi -r "$in")" --channels "$channels" --sensitivity "$sensitivity")
+# Both in one process on the same frames (16-bit stereo), CPU time, interleaved repetitions.
+sox "$in" -b 16 -c 2 "$work/in16.wav"
+"$build/benchmarks/analysis_aubio_bench" --wav "$work/in16.wav" --sensitivity "$sensitivity" \
+  --benchmark_repetitions="$runs" --benchmark_enable_random_interleaving=true --benchmark_min_time=0.5 \
+  --benchmark_format=json 2>/dev/null > "$work/inprocess.json"
+read -r ours theirs found onsets < <(python3 -c '
+import json, statistics, sys
+runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
+def median(name, key):
+    return statistics.median(b[key] for b in runs if b["name"].startswith(name))
+print(median("TavorinAnalyse", "cpu_time"), median("AubioOnset", "cpu_time"),
+      int(median("TavorinAnalyse", "found")), int(median("AubioOnset", "found")))' "$work/inprocess.json")
 
 printf 'audio: %.1f s, %d frames, %d channels, %d bits; decoded sample %.1f MiB; %d runs, medians\n' \
   "$seconds" "$frames" "$channels" "$bits" "$(echo "$decoded / 1048576" | bc -l)" "$runs"
@@ -65,4 +73,5 @@ printf 'loopctl slices:  %6.3f s wall %6.3f s CPU, peak %6.1f MiB (%.2f x decode
 printf 'aubioonset:      %6.3f s wall %6.3f s CPU, peak %6.1f MiB, %d onsets (default settings)\n' \
   "$tw" "$tc" "$(echo "$tm / 1024" | bc -l)" "$(wc -l < "$work/theirs.txt")"
 printf 'ratio aubioonset / loopctl: wall %.1f, CPU %.1f\n' "$(echo "$tw / $ow" | bc -l)" "$(echo "$tc / $oc" | bc -l)"
-printf 'analysis alone in process: %.3f s CPU, %d candidates, %d active\n' "$cpu" "$candidates" "$active"
+printf 'in one process, from memory: analysis %.1f ms CPU (%d active slices), aubio onset %.1f ms CPU (%d onsets), ratio %.1f\n' \
+  "$ours" "$found" "$theirs" "$onsets" "$(echo "$theirs / $ours" | bc -l)"

@@ -5,6 +5,12 @@
 //                                    peak, mean and digest (equal frames, equal digests)
 //   loopctl slices FILE [EDIT...]    each active slice's start frame, one a line
 //   loopctl process FILE EDIT...     the edits, then what info prints
+//   loopctl koba-encode FILE OUT     the sound file read as the program reads it, its frames
+//                                    compressed to a bare KOBA stream in OUT; prints the
+//                                    rate, frames, channels and bits the stream needs to decode
+//   loopctl koba-decode STREAM OUT.wav RATE FRAMES CHANNELS BITS
+//                                    a bare KOBA stream decoded as the program decodes a loop
+//                                    file's sample data, written as a PCM WAV file
 //   loopctl export FILE OUT [--type T] [--rate N] [--depth N] [--midi] [--per-slice | --one-file]
 //                  [--yes] [EDIT...]
 //       exports the loop as the Export command does, to OUT of type T (wav aiff sf2 akp mid; by
@@ -25,8 +31,10 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,7 +55,12 @@
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
 #include "formats/export/ExportAlerts.h"
+#include "formats/koba/KOBACompressWaveSample.h"
+#include "formats/vek2/CVEK2DecompressCallback.h"
+#include "formats/vek2/CVEK2SampleDataChunk.h"
 #include "formats/export/ExportFileTypes.h"
+#include "framework/COwnedMemoryMedia.h"
+#include "framework/CMedia.h"
 #include "framework/ProgramServices.h"
 
 namespace {
@@ -59,6 +72,8 @@ using TEdit = std::function<void(CTavorinDocument&)>;
 int Usage()
 {
     std::fprintf(stderr, "usage: loopctl info|slices FILE [EDIT...]\n       loopctl process FILE EDIT...\n"
+                         "       loopctl koba-encode FILE OUT\n"
+                         "       loopctl koba-decode STREAM OUT.wav RATE FRAMES CHANNELS 16|24\n"
                          "       loopctl export FILE OUT [--type wav|aiff|sf2|akp|mid]"
                          " [--rate N] [--depth N] [--midi] [--per-slice|--one-file] [--yes] [EDIT...]\n"
                          "edits: --sensitivity 0..99  --time-signature N D  --bars N  --loop LEFT RIGHT\n"
@@ -320,6 +335,118 @@ int Export(const COpenedFile& opened, const TExportOptions& options)
     return services.fCancelled ? 3 : status;
 }
 
+NSArkelSupport::TFileSpecPtr FileSpecOf(const std::filesystem::path& path)
+{
+    return NSArkelSupport::CreateFileSpecFromWinPath(
+        NSTextPackage::UTF8ToUnicode(std::filesystem::absolute(path).lexically_normal().string()));
+}
+
+// Writes a file beside OUT, then puts it in OUT's place: a failed write leaves OUT as it was.
+bool WriteWhole(const std::filesystem::path& out, const std::function<void(std::ofstream&)>& write)
+{
+    std::filesystem::path temporary = out;
+    temporary += ".part";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        write(file);
+        if (!file.flush()) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, out, error);
+    return !error;
+}
+
+int KOBAEncode(const std::filesystem::path& path, const std::filesystem::path& out)
+{
+    const NSArkelSupport::TFileSpecPtr file = FileSpecOf(path);
+    CSoundFileReader reader(*file);
+    NSTrasko::TResourceID alert{};
+    if (reader.IsLoopFile() || !reader.CheckReadable(alert))
+        throw std::runtime_error("not a sound file the program reads");
+    CTavorinLengthyOperation operation(u"Open", true);
+    const CTavorinDocument::TSampleHolder sample = reader.Read(&operation);
+    NSTrasko::COwnedMemoryMedia stream;
+    KOBACompressWaveSample(*sample, stream);
+    if (!WriteWhole(out, [&](std::ofstream& file) {
+            file.write(reinterpret_cast<const char*>(stream.GetBuffer()), std::streamsize(stream.GetSize()));
+        }))
+        return 1;
+    std::printf("%u %d %d %u\n", sample->GetSampleRate(), sample->GetFrameCount(), sample->IsStereo() ? 2 : 1,
+                sample->GetBitDepth());
+    return 0;
+}
+
+// RIFF WAVE, PCM, 16 or 24 bits, frames interleaved.
+int KOBADecode(const std::filesystem::path& path, const std::filesystem::path& out, uint32_t rate, int32_t frames,
+               int channels, uint32_t bits)
+{
+    const NSArkelSupport::TFileSpecPtr file = FileSpecOf(path);
+    NSArkelSupport::COpenFile media(file.get());
+    // Refused before the sample is made when the stream cannot hold the frames.
+    CVEK2SampleDataChunk::CheckFrameCount(uint32_t(channels), uint32_t(frames), media.GetSize());
+    std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(rate, frames, channels == 2, bits));
+    CVEK2DecompressCallback callback;
+    CVEK2SampleDataChunk chunk(media, *sample, callback);
+
+    const uint32_t bytesPerSample = bits / 8, blockAlign = bytesPerSample * uint32_t(channels);
+    const uint64_t dataBytes = uint64_t(blockAlign) * uint32_t(frames);
+    if (dataBytes > UINT32_MAX - 36)
+        throw std::runtime_error("too long for a WAV file");
+    std::vector<uint8_t> head(44);
+    auto put32 = [&](size_t at, uint32_t v) { NSTrasko::StoreUInt32LE(v, head.data() + at); };
+    auto put16 = [&](size_t at, uint32_t v) { NSTrasko::StoreUInt16LE(uint16_t(v), head.data() + at); };
+    std::memcpy(head.data(), "RIFF", 4);
+    put32(4, uint32_t(36 + dataBytes));
+    std::memcpy(head.data() + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, 1);
+    put16(22, uint32_t(channels));
+    put32(24, rate);
+    put32(28, rate * blockAlign);
+    put16(32, blockAlign);
+    put16(34, bits);
+    std::memcpy(head.data() + 36, "data", 4);
+    put32(40, uint32_t(dataBytes));
+
+    // A run at a time, so that memory stays at the sample's own size.
+    return WriteWhole(out, [&](std::ofstream& file) {
+               file.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+               constexpr int32_t kRun = 65536;
+               std::vector<int32_t> run(size_t(kRun) * 2);
+               std::vector<int16_t> run16(size_t(kRun) * 2);
+               std::vector<uint8_t> bytes(size_t(kRun) * blockAlign);
+               for (int32_t first = 0; first < frames && file; first += kRun) {
+                   const int32_t count = std::min(kRun, frames - first);
+                   const size_t values = size_t(count) * size_t(channels);
+                   if (bits == 16) {
+                       if (channels == 2)
+                           sample->ReadStereoInt16Run(first, count, run16.data());
+                       else
+                           sample->ReadInt16Run(first, count, run16.data(), 1);
+                       for (size_t i = 0; i < values; ++i)
+                           NSTrasko::StoreUInt16LE(uint16_t(run16[i]), bytes.data() + 2 * i);
+                   } else {
+                       if (channels == 2)
+                           sample->ReadStereoInt24Run(first, count, run.data());
+                       else
+                           sample->ReadInt24Run(first, count, run.data(), 1);
+                       for (size_t i = 0; i < values; ++i) {
+                           const uint32_t v = uint32_t(run[i]);
+                           bytes[3 * i] = uint8_t(v), bytes[3 * i + 1] = uint8_t(v >> 8),
+                                     bytes[3 * i + 2] = uint8_t(v >> 16);
+                       }
+                   }
+                   file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(values * bytesPerSample));
+               }
+           })
+               ? 0
+               : 1;
+}
+
 bool ParseNumber(const char* text, long low, long high, long& value)
 {
     char* end = nullptr;
@@ -407,6 +534,24 @@ int main(int argc, char** argv)
         return Usage();
     const std::string command = argv[1];
     const std::filesystem::path path = argv[2];
+    if (command == "koba-encode" || command == "koba-decode") {
+        long rate = 0, frames = 0, channels = 0, bits = 0;
+        const bool decode = command == "koba-decode";
+        if (decode ? argc != 8 || !ParseNumber(argv[4], 1000, 1000000, rate) ||
+                         !ParseNumber(argv[5], 1, INT32_MAX, frames) || !ParseNumber(argv[6], 1, 2, channels) ||
+                         !ParseNumber(argv[7], 16, 24, bits) || (bits != 16 && bits != 24)
+                   : argc != 4)
+            return Usage();
+        try {
+            return decode ? KOBADecode(path, argv[3], uint32_t(rate), int32_t(frames), int(channels), uint32_t(bits))
+                          : KOBAEncode(path, argv[3]);
+        } catch (const std::exception& caught) {
+            const auto [kind, message] = NSCorvel::ClassifyException(&caught);
+            std::fprintf(stderr, "loopctl: %s: %s (failure kind %d)\n", path.string().c_str(),
+                         message ? message : caught.what(), int(kind));
+            return 1;
+        }
+    }
     std::vector<TEdit> edits;
     TExportOptions exportOptions;
     int first = 3;

@@ -182,6 +182,41 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
     }
 }
 
+// A sound file through a bare KOBA stream and back: the WAV written holds the same frames as sox
+// reads from the original, for 16 and 24 bits; a stream cut short, or frames it cannot hold, are
+// errors and leave no output.
+TEST_F(LoopCtl, KOBAStreamGivesBackTheSameFrames)
+{
+    for (const char* format : {"-r 44100 -c 2 -b 16", "-r 48000 -c 1 -b 24"}) {
+        SCOPED_TRACE(format);
+        const std::string in = Path("in.wav"), stream = Path("in.koba"), out = Path("out.wav");
+        std::filesystem::remove(out);
+        RunCommand("sox -n " + std::string(format) + " " + in + " synth 2 pinknoise gain -3");
+        const std::string encoded = LoopCtlRun("koba-encode " + in + " " + stream);
+        ASSERT_EQ(NumberAfter(encoded, "status"), 0) << encoded;
+        const std::string parameters = encoded.substr(0, encoded.find('\n'));
+        const std::string decoded = LoopCtlRun("koba-decode " + stream + " " + out + " " + parameters);
+        ASSERT_EQ(NumberAfter(decoded, "status"), 0) << decoded;
+        const auto format = [](const std::string& file) {
+            return RunCommand("soxi -r " + file + "; soxi -c " + file + "; soxi -b " + file);
+        };
+        EXPECT_EQ(format(out), format(in));
+        EXPECT_EQ(RunCommand("sox " + out + " -t raw - | md5sum"), RunCommand("sox " + in + " -t raw - | md5sum"));
+
+        // Three quarters of the stream: enough bytes for the frame count, not for the frames.
+        RunCommand("head -c $(( $(stat -c %s " + stream + ") * 3 / 4 )) " + stream + " > " + Path("cut.koba"));
+        std::filesystem::remove(out);
+        const std::string cut = LoopCtlRun("koba-decode " + Path("cut.koba") + " " + out + " " + parameters);
+        EXPECT_EQ(NumberAfter(cut, "status"), 1) << cut;
+        const std::string huge = LoopCtlRun("koba-decode " + stream + " " + out + " 44100 2000000000 2 16");
+        EXPECT_EQ(NumberAfter(huge, "status"), 1) << huge;
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+    EXPECT_EQ(NumberAfter(LoopCtlRun("koba-decode " + Path("in.koba") + " " + Path("o.wav") + " 44100 10 3 16"),
+                          "status"),
+              2);
+}
+
 // A stereo tone at half scale over a DC offset, edited as the program's commands edit it: what
 // info reports agrees with sox on the file and on sox's own conversion, and undoing every step
 // gives back the very same frames.

@@ -1,7 +1,9 @@
 // One redraw of a 1920 x 1080 window: a filled background, framed panels, a few thousand line
 // segments, two hundred text runs and a few bitmaps. Drawn once through drawing contexts (as
 // views draw) and once with the same calls straight on the pixel library's canvas; "ratio" is
-// the first over the second.
+// the first over the second. FullRedrawPresented draws it as a window's content view in a real
+// window (the SDL2 back end, under Xvfb: xvfb-run -a -s "-screen 0 1920x1200x24"), each
+// iteration a whole invalidation painted and put on the screen as the window library does it.
 #include "gui/graphics/CVRAMBitmap.h"
 #include "gui/graphics/CanvasStack.h"
 #include "gui/graphics/DrawContext.h"
@@ -9,9 +11,11 @@
 #include "gui/graphics/Frames.h"
 #include "gui/graphics/PixelLibrary.h"
 
+#include "platform/skarv/tests/SkarvTestKit.h"
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -195,6 +199,109 @@ void Overhead(benchmark::State& state)
     state.counters["ratio"] = contexts / raw;
 }
 BENCHMARK(Overhead)->Unit(benchmark::kMillisecond);
+
+// A content view that draws the scene through drawing contexts, as the program's views draw.
+class CSceneView final : public NSSkarv::IViewBehavior
+{
+public:
+    explicit CSceneView(const CScene& scene) : fScene(scene) {}
+    uint32_t Draw(NSSkarv::IDrawTools* tools) override
+    {
+        PushScreenCanvas(tools);
+        {
+            CDrawContext context(tools);
+            DrawThroughContexts(context, fScene);
+        }
+        PopCanvas();
+        ++fDraws;
+        return NSSkarv::kSkarvSuccess;
+    }
+    uint32_t DrawOverlay(NSSkarv::IDrawTools*) override { return NSSkarv::kSkarvSuccess; }
+    uint32_t Moved(int32_t, int32_t) override { return NSSkarv::kSkarvSuccess; }
+    uint32_t EnabledChanged(uint32_t) override { return NSSkarv::kSkarvSuccess; }
+    uint32_t FocusChanged(uint32_t) override { return NSSkarv::kSkarvSuccess; }
+    uint32_t MouseEvent(const NSSkarv::TMouseEvent*, uint32_t*) override { return NSSkarv::kSkarvSuccess; }
+    uint32_t GetMouseRects(NSSkarv::IRectsGetter*) override { return NSSkarv::kSkarvSuccess; }
+    uint32_t MouseWheel(const NSSkarv::TWheelEvent*, uint32_t*) override { return NSSkarv::kSkarvSuccess; }
+    uint32_t MouseMoved(const NSSkarv::TMouseMotionEvent*, uint32_t, uint32_t*) override
+    {
+        return NSSkarv::kSkarvSuccess;
+    }
+    uint32_t MouseOverChanged(uint32_t) override { return NSSkarv::kSkarvSuccess; }
+    NSSkarv::ICursor* GetCursor(const NSSkarv::TMouseMotionEvent*, uint32_t, uint32_t*, uint32_t* result) override
+    {
+        *result = NSSkarv::kSkarvSuccess;
+        return nullptr;
+    }
+    uint32_t HandleKey(const NSSkarv::TKeyEvent*, uint32_t*) override { return NSSkarv::kSkarvSuccess; }
+    uint32_t OnNotice(uint64_t) override { return NSSkarv::kSkarvSuccess; }
+    uint32_t HandleCommand(const NSSkarv::TCommandEvent*, uint32_t*) override { return NSSkarv::kSkarvSuccess; }
+    uint32_t GetNativeControl(uint64_t*) override { return NSSkarv::kSkarvSuccess; }
+
+    const CScene& fScene;
+    int64_t fDraws{0};
+};
+
+void FullRedrawPresented(benchmark::State& state)
+{
+    if (!std::getenv("DISPLAY")) {
+        state.SkipWithError("no X display (run under xvfb-run)");
+        return;
+    }
+    uint32_t result = 0;
+    auto* skarv = static_cast<NSSkarv::ISkarv*>(Skarv_Create("ISkarv/sdl", &result));
+    if (!skarv) {
+        state.SkipWithError("SDL video did not start");
+        return;
+    }
+    {
+        const CScene scene;
+        NSSkarvTest::CLog log;
+        CSceneView* view = nullptr;
+        NSSkarvTest::CMadeDocument document =
+            NSSkarvTest::MakeDocumentWindow(skarv, log, "bench", kWidth, kHeight, [&](NSSkarvTest::CMadeDocument& made) {
+                struct CCreator final : NSSkarv::IViewCreator
+                {
+                    const CScene* fScene;
+                    CSceneView* fMade{nullptr};
+                    NSSkarv::IViewBehavior* CreateBehavior(NSSkarv::IView*, uint32_t* created) override
+                    {
+                        fMade = NSSkarvTest::NewOwned<CSceneView>(*fScene);
+                        *created = NSSkarv::kSkarvSuccess;
+                        return fMade;
+                    }
+                } creator;
+                creator.fScene = &scene;
+                uint32_t created = NSSkarv::kSkarvLogicError;
+                NSSkarv::IView* madeView = skarv->CreateView(&creator, made.fContent, "scene", &created);
+                if (madeView && created == NSSkarv::kSkarvSuccess) {
+                    NSSkarv::TViewState viewState{};
+                    madeView->GetState(&viewState);
+                    viewState.fFrame = {0, 0, kWidth, kHeight};
+                    madeView->SetState(&viewState);
+                    view = creator.fMade;
+                }
+            });
+        if (!document.fWindow || !view) {
+            state.SkipWithError("the window or its view could not be made");
+        } else {
+            for (int i = 0; i < 10; ++i)
+                skarv->PumpEvents();
+            const int64_t before = view->fDraws;
+            for (auto _ : state) {
+                skarv->InvalidateRect(document.fContent, {0, 0, kWidth, kHeight});
+                skarv->PumpEvents();
+            }
+            // Every iteration must have drawn the scene and put it on the screen.
+            if (view->fDraws - before != int64_t(state.iterations()))
+                state.SkipWithError("a redraw did not happen");
+            document.fKind->Close();
+            skarv->PumpEvents();
+        }
+    }
+    skarv->Delete(1);
+}
+BENCHMARK(FullRedrawPresented)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,8 +9,8 @@
 //                                    compressed to a bare KOBA stream in OUT; prints the
 //                                    rate, frames, channels and bits the stream needs to decode
 //   loopctl koba-decode STREAM OUT.wav RATE FRAMES CHANNELS BITS
-//                                    a bare KOBA stream decoded as the program decodes a loop
-//                                    file's sample data, written as a PCM WAV file
+//                                    a bare KOBA stream decoded by the program's decoder a
+//                                    block at a time into a PCM WAV file
 //   loopctl export FILE OUT [--type T] [--rate N] [--depth N] [--midi] [--per-slice | --one-file]
 //                  [--yes] [EDIT...]
 //       exports the loop as the Export command does, to OUT of type T (wav aiff sf2 akp mid; by
@@ -55,8 +55,8 @@
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
 #include "formats/export/ExportAlerts.h"
+#include "formats/koba/COptimizedKOBADecompressor.h"
 #include "formats/koba/KOBACompressWaveSample.h"
-#include "formats/vek2/CVEK2DecompressCallback.h"
 #include "formats/vek2/CVEK2SampleDataChunk.h"
 #include "formats/export/ExportFileTypes.h"
 #include "framework/COwnedMemoryMedia.h"
@@ -346,18 +346,25 @@ bool WriteWhole(const std::filesystem::path& out, const std::function<void(std::
 {
     std::filesystem::path temporary = out;
     temporary += ".part";
+    bool written = false;
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        write(file);
-        if (!file.flush()) {
+        try {
+            write(file);
+        } catch (...) {
+            file.close();
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
-            return false;
+            throw;
         }
+        written = bool(file.flush());
     }
     std::error_code error;
-    std::filesystem::rename(temporary, out, error);
-    return !error;
+    if (written)
+        std::filesystem::rename(temporary, out, error);
+    if (!written || error)
+        std::filesystem::remove(temporary, error);
+    return written && !error;
 }
 
 int KOBAEncode(const std::filesystem::path& path, const std::filesystem::path& out)
@@ -380,67 +387,60 @@ int KOBAEncode(const std::filesystem::path& path, const std::filesystem::path& o
     return 0;
 }
 
-// RIFF WAVE, PCM, 16 or 24 bits, frames interleaved.
+// The program's KOBA decoder a block at a time, straight into a RIFF WAVE file (PCM, 16 or 24
+// bits, frames interleaved), as a decoding tool streams.
 int KOBADecode(const std::filesystem::path& path, const std::filesystem::path& out, uint32_t rate, int32_t frames,
                int channels, uint32_t bits)
 {
     const NSArkelSupport::TFileSpecPtr file = FileSpecOf(path);
     NSArkelSupport::COpenFile media(file.get());
-    // Refused before the sample is made when the stream cannot hold the frames.
+    // Refused before anything is written when the stream cannot hold the frames.
     CVEK2SampleDataChunk::CheckFrameCount(uint32_t(channels), uint32_t(frames), media.GetSize());
-    std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(rate, frames, channels == 2, bits));
-    CVEK2DecompressCallback callback;
-    CVEK2SampleDataChunk chunk(media, *sample, callback);
+    COptimizedKOBADecompressorFromMedia decoder(media);
 
     const uint32_t bytesPerSample = bits / 8, blockAlign = bytesPerSample * uint32_t(channels);
     const uint64_t dataBytes = uint64_t(blockAlign) * uint32_t(frames);
     if (dataBytes > UINT32_MAX - 36)
         throw std::runtime_error("too long for a WAV file");
-    std::vector<uint8_t> head(44);
-    auto put32 = [&](size_t at, uint32_t v) { NSTrasko::StoreUInt32LE(v, head.data() + at); };
-    auto put16 = [&](size_t at, uint32_t v) { NSTrasko::StoreUInt16LE(uint16_t(v), head.data() + at); };
-    std::memcpy(head.data(), "RIFF", 4);
-    put32(4, uint32_t(36 + dataBytes));
-    std::memcpy(head.data() + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, uint32_t(channels));
-    put32(24, rate);
-    put32(28, rate * blockAlign);
-    put16(32, blockAlign);
-    put16(34, bits);
-    std::memcpy(head.data() + 36, "data", 4);
-    put32(40, uint32_t(dataBytes));
+    uint8_t head[44] = {};
+    std::memcpy(head, "RIFF", 4);
+    NSTrasko::StoreUInt32LE(uint32_t(36 + dataBytes), head + 4);
+    std::memcpy(head + 8, "WAVEfmt ", 8);
+    NSTrasko::StoreUInt32LE(16, head + 16);
+    NSTrasko::StoreUInt16LE(1, head + 20);
+    NSTrasko::StoreUInt16LE(uint16_t(channels), head + 22);
+    NSTrasko::StoreUInt32LE(rate, head + 24);
+    NSTrasko::StoreUInt32LE(rate * blockAlign, head + 28);
+    NSTrasko::StoreUInt16LE(uint16_t(blockAlign), head + 32);
+    NSTrasko::StoreUInt16LE(uint16_t(bits), head + 34);
+    std::memcpy(head + 36, "data", 4);
+    NSTrasko::StoreUInt32LE(uint32_t(dataBytes), head + 40);
 
-    // A run at a time, so that memory stays at the sample's own size.
-    return WriteWhole(out, [&](std::ofstream& file) {
-               file.write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
-               constexpr int32_t kRun = 65536;
-               std::vector<int32_t> run(size_t(kRun) * 2);
-               std::vector<int16_t> run16(size_t(kRun) * 2);
-               std::vector<uint8_t> bytes(size_t(kRun) * blockAlign);
-               for (int32_t first = 0; first < frames && file; first += kRun) {
-                   const int32_t count = std::min(kRun, frames - first);
+    return WriteWhole(out, [&](std::ofstream& wav) {
+               wav.write(reinterpret_cast<const char*>(head), sizeof head);
+               constexpr int32_t kBlock = 65536;
+               std::vector<int16_t> values16(size_t(kBlock) * 2);
+               std::vector<int32_t> values32(size_t(kBlock) * 2);
+               std::vector<uint8_t> bytes(size_t(kBlock) * blockAlign);
+               for (int32_t first = 0; first < frames && wav; first += kBlock) {
+                   const int32_t count = std::min(kBlock, frames - first);
                    const size_t values = size_t(count) * size_t(channels);
                    if (bits == 16) {
-                       if (channels == 2)
-                           sample->ReadStereoInt16Run(first, count, run16.data());
-                       else
-                           sample->ReadInt16Run(first, count, run16.data(), 1);
+                       channels == 2 ? decoder.DecodeStereo(count, values16.data(), nullptr)
+                                     : decoder.DecodeMono(count, values16.data(), nullptr);
                        for (size_t i = 0; i < values; ++i)
-                           NSTrasko::StoreUInt16LE(uint16_t(run16[i]), bytes.data() + 2 * i);
+                           NSTrasko::StoreUInt16LE(uint16_t(values16[i]), bytes.data() + 2 * i);
                    } else {
-                       if (channels == 2)
-                           sample->ReadStereoInt24Run(first, count, run.data());
-                       else
-                           sample->ReadInt24Run(first, count, run.data(), 1);
+                       channels == 2 ? decoder.DecodeStereo(count, nullptr, values32.data())
+                                     : decoder.DecodeMono(count, nullptr, values32.data());
+                       // A corrupt stream may hold values beyond 24 bits: kept within them.
                        for (size_t i = 0; i < values; ++i) {
-                           const uint32_t v = uint32_t(run[i]);
+                           const uint32_t v = uint32_t(std::clamp(values32[i], -0x800000, 0x7FFFFF));
                            bytes[3 * i] = uint8_t(v), bytes[3 * i + 1] = uint8_t(v >> 8),
                                      bytes[3 * i + 2] = uint8_t(v >> 16);
                        }
                    }
-                   file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(values * bytesPerSample));
+                   wav.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(values * bytesPerSample));
                }
            })
                ? 0

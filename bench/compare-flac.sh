@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # KOBA decoding next to libFLAC decoding on the same audio, both in one process
 # (koba_flac_bench: from memory into an interleaved 16-bit buffer), several repetitions, medians
-# and the ratio. Then whole process against whole process: `loopctl koba-decode` (the stream
-# streamed through the program's decoder into a WAV file) against `flac -d`,
+# and the ratio. Then whole process against whole process: `loopctl koba-decode` (the program's
+# decoder streaming into a WAV file) against `flac -d`,
 # several runs, medians of wall time, CPU time and peak memory; both WAV files must be the same.
 # Input: a 16-bit stereo WAV, by default about 10 minutes of real drum recordings
 # (bench/make-drum-loop.py).

@@ -258,8 +258,8 @@ void FullRedrawPresented(benchmark::State& state)
         const CScene scene;
         NSSkarvTest::CLog log;
         CSceneView* view = nullptr;
-        NSSkarvTest::CMadeDocument document =
-            NSSkarvTest::MakeDocumentWindow(skarv, log, "bench", kWidth, kHeight, [&](NSSkarvTest::CMadeDocument& made) {
+        NSSkarvTest::CMadeDocument document = NSSkarvTest::MakeDocumentWindow(
+            skarv, log, "bench", kWidth, kHeight, [&](NSSkarvTest::CMadeDocument& made) {
                 struct CCreator final : NSSkarv::IViewCreator
                 {
                     const CScene* fScene;

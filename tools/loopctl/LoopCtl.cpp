@@ -416,33 +416,35 @@ int KOBADecode(const std::filesystem::path& path, const std::filesystem::path& o
     std::memcpy(head + 36, "data", 4);
     NSTrasko::StoreUInt32LE(uint32_t(dataBytes), head + 40);
 
-    return WriteWhole(out, [&](std::ofstream& wav) {
-               wav.write(reinterpret_cast<const char*>(head), sizeof head);
-               constexpr int32_t kBlock = 65536;
-               std::vector<int16_t> values16(size_t(kBlock) * 2);
-               std::vector<int32_t> values32(size_t(kBlock) * 2);
-               std::vector<uint8_t> bytes(size_t(kBlock) * blockAlign);
-               for (int32_t first = 0; first < frames && wav; first += kBlock) {
-                   const int32_t count = std::min(kBlock, frames - first);
-                   const size_t values = size_t(count) * size_t(channels);
-                   if (bits == 16) {
-                       channels == 2 ? decoder.DecodeStereo(count, values16.data(), nullptr)
-                                     : decoder.DecodeMono(count, values16.data(), nullptr);
-                       for (size_t i = 0; i < values; ++i)
-                           NSTrasko::StoreUInt16LE(uint16_t(values16[i]), bytes.data() + 2 * i);
-                   } else {
-                       channels == 2 ? decoder.DecodeStereo(count, nullptr, values32.data())
-                                     : decoder.DecodeMono(count, nullptr, values32.data());
-                       // A corrupt stream may hold values beyond 24 bits: kept within them.
-                       for (size_t i = 0; i < values; ++i) {
-                           const uint32_t v = uint32_t(std::clamp(values32[i], -0x800000, 0x7FFFFF));
-                           bytes[3 * i] = uint8_t(v), bytes[3 * i + 1] = uint8_t(v >> 8),
-                                     bytes[3 * i + 2] = uint8_t(v >> 16);
-                       }
-                   }
-                   wav.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(values * bytesPerSample));
-               }
-           })
+    return WriteWhole(out,
+                      [&](std::ofstream& wav) {
+                          wav.write(reinterpret_cast<const char*>(head), sizeof head);
+                          constexpr int32_t kBlock = 65536;
+                          std::vector<int16_t> values16(size_t(kBlock) * 2);
+                          std::vector<int32_t> values32(size_t(kBlock) * 2);
+                          std::vector<uint8_t> bytes(size_t(kBlock) * blockAlign);
+                          for (int32_t first = 0; first < frames && wav; first += kBlock) {
+                              const int32_t count = std::min(kBlock, frames - first);
+                              const size_t values = size_t(count) * size_t(channels);
+                              if (bits == 16) {
+                                  channels == 2 ? decoder.DecodeStereo(count, values16.data(), nullptr)
+                                                : decoder.DecodeMono(count, values16.data(), nullptr);
+                                  for (size_t i = 0; i < values; ++i)
+                                      NSTrasko::StoreUInt16LE(uint16_t(values16[i]), bytes.data() + 2 * i);
+                              } else {
+                                  channels == 2 ? decoder.DecodeStereo(count, nullptr, values32.data())
+                                                : decoder.DecodeMono(count, nullptr, values32.data());
+                                  // A corrupt stream may hold values beyond 24 bits: kept within them.
+                                  for (size_t i = 0; i < values; ++i) {
+                                      const uint32_t v = uint32_t(std::clamp(values32[i], -0x800000, 0x7FFFFF));
+                                      bytes[3 * i] = uint8_t(v), bytes[3 * i + 1] = uint8_t(v >> 8),
+                                                bytes[3 * i + 2] = uint8_t(v >> 16);
+                                  }
+                              }
+                              wav.write(reinterpret_cast<const char*>(bytes.data()),
+                                        std::streamsize(values * bytesPerSample));
+                          }
+                      })
                ? 0
                : 1;
 }

@@ -212,9 +212,9 @@ TEST_F(LoopCtl, KOBAStreamGivesBackTheSameFrames)
         EXPECT_EQ(NumberAfter(huge, "status"), 1) << huge;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
-    EXPECT_EQ(NumberAfter(LoopCtlRun("koba-decode " + Path("in.koba") + " " + Path("o.wav") + " 44100 10 3 16"),
-                          "status"),
-              2);
+    EXPECT_EQ(
+        NumberAfter(LoopCtlRun("koba-decode " + Path("in.koba") + " " + Path("o.wav") + " 44100 10 3 16"), "status"),
+        2);
 }
 
 // A stereo tone at half scale over a DC offset, edited as the program's commands edit it: what

@@ -7,7 +7,8 @@
 //   analysis_aubio_bench --wav FILE [--sensitivity S] [benchmark flags]
 #include <aubio/aubio.h>
 #include <benchmark/benchmark.h>
-#include <sndfile.h>
+
+#include "StereoWav.h"
 
 #include "base/CThreadSafeExceptionBodyStorage.h"
 #include "base/IExceptionBodyStorage.h"
@@ -36,18 +37,7 @@ CInput gInput;
 
 bool ReadWav(const char* path)
 {
-    SF_INFO info = {};
-    SNDFILE* file = sf_open(path, SFM_READ, &info);
-    if (!file)
-        return false;
-    const bool ok = info.channels == 2 && info.frames > 0 && info.frames < INT32_MAX;
-    if (ok) {
-        gInput.rate = uint32_t(info.samplerate);
-        gInput.pcm.resize(size_t(info.frames) * 2);
-        gInput.frames = int32_t(sf_readf_short(file, gInput.pcm.data(), info.frames));
-    }
-    sf_close(file);
-    if (!ok || gInput.frames <= 0)
+    if (!ReadStereoWav(path, gInput.pcm, gInput.frames, gInput.rate))
         return false;
     gInput.sample.reset(CABCWaveSample::Create(gInput.rate, gInput.frames, true, 16));
     gInput.sample->WriteStereoInt16Run(0, gInput.frames, gInput.pcm.data());

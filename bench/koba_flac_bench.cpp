@@ -9,7 +9,8 @@
 #include <FLAC/stream_decoder.h>
 #include <FLAC/stream_encoder.h>
 #include <benchmark/benchmark.h>
-#include <sndfile.h>
+
+#include "StereoWav.h"
 
 #include "formats/koba/COptimizedKOBADecompressor.h"
 #include "formats/koba/KOBAChannelState.h"
@@ -40,18 +41,8 @@ CInput gInput;
 
 bool ReadWav(const char* path)
 {
-    SF_INFO info = {};
-    SNDFILE* file = sf_open(path, SFM_READ, &info);
-    if (!file)
-        return false;
-    const bool ok = info.channels == 2 && info.frames > 0 && info.frames < INT32_MAX;
-    if (ok) {
-        gInput.frames = int32_t(info.frames);
-        gInput.pcm.resize(size_t(info.frames) * 2);
-        gInput.frames = int32_t(sf_readf_short(file, gInput.pcm.data(), info.frames));
-    }
-    sf_close(file);
-    return ok && gInput.frames > 0;
+    uint32_t rate = 0;
+    return ReadStereoWav(path, gInput.pcm, gInput.frames, rate);
 }
 
 void MakeSynthetic()

@@ -2,6 +2,7 @@
 // record limits, state helpers, the text helpers and the automatic layout.
 #include "gui/tindra/AutoLayout.h"
 #include "gui/tindra/DialogItemWidgets.h"
+#include "gui/tindra/RangeWidgets.h"
 #include "gui/tindra/TindraLibrary.h"
 #include "gui/tindra/TindraState.h"
 
@@ -545,4 +546,49 @@ TEST_F(TindraBinding, DialogItemsPlaceWidgetsAtTheirRectangles)
     EXPECT_EQ(GetGroupBoxState(*group).frame.right, 395);
     PlaceLayoutableFromDialogItem(CPoint(0, 0), *GetCheckButtonLayoutable(*check), frame);
     EXPECT_EQ(GetCheckButtonState(*check).frame.left, 200);
+}
+
+TEST_F(TindraBinding, RangeWidgetsFromTheFactories)
+{
+    std::shared_ptr<ISliderView> slider;
+    CreateSliderView(slider, fDoc.fContent, CRect(10, 10, 150, 30), nullptr, Repeat(u'x', 2000), 0, 7, 87, 87, "");
+    SSliderState s = GetSliderState(*slider);
+    EXPECT_EQ(s.maximum, 1u); // range 0: disabled, range 1, value 0
+    EXPECT_EQ(s.value, 0u);
+    EXPECT_EQ(s.enabled, 0u);
+    EXPECT_EQ(std::u16string(s.toolTip).size(), 1023u);
+    SetSliderEnabled(*slider, true);
+    EXPECT_EQ(GetSliderState(*slider).enabled, 1u);
+
+    std::shared_ptr<IScrollBarView> bar;
+    CreateScrollBarView(bar, fDoc.fContent, nullptr, CRect(10, 40, 150, 56), 87, 87, 100, 10, 30, "");
+    const SScrollBarState b = GetScrollBarState(*bar);
+    EXPECT_EQ(b.total, 100u);
+    EXPECT_EQ(b.page, 10u);
+    EXPECT_EQ(b.position, 30u);
+    std::shared_ptr<IProgressView> progress;
+    CreateProgressView(progress, fDoc.fContent, CRect(10, 60, 150, 76), u"Saving", 87, 87, "");
+    EXPECT_EQ(GetProgressState(*progress).value, 0u);
+    EXPECT_EQ(GetProgressState(*progress).enabled, 1u);
+    std::shared_ptr<IUpDownButtonView> updown;
+    const NSTrasko::CDialogItem item(9, NSTrasko::kDialogItemUpDown, CRect(200, 10, 216, 32), u"", 0);
+    CreateUpDownButtonFromDialogItem(updown, fDoc.fContent, CPoint(1, 2), item, nullptr, 87, "");
+    EXPECT_EQ(GetUpDownButtonState(*updown).frame.left, 201);
+    SetUpDownButtonEnabled(*updown, false);
+    EXPECT_EQ(GetUpDownButtonState(*updown).enabled, 0u);
+    EXPECT_GT(GetDefaultScrollBarThickness(), 0.0f);
+}
+
+TEST(TindraLayoutHelpers, ScrollPositionsStayInTheirRange)
+{
+    const TScrollPositionModel model{50, 20, 100};
+    struct TCase
+    {
+        uint32_t part;
+        int64_t count, want;
+    } const cases[] = {
+        {314, 1, 35}, {315, 1, 65}, {316, 2, 40}, {317, 1, 55}, {318, 70, 70}, {318, 95, 80}, {314, 9, 0}, {999, 1, 50},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(ComputeScrollPosition(model, c.part, c.count, 5), c.want) << c.part << " " << c.count;
 }

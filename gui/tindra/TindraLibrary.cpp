@@ -27,28 +27,6 @@ void Check(uint32_t code)
         ThrowTindraResult(code);
 }
 
-ITindra& Library()
-{
-    if (!gTindra)
-        throw std::logic_error("widget library not open");
-    return *gTindra;
-}
-
-// Presets 12004, calls the slot, owns what it answers, then tests the answer.
-template <class TView, class TCall>
-void MakeView(std::shared_ptr<TView>& out, TCall&& call)
-{
-    uint32_t result = kTindraLogicError;
-    std::shared_ptr<TView> made(call(&result));
-    if (result != kTindraSuccess) {
-        made.reset();
-        ThrowTindraResult(result);
-    }
-    if (!made)
-        ThrowTindraResult(kTindraRuntimeError);
-    out = std::move(made);
-}
-
 CPoint ToPoint(const SSize& size) { return CPoint(float(size.width), float(size.height)); }
 SSize TruncateSize(const CPoint& size) { return {int32_t(size.x), int32_t(size.y)}; }
 
@@ -102,6 +80,13 @@ void ReleaseTindra()
 }
 
 ITindra* GetTindra() { return gTindra; }
+
+ITindra& Library()
+{
+    if (!gTindra)
+        throw std::logic_error("widget library not open");
+    return *gTindra;
+}
 
 ITindra* SetTindra(ITindra* tindra)
 {

@@ -9,6 +9,8 @@
 #include "libs/tindra/TextFieldView.h"
 #include "libs/tindra/Tindra.h"
 
+#include "bindings/codes/TindraFailureCodes.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +42,24 @@ NSTindra::SFrame TruncateFrame(const CRect& frame);
 CRect FrameToRect(const NSTindra::SFrame& frame);
 // At most limit characters and a NUL.
 void CopyLimitedText(char16_t* field, const std::u16string& text, uint32_t limit);
+
+// A factory's call of the library: presets 12004, calls the slot, owns what it answers, then
+// tests the answer (what it answered is released before the exception leaves).
+template <class TView, class TCall>
+void MakeView(std::shared_ptr<TView>& out, TCall&& call)
+{
+    uint32_t result = NSTindra::kTindraLogicError;
+    std::shared_ptr<TView> made(call(&result));
+    if (result != NSTindra::kTindraSuccess) {
+        made.reset();
+        ThrowTindraResult(result);
+    }
+    if (!made)
+        ThrowTindraResult(NSTindra::kTindraRuntimeError);
+    out = std::move(made);
+}
+// The library object; std::logic_error when it is not open.
+NSTindra::ITindra& Library();
 
 // ---- Factories: the first argument receives the widget ----
 void CreatePushButtonView(std::shared_ptr<NSTindra::IPushButtonView>& view, IView* parent,

@@ -3,6 +3,7 @@
 target_sources(tavorin_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AutoLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DialogItemWidgets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RangeWidgets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TindraLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TindraState.cpp)
 # Objects of the library are freed through Tindra_Delete, so it is linked; BindTindra opens the

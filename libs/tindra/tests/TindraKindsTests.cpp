@@ -753,3 +753,53 @@ TEST_F(TindraKinds, NativePopupReportsTheListsChoice)
     popup->IsTracking(&tracking);
     EXPECT_EQ(tracking, 0u);
 }
+
+TEST_F(TindraKinds, StaticIconDrawsTheBestOfferedSizeOrFillsTheFrame)
+{
+    // An icon offering a 16 and a blue 32.
+    auto solid = [&](uint32_t side, uint8_t r, uint8_t b) {
+        std::vector<uint8_t> rgba(size_t(side) * side * 4);
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            rgba[i] = r;
+            rgba[i + 2] = b;
+            rgba[i + 3] = 255;
+        }
+        uint32_t result = 0;
+        return fSkarv->CreateIconFromImage(rgba.data(), side, side, &result);
+    };
+    NSSkarv::IIcon* small = solid(16, 255, 0);
+    NSSkarv::IIcon* large = solid(32, 0, 255);
+    NSSkarv::INativeImageFactory* factory = nullptr;
+    ASSERT_EQ(fSkarv->GetNativeImageFactory(&factory), NSSkarv::kSkarvSuccess);
+    uint32_t result = 0;
+    NSSkarv::IIcon* both = factory->CreateIconFromNativeIcons(
+        factory->GetNativeIcon(small, 16, &result), factory->GetNativeIcon(large, 32, &result), 0, 0, &result);
+    ASSERT_NE(both, nullptr);
+    for (bool scale : {false, true}) {
+        SStaticIconState s{};
+        s.frame = F(10, 150, 50, 170); // 40 x 20
+        s.icon = both;
+        s.scaleIcon = scale ? 1 : 0;
+        s.enabled = 1;
+        TOwned<IStaticIconView> icon(fTindra->CreateStaticIconView(fDoc.fContent, &s, 87, "", &result));
+        ASSERT_EQ(result, kTindraSuccess);
+        fControl->RunPending();
+        const uint32_t face = Rgb(gdi::GetSysColor(gdi::kColorBtnFace));
+        if (!scale) {
+            EXPECT_NE(Pixel(22, 152), face); // 16 x 16 at (22, 152), centred
+            EXPECT_NE(Pixel(37, 167), face);
+            EXPECT_EQ(Pixel(21, 152), face);
+            EXPECT_EQ(Pixel(38, 168), face);
+        } else {
+            EXPECT_EQ(Pixel(20, 150), 0x0000FFu); // 20 x 20 from the 32 image at (20, 150)
+            EXPECT_EQ(Pixel(39, 169), 0x0000FFu);
+            EXPECT_EQ(Pixel(19, 160), face);
+            EXPECT_EQ(Pixel(40, 160), face);
+        }
+        icon.reset();
+        fControl->RunPending();
+    }
+    delete both;
+    delete small;
+    delete large;
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Helpers of the shell's tests: a headless window library serving the program's compiled
+// resources, and a fresh folder for files.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "framework/services/ServicesSkarv.h"
+#include "platform/resources/Resources.h"
+#include "platform/skarv/Skarv.h"
+
+namespace NSShellTest {
+
+class CCompiledResources final : public NSSkarv::IResourceProvider
+{
+public:
+    uint32_t FindResource(const char* type, int32_t id, const uint8_t** data, uint64_t* size) override
+    {
+        const NSResources::TResource* found = NSResources::FindResource(type, id);
+        if (!found)
+            return NSSkarv::kSkarvLogicError;
+        *data = found->data;
+        *size = found->size;
+        return NSSkarv::kSkarvSuccess;
+    }
+};
+
+// A headless window library installed for the services, serving the compiled resources.
+class CHeadlessSkarv
+{
+public:
+    CHeadlessSkarv()
+    {
+        uint32_t result = 0;
+        fSkarv = static_cast<NSSkarv::ISkarv*>(Skarv_Create("ISkarv/headless", &result));
+        if (fSkarv)
+            fSkarv->SetResourceProvider(&fResources);
+        fPrevious = NSTrasko::InstallServicesSkarv(fSkarv);
+    }
+    ~CHeadlessSkarv()
+    {
+        NSTrasko::InstallServicesSkarv(fPrevious);
+        if (fSkarv)
+            fSkarv->Delete(1);
+    }
+    CHeadlessSkarv(const CHeadlessSkarv&) = delete;
+    CHeadlessSkarv& operator=(const CHeadlessSkarv&) = delete;
+    NSSkarv::ISkarv* Get() const { return fSkarv; }
+
+private:
+    CCompiledResources fResources;
+    NSSkarv::ISkarv* fSkarv{nullptr};
+    NSSkarv::ISkarv* fPrevious{nullptr};
+};
+
+// A fresh folder under the test's TMPDIR, removed with everything in it.
+class CScratchFolder
+{
+public:
+    CScratchFolder()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/shell-XXXXXX";
+        fPath = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~CScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(fPath, ignored);
+    }
+    const std::string& Path() const { return fPath; }
+
+private:
+    std::string fPath;
+};
+
+} // namespace NSShellTest

@@ -1,5 +1,7 @@
 #include "framework/ProgramServices.h"
 
+#include "base/UTF8.h"
+
 #include <atomic>
 #include <cstdio>
 
@@ -34,6 +36,12 @@ CQuietServices gQuietServices;
 std::atomic<IProgramServices*> gServices{nullptr};
 
 } // namespace
+
+uint32_t IProgramServices::ShowMarkupAlert(const std::u16string& markup)
+{
+    std::fprintf(stderr, "%s\n", NSTextPackage::UTF16ToUTF8Replacing(markup, '?').c_str());
+    return 0;
+}
 
 void IProgramServices::ShowErrorMessage(const std::string& caption, const std::string& text)
 {

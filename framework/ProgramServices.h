@@ -34,6 +34,8 @@ public:
     virtual std::u16string LoadResourceText(const TResourceID& id) = 0;
     // Shows an alert of the program's resources and answers the index of the button pressed.
     virtual uint32_t ShowAlert(const TResourceID& id, bool substitute) = 0;
+    // An alert given by its markup text ("[STOP]message[OK]") rather than a resource.
+    virtual uint32_t ShowMarkupAlert(const std::u16string& markup);
     // The idle schedule changed: the program asks the idle scheduler for its next delay again.
     virtual void IdleScheduleChanged() {}
     // A message box of its own, for failures before the program's resources can be used.

@@ -20,8 +20,7 @@ void NotifyEach(const std::vector<IPreferencesListener*>& listeners, Call call)
     for (IPreferencesListener* listener : copy) {
         try {
             call(*listener);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 

@@ -23,16 +23,16 @@ constexpr TResourceID AppAlert(int32_t entry) { return NSTrasko::AlertResourceID
 constexpr TResourceID MenuBarEntry(int32_t entry) { return {kMenuListKind, kMenuBarList, entry}; }
 
 // ---- String list 129 ----
-inline constexpr TResourceID kNotAvailableText = AppString(2);  // "n/a"
-inline constexpr TResourceID kOffText = AppString(9);           // "Off"
-inline constexpr TResourceID kUndoMenuText = AppString(960);    // "Undo ^0"
-inline constexpr TResourceID kRedoMenuText = AppString(962);    // "Redo ^0"
-inline constexpr TResourceID kUntitledText = AppString(10100);  // "Untitled"
-inline constexpr TResourceID kCopyLoopText = AppString(20204);  // "_Copy Loop"
-inline constexpr TResourceID kDecibelText = AppString(952);     // "^0 dB"
+inline constexpr TResourceID kNotAvailableText = AppString(2); // "n/a"
+inline constexpr TResourceID kOffText = AppString(9);          // "Off"
+inline constexpr TResourceID kUndoMenuText = AppString(960);   // "Undo ^0"
+inline constexpr TResourceID kRedoMenuText = AppString(962);   // "Redo ^0"
+inline constexpr TResourceID kUntitledText = AppString(10100); // "Untitled"
+inline constexpr TResourceID kCopyLoopText = AppString(20204); // "_Copy Loop"
+inline constexpr TResourceID kDecibelText = AppString(952);    // "^0 dB"
 inline constexpr TResourceID kMinusInfinityDecibelText = AppString(953);
-inline constexpr TResourceID kHertzText = AppString(954);       // "^0 Hz"
-inline constexpr TResourceID kKilohertzText = AppString(955);   // "^0 kHz"
+inline constexpr TResourceID kHertzText = AppString(954);     // "^0 Hz"
+inline constexpr TResourceID kKilohertzText = AppString(955); // "^0 kHz"
 inline constexpr TResourceID kTimeSignaturesText = AppString(5009);
 inline constexpr TResourceID kMakerHomePageAddress = AppString(600);
 inline constexpr TResourceID kDocumentationPageAddress = AppString(601);

@@ -14,8 +14,7 @@ void ShowQuietly(const NSTrasko::TResourceID& helpFile, Show show)
 {
     try {
         show(GetApplicationResourceText(helpFile));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 } // namespace

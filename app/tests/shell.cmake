@@ -5,3 +5,14 @@ tavorin_add_test(app_shell_preferences_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/sh
 tavorin_add_test(app_shell_resources_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell/FileTypeTests.cpp ${CMAKE_CURRENT_LIST_DIR}/shell/TextGetterTests.cpp
   LIBS ${shell_test_libs})
+tavorin_add_test(app_shell_preferences_file_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell/PreferencesFileTests.cpp
+  LIBS ${shell_test_libs})
+tavorin_add_test(app_shell_recent_documents_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell/RecentDocumentsTests.cpp
+  LIBS ${shell_test_libs})
+tavorin_add_test(app_shell_driver_restore_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell/DriverRestoreTests.cpp
+  LIBS ${shell_test_libs} ENV SDL_AUDIODRIVER=dummy)
+tavorin_add_test(app_shell_knob_texts_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell/KnobTextsTests.cpp
+  LIBS ${shell_test_libs})
+find_package(PNG REQUIRED)
+tavorin_add_test(app_pictures_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell/PicturesTests.cpp
+  LIBS tavorin_app_resources resources PNG::PNG)

@@ -68,6 +68,11 @@ public:
     {
         fErrorMessages.push_back(caption + "|" + text);
     }
+    uint32_t ShowMarkupAlert(const std::u16string& markup) override
+    {
+        fMarkupAlerts.push_back(markup);
+        return fAlertAnswer;
+    }
 
     void AddText(const NSTrasko::TResourceID& id, std::u16string text) { fTexts.emplace_back(id, std::move(text)); }
     // The button every later alert answers (0 until set).
@@ -89,6 +94,8 @@ public:
     // "caption|text" of every error message box.
     const std::vector<std::string>& GetErrorMessages() const { return fErrorMessages; }
     int GetScheduleChangeCount() const { return fScheduleChanges; }
+    // Alerts shown from their markup text, in order.
+    const std::vector<std::u16string>& GetMarkupAlerts() const { return fMarkupAlerts; }
     // Runs (and may throw) at every schedule-change notice while set.
     void SetScheduleChangeFailure(std::function<void()> failure) { fScheduleChangeFailure = std::move(failure); }
     // The texts each shown alert was given, in the same order (empty for plain alerts).
@@ -135,6 +142,7 @@ private:
     uint32_t fAlertAnswer{0};
     std::vector<std::string> fErrorMessages;
     int fScheduleChanges{0};
+    std::vector<std::u16string> fMarkupAlerts;
     std::function<void()> fScheduleChangeFailure;
 };
 

@@ -31,18 +31,18 @@ TEST(FileTypes, TableHoldsTheNineTypesWithTheirNames)
     {
         const char16_t* extensions;
         const char* code;
-    } rows[] = {{u".wav;.wave", "WAVE"}, {u".aif;.aiff", "AIFF"}, {u".mid;.midi", "Midi"},
-                {u".bin;.dat;.raw", nullptr}, {u".tvr", "TVSO"}, {u".vek", "VEK "},
-                {u".vk2", "VEK2"}, {u".akp", "S56P"}, {u".sf2", "SFnt"}};
+    } rows[] = {{u".wav;.wave", "WAVE"}, {u".aif;.aiff", "AIFF"}, {u".mid;.midi", "Midi"}, {u".bin;.dat;.raw", nullptr},
+                {u".tvr", "TVSO"},       {u".vek", "VEK "},       {u".vk2", "VEK2"},       {u".akp", "S56P"},
+                {u".sf2", "SFnt"}};
     const auto& table = GetFileTypeTable();
     ASSERT_EQ(table.size(), 9u);
     for (size_t i = 0; i < 9; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(NSArkelSupport::GetExtensionList(table[i].fType), rows[i].extensions);
-        const uint32_t code = rows[i].code ? (uint32_t(uint8_t(rows[i].code[0])) << 24 |
-                                              uint32_t(uint8_t(rows[i].code[1])) << 16 |
-                                              uint32_t(uint8_t(rows[i].code[2])) << 8 | uint8_t(rows[i].code[3]))
-                                           : 0;
+        const uint32_t code =
+            rows[i].code ? (uint32_t(uint8_t(rows[i].code[0])) << 24 | uint32_t(uint8_t(rows[i].code[1])) << 16 |
+                            uint32_t(uint8_t(rows[i].code[2])) << 8 | uint8_t(rows[i].code[3]))
+                         : 0;
         EXPECT_EQ(table[i].fType.fTypeCode, code);
     }
     EXPECT_EQ(table[0].fName, u"Wave File");

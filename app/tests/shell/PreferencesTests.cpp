@@ -52,8 +52,8 @@ TEST(Preferences, FreshRecordHoldsTheDefaults)
     EXPECT_EQ(p.GetMonoMixType(), 2u);
     EXPECT_EQ(p.GetConvertSampleRate(), 44100u);
     EXPECT_EQ(p.GetConvertBitDepth(), 16u);
-    for (int32_t countdown : {p.GetHintCountdown1(), p.GetHintCountdown2(), p.GetHintCountdown3(),
-                              p.GetHintCountdown4()})
+    for (int32_t countdown :
+         {p.GetHintCountdown1(), p.GetHintCountdown2(), p.GetHintCountdown3(), p.GetHintCountdown4()})
         EXPECT_EQ(countdown, 5);
 }
 
@@ -77,8 +77,7 @@ TEST(Preferences, SettersNotifyOnlyOnARealChangeAndOnlyTheirKind)
          [](CPreferences& p) { p.SetCropToLoopOnTransmit(true); }, "O"},
         {"scroll", [](CPreferences& p) { p.SetScrollDuringPlayback(true); },
          [](CPreferences& p) { p.SetScrollDuringPlayback(false); }, "O"},
-        {"stored", [](CPreferences& p) { p.SetStoredFlag(true); }, [](CPreferences& p) { p.SetStoredFlag(false); },
-         ""},
+        {"stored", [](CPreferences& p) { p.SetStoredFlag(true); }, [](CPreferences& p) { p.SetStoredFlag(false); }, ""},
         {"mix", [](CPreferences& p) { p.SetMonoMixType(2); }, [](CPreferences& p) { p.SetMonoMixType(0); }, ""},
         {"convert rate", [](CPreferences& p) { p.SetConvertSampleRate(44100); },
          [](CPreferences& p) { p.SetConvertSampleRate(48000); }, ""},

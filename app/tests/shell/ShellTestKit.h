@@ -7,24 +7,10 @@
 #include <string>
 
 #include "framework/services/ServicesSkarv.h"
-#include "platform/resources/Resources.h"
 #include "platform/skarv/Skarv.h"
+#include "platform/skarv/SkarvResourceStore.h"
 
 namespace NSShellTest {
-
-class CCompiledResources final : public NSSkarv::IResourceProvider
-{
-public:
-    uint32_t FindResource(const char* type, int32_t id, const uint8_t** data, uint64_t* size) override
-    {
-        const NSResources::TResource* found = NSResources::FindResource(type, id);
-        if (!found)
-            return NSSkarv::kSkarvLogicError;
-        *data = found->data;
-        *size = found->size;
-        return NSSkarv::kSkarvSuccess;
-    }
-};
 
 // A headless window library installed for the services, serving the compiled resources.
 class CHeadlessSkarv
@@ -49,7 +35,7 @@ public:
     NSSkarv::ISkarv* Get() const { return fSkarv; }
 
 private:
-    CCompiledResources fResources;
+    NSSkarv::CResourceStoreProvider fResources;
     NSSkarv::ISkarv* fSkarv{nullptr};
     NSSkarv::ISkarv* fPrevious{nullptr};
 };

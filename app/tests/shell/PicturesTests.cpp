@@ -1,0 +1,88 @@
+// Every picture the skin and the views load is compiled in and decodes (with libpng, not our own
+// decoder) at the size its users rely on.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <vector>
+
+#include "platform/resources/Resources.h"
+
+namespace {
+
+struct TPictureSize
+{
+    int32_t id;
+    uint32_t width;
+    uint32_t height;
+};
+
+const TPictureSize kPictures[] = {
+    // Toolbar buttons.
+    {14100, 16, 16}, {14101, 16, 16}, {14102, 16, 16}, {14103, 16, 16}, {14110, 16, 16}, {14120, 16, 16},
+    {14122, 16, 16}, {14130, 16, 16}, {14131, 16, 16}, {14132, 16, 16}, {14133, 16, 16}, {14134, 16, 16},
+    // Navigator: grip parts, strips, shadows.
+    {16000, 19, 21}, {16001, 19, 21}, {16002, 60, 12}, {16003, 60, 12}, {16004, 19, 12}, {16005, 19, 12},
+    {16006, 19, 12}, {16007, 19, 12}, {16008, 1, 34}, {16009, 1, 34}, {16010, 8, 17}, {16011, 8, 8},
+    {16012, 26, 8},
+    // Knob film strips: 64 frames of 24 rows and a separator.
+    {13400, 25, 1599}, {13401, 25, 1599},
+    // Markers: play position, locators, slices (plain, selected, locked, muted).
+    {17008, 15, 21}, {17004, 15, 13}, {17006, 15, 13}, {17009, 5, 6}, {17005, 6, 5}, {17007, 6, 5},
+    {13100, 13, 12}, {13101, 13, 12}, {13120, 13, 13}, {13121, 13, 13}, {13110, 13, 12}, {13111, 13, 12},
+    // Meters and driver lamps.
+    {13410, 165, 20}, {13411, 36, 199}, {13412, 36, 199}, {13300, 16, 16}, {13301, 16, 16},
+};
+
+// Decodes to RGBA; false when libpng refuses the bytes.
+bool Decode(const NSResources::TResource& resource, uint32_t& width, uint32_t& height, std::vector<uint8_t>& rgba)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, resource.data, resource.size))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr))
+        return false;
+    width = image.width;
+    height = image.height;
+    return true;
+}
+
+} // namespace
+
+TEST(Pictures, EveryPictureDecodesAtItsSize)
+{
+    for (const TPictureSize& p : kPictures) {
+        SCOPED_TRACE(p.id);
+        const NSResources::TResource* resource = NSResources::FindResource("PNGF", p.id);
+        ASSERT_NE(resource, nullptr);
+        uint32_t width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(Decode(*resource, width, height, rgba));
+        EXPECT_EQ(width, p.width);
+        EXPECT_EQ(height, p.height);
+        // Something is drawn: not every pixel is transparent.
+        bool drawn = false;
+        for (size_t i = 3; i < rgba.size() && !drawn; i += 4)
+            drawn = rgba[i] != 0;
+        EXPECT_TRUE(drawn);
+    }
+}
+
+TEST(Pictures, KnobStripKeepsItsSeparatorRowsEmptyAndTheProgramHasAnIcon)
+{
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(Decode(*NSResources::FindResource("PNGF", 13400), width, height, rgba));
+    for (uint32_t frame = 0; frame < 63; ++frame) {
+        const uint32_t row = frame * 25 + 24;
+        for (uint32_t x = 0; x < width; ++x)
+            ASSERT_EQ(rgba[(row * width + x) * 4 + 3], 0) << "frame " << frame;
+    }
+    const NSResources::TResource* icon = NSResources::FindResource("ICON", 1);
+    ASSERT_NE(icon, nullptr);
+    ASSERT_TRUE(Decode(*icon, width, height, rgba));
+    EXPECT_EQ(width, height);
+}

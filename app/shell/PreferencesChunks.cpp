@@ -47,21 +47,16 @@ void CPreferencesHeadChunk::Write(NSTrasko::CMedia& media) const
 }
 
 CPreferencesGeneralChunk::CPreferencesGeneralChunk(const CPreferences& p)
-    : fRulerUnits(p.GetRulerUnits()),
-      fViewStereoAsSum(p.GetViewStereoAsSum()),
-      fScrollDuringPlayback(p.GetScrollDuringPlayback()),
-      fStoredFlag(p.GetStoredFlag()),
-      fDefaultBarsToOne(p.GetDefaultBarsToOne()),
-      fMoveLeftLocatorToFirstSlice(p.GetMoveLeftLocatorToFirstSlice()),
-      fCropToLoopOnTransmit(p.GetCropToLoopOnTransmit()),
-      fHintCountdowns{uint32_t(p.GetHintCountdown1()), uint32_t(p.GetHintCountdown2()),
-                      uint32_t(p.GetHintCountdown3()), uint32_t(p.GetHintCountdown4())},
-      fLastExportExtension(p.GetLastExportExtension()),
-      fExportSampleRate(p.GetExportSampleRate()),
-      fExportBitDepth(p.GetExportBitDepth()),
-      fExportMIDIFileWithSameName(p.GetExportMIDIFileWithSameName()),
-      fMonoMixType(p.GetMonoMixType()),
-      fConvertSampleRate(p.GetConvertSampleRate()),
+    : fRulerUnits(p.GetRulerUnits()), fViewStereoAsSum(p.GetViewStereoAsSum()),
+      fScrollDuringPlayback(p.GetScrollDuringPlayback()), fStoredFlag(p.GetStoredFlag()),
+      fDefaultBarsToOne(p.GetDefaultBarsToOne()), fMoveLeftLocatorToFirstSlice(p.GetMoveLeftLocatorToFirstSlice()),
+      fCropToLoopOnTransmit(p.GetCropToLoopOnTransmit()), fHintCountdowns{uint32_t(p.GetHintCountdown1()),
+                                                                          uint32_t(p.GetHintCountdown2()),
+                                                                          uint32_t(p.GetHintCountdown3()),
+                                                                          uint32_t(p.GetHintCountdown4())},
+      fLastExportExtension(p.GetLastExportExtension()), fExportSampleRate(p.GetExportSampleRate()),
+      fExportBitDepth(p.GetExportBitDepth()), fExportMIDIFileWithSameName(p.GetExportMIDIFileWithSameName()),
+      fMonoMixType(p.GetMonoMixType()), fConvertSampleRate(p.GetConvertSampleRate()),
       fConvertBitDepth(p.GetConvertBitDepth())
 {}
 

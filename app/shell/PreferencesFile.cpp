@@ -104,8 +104,7 @@ void ReplaceMissingDriver(const NSLjudra2::IDriverSpec& stored)
             CAudioCardManager::GetInstance().SelectDriver(*drivers.front());
             newName = DeviceName(*drivers.front());
             opened = true;
-        } catch (...) {
-        }
+        } catch (...) {}
         if (opened) {
             if (storedWasDefault)
                 ShowAlert(kLastDeviceReplacedAlert, {newName});
@@ -203,8 +202,7 @@ bool OpenFirstWorkingDriver()
             manager.SelectDriver(*spec);
             if (manager.GetClient().IsDriverWorking())
                 return true;
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     return false;
 }

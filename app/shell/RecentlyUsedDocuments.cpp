@@ -136,8 +136,7 @@ void CRecentlyUsedDocuments::NotifyListeners()
     for (IRecentlyUsedDocumentsListener* listener : listeners) {
         try {
             listener->RecentlyUsedDocumentsChanged();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
@@ -219,8 +218,7 @@ std::vector<TRecentDocument> ReadRecentDocuments(NSTrasko::CMedia& media)
             entry.fName = NSTextPackage::ReadUTF8Text(reader, &position, nameLength, u'_');
             media.SetPosition(position);
             documents.push_back(std::move(entry));
-        } catch (const NSCorvel::XNotFound&) {
-        }
+        } catch (const NSCorvel::XNotFound&) {}
     }
     return documents;
 }

@@ -116,7 +116,8 @@ TEST_F(DriverRestore, TheProgramsOwnFileRoundTripsThroughTheUsersConfigFolder)
     EXPECT_TRUE(PreferencesFileExists());
     const char* config = std::getenv("XDG_CONFIG_HOME");
     ASSERT_NE(config, nullptr);
-    EXPECT_TRUE(std::filesystem::exists(std::string(config) + "/Brannvik Software/Tavorin/Tavorin Preferences File.prf"));
+    EXPECT_TRUE(
+        std::filesystem::exists(std::string(config) + "/Brannvik Software/Tavorin/Tavorin Preferences File.prf"));
 
     DeletePreferences();
     CreatePreferences();

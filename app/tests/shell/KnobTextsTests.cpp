@@ -34,8 +34,8 @@ TEST_F(KnobTexts, DecibelsShowWhatAKnobCanTell)
     {
         double decibels;
         std::u16string text;
-    } cases[] = {{0.04, u"0.0 dB"},    {-0.06, u"-0.1 dB"},   {3.456, u"3.5 dB"},  {12.34, u"12.3 dB"},
-                 {-1000.5, u"-∞ dB"},  {-1000.0, u"-1000.0 dB"}, {0.0, u"0.0 dB"}, {0.95, u"1.0 dB"},
+    } cases[] = {{0.04, u"0.0 dB"},    {-0.06, u"-0.1 dB"},      {3.456, u"3.5 dB"}, {12.34, u"12.3 dB"},
+                 {-1000.5, u"-∞ dB"},  {-1000.0, u"-1000.0 dB"}, {0.0, u"0.0 dB"},   {0.95, u"1.0 dB"},
                  {-24.0, u"-24.0 dB"}, {1e12, u"2000000.0 dB"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.decibels);
@@ -49,8 +49,8 @@ TEST_F(KnobTexts, FrequenciesKeepTwoSignificantDigits)
     {
         uint32_t hertz;
         std::u16string text;
-    } cases[] = {{987, u"990 Hz"},  {1234, u"1.2 kHz"}, {15678, u"16 kHz"}, {440, u"440 Hz"},
-                 {20, u"20 Hz"},    {999, u"1.0 kHz"},  {9960, u"10 kHz"},  {20000, u"20 kHz"}};
+    } cases[] = {{987, u"990 Hz"}, {1234, u"1.2 kHz"}, {15678, u"16 kHz"}, {440, u"440 Hz"},
+                 {20, u"20 Hz"},   {999, u"1.0 kHz"},  {9960, u"10 kHz"},  {20000, u"20 kHz"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.hertz);
         EXPECT_EQ(FormatEqualizerValueText(c.hertz), c.text);

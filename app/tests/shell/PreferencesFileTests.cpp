@@ -23,13 +23,13 @@ using TBytes = std::vector<uint8_t>;
 namespace {
 
 // All defaults, no AUDI: CAT 'PREF' with HEAD and GNRL, 100 bytes.
-const TBytes kDefaultFile = {
-    0x43, 0x41, 0x54, 0x20, 0x00, 0x00, 0x00, 0x5c, 0x50, 0x52, 0x45, 0x46, 0x48, 0x45, 0x41, 0x44, 0x00,
-    0x00, 0x00, 0x09, 0x76, 0x0b, 0x1e, 0xed, 0xbc, 0x02, 0x00, 0x00, 0x00, 0x00, 0x47, 0x4e, 0x52, 0x4c,
-    0x00, 0x00, 0x00, 0x3e, 0x1f, 0x18, 0x00, 0x00, 0x00, 0x64, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x00,
-    0x00, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x05, 0x00,
-    0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x07, 0xef, 0xbb, 0xbf, 0x2e, 0x6d, 0x69, 0x64, 0x00, 0x00, 0xac,
-    0x44, 0x00, 0x00, 0x00, 0x10, 0x00, 0x0e, 0x00, 0x00, 0xac, 0x44, 0x00, 0x00, 0x00, 0x10};
+const TBytes kDefaultFile = {0x43, 0x41, 0x54, 0x20, 0x00, 0x00, 0x00, 0x5c, 0x50, 0x52, 0x45, 0x46, 0x48, 0x45, 0x41,
+                             0x44, 0x00, 0x00, 0x00, 0x09, 0x76, 0x0b, 0x1e, 0xed, 0xbc, 0x02, 0x00, 0x00, 0x00, 0x00,
+                             0x47, 0x4e, 0x52, 0x4c, 0x00, 0x00, 0x00, 0x3e, 0x1f, 0x18, 0x00, 0x00, 0x00, 0x64, 0x00,
+                             0x01, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x05, 0x00,
+                             0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x07,
+                             0xef, 0xbb, 0xbf, 0x2e, 0x6d, 0x69, 0x64, 0x00, 0x00, 0xac, 0x44, 0x00, 0x00, 0x00, 0x10,
+                             0x00, 0x0e, 0x00, 0x00, 0xac, 0x44, 0x00, 0x00, 0x00, 0x10};
 // Offsets into kDefaultFile.
 constexpr size_t kCatType = 8, kHeadId = 12, kHeadVersion = 24, kHeadMagic = 20, kGeneralId = 30;
 constexpr size_t kGeneral = 38; // first byte of the GNRL body
@@ -65,7 +65,10 @@ TBytes Cat(const std::vector<TBytes>& chunks)
     return out;
 }
 
-TBytes Prefix(const TBytes& bytes, size_t count) { return TBytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(count)); }
+TBytes Prefix(const TBytes& bytes, size_t count)
+{
+    return TBytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(count));
+}
 
 TBytes HeadBody() { return TBytes(kDefaultFile.begin() + 20, kDefaultFile.begin() + 29); }
 TBytes GeneralBody() { return TBytes(kDefaultFile.begin() + kGeneral, kDefaultFile.end()); }
@@ -122,8 +125,8 @@ protected:
     void SetUp() override
     {
         CreatePreferences();
-        fFolder = NSArkelSupport::CreateDirSpecFromWinPath(
-            std::u16string(fScratch.Path().begin(), fScratch.Path().end()));
+        fFolder =
+            NSArkelSupport::CreateDirSpecFromWinPath(std::u16string(fScratch.Path().begin(), fScratch.Path().end()));
     }
     void TearDown() override { DeletePreferences(); }
 
@@ -191,35 +194,129 @@ TEST_F(PreferencesFile, BadFilesShowOneAlertAndApplyNothing)
         std::function<TBytes()> bytes;
         TResourceID alert;
     } cases[] = {
-        {"another CAT type", [] { TBytes b = kDefaultFile; b[kCatType + 3] = 'X'; return b; }, otherVersion},
-        {"a FORM, not a CAT", [] { TBytes b = kDefaultFile; std::memcpy(&b[0], "FORM", 4); return b; }, otherVersion},
+        {"another CAT type",
+         [] {
+             TBytes b = kDefaultFile;
+             b[kCatType + 3] = 'X';
+             return b;
+         },
+         otherVersion},
+        {"a FORM, not a CAT",
+         [] {
+             TBytes b = kDefaultFile;
+             std::memcpy(&b[0], "FORM", 4);
+             return b;
+         },
+         otherVersion},
         {"no HEAD", [] { return Cat({Chunk("GNRL", GeneralBody())}); }, otherVersion},
         {"no GNRL", [] { return Cat({Chunk("HEAD", HeadBody())}); }, otherVersion},
-        {"HEAD renamed", [] { TBytes b = kDefaultFile; b[kHeadId + 3] = 'X'; return b; }, otherVersion},
-        {"GNRL renamed", [] { TBytes b = kDefaultFile; b[kGeneralId + 3] = 'X'; return b; }, otherVersion},
-        {"bad magic", [] { TBytes b = kDefaultFile; b[kHeadMagic] ^= 1; return b; }, otherVersion},
-        {"version 2.1.0", [] { TBytes b = kDefaultFile; b[kHeadVersion + 2] = 1; return b; }, otherVersion},
-        {"version 1.0.0", [] { TBytes b = kDefaultFile; b[kHeadVersion + 1] = 1; return b; }, otherVersion},
-        {"ruler code 25", [] { TBytes b = kDefaultFile; b[kRuler] = 25; return b; }, otherVersion},
-        {"mix code 15", [] { TBytes b = kDefaultFile; b[kMix] = 15; return b; }, otherVersion},
-        {"export rate 8000", [] { TBytes b = kDefaultFile; Put32(b, kExportRate, 8000); return b; }, otherVersion},
-        {"export rate 192000", [] { TBytes b = kDefaultFile; Put32(b, kExportRate, 192000); return b; }, otherVersion},
-        {"export depth 20", [] { TBytes b = kDefaultFile; Put32(b, kExportDepth, 20); return b; }, otherVersion},
-        {"convert rate 8000", [] { TBytes b = kDefaultFile; Put32(b, kConvertRate, 8000); return b; }, otherVersion},
-        {"convert depth 20", [] { TBytes b = kDefaultFile; Put32(b, kConvertDepth, 20); return b; }, otherVersion},
+        {"HEAD renamed",
+         [] {
+             TBytes b = kDefaultFile;
+             b[kHeadId + 3] = 'X';
+             return b;
+         },
+         otherVersion},
+        {"GNRL renamed",
+         [] {
+             TBytes b = kDefaultFile;
+             b[kGeneralId + 3] = 'X';
+             return b;
+         },
+         otherVersion},
+        {"bad magic",
+         [] {
+             TBytes b = kDefaultFile;
+             b[kHeadMagic] ^= 1;
+             return b;
+         },
+         otherVersion},
+        {"version 2.1.0",
+         [] {
+             TBytes b = kDefaultFile;
+             b[kHeadVersion + 2] = 1;
+             return b;
+         },
+         otherVersion},
+        {"version 1.0.0",
+         [] {
+             TBytes b = kDefaultFile;
+             b[kHeadVersion + 1] = 1;
+             return b;
+         },
+         otherVersion},
+        {"ruler code 25",
+         [] {
+             TBytes b = kDefaultFile;
+             b[kRuler] = 25;
+             return b;
+         },
+         otherVersion},
+        {"mix code 15",
+         [] {
+             TBytes b = kDefaultFile;
+             b[kMix] = 15;
+             return b;
+         },
+         otherVersion},
+        {"export rate 8000",
+         [] {
+             TBytes b = kDefaultFile;
+             Put32(b, kExportRate, 8000);
+             return b;
+         },
+         otherVersion},
+        {"export rate 192000",
+         [] {
+             TBytes b = kDefaultFile;
+             Put32(b, kExportRate, 192000);
+             return b;
+         },
+         otherVersion},
+        {"export depth 20",
+         [] {
+             TBytes b = kDefaultFile;
+             Put32(b, kExportDepth, 20);
+             return b;
+         },
+         otherVersion},
+        {"convert rate 8000",
+         [] {
+             TBytes b = kDefaultFile;
+             Put32(b, kConvertRate, 8000);
+             return b;
+         },
+         otherVersion},
+        {"convert depth 20",
+         [] {
+             TBytes b = kDefaultFile;
+             Put32(b, kConvertDepth, 20);
+             return b;
+         },
+         otherVersion},
         {"extension of 11 characters",
          [] {
              return Cat({Chunk("HEAD", HeadBody()),
-                         Chunk("GNRL", WithExtension(GeneralBody(), {'.', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h',
-                                                                     'i', 'j'}))});
+                         Chunk("GNRL",
+                               WithExtension(GeneralBody(), {'.', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j'}))});
          },
          otherVersion},
         {"extension with a UTF-16 mark",
-         [] { return Cat({Chunk("HEAD", HeadBody()), Chunk("GNRL", WithExtension(GeneralBody(), {0xfe, 0xff, 0, 'x'}))}); },
+         [] {
+             return Cat({Chunk("HEAD", HeadBody()), Chunk("GNRL", WithExtension(GeneralBody(), {0xfe, 0xff, 0, 'x'}))});
+         },
          otherVersion},
-        {"extension length past the chunk", [] { TBytes b = kDefaultFile; Put32(b, kExtensionLength, 0xfffffff0); return b; },
+        {"extension length past the chunk",
+         [] {
+             TBytes b = kDefaultFile;
+             Put32(b, kExtensionLength, 0xfffffff0);
+             return b;
+         },
          otherVersion},
-        {"GNRL cut short", [] { return Cat({Chunk("HEAD", HeadBody()), Chunk("GNRL", Prefix(GeneralBody(), 30))}); },
+        {"GNRL cut short",
+         [] {
+             return Cat({Chunk("HEAD", HeadBody()), Chunk("GNRL", Prefix(GeneralBody(), 30))});
+         },
          corrupt},
         {"empty file", [] { return TBytes(); }, otherVersion},
     };
@@ -292,10 +389,7 @@ TEST_F(PreferencesFile, AFailedWriteLeavesTheOldFileAndShowsOneAlert)
         TResourceID alert;
     } cases[] = {
         {"write", [] { throw NSCorvel::XWrite("disk went away"); }, kPreferencesNotSavedAlert},
-        {"disk full",
-         [] {
-             NSCorvel::ThrowWithObjectType(NSCorvel::XOutOfSpace("full"), "disk");
-         },
+        {"disk full", [] { NSCorvel::ThrowWithObjectType(NSCorvel::XOutOfSpace("full"), "disk"); },
          kPreferencesDiskFullAlert},
         {"out of space elsewhere", [] { throw NSCorvel::XOutOfSpace("full"); }, kPreferencesNotSavedAlert},
         {"create", [] { throw NSCorvel::XCreate("no"); }, kPreferencesNotCreatedAlert},

@@ -42,6 +42,8 @@ protected:
         std::ofstream(path) << "x";
         return NSArkelSupport::CreateFileSpecFromWinPath(std::u16string(path.begin(), path.end()));
     }
+    // The name an entry shows for the scratch file.
+    std::u16string Name(const std::string& name) const { return ShortenDocumentPath(Path16(name)); }
     std::u16string Path16(const std::string& name) const
     {
         const std::string path = fScratch.Path() + "/" + name;
@@ -66,16 +68,16 @@ TEST_F(RecentDocuments, KeepsTheEightNewestFirstAndMovesAReAddedOneToTheFront)
     EXPECT_EQ(counting.fCalls, 9);
     ASSERT_EQ(list.GetDocuments().size(), 8u);
     for (size_t i = 0; i < 8; ++i)
-        EXPECT_EQ(list.GetDocumentName(i), Path16("loop" + std::to_string(8 - i) + ".wav"));
+        EXPECT_EQ(list.GetDocumentName(i), Name("loop" + std::to_string(8 - i) + ".wav"));
     EXPECT_EQ(list.GetDocuments()[0].fURL.rfind("file:///", 0), 0u);
 
     list.AddDocument(*files[4]);
     ASSERT_EQ(list.GetDocuments().size(), 8u);
-    EXPECT_EQ(list.GetDocumentName(0), Path16("loop4.wav"));
-    EXPECT_EQ(list.GetDocumentName(1), Path16("loop8.wav"));
+    EXPECT_EQ(list.GetDocumentName(0), Name("loop4.wav"));
+    EXPECT_EQ(list.GetDocumentName(1), Name("loop8.wav"));
     const std::vector<TRecentDocument> documents = list.GetDocuments();
     EXPECT_EQ(std::count_if(documents.begin(), documents.end(),
-                            [&](const TRecentDocument& d) { return d.fName == Path16("loop4.wav"); }),
+                            [&](const TRecentDocument& d) { return d.fName == Name("loop4.wav"); }),
               1);
 
     // Gone files leave; the others stay and can be had.
@@ -83,7 +85,7 @@ TEST_F(RecentDocuments, KeepsTheEightNewestFirstAndMovesAReAddedOneToTheFront)
     std::filesystem::remove(fScratch.Path() + "/loop6.wav");
     EXPECT_TRUE(list.RemoveMissingDocuments());
     ASSERT_EQ(list.GetDocuments().size(), 6u);
-    EXPECT_EQ(list.GetDocumentName(1), Path16("loop7.wav"));
+    EXPECT_EQ(list.GetDocumentName(1), Name("loop7.wav"));
     EXPECT_NO_THROW(list.CheckDocument(0));
     EXPECT_EQ(NSArkelSupport::GetWinPathOfFile(list.GetDocumentFile(0).get()), Path16("loop4.wav"));
     const int before = counting.fCalls;
@@ -102,12 +104,13 @@ TEST(RecentDocumentNames, LongPathsAreShortenedInTheMiddle)
         std::u16string path;
         std::u16string name;
     } cases[] = {
-        {u"/a/" + std::u16string(47, u'b'), u"/a/" + std::u16string(47, u'b')},               // 50: unchanged
-        {u"/aa/" + std::u16string(47, u'b'), std::u16string(47, u'b')},                      // 51: the tail is long
-        {dir40 + u"/sub/Loop.aif", u"/home/someone/Music/Loops/Drums/.../Loop.aif"},          // head cut at a '/'
-        {dir40 + u"/" + std::u16string(60, u'f'), std::u16string(47, u'f') + u"..."},         // the name alone, cut
-        {std::u16string(60, u'p'), std::u16string(47, u'p') + u"..."},                        // no separator
-        {dir40.substr(0, 20) + u"/ab" + u"/" + std::u16string(30, u'c'), u"/home/someone/.../" + std::u16string(30, u'c')},
+        {u"/a/" + std::u16string(47, u'b'), u"/a/" + std::u16string(47, u'b')},       // 50: unchanged
+        {u"/aa/" + std::u16string(47, u'b'), std::u16string(47, u'b')},               // 51: the tail is long
+        {dir40 + u"/sub/Loop.aif", u"/home/someone/Music/Loops/Drums/.../Loop.aif"},  // head cut at a '/'
+        {dir40 + u"/" + std::u16string(60, u'f'), std::u16string(47, u'f') + u"..."}, // the name alone, cut
+        {std::u16string(60, u'p'), std::u16string(47, u'p') + u"..."},                // no separator
+        {dir40.substr(0, 20) + u"/ab" + u"/" + std::u16string(30, u'c'),
+         u"/home/someone/.../" + std::u16string(30, u'c')},
     };
     // The 60-character example: a file name Loop.aif keeps its tail and the head up to a '/'.
     const std::u16string sixty = u"/" + std::u16string(15, u'a') + u"/" + std::u16string(14, u'b') + u"/" +
@@ -125,9 +128,9 @@ TEST(RecentDocumentNames, LongPathsAreShortenedInTheMiddle)
 
 TEST(RecentDocumentsForm, StoredFormRoundTripsAndIsBounded)
 {
-    const TBytes vector = {0xbc, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x12, 0x66, 0x69, 0x6c, 0x65, 0x3a, 0x2f,
-                           0x2f, 0x2f, 0x74, 0x6d, 0x70, 0x2f, 0x61, 0x2e, 0x77, 0x61, 0x76, 0x00, 0x00, 0x00, 0x00, 0x0d,
-                           0xef, 0xbb, 0xbf, 0x2f, 0x74, 0x6d, 0x70, 0x2f, 0x61, 0x2e, 0x77, 0x61, 0x76};
+    const TBytes vector = {0xbc, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x12, 0x66, 0x69, 0x6c, 0x65, 0x3a,
+                           0x2f, 0x2f, 0x2f, 0x74, 0x6d, 0x70, 0x2f, 0x61, 0x2e, 0x77, 0x61, 0x76, 0x00, 0x00, 0x00,
+                           0x00, 0x0d, 0xef, 0xbb, 0xbf, 0x2f, 0x74, 0x6d, 0x70, 0x2f, 0x61, 0x2e, 0x77, 0x61, 0x76};
     NSTrasko::COwnedMemoryMedia written;
     WriteRecentDocuments({{u"/tmp/a.wav", "file:///tmp/a.wav"}}, written);
     EXPECT_EQ(TBytes(written.GetBuffer(), written.GetBuffer() + written.GetSize()), vector);
@@ -140,10 +143,24 @@ TEST(RecentDocumentsForm, StoredFormRoundTripsAndIsBounded)
         int failure;  // 0 reads, 1 unsupported, 2 format violation, 3 read past the end
     } cases[] = {
         {"the vector", vector, 1, 0},
-        {"version 2.5.0", [&] { TBytes b = vector; b[2] = 5; return b; }(), 1, 0},
-        {"version 1.0.0", [&] { TBytes b = vector; b[1] = 1; return b; }(), 0, 1},
+        {"version 2.5.0",
+         [&] {
+             TBytes b = vector;
+             b[2] = 5;
+             return b;
+         }(),
+         1, 0},
+        {"version 1.0.0",
+         [&] {
+             TBytes b = vector;
+             b[1] = 1;
+             return b;
+         }(),
+         0, 1},
         {"bytes after the URL's zero",
-         {0xbc, 2, 0, 0, 0, 1, 0, 0, 0, 5, 'f', 'i', 0, 'x', 'y', 0, 0, 0, 4, 0xef, 0xbb, 0xbf, 'n'}, 1, 0},
+         {0xbc, 2, 0, 0, 0, 1, 0, 0, 0, 5, 'f', 'i', 0, 'x', 'y', 0, 0, 0, 4, 0xef, 0xbb, 0xbf, 'n'},
+         1,
+         0},
         {"URL length past the end", {0xbc, 2, 0, 0, 0, 1, 0xff, 0xff, 0xff, 0xff, 'f'}, 0, 2},
         {"name length past the end", {0xbc, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0x7f, 0xff, 0xff, 0xff}, 0, 2},
         {"count past the entries", {0xbc, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0, 0}, 0, 3},

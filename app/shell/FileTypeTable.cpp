@@ -7,6 +7,7 @@
 #include "app/shell/ResourceIDs.h"
 #include "bindings/arkel/FileTypes.h"
 #include "framework/ProgramServices.h"
+#include "gui/glue/FileDialogs.h"
 
 namespace NSTavorin {
 
@@ -50,14 +51,6 @@ std::vector<NSSkarv::TFileTypeDescription> Describe(const EProgramFileTypeIndex 
     return out;
 }
 
-// Copies at most capacity - 1 units and leaves the rest of the array as it is (zero).
-template <size_t Capacity>
-void CopyCut(char16_t (&destination)[Capacity], const std::u16string& text, size_t maxLength)
-{
-    const size_t count = std::min({text.size(), maxLength, Capacity - 1});
-    std::copy_n(text.data(), count, destination);
-}
-
 } // namespace
 
 const NSArkel::TFileType& GetProgramFileType(EProgramFileTypeIndex index)
@@ -99,13 +92,7 @@ std::vector<NSSkarv::TFileTypeDescription> GetSaveFileTypes() { return Describe(
 
 NSSkarv::TFileTypeDescription MakeFileTypeDescription(const TFileTypeTableEntry& entry)
 {
-    NSSkarv::TFileTypeDescription description;
-    std::memset(&description, 0, sizeof description);
-    CopyCut(description.fDescription, entry.fName, 255);
-    CopyCut(description.fExtensions, NSArkelSupport::GetExtensionList(entry.fType),
-            NSArkelSupport::kMaxExtensionListLength);
-    description.fTypeCode = entry.fType.fTypeCode;
-    return description;
+    return NSSkarvUtils::MakeFileTypeDescription(entry.fName, entry.fType);
 }
 
 } // namespace NSTavorin

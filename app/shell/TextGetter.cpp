@@ -29,20 +29,10 @@ uint32_t CTextGetter::SetText(const char16_t* text)
     }
 }
 
-std::string MakeResourceKey(const NSTrasko::TResourceID& id)
-{
-    if (id.fKind == 0)
-        return {};
-    std::string key;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        key.push_back(char((id.fKind >> shift) & 0xFF));
-    return key + "/" + std::to_string(id.fList) + "/" + std::to_string(id.fEntry);
-}
-
 std::u16string GetApplicationResourceText(const NSTrasko::TResourceID& id)
 {
     CTextGetter getter;
-    const std::string key = MakeResourceKey(id);
+    const std::string key = NSTrasko::GetResourceKey(id);
     if (const uint32_t code = NSTrasko::GetServicesSkarv().GetText(key.c_str(), &getter);
         code != NSSkarv::kSkarvSuccess)
         NSSkarvGlue::ThrowSkarvResult(code);

@@ -20,9 +20,6 @@ private:
     std::u16string fText;
 };
 
-// "SSTR/129/10100": the key under which the window library finds an entry.
-std::string MakeResourceKey(const NSTrasko::TResourceID& id);
-
 // The entry's text through the window library; its failure code is thrown.
 std::u16string GetApplicationResourceText(const NSTrasko::TResourceID& id);
 

@@ -15,4 +15,15 @@ uint32_t CGlueProgramServices::ShowAlert(const NSTrasko::TResourceID& id, bool a
     return NSSkarvUtils::ShowAlert(id, alternate);
 }
 
+uint32_t CGlueProgramServices::ShowMarkupAlert(const std::u16string& markup)
+{
+    return NSSkarvUtils::ShowAlertText(markup);
+}
+
+uint32_t CGlueProgramServices::ShowAlertWithArguments(const NSTrasko::TResourceID& id,
+                                                      const std::vector<std::u16string>& arguments)
+{
+    return NSSkarvUtils::ShowAlertWithArguments(id, arguments);
+}
+
 } // namespace NSSkarvGlue

@@ -12,6 +12,9 @@ public:
     std::u16string LoadResourceText(const NSTrasko::TResourceID& id) override;
     // The alert's result: 33 for the last button of its markup, 34 for the one before, 35.
     uint32_t ShowAlert(const NSTrasko::TResourceID& id, bool alternate) override;
+    uint32_t ShowMarkupAlert(const std::u16string& markup) override;
+    uint32_t ShowAlertWithArguments(const NSTrasko::TResourceID& id,
+                                    const std::vector<std::u16string>& arguments) override;
 };
 
 } // namespace NSSkarvGlue

@@ -4,6 +4,7 @@
 #include "gui/tests/GlueTestKit.h"
 
 #include "gui/glue/Alerts.h"
+#include "gui/glue/GlueProgramServices.h"
 #include "gui/glue/BusyCursor.h"
 #include "gui/glue/DialogResources.h"
 #include "gui/glue/InputEvents.h"
@@ -17,6 +18,7 @@
 #include "platform/resources/DialogTemplate.h"
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 using namespace NSSkarv;
@@ -186,6 +188,27 @@ TEST_F(GlueResources, AlertsShowTheirRecordAndAnswerThePressedButton)
     EXPECT_THROW(ShowAlertText(u"[NONE][" + std::u16string(1024, u't') + u"]m[OK]"), std::invalid_argument);
     EXPECT_EQ(CountCalls("ShowAlert"), 0u);
     EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u);
+}
+
+// The layers below reach texts and alerts through the program services.
+TEST_F(GlueResources, ProgramServicesGoThroughTheGlue)
+{
+    struct CServices final : NSSkarvGlue::CGlueProgramServices
+    {
+        std::unique_ptr<NSTrasko::IProgressReporter> BeginLengthyOperation(const std::u16string&, bool) override
+        {
+            return nullptr;
+        }
+    } services;
+    NSTrasko::IProgramServices& base = services;
+    EXPECT_EQ(base.LoadResourceText(StringResourceID(1997, 5001)), u"Bars:");
+    fControl->ScriptAlert(2);
+    EXPECT_EQ(base.ShowAlertWithArguments(AlertResourceID(200, 3), {u"40", u"32", u"32"}), kAlertResultButton2);
+    EXPECT_EQ(LastAlert().substr(0, 26), "14001 25 Too many slices!|");
+    fControl->ScriptAlert(1);
+    EXPECT_EQ(base.ShowMarkupAlert(u"[STOP][Title]Message[OK]"), kAlertResultButton1);
+    EXPECT_EQ(LastAlert(), "14000 24 Title|Message|OK||"); // STOP
+    EXPECT_THROW(base.ShowMarkupAlert(u"[NOTE]no button"), std::invalid_argument);
 }
 
 TEST_F(GlueResources, TheBusyCursorNestsAndGivesWayToAlerts)

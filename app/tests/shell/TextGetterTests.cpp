@@ -22,14 +22,6 @@ TEST(TextGetter, SetTextCopiesEvenAnEmptyText)
     EXPECT_EQ(getter.GetText(), u"");
 }
 
-TEST(TextGetter, ResourceKeys)
-{
-    EXPECT_EQ(MakeResourceKey(kUntitledText), "SSTR/129/10100");
-    EXPECT_EQ(MakeResourceKey(kTooManySlicesAlert), "SALR/129/2204");
-    EXPECT_EQ(MakeResourceKey(kFileMenu), "SMNU/128/10");
-    EXPECT_EQ(MakeResourceKey({}), "");
-}
-
 TEST(TextGetter, ProgramTextsComeFromTheCompiledResources)
 {
     NSShellTest::CHeadlessSkarv skarv;
@@ -51,7 +43,7 @@ TEST(TextGetter, ProgramTextsComeFromTheCompiledResources)
                               u"^1. Would you like to use the first ^2 slices?[Cancel][OK]"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(MakeResourceKey(c.id));
+        SCOPED_TRACE(NSTrasko::GetResourceKey(c.id));
         EXPECT_EQ(GetApplicationResourceText(c.id), c.text);
     }
     EXPECT_THROW(GetApplicationResourceText(AppString(31999)), std::exception);

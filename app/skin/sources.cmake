@@ -1,0 +1,2 @@
+# The program's skin: navigator pictures, toolbar icons and the knob film strip.
+target_sources(tavorin_app PRIVATE ${CMAKE_CURRENT_LIST_DIR}/CTavorinSkin.cpp)

@@ -8,5 +8,6 @@ target_sources(tavorin_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PreferencesFile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RecentlyUsedDocuments.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SaveDialogResults.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/TextGetter.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/TextGetter.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ToolbarHelpers.cpp)
 target_link_libraries(tavorin_app PUBLIC tavorin_document tavorin_engine tavorin_bindings tavorin_framework_services)

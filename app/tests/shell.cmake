@@ -16,3 +16,5 @@ tavorin_add_test(app_shell_knob_texts_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/she
 find_package(PNG REQUIRED)
 tavorin_add_test(app_pictures_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell/PicturesTests.cpp
   LIBS tavorin_app_resources resources PNG::PNG)
+tavorin_add_test(app_shell_toolbar_helpers_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell/ToolbarHelpersTests.cpp
+  LIBS tavorin_app gui_glue_test_kit tavorin_test_storage_environment ENV SKARV_BACKEND=headless)

@@ -10,6 +10,8 @@
 #include "base/IExceptionBodyStorage.h"
 #include "libs/tindra/CheckButtonView.h"
 #include "libs/tindra/MenuButtons.h"
+#include "libs/tindra/ChoiceViews.h"
+#include "libs/tindra/PageViews.h"
 #include "libs/tindra/PushButtonView.h"
 #include "libs/tindra/StaticViews.h"
 #include "libs/tindra/TextFieldView.h"
@@ -113,13 +115,17 @@ public:
     {
         return Answer(size, [&] { return NSViewPackage::GetCheckButtonSize(title, iconSize, sizeStyle, kind); });
     }
-    IRadioButtonGroupView* CreateRadioButtonGroupView(IView*, IRadioButtonGroupViewHandler*,
-                                                      const SRadioButtonGroupState*, uint32_t, uint32_t, const char*,
-                                                      uint32_t* result) override
+    IRadioButtonGroupView* CreateRadioButtonGroupView(IView* parent, IRadioButtonGroupViewHandler* handler,
+                                                      const SRadioButtonGroupState* state, uint32_t, uint32_t sizeStyle,
+                                                      const char* name, uint32_t* result) override
     {
-        return NotMade<IRadioButtonGroupView>(result);
+        return CreateGuarded<IRadioButtonGroupView>(
+            result, [&] { return CreateRadioGroupGlue(parent, handler, state, sizeStyle, name); });
     }
-    uint32_t GetRadioButtonGroupSize(const char16_t*, uint32_t, uint32_t, SSize*) override { return kTindraLogicError; }
+    uint32_t GetRadioButtonGroupSize(const char16_t* title, uint32_t, uint32_t sizeStyle, SSize* size) override
+    {
+        return Answer(size, [&] { return GetRadioButtonSize(title, sizeStyle); });
+    }
     IButtonGroupView* CreateButtonGroupView(IView* parent, IButtonGroupViewHandler* handler,
                                             const SButtonGroupState* state, uint32_t mode, uint32_t, uint32_t,
                                             uint32_t sizeStyle, uint32_t kind, const char* name,
@@ -219,10 +225,12 @@ public:
     {
         return Answer(size, [&] { return NSViewPackage::GetStaticTextSize(state, sizeStyle); });
     }
-    IStyledStaticTextView* CreateStyledStaticTextView(IView*, const SStyledStaticTextState*, const char*, uint32_t,
-                                                      const char*, uint32_t* result) override
+    IStyledStaticTextView* CreateStyledStaticTextView(IView* parent, const SStyledStaticTextState* state,
+                                                      const char* text, uint32_t, const char* name,
+                                                      uint32_t* result) override
     {
-        return NotMade<IStyledStaticTextView>(result);
+        return CreateGuarded<IStyledStaticTextView>(result,
+                                                    [&] { return CreateStyledTextGlue(parent, state, text, name); });
     }
     ITextFieldView* CreateTextFieldView(IView* parent, ITextFieldViewHandler* handler, const STextFieldState* state,
                                         uint32_t, uint32_t sizeStyle, int32_t password, const char* name,
@@ -261,14 +269,18 @@ public:
     {
         return CreateGuarded<IGroupBoxView>(result, [&] { return CreateGroupBoxGlue(parent, state, sizeStyle, name); });
     }
-    ITabView* CreateTabView(IView*, ITabViewHandler*, const STabViewState*, uint16_t, const STabItem*, uint32_t,
-                            uint32_t, uint16_t, const char*, uint32_t* result) override
+    ITabView* CreateTabView(IView* parent, ITabViewHandler* handler, const STabViewState* state, uint16_t tabCount,
+                            const STabItem* tabs, uint32_t, uint32_t sizeStyle, uint16_t iconSize, const char* name,
+                            uint32_t* result) override
     {
-        return NotMade<ITabView>(result);
+        return CreateGuarded<ITabView>(result, [&] {
+            return CreateTabGlue(parent, handler, state, tabCount, tabs, sizeStyle, int16_t(iconSize), name);
+        });
     }
-    IPagedView* CreatePagedView(IView*, uint16_t, const SPagedViewState*, const char*, uint32_t* result) override
+    IPagedView* CreatePagedView(IView* parent, uint16_t pageCount, const SPagedViewState* state, const char* name,
+                                uint32_t* result) override
     {
-        return NotMade<IPagedView>(result);
+        return CreateGuarded<IPagedView>(result, [&] { return CreatePagedGlue(parent, pageCount, state, name); });
     }
     IToolbarView* CreateToolbarView(IView* parent, const SToolbarViewState* state, uint32_t sizeStyle, uint32_t,
                                     const char* name, uint32_t* result) override

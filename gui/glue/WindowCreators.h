@@ -93,4 +93,17 @@ TDialog* DoModalDialog(uint64_t parent, bool flag, int32_t value, TData& data)
     return creator.GetCreated();
 }
 
+// Opens the dialog application-modal and returns at once; the caller services it through the
+// event dispatch until it closes (progress windows). The dialog answered lives until it closes.
+template <class TDialog, class TData>
+TDialog* OpenModalDialog(TData& data)
+{
+    CModalDialogCreator<TDialog, TData> creator(data);
+    uint32_t result = NSSkarv::kSkarvLogicError;
+    NSSkarvUtils::CheckSkarvResult(NSSkarvUtils::GetSkarv()->OpenModalDialog(&creator, &result));
+    NSSkarvUtils::CheckSkarvResult(result);
+    NSSkarvUtils::UpdateMenus();
+    return creator.GetCreated();
+}
+
 } // namespace NSSkarvGlue

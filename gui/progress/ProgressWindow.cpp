@@ -1,0 +1,222 @@
+#include "gui/progress/ProgressWindow.h"
+
+#include "base/CallScopes.h"
+#include "base/FailureCodes.h"
+#include "bindings/codes/TindraFailureCodes.h"
+#include "gui/glue/CABCView.h"
+#include "gui/glue/SkarvCalls.h"
+#include "gui/glue/SkarvLibrary.h"
+#include "gui/glue/WindowCreators.h"
+#include "gui/graphics/DrawingEnvironment.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace NSTrasko {
+
+using namespace NSSkarv;
+
+namespace {
+
+constexpr uint32_t kStopButtonRole = 99;
+constexpr uint32_t kTitleLimit = 1023;
+constexpr uint32_t kStopTextLimit = 255;
+
+void CheckTindra(uint32_t code)
+{
+    if (code != NSTindra::kTindraSuccess)
+        NSTindraSupport::ThrowTindraResult(code);
+}
+
+int32_t Scaled(int32_t value) { return int32_t(int64_t(value) * int32_t(GetScreenDpi()) / 96); }
+
+TIntRect Offset(const TIntRect& r, const TIntRect& origin)
+{
+    return {r.left + origin.left, r.top + origin.top, r.right + origin.left, r.bottom + origin.top};
+}
+
+// The library's objects go back through their own deleting destructors.
+template <class T>
+std::shared_ptr<T> Own(T* object)
+{
+    return std::shared_ptr<T>(object, [](T* p) { delete p; });
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the modal window base
+
+CABCModalLengthyOperationWindow::CABCModalLengthyOperationWindow(IModalDialog* dialog, const std::u16string& title,
+                                                                 TIntPoint size)
+    : CABCModalDialog(dialog, size, title)
+{}
+
+void CABCModalLengthyOperationWindow::Close() { CABCModalDialog::Close(); }
+
+bool CABCModalLengthyOperationWindow::HandleKey(const TKeyEvent* event)
+{
+    // Escape under any modifiers asks to stop.
+    if (!event || event->fKey.fCode != kKeyEscape)
+        return false;
+    if (event->fKind == kEventKeyDown)
+        RequestStop();
+    return true;
+}
+
+void CABCModalLengthyOperationWindow::OnCloseRequest(uint32_t) {}
+
+// ---------------------------------------------------------------- the simple progress window
+
+CSimpleLengthyOperationWindow::CSimpleLengthyOperationWindow(IModalDialog* dialog,
+                                                             const CSimpleLengthyOperationWindowData& data)
+    : CABCModalLengthyOperationWindow(dialog, data.fTitle, {Scaled(kDialog.right), Scaled(kDialog.bottom)})
+{
+    NSTindra::ITindra* tindra = data.fTindra;
+    if (!tindra)
+        throw std::logic_error("no widget library");
+    NSSkarvGlue::CABCView* content = GetContentView();
+    const CRect bounds = content->GetBounds();
+    const TIntRect origin{int32_t(bounds.left), int32_t(bounds.top), 0, 0};
+    auto scaled = [&](const TIntRect& r) {
+        return Offset({Scaled(r.left), Scaled(r.top), Scaled(r.right), Scaled(r.bottom)}, origin);
+    };
+
+    uint32_t result = NSTindra::kTindraSuccess;
+    NSTindra::SPushButtonState stop{};
+    const TIntRect stopFrame = scaled(kStopItem);
+    stop.frame = {stopFrame.left, stopFrame.top, stopFrame.right, stopFrame.bottom};
+    const std::u16string stopTitle = u"Stop";
+    std::copy(stopTitle.begin(), stopTitle.end(), stop.title);
+    stop.enabled = 1;
+    fStopButton = Own(tindra->CreatePushButtonView(content->GetIView(), this, &stop, kStopButtonRole, 0, 0,
+                                                   NSTindra::kSizeScaled, NSTindra::kPushNative, "StopButton",
+                                                   &result));
+    CheckTindra(result);
+
+    auto text = std::make_unique<NSTindra::SStaticTextState>();
+    *text = NSTindra::SStaticTextState{};
+    const TIntRect titleFrame = scaled(kTitleItem);
+    text->frame = {titleFrame.left, titleFrame.top, titleFrame.right, titleFrame.bottom};
+    text->alignment = NSTindra::kAlignLeft;
+    text->fontStyle = NSTindra::kTextNormal;
+    text->overflow = NSTindra::kOverflowWrap;
+    text->enabled = 1;
+    fTitleView = Own(tindra->CreateStaticTextView(content->GetIView(), text.get(), NSTindra::kSizeScaled,
+                                                  "fTitleView", &result));
+    CheckTindra(result);
+
+    NSTindra::SProgressState bar{};
+    const TIntRect barFrame = scaled(kBarItem);
+    bar.frame = {barFrame.left, barFrame.top, barFrame.right, barFrame.bottom};
+    bar.enabled = 1;
+    fProgressBarView = Own(tindra->CreateProgressView(content->GetIView(), &bar, 0, NSTindra::kSizeScaled,
+                                                      "fProgressBarView", &result));
+    CheckTindra(result);
+
+    if (data.fFirst)
+        SetProgress(*data.fFirst);
+}
+
+CSimpleLengthyOperationWindow::~CSimpleLengthyOperationWindow()
+{
+    fProgressBarView.reset();
+    fTitleView.reset();
+    fStopButton.reset();
+}
+
+void CSimpleLengthyOperationWindow::SetProgress(const CABCProgressInfo& info)
+{
+    const auto* simple = dynamic_cast<const CSimpleProgressInfo*>(&info);
+    if (!simple)
+        NSCorvel::ThrowWithObjectType(std::runtime_error("bad cast"));
+    fLastProgress = *simple;
+
+    auto text = std::make_unique<NSTindra::SStaticTextState>();
+    CheckTindra(fTitleView->GetState(text.get()));
+    std::fill(std::begin(text->text), std::end(text->text), u'\0');
+    const std::u16string shown = simple->fText.substr(0, kTitleLimit);
+    std::copy(shown.begin(), shown.end(), text->text);
+    CheckTindra(fTitleView->SetState(text.get()));
+
+    NSTindra::SPushButtonState stop{};
+    CheckTindra(fStopButton->GetState(&stop));
+    std::fill(std::begin(stop.title), std::end(stop.title), u'\0');
+    const std::u16string stopText = simple->fStopText.substr(0, kStopTextLimit);
+    std::copy(stopText.begin(), stopText.end(), stop.title);
+    stop.enabled = simple->fStopEnabled ? 1 : 0;
+    CheckTindra(fStopButton->SetState(&stop));
+
+    NSTindra::SProgressState bar{};
+    CheckTindra(fProgressBarView->GetState(&bar));
+    bar.value = simple->fProgress;
+    CheckTindra(fProgressBarView->SetState(&bar));
+}
+
+std::u16string CSimpleLengthyOperationWindow::GetShownText() const
+{
+    auto text = std::make_unique<NSTindra::SStaticTextState>();
+    CheckTindra(fTitleView->GetState(text.get()));
+    return std::u16string(text->text);
+}
+
+uint32_t CSimpleLengthyOperationWindow::OnFocusGained(NSTindra::IPushButtonView*) { return NSTindra::kTindraSuccess; }
+
+uint32_t CSimpleLengthyOperationWindow::HandleMouseDown(NSTindra::IPushButtonView*, const TIntPoint*, uint64_t,
+                                                        uint32_t* answer)
+{
+    *answer = NSTindra::kLetControlAct;
+    return NSTindra::kTindraSuccess;
+}
+
+uint32_t CSimpleLengthyOperationWindow::OnPressed(NSTindra::IPushButtonView*)
+{
+    try {
+        NSCorvel::CCallScope scope("OnPressed");
+        RequestStop();
+    } catch (...) {
+        NSCorvel::RespondToCurrentException();
+    }
+    return NSTindra::kTindraSuccess;
+}
+
+// ---------------------------------------------------------------- the user interface
+
+void CLengthyOperationUI::BeginBusyCursor()
+{
+    if (fBusyDepth++ > 0)
+        return;
+    ISkarv* skarv = NSSkarvUtils::GetSkarv();
+    uint32_t result = kSkarvLogicError;
+    ICursor* cursor = skarv ? skarv->CreateCursor(kCursorBusy, &result) : nullptr;
+    if (!cursor)
+        return;
+    skarv->SetCursor(cursor);
+    delete cursor;
+}
+
+void CLengthyOperationUI::EndBusyCursor()
+{
+    if (fBusyDepth == 0 || --fBusyDepth > 0)
+        return;
+    if (ISkarv* skarv = NSSkarvUtils::GetSkarv()) {
+        skarv->SetCursor(nullptr);
+        skarv->UpdateCursor();
+    }
+}
+
+CABCLengthyOperationWindow* CLengthyOperationUI::OpenProgressWindow(const std::u16string& title,
+                                                                    const CABCProgressInfo& first)
+{
+    CSimpleLengthyOperationWindowData data{title, &first, fTindra};
+    return NSSkarvGlue::OpenModalDialog<CSimpleLengthyOperationWindow>(data);
+}
+
+void CLengthyOperationUI::PumpEvents() { NSSkarvUtils::CheckSkarvResult(NSSkarvUtils::GetSkarv()->PumpEvents()); }
+
+void CLengthyOperationUI::Beep()
+{
+    if (ISkarv* skarv = NSSkarvUtils::GetSkarv())
+        skarv->Beep();
+}
+
+} // namespace NSTrasko

@@ -1,0 +1,91 @@
+#pragma once
+// The progress window of lengthy operations: a modal dialog with the operation's title, a text
+// line, a progress bar and a stop button, opened application-modal so that the call returns at
+// once and the work services it through the event dispatch of its progress updates. The user's
+// stop (the button or Escape) is only remembered; the work asks for it.
+#include "framework/LengthyOperation.h"
+#include "gui/glue/WindowKinds.h"
+#include "libs/tindra/RangeViews.h"
+#include "libs/tindra/StaticViews.h"
+#include "libs/tindra/Tindra.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace NSTrasko {
+
+// A lengthy operation's window that is a modal dialog: Escape asks to stop, a request to close
+// the dialog is ignored (it closes through Close only).
+class CABCModalLengthyOperationWindow : public CABCLengthyOperationWindow, public NSSkarvGlue::CABCModalDialog
+{
+public:
+    CABCModalLengthyOperationWindow(NSSkarv::IModalDialog* dialog, const std::u16string& title,
+                                    NSSkarv::TIntPoint size);
+
+    bool IsModal() const override { return true; }
+    void Close() override;
+    bool HandleKey(const NSSkarv::TKeyEvent* event) override;
+    void OnCloseRequest(uint32_t reason) override;
+};
+
+struct CSimpleLengthyOperationWindowData
+{
+    std::u16string fTitle;
+    const CABCProgressInfo* fFirst{nullptr}; // shown at once when set
+    NSTindra::ITindra* fTindra{nullptr};
+};
+
+class CSimpleLengthyOperationWindow final : public CABCModalLengthyOperationWindow,
+                                            public NSTindra::IPushButtonViewHandler
+{
+public:
+    // The dialog's size and its items' places, in pixels at 96 dpi.
+    static constexpr NSSkarv::TIntRect kDialog{0, 0, 385, 101};
+    static constexpr NSSkarv::TIntRect kStopItem{287, 64, 375, 90};
+    static constexpr NSSkarv::TIntRect kTitleItem{18, 13, 368, 58};
+    static constexpr NSSkarv::TIntRect kBarItem{18, 69, 277, 84};
+
+    CSimpleLengthyOperationWindow(NSSkarv::IModalDialog* dialog, const CSimpleLengthyOperationWindowData& data);
+    ~CSimpleLengthyOperationWindow() override;
+
+    // The record must be a CSimpleProgressInfo ("bad cast" otherwise).
+    void SetProgress(const CABCProgressInfo& info) override;
+    const CSimpleProgressInfo& GetLastProgress() const { return fLastProgress; }
+    std::u16string GetShownText() const;
+    NSTindra::IPushButtonView* GetStopButton() const { return fStopButton.get(); }
+    NSTindra::IProgressView* GetProgressBar() const { return fProgressBarView.get(); }
+
+    // ---- The stop button's handler
+    uint32_t OnFocusGained(NSTindra::IPushButtonView* view) override;
+    uint32_t HandleMouseDown(NSTindra::IPushButtonView* view, const NSSkarv::TIntPoint* point, uint64_t modifiers,
+                             uint32_t* answer) override;
+    uint32_t OnPressed(NSTindra::IPushButtonView* view) override;
+
+private:
+    std::shared_ptr<NSTindra::IPushButtonView> fStopButton;
+    std::shared_ptr<NSTindra::IStaticTextView> fTitleView;
+    std::shared_ptr<NSTindra::IProgressView> fProgressBarView;
+    CSimpleProgressInfo fLastProgress;
+};
+
+// What lengthy operations need of the user interface, over the window library and the widget
+// library: the busy cursor, the progress window, the event dispatch and the beep.
+class CLengthyOperationUI final : public ILengthyOperationUI
+{
+public:
+    explicit CLengthyOperationUI(NSTindra::ITindra* tindra) : fTindra(tindra) {}
+
+    void BeginBusyCursor() override;
+    void EndBusyCursor() override;
+    CABCLengthyOperationWindow* OpenProgressWindow(const std::u16string& title,
+                                                   const CABCProgressInfo& first) override;
+    void PumpEvents() override;
+    void Beep() override;
+
+private:
+    NSTindra::ITindra* fTindra;
+    uint32_t fBusyDepth{0};
+};
+
+} // namespace NSTrasko

@@ -1,0 +1,177 @@
+// The progress window of lengthy operations over the headless window library and the widget
+// library: when it opens, what it shows, how the user stops the work and how it closes.
+
+#include "gui/tests/GlueTestKit.h"
+
+#include "gui/glue/CABCWindow.h"
+#include "gui/glue/WindowCollectors.h"
+#include "gui/glue/WindowKinds.h"
+#include "gui/progress/ProgressWindow.h"
+
+#include <memory>
+#include <stdexcept>
+
+using namespace NSSkarv;
+using namespace NSTrasko;
+using namespace NSGlueTest;
+
+namespace {
+
+struct TTindraDeleter
+{
+    void operator()(NSTindra::ITindra* tindra) const { delete tindra; }
+};
+
+class ProgressWindow : public CGlueTest
+{
+protected:
+    void SetUp() override
+    {
+        CGlueTest::SetUp();
+        uint32_t result = 0;
+        fTindra.reset(Tindra_Create("ITindra", fSkarv, &result));
+        ASSERT_EQ(result, NSTindra::kTindraSuccess);
+        fUI = std::make_unique<CLengthyOperationUI>(fTindra.get());
+        fPreviousUI = InstallLengthyOperationUI(fUI.get());
+    }
+    void TearDown() override
+    {
+        InstallLengthyOperationUI(fPreviousUI);
+        uint32_t cancelled = 0;
+        fSkarv->CloseAllWindows(&cancelled);
+        fControl->RunPending();
+        fUI.reset();
+        fTindra.reset();
+        CGlueTest::TearDown();
+    }
+
+    // The operation's clock is the test's.
+    CSimpleLengthyOperation::TClock Clock()
+    {
+        return [this] { return fNow; };
+    }
+    static CSimpleProgressInfo Info(uint32_t progress, const std::u16string& text, const std::u16string& stop = u"Cancel",
+                                    bool stopEnabled = true)
+    {
+        CSimpleProgressInfo info;
+        info.fProgress = progress;
+        info.fText = text;
+        info.fStopText = stop;
+        info.fStopEnabled = stopEnabled;
+        return info;
+    }
+    CSimpleLengthyOperationWindow* OpenWindow()
+    {
+        const std::vector<IModalDialog*> dialogs = NSSkarvUtils::GetModalDialogs();
+        if (dialogs.empty())
+            return nullptr;
+        IWindow* window = nullptr;
+        dialogs.back()->GetWindow(&window);
+        return dynamic_cast<CSimpleLengthyOperationWindow*>(NSSkarvGlue::FindWindowFromIWindow(window));
+    }
+    uint32_t CursorId()
+    {
+        uint32_t id = 0;
+        fControl->GetCursorId(&id);
+        return id;
+    }
+
+    int64_t fNow{1000};
+    std::unique_ptr<NSTindra::ITindra, TTindraDeleter> fTindra;
+    std::unique_ptr<CLengthyOperationUI> fUI;
+    ILengthyOperationUI* fPreviousUI{nullptr};
+};
+
+} // namespace
+
+TEST_F(ProgressWindow, OpensAfterTheDelayShowingTheLatestRecordAndClosesOnFinish)
+{
+    CSimpleLengthyOperation operation(u"Analyze", Clock());
+    EXPECT_EQ(CursorId(), uint32_t(kCursorBusy));
+    fNow += 2000;
+    operation.SetProgress(Info(100, u"Finding slices"));
+    EXPECT_EQ(OpenWindow(), nullptr) << "not before the delay";
+    fNow += 1100;
+    operation.SetProgress(Info(400, u"Finding slices"));
+    CSimpleLengthyOperationWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetLastProgress().fProgress, 400u);
+    EXPECT_NE(CursorId(), uint32_t(kCursorBusy)) << "the window takes over from the busy cursor";
+    TModalDialogState state{};
+    window->GetWindowState(state);
+    EXPECT_EQ(std::u16string(state.fTitle), u"Analyze");
+
+    // Within 100 ms a record is dropped; Finish shows its record anyway and closes.
+    fNow += 50;
+    operation.SetProgress(Info(500, u"dropped"));
+    EXPECT_EQ(window->GetLastProgress().fProgress, 400u);
+    const size_t beeps = CountCalls("Beep");
+    operation.Finish(Info(1000, u"Done"));
+    fControl->RunPending();
+    EXPECT_EQ(OpenWindow(), nullptr);
+    EXPECT_EQ(CountCalls("Beep"), beeps) << "a short job does not beep";
+}
+
+TEST_F(ProgressWindow, StopButtonAndEscapeAskToStopAndACloseRequestIsIgnored)
+{
+    for (int way = 0; way < 3; ++way) {
+        CSimpleLengthyOperation operation(u"Export", Clock());
+        fNow += 3200;
+        operation.SetProgress(Info(0xFFFFFFFF, u"Writing", u"Stop", way != 2));
+        CSimpleLengthyOperationWindow* window = OpenWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_FALSE(operation.IsStopped());
+        NSTindra::SProgressState bar{};
+        window->GetProgressBar()->GetState(&bar);
+        EXPECT_EQ(bar.value, 0xFFFFFFFFu) << "the bar runs its marquee";
+        IWindow* native = window->GetIWindow();
+        if (way == 0) {
+            // A real press of the button in the dialog's content.
+            const TIntRect stop = CSimpleLengthyOperationWindow::kStopItem;
+            fControl->MouseDown(native, (stop.left + stop.right) / 2, (stop.top + stop.bottom) / 2);
+            fControl->MouseUp(native, (stop.left + stop.right) / 2, (stop.top + stop.bottom) / 2);
+            fControl->RunPending();
+            EXPECT_TRUE(operation.IsStopped());
+        } else if (way == 1) {
+            fControl->RequestClose(native);
+            fControl->RunPending();
+            ASSERT_EQ(OpenWindow(), window) << "the dialog closes only through its operation";
+            fControl->KeyDown(native, kKeyEscape, 0);
+            fControl->RunPending();
+            EXPECT_TRUE(operation.IsStopped());
+        } else {
+            // A disabled stop button does not stop anything.
+            const TIntRect stop = CSimpleLengthyOperationWindow::kStopItem;
+            fControl->MouseDown(native, stop.left + 5, stop.top + 5);
+            fControl->MouseUp(native, stop.left + 5, stop.top + 5);
+            fControl->RunPending();
+            EXPECT_FALSE(operation.IsStopped());
+        }
+    }
+    fControl->RunPending();
+    EXPECT_EQ(OpenWindow(), nullptr) << "each operation closed its window when it went";
+}
+
+TEST_F(ProgressWindow, TextsAreCutAndOtherRecordsAreRefused)
+{
+    CSimpleLengthyOperation operation(u"Open", Clock());
+    fNow += 3200;
+    operation.SetProgress(Info(250, std::u16string(2000, u'x'), std::u16string(300, u'y')));
+    CSimpleLengthyOperationWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetLastProgress().fText.size(), 2000u) << "the record is kept whole";
+    EXPECT_EQ(window->GetShownText().size(), 1023u);
+    NSTindra::SPushButtonState stop{};
+    ASSERT_EQ(window->GetStopButton()->GetState(&stop), NSTindra::kTindraSuccess);
+    EXPECT_EQ(std::u16string(stop.title).size(), 255u);
+    NSTindra::SProgressState bar{};
+    ASSERT_EQ(window->GetProgressBar()->GetState(&bar), NSTindra::kTindraSuccess);
+    EXPECT_EQ(bar.value, 250u);
+    EXPECT_THROW(window->SetProgress(CABCProgressInfo()), std::runtime_error);
+
+    // A job that ran longer than 30 s beeps once when it finishes.
+    fNow += 30000;
+    const size_t beeps = CountCalls("Beep");
+    operation.Finish(Info(1000, u""));
+    EXPECT_EQ(CountCalls("Beep"), beeps + 1);
+}

@@ -88,9 +88,9 @@ CSimpleLengthyOperationWindow::CSimpleLengthyOperationWindow(IModalDialog* dialo
     const std::u16string stopTitle = u"Stop";
     std::copy(stopTitle.begin(), stopTitle.end(), stop.title);
     stop.enabled = 1;
-    fStopButton = Own(tindra->CreatePushButtonView(content->GetIView(), this, &stop, kStopButtonRole, 0, 0,
-                                                   NSTindra::kSizeScaled, NSTindra::kPushNative, "StopButton",
-                                                   &result));
+    fStopButton =
+        Own(tindra->CreatePushButtonView(content->GetIView(), this, &stop, kStopButtonRole, 0, 0, NSTindra::kSizeScaled,
+                                         NSTindra::kPushNative, "StopButton", &result));
     CheckTindra(result);
 
     auto text = std::make_unique<NSTindra::SStaticTextState>();
@@ -101,16 +101,16 @@ CSimpleLengthyOperationWindow::CSimpleLengthyOperationWindow(IModalDialog* dialo
     text->fontStyle = NSTindra::kTextNormal;
     text->overflow = NSTindra::kOverflowWrap;
     text->enabled = 1;
-    fTitleView = Own(tindra->CreateStaticTextView(content->GetIView(), text.get(), NSTindra::kSizeScaled,
-                                                  "fTitleView", &result));
+    fTitleView = Own(
+        tindra->CreateStaticTextView(content->GetIView(), text.get(), NSTindra::kSizeScaled, "fTitleView", &result));
     CheckTindra(result);
 
     NSTindra::SProgressState bar{};
     const TIntRect barFrame = scaled(kBarItem);
     bar.frame = {barFrame.left, barFrame.top, barFrame.right, barFrame.bottom};
     bar.enabled = 1;
-    fProgressBarView = Own(tindra->CreateProgressView(content->GetIView(), &bar, 0, NSTindra::kSizeScaled,
-                                                      "fProgressBarView", &result));
+    fProgressBarView = Own(
+        tindra->CreateProgressView(content->GetIView(), &bar, 0, NSTindra::kSizeScaled, "fProgressBarView", &result));
     CheckTindra(result);
 
     if (data.fFirst)

@@ -78,8 +78,7 @@ public:
 
     void BeginBusyCursor() override;
     void EndBusyCursor() override;
-    CABCLengthyOperationWindow* OpenProgressWindow(const std::u16string& title,
-                                                   const CABCProgressInfo& first) override;
+    CABCLengthyOperationWindow* OpenProgressWindow(const std::u16string& title, const CABCProgressInfo& first) override;
     void PumpEvents() override;
     void Beep() override;
 

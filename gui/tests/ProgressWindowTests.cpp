@@ -50,8 +50,8 @@ protected:
     {
         return [this] { return fNow; };
     }
-    static CSimpleProgressInfo Info(uint32_t progress, const std::u16string& text, const std::u16string& stop = u"Cancel",
-                                    bool stopEnabled = true)
+    static CSimpleProgressInfo Info(uint32_t progress, const std::u16string& text,
+                                    const std::u16string& stop = u"Cancel", bool stopEnabled = true)
     {
         CSimpleProgressInfo info;
         info.fProgress = progress;

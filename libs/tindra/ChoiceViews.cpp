@@ -135,8 +135,9 @@ public:
             const size_t length =
                 size_t(SendMessage(button, WM_GETTEXT, 512, LPARAM(reinterpret_cast<intptr_t>(text))));
             if (!SameRect(now, next.items[i].frame) || std::u16string(text, length) != next.items[i].title) {
-                if (!MoveControl(button, {next.items[i].frame.left, next.items[i].frame.top,
-                                          next.items[i].frame.right, next.items[i].frame.bottom},
+                if (!MoveControl(button,
+                                 {next.items[i].frame.left, next.items[i].frame.top, next.items[i].frame.right,
+                                  next.items[i].frame.bottom},
                                  true) ||
                     !SetControlText(button, next.items[i].title.c_str()))
                     throw std::runtime_error("");
@@ -180,9 +181,8 @@ public:
             uint32_t width = 0;
             for (const TRadioItem& item : fState.items)
                 width += uint32_t(item.frame.right - item.frame.left + 10);
-            const uint32_t height = fState.items.empty()
-                                        ? 0u
-                                        : uint32_t(fState.items[0].frame.bottom - fState.items[0].frame.top);
+            const uint32_t height =
+                fState.items.empty() ? 0u : uint32_t(fState.items[0].frame.bottom - fState.items[0].frame.top);
             *info = {width, height, 5, 5, 5, 5, height / 2, 0};
         });
     }
@@ -218,7 +218,8 @@ private:
     CRadioButtonGroupViewGlue* fGlue{nullptr};
 };
 
-class CRadioButtonGroupViewGlue final : public CHandledKindGlue<IRadioButtonGroupView, CRadioButtonGroupViewImplementation>
+class CRadioButtonGroupViewGlue final
+    : public CHandledKindGlue<IRadioButtonGroupView, CRadioButtonGroupViewImplementation>
 {
 public:
     void Create(IView* parent, IRadioButtonGroupViewHandler* handler, const SRadioButtonGroupState& record,
@@ -330,8 +331,8 @@ public:
         : CControlKind(view, nullptr)
     {
         fControl.Create(view, this, u"RichEdit20W", u"",
-                        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_VSCROLL | ES_READONLY | ES_MULTILINE,
-                        state.frame, WS_EX_CLIENTEDGE);
+                        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_VSCROLL | ES_READONLY | ES_MULTILINE, state.frame,
+                        WS_EX_CLIENTEDGE);
         SETTEXTEX how{0, 0};
         if (SendMessage(Control(), EM_SETTEXTEX, WPARAM(reinterpret_cast<uintptr_t>(&how)),
                         LPARAM(reinterpret_cast<intptr_t>(text))) != 1 &&
@@ -342,10 +343,7 @@ public:
         SetDrawModeAndFrame(state.frame);
     }
 
-    TStyledState State() const
-    {
-        return {GetViewFrame(GetView()), TestViewStateFlag(GetView(), kFlagEnabled)};
-    }
+    TStyledState State() const { return {GetViewFrame(GetView()), TestViewStateFlag(GetView(), kFlagEnabled)}; }
 
     void SetState(const TStyledState& next)
     {
@@ -446,8 +444,7 @@ private:
 } // namespace
 
 IRadioButtonGroupView* CreateRadioGroupGlue(IView* parent, IRadioButtonGroupViewHandler* handler,
-                                            const SRadioButtonGroupState* state, uint32_t sizeStyle,
-                                            const char* name)
+                                            const SRadioButtonGroupState* state, uint32_t sizeStyle, const char* name)
 {
     CheckMakeArguments(parent, state);
     return MakeGlue<CRadioButtonGroupViewGlue>(parent, handler, *state, sizeStyle, name);

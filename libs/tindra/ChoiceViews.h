@@ -88,8 +88,8 @@ namespace NSViewPackage {
 
 NSTindra::IRadioButtonGroupView* CreateRadioGroupGlue(NSSkarv::IView* parent,
                                                       NSTindra::IRadioButtonGroupViewHandler* handler,
-                                                      const NSTindra::SRadioButtonGroupState* state,
-                                                      uint32_t sizeStyle, const char* name);
+                                                      const NSTindra::SRadioButtonGroupState* state, uint32_t sizeStyle,
+                                                      const char* name);
 NSTindra::SSize GetRadioButtonSize(const char16_t* title, uint32_t sizeStyle);
 // text: 8-bit, Rich Text when it starts with "{\rtf", else Windows-1252.
 NSTindra::IStyledStaticTextView* CreateStyledTextGlue(NSSkarv::IView* parent,

@@ -54,8 +54,8 @@ std::vector<TTab> ReadTabs(uint16_t count, const STabItem* items)
     std::vector<TTab> tabs;
     tabs.reserve(count);
     for (uint16_t i = 0; i < count; ++i)
-        tabs.push_back({ReadRecordText(items[i].title, 256), CloneIcon(items[i].icon),
-                        ReadRecordText(items[i].toolTip, 1024)});
+        tabs.push_back(
+            {ReadRecordText(items[i].title, 256), CloneIcon(items[i].icon), ReadRecordText(items[i].toolTip, 1024)});
     return tabs;
 }
 
@@ -464,8 +464,7 @@ public:
     bool IsValid() override { return true; }
     uint32_t SetState(const SPagedViewState* state) override
     {
-        return TindraGuard(
-            [&] { fImpl->SetState({RectOf(state->frame), state->page, state->enabled == 1}); });
+        return TindraGuard([&] { fImpl->SetState({RectOf(state->frame), state->page, state->enabled == 1}); });
     }
     uint32_t GetState(SPagedViewState* state) override
     {

@@ -17,7 +17,7 @@ enum : uint16_t { kNoTab = 0xFFFF };
 
 struct STabViewState
 {
-    SFrame frame; // strip and page together
+    SFrame frame;      // strip and page together
     uint16_t selected; // kNoTab: none
     uint16_t padding;
     uint32_t enabled; // true when exactly 1
@@ -93,8 +93,8 @@ namespace NSViewPackage {
 NSTindra::ITabView* CreateTabGlue(NSSkarv::IView* parent, NSTindra::ITabViewHandler* handler,
                                   const NSTindra::STabViewState* state, uint16_t count, const NSTindra::STabItem* tabs,
                                   uint32_t sizeStyle, int16_t iconSize, const char* name);
-NSTindra::IPagedView* CreatePagedGlue(NSSkarv::IView* parent, uint16_t pageCount, const NSTindra::SPagedViewState* state,
-                                      const char* name);
+NSTindra::IPagedView* CreatePagedGlue(NSSkarv::IView* parent, uint16_t pageCount,
+                                      const NSTindra::SPagedViewState* state, const char* name);
 // The icon size a tab strip's images are made at: 16, 32, 48 or 128.
 int32_t PickTabIconSize(int32_t iconSize);
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/TextConversion.h"
+#include "base/UTF8.h"
 #include "platform/controls/ControlDraw.h"
 #include "platform/controls/ScrollParts.h"
 
@@ -251,8 +252,10 @@ protected:
                 SetRuns(ParseRichText(text));
             } else {
                 std::string cut(text.substr(0, kMaxText));
-                std::u16string plain = how && how->codepage == 65001 ? NSTextPackage::UTF8ToUnicode(cut)
-                                                                     : NSTextPackage::CP1252ToUnicode(cut);
+                // Text that is not UTF-8 shows replacement characters where it breaks.
+                std::u16string plain = how && how->codepage == 65001
+                                           ? NSTextPackage::UTF8ToUTF16Replacing(cut, u'\uFFFD')
+                                           : NSTextPackage::CP1252ToUnicode(cut);
                 std::u16string lines;
                 for (size_t k = 0; k < plain.size(); ++k) {
                     if (plain[k] == u'\r' && k + 1 < plain.size() && plain[k + 1] == u'\n')

@@ -165,8 +165,8 @@ TEST_F(TindraPages, TabClicksReportAndTheHostDecidesTheRest)
     const STabViewState state{{10, 10, 300, 200}, 0, 0, 1};
     const STabItem tabs[] = {Tab(u"General"), Tab(u"Audio", nullptr, u"Sound settings"), Tab(u"MIDI")};
     uint32_t result = 0;
-    TOwned<ITabView> view(fTindra->CreateTabView(fDoc.fContent, &handler, &state, 3, tabs, 0, kSizeScaled, 16, "",
-                                                 &result));
+    TOwned<ITabView> view(
+        fTindra->CreateTabView(fDoc.fContent, &handler, &state, 3, tabs, 0, kSizeScaled, 16, "", &result));
     ASSERT_EQ(result, kTindraSuccess);
     fControl->RunPending();
     SFrame content{};

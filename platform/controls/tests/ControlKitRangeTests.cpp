@@ -287,6 +287,7 @@ TEST(ControlKitStyledText, ReadsRichTextAsStyledRunsAndOtherTextAsItIs)
         const char* name;
         const char* in;
         std::u16string text;
+        uint32_t codePage{0};
     } cases[] = {
         {"destinations skipped",
          "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}\\b Bold\\b0  "
@@ -298,11 +299,16 @@ TEST(ControlKitStyledText, ReadsRichTextAsStyledRunsAndOtherTextAsItIs)
         {"empty", "", u""},
         {"unbalanced", "{\\rtf1 open {\\b bold", u"open bold"},
         {"cut escapes", "{\\rtf1 x\\'e", u"x"},
+        {"UTF-8", "caf\xc3\xa9", u"caf\u00e9", 65001},
+        {"broken UTF-8",
+         "a\xff\xc3"
+         "b",
+         u"a\ufffd\ufffdb", 65001},
     };
     for (const TCase& c : cases) {
         CRecordingHost host;
         TControl text = Make(host, u"RichEdit20W", ES_READONLY | ES_MULTILINE | WS_VSCROLL);
-        SETTEXTEX how{0, 0};
+        SETTEXTEX how{0, c.codePage};
         EXPECT_EQ(SendMessage(text.get(), EM_SETTEXTEX, WPARAM(reinterpret_cast<uintptr_t>(&how)),
                               LPARAM(reinterpret_cast<intptr_t>(c.in))),
                   1)

@@ -219,7 +219,7 @@ private:
 };
 
 class CRadioButtonGroupViewGlue final
-    : public CHandledKindGlue<IRadioButtonGroupView, CRadioButtonGroupViewImplementation>
+    : public CFocusKindGlue<IRadioButtonGroupView, CRadioButtonGroupViewImplementation>
 {
 public:
     void Create(IView* parent, IRadioButtonGroupViewHandler* handler, const SRadioButtonGroupState& record,
@@ -230,31 +230,19 @@ public:
         auto make = [&](void* memory, IView* view) {
             return new (memory) CRadioButtonGroupViewImplementation(view, this, std::move(state), sizeStyle);
         };
-        fImpl = CreateKindView<CRadioButtonGroupViewImplementation>(parent, name, "CRadioButtonGroupView", make);
+        this->fImpl = CreateKindView<CRadioButtonGroupViewImplementation>(parent, name, "CRadioButtonGroupView", make);
     }
     uint32_t SetState(const SRadioButtonGroupState* state) override
     {
-        return TindraGuard([&] { fImpl->SetState(ReadRadio(*state)); });
+        return TindraGuard([&] { this->fImpl->SetState(ReadRadio(*state)); });
     }
     uint32_t GetState(SRadioButtonGroupState* state) override
     {
-        return TindraGuard([&] { WriteRadio(fImpl->State(), *state); });
+        return TindraGuard([&] { WriteRadio(this->fImpl->State(), *state); });
     }
     uint32_t IsTracking(uint32_t* tracking) override
     {
         return TindraGuard([&] { *tracking = 0; });
-    }
-    uint32_t GetLayoutable(ILayoutable** layoutable) override
-    {
-        return TindraGuard([&] { *layoutable = fImpl; });
-    }
-    uint32_t AddToFocusOrder() override
-    {
-        return TindraGuard([&] { NSViewPackage::AddToFocusOrder(fImpl->GetView()); });
-    }
-    uint32_t TakeFocus() override
-    {
-        return TindraGuard([&] { FocusView(fImpl->GetView()); });
     }
 
     void FocusGained()
@@ -348,22 +336,7 @@ public:
     void SetState(const TStyledState& next)
     {
         const TStyledState current = State();
-        TViewState record = GetViewState(GetView());
-        bool changed = false;
-        if (!SameRect(current.frame, next.frame)) {
-            if (ApplyFrame(GetView(), current.frame, next.frame)) {
-                fControl.MoveTo(next.frame);
-                changed = true;
-            }
-            record = GetViewState(GetView());
-            record.fFrame = next.frame;
-        }
-        if (current.enabled != next.enabled) {
-            record.fFlags = next.enabled ? (record.fFlags | kFlagEnabled) : (record.fFlags & ~kFlagEnabled);
-            changed = true;
-        }
-        if (changed)
-            SetViewState(GetView(), record);
+        ApplyFrameAndEnabled(current.frame, next.frame, current.enabled, next.enabled);
     }
 
     uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override
@@ -389,34 +362,26 @@ protected:
     }
 };
 
-class CStyledStaticTextViewGlue final : public IStyledStaticTextView
+class CStyledStaticTextViewGlue final
+    : public CFocusKindGlue<IStyledStaticTextView, CStyledStaticTextViewImplementation>
 {
 public:
-    ~CStyledStaticTextViewGlue() override
-    {
-        if (fImpl) {
-            IView* view = fImpl->GetView();
-            fImpl = nullptr;
-            view->Destroy();
-        }
-    }
     void Create(IView* parent, const SStyledStaticTextState& record, const char* text, const char* name)
     {
         const TStyledState state{RectOf(record.frame), record.enabled == 1};
         auto make = [&](void* memory, IView* view) {
             return new (memory) CStyledStaticTextViewImplementation(view, state, text);
         };
-        fImpl = CreateKindView<CStyledStaticTextViewImplementation>(parent, name, "CStyledStaticTextView", make);
+        this->fImpl = CreateKindView<CStyledStaticTextViewImplementation>(parent, name, "CStyledStaticTextView", make);
     }
-    bool IsValid() override { return true; }
     uint32_t SetState(const SStyledStaticTextState* state) override
     {
-        return TindraGuard([&] { fImpl->SetState({RectOf(state->frame), state->enabled == 1}); });
+        return TindraGuard([&] { this->fImpl->SetState({RectOf(state->frame), state->enabled == 1}); });
     }
     uint32_t GetState(SStyledStaticTextState* state) override
     {
         return TindraGuard([&] {
-            const TStyledState s = fImpl->State();
+            const TStyledState s = this->fImpl->State();
             *state = {FrameOf(s.frame), s.enabled ? 1u : 0u};
         });
     }
@@ -424,21 +389,6 @@ public:
     {
         return TindraGuard([&] { *tracking = 0; });
     }
-    uint32_t GetLayoutable(ILayoutable** layoutable) override
-    {
-        return TindraGuard([&] { *layoutable = fImpl; });
-    }
-    uint32_t AddToFocusOrder() override
-    {
-        return TindraGuard([&] { NSViewPackage::AddToFocusOrder(fImpl->GetView()); });
-    }
-    uint32_t TakeFocus() override
-    {
-        return TindraGuard([&] { FocusView(fImpl->GetView()); });
-    }
-
-private:
-    CStyledStaticTextViewImplementation* fImpl{nullptr};
 };
 
 } // namespace

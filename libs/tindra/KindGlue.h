@@ -59,6 +59,29 @@ protected:
     }
     static bool IsKey(uint32_t message) { return message == NSControls::WM_KEYDOWN || message == NSControls::WM_KEYUP; }
 
+    // A new frame and enabled flag: the view moves, the control takes a new size, and the view's
+    // record takes the frame and flag 1; answers whether the record had to be written.
+    bool ApplyFrameAndEnabled(const TIntRect& oldFrame, const TIntRect& newFrame, bool oldEnabled, bool newEnabled)
+    {
+        TViewState record = GetViewState(GetView());
+        bool changed = false;
+        if (!SameRect(oldFrame, newFrame)) {
+            if (ApplyFrame(GetView(), oldFrame, newFrame)) {
+                fControl.MoveTo(newFrame);
+                changed = true;
+            }
+            record = GetViewState(GetView());
+            record.fFrame = newFrame;
+        }
+        if (oldEnabled != newEnabled) {
+            record.fFlags = newEnabled ? (record.fFlags | kFlagEnabled) : (record.fFlags & ~kFlagEnabled);
+            changed = true;
+        }
+        if (changed)
+            SetViewState(GetView(), record);
+        return changed;
+    }
+
     // The view's draw mode and frame written in one go.
     void SetDrawModeAndFrame(const TIntRect& frame)
     {
@@ -71,19 +94,6 @@ protected:
     TGlue* fContext;
     TGlue* fGlue{nullptr};
     CNativeControl fControl;
-};
-
-// The host's object of a kind that reports to it: the implementation stops calling the host
-// before the view goes.
-template <class TInterface, class TImpl>
-class CHandledKindGlue : public CKindGlue<TInterface, TImpl>
-{
-public:
-    ~CHandledKindGlue() override
-    {
-        if (this->fImpl)
-            this->fImpl->ClearHandler();
-    }
 };
 
 // A parent and a state record are needed.

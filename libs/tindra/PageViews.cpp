@@ -207,7 +207,7 @@ private:
     std::vector<TTab> fTabs;
 };
 
-class CTabViewGlue final : public CHandledKindGlue<ITabView, CTabViewImplementation>
+class CTabViewGlue final : public CLayoutKindGlue<ITabView, CTabViewImplementation>
 {
 public:
     void Create(IView* parent, ITabViewHandler* handler, const STabViewState& record, uint16_t count,
@@ -219,44 +219,40 @@ public:
         auto make = [&](void* memory, IView* view) {
             return new (memory) CTabViewImplementation(view, this, std::move(state), sizeStyle, iconSize);
         };
-        fImpl = CreateKindView<CTabViewImplementation>(parent, name, "CTabView", make);
+        this->fImpl = CreateKindView<CTabViewImplementation>(parent, name, "CTabView", make);
     }
     uint32_t SetState(const STabViewState* state) override
     {
         return TindraGuard([&] {
             TTabState next = ReadState(*state);
-            next.tabs = fImpl->CurrentState().tabs;
-            fImpl->SetState(std::move(next));
+            next.tabs = this->fImpl->CurrentState().tabs;
+            this->fImpl->SetState(std::move(next));
         });
     }
     uint32_t SetItems(uint16_t count, const STabItem* items) override
     {
         return TindraGuard([&] {
-            TTabState next = fImpl->CurrentState();
+            TTabState next = this->fImpl->CurrentState();
             next.tabs = ReadTabs(count, items);
-            fImpl->SetState(std::move(next));
+            this->fImpl->SetState(std::move(next));
         });
     }
     uint32_t GetState(STabViewState* state) override
     {
         return TindraGuard([&] {
-            const TTabState s = fImpl->CurrentState();
+            const TTabState s = this->fImpl->CurrentState();
             *state = {FrameOf(s.frame), s.selected, 0, s.enabled ? 1u : 0u};
         });
     }
     uint32_t GetContentRect(SFrame* rect) override
     {
-        return TindraGuard([&] { *rect = FrameOf(fImpl->ContentRect()); });
+        return TindraGuard([&] { *rect = FrameOf(this->fImpl->ContentRect()); });
     }
     uint32_t GetView(IView** view) override
     {
-        return TindraGuard([&] { *view = fImpl->GetView(); });
+        return TindraGuard([&] { *view = this->fImpl->GetView(); });
     }
     uint32_t GetContentView(IView** view) override { return GetView(view); }
-    uint32_t GetLayoutable(ILayoutable** layoutable) override
-    {
-        return TindraGuard([&] { *layoutable = fImpl; });
-    }
 
     void TabSelected(uint16_t index)
     {
@@ -441,57 +437,46 @@ private:
     std::vector<TPage> fPages;
 };
 
-class CPagedViewGlue final : public IPagedView
+class CPagedViewGlue final : public CLayoutKindGlue<IPagedView, CPagedViewImplementation>
 {
 public:
+    // The pages go before the paged view itself.
     ~CPagedViewGlue() override
     {
-        if (!fImpl)
-            return;
-        fImpl->ReleasePages();
-        IView* view = fImpl->GetView();
-        fImpl = nullptr;
-        view->Destroy();
+        if (this->fImpl)
+            this->fImpl->ReleasePages();
     }
     void Create(IView* parent, uint16_t count, const SPagedViewState& record, const char* name)
     {
         TPagedState state{RectOf(record.frame), record.page, record.enabled == 1};
         auto make = [&](void* memory, IView* view) { return new (memory) CPagedViewImplementation(view, state); };
-        fImpl = CreateKindView<CPagedViewImplementation>(parent, name, "CPagedView", make);
-        fImpl->MakePages(count, state);
+        this->fImpl = CreateKindView<CPagedViewImplementation>(parent, name, "CPagedView", make);
+        this->fImpl->MakePages(count, state);
     }
 
-    bool IsValid() override { return true; }
     uint32_t SetState(const SPagedViewState* state) override
     {
-        return TindraGuard([&] { fImpl->SetState({RectOf(state->frame), state->page, state->enabled == 1}); });
+        return TindraGuard([&] { this->fImpl->SetState({RectOf(state->frame), state->page, state->enabled == 1}); });
     }
     uint32_t GetState(SPagedViewState* state) override
     {
         return TindraGuard([&] {
-            const TPagedState s = fImpl->State();
+            const TPagedState s = this->fImpl->State();
             *state = {FrameOf(s.frame), s.page, 0, s.enabled ? 1u : 0u};
         });
     }
     uint32_t GetPageContentRect(uint16_t page, int32_t* left, int32_t* top, int32_t* right, int32_t* bottom) override
     {
         return TindraGuard([&] {
-            const TIntRect f = GetViewFrame(fImpl->PageView(page));
+            const TIntRect f = GetViewFrame(this->fImpl->PageView(page));
             *left = f.left, *top = f.top, *right = f.right, *bottom = f.bottom;
         });
     }
     uint32_t GetPageView(uint16_t page, IView** view) override
     {
-        return TindraGuard([&] { *view = fImpl->PageView(page); });
+        return TindraGuard([&] { *view = this->fImpl->PageView(page); });
     }
     uint32_t GetPageContentView(uint16_t page, IView** view) override { return GetPageView(page, view); }
-    uint32_t GetLayoutable(ILayoutable** layoutable) override
-    {
-        return TindraGuard([&] { *layoutable = fImpl; });
-    }
-
-private:
-    CPagedViewImplementation* fImpl{nullptr};
 };
 
 } // namespace

@@ -136,7 +136,7 @@ private:
     bool fTracking{false};
 };
 
-class CScrollBarViewGlue final : public CHandledKindGlue<IScrollBarView, CScrollBarViewImplementation>
+class CScrollBarViewGlue final : public CLayoutKindGlue<IScrollBarView, CScrollBarViewImplementation>
 {
 public:
     void Create(IView* parent, IScrollBarViewHandler* handler, const SScrollBarState& record, const char* name)
@@ -146,26 +146,22 @@ public:
         auto make = [&](void* memory, IView* view) {
             return new (memory) CScrollBarViewImplementation(view, this, state);
         };
-        fImpl = CreateKindView<CScrollBarViewImplementation>(parent, name, "CScrollBarView", make);
+        this->fImpl = CreateKindView<CScrollBarViewImplementation>(parent, name, "CScrollBarView", make);
     }
     uint32_t SetState(const SScrollBarState* state) override
     {
-        return TindraGuard([&] { fImpl->SetState(ReadScroll(*state)); });
+        return TindraGuard([&] { this->fImpl->SetState(ReadScroll(*state)); });
     }
     uint32_t GetState(SScrollBarState* state) override
     {
         return TindraGuard([&] {
-            const TScrollState& s = fImpl->State();
+            const TScrollState& s = this->fImpl->State();
             *state = {FrameOf(s.frame), s.total, s.page, s.position, s.enabled ? 1u : 0u};
         });
     }
     uint32_t IsTracking(uint32_t* tracking) override
     {
         return TindraGuard([&] { *tracking = 0; });
-    }
-    uint32_t GetLayoutable(ILayoutable** layoutable) override
-    {
-        return TindraGuard([&] { *layoutable = fImpl; });
     }
 
     void TrackingBegins() { CheckHost(fHost->OnTrackingBegins(this)); }
@@ -296,27 +292,13 @@ public:
     void SetState(const TSliderState& next)
     {
         const TSliderState old = fState;
-        TViewState record = GetViewState(GetView());
-        bool changed = false;
-        if (!SameRect(old.frame, next.frame)) {
-            if (ApplyFrame(GetView(), old.frame, next.frame)) {
-                fControl.MoveTo(next.frame);
-                changed = true;
-            }
-            record.fFrame = next.frame;
-        }
         if (old.maximum != next.maximum)
             SendMessage(Control(), TBM_SETRANGEMAX, 1, TrackMax(next.maximum));
         // The orientation made at creation stays: the control's style says which it is.
         if (old.value != next.value || (Vertical() && old.maximum != next.maximum))
             SendMessage(Control(), TBM_SETPOS, 1, PositionOf(next.value, next.maximum));
-        if (old.enabled != next.enabled) {
-            record.fFlags = next.enabled ? (record.fFlags | kFlagEnabled) : (record.fFlags & ~kFlagEnabled);
-            changed = true;
-        }
+        ApplyFrameAndEnabled(old.frame, next.frame, old.enabled, next.enabled);
         SetToolTip(next.toolTip);
-        if (changed)
-            SetViewState(GetView(), record);
         fState = next;
     }
 
@@ -367,7 +349,7 @@ private:
     bool fTracking{false};
 };
 
-class CSliderViewGlue final : public CHandledKindGlue<ISliderView, CSliderViewImplementation>
+class CSliderViewGlue final : public CFocusKindGlue<ISliderView, CSliderViewImplementation>
 {
 public:
     void Create(IView* parent, ISliderViewHandler* handler, const SSliderState& record, uint32_t sizeStyle,
@@ -378,16 +360,16 @@ public:
         auto make = [&](void* memory, IView* view) {
             return new (memory) CSliderViewImplementation(view, this, state, sizeStyle);
         };
-        fImpl = CreateKindView<CSliderViewImplementation>(parent, name, "CSliderView", make);
+        this->fImpl = CreateKindView<CSliderViewImplementation>(parent, name, "CSliderView", make);
     }
     uint32_t SetState(const SSliderState* state) override
     {
-        return TindraGuard([&] { fImpl->SetState(ReadSlider(*state)); });
+        return TindraGuard([&] { this->fImpl->SetState(ReadSlider(*state)); });
     }
     uint32_t GetState(SSliderState* state) override
     {
         return TindraGuard([&] {
-            const TSliderState& s = fImpl->State();
+            const TSliderState& s = this->fImpl->State();
             *state = SSliderState{};
             state->frame = FrameOf(s.frame);
             state->maximum = s.maximum;
@@ -399,18 +381,6 @@ public:
     uint32_t IsTracking(uint32_t* tracking) override
     {
         return TindraGuard([&] { *tracking = 0; });
-    }
-    uint32_t GetLayoutable(ILayoutable** layoutable) override
-    {
-        return TindraGuard([&] { *layoutable = fImpl; });
-    }
-    uint32_t AddToFocusOrder() override
-    {
-        return TindraGuard([&] { NSViewPackage::AddToFocusOrder(fImpl->GetView()); });
-    }
-    uint32_t TakeFocus() override
-    {
-        return TindraGuard([&] { FocusView(fImpl->GetView()); });
     }
 
     bool HasHost() const { return fHost != nullptr; }
@@ -546,19 +516,7 @@ public:
     void SetState(const TProgressState& next)
     {
         const TProgressState old = fState;
-        TViewState record = GetViewState(GetView());
-        bool changed = false;
-        if (!SameRect(old.frame, next.frame)) {
-            if (ApplyFrame(GetView(), old.frame, next.frame)) {
-                fControl.MoveTo(next.frame);
-                changed = true;
-            }
-            record.fFrame = next.frame;
-        }
-        if (old.enabled != next.enabled) {
-            record.fFlags = next.enabled ? (record.fFlags | kFlagEnabled) : (record.fFlags & ~kFlagEnabled);
-            changed = true;
-        }
+        ApplyFrameAndEnabled(old.frame, next.frame, old.enabled, next.enabled);
         if (old.value != next.value) {
             if (next.value == kProgressMarquee) {
                 StartMarquee();
@@ -568,8 +526,6 @@ public:
                 SendMessage(Control(), PBM_SETPOS, WPARAM(next.value), 0);
             }
         }
-        if (changed)
-            SetViewState(GetView(), record);
         SetToolTip(next.toolTip);
         fState = next;
     }
@@ -613,7 +569,7 @@ private:
     bool fMarquee{false};
 };
 
-class CProgressViewGlue final : public CKindGlue<IProgressView, CProgressViewImplementation>
+class CProgressViewGlue final : public CLayoutKindGlue<IProgressView, CProgressViewImplementation>
 {
 public:
     void Create(IView* parent, const SProgressState& record, uint32_t sizeStyle, const char* name)
@@ -622,26 +578,22 @@ public:
         auto make = [&](void* memory, IView* view) {
             return new (memory) CProgressViewImplementation(view, state, sizeStyle);
         };
-        fImpl = CreateKindView<CProgressViewImplementation>(parent, name, "CProgressView", make);
+        this->fImpl = CreateKindView<CProgressViewImplementation>(parent, name, "CProgressView", make);
     }
     uint32_t SetState(const SProgressState* state) override
     {
-        return TindraGuard([&] { fImpl->SetState(ReadProgress(*state)); });
+        return TindraGuard([&] { this->fImpl->SetState(ReadProgress(*state)); });
     }
     uint32_t GetState(SProgressState* state) override
     {
         return TindraGuard([&] {
-            const TProgressState& s = fImpl->State();
+            const TProgressState& s = this->fImpl->State();
             *state = SProgressState{};
             state->frame = FrameOf(s.frame);
             state->value = s.value;
             state->enabled = s.enabled ? 1 : 0;
             WriteRecordText(state->toolTip, 1024, s.toolTip);
         });
-    }
-    uint32_t GetLayoutable(ILayoutable** layoutable) override
-    {
-        return TindraGuard([&] { *layoutable = fImpl; });
     }
 };
 
@@ -677,24 +629,9 @@ public:
 
     void SetState(const TUpDownState& next)
     {
-        const TUpDownState old = fState;
-        TViewState record = GetViewState(GetView());
-        bool changed = false;
-        if (!SameRect(old.frame, next.frame)) {
-            if (ApplyFrame(GetView(), old.frame, next.frame)) {
-                fControl.MoveTo(next.frame);
-                changed = true;
-            }
-            record.fFrame = next.frame;
-        }
-        if (old.enabled != next.enabled) {
-            record.fFlags = next.enabled ? (record.fFlags | kFlagEnabled) : (record.fFlags & ~kFlagEnabled);
-            changed = true;
-        }
-        if (!changed)
-            return;
-        SetViewState(GetView(), record);
-        fState = next;
+        // Nothing written, nothing kept: a move alone reaches the cache through OnMovedBy.
+        if (ApplyFrameAndEnabled(fState.frame, next.frame, fState.enabled, next.enabled))
+            fState = next;
     }
 
     uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override
@@ -726,7 +663,7 @@ private:
     bool fTracking{false};
 };
 
-class CUpDownViewGlue final : public CHandledKindGlue<IUpDownButtonView, CUpDownViewImplementation>
+class CUpDownViewGlue final : public CFocusKindGlue<IUpDownButtonView, CUpDownViewImplementation>
 {
 public:
     void Create(IView* parent, IUpDownButtonViewHandler* handler, const SUpDownButtonState& record, uint32_t sizeStyle,
@@ -737,31 +674,21 @@ public:
         auto make = [&](void* memory, IView* view) {
             return new (memory) CUpDownViewImplementation(view, this, state, sizeStyle);
         };
-        fImpl = CreateKindView<CUpDownViewImplementation>(parent, name, "CUpDownButtonView", make);
+        this->fImpl = CreateKindView<CUpDownViewImplementation>(parent, name, "CUpDownButtonView", make);
     }
     uint32_t SetState(const SUpDownButtonState* state) override
     {
-        return TindraGuard([&] { fImpl->SetState(ReadUpDown(*state)); });
+        return TindraGuard([&] { this->fImpl->SetState(ReadUpDown(*state)); });
     }
     uint32_t GetState(SUpDownButtonState* state) override
     {
-        return TindraGuard([&] { *state = {FrameOf(fImpl->State().frame), fImpl->State().enabled ? 1u : 0u}; });
+        return TindraGuard([&] {
+            *state = {FrameOf(this->fImpl->State().frame), this->fImpl->State().enabled ? 1u : 0u};
+        });
     }
     uint32_t IsTracking(uint32_t* tracking) override
     {
         return TindraGuard([&] { *tracking = 0; });
-    }
-    uint32_t GetLayoutable(ILayoutable** layoutable) override
-    {
-        return TindraGuard([&] { *layoutable = fImpl; });
-    }
-    uint32_t AddToFocusOrder() override
-    {
-        return TindraGuard([&] { NSViewPackage::AddToFocusOrder(fImpl->GetView()); });
-    }
-    uint32_t TakeFocus() override
-    {
-        return TindraGuard([&] { FocusView(fImpl->GetView()); });
     }
 
     bool HasHost() const { return fHost != nullptr; }

@@ -631,6 +631,15 @@ std::unique_ptr<CBackend> MakeSdlBackend(uint32_t& result)
         result = kSkarvUnsupportedApi;
         return nullptr;
     }
+    // Without a display SDL falls back to drivers that show nothing; real windows need one
+    // (unless the caller names SDL's driver itself).
+    const char* named = SDL_getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if ((!named || !*named) && (!driver || (SDL_strcmp(driver, "x11") != 0 && SDL_strcmp(driver, "wayland") != 0))) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        result = kSkarvUnsupportedApi;
+        return nullptr;
+    }
     SDL_StartTextInput();
     result = kSkarvSuccess;
     return std::make_unique<CSdlBackend>();

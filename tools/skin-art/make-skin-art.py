@@ -340,8 +340,20 @@ def program_icon(c):
         c.line(x * s, 6 * s, x * s, 42 * s, 1.2 * s, rgb("#ffd166"))
 
 
+def button_plus(c):
+    c.rect(1, 4, 8, 5, INK)
+    c.rect(4, 1, 5, 8, INK)
+
+
+def button_minus(c):
+    c.rect(1, 4, 8, 5, INK)
+
+
 PICTURES = [
     # (resource, width, height, drawing)
+    (14150, 9, 9, button_plus), (14151, 9, 9, button_minus),
+    (14152, 9, 9, small_triangle([(6.5, 1), (6.5, 8), (2, 4.5)], INK)),
+    (14153, 9, 9, small_triangle([(2.5, 1), (2.5, 8), (7, 4.5)], INK)),
     (14100, 16, 16, icon_arrow), (14101, 16, 16, icon_hide), (14102, 16, 16, icon_lock),
     (14103, 16, 16, icon_pen), (14110, 16, 16, icon_effect_on), (14120, 16, 16, icon_play_preview),
     (14122, 16, 16, icon_silence_selected), (14130, 16, 16, icon_play_current),

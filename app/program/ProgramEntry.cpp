@@ -1,0 +1,146 @@
+#include "app/program/ProgramEntry.h"
+
+#include "app/program/CTavorin.h"
+#include "app/program/ErrorAlerts.h"
+#include "app/program/ObjectTypes.h"
+#include "app/program/ProgramHost.h"
+#include "app/shell/FileTypeTable.h"
+#include "app/shell/ResourceIDs.h"
+
+#include "document/DocumentHost.h"
+
+#include "gui/glue/FatalErrorBox.h"
+#include "gui/glue/ResourceText.h"
+#include "gui/glue/SkarvLibrary.h"
+#include "gui/graphics/PixelLibrary.h"
+#include "gui/tindra/TindraLibrary.h"
+
+#include "bindings/arkel/ArkelHandles.h"
+#include "bindings/arkel/ArkelLibrary.h"
+#include "bindings/codes/SkarvFailureCodes.h"
+#include "bindings/ljudra/LjudraLibrary.h"
+#include "bindings/lumso/LumsoBinding.h"
+#include "bindings/pelvo/PelvoBinding.h"
+#include "bindings/vindel/VindelBinding.h"
+
+#include "framework/ProgramServices.h"
+#include "framework/services/CodeModule.h"
+#include "framework/services/SystemInfo.h"
+
+#include "base/CThreadSafeExceptionBodyStorage.h"
+#include "base/CallScopes.h"
+#include "base/TextFormatting.h"
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace NSTavorin {
+
+namespace {
+
+constexpr NSTrasko::TResourceID kAboutText = AppString(500);
+
+// At most 255 units and a terminator.
+void CopyRunRecordText(char16_t (&field)[256], const std::u16string& text)
+{
+    const size_t count = std::min<size_t>(text.size(), 255);
+    std::copy_n(text.data(), count, field);
+    field[count] = 0;
+}
+
+// Steps between binding the window library and the end of its run; throws what ends them.
+void StartAndRun()
+{
+    NSSkarv::ISkarv* skarv = NSSkarvUtils::BindSkarv();
+    const NSArkelSupport::TDirSpecPtr folder = NSArkelSupport::GetApplicationDirectory();
+    {
+        NSTrasko::CApplicationTarget module{std::u16string(kApplicationName)};
+        NSTrasko::ReportSystemInfo();
+        NSTindraSupport::BindTindra(skarv);
+
+        auto record = std::make_unique<NSSkarv::TRunRecord>();
+        *record = NSSkarv::TRunRecord{};
+        CopyRunRecordText(record->fMakerName, std::u16string(kMakerName));
+        CopyRunRecordText(record->fApplicationName, std::u16string(kApplicationName));
+        CopyRunRecordText(record->fAboutText, NSSkarvUtils::LoadResourceText(kAboutText));
+
+        CTavorin* application = nullptr;
+        if (void* memory = Skarv_New(sizeof(CTavorin)))
+            application = new (memory) CTavorin();
+        const uint32_t code = skarv->Run(application, record.get());
+        if (code != NSSkarv::kSkarvSuccess) {
+            // The library owns the application object only after a successful run.
+            delete application;
+            NSSkarvGlue::ThrowSkarvResult(code);
+        }
+    }
+}
+
+void ReleaseLibraries()
+{
+    NSPelvoUtils::ReleasePelvo();
+    NSLjudraUtils::ReleaseLjudra();
+    NSArkelSupport::ReleaseArkel();
+    ReleaseFileTypeTable();
+    NSSkarvUtils::ReleaseSkarv();
+    NSTrasko::ReleaseBrokka();
+    NSTindraSupport::ReleaseTindra();
+    NSLumsoUtils::ReleaseLumso();
+    NSVindelUtils::ReleaseVindel();
+}
+
+} // namespace
+
+std::string MakeFatalCaption(const std::u16string& applicationName)
+{
+    std::string caption;
+    for (const char16_t unit : applicationName)
+        caption += unit > 127 ? '_' : char(unit);
+    return caption;
+}
+
+void ShowFatalErrorMessage(const std::string& text, const std::string& details)
+{
+    NSSkarvUtils::ShowFatalError(MakeFatalCaption(std::u16string(kApplicationName)), text, details);
+}
+
+int RunProgram()
+{
+    const NSCorvel::TObjectTypeTable types = GetObjectTypeTable();
+    NSCorvel::SetApplicationObjectTypes(types.fNames, types.fCount);
+    auto storage = std::make_unique<CThreadSafeExceptionBodyStorage>();
+    NSCorvel::SetExceptionBodyStorage(storage.get());
+    NSTextPackage::SetUpNumberFormatting();
+    NSCorvel::EnterCallScope();
+
+    CTavorinProgramServices services;
+    CTavorinDocumentHost host;
+    NSTrasko::IProgramServices* previousServices = NSTrasko::InstallProgramServices(&services);
+    IDocumentHost* previousHost = InstallDocumentHost(&host);
+
+    int result = 0;
+    try {
+        StartAndRun();
+    } catch (const std::exception& exception) {
+        const TFatalMessage message = ChooseFatalMessage(&exception);
+        if (!message.fText.empty()) {
+            ShowFatalErrorMessage(message.fText, message.fDetails);
+            result = 1;
+        }
+    } catch (...) {
+        const TFatalMessage message = ChooseFatalMessage(nullptr);
+        ShowFatalErrorMessage(message.fText, message.fDetails);
+        result = 1;
+    }
+
+    InstallDocumentHost(previousHost);
+    NSTrasko::InstallProgramServices(previousServices);
+    ReleaseLibraries();
+    NSCorvel::LeaveCallScope();
+    NSCorvel::SetExceptionBodyStorage(nullptr);
+    storage.reset();
+    return result;
+}
+
+} // namespace NSTavorin

@@ -1,0 +1,20 @@
+# The program: its entry, the application object, opening documents, the document window with
+# its commands and export, and the program's services and document host.
+target_sources(tavorin_app PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/CTavorin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CTavorinWindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/DocumentOpening.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ErrorAlerts.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ExportSettingsDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LoopCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ObjectTypes.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProgramEntry.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ProgramHost.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowCommands.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowExport.cpp)
+target_link_libraries(tavorin_app PUBLIC tavorin_document tavorin_engine tavorin_formats tavorin_bindings
+  tavorin_framework_services tavorin_gui)
+
+add_executable(tavorin ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+target_link_libraries(tavorin PRIVATE tavorin_app)
+set_target_properties(tavorin PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)

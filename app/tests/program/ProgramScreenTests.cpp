@@ -1,0 +1,331 @@
+// The program as a user meets it, in a private X server: started on a WAV file with seeded
+// preferences, driven with real keys and clicks (xdotool), played through SDL's disk audio
+// driver, exported through the File menu and the two export dialogs, and quit from the menu.
+// What it wrote is checked by sox; without a display it must refuse to start.
+#include "app/shell/CPreferences.h"
+#include "app/shell/PreferencesFile.h"
+
+#include "engine/CAudioCardManager.h"
+#include "engine/CWavePlayer.h"
+
+#include "bindings/ljudra/DriverSpecHelpers.h"
+
+#include "platform/skarv/tests/XDisplayKit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using NSXDisplayTest::CXInput;
+
+constexpr int32_t kLoopFrames = 176400; // 4 s of 44100 Hz stereo
+
+std::string Home() { return std::getenv("HOME"); }
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// The program, started with its own stdout and stderr in a file.
+class CProgram
+{
+public:
+    explicit CProgram(const std::vector<std::string>& arguments, const std::string& output)
+    {
+        std::vector<char*> argv{const_cast<char*>(TAVORIN_PROGRAM)};
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        fStarted = posix_spawn(&fPid, TAVORIN_PROGRAM, &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~CProgram()
+    {
+        if (fStarted && !fEnded) {
+            kill(fPid, SIGKILL);
+            waitpid(fPid, nullptr, 0);
+        }
+    }
+    // The exit status, or -1 when it still runs after the bound.
+    int Wait(std::chrono::milliseconds bound)
+    {
+        const auto end = std::chrono::steady_clock::now() + bound;
+        while (fStarted && !fEnded) {
+            int status = 0;
+            if (waitpid(fPid, &status, WNOHANG) == fPid) {
+                fEnded = true;
+                fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            if (std::chrono::steady_clock::now() > end)
+                return -1;
+            std::this_thread::sleep_for(50ms);
+        }
+        return fStatus;
+    }
+    bool IsRunning() { return fStarted && Wait(0ms) == -1; }
+
+private:
+    pid_t fPid{0};
+    bool fStarted{false};
+    bool fEnded{false};
+    int fStatus{-1};
+};
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<int16_t> ReadRaw(const std::string& path)
+{
+    const std::string bytes = ReadFile(path);
+    std::vector<int16_t> samples(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return samples;
+}
+
+struct TScreen
+{
+    std::vector<uint32_t> fPixels;
+    uint32_t fWidth{0};
+    uint32_t fHeight{0};
+};
+
+TScreen Screenshot(const std::string& name)
+{
+    TScreen screen;
+    const std::string path = Home() + "/" + name + ".png";
+    std::system(("import -window root " + path + " > /dev/null 2>&1").c_str());
+    NSXDisplayTest::ReadPng(path, screen.fPixels, screen.fWidth, screen.fHeight);
+    return screen;
+}
+
+// Pixels of the waveform's colour.
+size_t CountWaveformPixels(const TScreen& screen)
+{
+    size_t count = 0;
+    for (uint32_t pixel : screen.fPixels)
+        if ((pixel & 0xFFFFFF) == 0x587092)
+            ++count;
+    return count;
+}
+
+bool HasWindow(const std::string& name)
+{
+    return !Output("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null").empty();
+}
+
+// The program's visible top-level windows.
+size_t CountWindows()
+{
+    const std::string out = Output("xdotool search --onlyvisible --name . 2>/dev/null");
+    return size_t(std::count(out.begin(), out.end(), '\n'));
+}
+
+// Where the document window's content begins on the screen.
+bool FindWindow(const std::string& name, int32_t& x, int32_t& y)
+{
+    const std::string id = Output("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null | head -1");
+    if (id.empty())
+        return false;
+    const std::string geometry = Output("xdotool getwindowgeometry " + id.substr(0, id.find('\n')));
+    return std::sscanf(geometry.c_str() + geometry.find("Position:"), "Position: %d,%d", &x, &y) == 2;
+}
+
+template <class TCondition>
+bool WaitFor(TCondition condition, std::chrono::seconds bound)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(100ms);
+    }
+    return true;
+}
+
+// The seeded preferences: no hint, the locator moved without asking, a bar of length by default,
+// ".wav" as the last export, and SDL's output device as the stored driver.
+void SeedPreferences()
+{
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    NSTavorin::CreatePreferences();
+    NSTavorin::CPreferences& preferences = *NSTavorin::GetPreferences();
+    preferences.SetHintCountdown3(0);
+    preferences.SetMoveLeftLocatorToFirstSlice(true);
+    preferences.SetDefaultBarsToOne(true);
+    preferences.SetLastExportExtension(u".wav");
+    auto& manager = NSTavorin::CAudioCardManager::GetInstance();
+    for (const auto& spec : NSLjudraUtils::GetSelectableDriverSpecs())
+        if (NSLjudraUtils::GetSpecFamily(*spec) == u"MME") {
+            ASSERT_TRUE(manager.SelectDriver(*spec));
+            break;
+        }
+    ASSERT_TRUE(manager.IsDriverRunning());
+    NSTavorin::WritePreferencesFile();
+    NSTavorin::CAudioCardManager::DestroyInstance();
+    NSTavorin::CWavePlayer::DestroyInstance();
+    NSTavorin::DeletePreferences();
+}
+
+TEST(ProgramScreen, OpensPlaysExportsAndQuitsDrivenByRealInput)
+{
+    if (!NSXDisplayTest::HaveProgram("xdotool") || !NSXDisplayTest::HaveProgram("sox") ||
+        !NSXDisplayTest::HaveProgram("import"))
+        GTEST_SKIP() << "xdotool, sox and ImageMagick are needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    SeedPreferences();
+    const std::string loop = Home() + "/beat.wav";
+    // Eight noise hits, half a second apart, in 4 s of stereo.
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 " + loop +
+                           " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 7 > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    const std::string captured = Home() + "/played.raw";
+    setenv("SDL_DISKAUDIOFILE", captured.c_str(), 1);
+    setenv("SDL_DISKAUDIODELAY", "23", 1);
+    const std::string exportFolder = Home() + "/exports";
+    fs::remove_all(exportFolder);
+    fs::create_directories(exportFolder);
+    // The save dialog starts in the home folder.
+    setenv("HOME", exportFolder.c_str(), 1);
+    CProgram program({loop}, fs::path(exportFolder).parent_path().string() + "/program.log");
+    setenv("HOME", fs::path(exportFolder).parent_path().c_str(), 1);
+
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(WaitFor([&] { return FindWindow("beat", x, y); }, 60s)) << ReadFile(Home() + "/program.log");
+    ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(Screenshot("opened")) > 2000; }, 30s));
+    EXPECT_EQ(CountWindows(), 1u) << "an alert is up";
+
+    CXInput input;
+    // Space plays the loop until there is a whole loop of it (and a bit) on the disk, Space stops.
+    input.Run("key space");
+    input.Wait();
+    // The disk device writes silence until the loop starts.
+    const auto wholeLoopHeard = [&] {
+        const std::vector<int16_t> heard = ReadRaw(captured);
+        const auto first = std::find_if(heard.begin(), heard.end(), [](int16_t value) { return value != 0; });
+        return first != heard.end() && size_t(heard.end() - first) > size_t(2 * (kLoopFrames + 8192));
+    };
+    EXPECT_TRUE(WaitFor(wholeLoopHeard, 120s));
+    input.Run("key space");
+    input.Wait();
+
+    // File > Export…, the save dialog's default name (beat.wav in the home folder), the settings.
+    input.Run("mousemove " + std::to_string(x + 24) + " " + std::to_string(y + 10) + " click 1");
+    input.Wait();
+    std::this_thread::sleep_for(500ms);
+    input.Run("mousemove " + std::to_string(x + 54) + " " + std::to_string(y + 143) + " click 1");
+    input.Wait();
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << "no save dialog";
+    std::this_thread::sleep_for(500ms);
+    input.Run("key Return");
+    input.Wait();
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings") && !HasWindow("Export Sound"); }, 30s))
+        << "no settings dialog";
+    std::this_thread::sleep_for(500ms);
+    Screenshot("settings");
+    input.Run("key Return");
+    input.Wait();
+    // One item (no active slices at the default sensitivity), named as the per-slice export names it.
+    const std::string exported = exportFolder + "/beat 001.wav";
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(exported) && !HasWindow("Export Settings"); }, 60s));
+    std::this_thread::sleep_for(500ms);
+    // The same export from the command line, a bar long as the seeded preferences make it.
+    const std::string reference = Home() + "/reference/beat.wav";
+    fs::remove_all(Home() + "/reference");
+    fs::create_directories(Home() + "/reference");
+    ASSERT_EQ(
+        std::system((std::string(TAVORIN_LOOPCTL) + " export " + loop + " " + reference + " --bars 1 > /dev/null 2>&1")
+                        .c_str()),
+        0);
+    const std::string frames = Output("soxi -s '" + Home() + "/reference/beat 001.wav'");
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(Output("soxi -s '" + exported + "'"), frames);
+    EXPECT_EQ(Output("soxi -c '" + exported + "'"), "2\n");
+    EXPECT_EQ(Output("soxi -r '" + exported + "'"), "44100\n");
+
+    // File > Exit: the program ends with 0.
+    input.Run("mousemove " + std::to_string(x + 24) + " " + std::to_string(y + 10) + " click 1");
+    input.Wait();
+    std::this_thread::sleep_for(500ms);
+    input.Run("mousemove " + std::to_string(x + 30) + " " + std::to_string(y + 175) + " click 1");
+    input.Wait();
+    EXPECT_EQ(program.Wait(60000ms), 0) << ReadFile(Home() + "/program.log");
+
+    // What was heard: silence, then the loop as the export holds it, sample for sample.
+    const std::vector<int16_t> heard = ReadRaw(captured);
+    ASSERT_TRUE(std::system(("sox '" + exported + "' -t raw -e signed -b 16 " + Home() + "/exported.raw").c_str()) ==
+                0);
+    const std::vector<int16_t> expected = ReadRaw(Home() + "/exported.raw");
+    ASSERT_GE(expected.size(), size_t(2 * kLoopFrames));
+    double energy = 0;
+    for (int16_t value : heard)
+        energy += double(value) * value;
+    EXPECT_GT(std::sqrt(energy / std::max<size_t>(heard.size(), 1)), 100.0) << "the captured audio is silent";
+    // Where the export's first 4096 frames were heard, to within one step of the 16-bit scale.
+    const auto close = [&](size_t at, size_t count) {
+        for (size_t i = 0; i < count; ++i)
+            if (std::abs(int32_t(heard[at + i]) - expected[i]) > 1)
+                return false;
+        return true;
+    };
+    size_t start = 0;
+    while (start + 2 * 4096 <= heard.size() && !close(start, 2 * 4096))
+        start += 2;
+    ASSERT_GE(heard.size(), start + size_t(2 * kLoopFrames)) << "less than a whole loop was heard";
+    size_t differing = 0;
+    // The loop plays the sample's frames as the export begins with them, up to its last frames,
+    // which the player blends into the loop's start as it wraps.
+    for (size_t i = 0; i < size_t(2 * (kLoopFrames - 64)); ++i)
+        if (std::abs(int32_t(heard[start + i]) - expected[i]) > 1)
+            ++differing;
+    EXPECT_EQ(differing, 0u);
+}
+
+TEST(ProgramScreen, WithoutADisplayTheProgramSaysSoAndFails)
+{
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    const std::string log = Home() + "/no-display.log";
+    CProgram program({}, log);
+    EXPECT_EQ(program.Wait(60000ms), 1);
+    const std::string output = ReadFile(log);
+    EXPECT_NE(output.find("Failed to open GUI support library"), std::string::npos) << output;
+    EXPECT_NE(output.find("Tavorin cannot run because of an unexpected error."), std::string::npos) << output;
+}
+
+} // namespace

@@ -1,0 +1,365 @@
+// The program's application object, document window and export on the window library's headless
+// backend: opening files and the blank window, keys, menu states, placement, the export round
+// trip, and the failure tables of the application and the entry.
+#include "app/program/CTavorin.h"
+#include "app/program/CTavorinWindow.h"
+#include "app/program/ErrorAlerts.h"
+#include "app/program/ObjectTypes.h"
+#include "app/program/ProgramEntry.h"
+#include "app/program/ProgramHost.h"
+#include "app/shell/CPreferences.h"
+#include "app/shell/ResourceIDs.h"
+
+#include "document/CTavorinDocument.h"
+#include "document/commands/DocumentUndoableAK.h"
+#include "engine/CABCWaveSample.h"
+#include "engine/CAudioCardManager.h"
+#include "engine/CWavePlayer.h"
+#include "formats/export/ExportFileTypes.h"
+
+#include "gui/glue/Menus.h"
+#include "gui/tindra/TindraLibrary.h"
+#include "gui/tests/GlueTestKit.h"
+
+#include "base/Exceptions.h"
+#include "base/FailureCodes.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace NSSkarv;
+using namespace NSTavorin;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Home() { return std::getenv("HOME"); }
+
+// A WAV made by sox: eight hits in 4 s of stereo.
+std::string MakeLoop(const std::string& name)
+{
+    const std::string path = Home() + "/" + name + ".wav";
+    const std::string command =
+        "sox -n -r 44100 -c 2 -b 16 '" + path + "' synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 7 > /dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? path : std::string();
+}
+
+std::string FileURL(const std::string& path) { return "file://" + path; }
+
+// The menu bar the library hands to UpdateMenus, filled from the program's resources.
+class CMenuBar final : public IMenu
+{
+public:
+    CMenuBar()
+    {
+        fMenus[0] = NSSkarvUtils::LoadMenu(kFileMenu);
+        fMenus[1] = NSSkarvUtils::LoadMenu(kEditMenu);
+        fMenus[2] = NSSkarvUtils::LoadMenu(kViewMenu);
+        fMenus[3] = NSSkarvUtils::LoadMenu(kProcessMenu);
+        for (auto& menu : fMenus)
+            for (TMenuItem& item : menu)
+                item.fFlags |= kMenuItemEnabled;
+    }
+    uint32_t GetItemCount(uint32_t index, uint32_t* count) override
+    {
+        *count = uint32_t(fMenus[index].size());
+        return kSkarvSuccess;
+    }
+    uint32_t GetItems(uint32_t index, TMenuItem* items, uint32_t bytes) override
+    {
+        std::memcpy(items, fMenus[index].data(), std::min<size_t>(bytes, fMenus[index].size() * sizeof(TMenuItem)));
+        return kSkarvSuccess;
+    }
+    uint32_t SetItems(uint32_t index, const TMenuItem* items, uint32_t bytes) override
+    {
+        fMenus[index].assign(items, items + bytes / sizeof(TMenuItem));
+        return kSkarvSuccess;
+    }
+    uint32_t SetMenuTitle(uint32_t, const char16_t*) override { return kSkarvSuccess; }
+    uint32_t GetStandardItemFlags(uint32_t flags[5]) override
+    {
+        std::fill(flags, flags + 5, 0);
+        return kSkarvSuccess;
+    }
+    uint32_t SetStandardItemFlags(const uint32_t*) override { return kSkarvSuccess; }
+
+    bool Enabled(uint32_t menu, uint32_t command) const
+    {
+        const uint32_t at = NSSkarvUtils::FindMenuItem(fMenus[menu], command);
+        return at != NSSkarvUtils::kNoMenuItem && (fMenus[menu][at].fFlags & kMenuItemEnabled);
+    }
+    std::u16string Text(uint32_t menu, uint32_t command) const
+    {
+        return NSSkarvUtils::GetMenuItemText(fMenus[menu][NSSkarvUtils::FindMenuItem(fMenus[menu], command)]);
+    }
+
+    NSSkarvUtils::TMenuItems fMenus[4];
+};
+
+class Program : public NSGlueTest::CGlueTest
+{
+protected:
+    void SetUp() override
+    {
+        CGlueTest::SetUp();
+        ASSERT_NE(NSTindraSupport::BindTindra(fSkarv), nullptr);
+        fPreviousServices = NSTrasko::InstallProgramServices(&fServices);
+        fPreviousHost = InstallDocumentHost(&fHost);
+        fApplication = new (Skarv_New(sizeof(CTavorin))) CTavorin();
+        fControl->AttachRunBehavior(fApplication);
+        CreatePreferences();
+        GetPreferences()->SetHintCountdown3(0);
+    }
+    void TearDown() override
+    {
+        uint32_t cancelled = 0;
+        fSkarv->CloseAllWindows(&cancelled);
+        fControl->AttachRunBehavior(fRun);
+        delete fApplication;
+        NSTindraSupport::ReleaseTindra();
+        NSTrasko::InstallProgramServices(fPreviousServices);
+        InstallDocumentHost(fPreviousHost);
+        CGlueTest::TearDown();
+    }
+    CTavorinWindow* Open(const std::string& path)
+    {
+        const auto before = GetTavorinWindows();
+        const std::string url = FileURL(path);
+        const char* urls[] = {url.c_str()};
+        fApplication->OpenDocuments(urls, 1);
+        fControl->RunPending();
+        for (CTavorinWindow* window : GetTavorinWindows())
+            if (std::find(before.begin(), before.end(), window) == before.end())
+                return window;
+        return nullptr;
+    }
+    void Key(CTavorinWindow* window, uint32_t code, uint32_t modifiers = 0, uint32_t keypad = 0)
+    {
+        fControl->KeyDown(window->GetIWindow(), code, modifiers, keypad);
+        fControl->KeyUp(window->GetIWindow(), code, modifiers, keypad);
+        fControl->RunPending();
+    }
+
+    CTavorinProgramServices fServices;
+    CTavorinDocumentHost fHost;
+    NSTrasko::IProgramServices* fPreviousServices{nullptr};
+    IDocumentHost* fPreviousHost{nullptr};
+    CTavorin* fApplication{nullptr};
+};
+
+TEST_F(Program, AFileNamedAtLaunchReplacesTheBlankWindowAndKeysEditIt)
+{
+    const std::string loop = MakeLoop("beat");
+    ASSERT_FALSE(loop.empty());
+    fApplication->OpenApplication(kLaunchPlain);
+    ASSERT_EQ(GetTavorinWindows().size(), 1u);
+    EXPECT_TRUE(GetTavorinWindows()[0]->GetDocument().IsBlank());
+
+    CTavorinWindow* window = Open(loop);
+    ASSERT_EQ(GetTavorinWindows().size(), 1u) << "the blank window closes";
+    CTavorinDocument& document = window->GetDocument();
+    EXPECT_FALSE(document.IsBlank());
+    TDocumentWindowState state;
+    window->GetWindowState(state);
+    EXPECT_EQ(std::u16string(state.fTitle), u"beat");
+    const TIntRect content = window->FrameToContent(window->GetFrame());
+    EXPECT_EQ(content.right - content.left, 1065);
+    EXPECT_EQ(content.bottom - content.top, 550);
+
+    Key(window, '5');
+    EXPECT_EQ(document.GetSensitivity(), 55);
+    EXPECT_TRUE(document.CanUndo());
+    NSDocumentUndoableAK::SetSensitivity(document, 99);
+    Key(window, '+');
+    EXPECT_EQ(document.GetSensitivity(), 99);
+    Key(window, '-');
+    EXPECT_EQ(document.GetSensitivity(), 98);
+    Key(window, 'w');
+    EXPECT_EQ(document.GetEditTool(), 686u);
+    Key(window, '3', kModifierControl);
+    EXPECT_EQ(document.GetEditTool(), 687u);
+
+    // Closing the last window brings the blank one back only through the application's guard.
+    fApplication->OpenApplication(kLaunchPlain);
+    EXPECT_EQ(GetTavorinWindows().size(), 1u);
+}
+
+TEST_F(Program, AFileThatIsNoSoundShowsTheInternalErrorAndTheNextOpens)
+{
+    const std::string bad = Home() + "/text.wav";
+    std::ofstream(bad) << "not a sound file at all, just some text";
+    fControl->ScriptAlert(kAlertButton1);
+    Open(bad);
+    TAlertSpec alert{};
+    ASSERT_TRUE(fControl->GetLastAlert(&alert));
+    EXPECT_EQ(std::u16string(alert.fTitle), u"Internal error!");
+    EXPECT_EQ(GetTavorinWindows().size(), 1u) << "only the blank window";
+    EXPECT_TRUE(GetTavorinWindows()[0]->GetDocument().IsBlank());
+    ASSERT_NE(Open(MakeLoop("next")), nullptr);
+    EXPECT_FALSE(GetTavorinWindows()[0]->GetDocument().IsBlank());
+}
+
+TEST_F(Program, MenuStatesFollowTheDocument)
+{
+    fApplication->OpenApplication(kLaunchPlain);
+    CMenuBar blank;
+    GetTavorinWindows()[0]->UpdateMenus(&blank);
+    EXPECT_TRUE(blank.Enabled(0, 50005));
+    for (uint32_t command : {20108u, 20106u, 50006u, 50007u})
+        EXPECT_FALSE(blank.Enabled(0, command)) << command;
+    EXPECT_FALSE(blank.Enabled(3, 20409)) << "Add Slices needs a loop length";
+    EXPECT_FALSE(blank.Enabled(1, 50015));
+
+    CTavorinWindow* window = Open(MakeLoop("menus"));
+    CTavorinDocument& document = window->GetDocument();
+    CMenuBar menus;
+    window->UpdateMenus(&menus);
+    EXPECT_TRUE(menus.Enabled(0, 20106));
+    EXPECT_TRUE(menus.Enabled(1, 50015));
+    EXPECT_FALSE(menus.Enabled(3, 20406)) << "the locators cover the whole sample";
+    EXPECT_EQ(menus.Text(1, 50009), u"_Undo") << "nothing to undo: left as it was";
+    NSDocumentUndoableAK::SetLoop(document, 1000, 100000);
+    document.StopUndoMerging();
+    CMenuBar after;
+    window->UpdateMenus(&after);
+    EXPECT_TRUE(after.Enabled(3, 20406));
+    EXPECT_EQ(after.Text(1, 50009).rfind(u"Undo ", 0), 0u);
+    EXPECT_FALSE(window->HandleCommand(TCommandEvent{kEventCommand, 50006, 0, 0})) << "Save is not the window's";
+}
+
+TEST_F(Program, WindowsCascadeAndTakeTheStoredSize)
+{
+    const std::string loop = MakeLoop("cascade");
+    std::vector<TIntRect> frames;
+    for (int i = 0; i < 3; ++i)
+        frames.push_back(Open(loop)->GetFrame());
+    EXPECT_EQ(frames[1].left - frames[0].left, 30);
+    EXPECT_EQ(frames[2].left - frames[0].left, 60);
+    EXPECT_EQ(frames[2].top - frames[0].top, 60);
+
+    // Stored sizes: a zero keeps the default of that side.
+    for (const auto& [stored, expected] :
+         {std::pair{TIntPoint{0, 700}, TIntPoint{1065, 700}}, std::pair{TIntPoint{900, 0}, TIntPoint{900, 550}}}) {
+        CTavorinDocument::TSampleHolder sample(CABCWaveSample::Create(44100, 44100, false, 16));
+        auto document = std::make_unique<CTavorinDocument>(sample, u"sized.wav", false);
+        document->SetWindowSize(uint32_t(stored.x), uint32_t(stored.y));
+        CTavorinWindow* window = CreateTavorinWindow(document);
+        const TIntRect content = window->FrameToContent(window->GetFrame());
+        EXPECT_EQ(content.right - content.left, expected.x);
+        EXPECT_EQ(content.bottom - content.top, expected.y);
+    }
+    EXPECT_EQ(GetOpeningPreviewTempo(600000), 450000u);
+    EXPECT_EQ(GetOpeningPreviewTempo(10000), 20000u);
+    EXPECT_EQ(GetOpeningPreviewTempo(0), 130000u);
+}
+
+TEST_F(Program, ExportTakesTheSaveAnswerThroughTheSettingsToTheFile)
+{
+    CTavorinWindow* window = Open(MakeLoop("export"));
+    CTavorinDocument& document = window->GetDocument();
+    NSDocumentUndoableAK::SetLoopLengthBars(document, 1);
+    NSDocumentUndoableAK::SetSensitivity(document, 60);
+
+    fs::remove_all(Home() + "/out");
+    fs::create_directories(Home() + "/out");
+    ASSERT_GT(document.GetExportItemCount(), 0u);
+    const auto describe = [](const NSArkel::TFileType& type) {
+        TFileTypeDescription description{};
+        std::copy_n(type.fExtensions, 1024, description.fExtensions);
+        description.fTypeCode = type.fTypeCode;
+        return description;
+    };
+    // The MIDI type writes at once and posts nothing.
+    const std::string midi = Home() + "/out/loop.mid";
+    const TFileTypeDescription midiType = describe(kMIDIFileType);
+    EXPECT_EQ(window->FileChosen(FileURL(midi).c_str(), &midiType), kSkarvSuccess);
+    EXPECT_TRUE(fs::exists(midi));
+    EXPECT_FALSE(window->HasPendingExport());
+    EXPECT_EQ(GetPreferences()->GetLastExportExtension(), u".mid");
+
+    // A WAV export waits for the settings; their OK writes it.
+    const std::string wav = Home() + "/out/loop.wav";
+    const TFileTypeDescription wavType = describe(kWAVFileType);
+    EXPECT_EQ(window->FileChosen(FileURL(wav).c_str(), &wavType), kSkarvSuccess);
+    EXPECT_TRUE(window->HasPendingExport());
+    const auto written = [] {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(Home() + "/out"))
+            if (entry.path().extension() == ".wav")
+                files.push_back(entry.path().string());
+        return files;
+    };
+    EXPECT_TRUE(written().empty());
+    window->ExportSettingsAccepted(44100, 24, false);
+    EXPECT_FALSE(window->HasPendingExport());
+    ASSERT_FALSE(written().empty());
+    std::string bits(16, '\0');
+    if (FILE* pipe = popen(("soxi -b '" + written().front() + "'").c_str(), "r")) {
+        bits.resize(fread(bits.data(), 1, bits.size(), pipe));
+        pclose(pipe);
+    }
+    EXPECT_EQ(bits, "24\n");
+
+    // Cancelled settings leave nothing pending.
+    const std::string aiff = Home() + "/out/loop.aif";
+    const TFileTypeDescription aiffType = describe(kAIFFFileType);
+    EXPECT_EQ(window->FileChosen(FileURL(aiff).c_str(), &aiffType), kSkarvSuccess);
+    window->ExportSettingsCancelled();
+    EXPECT_FALSE(window->HasPendingExport());
+    EXPECT_FALSE(fs::exists(aiff));
+}
+
+TEST(ProgramTables, ErrorAlertsByClassAndTarget)
+{
+    using namespace NSCorvel;
+    const NSCorvel::TObjectTypeTable types = GetObjectTypeTable();
+    NSCorvel::SetApplicationObjectTypes(types.fNames, types.fCount);
+    const auto with = [](const std::exception& exception, const char* type) -> std::optional<int32_t> {
+        try {
+            ThrowWithObjectType(exception, type);
+        } catch (const std::exception& thrown) {
+            return ChooseErrorAlert(&thrown);
+        }
+        return -1;
+    };
+    EXPECT_EQ(ChooseErrorAlert(nullptr), 2300);
+    EXPECT_EQ(with(XAbort("a"), nullptr), std::nullopt);
+    EXPECT_EQ(with(XSilentAbort("a"), nullptr), std::nullopt);
+    EXPECT_EQ(with(XNotFound("a"), "audio_driver"), 1110);
+    EXPECT_EQ(with(XNotFound("a"), nullptr), 20);
+    EXPECT_EQ(with(XOpen("a"), "help_window"), 22);
+    EXPECT_EQ(with(XOpen("a"), "file"), 2300);
+    EXPECT_EQ(with(XOutOfSpace("a"), "disk"), 3);
+    EXPECT_EQ(with(XOutOfSpace("a"), "memory"), 2300);
+    EXPECT_EQ(with(XFormatViolation("a"), nullptr), 6);
+    EXPECT_EQ(with(XRead("a"), nullptr), 8);
+    EXPECT_EQ(with(XWrite("a"), nullptr), 9);
+    EXPECT_EQ(with(XTimeout("a"), "undo_step"), 2306);
+    EXPECT_EQ(with(XTimeout("a"), nullptr), 2300);
+    const std::bad_alloc memory;
+    EXPECT_EQ(ChooseErrorAlert(&memory), 0);
+    const std::invalid_argument argument("a");
+    EXPECT_EQ(ChooseErrorAlert(&argument), 2300);
+    EXPECT_EQ(GetObjectTypeTable().fCount, 12u);
+    EXPECT_STREQ(GetObjectTypeTable().fNames[9].GetName(), "audio_driver");
+}
+
+TEST(ProgramTables, FatalMessagesOfTheEntry)
+{
+    using namespace NSCorvel;
+    try {
+        ThrowWithObjectType(XUnsupportedFormat("a"), "api");
+    } catch (const std::exception& exception) {
+        const TFatalMessage message = ChooseFatalMessage(&exception);
+        EXPECT_EQ(message.fText, "Tavorin requires Windows XP in order to run.");
+        EXPECT_EQ(message.fDetails, "Please upgrade your operating system.");
+    }
+    const XAbort abort("a");
+    EXPECT_TRUE(ChooseFatalMessage(&abort).fText.empty());
+    const XOpen open("a");
+    EXPECT_EQ(ChooseFatalMessage(&open).fText, "Tavorin cannot run because of an unexpected error.");
+    EXPECT_EQ(MakeFatalCaption(u"Tav\u00f6rin"), "Tav_rin");
+}
+
+} // namespace

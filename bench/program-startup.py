@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""Start-up of the whole program to its first drawn window, in a private X server.
+
+bench/program-startup.py [--program build/release/app/tavorin] [--runs 7] [FILE.wav]
+
+Each run starts `tavorin FILE` with fresh preferences and SDL's dummy audio driver and polls
+(xdotool) until its document window is mapped; the window's first paint happens before it is
+shown, and a screenshot then confirms the waveform is on screen (that time includes the
+screenshot's own cost, which is large on a loaded machine). Prints every run and the median
+time to the mapped window. Needs Xvfb, xdotool, ImageMagick (import) and sox.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+
+def start_x():
+    read, write = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+                               "-nolisten", "tcp"], pass_fds=(write,), stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read, 1)
+        if not chunk:
+            sys.exit("Xvfb did not start")
+        number += chunk
+    os.close(read)
+    return server, ":" + number.decode().strip()
+
+
+def shows_waveform(env):
+    rgb = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=env, capture_output=True).stdout
+    wanted = bytes([40, 70, 140])
+    count = 0
+    for at in range(0, len(rgb) - 2, 3 * 7):  # every 7th pixel is enough
+        if rgb[at:at + 3] == wanted:
+            count += 1
+            if count > 50:
+                return True
+    return False
+
+
+def one_run(program, loop, env):
+    home = tempfile.mkdtemp(prefix="tavorin-bench-")
+    env = dict(env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
+    started = time.monotonic()
+    process = subprocess.Popen([program, loop], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        mapped = None
+        while time.monotonic() - started < 60:
+            if process.poll() is not None:
+                sys.exit("the program ended before it drew its window")
+            if mapped is None:
+                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^loop$"], env=env,
+                                       capture_output=True).stdout
+                if found.strip():
+                    mapped = time.monotonic() - started
+                continue
+            if shows_waveform(env):
+                return mapped, time.monotonic() - started
+        sys.exit("no window within 60 s")
+    finally:
+        process.kill()
+        process.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", default=os.path.join(os.path.dirname(__file__), "..", "build", "release", "app",
+                                                          "tavorin"))
+    parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("file", nargs="?")
+    arguments = parser.parse_args()
+    for tool in ("Xvfb", "xdotool", "import", "sox"):
+        if not shutil.which(tool):
+            sys.exit(tool + " is needed")
+    scratch = tempfile.mkdtemp(prefix="tavorin-bench-loop-")
+    loop = arguments.file or os.path.join(scratch, "loop.wav")
+    if not arguments.file:
+        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", loop, "synth", "0.1", "noise", "fade",
+                        "0", "0.1", "0.09", "pad", "0", "0.4", "repeat", "7"], check=True)
+    server, display = start_x()
+    env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", SKARV_BACKEND="sdl")
+    try:
+        times = []
+        for run in range(arguments.runs):
+            mapped, drawn = one_run(os.path.abspath(arguments.program), os.path.abspath(loop), env)
+            times.append(mapped)
+            print(f"run {run + 1}: window mapped after {mapped * 1000:.0f} ms; waveform seen on a screenshot "
+                  f"after {drawn * 1000:.0f} ms")
+        print(f"median to the mapped window: {statistics.median(times) * 1000:.0f} ms over {len(times)} runs "
+              "(aim: under 300 ms)")
+    finally:
+        server.terminate()
+        server.wait()
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

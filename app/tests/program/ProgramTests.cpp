@@ -9,6 +9,7 @@
 #include "app/program/ProgramHost.h"
 #include "app/shell/CPreferences.h"
 #include "app/shell/ResourceIDs.h"
+#include "app/views/WaveformDisplayGroupView.h"
 
 #include "document/CTavorinDocument.h"
 #include "document/commands/DocumentUndoableAK.h"
@@ -308,6 +309,50 @@ TEST_F(Program, ExportTakesTheSaveAnswerThroughTheSettingsToTheFile)
     window->ExportSettingsCancelled();
     EXPECT_FALSE(window->HasPendingExport());
     EXPECT_FALSE(fs::exists(aiff));
+}
+
+TEST_F(Program, ASoundFontOfMoreSlicesThanKeysAsksAndCancelWritesNothing)
+{
+    CTavorinWindow* window = Open(MakeLoop("bank"));
+    CTavorinDocument& document = window->GetDocument();
+    NSDocumentUndoableAK::SetLoopLengthBars(document, 7);
+    NSDocumentUndoableAK::AddSlicesAtSixteenths(document);
+    ASSERT_EQ(document.GetExportItemCount(), 112u);
+    TFileTypeDescription type{};
+    std::copy_n(kSoundFontFileType.fExtensions, 1024, type.fExtensions);
+    type.fTypeCode = kSoundFontFileType.fTypeCode;
+    const std::string bank = Home() + "/bank.sf2";
+    fControl->ScriptAlert(kAlertButton2); // Cancel
+    EXPECT_NE(window->FileChosen(FileURL(bank).c_str(), &type), kSkarvSuccess) << "the abort goes back to the dialog";
+    TAlertSpec alert{};
+    ASSERT_TRUE(fControl->GetLastAlert(&alert));
+    const std::u16string message(alert.fMessage);
+    EXPECT_NE(message.find(u"112 slices"), std::u16string::npos);
+    EXPECT_NE(message.find(u"only use 92"), std::u16string::npos);
+    EXPECT_FALSE(window->HasPendingExport());
+    EXPECT_FALSE(fs::exists(bank));
+}
+
+TEST_F(Program, ResizingStoresTheSizeUnlessZoomedAndLaysOutAtLeastTheMinimum)
+{
+    CTavorinWindow* window = Open(MakeLoop("resize"));
+    CTavorinDocument& document = window->GetDocument();
+    fControl->UserResize(window->GetIWindow(), 900, 600);
+    fControl->RunPending();
+    EXPECT_EQ(document.GetWindowWidth(), 900u);
+    EXPECT_EQ(document.GetWindowHeight(), 600u);
+    fControl->UserResize(window->GetIWindow(), 500, 300);
+    fControl->RunPending();
+    const NSTrasko::CRect main = window->GetMainView()->GetBounds();
+    EXPECT_GE(main.GetWidth(), 740.0f);
+    EXPECT_GE(main.GetHeight(), 490.0f);
+    fControl->UserZoom(window->GetIWindow(), true);
+    fControl->RunPending();
+    EXPECT_TRUE(document.IsWindowZoomed());
+    const uint32_t stored = document.GetWindowWidth();
+    fControl->UserResize(window->GetIWindow(), 1200, 700);
+    fControl->RunPending();
+    EXPECT_EQ(document.GetWindowWidth(), stored);
 }
 
 TEST(ProgramTables, ErrorAlertsByClassAndTarget)

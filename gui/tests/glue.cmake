@@ -25,3 +25,5 @@ tavorin_add_test(gui_glue_interaction_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/Gl
   LIBS tavorin_gui gui_glue_test_kit tavorin_test_storage_environment ENV SKARV_BACKEND=headless)
 tavorin_add_test(gui_glue_file_dialogs_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueFileDialogsTests.cpp
   LIBS tavorin_gui gui_glue_test_kit tavorin_test_storage_environment ENV SKARV_BACKEND=headless)
+tavorin_add_test(gui_glue_static_layoutables_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/StaticLayoutablesTests.cpp
+  LIBS tavorin_gui)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/services/ServicesSkarv.h"
+#include "framework/services/tests/ServicesTestKit.h"
 #include "platform/skarv/Skarv.h"
 #include "platform/skarv/SkarvResourceStore.h"
 
@@ -41,24 +42,6 @@ private:
 };
 
 // A fresh folder under the test's TMPDIR, removed with everything in it.
-class CScratchFolder
-{
-public:
-    CScratchFolder()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/shell-XXXXXX";
-        fPath = mkdtemp(pattern.data()) ? pattern : std::string();
-    }
-    ~CScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(fPath, ignored);
-    }
-    const std::string& Path() const { return fPath; }
-
-private:
-    std::string fPath;
-};
+using NSServicesTest::CScratchFolder;
 
 } // namespace NSShellTest

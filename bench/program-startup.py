@@ -37,7 +37,7 @@ def start_x():
 
 def shows_waveform(env):
     rgb = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=env, capture_output=True).stdout
-    wanted = bytes([40, 70, 140])
+    wanted = bytes([0x58, 0x70, 0x92])  # the display group's waveform colour
     count = 0
     for at in range(0, len(rgb) - 2, 3 * 7):  # every 7th pixel is enough
         if rgb[at:at + 3] == wanted:
@@ -51,7 +51,7 @@ def one_run(program, loop, env):
     home = tempfile.mkdtemp(prefix="tavorin-bench-")
     env = dict(env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
     started = time.monotonic()
-    process = subprocess.Popen([program, loop], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = subprocess.Popen([program, loop], env=env, stdout=subprocess.DEVNULL, stderr=open(os.path.join(home, "err"), "w"))
     try:
         mapped = None
         while time.monotonic() - started < 60:
@@ -65,7 +65,9 @@ def one_run(program, loop, env):
                 continue
             if shows_waveform(env):
                 return mapped, time.monotonic() - started
-        sys.exit("no window within 60 s")
+        names = subprocess.run(["xdotool", "search", "--name", "."], env=env, capture_output=True, text=True).stdout.split()
+        titles = [subprocess.run(["xdotool", "getwindowname", w], env=env, capture_output=True, text=True).stdout.strip() for w in names]
+        sys.exit("no window within 60 s; windows: " + repr(titles))
     finally:
         process.kill()
         process.wait()

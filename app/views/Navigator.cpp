@@ -291,11 +291,7 @@ CGripView::CGripView(NSSkarvGlue::CABCView* parent, CNavigatorView* navigator, I
     PlaceGrip();
 }
 
-CGripView::~CGripView()
-{
-    for (auto& [id, cursor] : fCursors)
-        delete cursor;
-}
+CGripView::~CGripView() = default;
 
 CRect CGripView::GetContentRect() const { return fGeometry.GetContentRect(GetBounds()); }
 
@@ -467,16 +463,6 @@ std::vector<CRect> CGripView::GetMouseRects() { return {InsetByMargins(GetBounds
 bool CGripView::MouseWheel(const NSSkarv::TWheelEvent* event)
 {
     return fHandler->MouseWheel(*fNavigator, *event, *this);
-}
-
-NSSkarv::ICursor* CGripView::Cursor(uint32_t id)
-{
-    auto found = fCursors.find(id);
-    if (found != fCursors.end())
-        return found->second;
-    NSSkarv::ICursor* cursor = NSSkarvUtils::CreateCursor(id);
-    fCursors.emplace(id, cursor);
-    return cursor;
 }
 
 bool CGripView::GetCursor(const NSSkarv::TMouseMotionEvent* event, uint32_t code, NSSkarv::ICursor*& cursor)

@@ -3,6 +3,7 @@
 // Dragging the grip scrolls, dragging its edges zooms, a press beside it jumps. What is drawn comes
 // from a look, the grip's pictures and margins from a skin, and every gesture goes to a handler,
 // which answers by setting a new range.
+#include "app/views/CursorCache.h"
 #include "app/views/MouseCapture.h"
 #include "app/views/PixelBitmap.h"
 #include "app/views/ScaledView.h"
@@ -298,7 +299,7 @@ public:
 
 private:
     void PlaceGrip();
-    NSSkarv::ICursor* Cursor(uint32_t id);
+    NSSkarv::ICursor* Cursor(uint32_t id) { return fCursors.Get(id); }
 
     CNavigatorView* fNavigator;
     INavigatorHandler* fHandler;
@@ -318,7 +319,7 @@ private:
     NSTavorin::TFrameBitmaps fFramePainter{};
     NSTavorin::TFrameBitmaps fHandlePainterLeft{};
     NSTavorin::TFrameBitmaps fHandlePainterRight{};
-    std::map<uint32_t, NSSkarv::ICursor*> fCursors;
+    NSTavorin::CCursorCache fCursors;
 };
 
 } // namespace NSNavigator

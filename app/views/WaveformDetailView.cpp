@@ -57,12 +57,7 @@ CWaveformDetailView::CWaveformDetailView(NSSkarvGlue::CABCView* parent, const CR
     CheckResult(NSSkarvUtils::GetSkarv()->AddModifierKeyListener(&fModifierListener));
 }
 
-CWaveformDetailView::~CWaveformDetailView()
-{
-    NSSkarvUtils::GetSkarv()->RemoveModifierKeyListener(&fModifierListener);
-    for (auto& [id, cursor] : fCursors)
-        delete cursor;
-}
+CWaveformDetailView::~CWaveformDetailView() { NSSkarvUtils::GetSkarv()->RemoveModifierKeyListener(&fModifierListener); }
 
 int32_t CWaveformDetailView::ToolFromDocument(int32_t documentTool)
 {
@@ -679,16 +674,6 @@ bool CWaveformDetailView::GetCursor(const CPoint&, const CPoint&, NSSkarv::ICurs
     default:
         return false;
     }
-}
-
-NSSkarv::ICursor* CWaveformDetailView::Cursor(uint32_t id)
-{
-    auto found = fCursors.find(id);
-    if (found != fCursors.end())
-        return found->second;
-    NSSkarv::ICursor* cursor = NSSkarvUtils::CreateCursor(id);
-    fCursors.emplace(id, cursor);
-    return cursor;
 }
 
 bool CWaveformDetailView::GetCursor(const NSSkarv::TMouseMotionEvent* event, uint32_t code, NSSkarv::ICursor*& cursor)

@@ -2,6 +2,7 @@
 // The main editing surface: one horizontal range of the sample with a ruler lane on top, the slice
 // markers, locators and play position, and the four mouse tools. The view owns no document: the
 // display group feeds it and receives every request through the handler.
+#include "app/views/CursorCache.h"
 #include "app/views/MouseCapture.h"
 #include "app/views/PixelBitmap.h"
 #include "app/views/Rulers.h"
@@ -12,7 +13,6 @@
 #include "engine/CSlice.h"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -201,7 +201,7 @@ private:
     void WheelZoomVertically(int32_t delta);
     void UpdateHover(const NSSkarv::TEventState& state);
     bool IsAltHeldNow() const;
-    NSSkarv::ICursor* Cursor(uint32_t id);
+    NSSkarv::ICursor* Cursor(uint32_t id) { return fCursors.Get(id); }
     TBeatRulerSpan GetBeatSpan() const;
     int32_t LastFrame() const;
 
@@ -234,7 +234,7 @@ private:
     int32_t fMagnifyEnd{0};
     int32_t fHoverFrame{-1};
     NSTrasko::CPoint fHoverPoint;
-    std::map<uint32_t, NSSkarv::ICursor*> fCursors;
+    CCursorCache fCursors;
     std::unique_ptr<CPixelBitmap> fWaveBitmap; // kept between redraws of one size
     CModifierListener fModifierListener{*this};
 };

@@ -570,6 +570,28 @@ void CWaveformDisplayGroupView::AuditionSliceAt(int32_t frame)
     }
 }
 
+uint32_t CWaveformDisplayGroupView::PopUpContextMenu(const NSSkarv::TMouseEvent& event,
+                                                     const std::vector<NSSkarv::TMenuItem>& items)
+{
+    uint16_t chosen = 0;
+    if (!PopupMenuAtPoint(NSTrasko::CPoint(float(event.fX), float(event.fY)), false, items, chosen) ||
+        chosen >= items.size())
+        return 0;
+    return items[chosen].fCommandId;
+}
+
+bool CWaveformDisplayGroupView::SetLocatorFromMenu(uint32_t command, int32_t left, int32_t right)
+{
+    if (command == kCommandLeftLocatorHere)
+        AK::SetLeftLocator(fDocument, left);
+    else if (command == kCommandRightLocatorHere)
+        AK::SetRightLocator(fDocument, right);
+    else
+        return false;
+    fDocument.StopUndoMerging();
+    return true;
+}
+
 void CWaveformDisplayGroupView::ShowSliceContextMenu(const NSSkarv::TMouseEvent& event, int64_t visibleIndex)
 {
     const int64_t index = SliceIndexFromVisible(visibleIndex);
@@ -604,23 +626,9 @@ void CWaveformDisplayGroupView::ShowSliceContextMenu(const NSSkarv::TMouseEvent&
         if (start != right && start > left)
             AddMenuItem(items, 21011, kCommandRightLocatorHere);
     }
-    uint16_t chosen = 0;
-    if (!PopupMenuAtPoint(NSTrasko::CPoint(float(event.fX), float(event.fY)), false, items, chosen) ||
-        chosen >= items.size())
-        return;
-    switch (const uint32_t command = items[chosen].fCommandId) {
-    case kCommandLeftLocatorHere:
-        AK::SetLeftLocator(fDocument, start);
-        fDocument.StopUndoMerging();
-        break;
-    case kCommandRightLocatorHere:
-        AK::SetRightLocator(fDocument, start);
-        fDocument.StopUndoMerging();
-        break;
-    default:
+    const uint32_t command = PopUpContextMenu(event, items);
+    if (command != 0 && !SetLocatorFromMenu(command, start, start))
         SendCommand(command); // the window acts on the selected slices
-        break;
-    }
 }
 
 void CWaveformDisplayGroupView::ShowContextMenu(const NSSkarv::TMouseEvent& event, int32_t frame)
@@ -655,19 +663,10 @@ void CWaveformDisplayGroupView::ShowContextMenu(const NSSkarv::TMouseEvent& even
     AddMenuItem(items, 21017, kCommandMagnifyToFit);
     AddMenuItem(items, 21016, kCommandMagnifyToFitLoop);
     AddMenuItem(items, 21015, kCommandMagnifyToFitSlice);
-    uint16_t chosen = 0;
-    if (!PopupMenuAtPoint(NSTrasko::CPoint(float(event.fX), float(event.fY)), false, items, chosen) ||
-        chosen >= items.size())
+    const uint32_t command = PopUpContextMenu(event, items);
+    if (command == 0 || SetLocatorFromMenu(command, rs, re))
         return;
-    switch (const uint32_t command = items[chosen].fCommandId) {
-    case kCommandLeftLocatorHere:
-        AK::SetLeftLocator(fDocument, rs);
-        fDocument.StopUndoMerging();
-        break;
-    case kCommandRightLocatorHere:
-        AK::SetRightLocator(fDocument, re);
-        fDocument.StopUndoMerging();
-        break;
+    switch (command) {
     case kCommandLoopAroundSlice:
         AK::SetLoop(fDocument, rs, re);
         fDocument.StopUndoMerging();

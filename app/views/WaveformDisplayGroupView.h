@@ -134,6 +134,10 @@ private:
     void AuditionSliceAt(int32_t frame);
     void Layout();
     void UpdateNavigatorRange();
+    // The command of the item chosen in a context menu at the event's point; 0 when none was.
+    uint32_t PopUpContextMenu(const NSSkarv::TMouseEvent& event, const std::vector<NSSkarv::TMenuItem>& items);
+    // The two locator items of the menus; false for any other command.
+    bool SetLocatorFromMenu(uint32_t command, int32_t left, int32_t right);
     // Frames of the whole sample, of the visible range, and pixels of the navigator's strip and of
     // the detail view's wave area.
     double NavigatorWidth() const;

@@ -152,13 +152,7 @@ protected:
     }
     int32_t MarkerY() const { return int32_t(fGroup->GetDetailView().GetRulerLane().top) + 30; }
     int32_t XOf(int32_t frame) const { return fGroup->GetDetailView().FrameToX(frame); }
-    uint32_t Pixel(int32_t x, int32_t y)
-    {
-        fControl->RunPending();
-        PixelSurface surface{};
-        fControl->GetSurface(fNative, &surface);
-        return surface.pixels[size_t(y) * size_t(surface.stride / 4) + size_t(x)] & 0xFFFFFFu;
-    }
+    uint32_t Pixel(int32_t x, int32_t y) { return NSViewsTest::WindowPixel(fControl, fNative, x, y); }
 
     NSTestSupport::CFakeProgramServices fServices;
     CRecordingHost fHost;

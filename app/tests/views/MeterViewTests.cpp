@@ -116,13 +116,7 @@ protected:
             NSTrasko::CIdleScheduler::GetInstance().RunDueClients(int64_t(gTicks));
         }
     }
-    uint32_t Pixel(int32_t x, int32_t y)
-    {
-        fControl->RunPending();
-        PixelSurface surface{};
-        fControl->GetSurface(fNative, &surface);
-        return surface.pixels[size_t(y) * size_t(surface.stride / 4) + size_t(x)] & 0xFFFFFFu;
-    }
+    uint32_t Pixel(int32_t x, int32_t y) { return NSViewsTest::WindowPixel(fControl, fNative, x, y); }
 
     CFakeLevels fLevels;
     NSTrasko::CBitmapCacheFetcher fFetcher;

@@ -127,13 +127,7 @@ protected:
         fControl->MouseUp(fNative, x, y, button, modifiers);
         fControl->RunPending();
     }
-    uint32_t Pixel(int32_t x, int32_t y)
-    {
-        fControl->RunPending();
-        PixelSurface surface{};
-        fControl->GetSurface(fNative, &surface);
-        return surface.pixels[size_t(y) * size_t(surface.stride / 4) + size_t(x)] & 0xFFFFFFu;
-    }
+    uint32_t Pixel(int32_t x, int32_t y) { return NSViewsTest::WindowPixel(fControl, fNative, x, y); }
 
     CRecordingHandler fHandler;
     CFlatLook fLook;

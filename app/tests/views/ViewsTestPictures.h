@@ -1,10 +1,11 @@
-// Stand-in pictures for the editor views' tests: solid black PNGs of the marker and button sizes,
-// registered as the program's picture resources.
+// Stand-in pictures for the editor views' tests: PNGs of the marker, button, meter and navigator
+// sizes registered as the program's picture resources; the pixels a headless window shows.
 #pragma once
 
 #include "app/views/Markers.h"
 
 #include "platform/resources/Resources.h"
+#include "platform/skarv/SkarvHeadless.h"
 
 #include <png.h>
 
@@ -52,6 +53,15 @@ inline std::vector<uint8_t> BlackPNG(uint32_t width, uint32_t height)
 }
 
 constexpr uint32_t kUnlit = 0x404040, kLit = 0x00C000;
+
+// The colour (0xRRGGBB) a headless window shows at a point once what is pending has run.
+inline uint32_t WindowPixel(NSSkarv::ISkarvHeadless* control, NSSkarv::IWindow* window, int32_t x, int32_t y)
+{
+    control->RunPending();
+    PixelSurface surface{};
+    control->GetSurface(window, &surface);
+    return surface.pixels[size_t(y) * size_t(surface.stride / 4) + size_t(x)] & 0xFFFFFFu;
+}
 
 // Once per process: every marker picture, 8 x 8 button icons 14150..14153 in black, the meters
 // (the peak meters' left halves unlit and right halves lit, the gain meter's top rows unlit and

@@ -105,6 +105,23 @@ inline const std::vector<TText>& Texts()
     return texts;
 }
 
+// Plays through the engine's wave player and audio card manager, installed for its lifetime.
+class CEnginePlaybackHost final : public NSTavorin::CEngineAudioHost
+{
+public:
+    CEnginePlaybackHost() : fPrevious(NSTavorin::InstallDocumentHost(this)) {}
+    ~CEnginePlaybackHost() override { NSTavorin::InstallDocumentHost(fPrevious); }
+    bool IsDefaultBarsToOne() override { return false; }
+    bool IsCropToLoop() override { return false; }
+    bool AskForLoopLength(uint32_t&) override { return false; }
+    void AddRecentDocument(const NSArkel::IFileSpec&) override {}
+    void BeginBusyCursor() override {}
+    void EndBusyCursor() override {}
+
+private:
+    NSTavorin::IDocumentHost* fPrevious;
+};
+
 // What the document asked of the program.
 class CRecordingHost final : public NSTavorin::IDocumentHost
 {

@@ -359,18 +359,7 @@ TEST_F(Document, ItFollowsTheAudioCardsRateAndLeavesItsListenersWhenDestroyed)
 // The program's audio output: the engine's wave player and audio card manager.
 TEST_F(Document, ThroughTheEngineTheWavePlayerPlaysTheSequencerUntilStopped)
 {
-    struct CHost final : CEngineAudioHost
-    {
-        CHost() : fPrevious(InstallDocumentHost(this)) {}
-        ~CHost() override { InstallDocumentHost(fPrevious); }
-        bool IsDefaultBarsToOne() override { return false; }
-        bool IsCropToLoop() override { return false; }
-        bool AskForLoopLength(uint32_t&) override { return false; }
-        void AddRecentDocument(const NSArkel::IFileSpec&) override {}
-        void BeginBusyCursor() override {}
-        void EndBusyCursor() override {}
-        IDocumentHost* fPrevious;
-    } host;
+    CEnginePlaybackHost host;
     {
         auto sample = MakeLoopSample();
         CTavorinDocument document(sample, u"Loop.wav", false);

@@ -160,20 +160,6 @@ TEST_F(GroupScreen, ARealDragMovesASliceAndUndoPutsItBack)
     fSkarv->CloseAllWindows(&cancelled); // the group listens to the document: close it first
 }
 
-// Plays the document through the engine's player and audio card manager.
-struct CEngineHost final : CEngineAudioHost
-{
-    CEngineHost() : fPrevious(InstallDocumentHost(this)) {}
-    ~CEngineHost() override { InstallDocumentHost(fPrevious); }
-    bool IsDefaultBarsToOne() override { return false; }
-    bool IsCropToLoop() override { return false; }
-    bool AskForLoopLength(uint32_t&) override { return false; }
-    void AddRecentDocument(const NSArkel::IFileSpec&) override {}
-    void BeginBusyCursor() override {}
-    void EndBusyCursor() override {}
-    IDocumentHost* fPrevious;
-};
-
 // The screen's pixels as ImageMagick grabs them.
 struct TShot
 {
@@ -195,7 +181,7 @@ TEST_F(GroupScreen, DuringPlaybackTheMeterMovesAndThePlayPositionFollows)
 {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-    CEngineHost host;
+    CEnginePlaybackHost host;
     CAudioCardManager& manager = CAudioCardManager::GetInstance();
     NSLjudraUtils::TDriverSpecPtr disk;
     for (const auto& spec : NSLjudraUtils::GetSelectableDriverSpecs())

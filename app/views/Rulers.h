@@ -81,6 +81,7 @@ public:
     void SetWaveArea(const NSTrasko::CRect& area);
     void SetVerticalZoom(double zoom);
     void SetShowsTwoChannels(bool two);
+    bool ShowsTwoChannels() const { return fShowsTwoChannels; }
     void SetFrame(const NSTrasko::CRect& frame);
     NSTrasko::CRect GetFrame() const { return GetBounds(); }
 

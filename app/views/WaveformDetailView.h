@@ -124,6 +124,7 @@ public:
     void SetTimeSignature(uint8_t beatsPerBar, uint8_t beatUnit, int32_t bars, uint8_t beats);
     void SetSilenceSelected(bool selected);
     void SetViewStereoAsSum(bool sum);
+    bool IsViewStereoAsSum() const { return fViewStereoAsSum; }
     // The tool and ruler numbering of the document (685.., 286..) in the view's own.
     static int32_t ToolFromDocument(int32_t documentTool);
     static int32_t RulerUnitFromDocument(int32_t documentUnit);

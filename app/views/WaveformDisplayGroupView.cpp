@@ -4,6 +4,7 @@
 #include "app/views/MeterViews.h"
 #include "app/views/Rulers.h"
 #include "app/views/WaveformNavigatorView.h"
+#include "app/shell/CPreferences.h"
 
 #include "gui/glue/InputEvents.h"
 #include "gui/glue/Menus.h"
@@ -106,6 +107,8 @@ CWaveformDisplayGroupView::CWaveformDisplayGroupView(NSSkarvGlue::CABCView* pare
     ReadSample();
     ReadWaveformInfo();
     const TGroupLayout layout = ComputeLayout(GetBounds(), NSTrasko::GetListBoxFrameInset());
+    if (const CPreferences* preferences = GetPreferences())
+        fViewStereoAsSum = preferences->GetViewStereoAsSum();
 
     fDetailWaveformView = Child(new CWaveformDetailView(this, layout.detail, "fDetailWaveformView", fWaveformInfo,
                                                         fOverview, fSamples, VisibleSlices(), this));
@@ -147,11 +150,19 @@ CWaveformDisplayGroupView::CWaveformDisplayGroupView(NSSkarvGlue::CABCView* pare
     UpdateVerticalZoomButtons();
     fDocument.AddListener(this);
     fListening = true;
+    fPreferences = GetPreferences();
+    if (fPreferences)
+        fPreferences->AddListener(this);
 }
 
 CWaveformDisplayGroupView::~CWaveformDisplayGroupView()
 {
     fPlayFollowIdleClient.reset();
+    if (fPreferences) {
+        try {
+            fPreferences->RemoveListener(this);
+        } catch (...) {}
+    }
     if (fListening) {
         try {
             fDocument.RemoveListener(this);
@@ -354,6 +365,17 @@ void CWaveformDisplayGroupView::SetViewStereoAsSum(bool sum)
     fVerticalWaveformRulerView->SetShowsTwoChannels(fWaveformInfo.IsStereo() && !sum);
 }
 
+bool CWaveformDisplayGroupView::ScrollsDuringPlayback() const
+{
+    return fPreferences ? fPreferences->GetScrollDuringPlayback() : fScrollDuringPlayback;
+}
+
+void CWaveformDisplayGroupView::PreferencesDisplayChanged()
+{
+    if (fPreferences)
+        SetViewStereoAsSum(fPreferences->GetViewStereoAsSum());
+}
+
 bool CWaveformDisplayGroupView::IsUserInteracting() const
 {
     if (fDetailWaveformView->IsTracking())
@@ -421,9 +443,9 @@ void CWaveformDisplayGroupView::PlayPositionChanged()
     fNavigatorView->SetPlayPosition(uint32_t(p));
     if (!fDocument.IsPlaying()) {
         if (fPlayFollowIdleClient) {
-            if (fScrollDuringPlayback)
+            if (ScrollsDuringPlayback())
                 fDetailWaveformView->ScrollToPlayPosition();
-        } else if (p != old && fScrollDuringPlayback && !IsUserInteracting()) {
+        } else if (p != old && ScrollsDuringPlayback() && !IsUserInteracting()) {
             fDetailWaveformView->ScrollToPlayPosition();
         }
         fPlayFollowIdleClient.reset();
@@ -438,7 +460,7 @@ void CWaveformDisplayGroupView::FollowPlayPosition()
     const uint32_t p = fDocument.GetPlayPosition();
     fDetailWaveformView->SetPlayPosition(int32_t(p));
     fNavigatorView->SetPlayPosition(p);
-    if (fScrollDuringPlayback && !IsUserInteracting())
+    if (ScrollsDuringPlayback() && !IsUserInteracting())
         fDetailWaveformView->ScrollToPlayPosition();
 }
 

@@ -6,6 +6,7 @@
 #include "app/views/Navigator.h"
 #include "app/views/WaveformDetailView.h"
 
+#include "app/shell/CPreferences.h"
 #include "document/IDocumentListener.h"
 
 #include "framework/IdleScheduler.h"
@@ -32,6 +33,7 @@ struct TGroupLayout
 class CWaveformDisplayGroupView final : public NSSkarvGlue::CABCView,
                                         public ILayoutableView,
                                         public IDocumentListener,
+                                        public IPreferencesListener,
                                         public IWaveformDetailViewHandler,
                                         public NSNavigator::INavigatorHandler,
                                         public IOSPushButtonBehaviour
@@ -56,7 +58,8 @@ public:
     void MagnifyToFit();
     void MagnifyToFitLoop();
     void JumpToCursor();
-    // What the preferences decide (stereo drawn as one lane; following the play position).
+    // What the preferences decide (stereo drawn as one lane; following the play position); without
+    // the program's preferences (tests) these stand in.
     void SetViewStereoAsSum(bool sum);
     void SetScrollDuringPlayback(bool scroll) { fScrollDuringPlayback = scroll; }
 
@@ -87,6 +90,10 @@ public:
     void UndoHistoryChanged() override {}
     void TitleChanged() override {}
     void PlayPositionChanged() override;
+
+    // ---- The preferences
+    void PreferencesDisplayChanged() override;
+    void PreferencesOptionsChanged() override {}
 
     // ---- The detail view's gestures
     void SetLocators(int32_t left, int32_t right) override;
@@ -134,6 +141,7 @@ private:
     void AuditionSliceAt(int32_t frame);
     void Layout();
     void UpdateNavigatorRange();
+    bool ScrollsDuringPlayback() const;
     // The command of the item chosen in a context menu at the event's point; 0 when none was.
     uint32_t PopUpContextMenu(const NSSkarv::TMouseEvent& event, const std::vector<NSSkarv::TMenuItem>& items);
     // The two locator items of the menus; false for any other command.
@@ -163,6 +171,7 @@ private:
     bool fViewStereoAsSum{false};
     bool fScrollDuringPlayback{true};
     bool fListening{false};
+    CPreferences* fPreferences{nullptr}; // listened to, when the program has made them
     std::unique_ptr<NSTrasko::CIdleClient<CWaveformDisplayGroupView>> fPlayFollowIdleClient;
     std::shared_ptr<CVerticalWaveformRulerView> fVerticalWaveformRulerView;
     std::shared_ptr<CWaveformDetailView> fDetailWaveformView;

@@ -3,6 +3,7 @@
 // undo steps, and on the pixels the window shows.
 
 #include "app/tests/views/ViewsTestPictures.h"
+#include "app/shell/CPreferences.h"
 #include "app/views/MeterViews.h"
 #include "app/views/Rulers.h"
 #include "app/views/WaveformDisplayGroupView.h"
@@ -404,6 +405,25 @@ TEST_F(GroupView, TheSliceMenuSetsALocatorAndTheRegionMenuMagnifies)
     fGroup->SetVisibleRange(0, end);
     RightClick(XOf((last + end) / 2), y);
     EXPECT_EQ(CountCalls("PopupMenuAtPoint"), shown);
+}
+
+TEST_F(GroupView, ThePreferencesDecideHowStereoShows)
+{
+    NSTavorin::CreatePreferences();
+    NSTavorin::GetPreferences()->SetViewStereoAsSum(true);
+    CGroupData data{fDocument.get()};
+    CGroupWindow* window = NSSkarvGlue::NewDocumentWindow<CGroupWindow>(0xF00000, true, data);
+    ASSERT_NE(window, nullptr);
+    CWaveformDisplayGroupView& group = *window->fGroup;
+    EXPECT_TRUE(group.GetDetailView().IsViewStereoAsSum());
+    EXPECT_FALSE(group.GetRulerView().ShowsTwoChannels());
+    NSTavorin::GetPreferences()->SetViewStereoAsSum(false);
+    EXPECT_FALSE(group.GetDetailView().IsViewStereoAsSum());
+    EXPECT_TRUE(group.GetRulerView().ShowsTwoChannels());
+    uint32_t cancelled = 0;
+    fSkarv->CloseAllWindows(&cancelled); // the groups leave the preferences' listeners
+    fGroup = nullptr;
+    NSTavorin::DeletePreferences();
 }
 
 } // namespace

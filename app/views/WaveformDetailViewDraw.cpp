@@ -121,6 +121,7 @@ void CWaveformDetailView::Draw(NSSkarv::IDrawTools* tools)
 
     // Silence under the slices: selected ones when silence-selected is on, and every tail.
     const double count = fInfo.GetFrameCount();
+    CFrameRangeShading shading(context, fVisibleStart, fVisibleEnd, wave, kShadeColour);
     for (size_t i = 0; i < fSlices.size();) {
         const CSlice& slice = fSlices[i];
         size_t next = i + 1;
@@ -129,11 +130,12 @@ void CWaveformDetailView::Draw(NSSkarv::IDrawTools* tools)
         const double p = slice.GetPosition();
         const double q = next < fSlices.size() ? double(fSlices[next].GetPosition()) : count;
         if (fSilenceSelected && slice.IsSelected())
-            ShadeFrameRange(context, p, q, fVisibleStart, fVisibleEnd, wave, kShadeColour);
+            shading.Add(p, q);
         if (!(i == 0 && slice.IsMuted()) && p + slice.GetLength() < q)
-            ShadeFrameRange(context, p + slice.GetLength(), q, fVisibleStart, fVisibleEnd, wave, kShadeColour);
+            shading.Add(p + slice.GetLength(), q);
         i = next;
     }
+    shading.Finish();
 
     // Outside the loop.
     if (fInfo.HasLocators()) {

@@ -187,15 +187,47 @@ void PaintSampleWaveform(CPixelBitmap& bitmap, const CRect& rect, double start, 
     }
 }
 
-void ShadeFrameRange(NSTrasko::CDrawContext& context, double from, double to, double start, double end,
-                     const CRect& rect, const CColor& colour)
+namespace {
+
+// The pixels of [from, to) within the rectangle, both ends rounded up.
+CRect ShadedSpan(double from, double to, double start, double end, const CRect& rect)
 {
     const double x1 = std::ceil(FrameToXExact(rect, from, start, end));
     const double x2 = std::ceil(FrameToXExact(rect, to, start, end));
-    const CRect shade(float(std::max(x1, double(rect.left))), rect.top, float(std::min(x2, double(rect.right))),
-                      rect.bottom);
+    return CRect(float(std::max(x1, double(rect.left))), rect.top, float(std::min(x2, double(rect.right))),
+                 rect.bottom);
+}
+
+} // namespace
+
+void ShadeFrameRange(NSTrasko::CDrawContext& context, double from, double to, double start, double end,
+                     const CRect& rect, const CColor& colour)
+{
+    const CRect shade = ShadedSpan(from, to, start, end, rect);
     if (shade.left < shade.right && shade.top < shade.bottom)
         NSTrasko::BlendFillRect(context, shade, colour);
+}
+
+void CFrameRangeShading::Add(double from, double to)
+{
+    const CRect shade = ShadedSpan(from, to, fStart, fEnd, fRect);
+    if (!(shade.left < shade.right && shade.top < shade.bottom))
+        return;
+    if (fOpen && shade.left == fRight) {
+        fRight = shade.right;
+        return;
+    }
+    Finish();
+    fOpen = true;
+    fLeft = shade.left;
+    fRight = shade.right;
+}
+
+void CFrameRangeShading::Finish()
+{
+    if (fOpen)
+        NSTrasko::BlendFillRect(fContext, CRect(fLeft, fRect.top, fRight, fRect.bottom), fColour);
+    fOpen = false;
 }
 
 void ShadeSilence(NSTrasko::CDrawContext& context, double start, double end, double from, double to, const CRect& rect)

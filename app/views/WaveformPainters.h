@@ -48,6 +48,29 @@ void ShadeFrameRange(NSTrasko::CDrawContext& context, double from, double to, do
 void ShadeSilence(NSTrasko::CDrawContext& context, double start, double end, double from, double to,
                   const NSTrasko::CRect& rect);
 
+// ShadeFrameRange for a run of ranges of one colour over one rectangle, in order: a range whose
+// pixels begin where the previous one's end is joined to it and filled with it (the same pixels,
+// since joined spans never overlap), which saves a fill a range when many slices are visible.
+class CFrameRangeShading
+{
+public:
+    CFrameRangeShading(NSTrasko::CDrawContext& context, double start, double end, const NSTrasko::CRect& rect,
+                       const NSTrasko::CColor& colour)
+        : fContext(context), fStart(start), fEnd(end), fRect(rect), fColour(colour)
+    {}
+    void Add(double from, double to);
+    // Fills what is still open; call it before drawing anything else.
+    void Finish();
+
+private:
+    NSTrasko::CDrawContext& fContext;
+    double fStart, fEnd;
+    NSTrasko::CRect fRect;
+    NSTrasko::CColor fColour;
+    bool fOpen{false};
+    float fLeft{0}, fRight{0};
+};
+
 // The list-box frame over the bounds; answers its inside.
 NSTrasko::CRect DrawWaveViewFrame(NSTrasko::CDrawContext& context, const NSTrasko::CRect& bounds, bool active);
 void DrawChannelSeparator(NSTrasko::CDrawContext& context, const NSTrasko::CRect& rect);

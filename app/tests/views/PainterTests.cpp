@@ -256,6 +256,27 @@ TEST_F(Offscreen, ShadingRoundsBothEndsUp)
     EXPECT_EQ(At(10, 25), 0u);
 }
 
+TEST_F(Offscreen, JoinedShadingDrawsTheSamePixelsAsOneFillARange)
+{
+    // Abutting, overlapping, clipped and empty ranges at half alpha, where a second blend shows.
+    const double ranges[][2] = {{-3, 2}, {2, 5.5}, {5.5, 8}, {7, 12}, {12, 12}, {20, 31}, {31, 40}, {58, 70}};
+    const CRect rect(2, 0, 58, 10);
+    const CColor colour(0, 0, 0, 128);
+    for (const auto& r : ranges)
+        ShadeFrameRange(*fContext, r[0], r[1], 0, 60, rect, colour);
+    std::vector<uint32_t> separate;
+    for (int x = 0; x < 60; ++x)
+        separate.push_back(At(x, 5));
+    fContext->FillRect(CRect(0, 0, 60, 60), CColor(255, 255, 255, 255));
+    CFrameRangeShading shading(*fContext, 0, 60, rect, colour);
+    for (const auto& r : ranges)
+        shading.Add(r[0], r[1]);
+    shading.Finish();
+    for (int x = 0; x < 60; ++x)
+        EXPECT_EQ(At(x, 5), separate[size_t(x)]) << x;
+    EXPECT_NE(separate[9], separate[3]); // pixel 9 lies in two ranges: blended twice
+}
+
 TEST_F(Offscreen, MarkersDrawLineGlowAndPicture)
 {
     const CRect area(0, 2, 60, 60);

@@ -1,0 +1,86 @@
+#include "app/dialogs/LoopInformationDialog.h"
+
+#include "base/TextFormatting.h"
+#include "document/CTavorinDocument.h"
+#include "document/DisplayFormatting.h"
+#include "engine/CABCWaveSample.h"
+#include "gui/tindra/TindraState.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+namespace NSTavorin {
+
+using namespace NSTindraSupport;
+using namespace NSTextPackage;
+
+namespace {
+
+enum : uint32_t { kHeadingItem = 1, kFormatItem = 2, kLengthItem = 3, kOKItem = 4 };
+
+int32_t ToInt32(int64_t value) { return int32_t(std::min<int64_t>(value, std::numeric_limits<int32_t>::max())); }
+
+} // namespace
+
+void CLoopInformationDialog::Run(uint64_t parentValue, CTavorinDocument* document)
+{
+    if (!document || !document->GetWaveSample())
+        throw std::invalid_argument("no loop to describe");
+    CLoopInformationDialogData data{document};
+    RunModalDialog<CLoopInformationDialog>(parentValue, false, 0, data);
+}
+
+void CLoopInformationDialog::SetTemplateText(NSTindra::IStaticTextView& view, const std::u16string& p0,
+                                             const std::u16string& p1, const std::u16string& p2)
+{
+    const NSTindra::SStaticTextState state = GetStaticTextState(view);
+    std::vector<std::u16string> parameters{p0};
+    if (!p1.empty())
+        parameters.push_back(p1);
+    if (!p2.empty())
+        parameters.push_back(p2);
+    std::u16string text = ReplaceParameters(std::u16string(state.text, std::find(state.text, state.text + 1024, u'\0')), parameters);
+    if (text.size() > kTextLimit)
+        text.resize(kTextLimit);
+    SetStaticTextText(view, text);
+}
+
+std::u16string CLoopInformationDialog::SliceCountText(uint32_t count)
+{
+    return FormatInteger(count, kNumberPunctuation_Locale) + (count == 1 ? u" slice" : u" slices");
+}
+
+int64_t CLoopInformationDialog::ExportMilliseconds(uint64_t sampleValues, bool stereo, uint32_t sampleRate)
+{
+    if (sampleRate == 0)
+        return 0;
+    const uint64_t frames = stereo ? sampleValues / 2 : sampleValues;
+    return int64_t(frames * 1000 / sampleRate);
+}
+
+int64_t CLoopInformationDialog::ExportBytes(uint64_t sampleValues, uint32_t bitDepth)
+{
+    return int64_t(sampleValues * ((bitDepth + 7) / 8));
+}
+
+CLoopInformationDialog::CLoopInformationDialog(NSSkarv::IModalDialog* kind, const CLoopInformationDialogData& data)
+    : CSchemeModalDialog(kind, kLoopInformationDialog)
+{
+    CTavorinDocument& document = *data.fDocument;
+    const CABCWaveSample& sample = *document.GetWaveSample();
+    MakeStaticText(fHeadingStaticText, kHeadingItem, "fHeadingStaticText");
+    MakeStaticText(fSampleFormatStaticText, kFormatItem, "fSampleFormatStaticText");
+    MakeStaticText(fLoopLengthStaticText, kLengthItem, "fLoopLengthStaticText");
+    MakeOK(kOKItem, "fOKButton");
+    SetTemplateText(*fHeadingStaticText, document.GetTitle(), u"", u"");
+    SetTemplateText(*fSampleFormatStaticText, sample.IsStereo() ? u"Stereo" : u"Mono",
+                    FormatSampleRate(sample.GetSampleRate()), FormatBitDepth(sample.GetBitDepth()));
+    const uint64_t values = document.GetExportSampleCount();
+    SetTemplateText(*fLoopLengthStaticText, SliceCountText(document.GetExportItemCount()),
+                    FormatMilliseconds(ToInt32(ExportMilliseconds(values, sample.IsStereo(), sample.GetSampleRate()))),
+                    FormatByteSize(ExportBytes(values, sample.GetBitDepth())));
+    SetFocusOrder(*fOK);
+}
+
+} // namespace NSTavorin

@@ -1,0 +1,7 @@
+# The program's dialogs: their shared scheme and each dialog over its template.
+target_sources(tavorin_app PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/DialogScheme.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ExportSettingsDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConvertSampleFormatDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/NoLengthSpecifiedDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LoopInformationDialog.cpp)

@@ -1,0 +1,385 @@
+// The program's dialogs opened over the real widget library in the headless window library: a
+// scripted user types, tabs and presses keys while the dialog's modal loop runs; the handler's
+// calls, the preferences and the document are checked afterwards.
+#include "app/dialogs/ConvertSampleFormatDialog.h"
+#include "app/dialogs/ExportSettingsDialog.h"
+#include "app/dialogs/LoopInformationDialog.h"
+#include "app/dialogs/NoLengthSpecifiedDialog.h"
+#include "app/shell/CPreferences.h"
+
+#include "document/CTavorinDocument.h"
+#include "engine/tests/SyntheticLoop.h"
+#include "framework/ProgramServices.h"
+#include "gui/glue/CABCWindow.h"
+#include "gui/glue/GlueProgramServices.h"
+#include "gui/glue/WindowCollectors.h"
+#include "gui/tindra/TindraState.h"
+#include "gui/tests/GlueTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+using namespace NSTavorin;
+using namespace NSSkarv;
+using NSTindraSupport::GetPopupButtonState;
+using NSTindraSupport::GetPushButtonState;
+
+namespace {
+
+class CScriptedUser final : public IHeadlessIdleHandler
+{
+public:
+    bool NestedLoopIdle(uint32_t) override
+    {
+        if (fSteps.empty())
+            return false;
+        const auto step = fSteps.front();
+        fSteps.pop_front();
+        step();
+        return true;
+    }
+    std::deque<std::function<void()>> fSteps;
+};
+
+class CRecordingHandler final : public IExportSettingsDialogHandler, public IConvertSampleFormatDialogHandler
+{
+public:
+    void ExportWithSettings(uint32_t rate, uint32_t depth, bool midi) override
+    {
+        fCalls.push_back("export " + std::to_string(rate) + " " + std::to_string(depth) + (midi ? " midi" : ""));
+    }
+    void ExportCancelled() override { fCalls.push_back("export cancelled"); }
+    void ConvertSampleFormat(uint32_t rate, uint32_t depth) override
+    {
+        fCalls.push_back("convert " + std::to_string(rate) + " " + std::to_string(depth));
+    }
+    void ConvertSampleFormatCancelled() override { fCalls.push_back("convert cancelled"); }
+    std::vector<std::string> fCalls;
+};
+
+class CQuietProgress final : public NSTrasko::IProgressReporter
+{
+public:
+    void SetProgressText(const std::u16string&) override {}
+    void SetProgress(uint32_t) override {}
+    void SetProgressComplete() override {}
+    bool IsStopped() override { return false; }
+    void Stop() override {}
+};
+
+class CTestServices final : public NSSkarvGlue::CGlueProgramServices
+{
+public:
+    std::unique_ptr<NSTrasko::IProgressReporter> BeginLengthyOperation(const std::u16string&, bool) override
+    {
+        return std::make_unique<CQuietProgress>();
+    }
+};
+
+class Dialogs : public NSGlueTest::CGlueTest
+{
+protected:
+    void SetUp() override
+    {
+        CGlueTest::SetUp();
+        ASSERT_NE(NSTindraSupport::BindTindra(fSkarv), nullptr);
+        CreatePreferences();
+        fPreviousServices = NSTrasko::InstallProgramServices(&fServices);
+        fControl->SetIdleHandler(&fUser);
+    }
+    void TearDown() override
+    {
+        fControl->SetIdleHandler(nullptr);
+        NSTrasko::InstallProgramServices(fPreviousServices);
+        DeletePreferences();
+        NSTindraSupport::ReleaseTindra();
+        CGlueTest::TearDown();
+    }
+
+    static IWindow* TopWindow()
+    {
+        const auto dialogs = NSSkarvUtils::GetModalDialogs();
+        if (dialogs.empty())
+            return nullptr;
+        IWindow* window = nullptr;
+        dialogs.back()->GetWindow(&window);
+        return window;
+    }
+    template <class TDialog>
+    static TDialog& Top()
+    {
+        auto* dialog = dynamic_cast<TDialog*>(NSSkarvGlue::WindowFromIWindow(TopWindow()));
+        if (!dialog)
+            throw std::logic_error("no such dialog open");
+        return *dialog;
+    }
+    void Key(uint32_t code, uint32_t modifiers = 0)
+    {
+        fUser.fSteps.push_back([this, code, modifiers] { fControl->KeyDown(TopWindow(), code, modifiers); });
+    }
+    void Type(const std::string& text)
+    {
+        for (char c : text)
+            Key(uint32_t(c));
+    }
+    void Then(std::function<void()> step) { fUser.fSteps.push_back(std::move(step)); }
+    // A click in the middle of the frame the function answers when the step runs.
+    void Click(std::function<NSTindra::SFrame()> frame)
+    {
+        Then([this, frame] {
+            const NSTindra::SFrame f = frame();
+            const int32_t x = (f.left + f.right) / 2, y = (f.top + f.bottom) / 2;
+            fControl->MouseDown(TopWindow(), x, y);
+            fControl->MouseUp(TopWindow(), x, y);
+        });
+    }
+    // A click on a popup whose menu answers index.
+    void Choose(std::function<NSTindra::SFrame()> frame, int32_t index)
+    {
+        Then([this, index] { fControl->ScriptPopupMenu(index); });
+        Click(std::move(frame));
+    }
+
+    CScriptedUser fUser;
+    CRecordingHandler fHandler;
+    CTestServices fServices;
+    NSTrasko::IProgramServices* fPreviousServices{nullptr};
+};
+
+bool IsEnabled(NSTindra::IPushButtonView* button) { return GetPushButtonState(*button).enabled != 0; }
+
+const std::vector<uint32_t> kAllRates{11025, 22050, 32000, 44100, 48000, 88200, 96000};
+const std::vector<uint32_t> kFewRates{11025, 22050, 32000, 44100, 48000};
+
+} // namespace
+
+// ---------------------------------------------------------------- the scheme
+
+namespace {
+
+// A dialog that asks its template for an item it does not have.
+struct CBrokenData
+{
+    bool* fMade;
+};
+class CBrokenDialog : public CSchemeModalDialog
+{
+public:
+    CBrokenDialog(IModalDialog* kind, const CBrokenData& data) : CSchemeModalDialog(kind, kExportSettingsDialog)
+    {
+        MakeOK(1);
+        MakeCancel(99);
+        *data.fMade = true;
+    }
+
+protected:
+    void PressOK() override { Close(); }
+};
+
+} // namespace
+
+TEST_F(Dialogs, AMissingTemplateItemKeepsTheDialogShutAndThrows)
+{
+    bool made = false;
+    CBrokenData data{&made};
+    fControl->ClearCallLog();
+    EXPECT_ANY_THROW(RunModalDialog<CBrokenDialog>(0, false, 0, data));
+    EXPECT_FALSE(made);
+    EXPECT_TRUE(NSSkarvUtils::GetModalDialogs().empty());
+    EXPECT_EQ(NSSkarvGlue::GetOpenModalDialogCount(), 0);
+}
+
+TEST(DialogChoices, NearestAndFallbackChoices)
+{
+    EXPECT_EQ(NearestChoice(kFewRates, 96000), 4);
+    EXPECT_EQ(NearestChoice(kFewRates, 38050), 2) << "a tie goes to the earlier entry";
+    EXPECT_EQ(NearestChoice(kFewRates, 44100), 3);
+    EXPECT_EQ(NearestChoice(kFewRates, 0), 0);
+    EXPECT_EQ(ChoiceOr({16}, 24, 0), 0);
+    EXPECT_EQ(ChoiceOr({16, 24}, 24, 0), 1);
+}
+
+// ---------------------------------------------------------------- export settings
+
+TEST_F(Dialogs, ExportSettingsOffersTheListsAndPreselectsTheNearestStoredChoice)
+{
+    GetPreferences()->SetExportSampleRate(96000);
+    GetPreferences()->SetExportBitDepth(24);
+    Then([&] {
+        auto& dialog = Top<CExportSettingsDialog>();
+        EXPECT_EQ(NSTindraSupport::GetItemTexts(dialog.GetSampleRatePopup()).size(), 5u);
+        EXPECT_EQ(NSTindraSupport::GetItemTexts(dialog.GetBitDepthPopup()), std::vector<std::u16string>{u"16"});
+        EXPECT_EQ(GetPopupButtonState(dialog.GetSampleRatePopup()).selected, 4);
+        EXPECT_EQ(GetPopupButtonState(dialog.GetBitDepthPopup()).selected, 0);
+        EXPECT_TRUE(IsEnabled(dialog.GetOK()));
+    });
+    Key(kKeyEscape);
+    CExportSettingsDialog::Run(kFewRates, {16}, 0, &fHandler);
+    EXPECT_EQ(fHandler.fCalls, std::vector<std::string>{"export cancelled"});
+    EXPECT_EQ(GetPreferences()->GetExportSampleRate(), 96000u) << "Cancel keeps the stored choice";
+    EXPECT_EQ(GetPreferences()->GetExportBitDepth(), 24u);
+}
+
+TEST_F(Dialogs, ExportSettingsChoicesAndReturnStoreTheChoice)
+{
+    // Fresh preferences: 44100, 16, no MIDI file. The user picks 48000 and 24 from the popups'
+    // menus, clicks the check box (which inverts it) and presses Return.
+    Then([&] {
+        auto& dialog = Top<CExportSettingsDialog>();
+        EXPECT_EQ(GetPopupButtonState(dialog.GetSampleRatePopup()).selected, 3);
+        EXPECT_EQ(NSTindraSupport::GetCheckButtonState(dialog.GetMIDIFileCheckBox()).checked, 0u);
+    });
+    Choose([&] { return GetPopupButtonState(Top<CExportSettingsDialog>().GetSampleRatePopup()).frame; }, 4);
+    Choose([&] { return GetPopupButtonState(Top<CExportSettingsDialog>().GetBitDepthPopup()).frame; }, 1);
+    Click([&] { return NSTindraSupport::GetCheckButtonState(Top<CExportSettingsDialog>().GetMIDIFileCheckBox()).frame; });
+    Then([&] {
+        auto& dialog = Top<CExportSettingsDialog>();
+        EXPECT_EQ(GetPopupButtonState(dialog.GetSampleRatePopup()).selected, 4);
+        EXPECT_EQ(GetPopupButtonState(dialog.GetBitDepthPopup()).selected, 1);
+        EXPECT_EQ(NSTindraSupport::GetCheckButtonState(dialog.GetMIDIFileCheckBox()).checked, 1u);
+    });
+    Key(kKeyReturn);
+    fControl->ClearCallLog();
+    CExportSettingsDialog::Run(kAllRates, {16, 24}, 0, &fHandler);
+    EXPECT_EQ(fHandler.fCalls, std::vector<std::string>{"export 48000 24 midi"});
+    EXPECT_EQ(GetPreferences()->GetExportSampleRate(), 48000u);
+    EXPECT_EQ(GetPreferences()->GetExportBitDepth(), 24u);
+    EXPECT_TRUE(GetPreferences()->GetExportMIDIFileWithSameName());
+    EXPECT_GE(CountCalls("UpdateMenus"), 1u) << "the menus follow the handler's work";
+
+    // The next opening shows the choice; a SoundFont-like depth list falls back to 16.
+    fHandler.fCalls.clear();
+    Then([&] {
+        auto& dialog = Top<CExportSettingsDialog>();
+        EXPECT_EQ(GetPopupButtonState(dialog.GetSampleRatePopup()).selected, 4);
+        EXPECT_EQ(GetPopupButtonState(dialog.GetBitDepthPopup()).selected, 0);
+        EXPECT_EQ(NSTindraSupport::GetCheckButtonState(dialog.GetMIDIFileCheckBox()).checked, 1u);
+    });
+    Key(kKeyEnter);
+    CExportSettingsDialog::Run(kAllRates, {16}, 0, &fHandler);
+    EXPECT_EQ(fHandler.fCalls, std::vector<std::string>{"export 48000 16 midi"});
+}
+
+TEST_F(Dialogs, ExportSettingsRefusesEmptyLists)
+{
+    EXPECT_THROW(CExportSettingsDialog::Run({}, {16}, 0, &fHandler), std::invalid_argument);
+    EXPECT_THROW(CExportSettingsDialog::Run(kAllRates, {}, 0, &fHandler), std::invalid_argument);
+    EXPECT_TRUE(fHandler.fCalls.empty());
+}
+
+// ---------------------------------------------------------------- convert sample format
+
+TEST_F(Dialogs, ConvertSampleFormatEnablesOKOnlyForAnotherFormat)
+{
+    Then([&] { EXPECT_FALSE(IsEnabled(Top<CConvertSampleRateDialog>().GetOK())); });
+    Key(kKeyReturn); // nothing while OK is disabled
+    const auto depthPopup = [&] { return GetPopupButtonState(Top<CConvertSampleRateDialog>().GetBitDepthPopup()).frame; };
+    Choose(depthPopup, 1);
+    Then([&] { EXPECT_TRUE(IsEnabled(Top<CConvertSampleRateDialog>().GetOK())); });
+    Choose(depthPopup, 0);
+    Then([&] { EXPECT_FALSE(IsEnabled(Top<CConvertSampleRateDialog>().GetOK())); });
+    Choose(depthPopup, 1);
+    Key(kKeyReturn);
+    CConvertSampleRateDialog::Run(0, 44100, 16, &fHandler);
+    EXPECT_EQ(fHandler.fCalls, std::vector<std::string>{"convert 44100 24"});
+    EXPECT_EQ(GetPreferences()->GetConvertBitDepth(), 24u);
+
+    // A stored rate outside the list preselects 44100; a sample at 8000 Hz differs from every
+    // choice, so OK starts enabled. Escape cancels whatever the modifiers.
+    fHandler.fCalls.clear();
+    GetPreferences()->SetConvertSampleRate(8000);
+    Then([&] {
+        auto& dialog = Top<CConvertSampleRateDialog>();
+        EXPECT_EQ(GetPopupButtonState(dialog.GetSampleRatePopup()).selected, 3);
+        EXPECT_EQ(GetPopupButtonState(dialog.GetBitDepthPopup()).selected, 1);
+        EXPECT_TRUE(IsEnabled(dialog.GetOK()));
+    });
+    Key(kKeyEscape, kModifierShift);
+    CConvertSampleRateDialog::Run(0, 8000, 16, &fHandler);
+    EXPECT_EQ(fHandler.fCalls, std::vector<std::string>{"convert cancelled"});
+    EXPECT_EQ(GetPreferences()->GetConvertSampleRate(), 8000u);
+}
+
+// ---------------------------------------------------------------- no length specified
+
+TEST_F(Dialogs, NoLengthFiltersTheCountAndAcceptsOnlyAValidOne)
+{
+    int32_t bars = 42;
+    Then([&] {
+        EXPECT_EQ(bars, -1);
+        EXPECT_FALSE(IsEnabled(Top<CNoLengthSpecifiedDialog>().GetOK()));
+    });
+    Key(kKeyReturn); // empty: nothing
+    Type("0");
+    Then([&] {
+        EXPECT_EQ(bars, 0);
+        EXPECT_FALSE(IsEnabled(Top<CNoLengthSpecifiedDialog>().GetOK()));
+    });
+    Key(kKeyReturn);
+    Type("0a7");
+    Then([&] {
+        EXPECT_EQ(NSTindraSupport::GetTextFieldText(Top<CNoLengthSpecifiedDialog>().GetBarsField()), u"007");
+        EXPECT_EQ(bars, 7);
+        EXPECT_TRUE(IsEnabled(Top<CNoLengthSpecifiedDialog>().GetOK()));
+    });
+    Type("50000"); // the eighth digit is dropped
+    Then([&] {
+        EXPECT_EQ(NSTindraSupport::GetTextFieldText(Top<CNoLengthSpecifiedDialog>().GetBarsField()), u"0075000");
+        EXPECT_EQ(bars, 999);
+    });
+    Key(kKeyReturn);
+    EXPECT_TRUE(CNoLengthSpecifiedDialog::Run(&bars));
+    EXPECT_EQ(bars, 999);
+
+    Type("12");
+    Key(kKeyEscape);
+    EXPECT_FALSE(CNoLengthSpecifiedDialog::Run(&bars));
+    EXPECT_EQ(bars, 12) << "the count follows the edits also when the user cancels";
+}
+
+TEST(NoLengthCounts, TextsGiveCounts)
+{
+    EXPECT_EQ(CNoLengthSpecifiedDialog::BarsOfText(u""), -1);
+    EXPECT_EQ(CNoLengthSpecifiedDialog::BarsOfText(u"000"), 0);
+    EXPECT_EQ(CNoLengthSpecifiedDialog::BarsOfText(u"007"), 7);
+    EXPECT_EQ(CNoLengthSpecifiedDialog::BarsOfText(u"1234"), 999);
+    EXPECT_EQ(CNoLengthSpecifiedDialog::BarsOfText(u"9999999"), 999);
+}
+
+// ---------------------------------------------------------------- loop information
+
+TEST_F(Dialogs, LoopInformationDescribesTheLoopAndTakesOnlyReturn)
+{
+    CSyntheticLoop loop = MakeDrumLoop(1, 22050, false, 120.0, 24);
+    loop.sample->SetLoop(2, 0, static_cast<uint32_t>(loop.sample->GetFrameCount()));
+    CTavorinDocument::TSampleHolder sample = std::move(loop.sample);
+    CTavorinDocument document(sample, u"Drums.wav", false);
+    Then([&] {
+        auto& dialog = Top<CLoopInformationDialog>();
+        EXPECT_EQ(NSTindraSupport::GetStaticTextState(dialog.GetHeadingText()).text, std::u16string(u"Information for Drums"));
+        EXPECT_EQ(std::u16string(NSTindraSupport::GetStaticTextState(dialog.GetSampleFormatText()).text),
+                  u"Sample format: Mono, 22.050 kHz, 24 bits");
+        const std::u16string length = NSTindraSupport::GetStaticTextState(dialog.GetLoopLengthText()).text;
+        EXPECT_EQ(length.rfind(u"Loop length: ", 0), 0u) << std::string(length.begin(), length.end());
+        EXPECT_EQ(length.find(u'^'), std::u16string::npos);
+    });
+    Key(kKeyEscape); // not taken: the dialog stays
+    Then([&] { EXPECT_NE(TopWindow(), nullptr); });
+    Key(kKeyReturn);
+    CLoopInformationDialog::Run(0, &document);
+    EXPECT_TRUE(NSSkarvUtils::GetModalDialogs().empty());
+}
+
+TEST(LoopInformationTexts, SliceCountsDurationsAndSizes)
+{
+    EXPECT_EQ(CLoopInformationDialog::SliceCountText(1), u"1 slice");
+    EXPECT_EQ(CLoopInformationDialog::SliceCountText(0), u"0 slices");
+    EXPECT_EQ(CLoopInformationDialog::SliceCountText(2), u"2 slices");
+    EXPECT_EQ(CLoopInformationDialog::ExportMilliseconds(88200, true, 44100), 1000);
+    EXPECT_EQ(CLoopInformationDialog::ExportMilliseconds(44100, false, 44100), 1000);
+    EXPECT_EQ(CLoopInformationDialog::ExportMilliseconds(10, false, 0), 0);
+    EXPECT_EQ(CLoopInformationDialog::ExportBytes(1000, 24), 3000);
+    EXPECT_EQ(CLoopInformationDialog::ExportBytes(1000, 16), 2000);
+}

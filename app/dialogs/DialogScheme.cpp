@@ -136,9 +136,8 @@ void CSchemeModalDialog::MakeStaticText(std::shared_ptr<NSTindra::IStaticTextVie
 }
 
 void CSchemeModalDialog::MakePopup(std::shared_ptr<NSTindra::IPopupButtonView>& view, uint32_t id,
-                                   NSTindra::IPopupButtonViewHandler* handler,
-                                   const std::vector<std::u16string>& texts, uint16_t selected,
-                                   const std::string& name)
+                                   NSTindra::IPopupButtonViewHandler* handler, const std::vector<std::u16string>& texts,
+                                   uint16_t selected, const std::string& name)
 {
     CreatePopupButtonFromDialogItem(view, Content(), fOrigin, Item(id), handler, texts, selected, kDialogControlSize,
                                     name);

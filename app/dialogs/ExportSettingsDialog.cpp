@@ -33,8 +33,8 @@ CExportSettingsDialog::CExportSettingsDialog(NSSkarv::IModalDialog* kind, const 
     const CPreferences& preferences = *GetPreferences();
     MakeOK(kOKItem);
     MakeCancel(kCancelItem);
-    CreateCheckButtonFromDialogItem(fExportMIDIFileWithSameNameCheckBox, Content(), Origin(), Item(kMIDIFileItem),
-                                    this, u"", kDialogControlSize, "fExportMIDIFileWithSameNameCheckBox");
+    CreateCheckButtonFromDialogItem(fExportMIDIFileWithSameNameCheckBox, Content(), Origin(), Item(kMIDIFileItem), this,
+                                    u"", kDialogControlSize, "fExportMIDIFileWithSameNameCheckBox");
     MakeStaticText(fSampleRateText, kRateTextItem, "fSampleRateText");
     MakeStaticText(fBitDepthText, kDepthTextItem, "fBitDepthText");
     MakePopup(fSampleRatePopup, kRatePopupItem, this, ChoiceTexts(fSampleRates, FormatRateChoice),

@@ -40,7 +40,8 @@ void CLoopInformationDialog::SetTemplateText(NSTindra::IStaticTextView& view, co
         parameters.push_back(p1);
     if (!p2.empty())
         parameters.push_back(p2);
-    std::u16string text = ReplaceParameters(std::u16string(state.text, std::find(state.text, state.text + 1024, u'\0')), parameters);
+    std::u16string text =
+        ReplaceParameters(std::u16string(state.text, std::find(state.text, state.text + 1024, u'\0')), parameters);
     if (text.size() > kTextLimit)
         text.resize(kTextLimit);
     SetStaticTextText(view, text);

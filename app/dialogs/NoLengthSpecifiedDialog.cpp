@@ -56,13 +56,13 @@ CNoLengthSpecifiedDialog::CNoLengthSpecifiedDialog(NSSkarv::IModalDialog* kind,
     MakeCancel(kCancelItem);
     MakeStaticText(fMessageText, kMessageItem, "fMessageText");
     MakeStaticText(fBarsText, kBarsLabelItem, "fBarsText");
-    CreateTextFieldFromDialogItem(fBarsTextEdit, Content(), Origin(), Item(kBarsFieldItem), this, u"",
-                                  "fBarsTextEdit");
+    CreateTextFieldFromDialogItem(fBarsTextEdit, Content(), Origin(), Item(kBarsFieldItem), this, u"", "fBarsTextEdit");
     uint32_t result = NSSkarv::kSkarvSuccess;
-    std::unique_ptr<NSSkarv::IIcon, CIconDeleter> icon(NSSkarvUtils::GetSkarv()->GetStandardIcon(kCautionIcon, &result));
+    std::unique_ptr<NSSkarv::IIcon, CIconDeleter> icon(
+        NSSkarvUtils::GetSkarv()->GetStandardIcon(kCautionIcon, &result));
     NSSkarvUtils::CheckSkarvResult(result);
-    CreateStaticIconFromDialogItem(fIconView, Content(), Origin(), Item(kIconItem), icon.get(), u"",
-                                   kDialogControlSize, "fIconView");
+    CreateStaticIconFromDialogItem(fIconView, Content(), Origin(), Item(kIconItem), icon.get(), u"", kDialogControlSize,
+                                   "fIconView");
     icon.reset();
     *fAccepted = false;
     *fBars = -1;
@@ -101,8 +101,7 @@ uint32_t CNoLengthSpecifiedDialog::OnReturnKey(NSTindra::ITextFieldView*, uint32
     return NSTindra::kTindraSuccess;
 }
 
-uint32_t CNoLengthSpecifiedDialog::HandleKey(NSTindra::ITextFieldView*, const NSTindra::SKeyEvent*,
-                                             uint32_t* handled)
+uint32_t CNoLengthSpecifiedDialog::HandleKey(NSTindra::ITextFieldView*, const NSTindra::SKeyEvent*, uint32_t* handled)
 {
     if (handled)
         *handled = 0;

@@ -233,7 +233,8 @@ TEST_F(Dialogs, ExportSettingsChoicesAndReturnStoreTheChoice)
     });
     Choose([&] { return GetPopupButtonState(Top<CExportSettingsDialog>().GetSampleRatePopup()).frame; }, 4);
     Choose([&] { return GetPopupButtonState(Top<CExportSettingsDialog>().GetBitDepthPopup()).frame; }, 1);
-    Click([&] { return NSTindraSupport::GetCheckButtonState(Top<CExportSettingsDialog>().GetMIDIFileCheckBox()).frame; });
+    Click(
+        [&] { return NSTindraSupport::GetCheckButtonState(Top<CExportSettingsDialog>().GetMIDIFileCheckBox()).frame; });
     Then([&] {
         auto& dialog = Top<CExportSettingsDialog>();
         EXPECT_EQ(GetPopupButtonState(dialog.GetSampleRatePopup()).selected, 4);
@@ -275,7 +276,9 @@ TEST_F(Dialogs, ConvertSampleFormatEnablesOKOnlyForAnotherFormat)
 {
     Then([&] { EXPECT_FALSE(IsEnabled(Top<CConvertSampleRateDialog>().GetOK())); });
     Key(kKeyReturn); // nothing while OK is disabled
-    const auto depthPopup = [&] { return GetPopupButtonState(Top<CConvertSampleRateDialog>().GetBitDepthPopup()).frame; };
+    const auto depthPopup = [&] {
+        return GetPopupButtonState(Top<CConvertSampleRateDialog>().GetBitDepthPopup()).frame;
+    };
     Choose(depthPopup, 1);
     Then([&] { EXPECT_TRUE(IsEnabled(Top<CConvertSampleRateDialog>().GetOK())); });
     Choose(depthPopup, 0);
@@ -358,7 +361,8 @@ TEST_F(Dialogs, LoopInformationDescribesTheLoopAndTakesOnlyReturn)
     CTavorinDocument document(sample, u"Drums.wav", false);
     Then([&] {
         auto& dialog = Top<CLoopInformationDialog>();
-        EXPECT_EQ(NSTindraSupport::GetStaticTextState(dialog.GetHeadingText()).text, std::u16string(u"Information for Drums"));
+        EXPECT_EQ(NSTindraSupport::GetStaticTextState(dialog.GetHeadingText()).text,
+                  std::u16string(u"Information for Drums"));
         EXPECT_EQ(std::u16string(NSTindraSupport::GetStaticTextState(dialog.GetSampleFormatText()).text),
                   u"Sample format: Mono, 22.050 kHz, 24 bits");
         const std::u16string length = NSTindraSupport::GetStaticTextState(dialog.GetLoopLengthText()).text;

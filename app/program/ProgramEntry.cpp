@@ -83,9 +83,10 @@ void ReleaseLibraries()
     NSLjudraUtils::ReleaseLjudra();
     NSArkelSupport::ReleaseArkel();
     ReleaseFileTypeTable();
+    // The widget library holds views of the window library: it goes first.
+    NSTindraSupport::ReleaseTindra();
     NSSkarvUtils::ReleaseSkarv();
     NSTrasko::ReleaseBrokka();
-    NSTindraSupport::ReleaseTindra();
     NSLumsoUtils::ReleaseLumso();
     NSVindelUtils::ReleaseVindel();
 }

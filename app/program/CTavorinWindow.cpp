@@ -138,10 +138,6 @@ CTavorinWindow::CTavorinWindow(IDocumentWindow* kind, CTavorinWindowData& data)
         } else {
             fWaveformDisplayGroupView = NSSkarvGlue::AdoptView(
                 new CWaveformDisplayGroupView(content, CRect(0, 0, 800, 300), *fDocument, "fWaveformDisplayGroupView"));
-            if (HasPreferences()) {
-                fWaveformDisplayGroupView->SetScrollDuringPlayback(GetPreferences()->GetScrollDuringPlayback());
-                fWaveformDisplayGroupView->SetViewStereoAsSum(GetPreferences()->GetViewStereoAsSum());
-            }
         }
         Layout();
         if (!fDocument->IsBlank()) {
@@ -295,16 +291,11 @@ void CTavorinWindow::TitleChanged()
     NSSkarvUtils::UpdateMenus();
 }
 
-void CTavorinWindow::PreferencesDisplayChanged()
-{
-    if (fWaveformDisplayGroupView && HasPreferences())
-        fWaveformDisplayGroupView->SetViewStereoAsSum(GetPreferences()->GetViewStereoAsSum());
-}
+// The display group follows the preferences itself.
+void CTavorinWindow::PreferencesDisplayChanged() {}
 
 void CTavorinWindow::PreferencesOptionsChanged()
 {
-    if (fWaveformDisplayGroupView && HasPreferences())
-        fWaveformDisplayGroupView->SetScrollDuringPlayback(GetPreferences()->GetScrollDuringPlayback());
     if (fWaveformDisplayGroupView)
         fWaveformDisplayGroupView->Invalidate();
     NSSkarvUtils::UpdateMenus();

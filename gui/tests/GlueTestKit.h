@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -111,6 +112,22 @@ public:
     uint32_t fHandledCommand{0};
     std::vector<NSTrasko::CRect> fMouseRects;
     std::function<bool(const NSSkarv::TMouseEvent&)> fOnMouse;
+};
+
+// Plays one step of the user's part each time a nested loop runs dry.
+class CScriptedUser final : public NSSkarv::IHeadlessIdleHandler
+{
+public:
+    bool NestedLoopIdle(uint32_t) override
+    {
+        if (fSteps.empty())
+            return false;
+        const auto step = fSteps.front();
+        fSteps.pop_front();
+        step();
+        return true;
+    }
+    std::deque<std::function<void()>> fSteps;
 };
 
 } // namespace NSGlueTest

@@ -132,22 +132,6 @@ private:
     std::shared_ptr<CColourView> fOK;
 };
 
-// Plays one step of the user's part each time a nested loop runs dry.
-class CScriptedUser final : public IHeadlessIdleHandler
-{
-public:
-    bool NestedLoopIdle(uint32_t) override
-    {
-        if (fSteps.empty())
-            return false;
-        const auto step = fSteps.front();
-        fSteps.pop_front();
-        step();
-        return true;
-    }
-    std::deque<std::function<void()>> fSteps;
-};
-
 class CTestModeless : public CABCModelessDialog
 {
 public:

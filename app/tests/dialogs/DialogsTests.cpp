@@ -28,21 +28,6 @@ using NSTindraSupport::GetPushButtonState;
 
 namespace {
 
-class CScriptedUser final : public IHeadlessIdleHandler
-{
-public:
-    bool NestedLoopIdle(uint32_t) override
-    {
-        if (fSteps.empty())
-            return false;
-        const auto step = fSteps.front();
-        fSteps.pop_front();
-        step();
-        return true;
-    }
-    std::deque<std::function<void()>> fSteps;
-};
-
 class CRecordingHandler final : public IExportSettingsDialogHandler, public IConvertSampleFormatDialogHandler
 {
 public:
@@ -142,7 +127,7 @@ protected:
         Click(std::move(frame));
     }
 
-    CScriptedUser fUser;
+    NSGlueTest::CScriptedUser fUser;
     CRecordingHandler fHandler;
     CTestServices fServices;
     NSTrasko::IProgramServices* fPreviousServices{nullptr};

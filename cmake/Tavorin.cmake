@@ -34,13 +34,15 @@ if(TAVORIN_TESTS)
   set(TAVORIN_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
 endif()
 
-# tavorin_add_test(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>])
-# One executable, one CTest entry. Tests run with a private home and XDG folders.
+# tavorin_add_test(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>] [REAL_TIME])
+# One executable, one CTest entry. Tests run with a private home and XDG folders. REAL_TIME
+# tests check sound produced at the device's pace and run alone, so a loaded machine does not
+# starve them.
 function(tavorin_add_test name)
   if(NOT TAVORIN_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "REAL_TIME" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
@@ -51,6 +53,9 @@ function(tavorin_add_test name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT 600
     ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;TMPDIR=${home}/tmp;${ARG_ENV}")
+  if(ARG_REAL_TIME)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
   file(MAKE_DIRECTORY ${home}/tmp)
 endfunction()
 

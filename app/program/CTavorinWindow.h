@@ -3,7 +3,7 @@
 // gets the program's icon and the drop hint instead). It follows the document and the preferences, keeps the title and
 // the modified mark, stores its size in the document, and runs the document commands, keys,
 // menu states and the export.
-#include "app/program/ExportSettingsDialog.h"
+#include "app/dialogs/DialogScheme.h"
 #include "app/shell/CPreferences.h"
 
 #include "document/IDocumentListener.h"
@@ -27,6 +27,7 @@ struct CTavorinWindowData
 
 class CTavorinWindow final : public NSSkarvGlue::CABCDocumentWindow,
                              public NSSkarv::ISaveAsDialogListener,
+                             public IConvertSampleFormatDialogHandler,
                              public IExportSettingsDialogHandler,
                              public IDocumentListener,
                              public IPreferencesListener
@@ -61,8 +62,12 @@ public:
     uint32_t FileChosen(const char* url, const NSSkarv::TFileTypeDescription* chosenType) override;
     uint32_t Cancelled() override;
     void ShowExportSettings();
-    void ExportSettingsAccepted(uint32_t sampleRate, uint32_t bitDepth, bool writeMIDIFile) override;
-    void ExportSettingsCancelled() override;
+    void ExportWithSettings(uint32_t sampleRate, uint32_t bitDepth, bool writeMIDIFile) override;
+    void ExportCancelled() override;
+
+    // ---- Convert Sample Format's answer
+    void ConvertSampleFormat(uint32_t sampleRate, uint32_t bitDepth) override;
+    void ConvertSampleFormatCancelled() override {}
 
     // ---- Document and preferences
     void ParametersChanged() override {}

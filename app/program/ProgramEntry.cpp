@@ -6,6 +6,7 @@
 #include "app/program/ProgramHost.h"
 #include "app/shell/FileTypeTable.h"
 #include "app/shell/ResourceIDs.h"
+#include "app/skin/CTavorinSkin.h"
 
 #include "document/DocumentHost.h"
 
@@ -13,6 +14,7 @@
 #include "gui/glue/ResourceText.h"
 #include "gui/glue/SkarvLibrary.h"
 #include "gui/graphics/PixelLibrary.h"
+#include "gui/progress/ProgressWindow.h"
 #include "gui/tindra/TindraLibrary.h"
 
 #include "bindings/arkel/ArkelHandles.h"
@@ -49,6 +51,21 @@ void CopyRunRecordText(char16_t (&field)[256], const std::u16string& text)
     field[count] = 0;
 }
 
+// Installs the progress window's user interface for the run, the previous one again after it.
+class CLengthyOperationUIInstallation
+{
+public:
+    explicit CLengthyOperationUIInstallation(NSTrasko::ILengthyOperationUI* ui)
+        : fPrevious(NSTrasko::InstallLengthyOperationUI(ui))
+    {}
+    ~CLengthyOperationUIInstallation() { NSTrasko::InstallLengthyOperationUI(fPrevious); }
+    CLengthyOperationUIInstallation(const CLengthyOperationUIInstallation&) = delete;
+    CLengthyOperationUIInstallation& operator=(const CLengthyOperationUIInstallation&) = delete;
+
+private:
+    NSTrasko::ILengthyOperationUI* fPrevious;
+};
+
 // Steps between binding the window library and the end of its run; throws what ends them.
 void StartAndRun()
 {
@@ -57,7 +74,11 @@ void StartAndRun()
     {
         NSTrasko::CApplicationTarget module{std::u16string(kApplicationName)};
         NSTrasko::ReportSystemInfo();
+        NSTavorinSkin::CreateSkin();
         NSTindraSupport::BindTindra(skarv);
+        // Lengthy operations show their progress window over the widget library.
+        const auto lengthyOperationUI = std::make_unique<NSTrasko::CLengthyOperationUI>(NSTindraSupport::GetTindra());
+        const CLengthyOperationUIInstallation installation(lengthyOperationUI.get());
 
         auto record = std::make_unique<NSSkarv::TRunRecord>();
         *record = NSSkarv::TRunRecord{};
@@ -83,6 +104,7 @@ void ReleaseLibraries()
     NSLjudraUtils::ReleaseLjudra();
     NSArkelSupport::ReleaseArkel();
     ReleaseFileTypeTable();
+    NSTavorinSkin::DeleteSkin();
     // The widget library holds views of the window library: it goes first.
     NSTindraSupport::ReleaseTindra();
     NSSkarvUtils::ReleaseSkarv();

@@ -1,40 +1,20 @@
 #include "app/program/ProgramHost.h"
 
+#include "app/dialogs/NoLengthSpecifiedDialog.h"
 #include "app/shell/CPreferences.h"
 #include "app/shell/RecentlyUsedDocuments.h"
+
+#include "document/CTavorinLengthyOperation.h"
 
 #include "gui/glue/BusyCursor.h"
 #include "gui/glue/SkarvLibrary.h"
 
 namespace NSTavorin {
 
-namespace {
-
-class CBusyCursorReporter final : public NSTrasko::IProgressReporter
+std::unique_ptr<NSTrasko::IProgressReporter> CTavorinProgramServices::BeginLengthyOperation(const std::u16string& title,
+                                                                                            bool stopEnabled)
 {
-public:
-    CBusyCursorReporter() { NSSkarvUtils::BeginBusyCursor(); }
-    ~CBusyCursorReporter() override
-    {
-        try {
-            NSSkarvUtils::EndBusyCursor();
-        } catch (...) {}
-    }
-    void SetProgressText(const std::u16string&) override {}
-    void SetProgress(uint32_t) override {}
-    void SetProgressComplete() override {}
-    bool IsStopped() override { return fStopped; }
-    void Stop() override { fStopped = true; }
-
-private:
-    bool fStopped{false};
-};
-
-} // namespace
-
-std::unique_ptr<NSTrasko::IProgressReporter> CTavorinProgramServices::BeginLengthyOperation(const std::u16string&, bool)
-{
-    return std::make_unique<CBusyCursorReporter>();
+    return std::make_unique<CTavorinLengthyOperation>(title, stopEnabled);
 }
 
 void CTavorinProgramServices::IdleScheduleChanged()
@@ -47,7 +27,14 @@ bool CTavorinDocumentHost::IsDefaultBarsToOne() { return HasPreferences() && Get
 
 bool CTavorinDocumentHost::IsCropToLoop() { return HasPreferences() && GetPreferences()->GetCropToLoopOnTransmit(); }
 
-bool CTavorinDocumentHost::AskForLoopLength(uint32_t&) { return false; }
+bool CTavorinDocumentHost::AskForLoopLength(uint32_t& bars)
+{
+    int32_t entered = 0;
+    if (!CNoLengthSpecifiedDialog::Run(&entered))
+        return false;
+    bars = uint32_t(entered);
+    return true;
+}
 
 void CTavorinDocumentHost::AddRecentDocument(const NSArkel::IFileSpec& file)
 {

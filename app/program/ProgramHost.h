@@ -10,7 +10,8 @@ namespace NSTavorin {
 class CTavorinProgramServices final : public NSSkarvGlue::CGlueProgramServices
 {
 public:
-    // No progress window is shown: the busy cursor stands for the operation, which is never stopped.
+    // The busy cursor at once, the progress window with its stop button once the work has run
+    // for a while (through the installed lengthy-operation user interface).
     std::unique_ptr<NSTrasko::IProgressReporter> BeginLengthyOperation(const std::u16string& title,
                                                                        bool stopEnabled) override;
     void IdleScheduleChanged() override;
@@ -21,7 +22,7 @@ class CTavorinDocumentHost final : public CEngineAudioHost
 public:
     bool IsDefaultBarsToOne() override;
     bool IsCropToLoop() override;
-    // The loop-length dialog is not part of the program yet: the question is answered Cancel.
+    // The no-length dialog.
     bool AskForLoopLength(uint32_t& bars) override;
     void AddRecentDocument(const NSArkel::IFileSpec& file) override;
     void BeginBusyCursor() override;

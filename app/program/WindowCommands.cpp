@@ -2,10 +2,13 @@
 #include "app/program/CTavorin.h"
 #include "app/program/CTavorinWindow.h"
 #include "app/program/LoopCommands.h"
+#include "app/dialogs/ConvertSampleFormatDialog.h"
+#include "app/dialogs/LoopInformationDialog.h"
 #include "app/shell/ResourceIDs.h"
 #include "app/views/WaveformDisplayGroupView.h"
 
 #include "document/CTavorinDocument.h"
+#include "document/DocumentHost.h"
 #include "document/commands/DocumentAK.h"
 #include "document/commands/DocumentUndoableAK.h"
 #include "document/commands/SampleProcessing.h"
@@ -226,6 +229,9 @@ bool CTavorinWindow::HandleCommand(const TCommandEvent& event)
     case kCommandExport:
         ExportSound(document);
         return true;
+    case kCommandGetInfo:
+        CLoopInformationDialog::Run(GetDialogParent(), &document);
+        return true;
     case kCommandInvertSelection:
         Edit(document, NSUndoable::InvertSliceSelection);
         return true;
@@ -265,6 +271,10 @@ bool CTavorinWindow::HandleCommand(const TCommandEvent& event)
     case kCommandNormalize:
         Edit(document, NSUndoable::Normalize);
         return true;
+    case kCommandConvertSampleFormat:
+        CConvertSampleRateDialog::Run(GetDialogParent(), document.GetWaveSample()->GetSampleRate(),
+                                      document.GetWaveSample()->GetBitDepth(), this);
+        return true;
     case kCommandCropLoop:
         Edit(document, NSUndoable::CropLoop);
         return true;
@@ -293,10 +303,16 @@ bool CTavorinWindow::HandleCommand(const TCommandEvent& event)
         Edit(document, NSUndoable::SelectAllSlices);
         return true;
     default:
-        // Get Info, Convert to Mono and Convert Sample Format need their dialogs, Copy its
-        // clipboard data; Open, Save, Save As, Cut, Paste and Open Recent are not the window's.
+        // Convert to Mono needs its dialog, Copy its clipboard data; Open, Save, Save As, Cut,
+        // Paste and Open Recent are not the window's.
         return false;
     }
+}
+
+void CTavorinWindow::ConvertSampleFormat(uint32_t sampleRate, uint32_t bitDepth)
+{
+    CAudioSuspension suspension;
+    Edit(*fDocument, [&](CTavorinDocument& d) { NSUndoable::ConvertSampleFormat(d, sampleRate, bitDepth); });
 }
 
 // ---- Menu states
@@ -309,7 +325,7 @@ void CTavorinWindow::UpdateMenus(IMenu* menu)
 
     TMenuItems file = GetMenuItems(menu, kFileMenuIndex);
     SetMenuItemFlag(file, kCommandClose, true);
-    SetMenuItemFlag(file, kCommandGetInfo, false);
+    SetMenuItemFlag(file, kCommandGetInfo, notBlank && IsLoopLengthSet(document));
     SetMenuItemFlag(file, kCommandExport, notBlank);
     // These have no handler in the window: shown disabled rather than doing nothing.
     SetMenuItemFlag(file, kCommandSave, false);
@@ -353,7 +369,7 @@ void CTavorinWindow::UpdateMenus(IMenu* menu)
     SetMenuItemChecked(process, kCommandSilenceSelected, document.IsSilenceSelected());
     SetMenuItemFlag(process, kCommandNormalize, notBlank);
     SetMenuItemFlag(process, kCommandConvertToMono, false);
-    SetMenuItemFlag(process, kCommandConvertSampleFormat, false);
+    SetMenuItemFlag(process, kCommandConvertSampleFormat, notBlank);
     SetMenuItemFlag(process, kCommandCropLoop,
                     notBlank && (document.GetLeftLocator() >= 1 ||
                                  int64_t(document.GetRightLocator()) < int64_t(sample.GetFrameCount())));

@@ -3,6 +3,8 @@
 #include "app/program/CTavorin.h"
 #include "app/program/CTavorinWindow.h"
 
+#include "app/dialogs/ExportSettingsDialog.h"
+
 #include "document/CTavorinDocument.h"
 #include "document/DocumentHost.h"
 #include "engine/CExporter.h"
@@ -78,11 +80,11 @@ uint32_t CTavorinWindow::Cancelled() { return kSkarvSuccess; }
 
 void CTavorinWindow::ShowExportSettings()
 {
-    ShowExportSettingsDialog(GetDialogParent(), GetExportSampleRates(fPendingExportFileType),
-                             GetExportBitDepths(fPendingExportFileType), *this);
+    CExportSettingsDialog::Run(GetExportSampleRates(fPendingExportFileType), GetExportBitDepths(fPendingExportFileType),
+                               GetDialogParent(), this);
 }
 
-void CTavorinWindow::ExportSettingsAccepted(uint32_t sampleRate, uint32_t bitDepth, bool writeMIDIFile)
+void CTavorinWindow::ExportWithSettings(uint32_t sampleRate, uint32_t bitDepth, bool writeMIDIFile)
 {
     if (!fPendingExportDestination)
         return;
@@ -93,6 +95,6 @@ void CTavorinWindow::ExportSettingsAccepted(uint32_t sampleRate, uint32_t bitDep
     fPendingExportDestination.reset();
 }
 
-void CTavorinWindow::ExportSettingsCancelled() { fPendingExportDestination.reset(); }
+void CTavorinWindow::ExportCancelled() { fPendingExportDestination.reset(); }
 
 } // namespace NSTavorin

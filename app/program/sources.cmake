@@ -5,7 +5,6 @@ target_sources(tavorin_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CTavorinWindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DocumentOpening.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ErrorAlerts.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ExportSettingsDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LoopCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ObjectTypes.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ProgramEntry.cpp

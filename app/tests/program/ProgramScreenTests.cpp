@@ -130,6 +130,8 @@ TScreen Screenshot(const std::string& name)
     const std::string path = Home() + "/" + name + ".png";
     std::system(("import -window root " + path + " > /dev/null 2>&1").c_str());
     NSXDisplayTest::ReadPng(path, screen.fPixels, screen.fWidth, screen.fHeight);
+    if (const char* keep = std::getenv("TAVORIN_KEEP_SCREENSHOTS"))
+        std::system(("cp " + path + " " + keep + "/ 2>/dev/null").c_str());
     return screen;
 }
 
@@ -257,6 +259,18 @@ TEST(ProgramScreen, OpensPlaysExportsAndQuitsDrivenByRealInput)
     ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings") && !HasWindow("Export Sound"); }, 30s))
         << "no settings dialog";
     std::this_thread::sleep_for(500ms);
+    // The depth's popup opened by a click, 24 bits chosen in its menu by keys (Down to 16, Down
+    // to 24, Return), then Return is OK.
+    int32_t dx = 0, dy = 0;
+    ASSERT_TRUE(FindWindow("Export Settings", dx, dy));
+    input.Run("mousemove " + std::to_string(dx + 162) + " " + std::to_string(dy + 56) + " click 1");
+    input.Wait();
+    std::this_thread::sleep_for(500ms);
+    for (const char* key : {"Down", "Down", "Return"}) {
+        input.Run(std::string("key ") + key);
+        input.Wait();
+    }
+    std::this_thread::sleep_for(500ms);
     Screenshot("settings");
     input.Run("key Return");
     input.Wait();
@@ -277,6 +291,7 @@ TEST(ProgramScreen, OpensPlaysExportsAndQuitsDrivenByRealInput)
     EXPECT_EQ(Output("soxi -s '" + exported + "'"), frames);
     EXPECT_EQ(Output("soxi -c '" + exported + "'"), "2\n");
     EXPECT_EQ(Output("soxi -r '" + exported + "'"), "44100\n");
+    EXPECT_EQ(Output("soxi -b '" + exported + "'"), "24\n");
 
     // File > Exit: the program ends with 0.
     input.Run("mousemove " + std::to_string(x + 24) + " " + std::to_string(y + 10) + " click 1");
@@ -288,7 +303,8 @@ TEST(ProgramScreen, OpensPlaysExportsAndQuitsDrivenByRealInput)
 
     // What was heard: silence, then the loop as the export holds it, sample for sample.
     const std::vector<int16_t> heard = ReadRaw(captured);
-    ASSERT_TRUE(std::system(("sox '" + exported + "' -t raw -e signed -b 16 " + Home() + "/exported.raw").c_str()) ==
+    // Without dither: the 24-bit export rounded to the 16 bits the device played.
+    ASSERT_TRUE(std::system(("sox -D '" + exported + "' -t raw -e signed -b 16 " + Home() + "/exported.raw").c_str()) ==
                 0);
     const std::vector<int16_t> expected = ReadRaw(Home() + "/exported.raw");
     ASSERT_GE(expected.size(), size_t(2 * kLoopFrames));

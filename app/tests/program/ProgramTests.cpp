@@ -1,6 +1,10 @@
 // The program's application object, document window and export on the window library's headless
 // backend: opening files and the blank window, keys, menu states, placement, the export round
 // trip, and the failure tables of the application and the entry.
+#include "app/dialogs/ConvertSampleFormatDialog.h"
+#include "app/dialogs/ExportSettingsDialog.h"
+#include "app/dialogs/LoopInformationDialog.h"
+#include "app/dialogs/NoLengthSpecifiedDialog.h"
 #include "app/program/CTavorin.h"
 #include "app/program/CTavorinWindow.h"
 #include "app/program/ErrorAlerts.h"
@@ -19,6 +23,8 @@
 #include "formats/export/ExportFileTypes.h"
 
 #include "gui/glue/Menus.h"
+#include "gui/glue/WindowCollectors.h"
+#include "gui/tindra/TindraState.h"
 #include "gui/tindra/TindraLibrary.h"
 #include "gui/tests/GlueTestKit.h"
 
@@ -111,9 +117,12 @@ protected:
         fControl->AttachRunBehavior(fApplication);
         CreatePreferences();
         GetPreferences()->SetHintCountdown3(0);
+        fControl->SetIdleHandler(&fUser);
     }
     void TearDown() override
     {
+        fControl->SetIdleHandler(nullptr);
+        EXPECT_TRUE(fUser.fSteps.empty()) << "the user had more to do";
         uint32_t cancelled = 0;
         fSkarv->CloseAllWindows(&cancelled);
         fControl->AttachRunBehavior(fRun);
@@ -142,6 +151,53 @@ protected:
         fControl->RunPending();
     }
 
+    // The user's steps while a modal dialog runs: keys and clicks go to the topmost dialog.
+    static IWindow* TopDialog()
+    {
+        const auto dialogs = NSSkarvUtils::GetModalDialogs();
+        if (dialogs.empty())
+            return nullptr;
+        IWindow* window = nullptr;
+        dialogs.back()->GetWindow(&window);
+        return window;
+    }
+    template <class TDialog>
+    static TDialog& Top()
+    {
+        auto* dialog = dynamic_cast<TDialog*>(NSSkarvGlue::WindowFromIWindow(TopDialog()));
+        if (!dialog)
+            throw std::logic_error("no such dialog open");
+        return *dialog;
+    }
+    void Then(std::function<void()> step) { fUser.fSteps.push_back(std::move(step)); }
+    void DialogKey(uint32_t code)
+    {
+        Then([this, code] { fControl->KeyDown(TopDialog(), code, 0); });
+    }
+    void Type(const std::string& text)
+    {
+        for (char c : text)
+            DialogKey(uint32_t(c));
+    }
+    // A click on a popup whose menu answers index.
+    void Choose(std::function<NSTindra::SFrame()> frame, int32_t index)
+    {
+        Then([this, index] { fControl->ScriptPopupMenu(index); });
+        Then([this, frame] {
+            const NSTindra::SFrame f = frame();
+            const int32_t x = (f.left + f.right) / 2, y = (f.top + f.bottom) / 2;
+            fControl->MouseDown(TopDialog(), x, y);
+            fControl->MouseUp(TopDialog(), x, y);
+        });
+    }
+    bool Command(CTavorinWindow* window, uint32_t command)
+    {
+        const bool handled = window->HandleCommand(TCommandEvent{kEventCommand, command, 0, 0});
+        fControl->RunPending();
+        return handled;
+    }
+
+    NSGlueTest::CScriptedUser fUser;
     CTavorinProgramServices fServices;
     CTavorinDocumentHost fHost;
     NSTrasko::IProgramServices* fPreviousServices{nullptr};
@@ -279,7 +335,8 @@ TEST_F(Program, ExportTakesTheSaveAnswerThroughTheSettingsToTheFile)
     EXPECT_FALSE(window->HasPendingExport());
     EXPECT_EQ(GetPreferences()->GetLastExportExtension(), u".mid");
 
-    // A WAV export waits for the settings; their OK writes it.
+    // A WAV export waits for the settings. The posted message opens the settings dialog, which
+    // offers every rate and both depths; 24 bits and Return write the file.
     const std::string wav = Home() + "/out/loop.wav";
     const TFileTypeDescription wavType = describe(kWAVFileType);
     EXPECT_EQ(window->FileChosen(FileURL(wav).c_str(), &wavType), kSkarvSuccess);
@@ -292,7 +349,17 @@ TEST_F(Program, ExportTakesTheSaveAnswerThroughTheSettingsToTheFile)
         return files;
     };
     EXPECT_TRUE(written().empty());
-    window->ExportSettingsAccepted(44100, 24, false);
+    Then([&] {
+        auto& dialog = Top<CExportSettingsDialog>();
+        EXPECT_EQ(NSTindraSupport::GetItemTexts(dialog.GetSampleRatePopup()).size(), 7u);
+        EXPECT_EQ(NSTindraSupport::GetItemTexts(dialog.GetBitDepthPopup()).size(), 2u);
+        EXPECT_TRUE(written().empty()) << "nothing is written before OK";
+    });
+    Choose([&] { return NSTindraSupport::GetPopupButtonState(Top<CExportSettingsDialog>().GetBitDepthPopup()).frame; },
+           1);
+    DialogKey(kKeyReturn);
+    fControl->RunPending();
+    EXPECT_TRUE(NSSkarvUtils::GetModalDialogs().empty());
     EXPECT_FALSE(window->HasPendingExport());
     ASSERT_FALSE(written().empty());
     std::string bits(16, '\0');
@@ -301,14 +368,91 @@ TEST_F(Program, ExportTakesTheSaveAnswerThroughTheSettingsToTheFile)
         pclose(pipe);
     }
     EXPECT_EQ(bits, "24\n");
+    EXPECT_EQ(GetPreferences()->GetExportBitDepth(), 24u);
 
-    // Cancelled settings leave nothing pending.
+    // Escape in the settings leaves nothing pending and writes nothing.
     const std::string aiff = Home() + "/out/loop.aif";
     const TFileTypeDescription aiffType = describe(kAIFFFileType);
     EXPECT_EQ(window->FileChosen(FileURL(aiff).c_str(), &aiffType), kSkarvSuccess);
-    window->ExportSettingsCancelled();
+    DialogKey(kKeyEscape);
+    fControl->RunPending();
     EXPECT_FALSE(window->HasPendingExport());
     EXPECT_FALSE(fs::exists(aiff));
+}
+
+TEST_F(Program, ExportOfALoopWithoutALengthAsksForItInTheNoLengthDialog)
+{
+    CTavorinWindow* window = Open(MakeLoop("nolength"));
+    CTavorinDocument& document = window->GetDocument();
+    ASSERT_FALSE(IsLoopLengthSet(document));
+    NSDocumentUndoableAK::SetSensitivity(document, 60);
+    document.StopUndoMerging();
+    CMenuBar before;
+    window->UpdateMenus(&before);
+    EXPECT_FALSE(before.Enabled(0, 20108)) << "Get Info needs a loop length";
+
+    // Escape: the export ends quietly, the loop keeps no length, no save dialog opened.
+    DialogKey(kKeyEscape);
+    fControl->ClearCallLog();
+    EXPECT_ANY_THROW(window->HandleCommand(TCommandEvent{kEventCommand, 20106, 0, 0}));
+    EXPECT_FALSE(IsLoopLengthSet(document));
+    EXPECT_EQ(CallLog().find("ShowSaveAsDialog"), std::string::npos);
+
+    // Two bars typed and Return: the loop is two bars long as one undo step, and the save dialog
+    // is asked for.
+    Type("2");
+    DialogKey(kKeyReturn);
+    fControl->ScriptSaveDialog(nullptr, 0);
+    EXPECT_TRUE(Command(window, 20106));
+    EXPECT_EQ(document.GetLoopLengthBars(), 2u);
+    EXPECT_NE(CallLog().find("ShowSaveAsDialog"), std::string::npos);
+    EXPECT_TRUE(document.CanUndo());
+
+    // With a length, Get Info shows the loop's information until OK.
+    CMenuBar after;
+    window->UpdateMenus(&after);
+    EXPECT_TRUE(after.Enabled(0, 20108));
+    Then([&] {
+        const std::u16string text(
+            NSTindraSupport::GetStaticTextState(Top<CLoopInformationDialog>().GetHeadingText()).text);
+        EXPECT_NE(text.find(u"nolength"), std::u16string::npos) << "the loop's name";
+    });
+    DialogKey(kKeyReturn);
+    EXPECT_TRUE(Command(window, 20108));
+    EXPECT_TRUE(NSSkarvUtils::GetModalDialogs().empty());
+}
+
+TEST_F(Program, ConvertSampleFormatStartsFromTheSampleAndConvertsAsOneUndoStep)
+{
+    CTavorinWindow* window = Open(MakeLoop("convert"));
+    CTavorinDocument& document = window->GetDocument();
+    CMenuBar menus;
+    window->UpdateMenus(&menus);
+    EXPECT_TRUE(menus.Enabled(3, 20405));
+    const size_t frames = size_t(document.GetWaveSample()->GetFrameCount());
+
+    // 22050 Hz and 24 bits chosen, then OK.
+    const auto ratePopup = [&] {
+        return NSTindraSupport::GetPopupButtonState(Top<CConvertSampleRateDialog>().GetSampleRatePopup()).frame;
+    };
+    const auto depthPopup = [&] {
+        return NSTindraSupport::GetPopupButtonState(Top<CConvertSampleRateDialog>().GetBitDepthPopup()).frame;
+    };
+    Choose(ratePopup, 1);
+    Choose(depthPopup, 1);
+    DialogKey(kKeyReturn);
+    EXPECT_TRUE(Command(window, 20405));
+    EXPECT_EQ(document.GetWaveSample()->GetSampleRate(), 22050u);
+    EXPECT_EQ(document.GetWaveSample()->GetBitDepth(), 24u);
+    EXPECT_NEAR(double(document.GetWaveSample()->GetFrameCount()), double(frames) / 2, 2.0);
+    document.Undo();
+    EXPECT_EQ(document.GetWaveSample()->GetSampleRate(), 44100u);
+    EXPECT_EQ(document.GetWaveSample()->GetBitDepth(), 16u);
+
+    // Escape changes nothing.
+    DialogKey(kKeyEscape);
+    EXPECT_TRUE(Command(window, 20405));
+    EXPECT_EQ(document.GetWaveSample()->GetSampleRate(), 44100u);
 }
 
 TEST_F(Program, ASoundFontOfMoreSlicesThanKeysAsksAndCancelWritesNothing)

@@ -20,7 +20,7 @@ sox "$scratch/kick.wav" "$scratch/hat.wav" "$scratch/snare.wav" "$scratch/hat.wa
     "$scratch/kick.wav" "$scratch/kick.wav" "$scratch/snare.wav" "$scratch/hat.wav" "$scratch/bar.wav"
 sox "$scratch/bar.wav" "$loop" repeat 1
 exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp 2> /dev/null &
+Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset 2> /dev/null &
 xpid=$!
 read -r -u "$fd" number
 export DISPLAY=":$number" HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config" SDL_AUDIODRIVER=dummy

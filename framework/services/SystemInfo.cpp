@@ -4,14 +4,20 @@
 
 #include "base/TextConversion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <sys/statvfs.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
 #include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
 
 namespace NSTrasko {
 
@@ -39,15 +45,6 @@ const char* const kOSFormats[] = {
 
 std::u16string Widen(const std::string& text) { return NSTextPackage::DecodeUTF8Text(text); }
 
-std::string ReadBounded(const char* path, size_t limit)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string text(limit, '\0');
-    in.read(text.data(), std::streamsize(limit));
-    text.resize(size_t(in.gcount()));
-    return text;
-}
-
 std::string Trimmed(const std::string& text)
 {
     const size_t first = text.find_first_not_of(" \t");
@@ -55,6 +52,57 @@ std::string Trimmed(const std::string& text)
         return {};
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
+
+std::string ReadBounded(const char* path, size_t limit)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string text;
+    char block[4096];
+    while (in && text.size() < limit) {
+        in.read(block, std::streamsize(std::min(sizeof block, limit - text.size())));
+        text.append(block, size_t(in.gcount()));
+    }
+    return text;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// What /proc/cpuinfo says of a processor, asked of the processor itself: the vendor of
+// identification leaf 0 and the brand text of leaves 0x80000002..4 (the kernel's "vendor_id"
+// and "model name"), and the loaded microcode's revision from sysfs. Reading /proc/cpuinfo
+// makes the kernel sample the clock of every processor, which takes long on a busy machine.
+bool ReadProcessorIdentification(uint32_t index, std::u16string& vendor, std::u16string& identifier,
+                                 std::u16string& updateStatus)
+{
+    const long count = sysconf(_SC_NPROCESSORS_CONF);
+    unsigned int a = 0, b = 0, c = 0, d = 0;
+    if (count <= 0 || index >= uint64_t(count) || !__get_cpuid(0, &a, &b, &c, &d))
+        return false;
+    char vendorText[13] = {};
+    std::memcpy(vendorText, &b, 4);
+    std::memcpy(vendorText + 4, &d, 4);
+    std::memcpy(vendorText + 8, &c, 4);
+    std::string brand;
+    if (__get_cpuid(0x80000000, &a, &b, &c, &d) && a >= 0x80000004)
+        for (unsigned int leaf = 0x80000002; leaf <= 0x80000004; ++leaf) {
+            unsigned int r[4] = {};
+            __get_cpuid(leaf, &r[0], &r[1], &r[2], &r[3]);
+            brand.append(reinterpret_cast<const char*>(r), sizeof r);
+        }
+    brand.resize(std::strlen(brand.c_str()));
+    const std::string microcode =
+        ReadBounded(("/sys/devices/system/cpu/cpu" + std::to_string(index) + "/microcode/version").c_str(), 64);
+    vendor = Widen(vendorText);
+    identifier = Widen(Trimmed(brand));
+    updateStatus = Widen(Trimmed(microcode.substr(0, microcode.find('\n'))));
+    return true;
+}
+#else
+bool ReadProcessorIdentification(uint32_t index, std::u16string& vendor, std::u16string& identifier,
+                                 std::u16string& updateStatus)
+{
+    return ParseProcessorInfo(ReadBounded("/proc/cpuinfo", kMaxCpuinfoBytes), index, vendor, identifier, updateStatus);
+}
+#endif
 
 } // namespace
 
@@ -206,7 +254,7 @@ bool ParseProcessorInfo(const std::string& cpuinfo, uint32_t index, std::u16stri
 
 bool ReadProcessorInfo(uint32_t index, std::u16string& vendor, std::u16string& identifier, std::u16string& updateStatus)
 {
-    return ParseProcessorInfo(ReadBounded("/proc/cpuinfo", kMaxCpuinfoBytes), index, vendor, identifier, updateStatus);
+    return ReadProcessorIdentification(index, vendor, identifier, updateStatus);
 }
 
 void ReportSystemInfo()
@@ -216,10 +264,9 @@ void ReportSystemInfo()
     info->GetOSVersion(major, minor, build);
     const std::u16string line =
         FormatOSName(info->GetOSKind(), major, minor, build, u"Unknown OS") + u" " + info->GetServicePack();
-    const std::string cpuinfo = ReadBounded("/proc/cpuinfo", kMaxCpuinfoBytes);
     for (uint32_t i = 0; i < info->GetProcessorCount(); ++i) {
         std::u16string vendor, identifier, update;
-        ParseProcessorInfo(cpuinfo, i, vendor, identifier, update);
+        ReadProcessorInfo(i, vendor, identifier, update);
     }
     const std::u16string memory = FormatByteSize(info->GetPhysicalMemory());
     (void)line, (void)memory; // the report is made and dropped, as the start-up check asks

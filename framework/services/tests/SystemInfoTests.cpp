@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <unistd.h>
 
 using namespace NSTrasko;
@@ -72,4 +74,29 @@ TEST(SystemInfo, ProcessorFactsComeFromTheirOwnBlock)
     EXPECT_FALSE(ParseProcessorInfo(cpuinfo, 2, vendor, identifier, update));
     EXPECT_EQ(vendor, u"kept");
     EXPECT_TRUE(ReadProcessorInfo(0, vendor, identifier, update));
+}
+
+TEST(SystemInfo, EveryProcessorIsIdentifiedByItsVendorAsTheKernelShowsIt)
+{
+    std::ifstream in("/proc/cpuinfo");
+    const std::string cpuinfo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const long count = sysconf(_SC_NPROCESSORS_CONF);
+    ASSERT_GT(count, 0);
+    for (uint32_t index = 0; index < uint32_t(count); ++index) {
+        std::u16string vendor, identifier, update, kernelVendor, kernelIdentifier, kernelUpdate;
+        ASSERT_TRUE(ReadProcessorInfo(index, vendor, identifier, update)) << index;
+        // The processor's brand text (at most 48 characters); the kernel may name it otherwise.
+        EXPECT_FALSE(identifier.empty()) << index;
+        EXPECT_LE(identifier.size(), 48u) << index;
+        if (!ParseProcessorInfo(cpuinfo, index, kernelVendor, kernelIdentifier, kernelUpdate))
+            continue; // an offline processor has no block
+        EXPECT_EQ(vendor, kernelVendor) << index;
+        if (!update.empty()) {
+            EXPECT_EQ(update, kernelUpdate) << index;
+        }
+    }
+    std::u16string vendor = u"kept";
+    std::u16string identifier, update;
+    EXPECT_FALSE(ReadProcessorInfo(uint32_t(count), vendor, identifier, update));
+    EXPECT_EQ(vendor, u"kept");
 }

@@ -96,6 +96,15 @@ NSArkel::TFileType ReadFileType(CMedia& media)
     return type;
 }
 
+CFileDialogState& CFileDialogState::operator=(const CFileDialogState& other)
+{
+    if (this != &other) {
+        fFolder = other.fFolder;
+        fRect = other.fRect;
+    }
+    return *this;
+}
+
 void CFileDialogState::SetFolder(const std::shared_ptr<NSArkel::IDirSpec>& folder)
 {
     fFolder.reset();
@@ -128,15 +137,15 @@ void CFileDialogState::WriteFolder(CMedia& media) const
 
 void CFileDialogState::ReadFrame(CMedia& media)
 {
-    fFrame.fTop = ReadEdge(media);
-    fFrame.fLeft = ReadEdge(media);
-    fFrame.fBottom = ReadEdge(media);
-    fFrame.fRight = ReadEdge(media);
+    fRect.top = ReadEdge(media);
+    fRect.left = ReadEdge(media);
+    fRect.bottom = ReadEdge(media);
+    fRect.right = ReadEdge(media);
 }
 
 void CFileDialogState::WriteFrame(CMedia& media) const
 {
-    for (float edge : {fFrame.fTop, fFrame.fLeft, fFrame.fBottom, fFrame.fRight})
+    for (float edge : {fRect.top, fRect.left, fRect.bottom, fRect.right})
         media.WriteUInt16BE(uint16_t(StoredEdge(edge)));
 }
 
@@ -151,7 +160,7 @@ CFolderDialogState::CFolderDialogState(uint32_t code, CMedia& media) : CFileDial
 
 void CFolderDialogState::Write(CMedia& media) const
 {
-    media.WriteUInt32BE(GetDialogCode());
+    media.WriteUInt32BE(GetKey());
     WriteMarker(media);
     WriteFolder(media);
     WriteFrame(media);
@@ -179,17 +188,33 @@ COpenFileDialogState::COpenFileDialogState(uint32_t code, CMedia& media) : CFile
         return;
     ReadFolder(media);
     ReadFileTypeField(media);
-    fOption = media.ReadUInt8() != 0 ? 1 : 0;
+    fAllTypes = media.ReadUInt8() != 0;
     ReadFrame(media);
+}
+
+void COpenFileDialogState::SetFileType(const NSArkel::TFileType& type)
+{
+    if (type.fTypeCode != 0)
+        fAllTypes = false;
+    fFileType = type;
+}
+
+void COpenFileDialogState::SetAllTypes(bool allTypes)
+{
+    fAllTypes = allTypes;
+    if (allTypes && fFileType.fTypeCode != 0) {
+        fFileType.fExtensions[0] = 0;
+        fFileType.fTypeCode = 0;
+    }
 }
 
 void COpenFileDialogState::Write(CMedia& media) const
 {
-    media.WriteUInt32BE(GetDialogCode());
+    media.WriteUInt32BE(GetKey());
     WriteMarker(media);
     WriteFolder(media);
     WriteFileTypeField(media);
-    media.WriteUInt8(fOption != 0 ? 1 : 0);
+    media.WriteUInt8(fAllTypes ? 1 : 0);
     WriteFrame(media);
 }
 
@@ -205,7 +230,7 @@ CSaveFileDialogState::CSaveFileDialogState(uint32_t code, CMedia& media) : CFile
 
 void CSaveFileDialogState::Write(CMedia& media) const
 {
-    media.WriteUInt32BE(GetDialogCode());
+    media.WriteUInt32BE(GetKey());
     WriteFileTypeField(media);
     WriteMarker(media);
     WriteFolder(media);

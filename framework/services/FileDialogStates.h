@@ -1,7 +1,9 @@
 #pragma once
 // What a file dialog remembers between sessions: the folder last shown, the file type last
 // chosen and the dialog's frame, for the three kinds of file dialog, with their stored records.
-// All integers big-endian; a record starts with the dialog code it belongs to.
+// All integers big-endian; a record starts with the key of the dialog it belongs to.
+#include "framework/CRect.h"
+
 #include "libs/arkel/Arkel.h"
 
 #include <cstdint>
@@ -10,17 +12,6 @@
 namespace NSTrasko {
 
 class CMedia;
-
-// A dialog's frame on the screen; stored as four 16-bit values (top, left, bottom, right),
-// each truncated toward zero.
-struct TDialogFrame
-{
-    float fLeft{0};
-    float fTop{0};
-    float fRight{0};
-    float fBottom{0};
-    bool operator==(const TDialogFrame&) const = default;
-};
 
 // The stored folder reference: 0xF11E54ED, a byte count and the folder's UTF-8 path. Reading a
 // folder that no longer exists raises XNotFound, or gives null when allowMissing is set.
@@ -31,22 +22,25 @@ std::shared_ptr<NSArkel::IDirSpec> ReadDirReference(CMedia& media, bool allowMis
 void WriteFileType(CMedia& media, const NSArkel::TFileType& type);
 NSArkel::TFileType ReadFileType(CMedia& media);
 
+// The dialog's frame (a rectangle) is stored as four 16-bit values (top, left, bottom, right),
+// each truncated toward zero; an edge outside the 16-bit range keeps only its low 16 bits.
+// Copies share the folder object. A copy takes the key too; an assignment keeps its own.
 class CFileDialogState
 {
 public:
     virtual ~CFileDialogState() = default;
 
-    uint32_t GetDialogCode() const { return fCode; }
+    uint32_t GetKey() const { return fCode; }
     std::shared_ptr<NSArkel::IDirSpec> GetFolder() const { return fFolder; }
     // Keeps a copy of the folder; null clears it.
     void SetFolder(const std::shared_ptr<NSArkel::IDirSpec>& folder);
-    const TDialogFrame& GetFrame() const { return fFrame; }
-    void SetFrame(const TDialogFrame& frame) { fFrame = frame; }
+    const CRect& GetRect() const { return fRect; }
+    void SetRect(const CRect& rect) { fRect = rect; }
 
 protected:
     explicit CFileDialogState(uint32_t code) : fCode(code) {}
     CFileDialogState(const CFileDialogState&) = default;
-    CFileDialogState& operator=(const CFileDialogState&) = default;
+    CFileDialogState& operator=(const CFileDialogState& other);
 
     // The record's first field; XFormatViolation when it names another dialog.
     void ReadCode(CMedia& media) const;
@@ -61,7 +55,7 @@ protected:
 private:
     uint32_t fCode;
     std::shared_ptr<NSArkel::IDirSpec> fFolder;
-    TDialogFrame fFrame;
+    CRect fRect;
 };
 
 class CFolderDialogState final : public CFileDialogState
@@ -69,44 +63,57 @@ class CFolderDialogState final : public CFileDialogState
 public:
     explicit CFolderDialogState(uint32_t code) : CFileDialogState(code) {}
     CFolderDialogState(uint32_t code, CMedia& media);
+    CFolderDialogState(const CFolderDialogState&) = default;
+    CFolderDialogState& operator=(const CFolderDialogState&) = default;
     void Write(CMedia& media) const;
 };
 
-// Both file kinds remember a file type and an option; they store the type after a presence
-// byte that is 1 when a type is set (a type code or an extension list), so that each reads
-// back what it wrote.
+// Both file kinds remember a file type and whether all types were shown; they store the type
+// after a presence byte that is 1 when a type is set (a type code or an extension list), so that
+// each reads back what it wrote.
 class CFileTypeDialogState : public CFileDialogState
 {
 public:
-    const NSArkel::TFileType& GetFileType() const { return fFileType; }
-    void SetFileType(const NSArkel::TFileType& type) { fFileType = type; }
-    uint32_t GetOption() const { return fOption; }
-    void SetOption(uint32_t option) { fOption = option; }
+    // A copy of the whole record.
+    NSArkel::TFileType GetFileType() const { return fFileType; }
+    bool GetAllTypes() const { return fAllTypes; }
 
 protected:
     explicit CFileTypeDialogState(uint32_t code);
+    CFileTypeDialogState(const CFileTypeDialogState&) = default;
+    CFileTypeDialogState& operator=(const CFileTypeDialogState&) = default;
     void ReadFileTypeField(CMedia& media);
     void WriteFileTypeField(CMedia& media) const;
 
     NSArkel::TFileType fFileType;
-    uint32_t fOption{0};
+    bool fAllTypes{false};
 };
 
-// The option is stored as one byte: set or not.
+// All types and a chosen type exclude each other; the flag is stored as one byte.
 class COpenFileDialogState final : public CFileTypeDialogState
 {
 public:
     explicit COpenFileDialogState(uint32_t code) : CFileTypeDialogState(code) {}
     COpenFileDialogState(uint32_t code, CMedia& media);
+    COpenFileDialogState(const COpenFileDialogState&) = default;
+    COpenFileDialogState& operator=(const COpenFileDialogState&) = default;
+    // A type with a type code clears the all-types flag.
+    void SetFileType(const NSArkel::TFileType& type);
+    // Setting the flag empties the extension list and the type code of a type with a type code.
+    void SetAllTypes(bool allTypes);
     void Write(CMedia& media) const;
 };
 
-// The option is not stored.
+// The file type and the flag are independent; the flag is not stored.
 class CSaveFileDialogState final : public CFileTypeDialogState
 {
 public:
     explicit CSaveFileDialogState(uint32_t code) : CFileTypeDialogState(code) {}
     CSaveFileDialogState(uint32_t code, CMedia& media);
+    CSaveFileDialogState(const CSaveFileDialogState&) = default;
+    CSaveFileDialogState& operator=(const CSaveFileDialogState&) = default;
+    void SetFileType(const NSArkel::TFileType& type) { fFileType = type; }
+    void SetAllTypes(bool allTypes) { fAllTypes = allTypes; }
     void Write(CMedia& media) const;
 };
 

@@ -35,41 +35,42 @@ bool SameType(const NSArkel::TFileType& a, const NSArkel::TFileType& b)
 TEST(FileDialogStates, AFolderStateWithoutAFolderIsTwentyBytes)
 {
     CFolderDialogState state(1);
-    state.SetFrame({10, 20, 110, 220});
+    state.SetRect({10, 20, 110, 220});
     COwnedMemoryMedia media;
     state.Write(media);
     EXPECT_EQ(BytesOf(media), std::string("\0\0\0\1\0\0\0\3Win\0\0\x14\0\x0A\0\xDC\0\x6E", 20));
     media.SetPosition(0);
     CFolderDialogState read(1, media);
     EXPECT_EQ(read.GetFolder(), nullptr);
-    EXPECT_EQ(read.GetFrame(), (TDialogFrame{10, 20, 110, 220}));
+    EXPECT_EQ(read.GetRect(), (CRect{10, 20, 110, 220}));
 }
 
 TEST(FileDialogStates, FramesKeepTheTruncatedLow16Bits)
 {
     CFolderDialogState state(7);
-    state.SetFrame({-5.7f, 40000.0f, 5.9f, -0.5f});
+    state.SetRect({-5.7f, 40000.0f, 5.9f, -0.5f});
     COwnedMemoryMedia media;
     state.Write(media);
     const std::string bytes = BytesOf(media);
     EXPECT_EQ(bytes.substr(12), std::string("\x9C\x40\xFF\xFB\0\0\0\5", 8)); // top, left, bottom, right
     media.SetPosition(0);
-    EXPECT_EQ(CFolderDialogState(7, media).GetFrame(), (TDialogFrame{-5, -25536, 5, 0}));
+    EXPECT_EQ(CFolderDialogState(7, media).GetRect(), (CRect{-5, -25536, 5, 0}));
 }
 
 TEST(FileDialogStates, EveryKindReadsBackWhatItWrote)
 {
     NSServicesTest::CScratchFolder folder;
     const auto dir = DirSpecOfPath(folder.Path16());
-    const TDialogFrame frame{1, 2, 300, 400};
+    const CRect frame{1, 2, 300, 400};
     const NSArkel::TFileType wave = MakeType(u".wav;.wave", 0x57415645);
     const NSArkel::TFileType none = MakeType(u"", 0);
     for (const NSArkel::TFileType& type : {wave, none, MakeType(u".txt", 0)}) {
         COpenFileDialogState open(11);
         open.SetFolder(dir);
         open.SetFileType(type);
-        open.SetOption(5);
-        open.SetFrame(frame);
+        // The flag stays set only beside a type without a type code.
+        open.SetAllTypes(true);
+        open.SetRect(frame);
         COwnedMemoryMedia openMedia;
         open.Write(openMedia);
         openMedia.SetPosition(0);
@@ -77,14 +78,14 @@ TEST(FileDialogStates, EveryKindReadsBackWhatItWrote)
         EXPECT_EQ(openMedia.GetPosition(), openMedia.GetSize());
         ASSERT_NE(openRead.GetFolder(), nullptr);
         EXPECT_EQ(PathOfDir(*openRead.GetFolder()), PathOfDir(*dir));
-        EXPECT_TRUE(SameType(openRead.GetFileType(), type));
-        EXPECT_EQ(openRead.GetOption(), 1u);
-        EXPECT_EQ(openRead.GetFrame(), frame);
+        EXPECT_TRUE(SameType(openRead.GetFileType(), type.fTypeCode ? none : type));
+        EXPECT_TRUE(openRead.GetAllTypes());
+        EXPECT_EQ(openRead.GetRect(), frame);
 
         CSaveFileDialogState save(12);
         save.SetFileType(type);
-        save.SetOption(9);
-        save.SetFrame(frame);
+        save.SetAllTypes(true);
+        save.SetRect(frame);
         COwnedMemoryMedia saveMedia;
         save.Write(saveMedia);
         saveMedia.SetPosition(0);
@@ -92,8 +93,8 @@ TEST(FileDialogStates, EveryKindReadsBackWhatItWrote)
         EXPECT_EQ(saveMedia.GetPosition(), saveMedia.GetSize());
         EXPECT_EQ(saveRead.GetFolder(), nullptr);
         EXPECT_TRUE(SameType(saveRead.GetFileType(), type));
-        EXPECT_EQ(saveRead.GetOption(), 0u); // not stored
-        EXPECT_EQ(saveRead.GetFrame(), frame);
+        EXPECT_FALSE(saveRead.GetAllTypes()); // not stored
+        EXPECT_EQ(saveRead.GetRect(), frame);
     }
 }
 
@@ -106,9 +107,9 @@ TEST(FileDialogStates, AForeignMarkerKeepsTheDefaultsAndAnotherCodeIsRefused)
     media.SetPosition(0);
     const CFolderDialogState folder(3, media);
     EXPECT_EQ(folder.GetFolder(), nullptr);
-    EXPECT_EQ(folder.GetFrame(), TDialogFrame{});
+    EXPECT_EQ(folder.GetRect(), CRect{});
     media.SetPosition(0);
-    EXPECT_EQ(COpenFileDialogState(3, media).GetOption(), 0u);
+    EXPECT_FALSE(COpenFileDialogState(3, media).GetAllTypes());
     media.SetPosition(0);
     EXPECT_TRUE(ThrowsWithType<NSCorvel::XFormatViolation>([&] { CFolderDialogState(4, media); }));
 }
@@ -133,4 +134,86 @@ TEST(FileDialogStates, FolderReferencesAreCheckedBeforeTheyAreUsed)
     badTag[12] = 0;
     COwnedMemoryMedia tagMedia(int64_t(badTag.size()), reinterpret_cast<const uint8_t*>(badTag.data()));
     EXPECT_TRUE(ThrowsWithType<NSCorvel::XFormatViolation>([&] { CFolderDialogState(1, tagMedia); }));
+}
+
+TEST(FileDialogStates, TheOpenStatesTypeAndAllTypesExcludeEachOtherTheSaveStatesDoNot)
+{
+    const NSArkel::TFileType wave = MakeType(u".wav;.wave", 0x57415645);
+    const NSArkel::TFileType text = MakeType(u".txt", 0);
+    const NSArkel::TFileType none = MakeType(u"", 0);
+    // Starting from a type and a flag, one setter: what the open state then holds.
+    const struct
+    {
+        const NSArkel::TFileType* fType;
+        bool fFlag;
+        bool fSetFlag; // else a type is set
+        const NSArkel::TFileType* fSetType;
+        const NSArkel::TFileType* fTypeAfter;
+        bool fFlagAfter;
+    } cases[] = {
+        {&wave, false, true, nullptr, &none, true}, // the flag empties a type with a code
+        {&text, false, true, nullptr, &text, true}, // and leaves one without a code whole
+        {&wave, false, false, &text, &text, false},
+        {&none, true, false, &text, &text, true},  // a type without a code keeps the flag
+        {&none, true, false, &wave, &wave, false}, // one with a code clears it
+    };
+    for (const auto& c : cases) {
+        COpenFileDialogState open(1);
+        open.SetFileType(*c.fType);
+        open.SetAllTypes(c.fFlag);
+        if (c.fSetFlag)
+            open.SetAllTypes(true);
+        else
+            open.SetFileType(*c.fSetType);
+        EXPECT_TRUE(SameType(open.GetFileType(), *c.fTypeAfter)) << (&c - cases);
+        EXPECT_EQ(open.GetAllTypes(), c.fFlagAfter) << (&c - cases);
+    }
+    // Emptied by the flag: only the first unit of the list is cleared.
+    COpenFileDialogState open(1);
+    open.SetFileType(wave);
+    open.SetAllTypes(true);
+    EXPECT_EQ(open.GetFileType().fExtensions[1], u'w');
+
+    CSaveFileDialogState save(2), other(2);
+    save.SetFileType(wave);
+    save.SetAllTypes(true);
+    other.SetFileType(wave);
+    EXPECT_TRUE(SameType(save.GetFileType(), wave));
+    EXPECT_TRUE(save.GetAllTypes());
+    COwnedMemoryMedia a, b;
+    save.Write(a);
+    other.Write(b);
+    EXPECT_EQ(BytesOf(a), BytesOf(b)) << "the save state's flag is not stored";
+}
+
+TEST(FileDialogStates, AssignmentKeepsTheKeyAndSharesTheFolderACopyTakesBoth)
+{
+    NSServicesTest::CScratchFolder folder;
+    CFolderDialogState source(5);
+    source.SetFolder(DirSpecOfPath(folder.Path16()));
+    source.SetRect(CRect(1, 2, 3, 4));
+    CFolderDialogState target(6);
+    target = source;
+    EXPECT_EQ(target.GetKey(), 6u);
+    EXPECT_EQ(target.GetFolder(), source.GetFolder()) << "one folder object";
+    EXPECT_EQ(target.GetRect(), CRect(1, 2, 3, 4));
+    const CFolderDialogState& self = target;
+    target = self;
+    EXPECT_EQ(target.GetKey(), 6u);
+    EXPECT_EQ(target.GetFolder(), source.GetFolder());
+    const CFolderDialogState copy(source);
+    EXPECT_EQ(copy.GetKey(), 5u);
+
+    COpenFileDialogState open(7), openTarget(8);
+    open.SetFileType(MakeType(u".txt", 0));
+    open.SetAllTypes(true);
+    openTarget = open;
+    EXPECT_EQ(openTarget.GetKey(), 8u);
+    EXPECT_TRUE(openTarget.GetAllTypes());
+    EXPECT_TRUE(SameType(openTarget.GetFileType(), MakeType(u".txt", 0)));
+    CSaveFileDialogState save(9), saveTarget(10);
+    save.SetAllTypes(true);
+    saveTarget = save;
+    EXPECT_EQ(saveTarget.GetKey(), 10u);
+    EXPECT_TRUE(saveTarget.GetAllTypes());
 }

@@ -1,6 +1,7 @@
 // The document window's commands, keys and menu states.
 #include "app/program/CTavorin.h"
 #include "app/program/CTavorinWindow.h"
+#include "app/program/CopyLoop.h"
 #include "app/program/LoopCommands.h"
 #include "app/dialogs/ConvertSampleFormatDialog.h"
 #include "app/dialogs/LoopInformationDialog.h"
@@ -232,6 +233,10 @@ bool CTavorinWindow::HandleCommand(const TCommandEvent& event)
     case kCommandGetInfo:
         CLoopInformationDialog::Run(GetDialogParent(), &document);
         return true;
+    case kCommandCopy:
+        if (!document.IsBlank())
+            NSDocumentAK::CopyLoop(document);
+        return true;
     case kCommandInvertSelection:
         Edit(document, NSUndoable::InvertSliceSelection);
         return true;
@@ -303,8 +308,8 @@ bool CTavorinWindow::HandleCommand(const TCommandEvent& event)
         Edit(document, NSUndoable::SelectAllSlices);
         return true;
     default:
-        // Convert to Mono needs its dialog, Copy its clipboard data; Open, Save, Save As, Cut,
-        // Paste and Open Recent are not the window's.
+        // Convert to Mono needs its dialog; Open, Save, Save As, Cut, Paste and Open Recent are
+        // not the window's.
         return false;
     }
 }
@@ -343,7 +348,7 @@ void CTavorinWindow::UpdateMenus(IMenu* menu)
             SetMenuItemFlag(edit, kCommandRedo, true);
         }
         SetMenuItemText(edit, kCommandCopy, ItemText(kCopyLoopText, u""));
-        SetMenuItemFlag(edit, kCommandCopy, false);
+        SetMenuItemFlag(edit, kCommandCopy, notBlank);
         SetMenuItemFlag(edit, kCommandCut, false);
         SetMenuItemFlag(edit, kCommandPaste, false);
         SetMenuItemFlag(edit, kCommandDelete, document.HasSelectedSlices() && notBlank);

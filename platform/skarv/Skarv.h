@@ -474,6 +474,7 @@ public:
     // Whether the clipboard holds data of the format ("utxt" for text); the data
     // itself comes from GetClipboardText and GetClipboardBytes.
     virtual uint32_t GetClipboardData(const char* format, uint32_t* available) = 0;
+    // The library owns the supplier from the call on, also when it refuses the call.
     virtual uint32_t SetClipboardData(const char16_t* const* formatNames, uint32_t count,
                                       IClipboardSupplier* supplier) = 0;
     virtual uint32_t GetText(const char* key, ITextGetter* getter) = 0;

@@ -31,6 +31,12 @@ public:
     // Someone else put text on the clipboard: the supplier's formats are gone.
     void TakeOutsideText(const std::u16string& text);
     void Clear() { fSupplier.reset(); }
+    // A supplier handed over with a refused call: deleted unless it is the one in use.
+    void Discard(IClipboardSupplier* supplier)
+    {
+        if (supplier != fSupplier.get())
+            delete supplier;
+    }
 
 private:
     bool Offer(const std::vector<std::u16string>& formats, IClipboardSupplier* supplier);

@@ -778,10 +778,15 @@ uint32_t CSkarvImpl::UpdateCursor()
 
 uint32_t CSkarvImpl::SetClipboardData(const char16_t* const* formatNames, uint32_t count, IClipboardSupplier* supplier)
 {
-    if (uint32_t code = Enter("SetClipboardData", std::to_string(count)); code != kSkarvSuccess)
+    // The supplier is the library's once handed over, also when the call is refused.
+    if (uint32_t code = Enter("SetClipboardData", std::to_string(count)); code != kSkarvSuccess) {
+        fClipboard->Discard(supplier);
         return code;
-    if (!supplier || (count && !formatNames) || count > 64)
+    }
+    if (!supplier || (count && !formatNames) || count > 64) {
+        fClipboard->Discard(supplier);
         return kSkarvInvalidArgument;
+    }
     return fClipboard->Set(formatNames, count, supplier);
 }
 

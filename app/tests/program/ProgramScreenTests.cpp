@@ -332,6 +332,69 @@ TEST(ProgramScreen, OpensPlaysExportsAndQuitsDrivenByRealInput)
     EXPECT_EQ(differing, 0u);
 }
 
+// Copy Loop with the program's own key puts the loop on the desktop's clipboard: another program
+// (xclip) reads a MIDI file midicsv takes and a WAVE file sox and sndfile-info take, holding
+// frames of the opened file as they are.
+TEST(ProgramScreen, CopyLoopPutsMIDIAndWAVEOnTheDesktopClipboard)
+{
+    for (const char* tool : {"xdotool", "xclip", "sox", "midicsv", "sndfile-info", "import"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    SeedPreferences();
+    const std::string loop = Home() + "/copied.wav";
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 " + loop +
+                           " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 7 > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    const std::string log = Home() + "/copy.log";
+    CProgram program({loop}, log);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(WaitFor([&] { return FindWindow("copied", x, y); }, 60s)) << ReadFile(log);
+    ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(Screenshot("copy-opened")) > 2000; }, 30s));
+
+    CXInput input;
+    input.Run("key ctrl+c");
+    input.Wait();
+    const auto offered = [] {
+        const std::string targets = Output("xclip -selection clipboard -t TARGETS -o 2>/dev/null");
+        return targets.find("audio/midi") != std::string::npos && targets.find("audio/x-wav") != std::string::npos;
+    };
+    ASSERT_TRUE(WaitFor(offered, 60s)) << Output("xclip -selection clipboard -t TARGETS -o 2>&1") << ReadFile(log);
+    Screenshot("copied");
+    EXPECT_TRUE(program.IsRunning());
+
+    const std::string midi = Home() + "/clipboard.mid";
+    const std::string wave = Home() + "/clipboard.wav";
+    ASSERT_EQ(std::system(("xclip -selection clipboard -t audio/midi -o > " + midi).c_str()), 0);
+    ASSERT_EQ(std::system(("xclip -selection clipboard -t audio/x-wav -o > " + wave).c_str()), 0);
+    const std::string csv = Output("midicsv " + midi + " 2>&1");
+    EXPECT_NE(csv.find("Header, 1, 2, 960"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("Title_t, \"copied\""), std::string::npos) << csv;
+    EXPECT_NE(csv.find("Note_on_c, 0, 36, "), std::string::npos) << csv;
+    EXPECT_NE(csv.find("End_of_file"), std::string::npos) << csv;
+    EXPECT_NE(Output("sndfile-info " + wave + " 2>&1").find("Loop Count   : 1"), std::string::npos);
+    EXPECT_EQ(Output("soxi -c " + wave), "2\n");
+    EXPECT_EQ(Output("soxi -r " + wave), "44100\n");
+
+    // The WAVE data is a run of the opened file's frames, as long as the loop.
+    const std::string frames = Output("soxi -s " + wave);
+    ASSERT_FALSE(frames.empty());
+    const size_t length = std::stoul(frames);
+    ASSERT_GT(length, 4096u);
+    ASSERT_EQ(std::system(("sox " + wave + " -t raw -e signed -b 16 " + Home() + "/clipboard.raw").c_str()), 0);
+    ASSERT_EQ(std::system(("sox " + loop + " -t raw -e signed -b 16 " + Home() + "/copied.raw").c_str()), 0);
+    const std::vector<int16_t> copied = ReadRaw(Home() + "/clipboard.raw");
+    const std::vector<int16_t> original = ReadRaw(Home() + "/copied.raw");
+    ASSERT_EQ(copied.size(), 2 * length);
+    const auto at = std::search(original.begin(), original.end(), copied.begin(), copied.begin() + 2 * 4096);
+    ASSERT_NE(at, original.end()) << "the copied frames are not in the file";
+    ASSERT_EQ((at - original.begin()) % 2, 0);
+    ASSERT_LE(size_t(original.end() - at), original.size());
+    ASSERT_GE(size_t(original.end() - at), copied.size());
+    EXPECT_TRUE(std::equal(copied.begin(), copied.end(), at));
+}
+
 TEST(ProgramScreen, WithoutADisplayTheProgramSaysSoAndFails)
 {
     unsetenv("DISPLAY");

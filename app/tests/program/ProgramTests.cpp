@@ -7,6 +7,7 @@
 #include "app/dialogs/NoLengthSpecifiedDialog.h"
 #include "app/program/CTavorin.h"
 #include "app/program/CTavorinWindow.h"
+#include "app/program/CopyLoop.h"
 #include "app/program/ErrorAlerts.h"
 #include "app/program/ObjectTypes.h"
 #include "app/program/ProgramEntry.h"
@@ -27,6 +28,8 @@
 #include "gui/tindra/TindraState.h"
 #include "gui/tindra/TindraLibrary.h"
 #include "gui/tests/GlueTestKit.h"
+
+#include "framework/COwnedMemoryMedia.h"
 
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
@@ -497,6 +500,156 @@ TEST_F(Program, ResizingStoresTheSizeUnlessZoomedAndLaysOutAtLeastTheMinimum)
     fControl->UserResize(window->GetIWindow(), 1200, 700);
     fControl->RunPending();
     EXPECT_EQ(document.GetWindowWidth(), stored);
+}
+
+std::string RunCommand(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+std::string ClipboardBytes(ISkarv* skarv, const char16_t* format)
+{
+    uint64_t size = 0;
+    if (skarv->GetClipboardBytes(format, nullptr, 0, &size) != kSkarvSuccess)
+        return "(refused)";
+    std::string bytes(size, '\0');
+    EXPECT_EQ(skarv->GetClipboardBytes(format, bytes.data(), size, &size), kSkarvSuccess);
+    return bytes;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+TEST_F(Program, CopyLoopOffersTheLoopBetweenTheLocatorsAsMIDIAndWAVE)
+{
+    fApplication->OpenApplication(kLaunchPlain);
+    CMenuBar blank;
+    GetTavorinWindows()[0]->UpdateMenus(&blank);
+    EXPECT_FALSE(blank.Enabled(1, 50012)) << "nothing to copy in the blank window";
+
+    const std::string loop = MakeLoop("copied");
+    CTavorinWindow* window = Open(loop);
+    ASSERT_NE(window, nullptr);
+    CTavorinDocument& document = window->GetDocument();
+    NSDocumentUndoableAK::SetLoopLengthBars(document, 1);
+    NSDocumentUndoableAK::SetSensitivity(document, 60);
+    NSDocumentUndoableAK::SetLoop(document, 1000, 100000);
+    document.StopUndoMerging();
+    const uint32_t items = document.GetExportItemCount();
+    ASSERT_GT(items, 1u);
+    CMenuBar menus;
+    window->UpdateMenus(&menus);
+    EXPECT_TRUE(menus.Enabled(1, 50012));
+    EXPECT_EQ(menus.Text(1, 50012), u"_Copy Loop");
+
+    const std::u16string undoStep = document.GetUndoStepName();
+    EXPECT_TRUE(window->HandleCommand(TCommandEvent{kEventCommand, 50012, 0, 0}));
+    EXPECT_EQ(document.GetUndoStepName(), undoStep) << "no undo step";
+    uint32_t available = 0;
+    ASSERT_EQ(fSkarv->GetClipboardData("MIDI", &available), kSkarvSuccess);
+    EXPECT_EQ(available, 1u);
+    ASSERT_EQ(fSkarv->GetClipboardData("VEK2", &available), kSkarvSuccess);
+    EXPECT_EQ(available, 0u) << "only MIDI and WAVE are offered";
+
+    // The WAVE data: the frames between the locators exactly, looped over all of them.
+    const std::string wave = Home() + "/copied-clip.wav";
+    const std::string waveBytes = ClipboardBytes(fSkarv, u"WAVE");
+    WriteFile(wave, waveBytes);
+    EXPECT_EQ(RunCommand("soxi -s '" + wave + "' 2>&1"), "99000\n");
+    EXPECT_EQ(RunCommand("soxi -c '" + wave + "' 2>&1"), "2\n");
+    EXPECT_EQ(RunCommand("soxi -r '" + wave + "' 2>&1"), "44100\n");
+    EXPECT_EQ(RunCommand("soxi -b '" + wave + "' 2>&1"), "16\n");
+    EXPECT_EQ(RunCommand("sox '" + wave + "' -t raw - | md5sum"),
+              RunCommand("sox '" + loop + "' -t raw - trim 1000s 99000s | md5sum"));
+    const std::string info = RunCommand("sndfile-info '" + wave + "' 2>&1");
+    EXPECT_NE(info.find("Loop Count   : 1"), std::string::npos) << info;
+    EXPECT_NE(info.find("Start :     0  End : 98999"), std::string::npos) << info; // last frame of the loop
+
+    // The MIDI data: one note a slice from key 36, named after the document.
+    const std::string midi = Home() + "/copied-clip.mid";
+    WriteFile(midi, ClipboardBytes(fSkarv, u"MIDI"));
+    const std::string csv = RunCommand("midicsv '" + midi + "' 2>&1");
+    EXPECT_NE(csv.find("Header, 1, 2, 960"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("Title_t, \"copied\""), std::string::npos) << csv;
+    size_t notes = 0;
+    for (size_t at = csv.find("Note_on_c"); at != std::string::npos; at = csv.find("Note_on_c", at + 1))
+        ++notes;
+    EXPECT_EQ(notes, 2 * size_t(items)) << "a note on and a note off (velocity 0) for each slice";
+    for (uint32_t key = 36; key < 36 + items; ++key)
+        EXPECT_NE(csv.find("Note_on_c, 0, " + std::to_string(key) + ", "), std::string::npos) << key;
+
+    // Nothing sounds between the locators: the MIDI entry is there but empty, the WAVE data whole.
+    NSDocumentUndoableAK::SelectAllSlices(document);
+    NSDocumentUndoableAK::ToggleSilenceSelected(document);
+    document.StopUndoMerging();
+    ASSERT_EQ(document.GetExportItemCount(), 0u);
+    EXPECT_TRUE(window->HandleCommand(TCommandEvent{kEventCommand, 50012, 0, 0}));
+    ASSERT_EQ(fSkarv->GetClipboardData("MIDI", &available), kSkarvSuccess);
+    EXPECT_EQ(available, 1u);
+    EXPECT_EQ(ClipboardBytes(fSkarv, u"MIDI"), "");
+    EXPECT_EQ(ClipboardBytes(fSkarv, u"WAVE"), waveBytes);
+}
+
+TEST(CopyLoopClipboard, TheSupplierAnswersByExactNameAndItsReadersGuardTheirData)
+{
+    using namespace NSDocumentAK;
+    auto midi = std::make_shared<NSTrasko::COwnedMemoryMedia>(int64_t(4), reinterpret_cast<const uint8_t*>("MThd"));
+    auto wave = std::make_shared<NSTrasko::COwnedMemoryMedia>(int64_t(4), reinterpret_cast<const uint8_t*>("RIFF"));
+    std::unique_ptr<IClipboardSupplier> supplier(new (Skarv_New(sizeof(CLoopDataSupplier)))
+                                                     CLoopDataSupplier(midi, wave, nullptr));
+    const struct
+    {
+        const char16_t* fName;
+        uint32_t fResult;
+        bool fReader;
+        bool fValid;
+        const char* fBytes;
+    } cases[] = {
+        {u"MIDI", kSkarvSuccess, true, true, "MThd"},   {u"WAVE", kSkarvSuccess, true, true, "RIFF"},
+        {u"VEK2", kSkarvSuccess, true, false, ""},      {u"wave", kSkarvLogicError, false, false, ""},
+        {u"WAVE2", kSkarvLogicError, false, false, ""}, {u"", kSkarvLogicError, false, false, ""},
+        {nullptr, kSkarvLogicError, false, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fName ? std::string(c.fName, c.fName + std::char_traits<char16_t>::length(c.fName)) : "null");
+        uint32_t result = 0;
+        std::unique_ptr<IData> data(supplier->GetData(c.fName, &result));
+        EXPECT_EQ(result, c.fResult);
+        ASSERT_EQ(data != nullptr, c.fReader);
+        if (!data)
+            continue;
+        EXPECT_EQ(data->IsValid(), c.fValid);
+        uint64_t size = 99;
+        char bytes[8] = {};
+        if (c.fValid) {
+            ASSERT_EQ(data->GetSize(&size), kSkarvSuccess);
+            ASSERT_EQ(size, 4u);
+            ASSERT_EQ(data->Read(0, 4, bytes), kSkarvSuccess);
+            EXPECT_EQ(std::string(bytes, 4), c.fBytes);
+            EXPECT_NE(data->Read(2, 4, bytes), kSkarvSuccess) << "past the end";
+        } else {
+            EXPECT_NE(data->GetSize(&size), kSkarvSuccess);
+            EXPECT_EQ(size, 99u) << "not written";
+            EXPECT_NE(data->Read(0, 1, bytes), kSkarvSuccess);
+        }
+    }
+    // A reader shares its data and outlives the supplier.
+    uint32_t result = 0;
+    std::unique_ptr<IData> reader(supplier->GetData(u"WAVE", &result));
+    supplier.reset();
+    wave.reset();
+    char bytes[4] = {};
+    ASSERT_EQ(reader->Read(0, 4, bytes), kSkarvSuccess);
+    EXPECT_EQ(std::string(bytes, 4), "RIFF");
 }
 
 TEST(ProgramTables, ErrorAlertsByClassAndTarget)

@@ -13,6 +13,7 @@ namespace NSXDisplayTest {
 namespace {
 
 pid_t gServer = 0;
+std::string gDisplay;
 
 void StopServer()
 {
@@ -48,6 +49,11 @@ bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, uint32_t& w
 
 bool StartPrivateXServer()
 {
+    // A second call in the same process takes the server the first one started.
+    if (gServer > 0 && waitpid(gServer, nullptr, WNOHANG) == 0) {
+        setenv("DISPLAY", gDisplay.c_str(), 1);
+        return true;
+    }
     int fds[2];
     if (pipe(fds) != 0)
         return false;
@@ -75,8 +81,10 @@ bool StartPrivateXServer()
         StopServer();
         return false;
     }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    std::atexit(StopServer);
+    gDisplay = ":" + number;
+    setenv("DISPLAY", gDisplay.c_str(), 1);
+    static const bool stopAtExit = std::atexit(StopServer) == 0;
+    (void)stopAtExit;
     return true;
 }
 

@@ -18,7 +18,8 @@ bool HaveProgram(const char* name);
 bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, uint32_t& width, uint32_t& height);
 
 // Starts a private X server (1280x1024x24) on a display it picks itself, sets DISPLAY and stops
-// the server when the process exits. False when no server could be started.
+// the server when the process exits; a later call takes the same server. False when no server
+// could be started.
 bool StartPrivateXServer();
 
 // The X window behind an SDL window; 0 when there is none.

@@ -69,8 +69,8 @@ void RenderWave(const CTavorinDocument& document, NSTrasko::CMedia& media, CTavo
     std::unique_ptr<NSVindel::IFrameWriter> writer;
     {
         NSVindel::CAppChunk chunk{};
-        NSVindelUtils::MakeTempoMapChunk(
-            NSTempoMap::CTempoMap(int32_t(document.GetPreviewTempo()), format.fSampleRate), 0, chunk);
+        NSVindelUtils::MakeTempoMapChunk(NSTempoMap::CTempoMap(int32_t(document.GetPreviewTempo()), format.fSampleRate),
+                                         0, chunk);
         uint32_t code = NSVindel::kVindelNoError;
         writer.reset(NSVindelUtils::GetVindel()->CreateFrameWriter(&byteWriter, &format, &chunk, &code));
         NSVindelUtils::FreeAppChunk(chunk);

@@ -40,8 +40,7 @@ public:
     CLoopDataSupplier(std::shared_ptr<NSTrasko::CMedia> midi, std::shared_ptr<NSTrasko::CMedia> wave,
                       std::shared_ptr<NSTrasko::CMedia> loop)
         : fMIDI(std::move(midi)), fWAVE(std::move(wave)), fLoop(std::move(loop))
-    {
-    }
+    {}
 
     // A reader (owned by the caller, 12000), or null and 12004 for any other name.
     NSSkarv::IData* GetData(const char16_t* formatName, uint32_t* result) override;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/C16BitWaveSample.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
 #include "engine/EngineSupport.h"
@@ -80,8 +81,10 @@ void CSliceSequence::Analyze()
     CABCWaveSample& sample = *fWaveSample;
     const int32_t n = std::max(sample.GetFrameCount(), 0);
     const bool stereo = sample.IsStereo();
-    // Sized to the work: a short sample needs short buffers, and each block fills what it reads.
-    const int32_t bufferFrames = std::min(n, kBlockFrames);
+    // A 16-bit sample is read where it lies; others through buffers sized to the work (a short
+    // sample needs short buffers, and each block fills what it reads).
+    const auto* direct = dynamic_cast<const C16BitWaveSample*>(&sample);
+    const int32_t bufferFrames = direct ? 0 : std::min(n, kBlockFrames);
     std::unique_ptr<int16_t[]> buffer1(new int16_t[static_cast<size_t>(bufferFrames)]);
     std::unique_ptr<int16_t[]> buffer2(new int16_t[stereo ? static_cast<size_t>(bufferFrames) : 0]);
 
@@ -106,11 +109,16 @@ void CSliceSequence::Analyze()
             return;
         }
         const int32_t count = std::min(n - blockStart, kBlockFrames);
-        sample.ReadInt16Run(blockStart, count, buffer1.get(), 1);
-        if (stereo)
-            sample.ReadInt16Run(blockStart, count, buffer2.get(), 2);
         const int16_t* c1 = buffer1.get();
         const int16_t* c2 = buffer2.get();
+        if (direct) {
+            c1 = direct->GetChannelData(1) + blockStart;
+            c2 = direct->GetChannelData(2) + blockStart;
+        } else {
+            sample.ReadInt16Run(blockStart, count, buffer1.get(), 1);
+            if (stereo)
+                sample.ReadInt16Run(blockStart, count, buffer2.get(), 2);
+        }
 
         // Locals keep the detector in registers through the hot loop.
         CDetector d = det;

@@ -225,6 +225,11 @@ private:
     // Long samples live in their own mapping, which comes zeroed and may use huge pages, so that
     // neither zeroing nor page faults cost a pass over hundreds of megabytes.
     static constexpr size_t kMappedBytes = size_t{2} << 20;
+#ifdef MADV_POPULATE_WRITE
+    static constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+    static constexpr int kPopulateWrite = 23;
+#endif
     struct CRelease
     {
         size_t fMappedBytes{0};
@@ -249,6 +254,9 @@ private:
             if (mapped == MAP_FAILED)
                 throw std::bad_alloc();
             madvise(mapped, bytes, MADV_HUGEPAGE);
+            // Every frame is written next: the pages are faulted in by one call rather than one
+            // fault each (older kernels refuse the advice and fault them in as they are written).
+            madvise(mapped, bytes, kPopulateWrite);
             return TBuffer(static_cast<T*>(mapped), CRelease{bytes});
         }
         void* values = zeroed ? std::calloc(count, sizeof(T)) : std::malloc(bytes);

@@ -32,6 +32,7 @@
 #include "framework/COwnedMemoryMedia.h"
 
 #include "base/Exceptions.h"
+#include "base/tests/TestCommands.h"
 #include "base/FailureCodes.h"
 
 #include <filesystem>
@@ -502,17 +503,7 @@ TEST_F(Program, ResizingStoresTheSizeUnlessZoomedAndLaysOutAtLeastTheMinimum)
     EXPECT_EQ(document.GetWindowWidth(), stored);
 }
 
-std::string RunCommand(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
+using NSTestSupport::RunCommand;
 
 std::string ClipboardBytes(ISkarv* skarv, const char16_t* format)
 {

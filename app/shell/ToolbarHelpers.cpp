@@ -24,4 +24,13 @@ void MakeCheckButtonIconScaled(NSTindra::ICheckButtonView& view)
     NSTindraSupport::SetCheckButtonState(view, state);
 }
 
+float GetToolbarHeight()
+{
+    uint32_t height = 0;
+    const uint32_t code = NSTindraSupport::Library().GetToolbarHeight(NSTindraSupport::kSizeRegular, &height);
+    if (code != NSTindra::kTindraSuccess)
+        NSTindraSupport::ThrowTindraResult(code);
+    return float(height) + 8.0f;
+}
+
 } // namespace NSTavorin

@@ -28,5 +28,7 @@ TLayoutItem MakeLayoutItem(NSTindra::ILayoutable& view);
 namespace NSTavorin {
 
 void MakeCheckButtonIconScaled(NSTindra::ICheckButtonView& view);
+// The library's toolbar height for the regular size style, plus 8 pixels; its failure is thrown.
+float GetToolbarHeight();
 
 } // namespace NSTavorin

@@ -1,5 +1,7 @@
 #include "app/views/KnobViews.h"
 
+#include "app/views/LayoutableViews.h"
+
 #include "app/views/MouseCapture.h"
 #include "app/views/ViewDrawing.h"
 
@@ -120,12 +122,17 @@ CRect CTavorinKnobView::GetKnobFrameRect(uint32_t frame)
     return CRect(0, top, kStripWidth, top + kFrameHeight);
 }
 
-std::array<uint32_t, 8> CTavorinKnobView::GetLayoutInfo() const
+uint32_t CTavorinKnobView::SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-    const CRect bounds = GetBounds();
-    const uint32_t w = uint32_t(bounds.GetWidth());
-    const uint32_t h = uint32_t(bounds.GetHeight());
-    return {w, h, 0, 0, 0, 0, h / 2, 0};
+    SetBounds(CRect(float(left), float(top), float(right), float(bottom)));
+    return NSTindra::kTindraSuccess;
+}
+
+uint32_t CTavorinKnobView::GetLayoutInfo(NSTindra::SLayoutInfo* info)
+{
+    if (info)
+        *info = MakeViewLayoutInfo(GetBounds());
+    return NSTindra::kTindraSuccess;
 }
 
 void CTavorinKnobView::SetValue(int32_t value)

@@ -4,6 +4,7 @@
 // reset. The knob never changes its own value: it reports what the drag asks for, and its owner
 // sets the value it accepted.
 #include "gui/glue/CABCView.h"
+#include "libs/tindra/Tindra.h"
 
 #include "framework/CPoint.h"
 
@@ -27,7 +28,7 @@ protected:
     ~ITavorinKnobViewHandler() = default;
 };
 
-class CTavorinKnobView : public NSSkarvGlue::CABCView
+class CTavorinKnobView : public NSSkarvGlue::CABCView, public NSTindra::ILayoutable
 {
 public:
     static constexpr int16_t kStripPicture = 13400;
@@ -46,9 +47,10 @@ public:
     int32_t GetValue() const { return fValue; }
     void SetDefaultValue(int32_t value) { fDefaultValue = value; }
     NSTrasko::CPoint GetFrameSize() const { return fFrameSize; }
-    // Width, height, four zeros, height / 2, zero: the form automatic layout takes.
-    std::array<uint32_t, 8> GetLayoutInfo() const;
     void SetFrame(const NSTrasko::CRect& frame) { SetBounds(frame); }
+    // Automatic layout: the bounds, and the answer of MakeViewLayoutInfo.
+    uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    uint32_t GetLayoutInfo(NSTindra::SLayoutInfo* info) override;
     static NSTrasko::CRect GetKnobFrameRect(uint32_t frame);
 
     virtual int32_t StepValue(int32_t steps, float factor) const;

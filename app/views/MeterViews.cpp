@@ -1,5 +1,7 @@
 #include "app/views/MeterViews.h"
 
+#include "app/views/LayoutableViews.h"
+
 #include "app/views/ViewDrawing.h"
 
 #include "gui/graphics/BitmapCache.h"
@@ -203,6 +205,19 @@ void CCompressorMeterView::Start()
     SetStateAttributeC(kAttributeC);
     SetBounds(CRect(0, 0, kPictureWidth, kPictureHeight / 2));
     NSTrasko::CIdleScheduler::GetInstance().Register(this, NSTrasko::kIdleEvery20ms);
+}
+
+uint32_t CCompressorMeterView::SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    SetBounds(CRect(float(left), float(top), float(right), float(bottom)));
+    return NSTindra::kTindraSuccess;
+}
+
+uint32_t CCompressorMeterView::GetLayoutInfo(NSTindra::SLayoutInfo* info)
+{
+    if (info)
+        *info = MakeViewLayoutInfo(GetBounds());
+    return NSTindra::kTindraSuccess;
 }
 
 CCompressorMeterView::~CCompressorMeterView()

@@ -5,6 +5,7 @@
 #include "gui/glue/CABCView.h"
 #include "gui/graphics/CVRAMBitmap.h"
 #include "gui/views/RowGeometry.h"
+#include "libs/tindra/Tindra.h"
 
 #include "framework/IdleScheduler.h"
 
@@ -94,7 +95,9 @@ private:
     int64_t fClipHoldUntil{0};
 };
 
-class CCompressorMeterView final : public NSSkarvGlue::CABCView, public NSTrasko::IIdleable
+class CCompressorMeterView final : public NSSkarvGlue::CABCView,
+                                   public NSTrasko::IIdleable,
+                                   public NSTindra::ILayoutable
 {
 public:
     static constexpr int16_t kPicture = 13410;
@@ -117,6 +120,9 @@ public:
     void Draw(NSSkarv::IDrawTools* tools) override;
     void EnabledChanged(bool enabled) override;
     void OnIdle() override;
+    // Automatic layout: the bounds, and the answer of MakeViewLayoutInfo.
+    uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    uint32_t GetLayoutInfo(NSTindra::SLayoutInfo* info) override;
 
 private:
     void Start();

@@ -3,6 +3,7 @@
 target_sources(tavorin_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FramedViews.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KnobViews.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LayoutableViews.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Markers.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MeterViews.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MouseCapture.cpp

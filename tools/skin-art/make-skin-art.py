@@ -327,6 +327,25 @@ def peak_meter(c):
             c.rect(x0 + 2, bottom - 4, x0 + 16, bottom, colour)
 
 
+# ---- Effect logos, 48 x 24: the effect's curve on a rounded panel ----
+def logo(points):
+    def draw(c):
+        c.round_rect(0.5, 0.5, 47.5, 23.5, 4, rgb("#24344d"))
+        for (ax, ay), (bx, by) in zip(points, points[1:]):
+            c.line(ax, ay, bx, by, 2.0, rgb("#7fb2ff"))
+    return draw
+
+
+def bell_curve():
+    # A low shelf rising into a peak, then a high cut falling away.
+    points = []
+    for i in range(41):
+        x = 4 + i
+        y = 15 - 7 * math.exp(-((x - 18) / 5.0) ** 2) + (6 * ((x - 36) / 8.0) ** 2 if x > 36 else 0)
+        points.append((x, min(y, 20)))
+    return points
+
+
 # ---- The program icon ----
 def program_icon(c):
     size = c.width
@@ -370,6 +389,9 @@ PICTURES = [
     (17009, 5, 6, small_triangle([(0, 0), (5, 0), (2.5, 6)], PLAY_BLUE)),
     (17005, 6, 5, small_triangle([(0, 0), (6, 0), (0, 5)], GREEN)),
     (17007, 6, 5, small_triangle([(0, 0), (6, 0), (6, 5)], GREEN)),
+    (13420, 48, 24, logo(bell_curve())),
+    (13421, 48, 24, logo([(4, 17), (12, 17), (14, 5), (18, 12), (30, 12), (32, 6), (35, 12), (44, 12)])),
+    (13422, 48, 24, logo([(4, 19), (10, 5), (22, 13), (36, 17), (44, 19)])),
     (13410, 165, 20, gain_meter), (13411, 36, 199, peak_meter), (13412, 36, 199, peak_meter),
 ]
 MARKERS = [

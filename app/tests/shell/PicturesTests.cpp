@@ -67,6 +67,10 @@ const TPictureSize kPictures[] = {
     {13412, 36, 199},
     {13300, 16, 16},
     {13301, 16, 16},
+    // Effect logos: equalizer, transient shaper, envelope.
+    {13420, 48, 24},
+    {13421, 48, 24},
+    {13422, 48, 24},
 };
 
 // Decodes to RGBA; false when libpng refuses the bytes.

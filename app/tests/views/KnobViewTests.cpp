@@ -143,7 +143,13 @@ TEST_F(Knobs, TheLogKnobMovesAlongAScaleOfValuePlusOffset)
     // Equal steps are equal ratios of value + offset.
     EXPECT_NEAR(std::log((up + 10.0) / 1010.0), std::log(1010.0 / (down + 10.0)), 0.01);
     EXPECT_EQ(CTavorinKnobView::GetKnobFrameRect(2), CRect(0, 50, 25, 74));
-    EXPECT_EQ(knob->GetLayoutInfo(), (std::array<uint32_t, 8>{25, 24, 0, 0, 0, 0, 12, 0}));
+    NSTindra::SLayoutInfo info{};
+    EXPECT_EQ(knob->GetLayoutInfo(&info), NSTindra::kTindraSuccess);
+    EXPECT_EQ((std::array<uint32_t, 8>{info.width, info.height, info.spaceLeft, info.spaceTop, info.spaceRight,
+                                       info.spaceBottom, info.referenceLine, info.flags}),
+              (std::array<uint32_t, 8>{25, 24, 0, 0, 0, 0, 12, 0}));
+    EXPECT_EQ(knob->SetFrame(5, 6, 30, 30), NSTindra::kTindraSuccess);
+    EXPECT_EQ(knob->GetBounds(), CRect(5, 6, 30, 30));
 }
 
 } // namespace

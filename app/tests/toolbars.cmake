@@ -1,0 +1,9 @@
+# Tests of the toolbars over the real widget library and the window library's headless backend.
+set(app_toolbars_test_libs tavorin_app gui_glue_test_kit tavorin_test_storage_environment)
+tavorin_add_test(app_toolbars_presets_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolbars/EffectPresetsTests.cpp
+  LIBS ${app_toolbars_test_libs} ENV SKARV_BACKEND=headless)
+tavorin_add_test(app_toolbars_effects_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolbars/EffectToolbarsTests.cpp
+  LIBS ${app_toolbars_test_libs} ENV SKARV_BACKEND=headless)
+# The effect toolbars in a real X server over SDL2 (a private Xvfb when there is no display).
+tavorin_add_test(app_toolbars_screen_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolbars/EffectsScreenTests.cpp
+  LIBS ${app_toolbars_test_libs} skarv_x_test_kit ENV ASAN_OPTIONS=detect_leaks=0)

@@ -1,0 +1,27 @@
+#include "app/views/LayoutableViews.h"
+
+namespace NSTavorin {
+
+NSTindra::SLayoutInfo MakeViewLayoutInfo(const NSTrasko::CRect& bounds)
+{
+    const auto width = uint32_t(bounds.GetWidth());
+    const auto height = uint32_t(bounds.GetHeight());
+    return {width, height, 0, 0, 0, 0, height / 2, 0};
+}
+
+uint32_t CStaticBitmapView::SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    SetFrame(NSTrasko::CRect(float(left), float(top), float(right), float(bottom)));
+    return NSTindra::kTindraSuccess;
+}
+
+uint32_t CStaticBitmapView::GetLayoutInfo(NSTindra::SLayoutInfo* info)
+{
+    NSTrasko::CRect frame;
+    GetFrame(frame);
+    if (info)
+        *info = MakeViewLayoutInfo(frame);
+    return NSTindra::kTindraSuccess;
+}
+
+} // namespace NSTavorin

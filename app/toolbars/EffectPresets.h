@@ -36,9 +36,8 @@ inline constexpr TPresetKey kEnvelopePresetKeys[] = {
     {u"Stretch:", 0, 100},
 };
 inline constexpr TPresetKey kEqualizerPresetKeys[] = {
-    {u"LoCut:", 15, 12000},        {u"Low:", 20, 3000},     {u"LowGain:", -18000, 18000},
-    {u"LowQ:", 500, 10000},        {u"High:", 1500, 16000}, {u"HighGain:", -18000, 18000},
-    {u"HighQ:", 500, 10000},       {u"HighCut:", 100, 20000},
+    {u"LoCut:", 15, 12000},  {u"Low:", 20, 3000},           {u"LowGain:", -18000, 18000}, {u"LowQ:", 500, 10000},
+    {u"High:", 1500, 16000}, {u"HighGain:", -18000, 18000}, {u"HighQ:", 500, 10000},      {u"HighCut:", 100, 20000},
 };
 inline constexpr TPresetKey kTransientShaperPresetKeys[] = {
     {u"Threshold:", 0, 127},

@@ -23,7 +23,7 @@ namespace {
 
 using NSTrasko::CRect;
 
-constexpr TResourceID kEffectOnOffToolTip = AppString(3500);  // "Effect On/Off"
+constexpr TResourceID kEffectOnOffToolTip = AppString(3500);   // "Effect On/Off"
 constexpr TResourceID kEffectPresetsToolTip = AppString(3501); // "Effect presets"
 constexpr TResourceID kPresetOutOfMemoryAlert = AppAlert(2303);
 constexpr uint32_t kMenuItemEnabled = 2;
@@ -53,8 +53,7 @@ CEffectToolbar::~CEffectToolbar()
 {
     try {
         fDocument.RemoveListener(this);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 std::string CEffectToolbar::ViewName(const char* field) const { return fClassName + "::" + field; }
@@ -80,12 +79,12 @@ void CEffectToolbar::CreateFrame(NSSkarv::IView* container)
     // Every slot gives an item, empty ones too, so that an item's index is its slot.
     std::vector<NSSkarv::TMenuItem> items;
     for (const TResourceID& id : GetPresetSlotIDs(fPresets))
-        items.push_back(NSSkarvUtils::MakeMenuItem(NSSkarvUtils::kTopLevel, GetPresetName(Text(id)), kMenuItemEnabled,
-                                                   0));
+        items.push_back(
+            NSSkarvUtils::MakeMenuItem(NSSkarvUtils::kTopLevel, GetPresetName(Text(id)), kMenuItemEnabled, 0));
     const std::u16string title = u"Presets";
-    const NSTrasko::CPoint size = NSTindraSupport::GetMenuButtonSize(
-        NSTrasko::CPoint(0, 0), title, NSTindraSupport::kSizeScaled, 323, NSTindraSupport::kSizeRegular,
-        NSTindra::kPopupDrawn);
+    const NSTrasko::CPoint size =
+        NSTindraSupport::GetMenuButtonSize(NSTrasko::CPoint(0, 0), title, NSTindraSupport::kSizeScaled, 323,
+                                           NSTindraSupport::kSizeRegular, NSTindra::kPopupDrawn);
     NSTindraSupport::CreateMenuButtonView(fPresetMenuButton, content, this, CRect(0, 0, size.x, size.y), title,
                                           Text(kEffectPresetsToolTip), items, NSTindraSupport::kSizeScaled, 323,
                                           NSTindraSupport::kSizeRegular, NSTindra::kPopupDrawn,

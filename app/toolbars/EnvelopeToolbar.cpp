@@ -85,8 +85,7 @@ void CEnvelopeToolbar::UpdateControls()
                   std::clamp(decay, 58, kDecayKnobMaximum), decayText);
 
     const int32_t stretch = document.GetEnvelopeStretch();
-    ShowParameter(active, *fStretchHeadingStaticText, *fStretchKnob, *fStretchValueText, stretch,
-                  StretchText(stretch));
+    ShowParameter(active, *fStretchHeadingStaticText, *fStretchKnob, *fStretchValueText, stretch, StretchText(stretch));
 }
 
 std::vector<NSTindra::ILayoutable*> CEnvelopeToolbar::GetOwnLayoutItems()

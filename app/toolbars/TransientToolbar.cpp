@@ -34,7 +34,10 @@ std::u16string FormatThresholdText(int32_t threshold)
     return FormatKnobValueText(20.0 * std::log10(double(threshold) / 256.0));
 }
 
-std::u16string FormatRatioText(int32_t ratio) { return NSTextPackage::FormatInteger(int64_t(ratio) * 99 / 127, kPlain); }
+std::u16string FormatRatioText(int32_t ratio)
+{
+    return NSTextPackage::FormatInteger(int64_t(ratio) * 99 / 127, kPlain);
+}
 
 CTransientToolbar::CTransientToolbar(NSSkarv::IView* container, CTavorinDocument& document)
     : CEffectToolbar(document, "CTransientToolbar", kTransientShaperPresets, kTransientShaperPresetKeys)
@@ -60,8 +63,8 @@ CTransientToolbar::CTransientToolbar(NSSkarv::IView* container, CTavorinDocument
     fAfterGainMeterText = CreateText(NSTextPackage::FormatInteger(12, kPlain) + u" dB", "fAfterGainMeterText",
                                      NSTindra::kAlignRight, 4.0f);
     CreateLogo(kLogoPicture, "fCompressorLogoPicture");
-    fGainMeter = NSSkarvGlue::AdoptView(
-        new CCompressorMeterView(GetContentView(), document, "CTransientToolbar::fGainMeter"));
+    fGainMeter =
+        NSSkarvGlue::AdoptView(new CCompressorMeterView(GetContentView(), document, "CTransientToolbar::fGainMeter"));
     Finish();
     // The time texts follow a change of the output rate.
     fAudioCardManager = CAudioCardManager::GetExistingInstance();

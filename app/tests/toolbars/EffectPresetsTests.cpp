@@ -98,8 +98,7 @@ TEST_F(Presets, EveryBuiltInPresetReadsItsNameAndValues)
         EXPECT_EQ(ids[preset.slot].fEntry, int32_t(preset.effect) + int32_t(preset.slot));
         const std::u16string text = NSSkarvUtils::LoadResourceText(ids[preset.slot]);
         EXPECT_EQ(GetPresetName(text), preset.name);
-        EXPECT_EQ(ReadPresetValues(text, KeysOf(preset.effect)), preset.values)
-            << Narrow(preset.name);
+        EXPECT_EQ(ReadPresetValues(text, KeysOf(preset.effect)), preset.values) << Narrow(preset.name);
     }
 }
 
@@ -136,15 +135,14 @@ TEST(PresetValues, OddTextsReadAsTheReaderRules)
         {u"X[Low:100][LowGain:7]", u"Low:", 20, 3000, 100},
         {u"X[Attack:12-3]", u"Attack:", 0, 520, 12},
         {u"X[Attack:--5]", u"Attack:", -10, 520, 0},
-        {u"X[Attack:]", u"Attack:", 5, 520, 5},                           // empty value reads 0
+        {u"X[Attack:]", u"Attack:", 5, 520, 5},                          // empty value reads 0
         {u"X[Attack:99999999999999999999999]", u"Attack:", 0, 520, 520}, // saturates, no wrap
         {u"X[Attack:-4294967296]", u"Attack:", 0, 520, 0},
         {u"X[Attack:4294967301]", u"Attack:", 0, 520, 520},
         {u"Attack:7", u"Attack:", 0, 520, 7}, // a name only, no brackets
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ParsePresetValue(c.text, c.key, c.minimum, c.maximum), c.expected)
-            << Narrow(c.text);
+        EXPECT_EQ(ParsePresetValue(c.text, c.key, c.minimum, c.maximum), c.expected) << Narrow(c.text);
     EXPECT_THROW(ParsePresetValue(u"", u"Attack:", 0, 520), std::out_of_range);
     EXPECT_THROW(ParsePresetValue(u"Reset[Attack:21]", u"Decay:", 0, 1023), std::out_of_range);
     EXPECT_THROW(ParsePresetValue(u"Reset[attack:21]", u"Attack:", 0, 520), std::out_of_range); // case counts
@@ -161,10 +159,11 @@ TEST(PresetValues, NamesEndAtTheFirstBracketAndAreCut)
 TEST_F(Presets, MillisecondTexts)
 {
     const std::pair<float, std::u16string> cases[] = {
-        {123.7f, u"120 ms"}, {100.0f, u"100 ms"}, {99.4f, u"99 ms"}, {37.2f, u"37 ms"},
-        {9.5f, u"9.5 ms"},   {4.5f, u"4.5 ms"},   {0.0f, u"0 ms"},   {-3.0f, u"0 ms"},
-        {1234.5f, u"1230 ms"},
-        {std::numeric_limits<float>::quiet_NaN(), u"0 ms"},
+        {123.7f, u"120 ms"},   {100.0f, u"100 ms"},
+        {99.4f, u"99 ms"},     {37.2f, u"37 ms"},
+        {9.5f, u"9.5 ms"},     {4.5f, u"4.5 ms"},
+        {0.0f, u"0 ms"},       {-3.0f, u"0 ms"},
+        {1234.5f, u"1230 ms"}, {std::numeric_limits<float>::quiet_NaN(), u"0 ms"},
     };
     for (const auto& [ms, text] : cases)
         EXPECT_EQ(FormatMillisecondsText(ms), text) << ms;

@@ -39,7 +39,7 @@ TEnvelope EnvelopeOf(const CTavorinDocument& d)
 }
 TEqualizer EqualizerOf(const CTavorinDocument& d)
 {
-    return {d.GetEqualizerLowCut(),  d.GetEqualizerLowFreq(),   d.GetEqualizerLowGain(), d.GetEqualizerLowQ(),
+    return {d.GetEqualizerLowCut(),   d.GetEqualizerLowFreq(),  d.GetEqualizerLowGain(), d.GetEqualizerLowQ(),
             d.GetEqualizerHighFreq(), d.GetEqualizerHighGain(), d.GetEqualizerHighQ(),   d.GetEqualizerHighCut()};
 }
 TTransient TransientOf(const CTavorinDocument& d)
@@ -114,7 +114,7 @@ TEST_F(EffectToolbars, EveryEqualizerPresetSetsItsValuesInOneStep)
 TEST_F(EffectToolbars, EveryTransientShaperPresetSetsItsValuesInOneStep)
 {
     const std::pair<int32_t, TTransient> presets[] = {
-        {0, {77, 39, 193, 350}}, {1, {17, 69, 288, 518}}, {2, {127, 127, 340, 632}}, {3, {0, 39, 357, 281}},
+        {0, {77, 39, 193, 350}}, {1, {17, 69, 288, 518}},  {2, {127, 127, 340, 632}}, {3, {0, 39, 357, 281}},
         {4, {0, 45, 18, 156}},   {5, {58, 102, 141, 197}}, {6, {0, 100, 0, 134}},
     };
     for (const auto& [slot, values] : presets) {
@@ -263,8 +263,7 @@ TEST_F(EffectToolbars, TheDecayKnobsTopMeansNoDecay)
     EXPECT_EQ(fDocument->GetEnvelopeDecay(), 749);
     Envelope().KnobReleased(knob);
 
-    const std::u16string own900 =
-        FormatMilliseconds(int32_t(CTavorinSampler::GetEnvelopeDecayTimeMs(900)));
+    const std::u16string own900 = FormatMilliseconds(int32_t(CTavorinSampler::GetEnvelopeDecayTimeMs(900)));
     AK::SetEnvelopeDecay(*fDocument, 900);
     EXPECT_EQ(knob.GetValue(), 750);
     EXPECT_EQ(TextOf(Envelope().GetDecayValueText()), own900);
@@ -287,13 +286,19 @@ TEST_F(EffectToolbars, EqualizerTexts)
         std::u16string text;
     };
     const Case cases[] = {
-        {AK::SetEqualizerHighCut, E::kHighCut, 20000, u"20 kHz"}, {AK::SetEqualizerHighCut, E::kHighCut, 9950, u"10 kHz"},
-        {AK::SetEqualizerHighCut, E::kHighCut, 2493, u"2.5 kHz"}, {AK::SetEqualizerHighCut, E::kHighCut, 255, u"260 Hz"},
-        {AK::SetEqualizerLowCut, E::kLowCut, 15, u"15 Hz"},       {AK::SetEqualizerLowGain, E::kLowGain, -5400, u"-5.4 dB"},
+        {AK::SetEqualizerHighCut, E::kHighCut, 20000, u"20 kHz"},
+        {AK::SetEqualizerHighCut, E::kHighCut, 9950, u"10 kHz"},
+        {AK::SetEqualizerHighCut, E::kHighCut, 2493, u"2.5 kHz"},
+        {AK::SetEqualizerHighCut, E::kHighCut, 255, u"260 Hz"},
+        {AK::SetEqualizerLowCut, E::kLowCut, 15, u"15 Hz"},
+        {AK::SetEqualizerLowGain, E::kLowGain, -5400, u"-5.4 dB"},
         {AK::SetEqualizerHighGain, E::kHighGain, 12600, u"12.6 dB"},
-        {AK::SetEqualizerHighGain, E::kHighGain, 0, u"0.0 dB"},   {AK::SetEqualizerLowGain, E::kLowGain, 450, u"0.5 dB"},
-        {AK::SetEqualizerLowQ, E::kLowQ, 1000, u"1.0"},           {AK::SetEqualizerLowQ, E::kLowQ, 500, u"0.5"},
-        {AK::SetEqualizerHighQ, E::kHighQ, 10000, u"10.0"},       {AK::SetEqualizerHighQ, E::kHighQ, 650, u"0.6"},
+        {AK::SetEqualizerHighGain, E::kHighGain, 0, u"0.0 dB"},
+        {AK::SetEqualizerLowGain, E::kLowGain, 450, u"0.5 dB"},
+        {AK::SetEqualizerLowQ, E::kLowQ, 1000, u"1.0"},
+        {AK::SetEqualizerLowQ, E::kLowQ, 500, u"0.5"},
+        {AK::SetEqualizerHighQ, E::kHighQ, 10000, u"10.0"},
+        {AK::SetEqualizerHighQ, E::kHighQ, 650, u"0.6"},
     };
     for (const Case& c : cases) {
         c.set(*fDocument, c.value);

@@ -57,8 +57,7 @@ public:
         SDL_GetWindowPosition(window, &x, &y);
         // Rows of 18 pixels below a 2-pixel edge.
         const int32_t rowY = y + 2 + 18 * fRow + 9;
-        fInput.Run("mousemove --sync " + std::to_string(x + 30) + " " + std::to_string(rowY) +
-                   " sleep 0.2 click 1");
+        fInput.Run("mousemove --sync " + std::to_string(x + 30) + " " + std::to_string(rowY) + " sleep 0.2 click 1");
         return NSSkarv::kSkarvSuccess;
     }
 
@@ -165,7 +164,8 @@ TEST_F(EffectsScreen, ARealDragTurnsAKnobAndARealClickChoosesAPreset)
     EXPECT_EQ(document.GetUndoStepName(), u"Change Envelope Stretch");
 
     // A click on the equalizer's presets, then on "Serious LoFi" (row 4) in the menu it opens.
-    const NSTindra::SFrame frame = NSTindraSupport::GetMenuButtonState(*window->fEqualizer->GetPresetMenuButton()).frame;
+    const NSTindra::SFrame frame =
+        NSTindraSupport::GetMenuButtonState(*window->fEqualizer->GetPresetMenuButton()).frame;
     const NSSkarv::TIntPoint button = NSSkarvGlue::LocalToGlobal(
         window, NSSkarv::TIntPoint{(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2});
     auto* click = NSSkarvTest::NewOwned<CClickMenuRow>(4);
@@ -193,9 +193,9 @@ TEST_F(EffectsScreen, ARealDragTurnsAKnobAndARealClickChoosesAPreset)
             return 0;
         return shot[size_t(y) * width + size_t(x)] & 0xFFFFFF;
     };
-    for (CEffectToolbar* toolbar : {static_cast<CEffectToolbar*>(window->fEnvelope.get()),
-                                    static_cast<CEffectToolbar*>(window->fTransient.get()),
-                                    static_cast<CEffectToolbar*>(window->fEqualizer.get())}) {
+    for (CEffectToolbar* toolbar :
+         {static_cast<CEffectToolbar*>(window->fEnvelope.get()), static_cast<CEffectToolbar*>(window->fTransient.get()),
+          static_cast<CEffectToolbar*>(window->fEqualizer.get())}) {
         const CRect logo = global(toolbar->GetLogoPicture()->GetBounds());
         EXPECT_EQ(logo.GetWidth(), 48);
         EXPECT_EQ(pixel(int32_t(logo.left) + 4, int32_t(logo.top) + 12), 0x24344Du) << logo.left << "," << logo.top;

@@ -90,10 +90,9 @@ public:
         std::memset(layout.get(), 0, sizeof *layout);
         layout->right = kWidth;
         layout->shown = 1;
-        for (NSTavorin::CEffectToolbar* toolbar :
-             {static_cast<NSTavorin::CEffectToolbar*>(fEnvelope.get()), static_cast<NSTavorin::CEffectToolbar*>(
-                                                                            fTransient.get()),
-              static_cast<NSTavorin::CEffectToolbar*>(fEqualizer.get())})
+        for (NSTavorin::CEffectToolbar* toolbar : {static_cast<NSTavorin::CEffectToolbar*>(fEnvelope.get()),
+                                                   static_cast<NSTavorin::CEffectToolbar*>(fTransient.get()),
+                                                   static_cast<NSTavorin::CEffectToolbar*>(fEqualizer.get())})
             toolbar->GetLayout(layout->rows[layout->rowCount++]);
         if (fManager->SetLayout(layout.get()) != NSTindra::kTindraSuccess)
             throw std::runtime_error("layout refused");

@@ -1,5 +1,7 @@
 #include "app/views/LayoutableViews.h"
 
+#include "app/views/ViewDrawing.h"
+
 namespace NSTavorin {
 
 NSTindra::SLayoutInfo MakeViewLayoutInfo(const NSTrasko::CRect& bounds)
@@ -7,6 +9,12 @@ NSTindra::SLayoutInfo MakeViewLayoutInfo(const NSTrasko::CRect& bounds)
     const auto width = uint32_t(bounds.GetWidth());
     const auto height = uint32_t(bounds.GetHeight());
     return {width, height, 0, 0, 0, 0, height / 2, 0};
+}
+
+void CStaticBitmapView::Draw(NSSkarv::IDrawTools* tools)
+{
+    CViewDrawingScope scope(tools);
+    NSTrasko::CStaticBitmapView::Draw(tools);
 }
 
 uint32_t CStaticBitmapView::SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom)

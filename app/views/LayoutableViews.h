@@ -19,6 +19,8 @@ public:
         : NSTrasko::CStaticBitmapView(parent, frame, bitmap, name)
     {}
 
+    // The base's drawing on the screen canvas.
+    void Draw(NSSkarv::IDrawTools* tools) override;
     using NSTrasko::CStaticBitmapView::SetFrame;
     uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
     uint32_t GetLayoutInfo(NSTindra::SLayoutInfo* info) override;

@@ -134,8 +134,10 @@ TEST_F(EffectsScreen, ARealDragTurnsAKnobAndARealClickChoosesAPreset)
     CTavorinDocument document(sample, u"Loop.wav", false);
     AK::SetLoopLength(document, 1, 0);
     AK::TogglePreviewPlay(document);
-    AK::ToggleEnvelope(document);
+    if (!document.IsEnvelopeOn())
+        AK::ToggleEnvelope(document);
     AK::StopUndoMerging(document);
+    ASSERT_TRUE(document.IsEnvelopeOn());
     ASSERT_TRUE(document.IsPreviewActive());
 
     CEffectsData data{&document};

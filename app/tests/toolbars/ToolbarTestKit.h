@@ -60,7 +60,7 @@ struct CEffectsData
 class CEffectsWindow : public NSSkarvGlue::CABCDocumentWindow
 {
 public:
-    static constexpr int32_t kWidth = 1000;
+    static constexpr int32_t kWidth = 1200;
 
     CEffectsWindow(NSSkarv::IDocumentWindow* kind, CEffectsData& data)
         : CABCDocumentWindow(kind, {kWidth, 160}, u"Effects")

@@ -15,6 +15,7 @@
 #include "gui/glue/WindowCollectors.h"
 #include "gui/tindra/TindraState.h"
 #include "gui/tests/GlueTestKit.h"
+#include "gui/tests/QuietGlueServices.h"
 
 #include <gtest/gtest.h>
 
@@ -42,25 +43,6 @@ public:
     }
     void ConvertSampleFormatCancelled() override { fCalls.push_back("convert cancelled"); }
     std::vector<std::string> fCalls;
-};
-
-class CQuietProgress final : public NSTrasko::IProgressReporter
-{
-public:
-    void SetProgressText(const std::u16string&) override {}
-    void SetProgress(uint32_t) override {}
-    void SetProgressComplete() override {}
-    bool IsStopped() override { return false; }
-    void Stop() override {}
-};
-
-class CTestServices final : public NSSkarvGlue::CGlueProgramServices
-{
-public:
-    std::unique_ptr<NSTrasko::IProgressReporter> BeginLengthyOperation(const std::u16string&, bool) override
-    {
-        return std::make_unique<CQuietProgress>();
-    }
 };
 
 class Dialogs : public NSGlueTest::CGlueTest
@@ -129,7 +111,7 @@ protected:
 
     NSGlueTest::CScriptedUser fUser;
     CRecordingHandler fHandler;
-    CTestServices fServices;
+    NSGlueTest::CQuietGlueServices fServices;
     NSTrasko::IProgramServices* fPreviousServices{nullptr};
 };
 

@@ -123,7 +123,7 @@ protected:
     NSSkarv::ISkarv* fSkarv{nullptr};
     NSDocumentTest::CRecordingHost fHost;
     NSTrasko::CBitmapCacheFetcher fFetcher;
-    CTestServices fServices;
+    NSGlueTest::CQuietGlueServices fServices;
     NSTrasko::IProgramServices* fPreviousServices{nullptr};
     CXInput fInput;
 };

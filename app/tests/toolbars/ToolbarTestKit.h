@@ -19,6 +19,7 @@
 #include "gui/graphics/BitmapCache.h"
 #include "gui/graphics/DrawingEnvironment.h"
 #include "gui/tests/GlueTestKit.h"
+#include "gui/tests/QuietGlueServices.h"
 #include "gui/tindra/TindraLibrary.h"
 #include "gui/tindra/TindraState.h"
 
@@ -30,26 +31,6 @@
 namespace NSToolbarTest {
 
 using NSTavorin::CTavorinDocument;
-
-class CQuietProgress final : public NSTrasko::IProgressReporter
-{
-public:
-    void SetProgressText(const std::u16string&) override {}
-    void SetProgress(uint32_t) override {}
-    void SetProgressComplete() override {}
-    bool IsStopped() override { return false; }
-    void Stop() override {}
-};
-
-// Texts and alerts from the program's resources through the window library.
-class CTestServices final : public NSSkarvGlue::CGlueProgramServices
-{
-public:
-    std::unique_ptr<NSTrasko::IProgressReporter> BeginLengthyOperation(const std::u16string&, bool) override
-    {
-        return std::make_unique<CQuietProgress>();
-    }
-};
 
 struct CEffectsData
 {
@@ -180,7 +161,7 @@ protected:
 
     NSDocumentTest::CRecordingHost fHost;
     NSTrasko::CBitmapCacheFetcher fFetcher;
-    CTestServices fServices;
+    NSGlueTest::CQuietGlueServices fServices;
     NSTrasko::IProgramServices* fPreviousServices{nullptr};
     std::unique_ptr<CTavorinDocument> fDocument;
     CEffectsWindow* fWindow{nullptr};

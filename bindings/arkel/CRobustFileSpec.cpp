@@ -1,6 +1,7 @@
 #include "bindings/arkel/CRobustFileSpec.h"
 
 #include "bindings/arkel/ArkelLibrary.h"
+#include "bindings/arkel/StoredFileSpecs.h"
 #include "bindings/codes/ArkelFailureCodes.h"
 
 #include "base/FailureCodes.h"
@@ -88,11 +89,7 @@ std::string CRobustFileSpec::GetURL() const
 {
     if (IsURLForm())
         return fURL;
-    const TFileSpecPtr file = GetFileSpec();
-    std::vector<char> url(kURLBufferBytes, 0);
-    ThrowIfArkelFailure(GetArkel()->GetFileURL(file.get(), url.data()));
-    url.back() = 0;
-    return url.data();
+    return GetFileURL(GetFileSpec().get());
 }
 
 std::shared_ptr<CRobustFileSpec> MakeRobustFileSpec(const IFileSpec* file)

@@ -104,6 +104,14 @@ TVolumeSpecPtr GetVolumeOfDirectory(const IDirSpec* directory)
     return held;
 }
 
+std::string GetFileURL(const IFileSpec* file)
+{
+    std::vector<char> url(kURLBufferBytes, 0);
+    ThrowIfArkelFailure(GetArkel()->GetFileURL(file, url.data()));
+    url.back() = 0;
+    return url.data();
+}
+
 std::string GetDirURL(const IDirSpec* directory)
 {
     std::vector<char> url(kURLBufferBytes, 0);

@@ -28,6 +28,7 @@ TVolumeSpecPtr ReadVolumeSpec(NSTrasko::CMedia& media, bool allowMissing);
 
 TVolumeSpecPtr GetVolumeOfDirectory(const NSArkel::IDirSpec* directory);
 
+std::string GetFileURL(const NSArkel::IFileSpec* file);
 std::string GetDirURL(const NSArkel::IDirSpec* directory);
 // A URL that names a file rather than a folder is std::invalid_argument.
 TDirSpecPtr GetDirectoryFromURL(const std::string& url);

@@ -1,5 +1,5 @@
 # The program's side of the window library: the library object, result-code wrappers, views,
-# windows, creators, modal runs, command dispatch, alerts, menus and resources.
+# windows, creators, modal runs, command dispatch, alerts, menus, resources and icons.
 target_sources(tavorin_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/Alerts.cpp
   ${CMAKE_CURRENT_LIST_DIR}/BusyCursor.cpp
@@ -10,6 +10,7 @@ target_sources(tavorin_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DialogResources.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FatalErrorBox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileDialogs.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/Icons.cpp
   ${CMAKE_CURRENT_LIST_DIR}/GlueProgramServices.cpp
   ${CMAKE_CURRENT_LIST_DIR}/InputEvents.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KeyPredicates.cpp
@@ -27,4 +28,4 @@ target_sources(tavorin_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WindowPlacement.cpp)
 # The library's objects are freed through Skarv_Delete, so the library is linked; BindSkarv opens
 # the same file by absolute path and hands the instance to the platform services.
-target_link_libraries(tavorin_gui PUBLIC skarv tavorin_bindings tavorin_framework_services resources PRIVATE messagebox)
+target_link_libraries(tavorin_gui PUBLIC skarv tavorin_bindings tavorin_framework_services resources PRIVATE messagebox controls)

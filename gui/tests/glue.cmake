@@ -27,3 +27,6 @@ tavorin_add_test(gui_glue_file_dialogs_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/G
   LIBS tavorin_gui gui_glue_test_kit tavorin_test_storage_environment ENV SKARV_BACKEND=headless)
 tavorin_add_test(gui_glue_static_layoutables_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/StaticLayoutablesTests.cpp
   LIBS tavorin_gui)
+find_package(PNG REQUIRED)
+tavorin_add_test(gui_glue_icons_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/IconsTests.cpp
+  LIBS tavorin_gui gui_glue_test_kit tavorin_test_storage_environment PNG::PNG ENV SKARV_BACKEND=headless)

@@ -50,7 +50,8 @@ CIconImpl* NewIconObject(uint32_t& out, Args&&... args)
 CIconImpl::CIconImpl() { AddLive(this); }
 
 CIconImpl::CIconImpl(const CIconImpl& other)
-    : IIcon(), fWidth(other.fWidth), fHeight(other.fHeight), fPixels(other.fPixels), fSource(other.fSource)
+    : IIcon(), fWidth(other.fWidth), fHeight(other.fHeight), fPixels(other.fPixels), fSource(other.fSource),
+      fFromSheet(other.fFromSheet), fSizes(other.fSizes)
 {
     AddLive(this);
 }
@@ -79,9 +80,21 @@ uint32_t CIconImpl::IsEqual(IIcon* other, uint32_t* equal)
     if (!equal)
         return kSkarvInvalidArgument;
     auto* o = dynamic_cast<CIconImpl*>(other);
-    *equal =
-        (o && o->fWidth == fWidth && o->fHeight == fHeight && o->fPixels == fPixels && o->fSource == fSource) ? 1 : 0;
+    *equal = (o && o->fWidth == fWidth && o->fHeight == fHeight && o->fPixels == fPixels && o->fSource == fSource &&
+              o->fFromSheet == fFromSheet && o->fSizes == fSizes)
+                 ? 1
+                 : 0;
     return kSkarvSuccess;
+}
+
+bool CIconImpl::HasSize(uint32_t size) const
+{
+    if (!fFromSheet)
+        return true;
+    for (const TSizedPicture& picture : fSizes)
+        if (picture.fSize == size)
+            return true;
+    return false;
 }
 
 uint32_t CIconImpl::GetIconSizes(uint32_t* sizes, uint32_t capacity, uint32_t* count)
@@ -89,13 +102,47 @@ uint32_t CIconImpl::GetIconSizes(uint32_t* sizes, uint32_t capacity, uint32_t* c
     if (!count)
         return kSkarvInvalidArgument;
     static const uint32_t kSizes[] = {16, 32, 48, 128};
-    *count = 4;
-    for (uint32_t i = 0; i < 4 && i < capacity && sizes; ++i)
-        sizes[i] = kSizes[i];
+    uint32_t n = 0;
+    for (uint32_t size : kSizes)
+        if (HasSize(size)) {
+            if (sizes && n < capacity)
+                sizes[n] = size;
+            ++n;
+        }
+    *count = n;
     return kSkarvSuccess;
 }
 
 namespace {
+
+// The squares of an icon sheet: size, left, top.
+constexpr uint32_t kSheetWidth = 181, kSheetHeight = 130;
+constexpr uint32_t kSheetSquares[][3] = {{16, 132, 87}, {32, 132, 52}, {48, 132, 1}, {128, 1, 1}};
+
+// Cuts the squares that hold anything out of the sheet; the largest is the icon's main picture.
+void TakeSheet(CIconImpl& icon, const uint8_t* rgba)
+{
+    icon.fFromSheet = true;
+    for (const auto& [size, left, top] : kSheetSquares) {
+        CIconImpl::TSizedPicture picture{size, std::vector<uint32_t>(size_t(size) * size)};
+        bool drawn = false;
+        for (uint32_t y = 0; y < size; ++y)
+            for (uint32_t x = 0; x < size; ++x) {
+                const uint8_t* p = rgba + 4 * (size_t(top + y) * kSheetWidth + left + x);
+                picture.fPixels[size_t(y) * size + x] = PixelSurface_MakeARGB(p[3], p[0], p[1], p[2]);
+                drawn = drawn || p[3] != 0;
+            }
+        if (drawn)
+            icon.fSizes.push_back(std::move(picture));
+    }
+    if (icon.fSizes.empty()) {
+        icon.fWidth = icon.fHeight = 16;
+        icon.fPixels.assign(16 * 16, 0);
+        return;
+    }
+    icon.fWidth = icon.fHeight = icon.fSizes.back().fSize;
+    icon.fPixels = icon.fSizes.back().fPixels;
+}
 
 CIconImpl* NewIcon(uint32_t side, uint32_t face, uint32_t mark, const std::string& source)
 {
@@ -215,6 +262,11 @@ IIcon* CSkarvImpl::CreateIconFromImage(const uint8_t* rgba, uint32_t width, uint
     CIconImpl* icon = NewIconObject(out);
     if (!icon)
         return nullptr;
+    icon->fSource = "image";
+    if (width == kSheetWidth && height == kSheetHeight) {
+        TakeSheet(*icon, rgba);
+        return icon;
+    }
     icon->fWidth = width;
     icon->fHeight = height;
     icon->fPixels.resize(size_t(width) * height);
@@ -222,16 +274,18 @@ IIcon* CSkarvImpl::CreateIconFromImage(const uint8_t* rgba, uint32_t width, uint
         const uint8_t* p = rgba + i * 4;
         icon->fPixels[i] = PixelSurface_MakeARGB(p[3], p[0], p[1], p[2]);
     }
-    icon->fSource = "image";
     return icon;
 }
 
 uint64_t CSkarvImpl::GetNativeIcon(IIcon* icon, uint32_t size, uint32_t* result)
 {
-    (void)size;
     if (result)
         *result = icon ? kSkarvSuccess : kSkarvInvalidArgument;
-    // The handle is the icon itself; GetIconImage gives its pixels.
+    // The handle is the icon itself; GetIconImage gives its pixels. An icon from a sheet has
+    // none for a size the sheet left empty.
+    const auto* impl = dynamic_cast<CIconImpl*>(icon);
+    if (impl && !impl->HasSize(size))
+        return 0;
     return reinterpret_cast<uint64_t>(icon);
 }
 
@@ -263,10 +317,17 @@ uint64_t CSkarvImpl::GetThemeHandle(const char16_t* className, uint32_t* result)
 
 uint32_t CSkarvImpl::GetIconImage(IIcon* icon, uint32_t size, PixelSurface* image)
 {
-    (void)size;
     auto* impl = dynamic_cast<CIconImpl*>(icon);
     if (!impl || !image)
         return kSkarvInvalidArgument;
+    // A sheet's picture of that size when it has one.
+    for (CIconImpl::TSizedPicture& picture : impl->fSizes)
+        if (picture.fSize == size) {
+            image->pixels = picture.fPixels.data();
+            image->width = image->height = int32_t(size);
+            image->stride = int32_t(size * 4);
+            return kSkarvSuccess;
+        }
     image->pixels = impl->fPixels.data();
     image->width = int32_t(impl->fWidth);
     image->height = int32_t(impl->fHeight);

@@ -1,6 +1,8 @@
 #pragma once
 
-// Icons: pictures the library makes or is given, 0xAARRGGBB.
+// Icons: pictures the library makes or is given, 0xAARRGGBB. An icon made from an icon sheet
+// (181 x 130, the four standard sizes side by side) keeps one square picture for each size the
+// sheet draws anything in.
 
 #include <cstdint>
 #include <string>
@@ -26,10 +28,23 @@ public:
     uint32_t IsEqual(IIcon* other, uint32_t* equal) override;
     uint32_t GetIconSizes(uint32_t* sizes, uint32_t capacity, uint32_t* count) override;
 
+    struct TSizedPicture
+    {
+        uint32_t fSize{0};
+        std::vector<uint32_t> fPixels;
+        bool operator==(const TSizedPicture&) const = default;
+    };
+
+    // True for an icon made from a sheet; it has only the sizes of fSizes.
+    bool HasSizes() const { return fFromSheet; }
+    bool HasSize(uint32_t size) const;
+
     uint32_t fWidth{0};
     uint32_t fHeight{0};
     std::vector<uint32_t> fPixels;
     std::string fSource;
+    bool fFromSheet{false};
+    std::vector<TSizedPicture> fSizes; // smallest first
 };
 
 } // namespace NSSkarvImpl

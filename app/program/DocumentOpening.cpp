@@ -25,7 +25,7 @@ namespace {
 bool gOpenCommandRunning = false;
 
 constexpr NSTrasko::TResourceID kOpenDialogTitle = AppString(10);
-constexpr NSTrasko::TResourceID kReadingFileText = AppString(21);
+constexpr NSTrasko::TResourceID kReadingFileText = AppString(23); // "Reading sound file…"
 
 } // namespace
 

@@ -58,9 +58,17 @@ TEST_F(ProgramResources, EveryAlertShowsWithItsButtons)
             EXPECT_EQ(std::u16string(shown.fButton1), buttons[0]);
         }
     }
-    // The alerts the code shows are among them.
-    for (int32_t entry : {0,    1,    3,    1000, 1110, 1120, 1121, 1953, 2011, 2012, 2017,
-                          2202, 2204, 2300, 2306, 2402, 2600, 2610, 2611, 2612, 2613})
+    // The alerts the code shows, and every alert the program's parts name, are among them.
+    std::vector<int32_t> named = {0,    1,    3,    6,    7,    8,    9,    10,   13,   14,   20,
+                                  22,   1000, 1101, 1102, 1103, 1106, 1107, 1108, 1110, 1111, 1112,
+                                  1113, 1114, 1120, 1121, 1953, 2001, 2011, 2012, 2015, 2017, 2202,
+                                  2204, 2300, 2302, 2303, 2306, 2402, 2600, 2610, 2611, 2612, 2613};
+    for (int32_t first : {2110, 2120, 2140})
+        for (int32_t e = first; e < first + 4; ++e)
+            named.push_back(e);
+    for (int32_t e : {2200, 2201, 2205})
+        named.push_back(e);
+    for (int32_t entry : named)
         EXPECT_NO_THROW(LoadAlertText(AlertResourceID(129, entry))) << entry;
 }
 
@@ -99,8 +107,13 @@ TEST_F(ProgramResources, TheMenuBarBuildsWithItsKeys)
 
 TEST_F(ProgramResources, TheStringsTheCodeNamesAreThere)
 {
-    std::vector<int32_t> entries = {2,   9,   10,  12,  20,  22,  76,  500,  601,   900,   901,
-                                    902, 903, 904, 910, 911, 960, 962, 5001, 10011, 10100, 20204};
+    // Every entry of string list 129 that the program's parts name, apart from the toolbars',
+    // the dialogs' and the effect presets'.
+    std::vector<int32_t> entries = {2,     9,     10,    12,    20,    21,    22,    23,    74,    76,    500,
+                                    600,   601,   602,   603,   900,   901,   902,   903,   904,   910,   911,
+                                    920,   952,   953,   954,   955,   960,   962,   1000,  1001,  1010,  1011,
+                                    1020,  1021,  1030,  1040,  5001,  5002,  5003,  5009,  10011, 10100, 20204,
+                                    22000, 22001, 22003, 22004, 22005, 22006, 22007, 22009, 22010};
     for (int32_t e = 4000; e <= 4004; ++e)
         entries.push_back(e);
     for (int32_t e = 4012; e <= 4072; ++e)
@@ -109,6 +122,20 @@ TEST_F(ProgramResources, TheStringsTheCodeNamesAreThere)
                 entries.push_back(e);
     for (int32_t entry : entries)
         EXPECT_FALSE(LoadResourceText(StringResourceID(129, entry)).empty()) << entry;
+    // Texts the parts give word for word.
+    const struct
+    {
+        int32_t entry;
+        const char16_t* text;
+    } texts[] = {
+        {10, u"Open Sound File"}, {12, u"Export Sound"},       {20, u"Finding slices…"},
+        {21, u"Writing slices…"}, {22, u"Copying Wave data…"}, {74, u"Writing Akai .akp Program file…"},
+        {960, u"Undo ^0"},        {962, u"Redo ^0"},           {953, u"-∞ dB"},
+        {954, u"^0 Hz"},          {10011, u"Cancel"},          {10100, u"Untitled"},
+        {20204, u"_Copy Loop"},   {4000, u"Normalize"},        {5009, u"2/4;3/4;4/4;5/4;6/8;7/8"},
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(LoadResourceText(StringResourceID(129, t.entry)), t.text) << t.entry;
     EXPECT_EQ(LoadResourceText(StringResourceID(129, 5001)), u"Bars:");
     EXPECT_EQ(FormatVersionText({1, 2, 3, 3, 2, 7}), u"1.2.3b2 (build 7)");
     EXPECT_EQ(LoadResourceText(StringResourceID(1997, 10)), u"Stop");

@@ -88,6 +88,30 @@ public:
     bool PopupMenuAtPointInRect(const NSTrasko::CPointBase& point, bool leftButton,
                                 const std::vector<NSSkarv::TMenuItem>& items, uint16_t& chosenIndex);
 
+    // ---- The view tree (ViewQueries.cpp)
+    // Program views from this one down whose mouse rectangles hold the point, a view before its
+    // descendants; nothing when the point lies outside this view's frame.
+    std::vector<CABCView*> GetViewsAt(const NSTrasko::CPoint& point) const;
+    // The program view of each child in the library's order; null for a child no program view holds.
+    std::vector<CABCView*> GetSubviews() const;
+    // From the parent up, the first view with state flag 2; null when none has it.
+    CABCView* FindAncestorWithStateFlag2() const;
+    // Cuts the rectangle to the bounds of each ancestor; false as soon as nothing is left.
+    bool ClipToAncestors(NSTrasko::CRect& rect) const;
+    NSTrasko::CGlobalPoint LocalToGlobal(const NSTrasko::CPoint& point) const;
+    NSTrasko::CGlobalRect LocalToGlobal(const NSTrasko::CRect& rect) const;
+    NSTrasko::CPoint GlobalToLocal(const NSTrasko::CGlobalPoint& point) const;
+    NSTrasko::CRect GlobalToLocal(const NSTrasko::CGlobalRect& rect) const;
+    // Into the other view's window coordinates (unchanged within one window).
+    NSTrasko::CPoint ConvertToView(const NSTrasko::CPoint& point, const CABCView* to) const;
+    NSTrasko::CRect ConvertToView(const NSTrasko::CRect& rect, const CABCView* to) const;
+    void SetViewList(const std::vector<CABCView*>& views);
+    // Appends this view to its window's view list (the keyboard-focus order) unless it is in it.
+    void AddToWindowViewList();
+    bool IsProxyAlive() const;
+    // A native view with a parent, and a proxy (if any) that points back here.
+    bool IsIntact() const;
+
     // ---- Call-backs (through the behaviour proxy); the defaults do nothing and handle nothing.
     virtual void Draw(NSSkarv::IDrawTools* tools);
     virtual void DrawOverlay(NSSkarv::IDrawTools* tools);

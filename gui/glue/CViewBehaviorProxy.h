@@ -17,6 +17,8 @@ public:
     void SetConnected() { fConnected = true; }
     // The view goes before its native view (and so before this proxy).
     void ForgetView() { fView = nullptr; }
+    // The view the proxy stands for, connected or not; null once forgotten.
+    CABCView* GetTarget() const { return fView; }
 
     uint32_t Draw(NSSkarv::IDrawTools* tools) override;
     uint32_t DrawOverlay(NSSkarv::IDrawTools* tools) override;

@@ -23,6 +23,7 @@ target_sources(tavorin_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/SkarvCalls.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SkarvLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ViewBridge.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ViewQueries.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowCollectors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowKinds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowPlacement.cpp)

@@ -30,3 +30,5 @@ tavorin_add_test(gui_glue_static_layoutables_tests SOURCES ${CMAKE_CURRENT_LIST_
 find_package(PNG REQUIRED)
 tavorin_add_test(gui_glue_icons_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/IconsTests.cpp
   LIBS tavorin_gui gui_glue_test_kit tavorin_test_storage_environment PNG::PNG ENV SKARV_BACKEND=headless)
+tavorin_add_test(gui_glue_view_queries_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/ViewQueriesTests.cpp
+  LIBS tavorin_gui gui_glue_test_kit tavorin_test_storage_environment ENV SKARV_BACKEND=headless)

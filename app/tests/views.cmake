@@ -11,6 +11,8 @@ tavorin_add_test(app_views_framed_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/views/
   LIBS ${app_views_test_libs} ENV SKARV_BACKEND=headless)
 tavorin_add_test(app_views_meter_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/views/MeterViewTests.cpp
   LIBS ${app_views_test_libs} ENV SKARV_BACKEND=headless)
+tavorin_add_test(app_views_help_button_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/views/HelpButtonTests.cpp
+  LIBS ${app_views_test_libs} ENV SKARV_BACKEND=headless)
 tavorin_add_test(app_views_knob_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/views/KnobViewTests.cpp
   LIBS ${app_views_test_libs} ENV SKARV_BACKEND=headless)
 tavorin_add_test(app_views_navigator_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/views/NavigatorTests.cpp

@@ -1,7 +1,8 @@
 # The editor views: mouse captures, the waveform views with their painters and rulers, framed,
-# bitmap, knob and meter views, and the display group that coordinates them.
+# bitmap, knob and meter views, the Help button, and the display group that coordinates them.
 target_sources(tavorin_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/FramedViews.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HelpButton.cpp
   ${CMAKE_CURRENT_LIST_DIR}/KnobViews.cpp
   ${CMAKE_CURRENT_LIST_DIR}/LayoutableViews.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Markers.cpp

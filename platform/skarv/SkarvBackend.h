@@ -42,7 +42,8 @@ struct CInputEvent
         kExpose,
         kMoved,
         kZoomed,
-        kSettingsChanged // the desktop's screens or regional settings changed
+        kSettingsChanged, // the desktop's screens or regional settings changed
+        kDropFiles        // files dropped on a window: fPaths
     };
     EType fType{kMouseMove};
     CWindowImpl* fWindow{nullptr}; // null for application-wide events
@@ -56,7 +57,10 @@ struct CInputEvent
     uint32_t fClicks{1};
     int32_t fWidth{0}; // kResize: new content size
     int32_t fHeight{0};
+    std::vector<std::string> fPaths{}; // kDropFiles: the files' paths, at most kMaxDroppedFiles
 };
+
+constexpr size_t kMaxDroppedFiles = 1000;
 
 // A question for the user: an alert, a popup menu, a file dialog or the
 // save-changes question. The library checks the request before and the

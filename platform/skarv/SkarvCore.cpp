@@ -210,6 +210,22 @@ void CSkarvImpl::Dispatch(const CInputEvent& event)
         if (fRunBehavior)
             Report(fRunBehavior->SystemSettingsChanged());
         break;
+    case CInputEvent::kDropFiles:
+        // Dropped files open as documents, as files named at launch do; not while a modal
+        // window is up.
+        if (fRunBehavior && !fWindows->TopModal()) {
+            std::vector<std::string> arguments{"--"};
+            for (size_t i = 0; i < event.fPaths.size() && i < kMaxDroppedFiles; ++i)
+                if (!event.fPaths[i].empty() && event.fPaths[i][0] == '/')
+                    arguments.push_back(event.fPaths[i]);
+            const std::vector<std::string> urls = LaunchDocumentUrls(arguments, std::string());
+            std::vector<const char*> pointers;
+            for (const std::string& url : urls)
+                pointers.push_back(url.c_str());
+            if (!pointers.empty())
+                Report(fRunBehavior->OpenDocuments(pointers.data(), uint32_t(pointers.size())));
+        }
+        break;
     }
 }
 

@@ -179,6 +179,14 @@ public:
     {
         Queue({CInputEvent::kZoomed, Find(window), 0, 0, 0, 0, zoomed ? 1u : 0u});
     }
+    void DropFiles(IWindow* window, const char* const* paths, uint32_t count) override
+    {
+        CInputEvent event{CInputEvent::kDropFiles, Find(window)};
+        for (uint32_t i = 0; paths && i < count && i < kMaxDroppedFiles; ++i)
+            if (paths[i])
+                event.fPaths.emplace_back(paths[i]);
+        Queue(event);
+    }
     void SetActive(bool active) override { Queue({active ? CInputEvent::kActivate : CInputEvent::kDeactivate}); }
 
     uint32_t RunPending() override

@@ -45,6 +45,8 @@ public:
     virtual void UserMove(IWindow* window, int32_t left, int32_t top) = 0;
     virtual void UserZoom(IWindow* window, bool zoomed) = 0;
     virtual void SetActive(bool active) = 0;
+    // Files dropped on the window (absolute paths), as a desktop drop hands them over.
+    virtual void DropFiles(IWindow* window, const char* const* paths, uint32_t count) = 0;
 
     // Runs the queued input, due timers and idle calls, then redraws what is dirty.
     virtual uint32_t RunPending() = 0;

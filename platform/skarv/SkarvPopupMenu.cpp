@@ -69,7 +69,35 @@ std::u16string KeyName(uint32_t code)
     return name;
 }
 
+char16_t Folded(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+
+// A tick in the item's left margin, two pixels thick.
+void DrawCheck(const PixelSurface& s, int32_t top, uint32_t color)
+{
+    for (int32_t i = 0; i < 3; ++i)
+        FillRect(s, {5 + i, top + 8 + i, 6 + i, top + 10 + i}, color);
+    for (int32_t i = 0; i < 5; ++i)
+        FillRect(s, {8 + i, top + 9 - i, 9 + i, top + 11 - i}, color);
+}
+
 } // namespace
+
+std::u16string ShownMenuText(const std::u16string& text, int32_t* accessIndex)
+{
+    std::u16string shown;
+    int32_t access = -1;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'_' && i + 1 < text.size()) {
+            ++i;
+            if (text[i] != u'_' && access < 0)
+                access = int32_t(shown.size());
+        }
+        shown += text[i];
+    }
+    if (accessIndex)
+        *accessIndex = access;
+    return shown;
+}
 
 std::u16string KeyLabel(const TMenuKey& key)
 {
@@ -103,8 +131,8 @@ TIntPoint CPopupMenuWindow::Size(const std::vector<TMenuItem>& items)
     int32_t height = 4;
     for (const TMenuItem& item : items) {
         const std::u16string key = KeyLabel(item.fKey);
-        width =
-            std::max(width, TextWidth(FromBuffer(item.fText, 256)) + 40 + (key.empty() ? 0 : TextWidth(key) + kKeyGap));
+        width = std::max(width, TextWidth(ShownMenuText(FromBuffer(item.fText, 256))) + 40 +
+                                    (key.empty() ? 0 : TextWidth(key) + kKeyGap));
         height += RowHeight(item);
     }
     return {std::min(width, 600), height};
@@ -140,11 +168,19 @@ void CPopupMenuWindow::Paint(const PixelSurface& s)
                                    : hot                             ? kColorHighlightText
                                                                      : kColorText;
             if (item.fFlags & kMenuItemChecked)
-                FillRect(s, {6, top + 6, 12, top + 12}, color);
+                DrawCheck(s, top, color);
             const std::u16string key = KeyLabel(item.fKey);
             const int32_t keyWidth = key.empty() ? 0 : TextWidth(key);
-            DrawText(s, 20, top + 3, FromBuffer(item.fText, 256), color,
-                     s.width - 24 - (keyWidth ? keyWidth + kKeyGap : 0));
+            int32_t access = -1;
+            const std::u16string text = ShownMenuText(FromBuffer(item.fText, 256), &access);
+            const int32_t room = s.width - 24 - (keyWidth ? keyWidth + kKeyGap : 0);
+            DrawText(s, 20, top + 3, text, color, room);
+            if (access >= 0) {
+                const int32_t left = 20 + TextWidth(text.substr(0, size_t(access)));
+                const int32_t right = std::min(left + TextWidth(text.substr(size_t(access), 1)), 20 + room);
+                if (left < right)
+                    FillRect(s, {left, top + 3 + kTextHeight, right, top + 4 + kTextHeight}, color);
+            }
             if (keyWidth)
                 DrawText(s, s.width - 12 - keyWidth, top + 3, key, color, keyWidth);
         }
@@ -161,6 +197,19 @@ void CPopupMenuWindow::Mouse(const CInputEvent& event)
         Finish(index);
 }
 
+int32_t CPopupMenuWindow::AccessItem(uint32_t code) const
+{
+    if (code == 0 || code > 0xFFFF)
+        return -1;
+    for (size_t i = 0; i < fItems.size(); ++i) {
+        int32_t access = -1;
+        const std::u16string text = ShownMenuText(FromBuffer(fItems[i].fText, 256), &access);
+        if (access >= 0 && IsSelectable(fItems[i]) && Folded(text[size_t(access)]) == Folded(char16_t(code)))
+            return int32_t(i);
+    }
+    return -1;
+}
+
 void CPopupMenuWindow::Key(const CInputEvent& event)
 {
     if (event.fType != CInputEvent::kKeyDown)
@@ -170,6 +219,8 @@ void CPopupMenuWindow::Key(const CInputEvent& event)
         Dismiss();
     } else if ((event.fCode == kKeyReturn || event.fCode == kKeyEnter) && fHot >= 0) {
         Finish(fHot);
+    } else if (const int32_t chosen = AccessItem(event.fCode); chosen >= 0) {
+        Finish(chosen);
     } else if (event.fCode == kKeyDown || event.fCode == kKeyUp) {
         for (int32_t step = 0; step < n; ++step) {
             fHot = event.fCode == kKeyDown ? (fHot + 1) % n : (fHot <= 0 ? n - 1 : fHot - 1);

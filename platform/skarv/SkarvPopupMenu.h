@@ -1,6 +1,6 @@
 #pragma once
 
-// The library's popup menu window: one row per item, separators, checks.
+// The library's popup menu window: one row per item, separators, checks, access keys.
 
 #include <string>
 #include <vector>
@@ -23,10 +23,16 @@ public:
 
 private:
     int32_t ItemAt(int32_t y) const;
+    // The selectable item whose access key is the character; -1 for none.
+    int32_t AccessItem(uint32_t code) const;
 
     std::vector<NSSkarv::TMenuItem> fItems;
     int32_t fHot{-1};
 };
+
+// An item's text as a menu shows it: "_" marks the access key, the character after it, and
+// goes ("__" shows one "_"); accessIndex gets the access key's index in the result, or -1.
+std::u16string ShownMenuText(const std::u16string& text, int32_t* accessIndex = nullptr);
 
 // The key equivalent as a menu shows it ("Ctrl+Shift+S", "F5", "Del"); empty for none.
 std::u16string KeyLabel(const NSSkarv::TMenuKey& key);

@@ -310,12 +310,45 @@ public:
         return true;
     }
 
+    void PushDrop(Uint32 windowID, std::vector<CInputEvent>& events)
+    {
+        if (fDropped.empty())
+            return;
+        CInputEvent out{CInputEvent::kDropFiles};
+        if (CNative* n = FromId(windowID))
+            out.fWindow = n->fOwner;
+        out.fPaths = std::move(fDropped);
+        fDropped.clear();
+        events.push_back(std::move(out));
+    }
+
     void Translate(const SDL_Event& e, std::vector<CInputEvent>& events, bool& lostFocus)
     {
         CInputEvent out;
         switch (e.type) {
         case SDL_QUIT:
             events.push_back({CInputEvent::kQuitRequest});
+            return;
+        case SDL_DROPBEGIN:
+            fDropped.clear();
+            fDropping = true;
+            return;
+        case SDL_DROPFILE:
+            if (e.drop.file) {
+                if (fDropped.size() < kMaxDroppedFiles)
+                    fDropped.emplace_back(e.drop.file);
+                SDL_free(e.drop.file);
+            }
+            // Without a begin (an older SDL) every file is a drop of its own.
+            if (!fDropping)
+                PushDrop(e.drop.windowID, events);
+            return;
+        case SDL_DROPCOMPLETE:
+            fDropping = false;
+            PushDrop(e.drop.windowID, events);
+            return;
+        case SDL_DROPTEXT:
+            SDL_free(e.drop.file);
             return;
         case SDL_DISPLAYEVENT:
         case SDL_LOCALECHANGED:
@@ -610,6 +643,8 @@ public:
     std::map<uint32_t, SDL_Cursor*> fCursors;
     std::unique_ptr<CX11ClipboardOwner> fClipboardOwner;
     bool fActive{true};
+    std::vector<std::string> fDropped; // the files of the drop under way
+    bool fDropping{false};
 };
 
 } // namespace

@@ -261,6 +261,28 @@ TEST_F(Program, AFileThatIsNoSoundShowsTheInternalErrorAndTheNextOpens)
     EXPECT_FALSE(GetTavorinWindows()[0]->GetDocument().IsBlank());
 }
 
+TEST_F(Program, FilesDroppedOnTheBlankWindowReplaceIt)
+{
+    const std::string first = MakeLoop("dropped");
+    const std::string second = MakeLoop("second");
+    fApplication->OpenApplication(kLaunchPlain);
+    ASSERT_EQ(GetTavorinWindows().size(), 1u);
+    CTavorinWindow* blank = GetTavorinWindows()[0];
+    ASSERT_TRUE(blank->GetDocument().IsBlank());
+    const char* paths[] = {first.c_str(), second.c_str()};
+    fControl->DropFiles(blank->GetIWindow(), paths, 2);
+    fControl->RunPending();
+    std::vector<std::u16string> titles;
+    for (CTavorinWindow* window : GetTavorinWindows()) {
+        EXPECT_FALSE(window->GetDocument().IsBlank());
+        TDocumentWindowState state;
+        window->GetWindowState(state);
+        titles.push_back(state.fTitle);
+    }
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::u16string>{u"dropped", u"second"}));
+}
+
 TEST_F(Program, MenuStatesFollowTheDocument)
 {
     fApplication->OpenApplication(kLaunchPlain);

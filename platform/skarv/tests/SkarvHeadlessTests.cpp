@@ -1146,6 +1146,38 @@ TEST_F(SkarvHeadless, DocumentsNamedAtLaunchReachOpenDocuments)
     ASSERT_EQ(chdir(folder), 0);
 }
 
+TEST_F(SkarvHeadless, FilesDroppedOnAWindowReachOpenDocuments)
+{
+    const std::string tooLong = "/" + std::string(5000, 'x');
+    struct Case
+    {
+        std::vector<const char*> fPaths;
+        std::vector<std::string> fExpected;
+    } cases[] = {
+        {{"/tmp/a b.wav", "/tmp/loops/\xC3\xA9.aif"},
+         {"OpenDocuments file:///tmp/a%20b.wav file:///tmp/loops/%C3%A9.aif"}},
+        // Only absolute paths of a sane length and without control characters.
+        {{"relative.wav", "-v", "/tmp/\x01", tooLong.c_str(), "/tmp/x#1.vk2"}, {"OpenDocuments file:///tmp/x%231.vk2"}},
+        {{"relative.wav", ""}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fPaths.size());
+        fSkarv->Delete(1);
+        uint32_t result = 0;
+        fSkarv = static_cast<ISkarv*>(Skarv_Create("ISkarv/headless", &result));
+        fControl = static_cast<ISkarvHeadless*>(Skarv_Create("ISkarvHeadless", &result));
+        CLog log;
+        auto* run = NewOwned<CTestRun>(log);
+        run->fOnStartup = [&] {
+            const CMadeDocument made = MakeDocumentWindow(fSkarv, log, "doc", 100, 100);
+            fControl->DropFiles(made.fWindow, c.fPaths.data(), uint32_t(c.fPaths.size()));
+        };
+        TRunRecord record{};
+        ASSERT_EQ(fSkarv->Run(run, &record), kSkarvSuccess); // ends when the input runs out
+        EXPECT_EQ(Filter(log, "OpenDocuments"), c.fExpected);
+    }
+}
+
 TEST_F(SkarvHeadless, SettingsChangesAndCommandStatusReachTheApplication)
 {
     BuildDocument();

@@ -438,6 +438,41 @@ TEST_F(SkarvSdl, MenuBarOpensItsMenuAsAPopupWindow)
     EXPECT_EQ(Filter(fLog, "WindowCommand"), (std::vector<std::string>{"WindowCommand doc 50001"}));
 }
 
+TEST_F(SkarvSdl, FilesDroppedOnTheWindowOpenAsDocumentsOneDropAtATime)
+{
+    // What SDL makes of a desktop drop of two files (and a dropped text, which opens nothing).
+    const auto push = [](Uint32 type, const char* file) {
+        SDL_Event e{};
+        e.type = type;
+        e.drop.file = file ? SDL_strdup(file) : nullptr;
+        SDL_PushEvent(&e);
+    };
+    CLog log;
+    auto* run = NewOwned<CTestRun>(log);
+    run->fOnStartup = [&] {
+        push(SDL_DROPBEGIN, nullptr);
+        push(SDL_DROPFILE, "/tmp/one loop.wav");
+        push(SDL_DROPTEXT, "some text");
+        push(SDL_DROPFILE, "/tmp/two.aif");
+        push(SDL_DROPCOMPLETE, nullptr);
+    };
+    run->fOnDocuments = [&] { fSkarv->Quit(); };
+    // The run ends at the first drop; the patience bounds it otherwise.
+    struct CQuitter final : ITimerListener
+    {
+        explicit CQuitter(ISkarv* skarv) : fSkarv(skarv) {}
+        uint32_t TimerFired(uint32_t) override { return fSkarv->Quit(); }
+        ISkarv* fSkarv;
+    };
+    uint32_t timer = 0;
+    ASSERT_EQ(fSkarv->StartTimer(NewOwned<CQuitter>(fSkarv), kPatienceMs, 0, &timer), kSkarvSuccess);
+    TRunRecord record{};
+    ASSERT_EQ(fSkarv->Run(run, &record), kSkarvSuccess);
+    fSkarv->StopTimer(timer);
+    EXPECT_EQ(Filter(log, "OpenDocuments"),
+              (std::vector<std::string>{"OpenDocuments file:///tmp/one%20loop.wav file:///tmp/two.aif"}));
+}
+
 TEST_F(SkarvSdl, KeysTypedOnTheKeyboardArriveOnce)
 {
     CTestView* view = nullptr;

@@ -1,5 +1,5 @@
 // The library's own small windows, driven directly: the alert's layout, the
-// popup menu's key labels and the file chooser's types.
+// popup menu's key labels, access keys and checks, and the file chooser's types.
 
 #include <gtest/gtest.h>
 
@@ -151,6 +151,76 @@ TEST(SkarvSmallWindows, MenusShowTheirKeyEquivalents)
     const int32_t labelLeft = size.x - 12 - TextWidth(u"Ctrl+O");
     EXPECT_GT(painted.Dark({labelLeft, 2, size.x - 12, 20}), 10);
     EXPECT_EQ(painted.Dark({labelLeft, 20, size.x - 12, 38}), 0);
+}
+
+TEST(SkarvSmallWindows, MenuItemsUnderlineTheirAccessKeyWhichChoosesThem)
+{
+    struct Case
+    {
+        std::u16string text;
+        std::u16string shown;
+        int32_t access;
+    } cases[] = {
+        {u"_Open\u2026", u"Open\u2026", 0},
+        {u"Save _As\u2026", u"Save As\u2026", 5},
+        {u"Delete", u"Delete", -1},
+        {u"a__b", u"a_b", -1},
+        {u"x_", u"x_", -1},
+        {u"_a_b", u"ab", 0},
+    };
+    for (const Case& c : cases) {
+        int32_t access = 7;
+        EXPECT_EQ(ShownMenuText(c.text, &access), c.shown) << ToUtf8(c.text);
+        EXPECT_EQ(access, c.access) << ToUtf8(c.text);
+    }
+
+    const auto menuOf = [](std::initializer_list<std::u16string> texts) {
+        std::vector<TMenuItem> items;
+        for (const std::u16string& text : texts) {
+            TMenuItem item{};
+            item.fParentIndex = kMenuTopLevel;
+            CopyToBuffer(item.fText, 256, text);
+            item.fFlags = kMenuItemEnabled;
+            items.push_back(item);
+        }
+        return items;
+    };
+    // "_Open" paints as "Open" does but for a line under the "O"; no "_" is drawn.
+    const std::vector<TMenuItem> plainItems = menuOf({u"Open"});
+    const std::vector<TMenuItem> markedItems = menuOf({u"_Open"});
+    const TIntPoint size = CPopupMenuWindow::Size(plainItems);
+    EXPECT_EQ(CPopupMenuWindow::Size(markedItems).x, size.x);
+    CPopupMenuWindow plainMenu(plainItems), markedMenu(markedItems);
+    CPainted plain(plainMenu, size.x, size.y), marked(markedMenu, size.x, size.y);
+    const int32_t underline = 2 + 3 + kTextHeight;
+    int differing = 0;
+    for (int32_t y = 0; y < size.y; ++y)
+        for (int32_t x = 0; x < size.x; ++x)
+            if (PixelSurface_Row(plain.fSurface, y)[x] != PixelSurface_Row(marked.fSurface, y)[x]) {
+                ++differing;
+                EXPECT_EQ(y, underline) << x;
+                EXPECT_GE(x, 20);
+                EXPECT_LT(x, 20 + TextWidth(u"O"));
+            }
+    EXPECT_GT(differing, 3);
+
+    // A checked item shows its tick in the left margin.
+    std::vector<TMenuItem> checkedItems = menuOf({u"Open"});
+    checkedItems[0].fFlags |= kMenuItemChecked;
+    CPopupMenuWindow checkedMenu(checkedItems);
+    CPainted checked(checkedMenu, size.x, size.y);
+    EXPECT_GT(checked.Dark({2, 2, 18, 20}), 8);
+    EXPECT_EQ(plain.Dark({2, 2, 18, 20}), 0);
+
+    // The access key chooses its item whatever its case; a disabled item's key does nothing.
+    auto key = [](uint32_t code) { return CInputEvent{CInputEvent::kKeyDown, nullptr, 0, 0, 0, 0, code}; };
+    std::vector<TMenuItem> items = menuOf({u"_Open", u"Save _As", u"_Close"});
+    items[2].fFlags = 0;
+    CPopupMenuWindow byKey(items);
+    byKey.Key(key(u'c'));
+    EXPECT_EQ(byKey.Answer(), -1);
+    byKey.Key(key(u'A'));
+    EXPECT_EQ(byKey.Answer(), 1);
 }
 
 TEST(SkarvSmallWindows, TheSaveDialogOffersItsTypesAndGivesTheNameTheChosenExtension)

@@ -514,7 +514,7 @@ public:
         std::string line = "OpenDocuments";
         for (uint32_t i = 0; i < count; ++i)
             line += std::string(" ") + urls[i];
-        return Note(line);
+        return Note(line, fOnDocuments);
     }
     uint32_t Reserved5() override { return kSkarvSuccess; }
     uint32_t UpdateMenus(IMenu* menu) override
@@ -571,6 +571,7 @@ public:
     CLog& fLog;
     uint64_t fIdleDelay{10000};
     std::function<void()> fOnStartup;
+    std::function<void()> fOnDocuments;
     std::function<void(IMenu*)> fOnMenus;
     std::function<void()> fOnReport;
     std::function<bool(uint32_t)> fCommandStatus;

@@ -161,17 +161,19 @@ void CWaveformDetailView::Draw(NSSkarv::IDrawTools* tools)
     // Markers: play position, slices, then the locators on top.
     const CRect markerArea(wave.left, content.top + 1, wave.right, wave.bottom);
     const float baseline = lane.bottom - 1;
-    const auto drawMarker = [&](int32_t kind, int32_t frame) {
+    std::vector<TMarkerPlace> markers;
+    const auto addMarker = [&](int32_t kind, int32_t frame) {
         if (frame >= fVisibleStart && frame <= fVisibleEnd)
-            DrawMarkerAt(context, kind, float(FrameToX(frame)), markerArea, baseline, kMarkerVariantDetail, active);
+            markers.push_back({kind, float(FrameToX(frame))});
     };
-    drawMarker(kMarkerPlayPosition, fPlayPosition);
+    addMarker(kMarkerPlayPosition, fPlayPosition);
     for (const CSlice& slice : fSlices)
-        drawMarker(GetSliceMarkerKind(slice), slice.GetPosition());
+        addMarker(GetSliceMarkerKind(slice), slice.GetPosition());
     if (fInfo.HasLocators()) {
-        drawMarker(kMarkerLeftLocator, int32_t(fInfo.GetLeftLocator()));
-        drawMarker(kMarkerRightLocator, int32_t(fInfo.GetRightLocator()));
+        addMarker(kMarkerLeftLocator, int32_t(fInfo.GetLeftLocator()));
+        addMarker(kMarkerRightLocator, int32_t(fInfo.GetRightLocator()));
     }
+    DrawMarkers(context, markers, markerArea, baseline, kMarkerVariantDetail, active);
 
     // The pen's hover line.
     if (fHoverFrame >= 0) {

@@ -8,8 +8,13 @@
 #include "gui/graphics/Frames.h"
 #include "gui/graphics/PixelOperations.h"
 
+#include "platform/gdi/Gdi.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace NSTavorin {
 
@@ -284,6 +289,120 @@ void DrawMarkerAt(NSTrasko::CDrawContext& context, int32_t kind, float x, const 
             context.DrawImage(left, top, *faded);
         }
     }
+}
+
+namespace {
+
+// The blends one column of the markers' band takes, in order; an opaque one starts the list again
+// and takes the blends after it into its colour.
+struct TColumnBlends
+{
+    static constexpr int32_t kMost = 8;
+    std::array<std::pair<uint32_t, uint32_t>, kMost> blends{}; // colour 0xRRGGBB, alpha
+    int32_t count{0};
+
+    bool Add(uint32_t colour, uint32_t alpha)
+    {
+        if (alpha == 255) {
+            blends[0] = {colour, 255};
+            count = 1;
+        } else if (count == 1 && blends[0].second == 255) {
+            blends[0].first = gdi::BlendOverOpaque(colour, blends[0].first, alpha) & 0x00FFFFFFu;
+        } else if (count == kMost) {
+            return false;
+        } else {
+            blends[size_t(count++)] = {colour, alpha};
+        }
+        return true;
+    }
+};
+
+bool IsWholePixel(float v) { return std::isfinite(v) && std::fabs(v) < float(1 << 24) && v == std::floor(v); }
+
+// The markers' glows and lines over the rows from bandTop to the bottom of rect, where no picture
+// reaches and every line has begun, drawn row by row. False (nothing drawn) where that band cannot
+// be drawn so: positions between pixels, a target with alpha, too many blends on one column.
+bool DrawMarkerBand(NSTrasko::CDrawContext& context, const std::vector<TMarkerPlace>& markers, float bandTop,
+                    const CRect& rect, bool active)
+{
+    const NSTrasko::CPoint origin = context.GetOrigin();
+    if (!IsWholePixel(origin.x) || !IsWholePixel(origin.y))
+        return false;
+    NSTrasko::CDrawContextHDC deviceContext(context);
+    const gdi::HDC dc = deviceContext.GetHandle();
+    if (!dc || dc->target.bitsPerPixel != 32 || dc->target.hasAlpha || dc->originX != int32_t(origin.x) ||
+        dc->originY != int32_t(origin.y))
+        return false;
+    int64_t lowest = INT64_MAX, highest = INT64_MIN;
+    for (const TMarkerPlace& m : markers) {
+        lowest = std::min(lowest, int64_t(m.x) - dc->originX);
+        highest = std::max(highest, int64_t(m.x) - dc->originX);
+    }
+    const int64_t first = lowest - 1, width = highest + 2 - first;
+    std::vector<TColumnBlends> columns(static_cast<size_t>(width));
+    for (const TMarkerPlace& m : markers) {
+        const CColor line = GetMarkerLineColour(m.kind);
+        const int64_t column = int64_t(m.x) - dc->originX - first;
+        const uint32_t glow = line.alpha / 4;
+        if (glow != 0)
+            for (int64_t c = column - 1; c <= column + 1; ++c)
+                if (!columns[size_t(c)].Add(0x00FFFFFFu, glow))
+                    return false;
+        const uint32_t alpha = active ? line.alpha : line.alpha / 2;
+        const uint32_t colour = (uint32_t(line.red) << 16) | (uint32_t(line.green) << 8) | line.blue;
+        if (alpha != 0 && !columns[size_t(column)].Add(colour, alpha))
+            return false;
+    }
+    int32_t layers = 0;
+    for (const TColumnBlends& c : columns)
+        layers = std::max(layers, c.count);
+    if (layers == 0)
+        return true;
+    // Columns with fewer blends are made up with clear ones after theirs, which change nothing.
+    std::vector<uint32_t> colours(size_t(width) * size_t(layers), 0), alphas(size_t(width) * size_t(layers), 0);
+    for (size_t i = 0; i < columns.size(); ++i)
+        for (int32_t j = 0; j < columns[i].count; ++j) {
+            colours[size_t(j) * size_t(width) + i] = columns[i].blends[size_t(j)].first;
+            alphas[size_t(j) * size_t(width) + i] = columns[i].blends[size_t(j)].second;
+        }
+    const gdi::TRect band{int32_t(first), int32_t(int64_t(bandTop) - dc->originY), int32_t(first + width),
+                          int32_t(int64_t(rect.bottom) - dc->originY)};
+    gdi::BlendColumnLayers(dc->target, band, dc->hasClip ? &dc->clip : nullptr, colours.data(), alphas.data(), layers);
+    return true;
+}
+
+} // namespace
+
+void DrawMarkers(NSTrasko::CDrawContext& context, const std::vector<TMarkerPlace>& markers, const CRect& rect,
+                 float baseline, int32_t variant, bool active)
+{
+    // Below every picture and the top of every line, each column meets the same glows and lines on
+    // every row.
+    float bandTop = -std::numeric_limits<float>::infinity();
+    bool whole = IsWholePixel(rect.bottom) && !markers.empty();
+    for (const TMarkerPlace& m : markers) {
+        if (!whole)
+            break;
+        const TMarkerPicture picture = GetMarkerPicture(m.kind, variant);
+        NSTrasko::CPoint hot;
+        const NSTrasko::CBitmapID id = GetMarkerBitmap(m.kind, variant, hot);
+        const float top = IsTopMarker(m.kind) ? rect.top : baseline - float(picture.height);
+        const float y0 = top + hot.y;
+        whole = IsWholePixel(m.x) && IsWholePixel(y0);
+        bandTop = std::max(bandTop, y0);
+        if (!id.IsNone())
+            bandTop = std::max(bandTop, top + float(NSTrasko::GetBitmapSize(id).height));
+    }
+    if (whole && bandTop < rect.bottom && DrawMarkerBand(context, markers, bandTop, rect, active)) {
+        const float far = float(1 << 24);
+        NSTrasko::CScopedClip above(context, CRect(-far, -far, far, bandTop));
+        if (!above.IsEmpty())
+            for (const TMarkerPlace& m : markers)
+                DrawMarkerAt(context, m.kind, m.x, rect, baseline, variant, active);
+        return;
+    }
+    for (const TMarkerPlace& m : markers)
+        DrawMarkerAt(context, m.kind, m.x, rect, baseline, variant, active);
 }
 
 } // namespace NSTavorin

@@ -80,4 +80,14 @@ NSTrasko::CBitmapID GetMarkerBitmap(int32_t kind, int32_t variant, NSTrasko::CPo
 void DrawMarkerAt(NSTrasko::CDrawContext& context, int32_t kind, float x, const NSTrasko::CRect& rect, float baseline,
                   int32_t variant, bool active);
 
+struct TMarkerPlace
+{
+    int32_t kind{0};
+    float x{0};
+};
+// DrawMarkerAt for each marker in turn, with the same pixels; the rows where every marker's
+// glow and line look the same go row by row instead of marker by marker.
+void DrawMarkers(NSTrasko::CDrawContext& context, const std::vector<TMarkerPlace>& markers, const NSTrasko::CRect& rect,
+                 float baseline, int32_t variant, bool active);
+
 } // namespace NSTavorin

@@ -112,6 +112,14 @@ void BlendColourOverOpaque(uint32_t* dst, int32_t count, uint32_t colour, uint32
 // clip region) with colour, blended source-over by its alpha.
 void FillPixels(const TPixelTarget& target, const TRect& rect, const TRegion* clip, TRGBA colour);
 
+// Blends that differ from column to column but not from row to row, over every row of rect
+// (pixel coordinates) clipped to the target and to clip (null = no clip): with width =
+// rect.right - rect.left, column rect.left + i gets BlendOverOpaque(colours[j * width + i], pixel,
+// alphas[j * width + i]) for j = 0 .. layers - 1 in turn (alphas 0..255). A column whose alphas are
+// all 0 is left as it is. 32-bit targets without alpha only; others are left alone.
+void BlendColumnLayers(const TPixelTarget& target, const TRect& rect, const TRegion* clip, const uint32_t* colours,
+                       const uint32_t* alphas, int32_t layers);
+
 // One pixel read as 8-bit red, green, blue, alpha (alpha 255 unless the target has alpha).
 TRGBA ReadPixel(const TPixelTarget& target, int32_t x, int32_t y);
 // Blends colour over one pixel with the given coverage (0..255); no bounds check.

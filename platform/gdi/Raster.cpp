@@ -2,6 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
+
+// The lane types below are wider than the baseline processor's registers; they never cross a
+// call, so the note that their calling convention differs with AVX does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace gdi {
 
@@ -20,13 +27,24 @@ inline uint16_t To555(uint32_t r, uint32_t g, uint32_t b)
 
 inline uint32_t Expand5(uint32_t v) { return (v << 3) | (v >> 2); }
 
-// Four pixels at a time with one channel in each 16-bit lane: every product
+// Eight pixels at a time with one channel in each 16-bit lane: every product
 // and sum of BlendOverOpaque fits in 16 bits (at most 255 * 255 + 128 + 254),
-// so the lanes give exactly its result.
-using TVec32 = uint32_t __attribute__((vector_size(16)));
-using TVec16 = uint16_t __attribute__((vector_size(16)));
+// so the lanes give exactly its result. Where the processor has AVX2 the row
+// loops below are built for it too and chosen when the library loads.
+constexpr int32_t kLanes = 8;
+using TVec32 = uint32_t __attribute__((vector_size(4 * kLanes)));
+using TVec16 = uint16_t __attribute__((vector_size(4 * kLanes)));
 
-inline TVec32 BlendFour(TVec32 colour, TVec32 pixel, TVec32 alpha)
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define GDI_ROW_LOOP __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef GDI_ROW_LOOP
+#define GDI_ROW_LOOP
+#endif
+
+inline __attribute__((always_inline)) TVec32 BlendLanes(TVec32 colour, TVec32 pixel, TVec32 alpha)
 {
     const TVec16 a = TVec16(alpha | (alpha << 16)), na = 255 - a;
     TVec16 rb = TVec16(colour & 0x00FF00FFu) * a + TVec16(pixel & 0x00FF00FFu) * na + 0x80;
@@ -34,6 +52,65 @@ inline TVec32 BlendFour(TVec32 colour, TVec32 pixel, TVec32 alpha)
     rb = (rb + (rb >> 8)) >> 8;
     ag = (ag + (ag >> 8)) >> 8;
     return TVec32(rb) | ((TVec32(ag) & 0xFFu) << 8) | 0xFF000000u;
+}
+
+inline __attribute__((always_inline)) bool AllZero(TVec32 v)
+{
+    uint64_t parts[kLanes / 2];
+    std::memcpy(parts, &v, sizeof parts);
+    uint64_t any = 0;
+    for (uint64_t p : parts)
+        any |= p;
+    return any == 0;
+}
+
+// BlendOverOpaque of one colour with one alpha, with the colour's share worked
+// out once: the same sums in the same order, so the same result.
+struct TColourBlend
+{
+    TColourBlend(uint32_t colour, uint32_t alpha)
+        : rb((colour & 0x00FF00FFu) * alpha + 0x00800080u), g(((colour >> 8) & 0xFFu) * alpha + 0x80u), na(255 - alpha)
+    {}
+    uint32_t operator()(uint32_t pixel) const
+    {
+        uint32_t x = rb + (pixel & 0x00FF00FFu) * na;
+        x = ((x + ((x >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+        uint32_t y = g + ((pixel >> 8) & 0xFFu) * na;
+        y = ((y + (y >> 8)) >> 8) & 0xFFu;
+        return 0xFF000000u | x | (y << 8);
+    }
+    uint32_t rb, g, na;
+};
+
+// BlendOverOpaque of one colour over the rectangle of rows [top, bottom) and
+// columns [left, right) of a 32-bit target: the rows of a wide rectangle in
+// lanes, a narrow one pixel by pixel down its columns.
+GDI_ROW_LOOP void BlendColourOverRect(const TPixelTarget& t, const TRect& r, uint32_t colour, uint32_t alpha)
+{
+    const int32_t count = r.right - r.left;
+    uint8_t* rowBytes = t.bits + int64_t(r.top) * t.stride + int64_t(r.left) * 4;
+    const TColourBlend blend(colour, alpha);
+    if (count < kLanes) {
+        for (int32_t y = r.top; y < r.bottom; ++y, rowBytes += t.stride) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(rowBytes);
+            for (int32_t i = 0; i < count; ++i)
+                row[i] = blend(row[i]);
+        }
+        return;
+    }
+    const TVec32 c = TVec32{} + colour, a = TVec32{} + alpha;
+    for (int32_t y = r.top; y < r.bottom; ++y, rowBytes += t.stride) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(rowBytes);
+        int32_t i = 0;
+        for (; i + kLanes <= count; i += kLanes) {
+            TVec32 d;
+            std::memcpy(&d, row + i, sizeof d);
+            d = BlendLanes(c, d, a);
+            std::memcpy(row + i, &d, sizeof d);
+        }
+        for (; i < count; ++i)
+            row[i] = blend(row[i]);
+    }
 }
 
 void FillRow32(uint32_t* row, int32_t count, uint32_t value) { std::fill(row, row + count, value); }
@@ -72,34 +149,86 @@ void BlendRow32(uint32_t* row, int32_t count, TRGBA c, uint32_t a, bool hasAlpha
     }
 }
 
+// Column blends over rows [r.top, r.bottom) and columns [r.left, r.right); column x takes its
+// layers from colours/alphas + (x - first), its mask from masks + (x - first).
+// Columns whose first layer is opaque come out the same on every row: fixed holds all ones for
+// them and values their result.
+GDI_ROW_LOOP void BlendLayersOverRect(const TPixelTarget& t, const TRect& r, int32_t first, int32_t width,
+                                      const uint32_t* colours, const uint32_t* alphas, const uint32_t* masks,
+                                      const uint32_t* fixed, const uint32_t* values, int32_t layers)
+{
+    const int32_t count = r.right - r.left, offset = r.left - first;
+    uint8_t* rowBytes = t.bits + int64_t(r.top) * t.stride + int64_t(r.left) * 4;
+    for (int32_t y = r.top; y < r.bottom; ++y, rowBytes += t.stride) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(rowBytes);
+        int32_t i = 0;
+        for (; i + kLanes <= count; i += kLanes) {
+            const int64_t at = int64_t(offset) + i;
+            TVec32 d, m, f;
+            std::memcpy(&f, fixed + at, sizeof f);
+            if (AllZero(~f)) {
+                std::memcpy(row + i, values + at, sizeof d);
+                continue;
+            }
+            std::memcpy(&d, row + i, sizeof d);
+            std::memcpy(&m, masks + at, sizeof m);
+            if (AllZero(m))
+                continue;
+            TVec32 out = d;
+            for (int32_t j = 0; j < layers; ++j) {
+                TVec32 c, a;
+                std::memcpy(&c, colours + int64_t(j) * width + at, sizeof c);
+                std::memcpy(&a, alphas + int64_t(j) * width + at, sizeof a);
+                out = BlendLanes(c, out, a);
+            }
+            out = (out & m) | (d & ~m);
+            std::memcpy(row + i, &out, sizeof out);
+        }
+        for (; i < count; ++i) {
+            const int64_t at = int64_t(offset) + i;
+            if (masks[at] == 0)
+                continue;
+            uint32_t p = row[i];
+            for (int32_t j = 0; j < layers; ++j)
+                p = BlendOverOpaque(colours[int64_t(j) * width + at], p, alphas[int64_t(j) * width + at]);
+            row[i] = p;
+        }
+    }
+}
+
 } // namespace
 
-void BlendRowOverOpaque(uint32_t* dst, const uint32_t* src, int32_t count)
+GDI_ROW_LOOP void BlendRowOverOpaque(uint32_t* dst, const uint32_t* src, int32_t count)
 {
     int32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
+    for (; i + kLanes <= count; i += kLanes) {
         TVec32 s, d;
         std::memcpy(&s, src + i, sizeof s);
         std::memcpy(&d, dst + i, sizeof d);
-        d = BlendFour(s, d, s >> 24);
+        const TVec32 alpha = s >> 24;
+        // Clear source over pixels that are already opaque changes nothing.
+        if (AllZero(alpha) && AllZero(~d & 0xFF000000u))
+            continue;
+        d = BlendLanes(s, d, alpha);
         std::memcpy(dst + i, &d, sizeof d);
     }
     for (; i < count; ++i)
         dst[i] = BlendOverOpaque(src[i], dst[i], src[i] >> 24);
 }
 
-void BlendColourOverOpaque(uint32_t* dst, int32_t count, uint32_t colour, uint32_t alpha)
+GDI_ROW_LOOP void BlendColourOverOpaque(uint32_t* dst, int32_t count, uint32_t colour, uint32_t alpha)
 {
     const TVec32 c = TVec32{} + colour, a = TVec32{} + alpha;
     int32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
+    for (; i + kLanes <= count; i += kLanes) {
         TVec32 d;
         std::memcpy(&d, dst + i, sizeof d);
-        d = BlendFour(c, d, a);
+        d = BlendLanes(c, d, a);
         std::memcpy(dst + i, &d, sizeof d);
     }
+    const TColourBlend blend(colour, alpha);
     for (; i < count; ++i)
-        dst[i] = BlendOverOpaque(colour, dst[i], alpha);
+        dst[i] = blend(dst[i]);
 }
 
 TPixelTarget TargetFromSurface(const PixelSurface& surface)
@@ -213,6 +342,10 @@ void FillPixels(const TPixelTarget& t, const TRect& rect, const TRegion* clip, T
                     *reinterpret_cast<uint32_t*>(p) = value;
                 return;
             }
+            if (c.a != 255 && !t.hasAlpha) {
+                BlendColourOverRect(t, r, value & 0x00FFFFFFu, c.a);
+                return;
+            }
             for (int32_t y = r.top; y < r.bottom; ++y) {
                 uint32_t* row = reinterpret_cast<uint32_t*>(t.bits + int64_t(y) * t.stride) + r.left;
                 if (c.a == 255)
@@ -247,6 +380,44 @@ void FillPixels(const TPixelTarget& t, const TRect& rect, const TRegion* clip, T
         TRect r = IntersectRects(bounded, cr);
         if (!r.IsEmpty())
             fillOne(r);
+    }
+}
+
+void BlendColumnLayers(const TPixelTarget& t, const TRect& rect, const TRegion* clip, const uint32_t* colours,
+                       const uint32_t* alphas, int32_t layers)
+{
+    if (!t.bits || t.bitsPerPixel != 32 || t.hasAlpha || layers <= 0 || rect.IsEmpty())
+        return;
+    const TRect bounded = IntersectRects(rect, {0, 0, t.width, t.height});
+    if (bounded.IsEmpty())
+        return;
+    const int32_t width = rect.right - rect.left;
+    std::vector<uint32_t> masks(size_t(width), 0), fixed(size_t(width), 0), values(size_t(width), 0);
+    for (int32_t i = 0; i < width; ++i) {
+        uint32_t value = 0;
+        for (int32_t j = 0; j < layers; ++j) {
+            const uint32_t alpha = alphas[int64_t(j) * width + i];
+            if (alpha != 0)
+                masks[size_t(i)] = 0xFFFFFFFFu;
+            value = BlendOverOpaque(colours[int64_t(j) * width + i], value, alpha);
+        }
+        if (alphas[i] == 255) {
+            fixed[size_t(i)] = 0xFFFFFFFFu;
+            values[size_t(i)] = value;
+        }
+    }
+    if (!clip) {
+        BlendLayersOverRect(t, bounded, rect.left, width, colours, alphas, masks.data(), fixed.data(), values.data(),
+                            layers);
+        return;
+    }
+    for (const TRect& cr : clip->rects) {
+        if (cr.top >= bounded.bottom)
+            break;
+        const TRect r = IntersectRects(bounded, cr);
+        if (!r.IsEmpty())
+            BlendLayersOverRect(t, r, rect.left, width, colours, alphas, masks.data(), fixed.data(), values.data(),
+                                layers);
     }
 }
 

@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
+#include <random>
 
 using namespace NSTavorin;
 using NSTrasko::CColor;
@@ -296,6 +299,64 @@ TEST_F(Offscreen, MarkersDrawLineGlowAndPicture)
     EXPECT_NEAR(int(line >> 16 & 0xFF), 255 - (255 - 35) * 127 / 255, 2);
     const uint32_t picture = At(7, 31);
     EXPECT_NEAR(int(picture & 0xFF), 128, 2);
+}
+
+// Many markers drawn at once give the pixels of drawing them one by one: crowded and sparse,
+// every kind, active and inactive, clipped, over an origin off the bitmap's corner, and at
+// positions between pixels.
+TEST(MarkerRun, DrawsThePixelsOfMarkersDrawnOneByOne)
+{
+    NSViewsTest::RegisterViewPictures();
+    NSTrasko::CBitmapCacheFetcher fetcher;
+    NSTrasko::CreateDrawingEnvironment(&fetcher);
+    std::mt19937 random(36);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    constexpr uint32_t kW = 120, kH = 90;
+    for (int round = 0; round < 60; ++round) {
+        const NSTrasko::CPoint origin(round % 3 == 1 ? float(pick(-4, 4)) : 0.f, round % 3 == 1 ? -2.f : 0.f);
+        const bool active = round % 4 != 3;
+        const CRect area(float(pick(0, 6)), float(pick(2, 8)), float(pick(80, 125)), float(pick(40, 95)));
+        const float baseline = float(pick(20, 30));
+        std::vector<TMarkerPlace> markers;
+        const int count = round % 2 == 0 ? pick(0, 12) : pick(60, 200);
+        for (int i = 0; i < count; ++i)
+            markers.push_back({pick(0, 9), float(pick(-3, int(kW) + 3)) + (round % 7 == 5 ? 0.5f : 0.f)});
+        if (round % 5 == 2)
+            std::sort(markers.begin(), markers.end(), [](auto& a, auto& b) { return a.x < b.x; });
+        const CRect clip(float(pick(-5, 40)), float(pick(-5, 60)), float(pick(50, 130)), float(pick(61, 100)));
+        const bool clipped = round % 3 == 2;
+
+        std::vector<uint32_t> background(size_t(kW) * kH);
+        for (uint32_t& p : background)
+            p = uint32_t(random()) | (pick(0, 1) ? 0xFF000000u : 0u);
+        std::vector<uint32_t> results[2];
+        for (int way = 0; way < 2; ++way) {
+            auto bitmap = NSTrasko::CVRAMBitmap::Create32(kW, kH);
+            {
+                NSTrasko::CLockedVRAMPixels pixels(*bitmap);
+                for (uint32_t y = 0; y < kH; ++y)
+                    std::copy_n(background.data() + y * kW, kW, pixels.GetRow32(y));
+            }
+            {
+                NSTrasko::COffscreen offscreen(*bitmap, origin);
+                NSTrasko::CDrawContext context(offscreen);
+                std::optional<NSTrasko::CScopedClip> scope;
+                if (clipped)
+                    scope.emplace(context, clip);
+                if (way == 0)
+                    for (const TMarkerPlace& m : markers)
+                        DrawMarkerAt(context, m.kind, m.x, area, baseline, kMarkerVariantDetail, active);
+                else
+                    DrawMarkers(context, markers, area, baseline, kMarkerVariantDetail, active);
+            }
+            NSTrasko::CConstLockedVRAMPixels pixels(*bitmap);
+            for (uint32_t y = 0; y < kH; ++y)
+                results[way].insert(results[way].end(), pixels.GetRow32(y), pixels.GetRow32(y) + kW);
+        }
+        for (size_t i = 0; i < results[0].size(); ++i)
+            ASSERT_EQ(results[1][i], results[0][i]) << "round " << round << ", pixel " << i % kW << ", " << i / kW;
+    }
+    NSTrasko::DestroyDrawingEnvironment();
 }
 
 TEST(MarkerTable, SizesHotSpotsAndColours)

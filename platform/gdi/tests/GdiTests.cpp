@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <set>
 #include <utility>
+#include <vector>
 
 using namespace gdi;
 
@@ -265,6 +267,93 @@ TEST(Raster, RowBlendsMatchTheOnePixelFormulaExhaustively)
             EXPECT_EQ(row[i], i >= 1 && i <= count ? ReferenceBlend(source[i], 0xFF102030u + uint32_t(i), 0x80)
                                                    : 0xFF102030u + uint32_t(i));
     }
+}
+
+// Translucent fills and column blends over random rectangles, colours and clip regions, checked
+// pixel by pixel against the one-pixel formula; pixels outside keep every byte, alpha included.
+TEST(Raster, RectangleBlendsMatchPixelByPixelBlends)
+{
+    std::mt19937 random(20261214);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    constexpr int32_t kW = 41, kH = 23;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint32_t> pixels(size_t(kW) * kH), expected;
+        for (uint32_t& p : pixels)
+            p = uint32_t(random()) | (pick(0, 1) ? 0xFF000000u : 0u);
+        const bool withAlpha = round % 4 == 3;
+        const TPixelTarget target{reinterpret_cast<uint8_t*>(pixels.data()), kW, kH, kW * 4, 32, withAlpha, nullptr};
+        const TRect rect{pick(-5, kW), pick(-5, kH), pick(-5, kW + 5), pick(-5, kH + 5)};
+        TRegion clip;
+        const int clipRects = pick(0, 3);
+        for (int i = 0; i < clipRects; ++i)
+            clip = CombineRegions(clip, RegionFromRect({pick(0, kW), pick(0, kH), pick(0, kW), pick(0, kH)}), kRgnOr);
+        const bool clipped = pick(0, 3) != 0;
+        auto inside = [&](int32_t x, int32_t y) {
+            return x >= std::max(rect.left, 0) && x < std::min(rect.right, kW) && y >= std::max(rect.top, 0) &&
+                   y < std::min(rect.bottom, kH) && (!clipped || PtInRegion(&clip, x, y));
+        };
+        if (round % 2 == 0) {
+            const TRGBA colour{uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), uint8_t(pick(0, 255)),
+                               uint8_t(pick(0, 4) == 0 ? 255 : pick(1, 254))};
+            expected = pixels;
+            std::vector<uint32_t> reference = pixels;
+            const TPixelTarget one{
+                reinterpret_cast<uint8_t*>(reference.data()), kW, kH, kW * 4, 32, withAlpha, nullptr};
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x)
+                    if (inside(x, y)) {
+                        if (withAlpha) {
+                            BlendPixel(one, x, y, colour, 255);
+                            expected[size_t(y) * kW + x] = reference[size_t(y) * kW + x];
+                        } else {
+                            const uint32_t c = (uint32_t(colour.r) << 16) | (uint32_t(colour.g) << 8) | colour.b;
+                            expected[size_t(y) * kW + x] = ReferenceBlend(c, pixels[size_t(y) * kW + x], colour.a);
+                        }
+                    }
+            FillPixels(target, rect, clipped ? &clip : nullptr, colour);
+        } else {
+            // Column blends: some columns clear, some opaque first, some translucent throughout.
+            const int32_t layers = pick(1, 4), width = std::max(rect.right - rect.left, 0);
+            std::vector<uint32_t> colours(size_t(layers) * size_t(width)), alphas(colours.size());
+            for (int32_t i = 0; i < width; ++i) {
+                const int kind = pick(0, 3);
+                for (int32_t j = 0; j < layers; ++j) {
+                    colours[size_t(j * width + i)] = uint32_t(random()) & 0xFFFFFFu;
+                    alphas[size_t(j * width + i)] = kind == 0 ? 0u
+                                                    : (kind == 1 && j == 0)
+                                                        ? 255u
+                                                        : uint32_t(pick(0, 3) == 0 ? 0 : pick(1, 255));
+                }
+            }
+            expected = pixels;
+            if (!withAlpha)
+                for (int32_t y = 0; y < kH; ++y)
+                    for (int32_t x = 0; x < kW; ++x) {
+                        const int32_t i = x - rect.left;
+                        bool touched = false;
+                        for (int32_t j = 0; inside(x, y) && j < layers; ++j)
+                            touched |= alphas[size_t(j * width + i)] != 0;
+                        if (!touched)
+                            continue;
+                        uint32_t p = pixels[size_t(y) * kW + x];
+                        for (int32_t j = 0; j < layers; ++j)
+                            p = ReferenceBlend(colours[size_t(j * width + i)], p, alphas[size_t(j * width + i)]);
+                        expected[size_t(y) * kW + x] = p;
+                    }
+            BlendColumnLayers(target, rect, clipped ? &clip : nullptr, colours.data(), alphas.data(), layers);
+        }
+        for (size_t i = 0; i < pixels.size(); ++i)
+            ASSERT_EQ(pixels[i], expected[i]) << "round " << round << ", pixel " << i % kW << ", " << i / kW;
+    }
+    // Clear source over opaque pixels is skipped eight at a time, but not over pixels that are not opaque.
+    uint32_t row[20], source[20];
+    for (int i = 0; i < 20; ++i) {
+        row[i] = (i < 8 ? 0xFF000000u : 0x12000000u) | uint32_t(i * 0x010203);
+        source[i] = 0x00FFFFFFu;
+    }
+    BlendRowOverOpaque(row, source, 20);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(row[i], 0xFF000000u | uint32_t(i * 0x010203)) << i;
 }
 
 TEST(Raster, FillsOnEveryDepth)

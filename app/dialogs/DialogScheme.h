@@ -36,6 +36,22 @@ inline constexpr uint32_t kModelessDialogStyle = 0x800000;
 // Widget answers the dialogs give.
 inline constexpr uint32_t kDialogControlSize = NSTindraSupport::kSizeScaled;
 
+enum EConvertToMonoMode : uint32_t {
+    kConvertToMonoLeft = 754,
+    kConvertToMonoRight = 755,
+    kConvertToMonoMix = 756,
+};
+
+class IConvertToMonoDialogHandler
+{
+public:
+    virtual void ConvertToMono(EConvertToMonoMode mode) = 0;
+    virtual void ConvertToMonoCancelled() = 0;
+
+protected:
+    ~IConvertToMonoDialogHandler() = default;
+};
+
 class IExportSettingsDialogHandler
 {
 public:

@@ -3,5 +3,7 @@ target_sources(tavorin_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DialogScheme.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ExportSettingsDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ConvertSampleFormatDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ConvertToMonoDialog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/NoLengthSpecifiedDialog.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/LoopInformationDialog.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/LoopInformationDialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SelectActiveChannelDialog.cpp)

@@ -3,6 +3,7 @@
 target_sources(tavorin_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/AutoLayout.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DialogItemWidgets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PageWidgets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RangeWidgets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TindraLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TindraState.cpp)

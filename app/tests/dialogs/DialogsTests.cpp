@@ -2,9 +2,11 @@
 // scripted user types, tabs and presses keys while the dialog's modal loop runs; the handler's
 // calls, the preferences and the document are checked afterwards.
 #include "app/dialogs/ConvertSampleFormatDialog.h"
+#include "app/dialogs/ConvertToMonoDialog.h"
 #include "app/dialogs/ExportSettingsDialog.h"
 #include "app/dialogs/LoopInformationDialog.h"
 #include "app/dialogs/NoLengthSpecifiedDialog.h"
+#include "app/dialogs/SelectActiveChannelDialog.h"
 #include "app/shell/CPreferences.h"
 
 #include "document/CTavorinDocument.h"
@@ -65,6 +67,7 @@ protected:
         CGlueTest::TearDown();
     }
 
+public:
     static IWindow* TopWindow()
     {
         const auto dialogs = NSSkarvUtils::GetModalDialogs();
@@ -82,6 +85,8 @@ protected:
             throw std::logic_error("no such dialog open");
         return *dialog;
     }
+
+protected:
     void Key(uint32_t code, uint32_t modifiers = 0)
     {
         fUser.fSteps.push_back([this, code, modifiers] { fControl->KeyDown(TopWindow(), code, modifiers); });
@@ -353,4 +358,203 @@ TEST(LoopInformationTexts, SliceCountsDurationsAndSizes)
     EXPECT_EQ(CLoopInformationDialog::ExportMilliseconds(10, false, 0), 0);
     EXPECT_EQ(CLoopInformationDialog::ExportBytes(1000, 24), 3000);
     EXPECT_EQ(CLoopInformationDialog::ExportBytes(1000, 16), 2000);
+}
+
+// ---------------------------------------------------------------- convert to mono
+
+namespace {
+
+class CMonoHandler final : public IConvertToMonoDialogHandler
+{
+public:
+    void ConvertToMono(EConvertToMonoMode mode) override { fCalls.push_back("mono " + std::to_string(mode)); }
+    void ConvertToMonoCancelled() override { fCalls.push_back("mono cancelled"); }
+    std::vector<std::string> fCalls;
+};
+
+uint16_t MonoSelection()
+{
+    return NSTindraSupport::GetRadioButtonGroupSelection(
+        Dialogs::Top<CConvertToMonoDialog>().GetMixTypeRadioButtonGroup());
+}
+
+} // namespace
+
+TEST_F(Dialogs, ConvertToMonoRemembersTheChannelAndReportsItsMode)
+{
+    CMonoHandler handler;
+    // Fresh preferences open on the mix; the user clicks "Right" and presses Return.
+    Then([&] { EXPECT_EQ(MonoSelection(), 2); });
+    Click([&] {
+        return NSTindraSupport::GetRadioButtonGroupState(Top<CConvertToMonoDialog>().GetMixTypeRadioButtonGroup())
+            ->items[1]
+            .frame;
+    });
+    Then([&] { EXPECT_EQ(MonoSelection(), 1); });
+    Key(kKeyReturn);
+    CConvertToMonoDialog::Run(0, &handler);
+    EXPECT_EQ(handler.fCalls, std::vector<std::string>{"mono 755"});
+    EXPECT_EQ(GetPreferences()->GetMonoMixType(), 1u);
+
+    // The next opening preselects "Right"; "Left" by click, then Escape keeps the stored choice.
+    handler.fCalls.clear();
+    Then([&] { EXPECT_EQ(MonoSelection(), 1); });
+    Click([&] {
+        return NSTindraSupport::GetRadioButtonGroupState(Top<CConvertToMonoDialog>().GetMixTypeRadioButtonGroup())
+            ->items[0]
+            .frame;
+    });
+    Then([&] { EXPECT_EQ(MonoSelection(), 0); });
+    Key(kKeyEscape);
+    CConvertToMonoDialog::Run(0, &handler);
+    EXPECT_EQ(handler.fCalls, std::vector<std::string>{"mono cancelled"});
+    EXPECT_EQ(GetPreferences()->GetMonoMixType(), 1u);
+
+    // A stored value out of range opens on the mix; Enter takes it.
+    handler.fCalls.clear();
+    GetPreferences()->SetMonoMixType(5);
+    Then([&] { EXPECT_EQ(MonoSelection(), 2); });
+    Key(kKeyEnter);
+    CConvertToMonoDialog::Run(0, &handler);
+    EXPECT_EQ(handler.fCalls, std::vector<std::string>{"mono 756"});
+    EXPECT_EQ(GetPreferences()->GetMonoMixType(), 2u);
+}
+
+TEST(ConvertToMonoChoices, StoredChoicesAndModes)
+{
+    const struct
+    {
+        uint32_t stored;
+        uint16_t selected;
+        EConvertToMonoMode mode;
+    } cases[] = {{0, 0, kConvertToMonoLeft},
+                 {1, 1, kConvertToMonoRight},
+                 {2, 2, kConvertToMonoMix},
+                 {5, 2, kConvertToMonoMix},
+                 {0xFFFFFFFF, 2, kConvertToMonoMix}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CConvertToMonoDialog::InitialSelection(c.stored), c.selected) << c.stored;
+        EXPECT_EQ(CConvertToMonoDialog::ModeOfSelection(c.selected), c.mode) << c.stored;
+    }
+    EXPECT_EQ(CConvertToMonoDialog::ModeOfSelection(0xFFFF), kConvertToMonoMix);
+}
+
+// ---------------------------------------------------------------- select active channels
+
+namespace {
+
+std::vector<std::u16string> OutputNames(size_t count)
+{
+    std::vector<std::u16string> names;
+    for (size_t i = 1; i <= count; ++i) {
+        const std::string name = "Out " + std::to_string(i);
+        names.emplace_back(name.begin(), name.end());
+    }
+    return names;
+}
+
+CSelectActiveChannelDialog& Channels() { return Dialogs::Top<CSelectActiveChannelDialog>(); }
+
+// The rows whose check button is in sight, by pair.
+std::vector<size_t> VisiblePairs()
+{
+    std::vector<size_t> pairs;
+    const auto& boxes = Channels().GetChannelCheckBoxes();
+    for (size_t k = 0; k < boxes.size(); ++k)
+        if (NSTindraSupport::GetCheckButtonState(*boxes[k]).frame.top < 10000)
+            pairs.push_back(k);
+    return pairs;
+}
+
+std::vector<size_t> Range(size_t from, size_t to)
+{
+    std::vector<size_t> values;
+    for (size_t k = from; k < to; ++k)
+        values.push_back(k);
+    return values;
+}
+
+} // namespace
+
+TEST_F(Dialogs, ActiveChannelsListScrollsItsRowsAndKeepsTheSetOnCancel)
+{
+    // More pairs than rows fit: the bar spans all pairs, a page the rows in sight.
+    const size_t pairs = 16;
+    std::vector<bool> enables(pairs, false);
+    enables[0] = true;
+    uint32_t rows = 0;
+    Then([&] {
+        auto& dialog = Channels();
+        rows = dialog.GetVisibleRows();
+        ASSERT_GT(rows, 2u);
+        ASSERT_LT(rows, pairs);
+        const NSTindra::SScrollBarState bar = NSTindraSupport::GetScrollBarState(dialog.GetScrollBar());
+        EXPECT_EQ(bar.total, pairs);
+        EXPECT_EQ(bar.page, rows);
+        EXPECT_EQ(bar.position, 0u);
+        EXPECT_EQ(bar.enabled, 1u);
+        EXPECT_EQ(VisiblePairs(), Range(0, rows));
+        EXPECT_EQ(std::u16string(NSTindraSupport::GetCheckButtonState(*dialog.GetChannelCheckBoxes()[1]).title),
+                  u"Out 3 / Out 4");
+        EXPECT_TRUE(IsEnabled(dialog.GetOK()));
+        // Two line-down steps show the rows from pair 2; a page down from 0 asks for 5.
+        dialog.OnPositionChanged(&dialog.GetScrollBar(), NSTindra::kScrollLineDown, 1);
+        dialog.OnPositionChanged(&dialog.GetScrollBar(), NSTindra::kScrollLineDown, 1);
+        EXPECT_EQ(VisiblePairs(), Range(2, 2 + rows));
+        const NSTindra::SFrame first = NSTindraSupport::GetCheckButtonState(*dialog.GetChannelCheckBoxes()[2]).frame;
+        const NSTindra::SFrame second = NSTindraSupport::GetCheckButtonState(*dialog.GetChannelCheckBoxes()[3]).frame;
+        EXPECT_EQ(second.top - first.top, int32_t(dialog.GetRowHeight()));
+        dialog.OnPositionChanged(&dialog.GetScrollBar(), NSTindra::kScrollToPosition, 0);
+        dialog.OnPositionChanged(&dialog.GetScrollBar(), NSTindra::kScrollPageDown, 1);
+        EXPECT_EQ(NSTindraSupport::GetScrollBarState(dialog.GetScrollBar()).position, 5u);
+        dialog.OnPositionChanged(&dialog.GetScrollBar(), NSTindra::kScrollToPosition, 0);
+    });
+    // Unchecking the only checked pair disables OK, and Return then does nothing.
+    Click([&] { return NSTindraSupport::GetCheckButtonState(*Channels().GetChannelCheckBoxes()[0]).frame; });
+    Then([&] { EXPECT_FALSE(IsEnabled(Channels().GetOK())); });
+    Key(kKeyReturn);
+    Then([&] { EXPECT_NE(TopWindow(), nullptr) << "Return with OK disabled keeps the dialog open"; });
+    Key(kKeyEscape);
+    EXPECT_EQ(RunSelectActiveChannelDialog(enables, OutputNames(2 * pairs)), enables);
+    EXPECT_TRUE(NSSkarvUtils::GetModalDialogs().empty());
+}
+
+TEST_F(Dialogs, ActiveChannelsOKGivesTheEditedSet)
+{
+    // Two pairs fit: the bar is disabled and both rows show. Checking the second pair and OK.
+    const std::vector<bool> enables{true, false};
+    Then([&] {
+        EXPECT_EQ(NSTindraSupport::GetScrollBarState(Channels().GetScrollBar()).enabled, 0u);
+        EXPECT_EQ(VisiblePairs(), Range(0, 2));
+        auto& dialog = Channels();
+        EXPECT_EQ(dialog.OnValueChanged(dialog.GetChannelCheckBoxes()[1].get()), NSTindra::kTindraSuccess);
+        EXPECT_EQ(NSTindraSupport::GetCheckButtonState(*dialog.GetChannelCheckBoxes()[1]).checked, 1u);
+    });
+    Key(kKeyReturn);
+    EXPECT_EQ(RunSelectActiveChannelDialog(enables, OutputNames(4)), (std::vector<bool>{true, true}));
+
+    // No pairs at all: nothing to confirm.
+    Then([&] { EXPECT_FALSE(IsEnabled(Channels().GetOK())); });
+    Key(kKeyEscape);
+    EXPECT_TRUE(RunSelectActiveChannelDialog({}, {}).empty());
+}
+
+TEST(ActiveChannelRows, ScrollPositionsAndTitles)
+{
+    const struct
+    {
+        uint32_t position, range, part, amount, expected;
+    } cases[] = {
+        {0, 8, NSTindra::kScrollPageDown, 1, 5},    {5, 8, NSTindra::kScrollPageDown, 1, 7},
+        {2, 8, NSTindra::kScrollPageUp, 1, 0},      {2, 8, NSTindra::kScrollLineUp, 1, 1},
+        {7, 8, NSTindra::kScrollLineDown, 1, 7},    {0, 8, NSTindra::kScrollToPosition, 6, 6},
+        {0, 8, NSTindra::kScrollToPosition, 99, 7}, {4, 8, 999, 1, 0},
+        {0, 0, NSTindra::kScrollLineDown, 1, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CSelectActiveChannelDialog::ScrollPositionFor(c.position, c.range, c.part, c.amount), c.expected)
+            << c.position << " " << c.part << " " << c.amount;
+    EXPECT_EQ(CSelectActiveChannelDialog::PairTitle(u"^0 / ^1", OutputNames(4), 1), u"Out 3 / Out 4");
+    EXPECT_EQ(CSelectActiveChannelDialog::PairTitle(u"^0 / ^1", OutputNames(3), 1), u"Out 3 / ");
+    EXPECT_EQ(CSelectActiveChannelDialog::PairTitle(u"^0 / ^1", {}, 0), u" / ");
 }

@@ -201,13 +201,58 @@ def icon_stop(c):
     c.round_rect(3.5, 3.5, 12.5, 12.5, 1, INK)
 
 
-def lamp(on):
+def lamp(colour):
     def draw(c):
         c.circle(8, 8, 6.5, INK)
-        c.circle(8, 8, 5.3, METER_GREEN if on else GREY)
-        if on:
-            c.circle(6.5, 6.3, 1.6, rgb("#ffffff", 0.6))
+        c.circle(8, 8, 5.3, colour)
+        c.circle(6.5, 6.3, 1.6, rgb("#ffffff", 0.6))
     return draw
+
+
+# ---- About box: the background (485 x 456) and the credits that scroll through its window ----
+def about_background():
+    c = Canvas(485, 456)
+    top, bottom = rgb("#f7f9fb"), rgb("#dfe4ea")
+    for y in range(c.height):
+        t = y / (c.height - 1)
+        row = tuple(a + (b - a) * t for a, b in zip(top, bottom))
+        c.pixels[y] = [row] * c.width
+    # The credits window (36, 66) to (236, 253) with a thin frame around it.
+    c.rect(34, 64, 238, 255, GREY)
+    c.rect(36, 66, 236, 253, PANEL)
+    # A loop of slices: a waveform with markers on the right.
+    c.round_rect(262, 66, 452, 253, 10, INK)
+    for i in range(170):
+        x = 272 + i
+        beat = (i % 42) / 42.0
+        height = 70 * math.exp(-4.5 * beat) * (0.6 + 0.4 * math.sin(i * 0.9) ** 2) + 3
+        c.rect(x, 160 - height, x + 1, 160 + height, rgb("#5d8fff") if (i // 42) % 2 == 0 else rgb("#7ea6ff"))
+    for k in range(4):
+        x = 272 + 42 * k
+        c.rect(x, 80, x + 1.5, 240, AMBER)
+        c.polygon([(x - 5, 78), (x + 6.5, 78), (x + 0.75, 86)], AMBER)
+    # The band under the version line.
+    c.rect(0, 300, 485, 301, LIGHT)
+    c.rect(0, 350, 485, 351, LIGHT)
+    return c
+
+
+def about_credits():
+    """Rows of credits drawn as text-like bars: headings in ink, names in grey."""
+    c = Canvas(200, 1368)
+    y = 20
+    k = 0
+    while y < 1330:
+        width = 60 + (k * 37) % 70
+        c.round_rect(100 - width / 2, y, 100 + width / 2, y + 7, 3, INK)
+        y += 16
+        for j in range(3 + k % 3):
+            w = 40 + ((k + 3) * (j + 5) * 23) % 90
+            c.round_rect(100 - w / 2, y, 100 + w / 2, y + 5, 2.5, GREY)
+            y += 12
+        y += 22
+        k += 1
+    return c
 
 
 # ---- Knob film strip: 64 frames of 25 x 24, each followed by one empty row ----
@@ -378,7 +423,7 @@ PICTURES = [
     (14122, 16, 16, icon_silence_selected), (14130, 16, 16, icon_play_current),
     (14131, 16, 16, icon_play_loop), (14132, 16, 16, icon_play_next),
     (14133, 16, 16, icon_play_previous), (14134, 16, 16, icon_stop),
-    (13300, 16, 16, lamp(False)), (13301, 16, 16, lamp(True)),
+    (13300, 16, 16, lamp(METER_GREEN)), (13301, 16, 16, lamp(RED)),
     (16000, 19, 21, grip_end(True)), (16001, 19, 21, grip_end(False)),
     (16002, 60, 12, grip_middle), (16003, 60, 12, grip_middle),
     (16004, 19, 12, grip_piece(True)), (16005, 19, 12, grip_piece(False)),
@@ -410,6 +455,8 @@ def main():
         c = Canvas(w, h)
         draw(c)
         c.save(os.path.join(out, f"{rid}.png"))
+    about_background().save(os.path.join(out, "11001.png"))
+    about_credits().save(os.path.join(out, "11003.png"))
     knob_strip(BLUE, INK).save(os.path.join(out, "13400.png"))
     knob_strip(GREEN, INK).save(os.path.join(out, "13401.png"))
     for size in (128,):

@@ -71,6 +71,9 @@ const TPictureSize kPictures[] = {
     {13420, 48, 24},
     {13421, 48, 24},
     {13422, 48, 24},
+    // The about box.
+    {11001, 485, 456},
+    {11003, 200, 1368},
 };
 
 // Decodes to RGBA; false when libpng refuses the bytes.
@@ -124,4 +127,22 @@ TEST(Pictures, KnobStripKeepsItsSeparatorRowsEmptyAndTheProgramHasAnIcon)
     ASSERT_NE(icon, nullptr);
     ASSERT_TRUE(Decode(*icon, width, height, rgba));
     EXPECT_EQ(width, height);
+}
+
+TEST(Pictures, DriverLampsAreGreenWhenWorkingAndRedWhenFailing)
+{
+    const struct
+    {
+        int32_t id;
+        int channel; // the strongest colour at the centre
+    } lamps[] = {{13300, 1}, {13301, 0}};
+    for (const auto& lamp : lamps) {
+        uint32_t width = 0, height = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(Decode(*NSResources::FindResource("PNGF", lamp.id), width, height, rgba));
+        const uint8_t* centre = &rgba[((height / 2 + 2) * width + width / 2 + 2) * 4];
+        for (int c = 0; c < 3; ++c)
+            if (c != lamp.channel)
+                EXPECT_GT(centre[lamp.channel], centre[c] + 60) << lamp.id;
+    }
 }

@@ -42,8 +42,8 @@ CConvertToMonoDialog::CConvertToMonoDialog(NSSkarv::IModalDialog* kind, const CC
 {
     MakeOK(kOKItem);
     MakeCancel(kCancelItem);
-    CreateGroupBoxFromDialogItem(fGroupBox, Content(), Origin(), Item(kGroupBoxItem), kGroupBoxKind,
-                                 kDialogControlSize, "fGroupBox");
+    CreateGroupBoxFromDialogItem(fGroupBox, Content(), Origin(), Item(kGroupBoxItem), kGroupBoxKind, kDialogControlSize,
+                                 "fGroupBox");
     const uint16_t selected = InitialSelection(GetPreferences()->GetMonoMixType());
     CreateRadioButtonGroupView(fMixTypeRadioButtonGroup, Content(), Origin(),
                                {Item(kLeftItem), Item(kRightItem), Item(kMixItem)}, this, selected, kDialogControlSize,

@@ -20,7 +20,8 @@ constexpr int64_t kRowsPerPage = 5;
 
 std::string RowName(size_t pair)
 {
-    const std::u16string number = NSTextPackage::FormatInteger(int64_t(pair) + 1, NSTextPackage::kNumberPunctuation_Locale);
+    const std::u16string number =
+        NSTextPackage::FormatInteger(int64_t(pair) + 1, NSTextPackage::kNumberPunctuation_Locale);
     std::string name = "Channel checkbox ";
     for (char16_t c : number)
         name += c < 0x80 ? char(c) : '?';
@@ -51,7 +52,7 @@ std::vector<bool> RunSelectActiveChannelDialog(const std::vector<bool>& enables,
 }
 
 uint32_t CSelectActiveChannelDialog::ScrollPositionFor(uint32_t position, uint32_t range, uint32_t part,
-                                                        uint32_t amount)
+                                                       uint32_t amount)
 {
     int64_t q = 0;
     switch (part) {
@@ -80,7 +81,7 @@ uint32_t CSelectActiveChannelDialog::ScrollPositionFor(uint32_t position, uint32
 }
 
 std::u16string CSelectActiveChannelDialog::PairTitle(const std::u16string& pattern,
-                                                      const std::vector<std::u16string>& names, size_t pair)
+                                                     const std::vector<std::u16string>& names, size_t pair)
 {
     const auto name = [&](size_t i) { return i < names.size() ? names[i] : std::u16string(); };
     return NSTextPackage::ReplaceParameters(pattern, {name(2 * pair), name(2 * pair + 1)});
@@ -100,19 +101,18 @@ CSelectActiveChannelDialog::CSelectActiveChannelDialog(NSSkarv::IModalDialog* ki
     const NSTrasko::CRect listRect = list.GetRect();
     NSTrasko::CRect frameRect = listRect;
     frameRect.Offset(Origin());
-    fListBoxFrameView = NSSkarvGlue::AdoptView(
-        new CListBoxFrameView(GetContentView(), frameRect, "fListBoxFrameView"));
+    fListBoxFrameView = NSSkarvGlue::AdoptView(new CListBoxFrameView(GetContentView(), frameRect, "fListBoxFrameView"));
 
-    fRowHeight = GetCheckButtonSize(u"Random title!", NSTrasko::CPoint(0, 0), kRowStyleA, kRowStyleB, kRowStyleC,
-                                    kRowStyleD)
-                     .y;
+    fRowHeight =
+        GetCheckButtonSize(u"Random title!", NSTrasko::CPoint(0, 0), kRowStyleA, kRowStyleB, kRowStyleC, kRowStyleD).y;
     fVisibleRows = fRowHeight > 0 ? uint32_t(listRect.GetHeight() / fRowHeight) : 0;
     NSTrasko::CRect row(listRect.left + 4, listRect.top, listRect.right, listRect.top + fRowHeight);
     fFirstRowTop = listRect.top;
     for (size_t k = 0; k < fEnables->size(); ++k) {
         std::shared_ptr<NSTindra::ICheckButtonView> box;
-        CreateCheckButtonView(box, fListBoxFrameView->GetIView(), this, row, PairTitle(list.GetText(), fChannelNames, k),
-                              u"", kRowStyleA, kRowStyleB, kRowStyleC, kRowStyleD, RowName(k));
+        CreateCheckButtonView(box, fListBoxFrameView->GetIView(), this, row,
+                              PairTitle(list.GetText(), fChannelNames, k), u"", kRowStyleA, kRowStyleB, kRowStyleC,
+                              kRowStyleD, RowName(k));
         fChannelCheckBoxes.push_back(std::move(box));
         row.Offset(NSTrasko::CPoint(0, fRowHeight));
     }
@@ -178,8 +178,7 @@ uint32_t CSelectActiveChannelDialog::OnValueChanged(NSTindra::ICheckButtonView* 
     return NSTindra::kTindraSuccess;
 }
 
-uint32_t CSelectActiveChannelDialog::OnPositionChanged(NSTindra::IScrollBarView* view, uint32_t part,
-                                                       uint32_t amount)
+uint32_t CSelectActiveChannelDialog::OnPositionChanged(NSTindra::IScrollBarView* view, uint32_t part, uint32_t amount)
 {
     try {
         if (view && view == fScrollBar.get()) {

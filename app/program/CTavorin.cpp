@@ -1,5 +1,7 @@
 #include "app/program/CTavorin.h"
 
+#include "app/dialogs/ProgramDialogs.h"
+
 #include "app/program/CTavorinWindow.h"
 #include "app/program/DocumentOpening.h"
 #include "app/program/ErrorAlerts.h"
@@ -110,6 +112,7 @@ void CTavorin::OnStartup()
     } else {
         ChooseWorkingAudioDriver();
     }
+    CAudioCardManager::GetInstance().SetDriverListChangedHandler(UpdatePreferencesDialogDriverList);
     gStarted = true;
 }
 
@@ -232,6 +235,12 @@ bool CTavorin::OnDoCommand(const TCommandEvent& event)
             RunOpenDocumentCommand();
         });
         return true;
+    case kCommandAboutBox:
+        ShowAboutDialog();
+        return true;
+    case kCommandPreferencesDialog:
+        ShowPreferencesDialog();
+        return true;
     case kCommandDocumentationPage:
         OpenWebPageCommand(NSSkarvUtils::LoadResourceText(kDocumentationPageAddress));
         return true;
@@ -245,7 +254,6 @@ bool CTavorin::OnDoCommand(const TCommandEvent& event)
         OpenWebPageCommand(NSSkarvUtils::LoadResourceText(kSupportPageAddress));
         return true;
     default:
-        // The about box and the preferences dialog are not part of the program yet.
         return false;
     }
 }

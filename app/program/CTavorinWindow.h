@@ -28,6 +28,7 @@ struct CTavorinWindowData
 class CTavorinWindow final : public NSSkarvGlue::CABCDocumentWindow,
                              public NSSkarv::ISaveAsDialogListener,
                              public IConvertSampleFormatDialogHandler,
+                             public IConvertToMonoDialogHandler,
                              public IExportSettingsDialogHandler,
                              public IDocumentListener,
                              public IPreferencesListener
@@ -68,6 +69,8 @@ public:
     // ---- Convert Sample Format's answer
     void ConvertSampleFormat(uint32_t sampleRate, uint32_t bitDepth) override;
     void ConvertSampleFormatCancelled() override {}
+    void ConvertToMono(EConvertToMonoMode mode) override;
+    void ConvertToMonoCancelled() override {}
 
     // ---- Document and preferences
     void ParametersChanged() override {}

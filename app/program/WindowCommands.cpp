@@ -4,6 +4,7 @@
 #include "app/program/CopyLoop.h"
 #include "app/program/LoopCommands.h"
 #include "app/dialogs/ConvertSampleFormatDialog.h"
+#include "app/dialogs/ConvertToMonoDialog.h"
 #include "app/dialogs/LoopInformationDialog.h"
 #include "app/shell/ResourceIDs.h"
 #include "app/views/WaveformDisplayGroupView.h"
@@ -292,6 +293,10 @@ bool CTavorinWindow::HandleCommand(const TCommandEvent& event)
     case kCommandAddSlicesAtSixteenths:
         Edit(document, NSUndoable::AddSlicesAtSixteenths);
         return true;
+    case kCommandConvertToMono:
+        if (document.GetWaveSample()->IsStereo())
+            CConvertToMonoDialog::Run(GetDialogParent(), this);
+        return true;
     case kCommandClose:
         OnCloseRequest(kCloseByUser);
         return true;
@@ -308,8 +313,7 @@ bool CTavorinWindow::HandleCommand(const TCommandEvent& event)
         Edit(document, NSUndoable::SelectAllSlices);
         return true;
     default:
-        // Convert to Mono needs its dialog; Open, Save, Save As, Cut, Paste and Open Recent are
-        // not the window's.
+        // Open, Save, Save As, Cut, Paste and Open Recent are not the window's.
         return false;
     }
 }
@@ -318,6 +322,12 @@ void CTavorinWindow::ConvertSampleFormat(uint32_t sampleRate, uint32_t bitDepth)
 {
     CAudioSuspension suspension;
     Edit(*fDocument, [&](CTavorinDocument& d) { NSUndoable::ConvertSampleFormat(d, sampleRate, bitDepth); });
+}
+
+void CTavorinWindow::ConvertToMono(EConvertToMonoMode mode)
+{
+    CAudioSuspension suspension;
+    Edit(*fDocument, [&](CTavorinDocument& d) { NSDocumentUndoableAK::ConvertToMono(d, mode); });
 }
 
 // ---- Menu states
@@ -373,7 +383,7 @@ void CTavorinWindow::UpdateMenus(IMenu* menu)
     SetMenuItemFlag(process, kCommandSilenceSelected, notBlank && document.IsPreviewOn());
     SetMenuItemChecked(process, kCommandSilenceSelected, document.IsSilenceSelected());
     SetMenuItemFlag(process, kCommandNormalize, notBlank);
-    SetMenuItemFlag(process, kCommandConvertToMono, false);
+    SetMenuItemFlag(process, kCommandConvertToMono, notBlank && sample.IsStereo());
     SetMenuItemFlag(process, kCommandConvertSampleFormat, notBlank);
     SetMenuItemFlag(process, kCommandCropLoop,
                     notBlank && (document.GetLeftLocator() >= 1 ||

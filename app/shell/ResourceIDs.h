@@ -34,6 +34,7 @@ inline constexpr TResourceID kMinusInfinityDecibelText = AppString(953);
 inline constexpr TResourceID kHertzText = AppString(954);     // "^0 Hz"
 inline constexpr TResourceID kKilohertzText = AppString(955); // "^0 kHz"
 inline constexpr TResourceID kTimeSignaturesText = AppString(5009);
+inline constexpr TResourceID kAboutTitleText = AppString(500);
 inline constexpr TResourceID kMakerHomePageAddress = AppString(600);
 inline constexpr TResourceID kDocumentationPageAddress = AppString(601);
 inline constexpr TResourceID kLoopsPageAddress = AppString(602);

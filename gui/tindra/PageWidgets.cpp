@@ -28,9 +28,8 @@ IView* Existing(IView* view)
 } // namespace
 
 void CreateRadioButtonGroupView(std::shared_ptr<IRadioButtonGroupView>& view, IView* parent, const CPoint& origin,
-                                const std::vector<NSTrasko::CDialogItem>& items,
-                                IRadioButtonGroupViewHandler* handler, uint16_t selected, uint32_t sizeStyle,
-                                const std::string& name)
+                                const std::vector<NSTrasko::CDialogItem>& items, IRadioButtonGroupViewHandler* handler,
+                                uint16_t selected, uint32_t sizeStyle, const std::string& name)
 {
     if (items.size() > kMaxRadioItems)
         throw std::length_error("too many radio buttons");

@@ -37,8 +37,8 @@ IView* GetTabViewContentView(NSTindra::ITabView& view);
 CRect GetTabViewDisplayRect(NSTindra::ITabView& view);
 
 // Page 0 shown, enabled.
-void CreatePagedView(std::shared_ptr<NSTindra::IPagedView>& view, IView* parent, const CRect& frame,
-                     uint16_t pageCount, const std::string& name);
+void CreatePagedView(std::shared_ptr<NSTindra::IPagedView>& view, IView* parent, const CRect& frame, uint16_t pageCount,
+                     const std::string& name);
 NSTindra::SPagedViewState GetPagedViewState(NSTindra::IPagedView& view);
 void SetPagedViewState(NSTindra::IPagedView& view, const NSTindra::SPagedViewState& state);
 IView* GetPagedViewPage(NSTindra::IPagedView& view, uint16_t page);

@@ -1,20 +1,27 @@
 // The program's dialogs opened over the real widget library in the headless window library: a
 // scripted user types, tabs and presses keys while the dialog's modal loop runs; the handler's
 // calls, the preferences and the document are checked afterwards.
+#include "app/dialogs/AboutDialog.h"
 #include "app/dialogs/ConvertSampleFormatDialog.h"
 #include "app/dialogs/ConvertToMonoDialog.h"
 #include "app/dialogs/ExportSettingsDialog.h"
 #include "app/dialogs/LoopInformationDialog.h"
 #include "app/dialogs/NoLengthSpecifiedDialog.h"
+#include "app/dialogs/PreferencesDialog.h"
 #include "app/dialogs/SelectActiveChannelDialog.h"
 #include "app/shell/CPreferences.h"
 
+#include "base/TextFormatting.h"
 #include "document/CTavorinDocument.h"
+#include "engine/CWavePlayer.h"
+#include "framework/services/CodeModule.h"
 #include "engine/tests/SyntheticLoop.h"
 #include "framework/ProgramServices.h"
 #include "gui/glue/CABCWindow.h"
 #include "gui/glue/GlueProgramServices.h"
 #include "gui/glue/WindowCollectors.h"
+#include "gui/graphics/BitmapCache.h"
+#include "gui/graphics/DrawingEnvironment.h"
 #include "gui/tindra/TindraState.h"
 #include "gui/tests/GlueTestKit.h"
 #include "gui/tests/QuietGlueServices.h"
@@ -22,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 
 using namespace NSTavorin;
@@ -57,10 +65,12 @@ protected:
         CreatePreferences();
         fPreviousServices = NSTrasko::InstallProgramServices(&fServices);
         fControl->SetIdleHandler(&fUser);
+        NSTrasko::CreateDrawingEnvironment(&fFetcher);
     }
     void TearDown() override
     {
         fControl->SetIdleHandler(nullptr);
+        NSTrasko::DestroyDrawingEnvironment();
         NSTrasko::InstallProgramServices(fPreviousServices);
         DeletePreferences();
         NSTindraSupport::ReleaseTindra();
@@ -118,6 +128,7 @@ protected:
     CRecordingHandler fHandler;
     NSGlueTest::CQuietGlueServices fServices;
     NSTrasko::IProgramServices* fPreviousServices{nullptr};
+    NSTrasko::CBitmapCacheFetcher fFetcher;
 };
 
 bool IsEnabled(NSTindra::IPushButtonView* button) { return GetPushButtonState(*button).enabled != 0; }
@@ -557,4 +568,293 @@ TEST(ActiveChannelRows, ScrollPositionsAndTitles)
     EXPECT_EQ(CSelectActiveChannelDialog::PairTitle(u"^0 / ^1", OutputNames(4), 1), u"Out 3 / Out 4");
     EXPECT_EQ(CSelectActiveChannelDialog::PairTitle(u"^0 / ^1", OutputNames(3), 1), u"Out 3 / ");
     EXPECT_EQ(CSelectActiveChannelDialog::PairTitle(u"^0 / ^1", {}, 0), u" / ");
+}
+
+// ---------------------------------------------------------------- preferences
+
+namespace {
+
+class CHeardChanges final : public IPreferencesListener
+{
+public:
+    void PreferencesDisplayChanged() override { fCalls.push_back("display"); }
+    void PreferencesOptionsChanged() override { fCalls.push_back("options"); }
+    std::vector<std::string> fCalls;
+};
+
+std::filesystem::path PreferencesFilePath()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    return std::filesystem::path(config ? config : "/nonexistent") / "Brannvik Software" / "Tavorin" /
+           "Tavorin Preferences File.prf";
+}
+
+bool Checked(NSTindra::ICheckButtonView* box) { return NSTindraSupport::GetCheckButtonState(*box).checked != 0; }
+
+} // namespace
+
+class PreferencesDialog : public Dialogs
+{
+protected:
+    void TearDown() override
+    {
+        fControl->SetIdleHandler(nullptr);
+        uint32_t cancelled = 0;
+        fSkarv->CloseAllWindows(&cancelled);
+        fControl->RunPending();
+        CAudioCardManager::DestroyInstance();
+        CWavePlayer::DestroyInstance();
+        Dialogs::TearDown();
+    }
+    CTavorinPreferencesDialog& Open()
+    {
+        ShowPreferencesDialog();
+        CTavorinPreferencesDialog* dialog = GetOpenPreferencesDialog();
+        if (!dialog)
+            throw std::logic_error("no preferences dialog");
+        return *dialog;
+    }
+};
+
+TEST_F(PreferencesDialog, OneDialogClosedByEscapeOrCloseWritesTheFileEachTime)
+{
+    std::error_code ignored;
+    std::filesystem::remove(PreferencesFilePath(), ignored);
+    CTavorinPreferencesDialog& dialog = Open();
+    ShowPreferencesDialog();
+    EXPECT_EQ(GetOpenPreferencesDialog(), &dialog);
+    EXPECT_EQ(NSSkarvUtils::GetModelessDialogs().size(), 1u);
+    EXPECT_EQ(dialog.GetCurrentPage(), 0u);
+
+    // Return is not the dialog's; Escape with modifiers closes it and writes the file.
+    fControl->KeyDown(dialog.GetIWindow(), kKeyReturn);
+    fControl->RunPending();
+    EXPECT_EQ(GetOpenPreferencesDialog(), &dialog);
+    fControl->KeyDown(dialog.GetIWindow(), kKeyEscape, kModifierShift | kModifierControl);
+    fControl->RunPending();
+    EXPECT_EQ(GetOpenPreferencesDialog(), nullptr);
+    EXPECT_TRUE(NSSkarvUtils::GetModelessDialogs().empty());
+    EXPECT_TRUE(std::filesystem::exists(PreferencesFilePath()));
+
+    // The Close command does the same; the next dialog opens on General again.
+    std::filesystem::remove(PreferencesFilePath(), ignored);
+    CTavorinPreferencesDialog& again = Open();
+    EXPECT_EQ(again.OnTabSelected(&again.GetTabView(), 1), NSTindra::kTindraSuccess);
+    EXPECT_EQ(again.GetCurrentPage(), 1u);
+    EXPECT_EQ(NSTindraSupport::GetPagedViewState(again.GetPageHolder()).page, 1);
+    EXPECT_EQ(NSTindraSupport::GetTabState(again.GetTabView()).selected, 1);
+    // The window library's dialogs have no menu bar of their own: the command reaches the
+    // dialog's command handler.
+    EXPECT_FALSE(again.HandleCommand(TCommandEvent{0, 50004, 0, 0}));
+    EXPECT_TRUE(again.HandleCommand(TCommandEvent{0, 50005, 0, 0}));
+    fControl->RunPending();
+    EXPECT_EQ(GetOpenPreferencesDialog(), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(PreferencesFilePath()));
+    EXPECT_EQ(Open().GetCurrentPage(), 0u);
+}
+
+TEST_F(PreferencesDialog, GeneralOptionsFollowTheClicksAndThePreferences)
+{
+    CTavorinPreferencesDialog& dialog = Open();
+    CHeardChanges heard;
+    GetPreferences()->AddListener(&heard);
+    const std::vector<NSTindra::ICheckButtonView*> boxes = dialog.GetOptionCheckBoxes();
+    ASSERT_EQ(boxes.size(), 4u);
+    for (auto* box : boxes)
+        EXPECT_FALSE(Checked(box));
+    // A click on the fourth toggles the stereo view (a display change), the others options.
+    const auto click = [&](NSTindra::ICheckButtonView* box) {
+        const NSTindra::SFrame f = NSTindraSupport::GetCheckButtonState(*box).frame;
+        fControl->MouseDown(dialog.GetIWindow(), (f.left + f.right) / 2, (f.top + f.bottom) / 2);
+        fControl->MouseUp(dialog.GetIWindow(), (f.left + f.right) / 2, (f.top + f.bottom) / 2);
+        fControl->RunPending();
+    };
+    click(boxes[3]);
+    EXPECT_TRUE(GetPreferences()->GetViewStereoAsSum());
+    EXPECT_TRUE(Checked(boxes[3]));
+    click(boxes[1]);
+    EXPECT_TRUE(GetPreferences()->GetDefaultBarsToOne());
+    click(boxes[1]);
+    EXPECT_FALSE(GetPreferences()->GetDefaultBarsToOne());
+    EXPECT_FALSE(Checked(boxes[1]));
+    EXPECT_EQ(heard.fCalls, (std::vector<std::string>{"display", "options", "options"}));
+    // A change made elsewhere shows at once.
+    GetPreferences()->SetMoveLeftLocatorToFirstSlice(true);
+    GetPreferences()->SetCropToLoopOnTransmit(true);
+    EXPECT_TRUE(Checked(boxes[0]));
+    EXPECT_TRUE(Checked(boxes[2]));
+    GetPreferences()->RemoveListener(&heard);
+}
+
+TEST_F(PreferencesDialog, AudioPageShowsTheOpenDriver)
+{
+    // The program starts on the library's default driver: nothing chosen, nothing to set.
+    CTavorinPreferencesDialog& dialog = Open();
+    EXPECT_EQ(NSTindraSupport::GetPopupButtonState(dialog.GetDriverPopup()).selected, 0xFFFF);
+    EXPECT_TRUE(dialog.GetLampBitmap().IsNone());
+    EXPECT_FALSE(NSTindraSupport::GetPushButtonState(dialog.GetControlPanelButton()).enabled);
+    EXPECT_FALSE(NSTindraSupport::GetSliderState(dialog.GetBufferSizeFader()).enabled);
+    EXPECT_EQ(NSTindraSupport::GetItemTexts(dialog.GetDriverPopup()).size(), dialog.GetDriverSpecs().size());
+
+    // Choosing a driver through the popup opens it and the page follows the library's answer.
+    if (dialog.GetDriverSpecs().empty())
+        GTEST_SKIP() << "no playing driver here";
+    EXPECT_EQ(dialog.OnItemSelected(&dialog.GetDriverPopup(), 0), NSTindra::kTindraSuccess);
+    NSLjudraUtils::CClient& client = CAudioCardManager::GetInstance().GetClient();
+    EXPECT_EQ(NSTindraSupport::GetPopupButtonState(dialog.GetDriverPopup()).selected,
+              NSLjudraUtils::FindDriverSpec(*client.GetDriverSpec(), dialog.GetDriverSpecs()));
+    EXPECT_FALSE(dialog.GetLampBitmap().IsNone());
+    NSLjudraUtils::CDriverSettings settings;
+    client.GetSettings(settings);
+    EXPECT_EQ(std::u16string(NSTindraSupport::GetStaticTextState(dialog.GetBufferSizeText()).text),
+              NSTextPackage::FormatInteger(settings.GetBufferSize(), NSTextPackage::kNumberPunctuation_Locale));
+    // An index past the list is refused with a code, nothing else happens.
+    EXPECT_NE(dialog.OnItemSelected(&dialog.GetDriverPopup(), 999), NSTindra::kTindraSuccess);
+}
+
+TEST(AudioPageLook, WhatThePageShowsForTheDriver)
+{
+    TAudioPageInput working;
+    working.fNoDriver = false;
+    working.fWorking = true;
+    working.fChannelsSelectable = true;
+    working.fSampleRates = {44100, 48000, 96000};
+    working.fBufferSizes = {64, 128, 256, 512};
+    working.fClockSourceNames = {u"Internal", u"Word Clock", u"S/PDIF"};
+    working.fOutputLatencyMicroseconds = 25400;
+    working.fHasControlPanel = true;
+    working.fSettings = NSLjudraUtils::CDriverSettings(48000, 256, 1, {true}, {true, false, false, false}, {});
+    const std::u16string pattern = u"^0 out of ^1";
+
+    TAudioPageLook look = ComputeAudioPageLook(working, pattern);
+    EXPECT_EQ(look.fLamp, 13300u);
+    EXPECT_TRUE(look.fSettingsEnabled);
+    EXPECT_EQ(look.fFaderRange, 3u);
+    EXPECT_EQ(look.fFaderValue, 2u);
+    EXPECT_TRUE(look.fFaderEnabled && look.fUpDownEnabled);
+    EXPECT_EQ(look.fBufferSizeText, u"256");
+    EXPECT_EQ(look.fSampleRateSelected, 1);
+    EXPECT_EQ(look.fLatencyText, u"25 ms");
+    EXPECT_EQ(look.fActiveChannelsText, u"2 out of 8");
+    EXPECT_TRUE(look.fActiveChannelsEnabled);
+    EXPECT_EQ(look.fClockSourceSelected, 1);
+    EXPECT_TRUE(look.fControlPanelEnabled);
+
+    // One size offered: the fader sits disabled at range 1; a size not offered puts it at -1.
+    TAudioPageInput single = working;
+    single.fBufferSizes = {256};
+    look = ComputeAudioPageLook(single, pattern);
+    EXPECT_EQ(look.fFaderRange, 1u);
+    EXPECT_EQ(look.fFaderValue, 0u);
+    EXPECT_FALSE(look.fFaderEnabled || look.fUpDownEnabled);
+    EXPECT_EQ(look.fBufferSizeText, u"256");
+    TAudioPageInput odd = working;
+    odd.fSettings.SetBufferSize(300);
+    EXPECT_EQ(ComputeAudioPageLook(odd, pattern).fFaderValue, 0xFFFFFFFFu);
+
+    // A clock index past the sources shows the first; the settings stay as they are.
+    TAudioPageInput clock = working;
+    clock.fSettings.SetClockSource(5);
+    EXPECT_EQ(ComputeAudioPageLook(clock, pattern).fClockSourceSelected, 0);
+
+    // One pair, or a family without channel choice: Channels... is off.
+    TAudioPageInput onePair = working;
+    onePair.fSettings.SetOutputEnables({true});
+    EXPECT_FALSE(ComputeAudioPageLook(onePair, pattern).fActiveChannelsEnabled);
+    TAudioPageInput noChoice = working;
+    noChoice.fChannelsSelectable = false;
+    EXPECT_FALSE(ComputeAudioPageLook(noChoice, pattern).fActiveChannelsEnabled);
+
+    // A failing driver: red lamp and every setting off; no driver: no lamp.
+    TAudioPageInput failing = working;
+    failing.fWorking = false;
+    look = ComputeAudioPageLook(failing, pattern);
+    EXPECT_EQ(look.fLamp, 13301u);
+    EXPECT_FALSE(look.fSettingsEnabled || look.fFaderEnabled || look.fUpDownEnabled || look.fSampleRateEnabled ||
+                 look.fActiveChannelsEnabled || look.fClockSourceEnabled || look.fControlPanelEnabled);
+    TAudioPageInput none;
+    look = ComputeAudioPageLook(none, pattern);
+    EXPECT_EQ(look.fLamp, 0u);
+    EXPECT_FALSE(look.fSampleRateEnabled || look.fClockSourceEnabled);
+}
+
+TEST(AudioPageLook, LatencyTextsAndListIndexes)
+{
+    const std::pair<uint64_t, std::u16string> latencies[] = {
+        {0, u"< 1 ms"}, {999, u"< 1 ms"}, {1000, u"1 ms"}, {25400, u"25 ms"}};
+    for (const auto& [us, text] : latencies)
+        EXPECT_EQ(FormatLatencyText(us), text) << us;
+    const std::vector<uint32_t> sizes{64, 128, 256};
+    EXPECT_EQ(ListValueAt(sizes, 1), 128u);
+    EXPECT_EQ(ListValueAt(sizes, 7), 256u);
+    EXPECT_EQ(ListValueAt(sizes, -1), 64u);
+    EXPECT_EQ(ListValueAt({}, 0), std::nullopt);
+}
+
+// ---------------------------------------------------------------- about
+
+class AboutDialog : public Dialogs
+{
+protected:
+    void TearDown() override
+    {
+        uint32_t cancelled = 0;
+        fSkarv->CloseAllWindows(&cancelled);
+        fControl->RunPending();
+        Dialogs::TearDown();
+    }
+};
+
+TEST_F(AboutDialog, OneBoxWhoseCreditsScrollAndWrap)
+{
+    NSTrasko::CApplicationTarget module(u"Tavorin");
+    CAboutDialog::Show();
+    CAboutDialog* box = GetOpenAboutDialog();
+    ASSERT_NE(box, nullptr);
+    CAboutDialog::Show();
+    EXPECT_EQ(GetOpenAboutDialog(), box);
+    EXPECT_EQ(NSSkarvUtils::GetModelessDialogs().size(), 1u);
+    const NSTrasko::CRect bounds = box->GetContentView()->GetBounds();
+    EXPECT_EQ(bounds.GetWidth(), 485);
+    EXPECT_EQ(bounds.GetHeight(), 456);
+
+    CAboutContents& contents = box->GetContents();
+    EXPECT_EQ(contents.GetScrollLimit(), 1498.0f);
+    contents.Advance(100000); // the first call only starts the clock
+    EXPECT_EQ(contents.GetScrollPosition(), 0.0f);
+    contents.Advance(102000); // two seconds: 30 pixels
+    EXPECT_FLOAT_EQ(contents.GetScrollPosition(), 30.0f);
+    EXPECT_FLOAT_EQ(contents.GetShownScrollPosition(), 30.0f);
+    contents.SetScrollPosition(1497.5f);
+    contents.Advance(102100);
+    EXPECT_NEAR(contents.GetScrollPosition(), 1.0f, 1e-3f) << "past the limit it starts again near 0";
+
+    const std::u16string line = CAboutContents::VersionLine();
+    EXPECT_EQ(line.rfind(u"Tavorin ", 0), 0u);
+    EXPECT_GT(line.size(), std::u16string(u"Tavorin ").size());
+
+    // Closed, the next command opens a fresh box from an empty window.
+    fControl->RequestClose(box->GetIWindow());
+    fControl->RunPending();
+    EXPECT_EQ(GetOpenAboutDialog(), nullptr);
+    CAboutDialog::Show();
+    ASSERT_NE(GetOpenAboutDialog(), nullptr);
+    EXPECT_EQ(GetOpenAboutDialog()->GetContents().GetScrollPosition(), 0.0f);
+}
+
+TEST(AboutCredits, TheCreditsEnterFromTheBottomEdge)
+{
+    const struct
+    {
+        float shown, sourceTop, destinationTop, height;
+    } cases[] = {{0, 0, 187, 0}, {30.7f, 0, 157, 30}, {187, 0, 0, 187}, {500, 313, 0, 187}, {1498, 1311, 0, 187}};
+    for (const auto& c : cases) {
+        const CAboutContents::TCreditsPart part = CAboutContents::CreditsPart(c.shown);
+        EXPECT_EQ(part.sourceTop, c.sourceTop) << c.shown;
+        EXPECT_EQ(part.destinationTop, c.destinationTop) << c.shown;
+        EXPECT_EQ(part.height, c.height) << c.shown;
+    }
+    // At the wrap the picture's last 57 rows are still in the window.
+    const CAboutContents::TCreditsPart last = CAboutContents::CreditsPart(1498);
+    EXPECT_EQ(1368 - last.sourceTop, 57);
 }

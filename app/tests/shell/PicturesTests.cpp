@@ -141,8 +141,10 @@ TEST(Pictures, DriverLampsAreGreenWhenWorkingAndRedWhenFailing)
         std::vector<uint8_t> rgba;
         ASSERT_TRUE(Decode(*NSResources::FindResource("PNGF", lamp.id), width, height, rgba));
         const uint8_t* centre = &rgba[((height / 2 + 2) * width + width / 2 + 2) * 4];
-        for (int c = 0; c < 3; ++c)
-            if (c != lamp.channel)
+        for (int c = 0; c < 3; ++c) {
+            if (c != lamp.channel) {
                 EXPECT_GT(centre[lamp.channel], centre[c] + 60) << lamp.id;
+            }
+        }
     }
 }

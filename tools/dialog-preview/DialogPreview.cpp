@@ -8,6 +8,7 @@
 #include "app/dialogs/LoopInformationDialog.h"
 #include "app/dialogs/NoLengthSpecifiedDialog.h"
 #include "app/dialogs/PreferencesDialog.h"
+#include "app/dialogs/ProgramDialogs.h"
 #include "app/dialogs/SelectActiveChannelDialog.h"
 #include "app/program/ProgramHost.h"
 #include "app/shell/CPreferences.h"

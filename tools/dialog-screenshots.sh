@@ -99,8 +99,8 @@ shot convert-sample-format.png
 keys Return Escape
 expect "sample format: Return while OK is off does nothing, Escape" "convert cancelled"
 start sample-format "Convert Sample Format"
-keys Tab Tab Tab space
-expect "sample format: three Tabs reach Cancel" "convert cancelled"
+keys Tab Tab space
+expect "sample format: Tab passes the disabled OK, two Tabs reach Cancel" "convert cancelled"
 
 # Convert to mono: the radio group has the focus; OK and Cancel follow it.
 start mono "Convert to Mono"
@@ -141,7 +141,7 @@ keys Return
 expect "channels: click the second pair, Return" "pairs 1 1 0 0 0 0 0 0"
 
 # About: the credits scroll in; the box has no keys of its own and is closed by its program.
-start about "About Tavorin…"
+start about "About Tavorin.*"
 sleep 3
 shot about.png
 kill -9 "$pid"

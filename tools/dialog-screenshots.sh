@@ -147,10 +147,12 @@ shot about.png
 kill -9 "$pid"
 wait "$pid" 2> /dev/null || true
 
-# Preferences: the General page's options in Tab order, the Audio page by its tab, Escape closes.
+# Preferences: a click on the first option, Tabs over the options to the fourth, the Audio page
+# by its tab, Escape closes.
 start preferences "Preferences"
 shot preferences-general.png
-keys Tab space Tab Tab Tab space
+click 35 62
+keys Tab Tab Tab space
 click 75 14
 sleep 0.5
 shot preferences-audio.png

@@ -70,7 +70,8 @@ void CAboutContents::Advance(int64_t nowMs)
 
 std::u16string CAboutContents::VersionLine()
 {
-    return NSTrasko::GetCurrentModuleName() + u" " + NSSkarvUtils::FormatVersionText(NSTrasko::GetCurrentModuleVersion());
+    return NSTrasko::GetCurrentModuleName() + u" " +
+           NSSkarvUtils::FormatVersionText(NSTrasko::GetCurrentModuleVersion());
 }
 
 CAboutContents::TCreditsPart CAboutContents::CreditsPart(float shownPosition)

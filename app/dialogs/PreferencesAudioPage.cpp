@@ -133,8 +133,8 @@ TAudioPageLook ComputeAudioPageLook(const TAudioPageInput& input, const std::u16
     const std::vector<bool> pairs = input.fSettings.GetOutputEnables();
     const int64_t active = std::count(pairs.begin(), pairs.end(), true);
     look.fActiveChannelsEnabled = working && input.fChannelsSelectable && pairs.size() >= 2;
-    look.fActiveChannelsText =
-        NSTextPackage::ReplaceParameters(activeChannelsTemplate, {Number(2 * active), Number(2 * int64_t(pairs.size()))});
+    look.fActiveChannelsText = NSTextPackage::ReplaceParameters(
+        activeChannelsTemplate, {Number(2 * active), Number(2 * int64_t(pairs.size()))});
 
     look.fClockSourceTexts = input.fClockSourceNames;
     const int16_t clock = int16_t(input.fSettings.GetClockSource());
@@ -147,8 +147,7 @@ TAudioPageLook ComputeAudioPageLook(const TAudioPageInput& input, const std::u16
 void CTavorinPreferencesDialog::BuildAudioPage(const NSTrasko::CDialogResource& page)
 {
     NSSkarv::IView* parent = GetPagedViewPage(*fPageHolder, kAudioPage);
-    const NSTrasko::CRect pageFrame = GetPagedViewPageFrame(*fPageHolder, kAudioPage);
-    const NSTrasko::CPoint origin(pageFrame.left, pageFrame.top);
+    const NSTrasko::CPoint origin = ShownPageOrigin();
     const auto text = [&](std::shared_ptr<NSTindra::IStaticTextView>& view, uint32_t id, const char* name) {
         CreateStaticTextFromDialogItem(view, parent, origin, page.GetItem(id), u"", kDialogControlSize, name);
     };
@@ -198,8 +197,7 @@ void CTavorinPreferencesDialog::RebuildDriverList()
     fDriverSpecs = BuildDriverSpecList(client);
     const NSLjudraUtils::TDriverSpecPtr open = client.GetDriverSpec();
     const int32_t found = open ? NSLjudraUtils::FindDriverSpec(*open, fDriverSpecs) : -1;
-    SetPopupButtonItems(*fAudioCardDriverPopup, NSLjudraUtils::GetDriverSpecDisplayNames(fDriverSpecs),
-                        Choice(found));
+    SetPopupButtonItems(*fAudioCardDriverPopup, NSLjudraUtils::GetDriverSpecDisplayNames(fDriverSpecs), Choice(found));
     SetPopupButtonEnabled(*fAudioCardDriverPopup, !fDriverSpecs.empty());
     UpdateControls();
 }
@@ -227,9 +225,9 @@ void CTavorinPreferencesDialog::UpdateAudioPage()
     fDriverIsWorkingBitmap->SetBitmap(fLamp);
 
     const bool on = look.fSettingsEnabled;
-    for (auto* view : {fSampleRateTitle.get(), fBufferSizeTitle.get(), fBufferSizeText.get(), fLatencyTitle.get(),
-                       fLatencyText.get(), fActiveChannelsTitle.get(), fActiveChannelsText.get(),
-                       fClockSourceTitle.get()})
+    for (auto* view :
+         {fSampleRateTitle.get(), fBufferSizeTitle.get(), fBufferSizeText.get(), fLatencyTitle.get(),
+          fLatencyText.get(), fActiveChannelsTitle.get(), fActiveChannelsText.get(), fClockSourceTitle.get()})
         SetStaticTextEnabled(*view, on);
 
     NSTindra::SSliderState fader = GetSliderState(*fBufferSizeFader);

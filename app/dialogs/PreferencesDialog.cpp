@@ -122,7 +122,7 @@ CTavorinPreferencesDialog::CTavorinPreferencesDialog(NSSkarv::IModelessDialog* k
         const NSTrasko::CPoint origin(contentFrame.left, contentFrame.top);
 
         const std::vector<NSTindra::STabItem> tabs{MakeTabItem(u"General", u"General"),
-                                                    MakeTabItem(u"Audio", u"Audio")};
+                                                   MakeTabItem(u"Audio", u"Audio")};
         CreateTabViewFromDialogItem(fWinPageTabView, content, origin, frame.GetItem(kTabItem), this, tabs,
                                     uint16_t(fCurrentPage), kDialogControlSize, "fWinPageTabView");
         CreatePagedView(fPageHolder, GetTabViewContentView(*fWinPageTabView), GetTabViewDisplayRect(*fWinPageTabView),
@@ -176,8 +176,7 @@ void CTavorinPreferencesDialog::Unregister()
 void CTavorinPreferencesDialog::BuildGeneralPage(const NSTrasko::CDialogResource& page)
 {
     NSSkarv::IView* parent = GetPagedViewPage(*fPageHolder, kGeneralPage);
-    const NSTrasko::CRect pageFrame = GetPagedViewPageFrame(*fPageHolder, kGeneralPage);
-    const NSTrasko::CPoint origin(pageFrame.left, pageFrame.top);
+    const NSTrasko::CPoint origin = ShownPageOrigin();
     std::shared_ptr<NSTindra::ICheckButtonView>* boxes[] = {
         &fAlwaysMoveLeftLocatorToFirstSliceCheckBox, &fDefaultBarsToOneCheckBox, &fCropToLoopWhenTransmitAsOneSample,
         &fViewStereoFilesAsSumOfLRCheckBox};
@@ -188,6 +187,14 @@ void CTavorinPreferencesDialog::BuildGeneralPage(const NSTrasko::CDialogResource
                                         names[i]);
         SetCheckButtonChecked(**boxes[i], GetOption(*fPreferences, i));
     }
+}
+
+NSTrasko::CPoint CTavorinPreferencesDialog::ShownPageOrigin() const
+{
+    // The page holder keeps hidden pages out of sight, and a page's controls do not move with it:
+    // every page's controls are placed where the shown page lies.
+    const NSTrasko::CRect frame = GetPagedViewPageFrame(*fPageHolder, GetPagedViewState(*fPageHolder).page);
+    return NSTrasko::CPoint(frame.left, frame.top);
 }
 
 std::vector<NSTindra::ICheckButtonView*> CTavorinPreferencesDialog::GetOptionCheckBoxes() const
@@ -266,8 +273,7 @@ bool CTavorinPreferencesDialog::HandleCommand(const NSSkarv::TCommandEvent& even
 
 // ---- Widget handlers
 
-uint32_t CTavorinPreferencesDialog::HandleMouseDown(NSTindra::ITabView*, const NSSkarv::TIntPoint*, uint64_t,
-                                                    uint32_t*)
+uint32_t CTavorinPreferencesDialog::HandleMouseDown(NSTindra::ITabView*, const NSSkarv::TIntPoint*, uint64_t, uint32_t*)
 {
     return NSTindra::kTindraSuccess;
 }

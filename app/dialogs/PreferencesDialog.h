@@ -129,6 +129,7 @@ public:
     const NSTrasko::CBitmapID& GetLampBitmap() const { return fLamp; }
 
 private:
+    NSTrasko::CPoint ShownPageOrigin() const;
     void BuildAudioPage(const NSTrasko::CDialogResource& page);
     void BuildGeneralPage(const NSTrasko::CDialogResource& page);
     void UpdateGeneralPage();

@@ -114,8 +114,8 @@ int Preview(const std::string& which)
             std::printf(" %d", on ? 1 : 0);
         std::printf("\n");
     } else {
-        std::fprintf(stderr,
-                     "usage: dialog-preview export|sample-format|mono|loop-info|no-length|about|preferences|channels\n");
+        std::fprintf(
+            stderr, "usage: dialog-preview export|sample-format|mono|loop-info|no-length|about|preferences|channels\n");
         return 2;
     }
     std::fflush(stdout);

@@ -18,7 +18,7 @@ scratch="$(mktemp -d)"
 # previews are ended with SIGKILL.
 trap 'kill -9 "${pid:-0}" 2> /dev/null; kill "${xpid:-0}" 2> /dev/null || true; rm -rf "$scratch"' EXIT
 exec {fd}<> <(:)
-Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp 2> /dev/null &
+Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp -noreset 2> /dev/null &
 xpid=$!
 read -r -u "$fd" number
 export DISPLAY=":$number" HOME="$scratch" XDG_CONFIG_HOME="$scratch/.config" SDL_AUDIODRIVER=dummy
@@ -157,7 +157,7 @@ click 75 14
 sleep 0.5
 shot preferences-audio.png
 keys Escape
-expect "preferences: Tab space Tab Tab Tab space, Escape" "options 1 0 0 1"
+expect "preferences: click the first option, three Tabs and space, Escape" "options 1 0 0 1"
 
 echo "pictures in $out"
 exit "$failures"

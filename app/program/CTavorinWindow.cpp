@@ -2,6 +2,7 @@
 
 #include "app/program/CTavorin.h"
 #include "app/shell/ResourceIDs.h"
+#include "app/toolbars/ToolbarStrip.h"
 #include "app/views/WaveformDisplayGroupView.h"
 
 #include "document/CTavorinDocument.h"
@@ -136,6 +137,7 @@ CTavorinWindow::CTavorinWindow(IDocumentWindow* kind, CTavorinWindowData& data)
                                                   NSTindraSupport::kSizeScaled, "fEmptyDocumentInstructionMessage");
             NSTindraSupport::SetStaticTextEnabled(*fEmptyDocumentInstructionMessage, false);
         } else {
+            fToolbar = std::make_unique<CToolbar>(content->GetIView(), *fDocument);
             fWaveformDisplayGroupView = NSSkarvGlue::AdoptView(
                 new CWaveformDisplayGroupView(content, CRect(0, 0, 800, 300), *fDocument, "fWaveformDisplayGroupView"));
         }
@@ -165,6 +167,7 @@ CTavorinWindow::~CTavorinWindow()
     fEmptyDocumentInstructionMessage.reset();
     fEmptyDocumentAppIcon.reset();
     fWaveformDisplayGroupView.reset();
+    fToolbar.reset();
     fDocument.reset();
 }
 
@@ -197,8 +200,11 @@ void CTavorinWindow::Layout()
         NSTindraSupport::SetStaticTextState(*fEmptyDocumentInstructionMessage, textState);
     }
     if (fWaveformDisplayGroupView) {
-        // The toolbar band takes no height until the toolbars are part of the program.
-        const float toolbarHeight = 0;
+        float toolbarHeight = 0;
+        if (fToolbar) {
+            fToolbar->SetPosition(bounds);
+            toolbarHeight = fToolbar->GetHeight();
+        }
         CRect main = bounds;
         main.top = std::min(bounds.top + toolbarHeight, bounds.bottom);
         fWaveformDisplayGroupView->SetFrame(Truncated(main));

@@ -1,6 +1,6 @@
 #pragma once
-// The document window: one loop document with its waveform display group (the blank document
-// gets the program's icon and the drop hint instead). It follows the document and the preferences, keeps the title and
+// The document window: one loop document with its toolbar strip above its waveform display group
+// (the blank document gets the program's icon and the drop hint instead). It follows the document and the preferences, keeps the title and
 // the modified mark, stores its size in the document, and runs the document commands, keys,
 // menu states and the export.
 #include "app/dialogs/DialogScheme.h"
@@ -18,6 +18,7 @@
 namespace NSTavorin {
 
 class CTavorinDocument;
+class CToolbar;
 class CWaveformDisplayGroupView;
 
 struct CTavorinWindowData
@@ -50,6 +51,8 @@ public:
     // The window's pending export: set between the save dialog and the export settings.
     bool HasPendingExport() const { return fPendingExportDestination != nullptr; }
     CWaveformDisplayGroupView* GetMainView() const { return fWaveformDisplayGroupView.get(); }
+    // The toolbar strip above the main view; null for the blank document.
+    CToolbar* GetToolbar() const { return fToolbar.get(); }
 
     // ---- Window call-backs
     void OnResized(const void* first, const NSSkarv::TIntPoint& size) override;
@@ -89,6 +92,7 @@ private:
     void RemoveListeners();
 
     std::unique_ptr<CTavorinDocument> fDocument;
+    std::unique_ptr<CToolbar> fToolbar;
     std::shared_ptr<CWaveformDisplayGroupView> fWaveformDisplayGroupView;
     std::shared_ptr<NSTindra::IStaticIconView> fEmptyDocumentAppIcon;
     std::shared_ptr<NSTindra::IStaticTextView> fEmptyDocumentInstructionMessage;

@@ -1,0 +1,282 @@
+// The document window's toolbar band in a real window over SDL2 in an X server: real clicks
+// (xdotool) on a tool button and the transport change the document, a real drag on a knob changes
+// the pitch in one undo step, and undo turns the knob back. A screenshot of the whole band is
+// kept (TOOLBAR_BAND_SCREENSHOT, else artefacts/toolbar-band.png in the build folder) and checked: every control box
+// holds a drawing, the rows fill the band and the waveform begins right below it. Without a
+// display the test starts a private X server; without xdotool or ImageMagick it skips.
+#include "app/program/CTavorinWindow.h"
+#include "app/shell/CPreferences.h"
+#include "app/shell/ToolbarHelpers.h"
+#include "app/skin/CTavorinSkin.h"
+#include "app/toolbars/SecondToolBar.h"
+#include "app/toolbars/ToolbarStrip.h"
+#include "app/toolbars/TopToolBar.h"
+#include "app/views/WaveformDisplayGroupView.h"
+
+#include "gui/glue/CABCWindow.h"
+#include "gui/glue/SkarvLibrary.h"
+#include "gui/graphics/BitmapCache.h"
+#include "gui/graphics/DrawingEnvironment.h"
+#include "gui/tindra/RangeWidgets.h"
+#include "gui/tindra/TindraLibrary.h"
+#include "gui/tindra/TindraState.h"
+
+#include "base/TextFormatting.h"
+#include "bindings/ljudra/DriverSpecHelpers.h"
+#include "document/commands/DocumentUndoableAK.h"
+#include "document/tests/DocumentTestSupport.h"
+#include "engine/CAudioCardManager.h"
+#include "engine/CWavePlayer.h"
+#include "framework/FrameworkClock.h"
+#include "framework/IdleScheduler.h"
+#include "platform/skarv/tests/XDisplayKit.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+using namespace NSTavorin;
+using namespace NSDocumentTest;
+using namespace NSXDisplayTest;
+using NSTrasko::CRect;
+
+namespace {
+
+constexpr auto kPatience = std::chrono::seconds(20);
+
+struct TShot
+{
+    std::vector<uint32_t> pixels;
+    uint32_t width{0};
+    uint32_t height{0};
+    uint32_t At(int32_t x, int32_t y) const { return pixels[size_t(y) * width + size_t(x)] & 0xFFFFFF; }
+};
+
+class ToolbarScreen : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display (Xvfb missing)";
+        if (!HaveProgram("xdotool") || !HaveProgram("import"))
+            GTEST_SKIP() << "xdotool or ImageMagick missing (scripts/install-deps installs them)";
+        setenv("SKARV_BACKEND", "sdl", 1);
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+        try {
+            fSkarv = NSSkarvUtils::BindSkarv();
+        } catch (...) {
+            GTEST_SKIP() << "the SDL2 backend did not start";
+        }
+        ASSERT_NE(NSTindraSupport::BindTindra(fSkarv), nullptr);
+        NSTextPackage::InitNumberFormatting(std::locale::classic());
+        NSTrasko::CreateDrawingEnvironment(&fFetcher);
+        NSTavorinSkin::CreateSkin();
+        CreatePreferences();
+        for (const TText& text : Texts())
+            fServices.AddText(NSTrasko::StringResourceID(129, text.fEntry), text.fText);
+    }
+    void TearDown() override
+    {
+        fInput.Wait();
+        if (!fSkarv)
+            return;
+        uint32_t cancelled = 0;
+        fSkarv->CloseAllWindows(&cancelled);
+        DeletePreferences();
+        NSTavorinSkin::DeleteSkin();
+        NSTindraSupport::ReleaseTindra();
+        NSSkarvUtils::ReleaseSkarv();
+        NSTrasko::DestroyDrawingEnvironment();
+        if (CAudioCardManager::GetExistingInstance()) {
+            CAudioCardManager::GetInstance().SelectDriver(*NSLjudraUtils::GetDefaultDriverSpec());
+            CAudioCardManager::DestroyInstance();
+            CWavePlayer::DestroyInstance();
+        }
+    }
+    void Pump(int rounds)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            fSkarv->PumpEvents();
+            NSTrasko::CIdleScheduler::GetInstance().RunDueClients(NSTrasko::GetCurrentTimeMS());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    template <class TCondition>
+    bool PumpUntil(TCondition condition)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while (!condition() && std::chrono::steady_clock::now() < deadline)
+            Pump(1);
+        return condition();
+    }
+    NSSkarv::TIntPoint Global(const CRect& r) const
+    {
+        return NSSkarvGlue::LocalToGlobal(fWindow, NSSkarv::TIntPoint{int32_t((r.left + r.right) / 2),
+                                                                      int32_t((r.top + r.bottom) / 2)});
+    }
+    void ClickAt(const NSSkarv::TIntPoint& at)
+    {
+        fInput.Run("mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+    }
+    CRect GroupButton(NSTindra::IButtonGroupView& group, uint16_t i) const
+    {
+        const auto state = NSTindraSupport::GetButtonGroupState(group);
+        NSTindra::SLayoutInfo info{};
+        NSTindraSupport::GetButtonGroupLayoutable(group)->GetLayoutInfo(&info);
+        const float width = float(info.width) / float(state->count);
+        const float left = float(state->left) + width * float(i);
+        return CRect(left, float(state->top), left + width, float(state->top) + float(info.height));
+    }
+    TShot Shot(const std::string& path, const CRect& local)
+    {
+        const NSSkarv::TIntPoint a =
+            NSSkarvGlue::LocalToGlobal(fWindow, NSSkarv::TIntPoint{int32_t(local.left), int32_t(local.top)});
+        const std::string crop = std::to_string(int32_t(local.GetWidth())) + "x" +
+                                 std::to_string(int32_t(local.GetHeight())) + "+" + std::to_string(a.x) + "+" +
+                                 std::to_string(a.y);
+        std::system(("import -window root -crop " + crop + " +repage " + path + " 2>/dev/null").c_str());
+        TShot shot;
+        if (!ReadPng(path, shot.pixels, shot.width, shot.height))
+            shot.width = shot.height = 0;
+        return shot;
+    }
+
+    NSSkarv::ISkarv* fSkarv{nullptr};
+    NSTestSupport::CFakeProgramServices fServices;
+    CRecordingHost fHost;
+    NSTrasko::CBitmapCacheFetcher fFetcher;
+    CXInput fInput;
+    CTavorinWindow* fWindow{nullptr};
+};
+
+TEST_F(ToolbarScreen, RealClicksAndAKnobDragChangeTheLoopAndTheBandIsLaidOut)
+{
+    CAudioCardManager& manager = CAudioCardManager::GetInstance();
+    NSLjudraUtils::TDriverSpecPtr output;
+    for (const auto& spec : NSLjudraUtils::GetSelectableDriverSpecs())
+        if (NSLjudraUtils::GetSpecFamily(*spec) == u"MME")
+            output = spec;
+    ASSERT_TRUE(output) << "SDL's disk driver lists one output";
+    ASSERT_TRUE(manager.SelectDriver(*output));
+
+    auto sample = MakeLoopSample();
+    auto owned = std::make_unique<CTavorinDocument>(sample, u"Loop.wav", false);
+    CTavorinDocument& document = *owned;
+    auto sequence = std::make_unique<CSliceSequence>(*document.GetSliceSequence());
+    sequence->SetSensitivity(60);
+    document.SwapSliceSequence(sequence);
+    NSDocumentUndoableAK::SetLoopLength(document, 1, 0);
+    NSDocumentUndoableAK::TogglePreviewPlay(document);
+    document.StopUndoMerging();
+    document.NotifyListeners();
+    fWindow = CreateTavorinWindow(owned);
+    ASSERT_NE(fWindow, nullptr);
+    Pump(15);
+    CToolbar& strip = *fWindow->GetToolbar();
+    CWinTopToolBar& top = strip.GetTopToolbar();
+    CSecondToolBar& second = strip.GetSecondToolbar();
+
+    // The band: the strip's rows at the top, the waveform group right below them.
+    const float band = strip.GetHeight();
+    ASSERT_GT(band, 2 * GetToolbarHeight());
+    EXPECT_EQ(fWindow->GetMainView()->GetBounds().top, band);
+    const CRect content = fWindow->GetContentView()->GetBounds();
+    const char* keep = std::getenv("TOOLBAR_BAND_SCREENSHOT");
+    const std::string path = keep ? std::string(keep) : std::string(TAVORIN_BINARY_DIR) + "/artefacts/toolbar-band.png";
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    const TShot shot = Shot(path, CRect(0, 0, content.GetWidth(), band + 8));
+    ASSERT_EQ(shot.width, uint32_t(content.GetWidth()));
+    // Every control box holds a drawing (more than one colour), and the plain toolbar between the
+    // last control and the right edge holds none.
+    const auto colours = [&](const CRect& r) {
+        std::set<uint32_t> seen;
+        for (int32_t y = int32_t(r.top); y < int32_t(r.bottom); ++y)
+            for (int32_t x = int32_t(r.left); x < int32_t(r.right); ++x)
+                seen.insert(shot.At(x, y));
+        return seen.size();
+    };
+    using NSTindraSupport::FrameToRect;
+    const std::vector<std::pair<const char*, CRect>> boxes = {
+        {"arrow tool", GroupButton(top.GetToolsButtonGroup(), 0)},
+        {"pen tool", GroupButton(top.GetToolsButtonGroup(), 3)},
+        {"preview", FrameToRect(NSTindraSupport::GetCheckButtonState(top.GetPreviewPlayButton()).frame)},
+        {"ruler units", FrameToRect(NSTindraSupport::GetPopupButtonState(top.GetRulerUnitsPopup()).frame)},
+        {"play loop", GroupButton(top.GetTransportButtonGroup(), 1)},
+        {"bars field", FrameToRect(NSTindraSupport::GetTextFieldState(top.GetBarsTextEdit()).frame)},
+        {"signature", FrameToRect(NSTindraSupport::GetPopupButtonState(top.GetTimeSignaturePopup()).frame)},
+        {"fader", FrameToRect(NSTindraSupport::GetSliderState(second.GetSensitivityFader()).frame)},
+        {"slices", FrameToRect(NSTindraSupport::GetStaticTextState(second.GetNumSlicesText()).frame)},
+        {"pitch knob", second.GetPitchKnob().GetBounds()},
+        {"tempo field", FrameToRect(NSTindraSupport::GetTextFieldState(second.GetPreviewTempoTextEdit()).frame)},
+        {"original tempo", FrameToRect(NSTindraSupport::GetStaticTextState(second.GetOriginalTempoText()).frame)},
+    };
+    float rightmost = 0;
+    for (const auto& [name, box] : boxes) {
+        SCOPED_TRACE(name);
+        ASSERT_LE(box.right, content.GetWidth());
+        ASSERT_LE(box.bottom, band);
+        EXPECT_GT(colours(box), 1u);
+        rightmost = std::max(rightmost, box.right);
+    }
+    // Inside the second row, right of its last control, only the toolbar's background.
+    const float secondRow = 2 + GetToolbarHeight() + 2;
+    EXPECT_EQ(colours(CRect(rightmost + 20, secondRow + 2, content.GetWidth() - 10, band - 4)), 1u);
+    // The waveform group's own drawing begins right below the band: its first row is mostly not
+    // the toolbar's background, the band's last rows are.
+    const uint32_t background = shot.At(int32_t(rightmost) + 20, int32_t(secondRow) + 10);
+    const auto share = [&](int32_t y) {
+        int32_t same = 0;
+        for (int32_t x = 100; x < 900; ++x)
+            same += shot.At(x, y) == background ? 1 : 0;
+        return same / 800.0;
+    };
+    EXPECT_GT(share(int32_t(band) - 4), 0.5);
+    EXPECT_LT(share(int32_t(band) + 2), 0.5);
+
+    // A real click on the pen tool.
+    ClickAt(Global(GroupButton(top.GetToolsButtonGroup(), 3)));
+    EXPECT_TRUE(PumpUntil([&] { return document.GetEditTool() == 688; }));
+    // A real click on play loop, then on stop.
+    ClickAt(Global(GroupButton(top.GetTransportButtonGroup(), 1)));
+    EXPECT_TRUE(PumpUntil([&] { return document.IsLoopPlaying(); }));
+    EXPECT_EQ(fHost.fPlayCount, 1);
+    ClickAt(Global(GroupButton(top.GetTransportButtonGroup(), 0)));
+    EXPECT_TRUE(PumpUntil([&] { return !document.IsPlaying(); }));
+
+    // A real drag up on the pitch knob: one step, and undo turns the knob back.
+    const NSSkarv::TIntPoint knob = Global(second.GetPitchKnob().GetBounds());
+    std::string drag = "mousemove --sync " + std::to_string(knob.x) + " " + std::to_string(knob.y) + " mousedown 1";
+    for (int32_t dy = 2; dy <= 16; dy += 2)
+        drag += " mousemove --sync " + std::to_string(knob.x) + " " + std::to_string(knob.y - dy);
+    drag += " mouseup 1";
+    fInput.Run(drag);
+    EXPECT_TRUE(PumpUntil([&] { return document.GetPitch() > 0; }));
+    Pump(50); // the rest of the drag and the release
+    fInput.Wait();
+    Pump(5);
+    const int32_t pitch = document.GetPitch();
+    EXPECT_GT(pitch, 0);
+    EXPECT_EQ(second.GetPitchKnob().GetValue(), pitch);
+    EXPECT_EQ(document.GetUndoStepName(), u"Change Pitch");
+    document.Undo();
+    Pump(5);
+    EXPECT_EQ(document.GetPitch(), 0);
+    EXPECT_EQ(second.GetPitchKnob().GetValue(), 0);
+    EXPECT_EQ(document.GetUndoStepName(), u"Toggle Preview Play");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("DISPLAY"))
+        StartPrivateXServer();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -104,8 +104,8 @@ CSecondToolBar::CSecondToolBar(NSSkarv::IView* container, CTavorinDocument& docu
         CreateSliderView(fSensitivityFader, content, CRect(0, 0, kFaderLength, thickness), this, LoadToolbarText(6504),
                          kMaxSensitivity, 0, kSizeStyle, kSizeStyle, "CSecondToolbar::fSensitivityFader");
 
-        const NSTrasko::CPoint fieldSize = GetTextFieldSize(Decimal(999.999, 3), 100.0f, kTextFieldStyleA,
-                                                            kTextFieldStyleB);
+        const NSTrasko::CPoint fieldSize =
+            GetTextFieldSize(Decimal(999.999, 3), 100.0f, kTextFieldStyleA, kTextFieldStyleB);
         CreateTextFieldView(fPreviewTempoTextEdit, content, this, CRect(0, 0, fieldSize.x + 2, fieldSize.y), u"", false,
                             true, LoadToolbarText(6510), kTextFieldStyleA, kTextFieldStyleB,
                             "CSecondToolBar::fPreviewTempoTextEdit");
@@ -204,8 +204,7 @@ void CSecondToolBar::UpdateControls()
     SetStaticTextEnabled(*fProcessingGainText, previewActive);
     fProcessingGainKnob->SetValue(gain);
     fProcessingGainKnob->SetVisible(previewActive);
-    SetStaticTextText(*fProcessingGainShownText,
-                      FormatKnobValueText(20.0 * std::log10(std::max(gain, 0) / 1000.0)));
+    SetStaticTextText(*fProcessingGainShownText, FormatKnobValueText(20.0 * std::log10(std::max(gain, 0) / 1000.0)));
     SetStaticTextEnabled(*fProcessingGainShownText, previewActive);
 
     const int32_t tempo = int32_t(fDocument.GetPreviewTempo());
@@ -241,8 +240,7 @@ void CSecondToolBar::ShowTempoText()
 
 // ---- Fader
 
-uint32_t CSecondToolBar::HandleMouseDown(NSTindra::ISliderView*, const NSSkarv::TIntPoint*, uint64_t,
-                                         uint32_t* answer)
+uint32_t CSecondToolBar::HandleMouseDown(NSTindra::ISliderView*, const NSSkarv::TIntPoint*, uint64_t, uint32_t* answer)
 {
     if (answer)
         *answer = NSTindra::kLetControlAct;

@@ -71,16 +71,15 @@ NSSkarv::IView* CreateToolbarContentView(std::shared_ptr<NSTindra::IToolbarView>
 void CreateToolbarText(std::shared_ptr<NSTindra::IStaticTextView>& view, NSSkarv::IView* parent,
                        const std::u16string& text, const std::string& name, uint32_t alignment, float extraWidth)
 {
-    CreateFittedStaticTextView(view, parent, text, alignment, kTextFontStyle, u"", kToolbarSizeStyle, extraWidth,
-                               name);
+    CreateFittedStaticTextView(view, parent, text, alignment, kTextFontStyle, u"", kToolbarSizeStyle, extraWidth, name);
 }
 
 void CreateToolbarSeparator(std::shared_ptr<NSTindra::ISeparatorLineView>& view, NSSkarv::IView* parent,
                             const std::string& name)
 {
     const float thickness = GetSeparatorLineThickness(kSeparatorStyle, kSeparatorStyle);
-    CreateSeparatorLineView(view, parent, CRect(0, 0, thickness, GetToolbarHeight()), kSeparatorStyle,
-                            kSeparatorStyle, name);
+    CreateSeparatorLineView(view, parent, CRect(0, 0, thickness, GetToolbarHeight()), kSeparatorStyle, kSeparatorStyle,
+                            name);
 }
 
 std::u16string LoadToolbarText(int32_t entry)
@@ -132,9 +131,8 @@ uint32_t HandleToolbarFieldEditCommand(NSTindra::ITextFieldView* view, uint32_t 
 CToolbar::CToolbar(NSSkarv::IView* parent, CTavorinDocument& document) : fDocument(document)
 {
     try {
-        MakeView(fToolbarManager, [&](uint32_t* result) {
-            return Library().CreateToolbarManager(parent, kToolbarSizeStyle, result);
-        });
+        MakeView(fToolbarManager,
+                 [&](uint32_t* result) { return Library().CreateToolbarManager(parent, kToolbarSizeStyle, result); });
         NSSkarv::IView* container = nullptr;
         Check(fToolbarManager->GetContentView(&container));
         fTopToolbar = std::make_shared<CWinTopToolBar>(container, fDocument);

@@ -41,8 +41,8 @@ void CreatePopup(std::shared_ptr<NSTindra::IPopupButtonView>& view, NSSkarv::IVi
     const std::vector<std::u16string> items = LoadToolbarTextList(itemsEntry);
     const auto& s = kPopupStyles;
     const NSTrasko::CPoint size = GetPopupButtonSize(items, s[0], s[1], s[2], s[3]);
-    CreatePopupButtonView(view, parent, handler, CRect(0, 0, size.x, size.y), items, LoadToolbarText(tipEntry), 0,
-                          s[0], s[1], s[2], s[3], name);
+    CreatePopupButtonView(view, parent, handler, CRect(0, 0, size.x, size.y), items, LoadToolbarText(tipEntry), 0, s[0],
+                          s[1], s[2], s[3], name);
 }
 
 void SetButtonGroupEnabled(NSTindra::IButtonGroupView& view, bool enabled)
@@ -68,8 +68,8 @@ CWinTopToolBar::CWinTopToolBar(NSSkarv::IView* container, CTavorinDocument& docu
             {skin.GetEditArrowButtonBitmap().get(), skin.GetEditHideButtonBitmap().get(),
              skin.GetEditLockButtonBitmap().get(), skin.GetEditPenButtonBitmap().get()},
             {u"", u"", u"", u""},
-            {LoadToolbarText(6500), LoadToolbarText(6501), LoadToolbarText(6502), LoadToolbarText(6503)}, 0, g[0],
-            g[1], g[2], g[3], "CWinTopToolBar::fToolsButtonGroup");
+            {LoadToolbarText(6500), LoadToolbarText(6501), LoadToolbarText(6502), LoadToolbarText(6503)}, 0, g[0], g[1],
+            g[2], g[3], "CWinTopToolBar::fToolsButtonGroup");
 
         const auto& c = kCheckStyles;
         const NSTrasko::CPoint checkSize = GetCheckButtonSize(u"", NSTrasko::CPoint(16, 16), c[0], c[1], c[2], c[3]);
@@ -93,8 +93,7 @@ CWinTopToolBar::CWinTopToolBar(NSSkarv::IView* container, CTavorinDocument& docu
                                g[0], g[1], g[2], g[3], "CWinTopToolBar::fTransportButtonsButtonGroup");
 
         CreateToolbarSeparator(fToolsToSettingsSeparator, content, "CWinTopToolBar::fToolsToSettingsSeparator");
-        CreateToolbarSeparator(fSettingsToTransportSeparator, content,
-                               "CWinTopToolBar::fSettingsToTransportSeparator");
+        CreateToolbarSeparator(fSettingsToTransportSeparator, content, "CWinTopToolBar::fSettingsToTransportSeparator");
         CreateToolbarSeparator(fTransportToLoopLengthSeparator, content,
                                "CWinTopToolBar::fTransportToLoopLengthSeparator");
 
@@ -102,8 +101,8 @@ CWinTopToolBar::CWinTopToolBar(NSSkarv::IView* container, CTavorinDocument& docu
         CreateToolbarText(fBeatsText, content, LoadToolbarText(5002), "CWinTopToolBar::fBeatsText");
         CreateToolbarText(fTimeSignatureText, content, LoadToolbarText(5003), "CWinTopToolBar::fTimeSignatureText");
 
-        const NSTrasko::CPoint fieldSize = GetTextFieldSize(FormatBars(kMaxBars), 100.0f, kTextFieldStyleA,
-                                                            kTextFieldStyleB);
+        const NSTrasko::CPoint fieldSize =
+            GetTextFieldSize(FormatBars(kMaxBars), 100.0f, kTextFieldStyleA, kTextFieldStyleB);
         CreateTextFieldView(fBarsTextEdit, content, this, CRect(0, 0, fieldSize.x + 2, fieldSize.y), u"", false, true,
                             LoadToolbarText(5515), kTextFieldStyleA, kTextFieldStyleB, "CWinTopToolBar::fBarsTextEdit");
 
@@ -193,9 +192,8 @@ void CWinTopToolBar::UpdateControls()
     silence.checked = fDocument.IsSilenceSelected() ? 1 : 0;
     SetCheckButtonState(*fSilenceSelectedToolbarButton, silence);
 
-    SetButtonGroupEnabled(*fTransportButtonsButtonGroup,
-                          available && fDocument.HasSlicePoints() &&
-                              !CAudioCardManager::GetInstance().IsAudioUnavailable());
+    SetButtonGroupEnabled(*fTransportButtonsButtonGroup, available && fDocument.HasSlicePoints() &&
+                                                             !CAudioCardManager::GetInstance().IsAudioUnavailable());
 
     SetStaticTextEnabled(*fBarsText, available);
     SetStaticTextEnabled(*fBeatsText, available);

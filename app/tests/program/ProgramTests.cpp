@@ -14,6 +14,7 @@
 #include "app/program/ProgramHost.h"
 #include "app/shell/CPreferences.h"
 #include "app/shell/ResourceIDs.h"
+#include "app/toolbars/ToolbarStrip.h"
 #include "app/views/WaveformDisplayGroupView.h"
 
 #include "document/CTavorinDocument.h"
@@ -515,7 +516,11 @@ TEST_F(Program, ResizingStoresTheSizeUnlessZoomedAndLaysOutAtLeastTheMinimum)
     fControl->RunPending();
     const NSTrasko::CRect main = window->GetMainView()->GetBounds();
     EXPECT_GE(main.GetWidth(), 740.0f);
-    EXPECT_GE(main.GetHeight(), 490.0f);
+    // The toolbar strip takes the top of the minimum content, the display group the rest.
+    ASSERT_NE(window->GetToolbar(), nullptr);
+    EXPECT_GT(window->GetToolbar()->GetHeight(), 0.0f);
+    EXPECT_EQ(main.top, window->GetToolbar()->GetHeight());
+    EXPECT_GE(main.bottom, 490.0f);
     fControl->UserZoom(window->GetIWindow(), true);
     fControl->RunPending();
     EXPECT_TRUE(document.IsWindowZoomed());

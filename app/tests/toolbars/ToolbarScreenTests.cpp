@@ -117,8 +117,8 @@ protected:
     }
     NSSkarv::TIntPoint Global(const CRect& r) const
     {
-        return NSSkarvGlue::LocalToGlobal(fWindow, NSSkarv::TIntPoint{int32_t((r.left + r.right) / 2),
-                                                                      int32_t((r.top + r.bottom) / 2)});
+        return NSSkarvGlue::LocalToGlobal(
+            fWindow, NSSkarv::TIntPoint{int32_t((r.left + r.right) / 2), int32_t((r.top + r.bottom) / 2)});
     }
     void ClickAt(const NSSkarv::TIntPoint& at)
     {

@@ -62,10 +62,7 @@ CRect LayoutFrame(NSTindra::ILayoutable& item, float left, float top)
     return CRect(left, top, left + float(info.width), top + float(info.height));
 }
 
-std::u16string TextOf(NSTindra::IStaticTextView& view)
-{
-    return NSTindraSupport::GetStaticTextState(view).text;
-}
+std::u16string TextOf(NSTindra::IStaticTextView& view) { return NSTindraSupport::GetStaticTextState(view).text; }
 
 bool Enabled(NSTindra::IStaticTextView& view) { return NSTindraSupport::GetStaticTextState(view).enabled == 1; }
 
@@ -136,8 +133,8 @@ protected:
     NSTrasko::CPoint GroupButton(NSTindra::IButtonGroupView& group, uint16_t i)
     {
         const auto state = NSTindraSupport::GetButtonGroupState(group);
-        const CRect frame = LayoutFrame(*NSTindraSupport::GetButtonGroupLayoutable(group), float(state->left),
-                                        float(state->top));
+        const CRect frame =
+            LayoutFrame(*NSTindraSupport::GetButtonGroupLayoutable(group), float(state->left), float(state->top));
         const float width = frame.GetWidth() / float(state->count);
         return NSTrasko::CPoint(frame.left + width * (float(i) + 0.5f), (frame.top + frame.bottom) / 2);
     }
@@ -476,11 +473,8 @@ TEST(TopToolbarBars, TheFieldKeepsThreeDigits)
         uint32_t keptStart, keptEnd;
     };
     const TCase cases[] = {
-        {u"12a4", 4, 4, u"124", 3, 3},
-        {u"1500", 4, 4, u"150", 3, 3},
-        {u"a1b2", 2, 4, u"12", 1, 2},
-        {u"-7", 0, 2, u"7", 0, 1},
-        {u"", 0, 0, u"", 0, 0},
+        {u"12a4", 4, 4, u"124", 3, 3}, {u"1500", 4, 4, u"150", 3, 3}, {u"a1b2", 2, 4, u"12", 1, 2},
+        {u"-7", 0, 2, u"7", 0, 1},     {u"", 0, 0, u"", 0, 0},
     };
     for (const TCase& c : cases) {
         std::u16string text = c.text;
@@ -502,8 +496,8 @@ TEST_F(Toolbars, CommittingTheBarsFieldSetsTheLengthAndShowsItSelected)
         bool step;
     };
     const TCase cases[] = {
-        {0, u"4", 4, 0, true},  {0, u"0", 0, 1, true}, {3, u"0", 0, 3, true},
-        {0, u"", 2, 0, false},  {0, u"999", 999, 0, true},
+        {0, u"4", 4, 0, true}, {0, u"0", 0, 1, true},     {3, u"0", 0, 3, true},
+        {0, u"", 2, 0, false}, {0, u"999", 999, 0, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
@@ -591,7 +585,7 @@ TEST_F(Toolbars, ValueTextsFollowTheDocument)
     const std::u16string original = FormatThousandths(int32_t(Doc().GetOriginalTempo())) + u" BPM";
     EXPECT_EQ(TextOf(Second().GetOriginalTempoText()), original);
     const std::u16string slices = u"Slices: " + NSTextPackage::FormatInteger(Doc().GetShownExportItemCount(),
-                                                                              NSTextPackage::kNumberPunctuation_Locale);
+                                                                             NSTextPackage::kNumberPunctuation_Locale);
     EXPECT_EQ(TextOf(Second().GetNumSlicesText()), slices);
     // Without a loop length: no slices and no tempo.
     SetLength(0, 0);

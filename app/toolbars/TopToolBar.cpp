@@ -15,6 +15,7 @@
 #include "base/TextFormatting.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace NSTavorin {
 
@@ -60,6 +61,8 @@ CWinTopToolBar::CWinTopToolBar(NSSkarv::IView* container, CTavorinDocument& docu
 {
     try {
         NSSkarv::IView* content = CreateToolbarContentView(fToolbarView, container, "CWinTopToolBar::fToolbarView");
+        if (!NSTavorinSkin::GetSkin())
+            throw std::logic_error("the toolbar icons need the skin");
         NSTavorinSkin::CTavorinSkin& skin = *NSTavorinSkin::GetSkin();
 
         const auto& g = kGroupStyles;

@@ -14,6 +14,7 @@
 #include "app/program/ProgramHost.h"
 #include "app/shell/CPreferences.h"
 #include "app/shell/ResourceIDs.h"
+#include "app/skin/CTavorinSkin.h"
 #include "app/toolbars/ToolbarStrip.h"
 #include "app/views/WaveformDisplayGroupView.h"
 
@@ -123,6 +124,8 @@ protected:
         CreatePreferences();
         GetPreferences()->SetHintCountdown3(0);
         fControl->SetIdleHandler(&fUser);
+        // The entry makes the skin around the run; the toolbars take their icons from it.
+        NSTavorinSkin::CreateSkin();
     }
     void TearDown() override
     {
@@ -132,6 +135,7 @@ protected:
         fSkarv->CloseAllWindows(&cancelled);
         fControl->AttachRunBehavior(fRun);
         delete fApplication;
+        NSTavorinSkin::DeleteSkin();
         NSTindraSupport::ReleaseTindra();
         NSTrasko::InstallProgramServices(fPreviousServices);
         InstallDocumentHost(fPreviousHost);

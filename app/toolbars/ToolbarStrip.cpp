@@ -1,8 +1,11 @@
 #include "app/toolbars/ToolbarStrip.h"
 
 #include "app/shell/ToolbarHelpers.h"
+#include "app/toolbars/EnvelopeToolbar.h"
+#include "app/toolbars/EqualizerToolBar.h"
 #include "app/toolbars/SecondToolBar.h"
 #include "app/toolbars/TopToolBar.h"
+#include "app/toolbars/TransientToolbar.h"
 
 #include "document/CTavorinDocument.h"
 #include "gui/glue/ResourceText.h"
@@ -137,6 +140,9 @@ CToolbar::CToolbar(NSSkarv::IView* parent, CTavorinDocument& document) : fDocume
         Check(fToolbarManager->GetContentView(&container));
         fTopToolbar = std::make_shared<CWinTopToolBar>(container, fDocument);
         fSecondToolbar = std::make_shared<CSecondToolBar>(container, fDocument);
+        fEnvelopeToolbar = std::make_shared<CEnvelopeToolbar>(container, fDocument);
+        fTransientToolbar = std::make_shared<CTransientToolbar>(container, fDocument);
+        fEqualizerToolbar = std::make_shared<CEqualizerToolBar>(container, fDocument);
         Relayout();
         fDocument.AddListener(this);
         if (HasPreferences())
@@ -167,6 +173,9 @@ void CToolbar::RemoveListeners() noexcept
 
 void CToolbar::ReleaseToolbars() noexcept
 {
+    fEqualizerToolbar.reset();
+    fTransientToolbar.reset();
+    fEnvelopeToolbar.reset();
     fSecondToolbar.reset();
     fTopToolbar.reset();
     fToolbarManager.reset();
@@ -189,6 +198,9 @@ void CToolbar::Relayout()
     };
     add(*fTopToolbar);
     add(*fSecondToolbar);
+    add(*fEnvelopeToolbar);
+    add(*fTransientToolbar);
+    add(*fEqualizerToolbar);
     layout->shown = 1;
     Check(fToolbarManager->SetLayout(layout.get()));
 }

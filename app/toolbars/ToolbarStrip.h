@@ -1,6 +1,6 @@
 #pragma once
 // The strip of toolbars above a document window's waveform: the widget library's toolbar manager
-// and the toolbars inside it, laid out in rows. Also what the toolbars share: the row entry each
+// and the five toolbars inside it (top, second, envelope, transient shaper, equalizer), in rows. Also what the toolbars share: the row entry each
 // fills, their toolbar view, labels and separators, and the handler-call rules.
 #include "app/shell/CPreferences.h"
 #include "app/toolbars/ToolbarGaps.h"
@@ -22,6 +22,9 @@ namespace NSTavorin {
 class CTavorinDocument;
 class CWinTopToolBar;
 class CSecondToolBar;
+class CEnvelopeToolbar;
+class CTransientToolbar;
+class CEqualizerToolBar;
 
 // ---- What the toolbars share
 
@@ -88,6 +91,9 @@ public:
     NSTindra::IToolbarManager& GetToolbarManager() const { return *fToolbarManager; }
     CWinTopToolBar& GetTopToolbar() const { return *fTopToolbar; }
     CSecondToolBar& GetSecondToolbar() const { return *fSecondToolbar; }
+    CEnvelopeToolbar& GetEnvelopeToolbar() const { return *fEnvelopeToolbar; }
+    CTransientToolbar& GetTransientToolbar() const { return *fTransientToolbar; }
+    CEqualizerToolBar& GetEqualizerToolbar() const { return *fEqualizerToolbar; }
 
     void ParametersChanged() override {}
     void SlicesChanged() override {}
@@ -107,6 +113,9 @@ private:
     std::shared_ptr<NSTindra::IToolbarManager> fToolbarManager;
     std::shared_ptr<CWinTopToolBar> fTopToolbar;
     std::shared_ptr<CSecondToolBar> fSecondToolbar;
+    std::shared_ptr<CEnvelopeToolbar> fEnvelopeToolbar;
+    std::shared_ptr<CTransientToolbar> fTransientToolbar;
+    std::shared_ptr<CEqualizerToolBar> fEqualizerToolbar;
 };
 
 } // namespace NSTavorin

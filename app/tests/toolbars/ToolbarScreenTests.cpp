@@ -226,7 +226,8 @@ TEST_F(ToolbarScreen, RealClicksAndAKnobDragChangeTheLoopAndTheBandIsLaidOut)
     }
     // Inside the second row, right of its last control, only the toolbar's background.
     const float secondRow = 2 + GetToolbarHeight() + 2;
-    EXPECT_EQ(colours(CRect(rightmost + 20, secondRow + 2, content.GetWidth() - 10, band - 4)), 1u);
+    EXPECT_EQ(
+        colours(CRect(rightmost + 20, secondRow + 2, content.GetWidth() - 10, secondRow + GetToolbarHeight() - 2)), 1u);
     // The waveform group's own drawing begins right below the band: its first row is mostly not
     // the toolbar's background, the band's last rows are.
     const uint32_t background = shot.At(int32_t(rightmost) + 20, int32_t(secondRow) + 10);

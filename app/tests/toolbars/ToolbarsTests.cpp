@@ -1,13 +1,16 @@
-// The toolbar strip with the top and second toolbars over a real document, driven by the window
+// The toolbar strip with its five toolbars (the top and second ones in detail) over a real document, driven by the window
 // library's own input (clicks, drags, popup menus) and by the widget library's handler calls:
 // document state, undo steps, and the controls following the document back.
 #include "app/shell/CPreferences.h"
 #include "app/shell/KnobTexts.h"
 #include "app/shell/ToolbarHelpers.h"
 #include "app/skin/CTavorinSkin.h"
+#include "app/toolbars/EnvelopeToolbar.h"
+#include "app/toolbars/EqualizerToolBar.h"
 #include "app/toolbars/SecondToolBar.h"
 #include "app/toolbars/ToolbarStrip.h"
 #include "app/toolbars/TopToolBar.h"
+#include "app/toolbars/TransientToolbar.h"
 
 #include "document/DisplayFormatting.h"
 #include "document/commands/DocumentAK.h"
@@ -42,7 +45,7 @@ struct CStripData
 class CStripWindow : public NSSkarvGlue::CABCDocumentWindow
 {
 public:
-    CStripWindow(NSSkarv::IDocumentWindow* kind, CStripData& data) : CABCDocumentWindow(kind, {1065, 300}, u"Strip")
+    CStripWindow(NSSkarv::IDocumentWindow* kind, CStripData& data) : CABCDocumentWindow(kind, {1065, 400}, u"Strip")
     {
         fStrip = std::make_unique<CToolbar>(GetContentView()->GetIView(), *data.document);
         fStrip->SetPosition(CRect(0, 0, 1065, 0));
@@ -231,18 +234,21 @@ TEST_F(Toolbars, TheStripHandsTheManagerItsToolbarsInOrderAndKeepsThemOnSetPosit
     EXPECT_EQ(height, 38.0f); // the library's 30 plus 8
     auto layout = std::make_unique<NSTindra::SToolbarManagerLayout>();
     ASSERT_EQ(Strip().GetToolbarManager().GetLayout(layout.get()), NSTindra::kTindraSuccess);
-    ASSERT_EQ(layout->rowCount, 2u);
+    ASSERT_EQ(layout->rowCount, 5u);
     EXPECT_EQ(layout->rows[0].toolbar, &Top().GetToolbarView());
     EXPECT_EQ(layout->rows[1].toolbar, &Second().GetToolbarView());
+    EXPECT_EQ(layout->rows[2].toolbar, Strip().GetEnvelopeToolbar().GetToolbarView());
+    EXPECT_EQ(layout->rows[3].toolbar, Strip().GetTransientToolbar().GetToolbarView());
+    EXPECT_EQ(layout->rows[4].toolbar, Strip().GetEqualizerToolbar().GetToolbarView());
     EXPECT_EQ(layout->rows[0].itemCount, 22u);
     EXPECT_EQ(layout->rows[1].itemCount, 34u);
-    for (uint32_t r = 0; r < 2; ++r) {
+    for (uint32_t r = 0; r < 5; ++r) {
         EXPECT_EQ(layout->rows[r].lineHeight, 38u);
         EXPECT_EQ(layout->rows[r].shown, 1u);
     }
     EXPECT_EQ(layout->shown, 1u);
-    // Two rows and the dividers above, between and below them.
-    EXPECT_EQ(Strip().GetHeight(), 2 * 38.0f + 6);
+    // Five rows and the dividers above, between and below them.
+    EXPECT_EQ(Strip().GetHeight(), 5 * 38.0f + 12);
 
     Strip().SetPosition(CRect(12.7f, 30.2f, 500, 600));
     auto moved = std::make_unique<NSTindra::SToolbarManagerLayout>();
@@ -250,7 +256,7 @@ TEST_F(Toolbars, TheStripHandsTheManagerItsToolbarsInOrderAndKeepsThemOnSetPosit
     EXPECT_EQ(moved->left, 12);
     EXPECT_EQ(moved->top, 30);
     EXPECT_EQ(moved->right, 10000);
-    EXPECT_EQ(moved->rowCount, 2u);
+    EXPECT_EQ(moved->rowCount, 5u);
     EXPECT_EQ(std::memcmp(moved->rows, layout->rows, sizeof(layout->rows)), 0);
 }
 
@@ -274,10 +280,10 @@ TEST_F(Toolbars, AttributeAndOptionChangesRelayoutTheStripAndValueChangesDoNot)
     NSUndoable::SetSensitivity(Doc(), 20);
     EXPECT_EQ(rows(), 0u);
     NSDocumentAK::SetEditTool(Doc(), 686);
-    EXPECT_EQ(rows(), 2u);
+    EXPECT_EQ(rows(), 5u);
     empty();
     GetPreferences()->SetDefaultBarsToOne(true);
-    EXPECT_EQ(rows(), 2u);
+    EXPECT_EQ(rows(), 5u);
 }
 
 TEST_F(Toolbars, ControlsSitInTheirRowsInTheirOrder)

@@ -26,6 +26,8 @@
 #include "formats/export/ExportFileTypes.h"
 
 #include "gui/glue/Menus.h"
+#include "gui/graphics/BitmapCache.h"
+#include "gui/graphics/DrawingEnvironment.h"
 #include "gui/glue/WindowCollectors.h"
 #include "gui/tindra/TindraState.h"
 #include "gui/tindra/TindraLibrary.h"
@@ -124,8 +126,10 @@ protected:
         CreatePreferences();
         GetPreferences()->SetHintCountdown3(0);
         fControl->SetIdleHandler(&fUser);
-        // The entry makes the skin around the run; the toolbars take their icons from it.
+        // The entry makes the skin around the run and the start-up the drawing environment; the
+        // toolbars take their icons and pictures from them.
         NSTavorinSkin::CreateSkin();
+        NSTrasko::CreateDrawingEnvironment(&fFetcher);
     }
     void TearDown() override
     {
@@ -135,6 +139,7 @@ protected:
         fSkarv->CloseAllWindows(&cancelled);
         fControl->AttachRunBehavior(fRun);
         delete fApplication;
+        NSTrasko::DestroyDrawingEnvironment();
         NSTavorinSkin::DeleteSkin();
         NSTindraSupport::ReleaseTindra();
         NSTrasko::InstallProgramServices(fPreviousServices);
@@ -208,6 +213,7 @@ protected:
 
     NSGlueTest::CScriptedUser fUser;
     CTavorinProgramServices fServices;
+    NSTrasko::CBitmapCacheFetcher fFetcher;
     CTavorinDocumentHost fHost;
     NSTrasko::IProgramServices* fPreviousServices{nullptr};
     IDocumentHost* fPreviousHost{nullptr};

@@ -44,17 +44,19 @@ using TVec16 = uint16_t __attribute__((vector_size(4 * kLanes)));
 #define GDI_ROW_LOOP
 #endif
 
-inline __attribute__((always_inline)) TVec32 BlendLanes(TVec32 colour, TVec32 pixel, TVec32 alpha)
+// Vectors go by reference: by value they would change the calling convention
+// between the AVX2 and the default builds of the row loops.
+inline __attribute__((always_inline)) void BlendLanes(const TVec32& colour, TVec32& pixel, const TVec32& alpha)
 {
     const TVec16 a = TVec16(alpha | (alpha << 16)), na = 255 - a;
     TVec16 rb = TVec16(colour & 0x00FF00FFu) * a + TVec16(pixel & 0x00FF00FFu) * na + 0x80;
     TVec16 ag = TVec16((colour >> 8) & 0x00FF00FFu) * a + TVec16((pixel >> 8) & 0x00FF00FFu) * na + 0x80;
     rb = (rb + (rb >> 8)) >> 8;
     ag = (ag + (ag >> 8)) >> 8;
-    return TVec32(rb) | ((TVec32(ag) & 0xFFu) << 8) | 0xFF000000u;
+    pixel = TVec32(rb) | ((TVec32(ag) & 0xFFu) << 8) | 0xFF000000u;
 }
 
-inline __attribute__((always_inline)) bool AllZero(TVec32 v)
+inline __attribute__((always_inline)) bool AllZero(const TVec32& v)
 {
     uint64_t parts[kLanes / 2];
     std::memcpy(parts, &v, sizeof parts);
@@ -105,7 +107,7 @@ GDI_ROW_LOOP void BlendColourOverRect(const TPixelTarget& t, const TRect& r, uin
         for (; i + kLanes <= count; i += kLanes) {
             TVec32 d;
             std::memcpy(&d, row + i, sizeof d);
-            d = BlendLanes(c, d, a);
+            BlendLanes(c, d, a);
             std::memcpy(row + i, &d, sizeof d);
         }
         for (; i < count; ++i)
@@ -179,7 +181,7 @@ GDI_ROW_LOOP void BlendLayersOverRect(const TPixelTarget& t, const TRect& r, int
                 TVec32 c, a;
                 std::memcpy(&c, colours + int64_t(j) * width + at, sizeof c);
                 std::memcpy(&a, alphas + int64_t(j) * width + at, sizeof a);
-                out = BlendLanes(c, out, a);
+                BlendLanes(c, out, a);
             }
             out = (out & m) | (d & ~m);
             std::memcpy(row + i, &out, sizeof out);
@@ -209,7 +211,7 @@ GDI_ROW_LOOP void BlendRowOverOpaque(uint32_t* dst, const uint32_t* src, int32_t
         // Clear source over pixels that are already opaque changes nothing.
         if (AllZero(alpha) && AllZero(~d & 0xFF000000u))
             continue;
-        d = BlendLanes(s, d, alpha);
+        BlendLanes(s, d, alpha);
         std::memcpy(dst + i, &d, sizeof d);
     }
     for (; i < count; ++i)
@@ -223,7 +225,7 @@ GDI_ROW_LOOP void BlendColourOverOpaque(uint32_t* dst, int32_t count, uint32_t c
     for (; i + kLanes <= count; i += kLanes) {
         TVec32 d;
         std::memcpy(&d, dst + i, sizeof d);
-        d = BlendLanes(c, d, a);
+        BlendLanes(c, d, a);
         std::memcpy(dst + i, &d, sizeof d);
     }
     const TColourBlend blend(colour, alpha);

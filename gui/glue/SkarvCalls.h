@@ -103,7 +103,7 @@ std::string IntegerToText(int64_t value);
 // ---- Views at a point (window-local integer coordinates)
 inline bool RectContains(const NSSkarv::TIntRect& rect, const NSSkarv::TIntPoint& point)
 {
-    return rect.left <= point.x && point.x < rect.right && rect.top <= point.y && point.y < rect.bottom;
+    return rect.Contains(point.x, point.y);
 }
 // Depth first: the view when one of its mouse rectangles holds the point, then its children's
 // results; nothing below a view whose frame does not hold the point.

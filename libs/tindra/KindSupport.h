@@ -9,15 +9,8 @@ namespace NSViewPackage {
 
 inline TIntRect RectOf(const NSTindra::SFrame& f) { return {f.left, f.top, f.right, f.bottom}; }
 inline NSTindra::SFrame FrameOf(const TIntRect& r) { return {r.left, r.top, r.right, r.bottom}; }
-inline gdi::TRect GdiRect(const TIntRect& r) { return {r.left, r.top, r.right, r.bottom}; }
-inline bool SameRect(const TIntRect& a, const TIntRect& b)
-{
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-inline bool Inside(const TIntRect& r, int32_t x, int32_t y)
-{
-    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-}
+inline bool SameRect(const TIntRect& a, const TIntRect& b) { return a == b; }
+inline bool Inside(const TIntRect& r, int32_t x, int32_t y) { return r.Contains(x, y); }
 // The frame of the view with its top moved down by 1 and right and bottom in by 1.
 inline TIntRect MouseRectOf(const TIntRect& f) { return {f.left, f.top + 1, f.right - 1, f.bottom - 1}; }
 

@@ -177,8 +177,7 @@ protected:
             const bool path = fDisplayText.find_first_of(u"\\/") != std::u16string::npos;
             format |= path ? (NSControls::DT_PATH_ELLIPSIS | NSControls::DT_SINGLELINE) : endEllipsis;
         }
-        DrawStateText(scope.DC(), font.Get(), fDisplayText, GdiRect(GetViewFrame(GetView())), format,
-                      IsViewEnabled(GetView()));
+        DrawStateText(scope.DC(), font.Get(), fDisplayText, GetViewFrame(GetView()), format, IsViewEnabled(GetView()));
     }
 
 private:

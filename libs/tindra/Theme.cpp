@@ -60,8 +60,6 @@ int32_t MulDiv(int32_t a, int32_t b, int32_t c)
     return int32_t(q);
 }
 
-gdi::TRect ToRect(const TIntRect& r) { return {r.left, r.top, r.right, r.bottom}; }
-
 } // namespace
 
 bool IsThemed() { return false; }
@@ -175,7 +173,7 @@ void DrawToolbarButtonFrame(NSSkarv::IDrawTools* tools, const TIntRect& rect, bo
     const uint32_t edge = hot ? ((!pressed && !checked) ? gdi::kBdrRaisedInner : gdi::kBdrSunkenOuter)
                               : (checked ? gdi::kBdrSunkenOuter : (pressed ? gdi::kBdrRaisedInner : 0u));
     CDeviceContextScope scope(tools);
-    gdi::TRect r = ToRect(rect);
+    gdi::TRect r = rect;
     if (edge)
         gdi::DrawEdge(scope.DC(), &r, edge, gdi::kBfRect);
 }
@@ -197,7 +195,7 @@ void DrawDropDownButtonFrame(NSSkarv::IDrawTools* tools, const TIntRect& rect, b
 void DrawRebarBackground(NSSkarv::IDrawTools* tools, const TIntRect& rect)
 {
     CDeviceContextScope scope(tools);
-    NSControls::FillSysColor(scope.DC(), ToRect(rect), gdi::kColorBtnFace);
+    NSControls::FillSysColor(scope.DC(), rect, gdi::kColorBtnFace);
 }
 
 void DrawButtonText(NSSkarv::IDrawTools* tools, TIntRect rect, const std::u16string& text, bool shift,
@@ -226,7 +224,7 @@ void DrawButtonText(NSSkarv::IDrawTools* tools, TIntRect rect, const std::u16str
         hadClip ? gdi::CombineRegions(oldClip, gdi::RegionFromRect(pixels), gdi::kRgnAnd) : gdi::RegionFromRect(pixels);
     dc->hasClip = true;
     HFONT font = GetDefaultFont(sizeStyle == 88);
-    gdi::TRect r = ToRect(rect);
+    gdi::TRect r = rect;
     if (enabled) {
         NSControls::DrawTextW(dc, font, text.c_str(), int32_t(text.size()), &r, format,
                               gdi::GetSysColor(gdi::kColorBtnText));

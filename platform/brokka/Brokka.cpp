@@ -77,10 +77,7 @@ public:
         const CBitmap* source = dynamic_cast<const CBitmap*>(bitmap);
         if (!own || !source || !rect)
             return kBrokkaInvalidArgument;
-        const double ox = own->OriginX(), oy = own->OriginY();
-        const gdi::TRect r{PixelEdge(rect->left - ox), PixelEdge(rect->top - oy), PixelEdge(rect->right - ox),
-                           PixelEdge(rect->bottom - oy)};
-        BlitScaled(own->Target(), own->Clip(), r, source->Target());
+        BlitScaled(own->Target(), own->Clip(), PixelRect(*rect, own->OriginX(), own->OriginY()), source->Target());
         return kBrokkaOK;
     }
 

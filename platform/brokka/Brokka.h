@@ -36,6 +36,9 @@ struct TSize
     float width{0};
     float height{0};
 };
+// Canvas coordinates are floats: positions between pixels, scaled and offset drawing. Pixel
+// rectangles are the platform's integer ones; PixelRect (pixel library) and FloatRect are the
+// one way between the two.
 struct TRect
 {
     float left{0};
@@ -43,6 +46,10 @@ struct TRect
     float right{0};
     float bottom{0};
 };
+inline TRect FloatRect(const NSSurface::TIntRect& r)
+{
+    return {float(r.left), float(r.top), float(r.right), float(r.bottom)};
+}
 struct TColor
 {
     uint8_t red{0};

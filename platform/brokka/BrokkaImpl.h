@@ -121,6 +121,9 @@ private:
 
 // Canvas coordinate to a pixel edge; any float (huge, NaN) gives a bounded value.
 int32_t PixelEdge(double v);
+// The pixels a canvas rectangle covers, the canvas origin at (originX, originY): each edge
+// through PixelEdge.
+NSSurface::TIntRect PixelRect(const TRect& rect, double originX, double originY);
 
 void BlitPart(const gdi::TPixelTarget& dst, const gdi::TRegion& clip, int32_t x, int32_t y,
               const gdi::TPixelTarget& src, int64_t srcLeft, int64_t srcTop, int64_t width, int64_t height);

@@ -21,6 +21,12 @@ int32_t PixelEdge(double v)
     return int32_t(std::floor(std::clamp(v, -kLimit, kLimit) + 0.5));
 }
 
+NSSurface::TIntRect PixelRect(const TRect& rect, double originX, double originY)
+{
+    return {PixelEdge(rect.left - originX), PixelEdge(rect.top - originY), PixelEdge(rect.right - originX),
+            PixelEdge(rect.bottom - originY)};
+}
+
 CCanvas::CCanvas(CBitmap* bitmap, TPoint origin, const gdi::TRegion* clip) : fBitmap(bitmap), fOrigin(origin)
 {
     const gdi::TPixelTarget t = bitmap->Target();
@@ -78,10 +84,7 @@ uint32_t CCanvas::ClipToRect(const TRect* rect)
 {
     if (!rect)
         return kBrokkaInvalidArgument;
-    const double ox = OriginX(), oy = OriginY();
-    gdi::TRect r{PixelEdge(rect->left - ox), PixelEdge(rect->top - oy), PixelEdge(rect->right - ox),
-                 PixelEdge(rect->bottom - oy)};
-    gdi::TRegion region = gdi::RegionFromRect(r);
+    gdi::TRegion region = gdi::RegionFromRect(PixelRect(*rect, OriginX(), OriginY()));
     fClip = fClip ? gdi::CombineRegions(*fClip, region, gdi::kRgnAnd) : std::move(region);
     return kBrokkaOK;
 }
@@ -94,7 +97,8 @@ uint32_t CCanvas::GetClipBounds(TRect* bounds)
     gdi::TRect box;
     gdi::GetRgnBox(&clip, &box);
     const float ox = OriginX(), oy = OriginY();
-    *bounds = {float(box.left) + ox, float(box.top) + oy, float(box.right) + ox, float(box.bottom) + oy};
+    const TRect pixels = FloatRect(box);
+    *bounds = {pixels.left + ox, pixels.top + oy, pixels.right + ox, pixels.bottom + oy};
     if (box.IsEmpty())
         *bounds = {};
     return kBrokkaOK;
@@ -116,9 +120,7 @@ uint32_t CCanvas::FillRects(const TRect* rects, uint32_t count, const TColor* co
     const gdi::TRegion& clip = Clip();
     const double ox = OriginX(), oy = OriginY();
     for (uint32_t i = 0; i < count; ++i) {
-        const TRect& r = rects[i];
-        gdi::TRect p{PixelEdge(r.left - ox), PixelEdge(r.top - oy), PixelEdge(r.right - ox), PixelEdge(r.bottom - oy)};
-        gdi::FillPixels(t, p, &clip, ToRGBA(*colour));
+        gdi::FillPixels(t, PixelRect(rects[i], ox, oy), &clip, ToRGBA(*colour));
     }
     return kBrokkaOK;
 }
@@ -154,11 +156,7 @@ uint32_t CCanvas::DrawTextInRect(const TRect* rect, const char16_t* text, const 
     if (IsEmptyText(text) || !(rect->right > rect->left) || !(rect->bottom > rect->top))
         return kBrokkaOK;
     const double ox = OriginX(), oy = OriginY();
-    gdi::TRegion clip =
-        gdi::CombineRegions(Clip(),
-                            gdi::RegionFromRect({PixelEdge(rect->left - ox), PixelEdge(rect->top - oy),
-                                                 PixelEdge(rect->right - ox), PixelEdge(rect->bottom - oy)}),
-                            gdi::kRgnAnd);
+    gdi::TRegion clip = gdi::CombineRegions(Clip(), gdi::RegionFromRect(PixelRect(*rect, ox, oy)), gdi::kRgnAnd);
     if (clip.rects.empty())
         return kBrokkaOK;
     const TFontMetrics m = NSText::Metrics(*font);

@@ -213,7 +213,7 @@ void DrawLine(gdi::HDC dc, HFONT font, const std::u16string& line, int32_t x, in
     if (!canvas || code != NSBrokka::kBrokkaOK)
         return;
     if (clip) {
-        const NSBrokka::TRect r{float(clip->left), float(clip->top), float(clip->right), float(clip->bottom)};
+        const NSBrokka::TRect r = NSBrokka::FloatRect(*clip);
         canvas->ClipToRect(&r);
     }
     const NSBrokka::TTextItem item{float(x), float(baseline), line.c_str()};

@@ -10,6 +10,7 @@
 // Every drawing call clips to the buffer and to the clip region, whatever
 // coordinates it is given.
 
+#include "platform/surface/Geometry.h"
 #include "platform/surface/PixelSurface.h"
 
 #include <cstdint>
@@ -17,16 +18,7 @@
 
 namespace gdi {
 
-struct TRect
-{
-    int32_t left{0};
-    int32_t top{0};
-    int32_t right{0};
-    int32_t bottom{0};
-
-    bool IsEmpty() const { return right <= left || bottom <= top; }
-    friend bool operator==(const TRect&, const TRect&) = default;
-};
+using TRect = NSSurface::TIntRect;
 
 // A colour as the native calls pass it: 0x00BBGGRR.
 using TColorRef = uint32_t;
@@ -36,16 +28,19 @@ inline constexpr TColorRef MakeColorRef(uint8_t r, uint8_t g, uint8_t b)
 }
 
 // ---- Regions ----------------------------------------------------------------
-// A set of pixels held as y-x banded, non-overlapping rectangles.
+// The platform's banded regions (platform/surface/Geometry.h) behind handles.
 
-struct TRegion
-{
-    std::vector<TRect> rects; // banded: sorted by top, then left; bands never overlap
-};
+using TRegion = NSSurface::TRegion;
 using HRGN = TRegion*;
 
 enum : int { kNullRegion = 1, kSimpleRegion = 2, kComplexRegion = 3, kRegionError = 0 };
-enum : int { kRgnAnd = 1, kRgnOr = 2, kRgnXor = 3, kRgnDiff = 4, kRgnCopy = 5 };
+enum : int {
+    kRgnAnd = NSSurface::kRegionAnd,
+    kRgnOr = NSSurface::kRegionOr,
+    kRgnXor = NSSurface::kRegionXor,
+    kRgnDiff = NSSurface::kRegionDiff,
+    kRgnCopy = NSSurface::kRegionCopy,
+};
 
 HRGN CreateRectRgn(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void DeleteRgn(HRGN region);
@@ -60,9 +55,9 @@ bool RectInRegion(HRGN region, const TRect& rect); // any pixel of rect inside
 int OffsetRgn(HRGN region, int32_t dx, int32_t dy);
 
 // Pure region maths on values, for code that keeps regions inline.
-TRegion RegionFromRect(const TRect& rect);
-TRegion CombineRegions(const TRegion& a, const TRegion& b, int mode);
-TRect IntersectRects(const TRect& a, const TRect& b);
+using NSSurface::CombineRegions;
+using NSSurface::IntersectRects;
+using NSSurface::RegionFromRect;
 
 // ---- Pixel targets --------------------------------------------------------------
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/skarv/SkarvDraw.h"
-#include "platform/skarv/SkarvRegion.h"
 #include "platform/skarv/SkarvText.h"
 
 namespace NSSkarvImpl {
@@ -135,7 +134,7 @@ void CAlertWindow::Mouse(const CInputEvent& event)
     if (event.fType != CInputEvent::kMouseUp)
         return;
     for (uint32_t i = 0; i < fButtons; ++i)
-        if (RectContains(ButtonRect(i), event.fX, event.fY))
+        if (ButtonRect(i).Contains(event.fX, event.fY))
             Finish(int32_t(i + 1));
 }
 

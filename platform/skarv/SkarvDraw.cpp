@@ -5,8 +5,6 @@
 
 #include "platform/brokka/Brokka.h"
 
-#include "platform/skarv/SkarvRegion.h"
-
 namespace NSSkarvImpl {
 
 using NSSkarv::TIntRect;

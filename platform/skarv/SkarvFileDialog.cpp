@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include "platform/skarv/SkarvDraw.h"
-#include "platform/skarv/SkarvRegion.h"
 #include "platform/skarv/SkarvText.h"
 
 namespace NSSkarvImpl {
@@ -252,11 +251,11 @@ void CFileChooserWindow::Mouse(const CInputEvent& event)
     }
     if (event.fType != CInputEvent::kMouseDown)
         return;
-    if (RectContains(OkRect(), event.fX, event.fY)) {
+    if (OkRect().Contains(event.fX, event.fY)) {
         Accept();
-    } else if (fMode == kSave && !fTypes.empty() && RectContains(TypeRect(), event.fX, event.fY)) {
+    } else if (fMode == kSave && !fTypes.empty() && TypeRect().Contains(event.fX, event.fY)) {
         ChooseType(fType + ((event.fModifiers & kModifierShift) ? -1 : 1));
-    } else if (RectContains(CancelRect(), event.fX, event.fY)) {
+    } else if (CancelRect().Contains(event.fX, event.fY)) {
         Finish(0);
     } else if (event.fY >= kListTop + 2 && event.fY < ListBottom()) {
         const int32_t index = fScroll + (event.fY - kListTop - 2) / kRowHeight;

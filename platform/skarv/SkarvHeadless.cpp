@@ -289,7 +289,7 @@ public:
         CWindowImpl* w = Find(window);
         if (!w || !getter)
             return kSkarvInvalidArgument;
-        const auto& rects = w->fDirty.Rects();
+        const auto& rects = w->fDirty.rects;
         return rects.empty() ? kSkarvSuccess : getter->AddRects(rects.data(), uint32_t(rects.size()));
     }
     uint32_t GetLastPaintedRects(IWindow* window, IRectsGetter* getter) override

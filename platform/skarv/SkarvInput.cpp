@@ -154,10 +154,10 @@ CViewImpl* CInputRouter::HitTest(CWindowImpl* window, int32_t x, int32_t y) cons
     // Depth first, a view before its subviews; the last hit is the innermost view.
     CViewImpl* hit = nullptr;
     std::function<void(CViewImpl*)> visit = [&](CViewImpl* v) {
-        if (v->fDead || !RectContains(v->fState.fFrame, x, y))
+        if (v->fDead || !v->fState.fFrame.Contains(x, y))
             return;
         for (const TIntRect& r : v->MouseRects())
-            if (RectContains(r, x, y)) {
+            if (r.Contains(x, y)) {
                 hit = v;
                 break;
             }

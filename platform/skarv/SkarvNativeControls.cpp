@@ -8,7 +8,6 @@
 #include "platform/skarv/SkarvClipboard.h"
 #include "platform/skarv/SkarvCore.h"
 #include "platform/skarv/SkarvInput.h"
-#include "platform/skarv/SkarvRegion.h"
 #include "platform/skarv/SkarvRunLoop.h"
 #include "platform/skarv/SkarvView.h"
 #include "platform/skarv/SkarvWindow.h"
@@ -46,8 +45,6 @@ public:
     LPARAM fLParam;
     bool fOnce;
 };
-
-TIntRect ToIntRect(const gdi::TRect& r) { return {r.left, r.top, r.right, r.bottom}; }
 
 uint32_t MouseKeys(uint32_t modifiers, uint32_t buttons)
 {
@@ -160,7 +157,7 @@ CNativeAttachment::CNativeAttachment(CSkarvImpl& skarv, HWND control, IWinNative
     fWindow->fControls.push_back(this);
     fControl->SetHost(this);
     fControl->SetSubclass(&CNativeAttachment::Subclass, this);
-    fWindow->Invalidate(ToIntRect(fControl->GetRect()));
+    fWindow->Invalidate(fControl->GetRect());
 }
 
 CNativeAttachment::~CNativeAttachment() { Detach(); }
@@ -181,7 +178,7 @@ void CNativeAttachment::Detach()
         if (fControl->GetHost() == this)
             fControl->SetHost(nullptr);
         if (fWindow)
-            fWindow->Invalidate(ToIntRect(fControl->GetRect()));
+            fWindow->Invalidate(fControl->GetRect());
         fControl = nullptr;
     }
     if (fWindow) {
@@ -208,20 +205,19 @@ bool CNativeAttachment::Contains(int32_t x, int32_t y) const
 {
     if (!fControl)
         return false;
-    const gdi::TRect r = fControl->GetRect();
-    return x >= r.left && y >= r.top && x < r.right && y < r.bottom;
+    return fControl->GetRect().Contains(x, y);
 }
 
-void CNativeAttachment::Paint(const PixelSurface& surface, const CRegion& area)
+void CNativeAttachment::Paint(const PixelSurface& surface, const NSSurface::TRegion& area)
 {
     if (!fControl || !fControl->IsVisible())
         return;
     const gdi::TRect r = fControl->GetRect();
-    const CRegion part = area.Intersect(ToIntRect(r));
-    if (part.IsEmpty())
+    const NSSurface::TRegion part = NSSurface::ClipRegion(area, r);
+    if (part.rects.empty())
         return;
     std::vector<gdi::TRect> clip;
-    for (const TIntRect& c : part.Rects())
+    for (const TIntRect& c : part.rects)
         clip.push_back({c.left - r.left, c.top - r.top, c.right - r.left, c.bottom - r.top});
     gdi::TDeviceContext dc{};
     gdi::SetWindowDC(&dc, surface, r.left, r.top, clip.data(), uint32_t(clip.size()));
@@ -254,13 +250,13 @@ void CNativeAttachment::Invalidate(HWND control, const gdi::TRect& rect)
     const gdi::TRect part =
         gdi::IntersectRects({rect.left + r.left, rect.top + r.top, rect.right + r.left, rect.bottom + r.top}, r);
     if (!part.IsEmpty())
-        fWindow->Invalidate(ToIntRect(part));
+        fWindow->Invalidate(part);
 }
 
 void CNativeAttachment::InvalidateParent(HWND, const gdi::TRect& rect)
 {
     if (fWindow)
-        fWindow->Invalidate(ToIntRect(rect));
+        fWindow->Invalidate(rect);
 }
 
 void CNativeAttachment::SetCapture(HWND control)

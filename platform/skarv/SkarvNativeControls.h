@@ -18,7 +18,6 @@ class CSkarvImpl;
 class CViewImpl;
 class CWindowImpl;
 struct CInputEvent;
-class CRegion;
 
 class CNativeAttachment final : public INativeControlAttachment, public NSControls::IControlHost
 {
@@ -36,7 +35,7 @@ public:
     // Shown and taking input: attached, visible, its view alive and enabled.
     bool Live() const;
     bool Contains(int32_t x, int32_t y) const;
-    void Paint(const PixelSurface& surface, const CRegion& area);
+    void Paint(const PixelSurface& surface, const NSSurface::TRegion& area);
     void Focus(bool gained);
 
     // ---- IControlHost ----

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/surface/Geometry.h"
 #include "platform/surface/PixelSurface.h"
 
 namespace NSSkarv {
@@ -149,19 +150,8 @@ enum : uint32_t {
 
 #pragma pack(push, 1)
 
-struct TIntPoint
-{
-    int32_t x;
-    int32_t y;
-};
-
-struct TIntRect
-{
-    int32_t left;
-    int32_t top;
-    int32_t right;
-    int32_t bottom;
-};
+using TIntPoint = NSSurface::TIntPoint;
+using TIntRect = NSSurface::TIntRect;
 
 struct TViewState
 {

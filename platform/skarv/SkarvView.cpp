@@ -317,8 +317,7 @@ void CDrawTools::SetClip(const std::vector<TIntRect>& rects)
     // Through the region code, so the rectangles come out banded as it keeps them.
     fClip = gdi::TRegion{};
     for (const TIntRect& r : rects)
-        if (!IsEmptyRect(r))
-            fClip = gdi::CombineRegions(fClip, gdi::RegionFromRect({r.left, r.top, r.right, r.bottom}), gdi::kRgnOr);
+        NSSurface::AddToRegion(fClip, r);
     fContext.hasClip = true;
     fContext.clip = fClip;
 }

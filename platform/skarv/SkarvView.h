@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/skarv/Skarv.h"
-#include "platform/skarv/SkarvRegion.h"
 
 namespace NSSkarvImpl {
 

@@ -78,8 +78,7 @@ void CWindowImpl::ResizeSurface(int32_t width, int32_t height)
         fMenuPixels.assign(size_t(width) * kMenuBarHeight, kBackground);
     fContent.right = fContent.left + width;
     fContent.bottom = fContent.top + height;
-    fDirty.Clear();
-    fDirty.Add({0, 0, width, height});
+    fDirty = NSSurface::RegionFromRect({0, 0, width, height});
     fMenuBarDirty = true;
 }
 
@@ -124,7 +123,10 @@ PixelSurface CWindowImpl::MenuSurface()
     return s;
 }
 
-void CWindowImpl::Invalidate(const TIntRect& rect) { fDirty.Add(IntersectRects(rect, {0, 0, Width(), Height()})); }
+void CWindowImpl::Invalidate(const TIntRect& rect)
+{
+    NSSurface::AddToRegion(fDirty, IntersectRects(rect, {0, 0, Width(), Height()}));
+}
 
 void CWindowImpl::InvalidateAll()
 {
@@ -157,11 +159,11 @@ void CWindowImpl::Paint()
     if (fMenuBarDirty && HasMenuBar())
         fMenuBar.Paint(MenuSurface());
     fMenuBarDirty = false;
-    CRegion area = fDirty;
-    fDirty.Clear();
-    if (!area.IsEmpty()) {
+    NSSurface::TRegion area = std::move(fDirty);
+    fDirty.rects.clear();
+    if (!area.rects.empty()) {
         PixelSurface surface = Surface();
-        for (const TIntRect& r : area.Rects())
+        for (const TIntRect& r : area.rects)
             for (int32_t y = r.top; y < r.bottom; ++y)
                 std::fill(PixelSurface_Row(surface, y) + r.left, PixelSurface_Row(surface, y) + r.right, kBackground);
         if (fSmall) {
@@ -169,31 +171,31 @@ void CWindowImpl::Paint()
         } else if (fContentView) {
             CDrawTools tools;
             tools.SetSurface(surface);
-            tools.SetClip(area.Rects());
+            tools.SetClip(area.rects);
             ISkarvRunBehavior* run = fSkarv.RunBehavior();
             if (run)
                 fSkarv.Report(run->BeginDraw(&tools));
             PaintViewTree(fContentView, tools, area);
-            tools.SetClip(area.Rects());
+            tools.SetClip(area.rects);
             if (run)
                 fSkarv.Report(run->EndDraw(&tools));
         }
-        fLastPainted = area.Rects();
+        fLastPainted = area.rects;
     }
     if (fNative)
         fSkarv.Backend().Present(fNative, MenuSurface(), Surface());
 }
 
-void CWindowImpl::PaintViewTree(CViewImpl* view, CDrawTools& tools, const CRegion& area)
+void CWindowImpl::PaintViewTree(CViewImpl* view, CDrawTools& tools, const NSSurface::TRegion& area)
 {
     if (view->fDead)
         return;
-    const CRegion part = area.Intersect(view->VisibleRect());
-    if (part.IsEmpty())
+    const NSSurface::TRegion part = NSSurface::ClipRegion(area, view->VisibleRect());
+    if (part.rects.empty())
         return;
     auto keep = view->Keep();
     if (IViewBehavior* behavior = view->Behavior()) {
-        tools.SetClip(part.Rects());
+        tools.SetClip(part.rects);
         fSkarv.Report(behavior->Draw(&tools));
     }
     // The view's controls lie over it, under its subviews.
@@ -206,7 +208,7 @@ void CWindowImpl::PaintViewTree(CViewImpl* view, CDrawTools& tools, const CRegio
         if (std::find(view->fChildren.begin(), view->fChildren.end(), child) != view->fChildren.end())
             PaintViewTree(child, tools, part);
     if (IViewBehavior* behavior = view->Behavior()) {
-        tools.SetClip(part.Rects());
+        tools.SetClip(part.rects);
         fSkarv.Report(behavior->DrawOverlay(&tools));
     }
 }
@@ -423,7 +425,8 @@ uint32_t CWindowImpl::GetState(TModalDialogState* state)
     TDocumentWindowState full{};
     if (uint32_t code = GetState(&full); code != kSkarvSuccess)
         return code;
-    std::memcpy(state, &full, kWindowStateHeadSize);
+    // The two records share their head byte for byte.
+    std::memcpy(static_cast<void*>(state), &full, kWindowStateHeadSize);
     state->fPlacement.fFirstFlag = full.fPlacement.fFirstFlag;
     state->fPlacement.fMode = full.fPlacement.fMode;
     state->fPlacement.fFrame = full.fPlacement.fFrame;
@@ -435,7 +438,7 @@ uint32_t CWindowImpl::SetState(const TModalDialogState* state)
     if (!state)
         return kSkarvInvalidArgument;
     TDocumentWindowState full{};
-    std::memcpy(&full, state, kWindowStateHeadSize);
+    std::memcpy(static_cast<void*>(&full), state, kWindowStateHeadSize);
     full.fPlacement.fFirstFlag = state->fPlacement.fFirstFlag;
     full.fPlacement.fZoomed = 0;
     full.fPlacement.fMode = state->fPlacement.fMode;

@@ -11,7 +11,6 @@
 
 #include "platform/skarv/Skarv.h"
 #include "platform/skarv/SkarvMenuBar.h"
-#include "platform/skarv/SkarvRegion.h"
 
 namespace NSSkarvImpl {
 
@@ -84,7 +83,7 @@ public:
     void InvalidateAll();
     bool HasMenuBar() const { return fKind == EWindowKind::kDocument; }
     bool IsSmall() const { return fKind == EWindowKind::kSmall; }
-    bool NeedsPaint() const { return !fDirty.IsEmpty() || fMenuBarDirty; }
+    bool NeedsPaint() const { return !fDirty.rects.empty() || fMenuBarDirty; }
     // Redraws what is dirty and shows the window.
     void Paint();
     uint64_t KindValue() const;
@@ -103,7 +102,7 @@ public:
     CViewImpl* fFocus{nullptr};
     CViewImpl* fSecondary{nullptr};
     std::vector<CViewImpl*> fFocusOrder;
-    CRegion fDirty;
+    NSSurface::TRegion fDirty;
     std::vector<TIntRect> fLastPainted;
     CMenuBar fMenuBar;
     bool fMenuBarDirty{true};
@@ -116,7 +115,7 @@ public:
 
 private:
     void ResizeSurface(int32_t width, int32_t height);
-    void PaintViewTree(CViewImpl* view, CDrawTools& tools, const CRegion& area);
+    void PaintViewTree(CViewImpl* view, CDrawTools& tools, const NSSurface::TRegion& area);
 
     std::vector<uint32_t> fPixels;
     std::vector<uint32_t> fMenuPixels;

@@ -333,24 +333,31 @@ bool DrawMarkerBand(NSTrasko::CDrawContext& context, const std::vector<TMarkerPl
     if (!dc || dc->target.bitsPerPixel != 32 || dc->target.hasAlpha || dc->originX != int32_t(origin.x) ||
         dc->originY != int32_t(origin.y))
         return false;
+    // The columns the markers reach, inside the target.
     int64_t lowest = INT64_MAX, highest = INT64_MIN;
     for (const TMarkerPlace& m : markers) {
         lowest = std::min(lowest, int64_t(m.x) - dc->originX);
         highest = std::max(highest, int64_t(m.x) - dc->originX);
     }
-    const int64_t first = lowest - 1, width = highest + 2 - first;
+    const int64_t first = std::max<int64_t>(lowest - 1, 0);
+    const int64_t width = std::min<int64_t>(highest + 2, dc->target.width) - first;
+    if (width <= 0)
+        return true;
     std::vector<TColumnBlends> columns(static_cast<size_t>(width));
+    const auto add = [&](int64_t column, uint32_t colour, uint32_t alpha) {
+        return column < 0 || column >= width || columns[size_t(column)].Add(colour, alpha);
+    };
     for (const TMarkerPlace& m : markers) {
         const CColor line = GetMarkerLineColour(m.kind);
         const int64_t column = int64_t(m.x) - dc->originX - first;
         const uint32_t glow = line.alpha / 4;
         if (glow != 0)
             for (int64_t c = column - 1; c <= column + 1; ++c)
-                if (!columns[size_t(c)].Add(0x00FFFFFFu, glow))
+                if (!add(c, 0x00FFFFFFu, glow))
                     return false;
         const uint32_t alpha = active ? line.alpha : line.alpha / 2;
         const uint32_t colour = (uint32_t(line.red) << 16) | (uint32_t(line.green) << 8) | line.blue;
-        if (alpha != 0 && !columns[size_t(column)].Add(colour, alpha))
+        if (alpha != 0 && !add(column, colour, alpha))
             return false;
     }
     int32_t layers = 0;

@@ -85,7 +85,8 @@ void CollectEdges(const std::vector<TIntRect>& rects, std::vector<int32_t>& ys)
 
 TIntRect IntersectRects(const TIntRect& a, const TIntRect& b)
 {
-    TIntRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    TIntRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+               std::min(a.bottom, b.bottom)};
     if (r.IsEmpty())
         return {};
     return r;

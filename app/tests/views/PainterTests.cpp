@@ -321,6 +321,8 @@ TEST(MarkerRun, DrawsThePixelsOfMarkersDrawnOneByOne)
         const int count = round % 2 == 0 ? pick(0, 12) : pick(60, 200);
         for (int i = 0; i < count; ++i)
             markers.push_back({pick(0, 9), float(pick(-3, int(kW) + 3)) + (round % 7 == 5 ? 0.5f : 0.f)});
+        if (round % 6 == 4) // far outside: only the columns on the bitmap are worked out
+            markers.push_back({kMarkerSlice, round % 12 == 4 ? -1e7f : 1e7f});
         if (round % 5 == 2)
             std::sort(markers.begin(), markers.end(), [](auto& a, auto& b) { return a.x < b.x; });
         const CRect clip(float(pick(-5, 40)), float(pick(-5, 60)), float(pick(50, 130)), float(pick(61, 100)));

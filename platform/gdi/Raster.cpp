@@ -84,6 +84,21 @@ struct TColourBlend
     uint32_t rb, g, na;
 };
 
+// One colour over a row: eight pixels at a time, the rest one by one.
+inline __attribute__((always_inline)) void BlendColourRow(uint32_t* row, int32_t count, const TVec32& colour,
+                                                          const TVec32& alpha, const TColourBlend& blend)
+{
+    int32_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        TVec32 d;
+        std::memcpy(&d, row + i, sizeof d);
+        BlendLanes(colour, d, alpha);
+        std::memcpy(row + i, &d, sizeof d);
+    }
+    for (; i < count; ++i)
+        row[i] = blend(row[i]);
+}
+
 // BlendOverOpaque of one colour over the rectangle of rows [top, bottom) and
 // columns [left, right) of a 32-bit target: the rows of a wide rectangle in
 // lanes, a narrow one pixel by pixel down its columns.
@@ -101,18 +116,8 @@ GDI_ROW_LOOP void BlendColourOverRect(const TPixelTarget& t, const TRect& r, uin
         return;
     }
     const TVec32 c = TVec32{} + colour, a = TVec32{} + alpha;
-    for (int32_t y = r.top; y < r.bottom; ++y, rowBytes += t.stride) {
-        uint32_t* row = reinterpret_cast<uint32_t*>(rowBytes);
-        int32_t i = 0;
-        for (; i + kLanes <= count; i += kLanes) {
-            TVec32 d;
-            std::memcpy(&d, row + i, sizeof d);
-            BlendLanes(c, d, a);
-            std::memcpy(row + i, &d, sizeof d);
-        }
-        for (; i < count; ++i)
-            row[i] = blend(row[i]);
-    }
+    for (int32_t y = r.top; y < r.bottom; ++y, rowBytes += t.stride)
+        BlendColourRow(reinterpret_cast<uint32_t*>(rowBytes), count, c, a, blend);
 }
 
 void FillRow32(uint32_t* row, int32_t count, uint32_t value) { std::fill(row, row + count, value); }
@@ -220,17 +225,7 @@ GDI_ROW_LOOP void BlendRowOverOpaque(uint32_t* dst, const uint32_t* src, int32_t
 
 GDI_ROW_LOOP void BlendColourOverOpaque(uint32_t* dst, int32_t count, uint32_t colour, uint32_t alpha)
 {
-    const TVec32 c = TVec32{} + colour, a = TVec32{} + alpha;
-    int32_t i = 0;
-    for (; i + kLanes <= count; i += kLanes) {
-        TVec32 d;
-        std::memcpy(&d, dst + i, sizeof d);
-        BlendLanes(c, d, a);
-        std::memcpy(dst + i, &d, sizeof d);
-    }
-    const TColourBlend blend(colour, alpha);
-    for (; i < count; ++i)
-        dst[i] = blend(dst[i]);
+    BlendColourRow(dst, count, TVec32{} + colour, TVec32{} + alpha, TColourBlend(colour, alpha));
 }
 
 TPixelTarget TargetFromSurface(const PixelSurface& surface)

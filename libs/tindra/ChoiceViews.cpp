@@ -129,16 +129,12 @@ public:
         }
         for (size_t i = 0; i < fButtons.size(); ++i) {
             HWND button = fButtons[i]->Handle();
-            const gdi::TRect r = GetControlRect(button);
-            const TIntRect now{r.left, r.top, r.right, r.bottom};
+            const TIntRect now = GetControlRect(button);
             char16_t text[512];
             const size_t length =
                 size_t(SendMessage(button, WM_GETTEXT, 512, LPARAM(reinterpret_cast<intptr_t>(text))));
             if (!SameRect(now, next.items[i].frame) || std::u16string(text, length) != next.items[i].title) {
-                if (!MoveControl(button,
-                                 {next.items[i].frame.left, next.items[i].frame.top, next.items[i].frame.right,
-                                  next.items[i].frame.bottom},
-                                 true) ||
+                if (!MoveControl(button, next.items[i].frame, true) ||
                     !SetControlText(button, next.items[i].title.c_str()))
                     throw std::runtime_error("");
             }

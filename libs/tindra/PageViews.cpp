@@ -101,10 +101,9 @@ public:
     }
     TIntRect ContentRect() const
     {
-        const TIntRect f = GetViewFrame(GetView());
-        gdi::TRect r{f.left, f.top, f.right, f.bottom};
+        TIntRect r = GetViewFrame(GetView());
         SendMessage(Control(), TCM_ADJUSTRECT, 0, Ptr(&r));
-        return {r.left, r.top, r.right, r.bottom};
+        return r;
     }
 
     void SetState(TTabState next)
@@ -193,13 +192,13 @@ private:
     // Only the strip is the control: it is cut to the strip and the page is the view's.
     void PlaceStrip(const TIntRect& frame)
     {
-        gdi::TRect r{frame.left, frame.top, frame.right, frame.bottom};
+        TIntRect r = frame;
         SendMessage(Control(), TCM_ADJUSTRECT, 0, Ptr(&r));
         const gdi::TRect region{0, 0, frame.right - frame.left, r.top - frame.top};
         SetWindowRgn(Control(), &region, true);
         r.bottom = r.top;
         SendMessage(Control(), TCM_ADJUSTRECT, 1, Ptr(&r));
-        fControl.MoveTo({r.left, r.top, r.right, r.bottom});
+        fControl.MoveTo(r);
     }
 
     uint32_t fSizeStyle;

@@ -248,8 +248,7 @@ void CNativeControl::Create(IView* view, IWinNativeControlCallback* callback, co
 {
     uint64_t parent = 0;
     CheckSkarv(GetViewWindow(view)->GetNativeWindow(&parent));
-    fControl = NSControls::CreateControl(className, text.c_str(), style, exStyle,
-                                         {frame.left, frame.top, frame.right, frame.bottom}, parent);
+    fControl = NSControls::CreateControl(className, text.c_str(), style, exStyle, frame, parent);
     if (!fControl)
         throw std::bad_alloc();
     try {
@@ -278,14 +277,14 @@ void CNativeControl::MoveBy(int32_t dx, int32_t dy)
 {
     if (!fControl)
         return;
-    gdi::TRect r = NSControls::GetControlRect(fControl);
+    const TIntRect r = NSControls::GetControlRect(fControl);
     NSControls::MoveControl(fControl, {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}, true);
 }
 
 void CNativeControl::MoveTo(const TIntRect& frame)
 {
     if (fControl)
-        NSControls::MoveControl(fControl, {frame.left, frame.top, frame.right, frame.bottom}, true);
+        NSControls::MoveControl(fControl, frame, true);
 }
 
 } // namespace NSViewPackage

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/surface/Geometry.h"
+
 namespace NSResources {
 
 struct TDialogBaseUnits
@@ -18,14 +20,7 @@ struct TDialogBaseUnits
     int32_t y{0};
 };
 
-struct TPixelRect
-{
-    int32_t left{0};
-    int32_t top{0};
-    int32_t right{0};
-    int32_t bottom{0};
-    friend bool operator==(const TPixelRect&, const TPixelRect&) = default;
-};
+using TPixelRect = NSSurface::TIntRect;
 
 // Kinds 0 and 1 only.
 std::optional<TDialogBaseUnits> GetDialogBaseUnits(uint32_t fontKind);

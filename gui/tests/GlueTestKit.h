@@ -3,6 +3,8 @@
 #pragma once
 
 #include "gui/glue/CABCView.h"
+#include "gui/glue/CABCWindow.h"
+#include "gui/glue/WindowCollectors.h"
 #include "gui/glue/SkarvLibrary.h"
 
 #include "base/CallScopes.h"
@@ -13,6 +15,7 @@
 
 #include <deque>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -129,5 +132,25 @@ public:
     }
     std::deque<std::function<void()>> fSteps;
 };
+
+// The topmost modal dialog, where a user's keys and clicks go while dialogs run.
+inline NSSkarv::IWindow* TopModalDialogWindow()
+{
+    const auto dialogs = NSSkarvUtils::GetModalDialogs();
+    if (dialogs.empty())
+        return nullptr;
+    NSSkarv::IWindow* window = nullptr;
+    dialogs.back()->GetWindow(&window);
+    return window;
+}
+
+template <class TDialog>
+TDialog& TopModalDialog()
+{
+    auto* dialog = dynamic_cast<TDialog*>(NSSkarvGlue::WindowFromIWindow(TopModalDialogWindow()));
+    if (!dialog)
+        throw std::logic_error("no such dialog open");
+    return *dialog;
+}
 
 } // namespace NSGlueTest

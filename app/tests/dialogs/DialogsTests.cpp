@@ -78,22 +78,11 @@ protected:
     }
 
 public:
-    static IWindow* TopWindow()
-    {
-        const auto dialogs = NSSkarvUtils::GetModalDialogs();
-        if (dialogs.empty())
-            return nullptr;
-        IWindow* window = nullptr;
-        dialogs.back()->GetWindow(&window);
-        return window;
-    }
+    static IWindow* TopWindow() { return NSGlueTest::TopModalDialogWindow(); }
     template <class TDialog>
     static TDialog& Top()
     {
-        auto* dialog = dynamic_cast<TDialog*>(NSSkarvGlue::WindowFromIWindow(TopWindow()));
-        if (!dialog)
-            throw std::logic_error("no such dialog open");
-        return *dialog;
+        return NSGlueTest::TopModalDialog<TDialog>();
     }
 
 protected:

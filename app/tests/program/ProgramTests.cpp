@@ -166,22 +166,11 @@ protected:
     }
 
     // The user's steps while a modal dialog runs: keys and clicks go to the topmost dialog.
-    static IWindow* TopDialog()
-    {
-        const auto dialogs = NSSkarvUtils::GetModalDialogs();
-        if (dialogs.empty())
-            return nullptr;
-        IWindow* window = nullptr;
-        dialogs.back()->GetWindow(&window);
-        return window;
-    }
+    static IWindow* TopDialog() { return NSGlueTest::TopModalDialogWindow(); }
     template <class TDialog>
     static TDialog& Top()
     {
-        auto* dialog = dynamic_cast<TDialog*>(NSSkarvGlue::WindowFromIWindow(TopDialog()));
-        if (!dialog)
-            throw std::logic_error("no such dialog open");
-        return *dialog;
+        return NSGlueTest::TopModalDialog<TDialog>();
     }
     void Then(std::function<void()> step) { fUser.fSteps.push_back(std::move(step)); }
     void DialogKey(uint32_t code)

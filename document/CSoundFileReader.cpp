@@ -1,6 +1,7 @@
 #include "document/CSoundFileReader.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "base/Exceptions.h"
@@ -70,6 +71,7 @@ struct TWAVELibrary
     using TFormat = NSVindel::CFormat;
     using TAppChunk = NSVindel::CAppChunkInfo;
     static constexpr const char* kNoFramesMessage = "negative # of frames";
+    static constexpr bool kReadsIntegers = true;
     static NSVindel::IFrameReader* CreateFrameReader(TByteReader& bytes, int64_t size, TFormat& format, TAppChunk& app,
                                                      uint32_t& code)
     {
@@ -88,6 +90,7 @@ struct TAIFFLibrary
     using TFormat = NSPelvo::CFormat;
     using TAppChunk = NSPelvo::CAppChunk;
     static constexpr const char* kNoFramesMessage = "# of frames <= 0";
+    static constexpr bool kReadsIntegers = false;
     static NSPelvo::IFrameReader* CreateFrameReader(TByteReader& bytes, int64_t size, TFormat& format, TAppChunk& app,
                                                     uint32_t& code)
     {
@@ -99,6 +102,49 @@ struct TAIFFLibrary
         return NSPelvoUtils::ReadTempoMapAppChunk(media, rate, app);
     }
 };
+
+// Reads the frames as integers in blocks, into a 16-bit sample as 16-bit values and into a
+// 24-bit one as 24-bit values, when the library holds them as such; answers false, having
+// read nothing, when it does not (32-bit and float files).
+template <typename TValue, typename TProgress>
+bool ReadIntegerRuns(NSVindel::IFrameReader& reader, CABCWaveSample& sample, TProgress& reportProgress)
+{
+    constexpr uint32_t kFrames = CSoundFileReader::kIntegerBlockFrames;
+    const uint32_t frames = static_cast<uint32_t>(sample.GetFrameCount());
+    const bool stereo = sample.IsStereo();
+    std::vector<TValue> buffer(static_cast<size_t>(stereo ? 2 : 1) * std::min(frames, kFrames));
+    for (uint32_t position = 0; position < frames; position += kFrames) {
+        reportProgress(position);
+        const uint32_t count = std::min(kFrames, frames - position);
+        const int32_t first = static_cast<int32_t>(position);
+        uint32_t code = NSVindel::kVindelNoError;
+        if constexpr (std::is_same_v<TValue, int16_t>) {
+            code = reader.ReadFramesInt16(position, buffer.data(), count);
+            if (code == NSVindel::kVindelNoError && stereo)
+                sample.WriteStereoInt16Run(first, static_cast<int32_t>(count), buffer.data());
+            else if (code == NSVindel::kVindelNoError)
+                sample.WriteInt16Run(first, static_cast<int32_t>(count), buffer.data(), 1);
+        } else {
+            code = reader.ReadFramesInt24(position, buffer.data(), count);
+            if (code == NSVindel::kVindelNoError && stereo)
+                sample.WriteStereoInt24Run(first, static_cast<int32_t>(count), buffer.data());
+            else if (code == NSVindel::kVindelNoError)
+                sample.WriteInt24Run(first, static_cast<int32_t>(count), buffer.data(), 1);
+        }
+        if (code == NSVindel::kVindelUnsupportedFormat && position == 0)
+            return false;
+        NSVindelUtils::ThrowIfVindelFailure(code);
+    }
+    return true;
+}
+
+template <typename TProgress>
+bool ReadIntegerFrames(NSVindel::IFrameReader& reader, CABCWaveSample& sample, TProgress& reportProgress)
+{
+    if (sample.GetBitDepth() == 16)
+        return ReadIntegerRuns<int16_t>(reader, sample, reportProgress);
+    return ReadIntegerRuns<int32_t>(reader, sample, reportProgress);
+}
 
 // Reads a WAVE or AIFF file's frames through its library in blocks, into a new sample.
 template <typename TLibrary>
@@ -140,20 +186,29 @@ std::unique_ptr<CABCWaveSample> ReadLibraryFrames(NSTrasko::CMedia& media, CTavo
     std::unique_ptr<CABCWaveSample> sample(
         CABCWaveSample::Create(format.fSampleRate, static_cast<int32_t>(frames), stereo, sixteen ? 16 : 24));
 
-    std::vector<float> buffer(static_cast<size_t>(channels) * CSoundFileReader::kBlockFrames);
-    for (uint32_t position = 0; position < frames; position += CSoundFileReader::kBlockFrames) {
+    auto reportProgress = [&](uint32_t position) {
         if (operation) {
             operation->SetProgress(static_cast<uint32_t>(uint64_t{position} * 1000 / frames));
             if (operation->IsStopped())
                 NSCorvel::ThrowWithObjectType(NSCorvel::XAbort("user pressed stop"));
         }
-        const uint32_t count = std::min<uint32_t>(CSoundFileReader::kBlockFrames, frames - position);
-        TLibrary::ThrowIfFailure(reader->ReadFrames(position, buffer.data(), count));
-        if (stereo)
-            sample->WriteStereoInt24FloatRun(static_cast<int32_t>(position), static_cast<int32_t>(count),
-                                             buffer.data());
-        else
-            sample->WriteInt24FloatRun(static_cast<int32_t>(position), static_cast<int32_t>(count), buffer.data(), 1);
+    };
+    bool integers = false;
+    if constexpr (TLibrary::kReadsIntegers)
+        integers = ReadIntegerFrames(*reader, *sample, reportProgress);
+    if (!integers) {
+        std::vector<float> buffer(static_cast<size_t>(channels) * CSoundFileReader::kBlockFrames);
+        for (uint32_t position = 0; position < frames; position += CSoundFileReader::kBlockFrames) {
+            reportProgress(position);
+            const uint32_t count = std::min<uint32_t>(CSoundFileReader::kBlockFrames, frames - position);
+            TLibrary::ThrowIfFailure(reader->ReadFrames(position, buffer.data(), count));
+            if (stereo)
+                sample->WriteStereoInt24FloatRun(static_cast<int32_t>(position), static_cast<int32_t>(count),
+                                                 buffer.data());
+            else
+                sample->WriteInt24FloatRun(static_cast<int32_t>(position), static_cast<int32_t>(count), buffer.data(),
+                                           1);
+        }
     }
     if (operation)
         operation->SetProgress(1000);

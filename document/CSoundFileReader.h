@@ -39,7 +39,8 @@ public:
     static constexpr NSTrasko::TResourceID kUnsupportedBitDepthAlert = NSTrasko::AlertResourceID(129, 2001);
     static constexpr NSTrasko::TResourceID kUnsupportedChannelsAlert = NSTrasko::AlertResourceID(129, 2002);
     static constexpr NSTrasko::TResourceID kUnsupportedRateAlert = NSTrasko::AlertResourceID(129, 2015);
-    static constexpr int32_t kBlockFrames = 2048; // frames converted at a time
+    static constexpr int32_t kBlockFrames = 2048;          // frames converted at a time
+    static constexpr uint32_t kIntegerBlockFrames = 32768; // frames read at a time as integers
 
     // Over a byte store the caller keeps alive and owns; the type is detected at once.
     explicit CSoundFileReader(NSTrasko::CMedia* media);

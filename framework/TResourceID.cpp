@@ -31,9 +31,13 @@ std::string GetResourceKey(const TResourceID& id)
 {
     if (id.IsEmpty())
         return {};
-    std::string key = TypeText(id.fKind) + "/" + std::to_string(id.fList);
-    if (id.HasIndex())
-        key += "/" + std::to_string(uint16_t(id.fEntry));
+    std::string key = TypeText(id.fKind);
+    key += '/';
+    key += std::to_string(id.fList);
+    if (id.HasIndex()) {
+        key += '/';
+        key += std::to_string(uint16_t(id.fEntry));
+    }
     return key;
 }
 

@@ -1,5 +1,5 @@
-// Opens arbitrary bytes as a WAVE file through the program's binding, reads its frames and its
-// tempo map, writes what it read as a new file and reads that back: every step must answer a
+// Opens arbitrary bytes as a WAVE file through the program's binding, reads its frames (as
+// floats and, where the file allows, as integers) and its tempo map, writes what it read as a new file and reads that back: every step must answer a
 // code or throw the binding's exception, and a written file must read back as it was written.
 #include "bindings/vindel/VindelBinding.h"
 
@@ -62,6 +62,19 @@ bool Read(NSTrasko::CMedia& media, TRead& read)
               kVindelNoError);
     }
     Check(reader->ReadFrames(format.fFrameCount, read.fFrames.data(), 1) == kVindelInvalidArgument);
+
+    // The integer reads, where the library gives them, hold the same values as the floats.
+    std::vector<int16_t> as16(read.fFrames.size());
+    std::vector<int32_t> as24(read.fFrames.size());
+    const uint32_t code16 = reader->ReadFramesInt16(0, as16.data(), format.fFrameCount);
+    const uint32_t code24 = reader->ReadFramesInt24(0, as24.data(), format.fFrameCount);
+    Check(code16 == kVindelNoError || code16 == kVindelUnsupportedFormat);
+    Check(code24 == kVindelNoError || code24 == kVindelUnsupportedFormat);
+    Check(code16 != kVindelNoError || code24 == kVindelNoError);
+    for (size_t i = 0; i < read.fFrames.size(); ++i) {
+        Check(code16 != kVindelNoError || float(as16[i]) * 256.0f == read.fFrames[i]);
+        Check(code24 != kVindelNoError || float(as24[i]) == read.fFrames[i]);
+    }
     return true;
 }
 

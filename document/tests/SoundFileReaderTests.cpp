@@ -162,9 +162,11 @@ TEST_F(SoundFileReader, FramesMatchWhatSoxReads)
         const char* fInput;
         int fSampleBits;
     };
-    const std::string tone = "synth 0.25 sine 300 sine 440 gain -3";
+    // Long enough that every file is read in several blocks.
+    const std::string tone = "synth 1.6 sine 300 sine 440 gain -3";
     for (const Case& c :
-         {Case{"s16.wav", "-n -r 44100 -c 2 -b 16", 16}, Case{"u8.wav", "-n -r 22050 -c 1 -b 8", 16},
+         {Case{"s16.wav", "-n -r 44100 -c 2 -b 16", 16}, Case{"m16.wav", "-n -r 44100 -c 1 -b 16", 16},
+          Case{"u8.wav", "-n -r 22050 -c 1 -b 8", 16}, Case{"m24.wav", "-n -r 44100 -c 1 -b 24", 24},
           Case{"s24.wav", "-n -r 48000 -c 2 -b 24", 24}, Case{"f32.wav", "-n -r 44100 -c 1 -e float -b 32", 24},
           Case{"s16.aiff", "-n -r 44100 -c 2 -b 16", 16}, Case{"s24.aif", "-n -r 96000 -c 1 -b 24", 24}}) {
         SCOPED_TRACE(c.fName);

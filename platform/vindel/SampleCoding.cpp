@@ -71,6 +71,44 @@ void DecodeSamples(ESampleEncoding encoding, const uint8_t* bytes, float* out, s
     }
 }
 
+void DecodeSamples(ESampleEncoding encoding, const uint8_t* bytes, int16_t* out, size_t count)
+{
+    switch (encoding) {
+    case kEncodingUnsigned8:
+        for (size_t i = 0; i < count; ++i)
+            out[i] = int16_t((int32_t(bytes[i]) - 128) * 256);
+        break;
+    case kEncodingInt16:
+        std::memcpy(out, bytes, 2 * count);
+        break;
+    default: // the reader offers 16-bit integers for the two above only
+        break;
+    }
+}
+
+void DecodeSamples(ESampleEncoding encoding, const uint8_t* bytes, int32_t* out, size_t count)
+{
+    switch (encoding) {
+    case kEncodingUnsigned8:
+        for (size_t i = 0; i < count; ++i)
+            out[i] = (int32_t(bytes[i]) - 128) * 65536;
+        break;
+    case kEncodingInt16:
+        for (size_t i = 0; i < count; ++i) {
+            int16_t value;
+            std::memcpy(&value, bytes + 2 * i, 2);
+            out[i] = int32_t{value} * 256;
+        }
+        break;
+    case kEncodingInt24:
+        for (size_t i = 0; i < count; ++i)
+            out[i] = LoadInt24(bytes + 3 * i);
+        break;
+    default: // the reader offers 24-bit integers for the three above only
+        break;
+    }
+}
+
 void EncodeSamples(uint32_t bits, const float* in, uint8_t* out, size_t count)
 {
     // 20 and 22 bits keep the top bits of the 24-bit value and clear the rest.

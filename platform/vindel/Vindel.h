@@ -7,7 +7,7 @@
 // (full scale 8388608). The format code of the read record says how many bits the frames
 // carry: 8 and 16 as stored; 20, 22 or 24 for three-byte samples (the valid bits of an
 // extensible header); 24 for 32-bit and float files, whose frames are given as finely as a
-// float holds them. Loop points and the root key come from the "smpl" chunk, the key range
+// float holds them (PCM of up to three bytes a sample may also be read as integers). Loop points and the root key come from the "smpl" chunk, the key range
 // and detune from "inst", and the application data from the first "KVTp" chunk.
 //
 // Writing: PCM of 8, 16 and 24 bits; 20 and 22 bits as three-byte samples with those valid
@@ -116,6 +116,12 @@ public:
     virtual bool IsValid() const = 0;
     // Fills count x channels interleaved floats starting at frame `first`.
     virtual uint32_t ReadFrames(uint32_t first, float* buffer, uint32_t count) = 0;
+    // The same frames as integers, for PCM of one to three bytes a sample, without a pass
+    // through floats: ReadFramesInt16 gives ReadFrames' values divided by 256 and takes files
+    // of one or two bytes a sample; ReadFramesInt24 gives ReadFrames' values and takes files of
+    // one to three bytes a sample. Other files answer kVindelUnsupportedFormat.
+    virtual uint32_t ReadFramesInt16(uint32_t first, int16_t* buffer, uint32_t count) = 0;
+    virtual uint32_t ReadFramesInt24(uint32_t first, int32_t* buffer, uint32_t count) = 0;
 };
 
 class IFrameWriter

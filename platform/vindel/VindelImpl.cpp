@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace NSVindelInternal {
 
@@ -133,7 +134,29 @@ uint32_t CFrameReaderImpl::ReadFrames(uint32_t first, float* buffer, uint32_t co
     });
 }
 
-void CFrameReaderImpl::Read(uint32_t first, float* buffer, uint32_t count)
+uint32_t CFrameReaderImpl::ReadFramesInt16(uint32_t first, int16_t* buffer, uint32_t count)
+{
+    return CallGuarded([&] {
+        if (fHeader.fEncoding != kEncodingUnsigned8 && fHeader.fEncoding != kEncodingInt16)
+            ThrowUnsupportedFormat();
+        Read(first, buffer, count);
+        return uint32_t(kVindelNoError);
+    });
+}
+
+uint32_t CFrameReaderImpl::ReadFramesInt24(uint32_t first, int32_t* buffer, uint32_t count)
+{
+    return CallGuarded([&] {
+        if (fHeader.fEncoding != kEncodingUnsigned8 && fHeader.fEncoding != kEncodingInt16 &&
+            fHeader.fEncoding != kEncodingInt24)
+            ThrowUnsupportedFormat();
+        Read(first, buffer, count);
+        return uint32_t(kVindelNoError);
+    });
+}
+
+template <typename TValue>
+void CFrameReaderImpl::Read(uint32_t first, TValue* buffer, uint32_t count)
 {
     if (uint64_t(first) + count > fHeader.fFormat.fFrameCount || (!buffer && count != 0))
         ThrowInvalidArgument();
@@ -142,6 +165,13 @@ void CFrameReaderImpl::Read(uint32_t first, float* buffer, uint32_t count)
     const uint32_t bytesPerSample = BytesPerSample(fHeader.fEncoding);
     int64_t position = fHeader.fDataPosition + int64_t(first) * fHeader.fBlockAlign;
     uint64_t remaining = uint64_t(count) * fHeader.fFormat.fChannels;
+    // 16-bit samples read as 16-bit integers are the file's little-endian bytes themselves.
+    if constexpr (std::is_same_v<TValue, int16_t>) {
+        if (fHeader.fEncoding == kEncodingInt16) {
+            fMedia.ReadAt(position, int64_t(remaining) * 2, buffer);
+            return;
+        }
+    }
     const size_t blockSamples = size_t(std::min<uint64_t>(remaining, kBlockSamples));
     if (fBytes.size() < blockSamples * bytesPerSample + 1)
         fBytes.resize(blockSamples * bytesPerSample + 1);

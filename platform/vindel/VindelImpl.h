@@ -49,9 +49,12 @@ public:
 
     bool IsValid() const override { return true; }
     uint32_t ReadFrames(uint32_t first, float* buffer, uint32_t count) override;
+    uint32_t ReadFramesInt16(uint32_t first, int16_t* buffer, uint32_t count) override;
+    uint32_t ReadFramesInt24(uint32_t first, int32_t* buffer, uint32_t count) override;
 
 private:
-    void Read(uint32_t first, float* buffer, uint32_t count);
+    template <typename TValue>
+    void Read(uint32_t first, TValue* buffer, uint32_t count);
 
     CReadMedia fMedia;
     TWaveHeader fHeader;

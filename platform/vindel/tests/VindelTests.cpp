@@ -218,9 +218,31 @@ TEST_F(VindelTest, HandMadeFilesOfEveryReadableEncoding)
         PutChunk(chunks, "LIST", {'I', 'N', 'F', 'O'}); // skipped
         PutChunk(chunks, "data", c.data);
         CFormat format{};
-        const std::vector<float> frames = ReadAll(WaveFile(chunks), format);
+        const Bytes file = WaveFile(chunks);
+        const std::vector<float> frames = ReadAll(file, format);
         EXPECT_EQ(format.fFormatCode, c.code);
         EXPECT_EQ(frames, c.frames);
+
+        // The integer reads give the same values where the file holds integers of up to three
+        // bytes, and are refused for the others.
+        CAppChunkInfo app{};
+        Owned<IFrameReader> reader;
+        ASSERT_EQ(Open(file, format, app, reader), kVindelNoError);
+        const uint32_t container = c.format[14] / 8u + (c.format[14] % 8 ? 1 : 0);
+        std::vector<int16_t> as16(frames.size(), 77);
+        std::vector<int32_t> as24(frames.size(), 77);
+        const uint32_t code16 = reader->ReadFramesInt16(0, as16.data(), format.fFrameCount);
+        const uint32_t code24 = reader->ReadFramesInt24(0, as24.data(), format.fFrameCount);
+        EXPECT_EQ(code16, container <= 2 ? kVindelNoError : kVindelUnsupportedFormat);
+        EXPECT_EQ(code24, container <= 3 ? kVindelNoError : kVindelUnsupportedFormat);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            if (code16 == kVindelNoError) {
+                EXPECT_EQ(as16[i] * 256, frames[i]) << i;
+            }
+            if (code24 == kVindelNoError) {
+                EXPECT_EQ(float(as24[i]), frames[i]) << i;
+            }
+        }
     }
 }
 
@@ -310,9 +332,21 @@ TEST_F(VindelTest, ReaderChecksItsArgumentsAndPassesTheHostsCodesOn)
     EXPECT_EQ(reader->ReadFrames(9, buffer, 2), kVindelInvalidArgument);
     EXPECT_EQ(reader->ReadFrames(0, nullptr, 1), kVindelInvalidArgument);
     EXPECT_EQ(reader->ReadFrames(9, buffer, 1), kVindelNoError);
+    int16_t buffer16[20];
+    int32_t buffer24[20];
+    EXPECT_EQ(reader->ReadFramesInt16(9, buffer16, 2), kVindelInvalidArgument);
+    EXPECT_EQ(reader->ReadFramesInt24(9, buffer24, 2), kVindelInvalidArgument);
+    EXPECT_EQ(reader->ReadFramesInt16(0, nullptr, 1), kVindelInvalidArgument);
+    EXPECT_EQ(reader->ReadFramesInt24(0, nullptr, 1), kVindelInvalidArgument);
+    EXPECT_EQ(reader->ReadFramesInt16(9, buffer16, 1), kVindelNoError);
+    EXPECT_EQ(reader->ReadFramesInt24(9, buffer24, 1), kVindelNoError);
+    EXPECT_EQ(buffer16[0], 1);
+    EXPECT_EQ(buffer24[1], 256);
 
     fSource->fAnswer = 100123;
     EXPECT_EQ(reader->ReadFrames(0, buffer, 1), 100123u);
+    EXPECT_EQ(reader->ReadFramesInt16(0, buffer16, 1), 100123u);
+    EXPECT_EQ(reader->ReadFramesInt24(0, buffer24, 1), 100123u);
     fSource->fAnswer = kVindelBadFormat;
     EXPECT_EQ(reader->ReadFrames(0, buffer, 1), kVindelBadFormat);
     fSource->fAnswer = 5000; // no stream may answer this

@@ -8,10 +8,9 @@ tavorin_add_test(app_toolbars_strip_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/tool
   LIBS ${app_toolbars_test_libs} ENV SKARV_BACKEND=headless SDL_AUDIODRIVER=dummy)
 # The effect toolbars in a real X server over SDL2 (a private Xvfb when there is no display).
 tavorin_add_test(app_toolbars_screen_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolbars/EffectsScreenTests.cpp
-  LIBS ${app_toolbars_test_libs} skarv_x_test_kit ENV ASAN_OPTIONS=detect_leaks=0)
+  LIBS ${app_toolbars_test_libs} gui_screen_test_kit skarv_x_test_kit ENV ASAN_OPTIONS=detect_leaks=0)
 # The document window's toolbar band in a real X server, driven by real input; it keeps a
 # screenshot of the band in artefacts/.
-find_package(PNG REQUIRED)
 tavorin_add_test(app_toolbars_band_screen_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolbars/ToolbarScreenTests.cpp
-  LIBS tavorin_app skarv_x_test_kit tavorin_test_storage_environment PNG::PNG
+  LIBS tavorin_app gui_screen_test_kit skarv_x_test_kit tavorin_test_storage_environment
   ENV SDL_AUDIODRIVER=disk ASAN_OPTIONS=detect_leaks=0)

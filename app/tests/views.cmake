@@ -21,4 +21,4 @@ tavorin_add_test(app_views_group_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/views/G
   LIBS ${app_views_test_libs} ENV SKARV_BACKEND=headless)
 # The display group in a real X server over SDL2 (a private Xvfb when there is no display).
 tavorin_add_test(app_views_screen_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/views/GroupScreenTests.cpp
-  LIBS ${app_views_test_libs} skarv_x_test_kit ENV ASAN_OPTIONS=detect_leaks=0)
+  LIBS ${app_views_test_libs} gui_screen_test_kit skarv_x_test_kit ENV ASAN_OPTIONS=detect_leaks=0)

@@ -7,8 +7,7 @@
 #include "gui/glue/ViewBridge.h"
 #include "gui/glue/WindowCreators.h"
 #include "gui/tests/GlueTestKit.h"
-
-#include "platform/skarv/tests/XDisplayKit.h"
+#include "gui/tests/ScreenTestKit.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -24,11 +23,11 @@ using namespace NSSkarv;
 using namespace NSSkarvGlue;
 using namespace NSGlueTest;
 using namespace NSXDisplayTest;
+using namespace NSScreenTest;
 using NSTrasko::CRect;
 
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(20);
 constexpr uint32_t kBackground = 0xFFD4D0C8;
 
 struct CDocumentData
@@ -56,43 +55,10 @@ public:
     std::shared_ptr<CColourView> fA, fB, fC;
 };
 
-class GlueScreen : public ::testing::Test
+class GlueScreen : public CScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display (Xvfb missing)";
-        if (!HaveProgram("xdotool") || !HaveProgram("import"))
-            GTEST_SKIP() << "xdotool or ImageMagick missing (scripts/install-deps installs them)";
-        setenv("SKARV_BACKEND", "sdl", 1);
-        try {
-            fSkarv = NSSkarvUtils::BindSkarv();
-        } catch (...) {
-            GTEST_SKIP() << "the SDL2 backend did not start";
-        }
-    }
-    void TearDown() override
-    {
-        fInput.Wait();
-        if (fSkarv) {
-            uint32_t cancelled = 0;
-            fSkarv->CloseAllWindows(&cancelled);
-            NSSkarvUtils::ReleaseSkarv();
-        }
-    }
-
-    void Pump(int rounds)
-    {
-        for (int i = 0; i < rounds; ++i) {
-            fSkarv->PumpEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-
-    ISkarv* fSkarv{nullptr};
     CLog fLog;
-    CXInput fInput;
 };
 
 TEST_F(GlueScreen, ADocumentWindowShowsItsViewsAtItsSizeAndTakesARealClick)
@@ -126,16 +92,14 @@ TEST_F(GlueScreen, ADocumentWindowShowsItsViewsAtItsSizeAndTakesARealClick)
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (!wrong.empty() && std::chrono::steady_clock::now() < deadline) {
         Pump(5);
-        std::vector<uint32_t> shot;
-        if (std::system(("import -window root " + path + " 2>/dev/null").c_str()) != 0 ||
-            !ReadPng(path, shot, width, height))
+        const TScreenShot shot = TakeScreenShot(path);
+        if (shot.width == 0)
             continue;
+        width = shot.width;
+        height = shot.height;
         wrong.clear();
         for (const Probe& p : probes) {
-            const int64_t x = int64_t(screen.left) + p.x;
-            const int64_t y = int64_t(screen.top) + p.y;
-            const uint32_t seen =
-                (x >= 0 && y >= 0 && x < width && y < height) ? (shot[size_t(y) * width + size_t(x)] | 0xFF000000u) : 0;
+            const uint32_t seen = shot.At(int64_t(screen.left) + p.x, int64_t(screen.top) + p.y);
             if ((seen == p.colour) != p.equal)
                 wrong.push_back(std::to_string(p.x) + "," + std::to_string(p.y));
         }
@@ -189,19 +153,12 @@ public:
         const std::string path = fKeep.empty() ? std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
                                                      "/glue-small-" + std::to_string(getpid()) + ".png"
                                                : fKeep;
-        std::vector<uint32_t> shot;
-        uint32_t width = 0, height = 0;
-        if (std::system(("import -window root " + path + " 2>/dev/null").c_str()) != 0 ||
-            !ReadPng(path, shot, width, height))
+        const TScreenShot shot = TakeScreenShot(path);
+        if (shot.width == 0)
             return kSkarvSuccess;
         if (fKeep.empty())
             std::remove(path.c_str());
-        auto at = [&](int32_t px, int32_t py) -> uint32_t {
-            const int64_t gx = int64_t(x) + px, gy = int64_t(y) + py;
-            if (gx < 0 || gy < 0 || gx >= width || gy >= height)
-                return 0;
-            return shot[size_t(gy) * width + size_t(gx)] & 0xFFFFFF;
-        };
+        auto at = [&](int32_t px, int32_t py) { return shot.At(int64_t(x) + px, int64_t(y) + py); };
         const uint32_t background = at(w - 3, h - 3);
         int differing = 0;
         for (int32_t py = fLook.top; py < std::min<int32_t>(fLook.bottom, h); ++py)
@@ -263,11 +220,3 @@ TEST_F(GlueScreen, AnAlertAndAPopupMenuDrawTheirTexts)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (!std::getenv("DISPLAY") && HaveProgram("Xvfb"))
-        StartPrivateXServer();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,50 +1,29 @@
 // A fader, a knob, a splitter and the magnify control in a real window (the library's SDL backend
 // on an X display), dragged with the real mouse (xdotool) and checked on a screenshot.
 #include "gui/tests/ControlPictures.h"
+#include "gui/tests/ScreenTestKit.h"
 
 #include "gui/glue/SkarvLibrary.h"
 #include "gui/glue/WindowCreators.h"
 #include "gui/graphics/BitmapCache.h"
 #include "gui/graphics/CLumso.h"
-#include "gui/graphics/CanvasStack.h"
 #include "gui/views/KnobFaderViews.h"
 #include "gui/views/SplitterViews.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <future>
 #include <string>
-#include <unistd.h>
 
 using namespace NSTrasko;
 using namespace NSGraphicsTests;
+using namespace NSScreenTest;
 using NSSkarvGlue::AdoptView;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool HaveProgram(const char* name)
-{
-    return std::system((std::string("command -v ") + name + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, uint32_t& width)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_BGRA;
-    pixels.resize(size_t(image.width) * image.height);
-    width = image.width;
-    return png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
-}
 
 uint32_t Shadow()
 {
@@ -90,11 +69,15 @@ struct TResults
     std::vector<uint32_t> reports;
 };
 
-class CControlsRun final : public NSSkarv::ISkarvRunBehavior
+class CControlsRun final : public CScreenRun
 {
 public:
-    explicit CControlsRun(TResults& results) : fResults(results), fKnobStrip(MakeStrip(20, 12, 12), 20) {}
-    uint32_t Startup() override
+    explicit CControlsRun(TResults& results)
+        : CScreenRun(results.reports), fResults(results), fKnobStrip(MakeStrip(20, 12, 12), 20)
+    {}
+
+protected:
+    void OnStartup() override
     {
         CreateDrawingEnvironment(&fFetcher);
         int data = 0;
@@ -111,78 +94,26 @@ public:
         fMagnify = AdoptView(new CMagnifyView(content, fThumbs.get(), &fOwners));
         fMagnify->SetFrame(CRect(20, 140, 220, 160));
         fStart = Clock::now();
-        return NSSkarv::kSkarvSuccess;
     }
-    uint32_t Idle(uint64_t* delay) override
-    {
-        *delay = 20;
-        Step();
-        return NSSkarv::kSkarvSuccess;
-    }
-    uint32_t BeginDraw(NSSkarv::IDrawTools* tools) override
-    {
-        PushScreenCanvas(tools);
-        return NSSkarv::kSkarvSuccess;
-    }
-    uint32_t EndDraw(NSSkarv::IDrawTools*) override
-    {
-        PopCanvas();
-        return NSSkarv::kSkarvSuccess;
-    }
-    uint32_t Shutdown() override { return NSSkarv::kSkarvSuccess; }
-    uint32_t QuitRequested() override { return NSSkarvUtils::GetSkarv()->Quit(); }
-    uint32_t OpenApplication(int32_t) override { return NSSkarv::kSkarvSuccess; }
-    uint32_t OpenDocuments(const char* const*, uint32_t) override { return NSSkarv::kSkarvSuccess; }
-    uint32_t Reserved5() override { return NSSkarv::kSkarvSuccess; }
-    uint32_t UpdateMenus(NSSkarv::IMenu*) override { return NSSkarv::kSkarvSuccess; }
-    uint32_t DoCommand(const NSSkarv::TCommandEvent*, uint32_t* handled) override
-    {
-        *handled = 0;
-        return NSSkarv::kSkarvSuccess;
-    }
-    uint32_t GetCommandStatus(uint32_t, uint32_t* flag) override
-    {
-        *flag = 0;
-        return NSSkarv::kSkarvSuccess;
-    }
-    uint32_t ActivationChanged(uint32_t) override { return NSSkarv::kSkarvSuccess; }
-    uint32_t SystemSettingsChanged() override { return NSSkarv::kSkarvSuccess; }
-    uint32_t Reserved14() override { return NSSkarv::kSkarvSuccess; }
-    uint32_t Reserved15() override { return NSSkarv::kSkarvSuccess; }
-    uint32_t PostedMessage(int32_t, uint64_t) override { return NSSkarv::kSkarvSuccess; }
-    void ReportResult(uint32_t code) override { fResults.reports.push_back(code); }
 
 private:
-    NSSkarv::TIntRect Content() const
-    {
-        NSSkarv::TIntRect frame{}, content{};
-        fWindow->GetIWindow()->GetFrame(&frame);
-        fWindow->GetIWindow()->FrameToContent(&frame, &content);
-        return content;
-    }
     // A drag with the real mouse from one window point to another, in two moves.
     std::string Drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const
     {
-        const NSSkarv::TIntRect c = Content();
+        const NSSkarv::TIntRect c = ContentOnScreen(fWindow->GetIWindow());
         auto at = [&](int32_t x, int32_t y) { return std::to_string(c.left + x) + " " + std::to_string(c.top + y); };
         return "xdotool mousemove --sync " + at(x0, y0) + " sleep 0.1 mousedown 1 sleep 0.1 mousemove --sync " +
                at((x0 + x1) / 2, (y0 + y1) / 2) + " sleep 0.1 mousemove --sync " + at(x1, y1) +
                " sleep 0.1 mouseup 1 sleep 0.2 > /dev/null 2>&1";
     }
-    void Run(const std::string& command)
-    {
-        fTool = std::async(std::launch::async, [command] { return std::system(command.c_str()); });
-    }
     // The screenshot's pixel at a window point.
     bool Shot(std::function<bool(std::function<uint32_t(int32_t, int32_t)>)> check)
     {
-        std::vector<uint32_t> shot;
-        uint32_t width = 0;
-        if (!ReadPng(fResults.shot, shot, width))
+        const NSXDisplayTest::TScreenShot shot = NSXDisplayTest::ReadScreenShot(fResults.shot);
+        if (shot.width == 0)
             return false;
-        const NSSkarv::TIntRect c = Content();
-        return check(
-            [&](int32_t x, int32_t y) { return shot[size_t(c.top + y) * width + size_t(c.left + x)] | 0xFF000000u; });
+        const NSSkarv::TIntRect c = ContentOnScreen(fWindow->GetIWindow());
+        return check([&](int32_t x, int32_t y) { return shot.At(c.left + x, c.top + y); });
     }
 
     // The views go before their window does.
@@ -195,13 +126,11 @@ private:
         NSSkarvUtils::GetSkarv()->Quit();
     }
 
-    void Step()
+    void Step() override
     {
         const bool late = Clock::now() - fStart > std::chrono::seconds(40);
-        if (fTool.valid() && fTool.wait_for(std::chrono::seconds(0)) != std::future_status::ready && !late)
+        if (ToolRuns() && !late)
             return;
-        if (fTool.valid())
-            fTool.get();
         if (late) {
             Finish();
             return;
@@ -214,28 +143,28 @@ private:
                 })) {
                 fResults.sawControls = true;
                 ++fStep;
-                Run(Drag(22, 22, 122, 30)); // the fader's thumb 100 pixels right: 500
+                RunTool(Drag(22, 22, 122, 30)); // the fader's thumb 100 pixels right: 500
                 return;
             }
             fShotTaken = true;
-            Run(screenshot);
+            RunTool(screenshot);
             return;
         case 1:
             ++fStep;
-            Run(Drag(265, 26, 300, 6)); // the knob 20 pixels up: 199
+            RunTool(Drag(265, 26, 300, 6)); // the knob 20 pixels up: 199
             return;
         case 2:
             ++fStep;
-            Run(Drag(100, 63, 100, 93)); // the splitter 30 pixels down
+            RunTool(Drag(100, 63, 100, 93)); // the splitter 30 pixels down
             return;
         case 3:
             ++fStep;
-            Run(Drag(120, 150, 260, 150)); // the magnify thumb to the middle, then past the end
+            RunTool(Drag(120, 150, 260, 150)); // the magnify thumb to the middle, then past the end
             return;
         case 4:
             ++fStep;
             fShotTaken = false;
-            Run(screenshot);
+            RunTool(screenshot);
             return;
         case 5:
             fResults.fader = fFader->GetValue();
@@ -267,27 +196,26 @@ private:
     std::shared_ptr<CSplitterView> fSplitter;
     std::shared_ptr<CMagnifyView> fMagnify;
     Clock::time_point fStart;
-    std::future<int> fTool;
     int fStep{0};
     bool fShotTaken{false};
 };
 
+class InteractiveViewsWindow : public CScreenTest
+{
+protected:
+    void ReleaseSession() override { DestroyDrawingEnvironment(); }
+};
+
 } // namespace
 
-TEST(InteractiveViewsWindow, RealDragsMoveTheControls)
+TEST_F(InteractiveViewsWindow, RealDragsMoveTheControls)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no X display";
-    if (!HaveProgram("xdotool") || !HaveProgram("import"))
-        GTEST_SKIP() << "xdotool or ImageMagick missing (scripts/install-deps installs them)";
     RegisterControlPictures();
-    ASSERT_NE(NSSkarvUtils::BindSkarv(), nullptr);
     TResults results;
-    results.shot = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/controls-" +
-                   std::to_string(getpid()) + ".png";
+    results.shot = ShotPath("controls");
     CControlsRun* run = new (Skarv_New(sizeof(CControlsRun))) CControlsRun(results);
     NSSkarv::TRunRecord record{};
-    EXPECT_EQ(NSSkarvUtils::GetSkarv()->Run(run, &record), NSSkarv::kSkarvSuccess);
+    EXPECT_EQ(fSkarv->Run(run, &record), NSSkarv::kSkarvSuccess);
     EXPECT_TRUE(results.sawControls);
     EXPECT_EQ(results.fader, 500);
     EXPECT_EQ(results.knob, 199);
@@ -295,12 +223,5 @@ TEST(InteractiveViewsWindow, RealDragsMoveTheControls)
     EXPECT_EQ(results.magnify, 999);
     EXPECT_TRUE(results.sawMoves);
     EXPECT_TRUE(results.reports.empty());
-    if (const char* keep = std::getenv("TAVORIN_KEEP_SCREENSHOT"))
-        std::rename(results.shot.c_str(), keep);
-    else
-        std::remove(results.shot.c_str());
-    uint32_t cancelled = 0;
-    NSSkarvUtils::GetSkarv()->CloseAllWindows(&cancelled);
-    DestroyDrawingEnvironment();
-    NSSkarvUtils::ReleaseSkarv();
+    KeepOrRemoveShot(results.shot);
 }

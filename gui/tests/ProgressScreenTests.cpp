@@ -11,8 +11,7 @@
 #include "gui/glue/SkarvLibrary.h"
 #include "gui/progress/ProgressWindow.h"
 #include "gui/graphics/DrawingEnvironment.h"
-
-#include "platform/skarv/tests/XDisplayKit.h"
+#include "gui/tests/ScreenTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +26,7 @@
 
 using namespace NSTrasko;
 using namespace NSXDisplayTest;
+using namespace NSScreenTest;
 
 namespace {
 
@@ -113,25 +113,22 @@ int32_t Field(const std::string& shell, const std::string& name)
     return at == std::string::npos ? -1 : std::atoi(shell.c_str() + at + name.size() + 1);
 }
 
+class ProgressScreen : public CScreenTest
+{
+protected:
+    void ReleaseSession() override { delete fTindra; }
+
+    NSTindra::ITindra* fTindra{nullptr};
+};
+
 } // namespace
 
-TEST(ProgressScreen, CancelInTheRealWindowStopsTheAnalysisAtABlockBoundary)
+TEST_F(ProgressScreen, CancelInTheRealWindowStopsTheAnalysisAtABlockBoundary)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no X display (Xvfb missing)";
-    if (!HaveProgram("xdotool") || !HaveProgram("import"))
-        GTEST_SKIP() << "xdotool or ImageMagick missing (scripts/install-deps installs them)";
-    setenv("SKARV_BACKEND", "sdl", 1);
-    NSSkarv::ISkarv* skarv = nullptr;
-    try {
-        skarv = NSSkarvUtils::BindSkarv();
-    } catch (...) {
-        GTEST_SKIP() << "the SDL2 backend did not start";
-    }
     uint32_t result = 0;
-    NSTindra::ITindra* tindra = Tindra_Create("ITindra", skarv, &result);
+    fTindra = Tindra_Create("ITindra", fSkarv, &result);
     ASSERT_EQ(result, NSTindra::kTindraSuccess);
-    CLengthyOperationUI ui(tindra);
+    CLengthyOperationUI ui(fTindra);
     ILengthyOperationUI* previousUI = InstallLengthyOperationUI(&ui);
     CTestServices services;
     IProgramServices* previousServices = InstallProgramServices(&services);
@@ -198,17 +195,4 @@ TEST(ProgressScreen, CancelInTheRealWindowStopsTheAnalysisAtABlockBoundary)
 
     InstallProgramServices(previousServices);
     InstallLengthyOperationUI(previousUI);
-    uint32_t cancelled = 0;
-    skarv->CloseAllWindows(&cancelled);
-    delete tindra;
-    NSSkarvUtils::ReleaseSkarv();
-}
-
-int main(int argc, char** argv)
-{
-    // Without a display, run inside a private X server.
-    if (!std::getenv("DISPLAY") && HaveProgram("Xvfb"))
-        StartPrivateXServer();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

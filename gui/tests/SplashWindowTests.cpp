@@ -1,50 +1,28 @@
 // The splash screen in a real window (the library's SDL backend on an X display): the screen
 // shows its picture and message where the window is, and a real click on the picture ends it.
+#include "gui/tests/ScreenTestKit.h"
 #include "gui/tests/TestPictures.h"
 
 #include "gui/glue/SkarvLibrary.h"
 #include "gui/glue/WindowCreators.h"
 #include "gui/graphics/BitmapCache.h"
 #include "gui/graphics/CLumso.h"
-#include "gui/graphics/CanvasStack.h"
 #include "gui/views/SplashScreen.h"
 
 #include "base/CallScopes.h"
 
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <future>
 #include <string>
-#include <unistd.h>
 
 using namespace NSTrasko;
 using namespace NSGraphicsTests;
+using namespace NSScreenTest;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool HaveProgram(const char* name)
-{
-    return std::system((std::string("command -v ") + name + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-// 0xAARRGGBB pixels of a PNG file, read by libpng.
-bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, uint32_t& width)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_BGRA;
-    pixels.resize(size_t(image.width) * image.height);
-    width = image.width;
-    return png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
-}
 
 // A 120 x 80 orange picture with a blue square at (20, 20)-(40, 40).
 Bytes SplashPicture()
@@ -67,13 +45,14 @@ struct TSplashResults
     std::vector<uint32_t> reports;
 };
 
-// The application's part (the library deletes it after the run): canvases around every paint, the splash screen at start-up, and the
-// checks driven from idle time while the loop runs.
-class CSplashRun final : public NSSkarv::ISkarvRunBehavior
+// The splash screen at start-up, and the checks driven from idle time while the loop runs.
+class CSplashRun final : public CScreenRun
 {
 public:
-    explicit CSplashRun(TSplashResults& results) : fResults(results) {}
-    uint32_t Startup() override
+    explicit CSplashRun(TSplashResults& results) : CScreenRun(results.reports), fResults(results) {}
+
+protected:
+    void OnStartup() override
     {
         CreateDrawingEnvironment(&fFetcher);
         fData.bitmap = MakePNGBitmapID(9150);
@@ -85,76 +64,25 @@ public:
         fData.title = u"Tavorin";
         fSplash = NSSkarvGlue::NewModelessDialog<CSplashScreen>(0x800000, true, fData);
         fStart = Clock::now();
-        return NSSkarv::kSkarvSuccess;
     }
-    uint32_t Idle(uint64_t* delay) override
-    {
-        *delay = 20;
-        Step();
-        return NSSkarv::kSkarvSuccess;
-    }
-    uint32_t BeginDraw(NSSkarv::IDrawTools* tools) override
-    {
-        PushScreenCanvas(tools);
-        return NSSkarv::kSkarvSuccess;
-    }
-    uint32_t EndDraw(NSSkarv::IDrawTools*) override
-    {
-        PopCanvas();
-        return NSSkarv::kSkarvSuccess;
-    }
-    uint32_t Shutdown() override { return NSSkarv::kSkarvSuccess; }
-    uint32_t QuitRequested() override { return NSSkarvUtils::GetSkarv()->Quit(); }
-    uint32_t OpenApplication(int32_t) override { return NSSkarv::kSkarvSuccess; }
-    uint32_t OpenDocuments(const char* const*, uint32_t) override { return NSSkarv::kSkarvSuccess; }
-    uint32_t Reserved5() override { return NSSkarv::kSkarvSuccess; }
-    uint32_t UpdateMenus(NSSkarv::IMenu*) override { return NSSkarv::kSkarvSuccess; }
-    uint32_t DoCommand(const NSSkarv::TCommandEvent*, uint32_t* handled) override
-    {
-        *handled = 0;
-        return NSSkarv::kSkarvSuccess;
-    }
-    uint32_t GetCommandStatus(uint32_t, uint32_t* flag) override
-    {
-        *flag = 0;
-        return NSSkarv::kSkarvSuccess;
-    }
-    uint32_t ActivationChanged(uint32_t) override { return NSSkarv::kSkarvSuccess; }
-    uint32_t SystemSettingsChanged() override { return NSSkarv::kSkarvSuccess; }
-    uint32_t Reserved14() override { return NSSkarv::kSkarvSuccess; }
-    uint32_t Reserved15() override { return NSSkarv::kSkarvSuccess; }
-    uint32_t PostedMessage(int32_t, uint64_t) override { return NSSkarv::kSkarvSuccess; }
-    void ReportResult(uint32_t code) override { fResults.reports.push_back(code); }
 
 private:
-    NSSkarv::TIntRect Content() const
-    {
-        NSSkarv::TIntRect frame{}, content{};
-        fSplash->GetIWindow()->GetFrame(&frame);
-        fSplash->GetIWindow()->FrameToContent(&frame, &content);
-        return content;
-    }
-
-    void Step()
+    void Step() override
     {
         const bool late = Clock::now() - fStart > std::chrono::seconds(30);
-        if (fTool.valid() && fTool.wait_for(std::chrono::seconds(0)) != std::future_status::ready && !late)
+        if (ToolRuns() && !late)
             return;
         if (late || !GetCurrentSplashScreen()) {
             NSSkarvUtils::GetSkarv()->Quit();
             return;
         }
-        const NSSkarv::TIntRect c = Content();
+        const NSSkarv::TIntRect c = ContentOnScreen(fSplash->GetIWindow());
         if (!fResults.sawPicture) {
             // Look at the screen until the window shows its picture.
-            if (fTool.valid()) {
-                fTool.get();
-                std::vector<uint32_t> shot;
-                uint32_t width = 0;
-                if (ReadPng(fResults.shot, shot, width)) {
-                    auto at = [&](int32_t x, int32_t y) {
-                        return shot[size_t(c.top + y) * width + size_t(c.left + x)] | 0xFF000000u;
-                    };
+            if (fShotTaken) {
+                const NSXDisplayTest::TScreenShot shot = NSXDisplayTest::ReadScreenShot(fResults.shot);
+                if (shot.width != 0) {
+                    auto at = [&](int32_t x, int32_t y) { return shot.At(c.left + x, c.top + y); };
                     fResults.sawPicture = at(16 + 5, 16 + 5) == 0xFFFF8000u && at(16 + 30, 16 + 30) == 0xFF0000FFu &&
                                           at(16 + 119, 16 + 79) == 0xFFFF8000u;
                     for (int32_t y = 96; y < 112 && !fResults.sawMessage; ++y)
@@ -163,8 +91,8 @@ private:
                 }
             }
             if (!fResults.sawPicture) {
-                const std::string command = "import -window root " + fResults.shot + " 2>/dev/null";
-                fTool = std::async(std::launch::async, [command] { return std::system(command.c_str()); });
+                fShotTaken = true;
+                RunTool("import -window root " + fResults.shot + " 2>/dev/null");
                 return;
             }
         }
@@ -175,9 +103,8 @@ private:
         }
         if (!fClicked) {
             fClicked = true;
-            const std::string command = "xdotool mousemove --sync " + std::to_string(c.left + 16 + 60) + " " +
-                                        std::to_string(c.top + 16 + 40) + " click 1 > /dev/null 2>&1";
-            fTool = std::async(std::launch::async, [command] { return std::system(command.c_str()); });
+            RunTool("xdotool mousemove --sync " + std::to_string(c.left + 16 + 60) + " " +
+                    std::to_string(c.top + 16 + 40) + " click 1 > /dev/null 2>&1");
         }
     }
 
@@ -186,41 +113,34 @@ private:
     CSplashScreenData fData;
     CSplashScreen* fSplash{nullptr};
     Clock::time_point fStart;
-    std::future<int> fTool;
+    bool fShotTaken{false};
     bool fClicked{false};
+};
+
+class SplashWindow : public CScreenTest
+{
+protected:
+    void ReleaseSession() override { DestroyDrawingEnvironment(); }
 };
 
 } // namespace
 
-TEST(SplashWindow, ShowsInARealWindowAndEndsAtAClick)
+TEST_F(SplashWindow, ShowsInARealWindowAndEndsAtAClick)
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no X display";
-    if (!HaveProgram("xdotool") || !HaveProgram("import"))
-        GTEST_SKIP() << "xdotool or ImageMagick missing (scripts/install-deps installs them)";
     static const Bytes picture = SplashPicture();
     static NSResources::TResource resource{"PNGF", 9150, nullptr, picture.data(), picture.size()};
     static NSResources::TResourceBundle bundle{&resource, 1};
     NSResources::RegisterBundle(&bundle);
-    ASSERT_NE(NSSkarvUtils::BindSkarv(), nullptr);
 
     TSplashResults results;
-    results.shot = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/splash-" +
-                   std::to_string(getpid()) + ".png";
+    results.shot = ShotPath("splash");
     CSplashRun* run = new (Skarv_New(sizeof(CSplashRun))) CSplashRun(results);
     NSSkarv::TRunRecord record{};
-    EXPECT_EQ(NSSkarvUtils::GetSkarv()->Run(run, &record), NSSkarv::kSkarvSuccess);
+    EXPECT_EQ(fSkarv->Run(run, &record), NSSkarv::kSkarvSuccess);
     EXPECT_TRUE(results.sawPicture);
     EXPECT_TRUE(results.sawMessage);
     EXPECT_TRUE(results.endedByClick);
     EXPECT_TRUE(results.reports.empty());
     EXPECT_EQ(GetCurrentSplashScreen(), nullptr);
-    if (const char* keep = std::getenv("TAVORIN_KEEP_SCREENSHOT"))
-        std::rename(results.shot.c_str(), keep);
-    else
-        std::remove(results.shot.c_str());
-    uint32_t cancelled = 0;
-    NSSkarvUtils::GetSkarv()->CloseAllWindows(&cancelled);
-    DestroyDrawingEnvironment();
-    NSSkarvUtils::ReleaseSkarv();
+    KeepOrRemoveShot(results.shot);
 }

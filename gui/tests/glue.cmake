@@ -2,6 +2,9 @@
 if(TAVORIN_TESTS)
   add_library(gui_glue_test_kit OBJECT ${CMAKE_CURRENT_LIST_DIR}/GlueTestKit.cpp)
   target_link_libraries(gui_glue_test_kit PUBLIC tavorin_gui gdi GTest::gtest)
+  # The fixture and main of the tests in a real X server; link skarv_x_test_kit beside it.
+  add_library(gui_screen_test_kit OBJECT ${CMAKE_CURRENT_LIST_DIR}/ScreenTestKit.cpp)
+  target_link_libraries(gui_screen_test_kit PUBLIC tavorin_gui skarv_x_test_kit GTest::gtest)
 endif()
 tavorin_add_test(gui_glue_calls_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueCallsTests.cpp
   LIBS tavorin_gui tavorin_test_storage_environment ENV SKARV_BACKEND=headless)
@@ -14,7 +17,7 @@ tavorin_add_test(gui_glue_windows_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueWi
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 tavorin_add_test(gui_glue_screen_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueScreenTests.cpp
-  LIBS tavorin_gui gui_glue_test_kit skarv_x_test_kit tavorin_test_storage_environment PkgConfig::SDL2
+  LIBS tavorin_gui gui_glue_test_kit gui_screen_test_kit skarv_x_test_kit tavorin_test_storage_environment PkgConfig::SDL2
   ENV ASAN_OPTIONS=detect_leaks=0)
 tavorin_add_test(gui_glue_resources_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/GlueResourcesTests.cpp
   LIBS tavorin_gui gui_glue_test_kit tavorin_test_storage_environment ENV SKARV_BACKEND=headless)

@@ -4,5 +4,5 @@ tavorin_add_test(gui_progress_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProgressWi
 # The transient analysis with its progress window over SDL2 in a real X server (a private Xvfb
 # when there is no display), stopped by a real click.
 tavorin_add_test(gui_progress_screen_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/ProgressScreenTests.cpp
-  LIBS tavorin_gui tavorin_document tavorin_engine skarv_x_test_kit tavorin_test_storage_environment
+  LIBS tavorin_gui tavorin_document tavorin_engine gui_screen_test_kit skarv_x_test_kit tavorin_test_storage_environment
   ENV ASAN_OPTIONS=detect_leaks=0)

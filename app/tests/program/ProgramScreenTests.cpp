@@ -117,29 +117,20 @@ std::vector<int16_t> ReadRaw(const std::string& path)
     return samples;
 }
 
-struct TScreen
+NSXDisplayTest::TScreenShot Screenshot(const std::string& name)
 {
-    std::vector<uint32_t> fPixels;
-    uint32_t fWidth{0};
-    uint32_t fHeight{0};
-};
-
-TScreen Screenshot(const std::string& name)
-{
-    TScreen screen;
     const std::string path = Home() + "/" + name + ".png";
-    std::system(("import -window root " + path + " > /dev/null 2>&1").c_str());
-    NSXDisplayTest::ReadPng(path, screen.fPixels, screen.fWidth, screen.fHeight);
+    NSXDisplayTest::TScreenShot screen = NSXDisplayTest::TakeScreenShot(path);
     if (const char* keep = std::getenv("TAVORIN_KEEP_SCREENSHOTS"))
         std::system(("cp " + path + " " + keep + "/ 2>/dev/null").c_str());
     return screen;
 }
 
 // Pixels of the waveform's colour.
-size_t CountWaveformPixels(const TScreen& screen)
+size_t CountWaveformPixels(const NSXDisplayTest::TScreenShot& screen)
 {
     size_t count = 0;
-    for (uint32_t pixel : screen.fPixels)
+    for (uint32_t pixel : screen.pixels)
         if ((pixel & 0xFFFFFF) == 0x587092)
             ++count;
     return count;

@@ -6,10 +6,7 @@
 #include "app/tests/toolbars/ToolbarTestKit.h"
 
 #include "gui/glue/SkarvLibrary.h"
-#include "platform/skarv/tests/XDisplayKit.h"
-
-#include "framework/FrameworkClock.h"
-#include "framework/IdleScheduler.h"
+#include "gui/tests/ScreenTestKit.h"
 
 #include <chrono>
 #include <cstdio>
@@ -19,13 +16,12 @@
 using namespace NSTavorin;
 using namespace NSToolbarTest;
 using namespace NSXDisplayTest;
+using namespace NSScreenTest;
 using NSTrasko::CRect;
 
 namespace {
 
 namespace AK = NSDocumentUndoableAK;
-
-constexpr auto kPatience = std::chrono::seconds(20);
 
 // Clicks a row of the popup menu once its window shows (the menu runs a loop of its own).
 class CClickMenuRow final : public NSSkarv::ITimerListener
@@ -68,21 +64,14 @@ public:
     CXInput fInput;
 };
 
-class EffectsScreen : public ::testing::Test
+class EffectsScreen : public CScreenTest
 {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display (Xvfb missing)";
-        if (!HaveProgram("xdotool") || !HaveProgram("import"))
-            GTEST_SKIP() << "xdotool or ImageMagick missing (scripts/install-deps installs them)";
-        setenv("SKARV_BACKEND", "sdl", 1);
-        try {
-            fSkarv = NSSkarvUtils::BindSkarv();
-        } catch (...) {
-            GTEST_SKIP() << "the SDL2 backend did not start";
-        }
+        CScreenTest::SetUp();
+        if (!fSkarv)
+            return;
         NSTextPackage::InitNumberFormatting(std::locale::classic());
         ASSERT_NE(NSTindraSupport::BindTindra(fSkarv), nullptr);
         NSTrasko::CreateDrawingEnvironment(&fFetcher);
@@ -90,42 +79,18 @@ protected:
         fPreviousServices = NSTrasko::InstallProgramServices(&fServices);
         fHost.fLoopLengthAnswer = 1;
     }
-    void TearDown() override
+    void ReleaseSession() override
     {
-        fInput.Wait();
-        if (fSkarv) {
-            uint32_t cancelled = 0;
-            fSkarv->CloseAllWindows(&cancelled);
-            NSTrasko::InstallProgramServices(fPreviousServices);
-            NSTavorinSkin::DeleteSkin();
-            NSTrasko::DestroyDrawingEnvironment();
-            NSTindraSupport::ReleaseTindra();
-            NSSkarvUtils::ReleaseSkarv();
-        }
-    }
-    void Pump(int rounds)
-    {
-        for (int i = 0; i < rounds; ++i) {
-            fSkarv->PumpEvents();
-            NSTrasko::CIdleScheduler::GetInstance().RunDueClients(NSTrasko::GetCurrentTimeMS());
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    template <class TDone>
-    bool PumpUntil(TDone done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-            Pump(1);
-        return done();
+        NSTrasko::InstallProgramServices(fPreviousServices);
+        NSTavorinSkin::DeleteSkin();
+        NSTrasko::DestroyDrawingEnvironment();
+        NSTindraSupport::ReleaseTindra();
     }
 
-    NSSkarv::ISkarv* fSkarv{nullptr};
     NSDocumentTest::CRecordingHost fHost;
     NSTrasko::CBitmapCacheFetcher fFetcher;
     NSGlueTest::CQuietGlueServices fServices;
     NSTrasko::IProgramServices* fPreviousServices{nullptr};
-    CXInput fInput;
 };
 
 TEST_F(EffectsScreen, ARealDragTurnsAKnobAndARealClickChoosesAPreset)
@@ -186,15 +151,9 @@ TEST_F(EffectsScreen, ARealDragTurnsAKnobAndARealClickChoosesAPreset)
     // The rows on the screen: each logo's panel colour inside the logo's box, a drawn knob.
     const char* keep = std::getenv("TOOLBARS_SCREENSHOT");
     const std::string path = keep ? std::string(keep) : testing::TempDir() + "effect-toolbars.png";
-    std::system(("import -window root " + path + " 2>/dev/null").c_str());
-    std::vector<uint32_t> shot;
-    uint32_t width = 0, height = 0;
-    ASSERT_TRUE(ReadPng(path, shot, width, height));
-    const auto pixel = [&](int32_t x, int32_t y) -> uint32_t {
-        if (x < 0 || y < 0 || uint32_t(x) >= width || uint32_t(y) >= height)
-            return 0;
-        return shot[size_t(y) * width + size_t(x)] & 0xFFFFFF;
-    };
+    const TScreenShot shot = TakeScreenShot(path);
+    ASSERT_GT(shot.width, 0u);
+    const auto pixel = [&](int32_t x, int32_t y) { return shot.At(x, y) & 0xFFFFFF; };
     for (CEffectToolbar* toolbar :
          {static_cast<CEffectToolbar*>(window->fEnvelope.get()), static_cast<CEffectToolbar*>(window->fTransient.get()),
           static_cast<CEffectToolbar*>(window->fEqualizer.get())}) {
@@ -223,11 +182,3 @@ TEST_F(EffectsScreen, ARealDragTurnsAKnobAndARealClickChoosesAPreset)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (!std::getenv("DISPLAY") && HaveProgram("Xvfb"))
-        StartPrivateXServer();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -15,6 +15,7 @@
 
 #include "gui/glue/CABCWindow.h"
 #include "gui/glue/SkarvLibrary.h"
+#include "gui/tests/ScreenTestKit.h"
 #include "gui/graphics/BitmapCache.h"
 #include "gui/graphics/DrawingEnvironment.h"
 #include "gui/tindra/RangeWidgets.h"
@@ -27,9 +28,6 @@
 #include "document/tests/DocumentTestSupport.h"
 #include "engine/CAudioCardManager.h"
 #include "engine/CWavePlayer.h"
-#include "framework/FrameworkClock.h"
-#include "framework/IdleScheduler.h"
-#include "platform/skarv/tests/XDisplayKit.h"
 
 #include <gtest/gtest.h>
 
@@ -42,37 +40,21 @@
 using namespace NSTavorin;
 using namespace NSDocumentTest;
 using namespace NSXDisplayTest;
+using namespace NSScreenTest;
 using NSTrasko::CRect;
 
 namespace {
 
-constexpr auto kPatience = std::chrono::seconds(20);
-
-struct TShot
-{
-    std::vector<uint32_t> pixels;
-    uint32_t width{0};
-    uint32_t height{0};
-    uint32_t At(int32_t x, int32_t y) const { return pixels[size_t(y) * width + size_t(x)] & 0xFFFFFF; }
-};
-
-class ToolbarScreen : public ::testing::Test
+class ToolbarScreen : public CScreenTest
 {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display (Xvfb missing)";
-        if (!HaveProgram("xdotool") || !HaveProgram("import"))
-            GTEST_SKIP() << "xdotool or ImageMagick missing (scripts/install-deps installs them)";
-        setenv("SKARV_BACKEND", "sdl", 1);
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-        try {
-            fSkarv = NSSkarvUtils::BindSkarv();
-        } catch (...) {
-            GTEST_SKIP() << "the SDL2 backend did not start";
-        }
+        CScreenTest::SetUp();
+        if (!fSkarv)
+            return;
         ASSERT_NE(NSTindraSupport::BindTindra(fSkarv), nullptr);
         NSTextPackage::InitNumberFormatting(std::locale::classic());
         NSTrasko::CreateDrawingEnvironment(&fFetcher);
@@ -81,39 +63,17 @@ protected:
         for (const TText& text : Texts())
             fServices.AddText(NSTrasko::StringResourceID(129, text.fEntry), text.fText);
     }
-    void TearDown() override
+    void ReleaseSession() override
     {
-        fInput.Wait();
-        if (!fSkarv)
-            return;
-        uint32_t cancelled = 0;
-        fSkarv->CloseAllWindows(&cancelled);
         DeletePreferences();
         NSTavorinSkin::DeleteSkin();
         NSTindraSupport::ReleaseTindra();
-        NSSkarvUtils::ReleaseSkarv();
         NSTrasko::DestroyDrawingEnvironment();
         if (CAudioCardManager::GetExistingInstance()) {
             CAudioCardManager::GetInstance().SelectDriver(*NSLjudraUtils::GetDefaultDriverSpec());
             CAudioCardManager::DestroyInstance();
             CWavePlayer::DestroyInstance();
         }
-    }
-    void Pump(int rounds)
-    {
-        for (int i = 0; i < rounds; ++i) {
-            fSkarv->PumpEvents();
-            NSTrasko::CIdleScheduler::GetInstance().RunDueClients(NSTrasko::GetCurrentTimeMS());
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    template <class TCondition>
-    bool PumpUntil(TCondition condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (!condition() && std::chrono::steady_clock::now() < deadline)
-            Pump(1);
-        return condition();
     }
     NSSkarv::TIntPoint Global(const CRect& r) const
     {
@@ -133,25 +93,19 @@ protected:
         const float left = float(state->left) + width * float(i);
         return CRect(left, float(state->top), left + width, float(state->top) + float(info.height));
     }
-    TShot Shot(const std::string& path, const CRect& local)
+    TScreenShot Shot(const std::string& path, const CRect& local)
     {
         const NSSkarv::TIntPoint a =
             NSSkarvGlue::LocalToGlobal(fWindow, NSSkarv::TIntPoint{int32_t(local.left), int32_t(local.top)});
         const std::string crop = std::to_string(int32_t(local.GetWidth())) + "x" +
                                  std::to_string(int32_t(local.GetHeight())) + "+" + std::to_string(a.x) + "+" +
                                  std::to_string(a.y);
-        std::system(("import -window root -crop " + crop + " +repage " + path + " 2>/dev/null").c_str());
-        TShot shot;
-        if (!ReadPng(path, shot.pixels, shot.width, shot.height))
-            shot.width = shot.height = 0;
-        return shot;
+        return TakeScreenShot(path, crop);
     }
 
-    NSSkarv::ISkarv* fSkarv{nullptr};
     NSTestSupport::CFakeProgramServices fServices;
     CRecordingHost fHost;
     NSTrasko::CBitmapCacheFetcher fFetcher;
-    CXInput fInput;
     CTavorinWindow* fWindow{nullptr};
 };
 
@@ -190,7 +144,7 @@ TEST_F(ToolbarScreen, RealClicksAndAKnobDragChangeTheLoopAndTheBandIsLaidOut)
     const char* keep = std::getenv("TOOLBAR_BAND_SCREENSHOT");
     const std::string path = keep ? std::string(keep) : std::string(TAVORIN_BINARY_DIR) + "/artefacts/toolbar-band.png";
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const TShot shot = Shot(path, CRect(0, 0, content.GetWidth(), band + 8));
+    const TScreenShot shot = Shot(path, CRect(0, 0, content.GetWidth(), band + 8));
     ASSERT_EQ(shot.width, uint32_t(content.GetWidth()));
     // Every control box holds a drawing (more than one colour), and the plain toolbar between the
     // last control and the right edge holds none.
@@ -273,11 +227,3 @@ TEST_F(ToolbarScreen, RealClicksAndAKnobDragChangeTheLoopAndTheBandIsLaidOut)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (!std::getenv("DISPLAY"))
-        StartPrivateXServer();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -8,6 +8,7 @@
 #include "app/views/WaveformDisplayGroupView.h"
 
 #include "gui/glue/SkarvLibrary.h"
+#include "gui/tests/ScreenTestKit.h"
 #include "gui/glue/WindowCreators.h"
 #include "gui/graphics/BitmapCache.h"
 #include "gui/graphics/DrawingEnvironment.h"
@@ -16,14 +17,11 @@
 #include "app/views/WaveformNavigatorView.h"
 
 #include "base/TextFormatting.h"
-#include "framework/FrameworkClock.h"
-#include "framework/IdleScheduler.h"
 #include "bindings/ljudra/DriverSpecHelpers.h"
 #include "document/DocumentHost.h"
 #include "engine/CAudioCardManager.h"
 #include "engine/CWavePlayer.h"
 #include "document/tests/DocumentTestSupport.h"
-#include "platform/skarv/tests/XDisplayKit.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +33,10 @@
 using namespace NSTavorin;
 using namespace NSDocumentTest;
 using namespace NSXDisplayTest;
+using namespace NSScreenTest;
 using NSTrasko::CRect;
 
 namespace {
-
-constexpr auto kPatience = std::chrono::seconds(20);
 
 struct CGroupData
 {
@@ -58,46 +55,21 @@ public:
     std::shared_ptr<CWaveformDisplayGroupView> fGroup;
 };
 
-class GroupScreen : public ::testing::Test
+class GroupScreen : public CScreenTest
 {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no X display (Xvfb missing)";
-        if (!HaveProgram("xdotool") || !HaveProgram("import"))
-            GTEST_SKIP() << "xdotool or ImageMagick missing (scripts/install-deps installs them)";
-        setenv("SKARV_BACKEND", "sdl", 1);
-        try {
-            fSkarv = NSSkarvUtils::BindSkarv();
-        } catch (...) {
-            GTEST_SKIP() << "the SDL2 backend did not start";
-        }
+        CScreenTest::SetUp();
+        if (!fSkarv)
+            return;
         NSTextPackage::InitNumberFormatting(std::locale::classic());
         NSViewsTest::RegisterViewPictures();
         NSTrasko::CreateDrawingEnvironment(&fFetcher);
         for (const TText& text : Texts())
             fServices.AddText(NSTrasko::StringResourceID(129, text.fEntry), text.fText);
     }
-    void TearDown() override
-    {
-        fInput.Wait();
-        if (fSkarv) {
-            uint32_t cancelled = 0;
-            fSkarv->CloseAllWindows(&cancelled);
-            NSSkarvUtils::ReleaseSkarv();
-            NSTrasko::DestroyDrawingEnvironment();
-        }
-    }
-    void Pump(int rounds)
-    {
-        for (int i = 0; i < rounds; ++i) {
-            fSkarv->PumpEvents();
-            // The program's run behaviour does this on the library's idle call.
-            NSTrasko::CIdleScheduler::GetInstance().RunDueClients(NSTrasko::GetCurrentTimeMS());
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
+    void ReleaseSession() override { NSTrasko::DestroyDrawingEnvironment(); }
     std::vector<int32_t> Positions(const CTavorinDocument& document) const
     {
         std::vector<int32_t> positions;
@@ -107,11 +79,9 @@ protected:
         return positions;
     }
 
-    NSSkarv::ISkarv* fSkarv{nullptr};
     NSTestSupport::CFakeProgramServices fServices;
     CRecordingHost fHost;
     NSTrasko::CBitmapCacheFetcher fFetcher;
-    CXInput fInput;
 };
 
 TEST_F(GroupScreen, ARealDragMovesASliceAndUndoPutsItBack)
@@ -160,23 +130,6 @@ TEST_F(GroupScreen, ARealDragMovesASliceAndUndoPutsItBack)
     fSkarv->CloseAllWindows(&cancelled); // the group listens to the document: close it first
 }
 
-// The screen's pixels as ImageMagick grabs them.
-struct TShot
-{
-    std::vector<uint32_t> pixels;
-    uint32_t width{0};
-    uint32_t height{0};
-};
-
-TShot TakeShot(const std::string& path)
-{
-    TShot shot;
-    std::system(("import -window root " + path + " 2>/dev/null").c_str());
-    if (!ReadPng(path, shot.pixels, shot.width, shot.height))
-        shot.width = shot.height = 0;
-    return shot;
-}
-
 TEST_F(GroupScreen, DuringPlaybackTheMeterMovesAndThePlayPositionFollows)
 {
     setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -213,13 +166,13 @@ TEST_F(GroupScreen, DuringPlaybackTheMeterMovesAndThePlayPositionFollows)
     Pump(5);
     const char* keep = std::getenv("VIEWS_SCREENSHOT");
     const std::string base = keep ? std::string(keep) : testing::TempDir() + "views-playback";
-    const TShot before = TakeShot(base + "-1.png");
+    const TScreenShot before = TakeScreenShot(base + "-1.png");
     // Until the play position has moved on by some pixels of the detail view (or wrapped).
     const float firstX = float(group.GetDetailView().FrameToX(group.GetDetailView().GetPlayPosition()));
     while (std::abs(float(group.GetDetailView().FrameToX(group.GetDetailView().GetPlayPosition())) - firstX) < 20 &&
            std::chrono::steady_clock::now() < deadline)
         Pump(1);
-    const TShot after = TakeShot(base + "-2.png");
+    const TScreenShot after = TakeScreenShot(base + "-2.png");
     const auto global = [&](const CRect& r) {
         const NSSkarv::TIntPoint a =
             NSSkarvGlue::LocalToGlobal(window, NSSkarv::TIntPoint{int32_t(r.left), int32_t(r.top)});
@@ -272,11 +225,3 @@ TEST_F(GroupScreen, DuringPlaybackTheMeterMovesAndThePlayPositionFollows)
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (!std::getenv("DISPLAY") && HaveProgram("Xvfb"))
-        StartPrivateXServer();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

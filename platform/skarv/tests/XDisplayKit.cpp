@@ -47,6 +47,29 @@ bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, uint32_t& w
     return true;
 }
 
+uint32_t TScreenShot::At(int64_t x, int64_t y) const
+{
+    if (x < 0 || y < 0 || x >= int64_t(width) || y >= int64_t(height))
+        return 0;
+    return pixels[size_t(y) * width + size_t(x)] | 0xFF000000u;
+}
+
+TScreenShot ReadScreenShot(const std::string& path)
+{
+    TScreenShot shot;
+    if (!ReadPng(path, shot.pixels, shot.width, shot.height))
+        shot = {};
+    return shot;
+}
+
+TScreenShot TakeScreenShot(const std::string& path, const std::string& crop)
+{
+    const std::string part = crop.empty() ? std::string() : " -crop " + crop + " +repage";
+    if (std::system(("import -window root" + part + " " + path + " > /dev/null 2>&1").c_str()) != 0)
+        return {};
+    return ReadScreenShot(path);
+}
+
 bool StartPrivateXServer()
 {
     // A second call in the same process takes the server the first one started.

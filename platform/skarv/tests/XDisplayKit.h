@@ -17,6 +17,21 @@ bool HaveProgram(const char* name);
 // Reads a PNG into 0xAARRGGBB pixels.
 bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, uint32_t& width, uint32_t& height);
 
+// A screenshot's pixels, 0xAARRGGBB; width and height 0 when it could not be taken or read.
+struct TScreenShot
+{
+    std::vector<uint32_t> pixels;
+    uint32_t width{0};
+    uint32_t height{0};
+    // The pixel at a point of the picture, opaque; 0 outside it.
+    uint32_t At(int64_t x, int64_t y) const;
+};
+
+// A screenshot written before.
+TScreenShot ReadScreenShot(const std::string& path);
+// Grabs the screen, or its part crop ("WxH+X+Y"), into path with ImageMagick and reads it back.
+TScreenShot TakeScreenShot(const std::string& path, const std::string& crop = {});
+
 // Starts a private X server (1280x1024x24) on a display it picks itself, sets DISPLAY and stops
 // the server when the process exits; a later call takes the same server. False when no server
 // could be started.

@@ -1,0 +1,110 @@
+#include "gui/tests/ScreenTestKit.h"
+
+#include "gui/glue/SkarvLibrary.h"
+#include "gui/graphics/CanvasStack.h"
+
+#include "framework/FrameworkClock.h"
+#include "framework/IdleScheduler.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <unistd.h>
+
+namespace NSScreenTest {
+
+using namespace NSXDisplayTest;
+
+void CScreenTest::SetUp()
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no X display (Xvfb missing)";
+    if (!HaveProgram("xdotool") || !HaveProgram("import"))
+        GTEST_SKIP() << "xdotool or ImageMagick missing (scripts/install-deps installs them)";
+    setenv("SKARV_BACKEND", "sdl", 1);
+    try {
+        fSkarv = NSSkarvUtils::BindSkarv();
+    } catch (...) {
+        GTEST_SKIP() << "the SDL2 backend did not start";
+    }
+    ASSERT_NE(fSkarv, nullptr);
+}
+
+void CScreenTest::TearDown()
+{
+    fInput.Wait();
+    if (!fSkarv)
+        return;
+    uint32_t cancelled = 0;
+    fSkarv->CloseAllWindows(&cancelled);
+    ReleaseSession();
+    NSSkarvUtils::ReleaseSkarv();
+}
+
+void CScreenTest::Pump(int rounds)
+{
+    for (int i = 0; i < rounds; ++i) {
+        fSkarv->PumpEvents();
+        // The program's run behaviour does this on the library's idle call.
+        NSTrasko::CIdleScheduler::GetInstance().RunDueClients(NSTrasko::GetCurrentTimeMS());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+std::string CScreenTest::ShotPath(const std::string& name)
+{
+    const char* folder = std::getenv("TMPDIR");
+    return std::string(folder ? folder : "/tmp") + "/" + name + "-" + std::to_string(getpid()) + ".png";
+}
+
+void CScreenTest::KeepOrRemoveShot(const std::string& path)
+{
+    if (const char* keep = std::getenv("TAVORIN_KEEP_SCREENSHOT"))
+        std::rename(path.c_str(), keep);
+    else
+        std::remove(path.c_str());
+}
+
+uint64_t CScreenRun::OnIdle()
+{
+    Step();
+    return 20;
+}
+
+void CScreenRun::OnBeginDraw(NSSkarv::IDrawTools* tools) { NSTrasko::PushScreenCanvas(tools); }
+
+void CScreenRun::OnEndDraw(NSSkarv::IDrawTools*) { NSTrasko::PopCanvas(); }
+
+NSSkarv::TIntRect CScreenRun::ContentOnScreen(NSSkarv::IWindow* window)
+{
+    NSSkarv::TIntRect frame{}, content{};
+    window->GetFrame(&frame);
+    window->FrameToContent(&frame, &content);
+    return content;
+}
+
+void CScreenRun::RunTool(const std::string& command)
+{
+    fTool = std::async(std::launch::async, [command] { return std::system(command.c_str()); });
+}
+
+bool CScreenRun::ToolRuns()
+{
+    if (!fTool.valid())
+        return false;
+    if (fTool.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return true;
+    fTool.get();
+    return false;
+}
+
+} // namespace NSScreenTest
+
+// Without a display, the tests run inside a private X server.
+int main(int argc, char** argv)
+{
+    if (!std::getenv("DISPLAY") && NSXDisplayTest::HaveProgram("Xvfb"))
+        NSXDisplayTest::StartPrivateXServer();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -144,20 +144,18 @@ void CSecondToolBar::GetLayout(NSTindra::SToolbarRowRecord& entry)
     text(*fSensitivityShownText);
     text(*fNumSlicesText);
     separator(*fSensitivityToGateSeparator);
-    text(*fGateSensitivityText);
-    add(fGateSensitivityKnob.get());
-    add(&GetTwoPixelGap());
-    text(*fGateSensitivityShownText);
+    // A title, its knob and the knob's value.
+    const auto knob = [&](NSTindra::IStaticTextView& title, CTavorinKnobView& view, NSTindra::IStaticTextView& shown) {
+        text(title);
+        add(&view);
+        add(&GetTwoPixelGap());
+        text(shown);
+    };
+    knob(*fGateSensitivityText, *fGateSensitivityKnob, *fGateSensitivityShownText);
     separator(*fGateToPitchSeparator);
-    text(*fPitchText);
-    add(fPitchKnob.get());
-    add(&GetTwoPixelGap());
-    text(*fPitchShownText);
+    knob(*fPitchText, *fPitchKnob, *fPitchShownText);
     separator(*fPitchToGainSeparator);
-    text(*fProcessingGainText);
-    add(fProcessingGainKnob.get());
-    add(&GetTwoPixelGap());
-    text(*fProcessingGainShownText);
+    knob(*fProcessingGainText, *fProcessingGainKnob, *fProcessingGainShownText);
     separator(*fGainToTempoSeparator);
     text(*fPreviewTempoText);
     add(fPreviewTempoKnob.get());
@@ -183,29 +181,28 @@ void CSecondToolBar::UpdateControls()
     SetStaticTextText(*fSensitivityShownText, Integer(sensitivity));
     SetStaticTextEnabled(*fSensitivityShownText, available);
 
+    // A title, its knob at the value and the value's text, shown while the preview is on.
+    const auto knob = [&](NSTindra::IStaticTextView& title, CTavorinKnobView& view, int32_t value,
+                          NSTindra::IStaticTextView& shown, const std::u16string& shownText) {
+        SetStaticTextEnabled(title, previewActive);
+        view.SetValue(value);
+        view.SetVisible(previewActive);
+        SetStaticTextText(shown, shownText);
+        SetStaticTextEnabled(shown, previewActive);
+    };
     const int32_t gate = fDocument.GetGateSensitivity();
-    SetStaticTextEnabled(*fGateSensitivityText, previewActive);
-    fGateSensitivityKnob->SetValue(gate);
-    fGateSensitivityKnob->SetVisible(previewActive);
-    SetStaticTextText(*fGateSensitivityShownText, gate <= 0 ? LoadToolbarText(9) : Decimal(gate / 10.0, 1));
-    SetStaticTextEnabled(*fGateSensitivityShownText, previewActive);
+    knob(*fGateSensitivityText, *fGateSensitivityKnob, gate, *fGateSensitivityShownText,
+         gate <= 0 ? LoadToolbarText(9) : Decimal(gate / 10.0, 1));
 
     const uint32_t slices = available && lengthSet ? fDocument.GetShownExportItemCount() : 0;
     SetStaticTextText(*fNumSlicesText, u"Slices: " + Integer(slices));
 
     const int32_t pitch = fDocument.GetPitch();
-    SetStaticTextEnabled(*fPitchText, previewActive);
-    fPitchKnob->SetValue(pitch);
-    fPitchKnob->SetVisible(previewActive);
-    SetStaticTextText(*fPitchShownText, Decimal(pitch / 100.0, 2));
-    SetStaticTextEnabled(*fPitchShownText, previewActive);
+    knob(*fPitchText, *fPitchKnob, pitch, *fPitchShownText, Decimal(pitch / 100.0, 2));
 
     const int32_t gain = fDocument.GetProcessingGain();
-    SetStaticTextEnabled(*fProcessingGainText, previewActive);
-    fProcessingGainKnob->SetValue(gain);
-    fProcessingGainKnob->SetVisible(previewActive);
-    SetStaticTextText(*fProcessingGainShownText, FormatKnobValueText(20.0 * std::log10(std::max(gain, 0) / 1000.0)));
-    SetStaticTextEnabled(*fProcessingGainShownText, previewActive);
+    knob(*fProcessingGainText, *fProcessingGainKnob, gain, *fProcessingGainShownText,
+         FormatKnobValueText(20.0 * std::log10(std::max(gain, 0) / 1000.0)));
 
     const int32_t tempo = int32_t(fDocument.GetPreviewTempo());
     const uint32_t original = fDocument.GetOriginalTempo();

@@ -97,7 +97,7 @@ CTavorinKnobView::CTavorinKnobView(NSSkarvGlue::CABCView* parent, const CRect& f
                                    int32_t minimum, int32_t maximum, float dragFactor, float fineDragFactor,
                                    bool hasDefault, int32_t defaultValue, const std::u16string& toolTip,
                                    const std::string& name)
-    : CABCView(parent, frame, name), fMinimum(minimum), fMaximum(maximum), fValue(minimum), fHandler(handler),
+    : CLayoutableView(parent, frame, name), fMinimum(minimum), fMaximum(maximum), fValue(minimum), fHandler(handler),
       fDragFactor(dragFactor), fFineDragFactor(fineDragFactor), fHasDefault(hasDefault), fDefaultValue(defaultValue)
 {
     SetStateAttributeC(kAttributeC);
@@ -120,19 +120,6 @@ CRect CTavorinKnobView::GetKnobFrameRect(uint32_t frame)
 {
     const float top = kFramePitch * float(frame);
     return CRect(0, top, kStripWidth, top + kFrameHeight);
-}
-
-uint32_t CTavorinKnobView::SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    SetBounds(CRect(float(left), float(top), float(right), float(bottom)));
-    return NSTindra::kTindraSuccess;
-}
-
-uint32_t CTavorinKnobView::GetLayoutInfo(NSTindra::SLayoutInfo* info)
-{
-    if (info)
-        *info = MakeViewLayoutInfo(GetBounds());
-    return NSTindra::kTindraSuccess;
 }
 
 void CTavorinKnobView::SetValue(int32_t value)

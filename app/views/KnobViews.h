@@ -3,8 +3,7 @@
 // vertical or horizontal drag, finer with Shift, with a detent at the default and a Control-click
 // reset. The knob never changes its own value: it reports what the drag asks for, and its owner
 // sets the value it accepted.
-#include "gui/glue/CABCView.h"
-#include "libs/tindra/Tindra.h"
+#include "app/views/LayoutableViews.h"
 
 #include "framework/CPoint.h"
 
@@ -28,7 +27,7 @@ protected:
     ~ITavorinKnobViewHandler() = default;
 };
 
-class CTavorinKnobView : public NSSkarvGlue::CABCView, public NSTindra::ILayoutable
+class CTavorinKnobView : public CLayoutableView
 {
 public:
     static constexpr int16_t kStripPicture = 13400;
@@ -48,9 +47,7 @@ public:
     void SetDefaultValue(int32_t value) { fDefaultValue = value; }
     NSTrasko::CPoint GetFrameSize() const { return fFrameSize; }
     void SetFrame(const NSTrasko::CRect& frame) { SetBounds(frame); }
-    // Automatic layout: the bounds, and the answer of MakeViewLayoutInfo.
-    uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
-    uint32_t GetLayoutInfo(NSTindra::SLayoutInfo* info) override;
+    using CLayoutableView::SetFrame;
     static NSTrasko::CRect GetKnobFrameRect(uint32_t frame);
 
     virtual int32_t StepValue(int32_t steps, float factor) const;

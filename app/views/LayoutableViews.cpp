@@ -11,6 +11,19 @@ NSTindra::SLayoutInfo MakeViewLayoutInfo(const NSTrasko::CRect& bounds)
     return {width, height, 0, 0, 0, 0, height / 2, 0};
 }
 
+uint32_t CLayoutableView::SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    SetBounds(NSTrasko::CRect(float(left), float(top), float(right), float(bottom)));
+    return NSTindra::kTindraSuccess;
+}
+
+uint32_t CLayoutableView::GetLayoutInfo(NSTindra::SLayoutInfo* info)
+{
+    if (info)
+        *info = MakeViewLayoutInfo(GetBounds());
+    return NSTindra::kTindraSuccess;
+}
+
 void CStaticBitmapView::Draw(NSSkarv::IDrawTools* tools)
 {
     CViewDrawingScope scope(tools);

@@ -10,6 +10,16 @@ namespace NSTavorin {
 // Width and height of the bounds (truncated), four zeros, height / 2, zero.
 NSTindra::SLayoutInfo MakeViewLayoutInfo(const NSTrasko::CRect& bounds);
 
+// A view that keeps its size in the automatic layout (knobs, the gain change meter): the frame
+// the layout gives it becomes its bounds, and it answers MakeViewLayoutInfo of its bounds.
+class CLayoutableView : public NSSkarvGlue::CABCView, public NSTindra::ILayoutable
+{
+public:
+    using NSSkarvGlue::CABCView::CABCView;
+    uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    uint32_t GetLayoutInfo(NSTindra::SLayoutInfo* info) override;
+};
+
 class CStaticBitmapView final : public NSTrasko::CStaticBitmapView, public NSTindra::ILayoutable
 {
 public:

@@ -187,14 +187,14 @@ void CPeakMeterView::Draw(NSSkarv::IDrawTools* tools)
 
 CCompressorMeterView::CCompressorMeterView(NSSkarvGlue::CABCView* parent, CTavorinDocument& document,
                                            const std::string& name)
-    : CABCView(parent, CRect(), name), fOwnLevels(std::make_unique<CDocumentMeterLevels>(document)),
+    : CLayoutableView(parent, CRect(), name), fOwnLevels(std::make_unique<CDocumentMeterLevels>(document)),
       fLevels(*fOwnLevels)
 {
     Start();
 }
 
 CCompressorMeterView::CCompressorMeterView(NSSkarvGlue::CABCView* parent, IMeterLevels& levels, const std::string& name)
-    : CABCView(parent, CRect(), name), fLevels(levels)
+    : CLayoutableView(parent, CRect(), name), fLevels(levels)
 {
     Start();
 }
@@ -205,19 +205,6 @@ void CCompressorMeterView::Start()
     SetStateAttributeC(kAttributeC);
     SetBounds(CRect(0, 0, kPictureWidth, kPictureHeight / 2));
     NSTrasko::CIdleScheduler::GetInstance().Register(this, NSTrasko::kIdleEvery20ms);
-}
-
-uint32_t CCompressorMeterView::SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    SetBounds(CRect(float(left), float(top), float(right), float(bottom)));
-    return NSTindra::kTindraSuccess;
-}
-
-uint32_t CCompressorMeterView::GetLayoutInfo(NSTindra::SLayoutInfo* info)
-{
-    if (info)
-        *info = MakeViewLayoutInfo(GetBounds());
-    return NSTindra::kTindraSuccess;
 }
 
 CCompressorMeterView::~CCompressorMeterView()

@@ -2,6 +2,7 @@
 // The output peak meter beside the waveform and the transient shaper's gain change meter. Both
 // poll the document every 20 ms, hold what they took and let it fall back, and redraw only when
 // what they show changes.
+#include "app/views/LayoutableViews.h"
 #include "gui/glue/CABCView.h"
 #include "gui/graphics/CVRAMBitmap.h"
 #include "gui/views/RowGeometry.h"
@@ -95,9 +96,7 @@ private:
     int64_t fClipHoldUntil{0};
 };
 
-class CCompressorMeterView final : public NSSkarvGlue::CABCView,
-                                   public NSTrasko::IIdleable,
-                                   public NSTindra::ILayoutable
+class CCompressorMeterView final : public CLayoutableView, public NSTrasko::IIdleable
 {
 public:
     static constexpr int16_t kPicture = 13410;
@@ -120,9 +119,6 @@ public:
     void Draw(NSSkarv::IDrawTools* tools) override;
     void EnabledChanged(bool enabled) override;
     void OnIdle() override;
-    // Automatic layout: the bounds, and the answer of MakeViewLayoutInfo.
-    uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
-    uint32_t GetLayoutInfo(NSTindra::SLayoutInfo* info) override;
 
 private:
     void Start();

@@ -5,6 +5,7 @@
 // holds a drawing, the rows fill the band and the waveform begins right below it. Without a
 // display the test starts a private X server; without xdotool or ImageMagick it skips.
 #include "app/program/CTavorinWindow.h"
+#include "app/tests/toolbars/ToolbarSession.h"
 #include "app/shell/CPreferences.h"
 #include "app/shell/ToolbarHelpers.h"
 #include "app/skin/CTavorinSkin.h"
@@ -55,26 +56,9 @@ protected:
         CScreenTest::SetUp();
         if (!fSkarv)
             return;
-        ASSERT_NE(NSTindraSupport::BindTindra(fSkarv), nullptr);
-        NSTextPackage::InitNumberFormatting(std::locale::classic());
-        NSTrasko::CreateDrawingEnvironment(&fFetcher);
-        NSTavorinSkin::CreateSkin();
-        CreatePreferences();
-        for (const TText& text : Texts())
-            fServices.AddText(NSTrasko::StringResourceID(129, text.fEntry), text.fText);
+        NSToolbarTest::StartToolbarSession(fSkarv, fFetcher, fServices);
     }
-    void ReleaseSession() override
-    {
-        DeletePreferences();
-        NSTavorinSkin::DeleteSkin();
-        NSTindraSupport::ReleaseTindra();
-        NSTrasko::DestroyDrawingEnvironment();
-        if (CAudioCardManager::GetExistingInstance()) {
-            CAudioCardManager::GetInstance().SelectDriver(*NSLjudraUtils::GetDefaultDriverSpec());
-            CAudioCardManager::DestroyInstance();
-            CWavePlayer::DestroyInstance();
-        }
-    }
+    void ReleaseSession() override { NSToolbarTest::EndToolbarSession(); }
     NSSkarv::TIntPoint Global(const CRect& r) const
     {
         return NSSkarvGlue::LocalToGlobal(

@@ -11,6 +11,7 @@
 #include "app/toolbars/ToolbarStrip.h"
 #include "app/toolbars/TopToolBar.h"
 #include "app/toolbars/TransientToolbar.h"
+#include "app/tests/toolbars/ToolbarSession.h"
 
 #include "document/DisplayFormatting.h"
 #include "document/commands/DocumentAK.h"
@@ -75,13 +76,7 @@ protected:
     void SetUp() override
     {
         CGlueTest::SetUp();
-        ASSERT_NE(NSTindraSupport::BindTindra(fSkarv), nullptr);
-        NSTextPackage::InitNumberFormatting(std::locale::classic());
-        NSTrasko::CreateDrawingEnvironment(&fFetcher);
-        NSTavorinSkin::CreateSkin();
-        CreatePreferences();
-        for (const TText& text : Texts())
-            fServices.AddText(NSTrasko::StringResourceID(129, text.fEntry), text.fText);
+        ASSERT_NO_FATAL_FAILURE(NSToolbarTest::StartToolbarSession(fSkarv, fFetcher, fServices));
         fServices.AddText(NSTrasko::StringResourceID(129, 952), u"^0 dB");
         fServices.AddText(NSTrasko::StringResourceID(129, 953), u"-\u221E dB");
         Open(false);
@@ -89,16 +84,8 @@ protected:
     void TearDown() override
     {
         Close();
-        DeletePreferences();
-        NSTavorinSkin::DeleteSkin();
-        NSTindraSupport::ReleaseTindra();
+        NSToolbarTest::EndToolbarSession();
         CGlueTest::TearDown();
-        NSTrasko::DestroyDrawingEnvironment();
-        if (CAudioCardManager::GetExistingInstance()) {
-            CAudioCardManager::GetInstance().SelectDriver(*NSLjudraUtils::GetDefaultDriverSpec());
-            CAudioCardManager::DestroyInstance();
-            CWavePlayer::DestroyInstance();
-        }
     }
     void Open(bool blank)
     {

@@ -104,6 +104,11 @@ bool CRunLoop::Cycle(uint64_t timeoutMs, bool allowIdle)
     return open || work;
 }
 
+void CRunLoop::DropInputOf(const CWindowImpl* window)
+{
+    std::erase_if(fQueue, [window](const CInputEvent& event) { return event.fWindow == window; });
+}
+
 void CRunLoop::RunInput()
 {
     while (!fQueue.empty()) {

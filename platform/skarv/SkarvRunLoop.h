@@ -31,6 +31,8 @@ public:
     CRunLoop& operator=(const CRunLoop&) = delete;
 
     void Queue(const CInputEvent& event) { fQueue.push_back(event); }
+    // Input still queued for a window that closes goes with it.
+    void DropInputOf(const CWindowImpl* window);
     void Post(int32_t message, uint64_t value) { fPosted.emplace_back(message, value); }
     // The loop owns the listener from here on, also when starting fails.
     uint32_t StartTimer(ITimerListener* listener, uint32_t intervalMs, bool repeat, uint32_t& id);

@@ -7,6 +7,7 @@
 
 #include "platform/skarv/SkarvCore.h"
 #include "platform/skarv/SkarvInput.h"
+#include "platform/skarv/SkarvRunLoop.h"
 #include "platform/skarv/SkarvSmallWindow.h"
 #include "platform/skarv/SkarvView.h"
 
@@ -623,6 +624,7 @@ void CWindowList::Close(CWindowImpl* window)
             break;
         }
     fSkarv.Input().Forget(window);
+    fSkarv.Loop().DropInputOf(window);
     if (window->fNative) {
         fSkarv.Backend().DestroyWindow(window->fNative);
         window->fNative = 0;

@@ -626,6 +626,32 @@ TEST_F(SkarvHeadless, CloseRequestsAndCloseAllWindows)
     EXPECT_EQ(cancelled, 0u);
 }
 
+// A window that closes on a key while more input for it waits in the queue: that input goes with
+// the window (the key's release, typing, a click), nothing reaches it after it is gone.
+TEST_F(SkarvHeadless, InputQueuedForAWindowThatClosesIsDropped)
+{
+    BuildDocument();
+    CMadeDocument other = MakeDocumentWindow(fSkarv, fLog, "other", 200, 100);
+    IDocumentWindow* kind = fDoc.fKind;
+    fDoc.fBehavior->fOnKey = [kind](const TKeyEvent& e) {
+        if (e.fKey.fCode == kKeyEscape)
+            kind->Close();
+        return true;
+    };
+    fControl->KeyDown(fDoc.fWindow, kKeyEscape);
+    fControl->KeyUp(fDoc.fWindow, kKeyEscape);
+    fControl->KeyDown(fDoc.fWindow, 'a');
+    fControl->MouseDown(fDoc.fWindow, 20, 20);
+    fControl->MouseUp(fDoc.fWindow, 20, 20);
+    fControl->RequestClose(fDoc.fWindow);
+    fControl->KeyDown(other.fWindow, 'b');
+    ASSERT_EQ(fControl->RunPending(), kSkarvSuccess);
+    EXPECT_EQ(Filter(fLog, "WindowKey"), (std::vector<std::string>{"WindowKey doc 27", "WindowKey other 98"}));
+    EXPECT_TRUE(Filter(fLog, "Mouse A").empty());
+    EXPECT_TRUE(Filter(fLog, "CloseRequest doc").empty());
+    EXPECT_EQ(Filter(fLog, "WindowDeleted"), (std::vector<std::string>{"WindowDeleted doc"}));
+}
+
 TEST_F(SkarvHeadless, MenuCommandsAndUpdateOrder)
 {
     fRun->fOnMenus = [](IMenu* menu) {

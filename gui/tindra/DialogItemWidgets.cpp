@@ -143,8 +143,9 @@ void CreatePopupButtonFromDialogItem(std::shared_ptr<IPopupButtonView>& view, IV
                                      const std::vector<std::u16string>& texts, uint16_t selected, uint32_t value,
                                      const std::string& name)
 {
-    CreatePopupButtonView(view, parent, handler, DialogItemFrame(origin, item), texts, u"", selected, kPopupNative,
-                          SizeStyleOf(item), kPopupNative, value, name);
+    // The library reads the governing size style and kind from the last pair: the native list.
+    CreatePopupButtonView(view, parent, handler, DialogItemFrame(origin, item), texts, u"", selected, SizeStyleOf(item),
+                          kPopupNative, value, kPopupNative, name);
 }
 
 void PlaceLayoutableFromDialogItem(const CPoint& origin, ILayoutable& layoutable, const CDialogItem& item)

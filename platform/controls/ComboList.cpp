@@ -7,17 +7,25 @@
 
 #include "platform/controls/Control.h"
 #include "platform/controls/ControlDraw.h"
+#include "platform/controls/ControlText.h"
 
 namespace NSControls {
 
 namespace {
 
 constexpr int32_t kButtonWidth = 16;
+// The field's height over the font's line: the edge and a margin above and below the text.
+constexpr int32_t kFieldExtra = 8;
 
 class CComboList final : public CControl
 {
 public:
-    using CControl::CControl;
+    // The height given is the dropped list's; the window is as tall as its field.
+    CComboList(uint32_t style, uint32_t exStyle, const gdi::TRect& frame, uint64_t parent, std::u16string text)
+        : CControl(style, exStyle, frame, parent, std::move(text))
+    {
+        fFrame = FitFrame(fFrame);
+    }
 
     bool AcceptsFocus() override { return true; }
 
@@ -98,6 +106,11 @@ protected:
             return 0;
         case WM_KEYDOWN:
             return Key(uint32_t(wParam));
+        case WM_SETFONT: {
+            const LRESULT result = CControl::WindowProc(message, wParam, lParam);
+            Refit();
+            return result;
+        }
         case WM_CHAR:
             return Character(char16_t(wParam));
         case WM_MOUSEWHEEL: {
@@ -138,6 +151,12 @@ protected:
         if (fDropped)
             arrow = {arrow.left + 1, arrow.top + 1, arrow.right + 1, arrow.bottom + 1};
         DrawArrow(dc, arrow, EArrow::kDown, enabled);
+    }
+
+    gdi::TRect FitFrame(const gdi::TRect& frame) override
+    {
+        const int32_t field = GetFontLineHeight(Font()) + kFieldExtra;
+        return {frame.left, frame.top, frame.right, frame.top + std::min(field, std::max(0, frame.bottom - frame.top))};
     }
 
 private:

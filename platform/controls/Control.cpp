@@ -100,8 +100,9 @@ void CControl::SetStyleBits(uint32_t style)
     Invalidate();
 }
 
-void CControl::Move(const gdi::TRect& frame, bool repaint)
+void CControl::Move(const gdi::TRect& given, bool repaint)
 {
+    const gdi::TRect frame = FitFrame(given);
     const gdi::TRect old = fFrame;
     fFrame = frame;
     if (repaint && fHost) {
@@ -110,6 +111,14 @@ void CControl::Move(const gdi::TRect& frame, bool repaint)
     }
     if (old.right - old.left != frame.right - frame.left || old.bottom - old.top != frame.bottom - frame.top)
         WindowProc(WM_SIZE, 0, MakeLParam(Width(), Height()));
+}
+
+void CControl::Refit()
+{
+    const gdi::TRect fitted = FitFrame(fFrame);
+    if (fitted.left != fFrame.left || fitted.top != fFrame.top || fitted.right != fFrame.right ||
+        fitted.bottom != fFrame.bottom)
+        Move(fitted, true);
 }
 
 void CControl::SetRegion(const gdi::TRect* region, bool redraw)

@@ -47,6 +47,10 @@ protected:
     virtual void Paint(gdi::HDC dc) = 0;
     // The style changed (SetControlStyle).
     virtual void StyleChanged() {}
+    // The frame a control takes when it is given one (a drop-down list keeps its field's height).
+    virtual gdi::TRect FitFrame(const gdi::TRect& frame) { return frame; }
+    // Applies FitFrame to the current frame (after a font change, say).
+    void Refit();
     virtual void TextChanged() {}
 
     int32_t Width() const { return fFrame.right - fFrame.left; }

@@ -106,11 +106,16 @@ protected:
             fControl->MouseUp(TopWindow(), x, y);
         });
     }
-    // A click on a popup whose menu answers index.
+    // A click on a popup's field (the top of its frame: the rest is the dropped list's height)
+    // whose menu answers index.
     void Choose(std::function<NSTindra::SFrame()> frame, int32_t index)
     {
         Then([this, index] { fControl->ScriptPopupMenu(index); });
-        Click(std::move(frame));
+        Click([frame] {
+            NSTindra::SFrame f = frame();
+            f.bottom = f.top + 10;
+            return f;
+        });
     }
 
     NSGlueTest::CScriptedUser fUser;
@@ -233,6 +238,34 @@ TEST_F(Dialogs, ExportSettingsChoicesAndReturnStoreTheChoice)
     Key(kKeyEnter);
     CExportSettingsDialog::Run(kAllRates, {16}, 0, &fHandler);
     EXPECT_EQ(fHandler.fCalls, std::vector<std::string>{"export 48000 16 midi"});
+}
+
+TEST_F(Dialogs, ExportSettingsPopupsFollowTheArrowKeys)
+{
+    // The rate popup has the focus: Down picks the next rate, Down at the end of the list stays;
+    // Tab moves to the depth popup, Up picks the earlier depth; Return exports the choice.
+    struct Case
+    {
+        std::vector<uint32_t> keys;
+        std::string exported;
+    };
+    const Case cases[] = {
+        {{kKeyDown}, "export 48000 16"},
+        {{kKeyDown, kKeyDown, kKeyDown}, "export 48000 16"},
+        {{kKeyUp, kKeyUp}, "export 22050 16"},
+        {{kKeyTab, kKeyDown, kKeyTab, kKeyTab, kKeyTab, kKeyDown}, "export 48000 24"},
+        {{kKeyTab, kKeyDown, kKeyUp}, "export 44100 16"},
+    };
+    for (const Case& c : cases) {
+        GetPreferences()->SetExportSampleRate(44100);
+        GetPreferences()->SetExportBitDepth(16);
+        fHandler.fCalls.clear();
+        for (uint32_t key : c.keys)
+            Key(key);
+        Key(kKeyReturn);
+        CExportSettingsDialog::Run(kFewRates, {16, 24}, 0, &fHandler);
+        EXPECT_EQ(fHandler.fCalls, std::vector<std::string>{c.exported}) << c.keys.size() << " keys";
+    }
 }
 
 TEST_F(Dialogs, ExportSettingsRefusesEmptyLists)

@@ -36,6 +36,18 @@ inline constexpr uint32_t kModelessDialogStyle = 0x800000;
 // Widget answers the dialogs give.
 inline constexpr uint32_t kDialogControlSize = NSTindraSupport::kSizeScaled;
 
+// Runs a widget handler's work: an exception becomes the widget library's result code.
+template <class TWork>
+uint32_t GuardedWidgetCall(TWork&& work)
+{
+    try {
+        work();
+    } catch (...) {
+        return NSTindraSupport::TindraResultFromCurrentException();
+    }
+    return NSTindra::kTindraSuccess;
+}
+
 enum EConvertToMonoMode : uint32_t {
     kConvertToMonoLeft = 754,
     kConvertToMonoRight = 755,

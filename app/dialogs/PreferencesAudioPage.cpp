@@ -73,17 +73,6 @@ NSLjudraUtils::TDriverSpecList BuildDriverSpecList(NSLjudraUtils::CClient& clien
     return specs;
 }
 
-template <class TWork>
-uint32_t Guarded(TWork&& work)
-{
-    try {
-        work();
-    } catch (...) {
-        return TindraResultFromCurrentException();
-    }
-    return NSTindra::kTindraSuccess;
-}
-
 } // namespace
 
 std::u16string FormatLatencyText(uint64_t microseconds)
@@ -263,7 +252,7 @@ void CTavorinPreferencesDialog::ApplyBufferSizeAt(int64_t index)
 
 uint32_t CTavorinPreferencesDialog::OnItemSelected(NSTindra::IPopupButtonView* view, uint16_t index)
 {
-    return Guarded([&] {
+    return GuardedWidgetCall([&] {
         if (!view)
             return;
         NSLjudraUtils::CClient& client = Client();
@@ -295,7 +284,7 @@ uint32_t CTavorinPreferencesDialog::OnItemSelected(NSTindra::IPopupButtonView* v
 
 uint32_t CTavorinPreferencesDialog::OnValueChanged(NSTindra::ISliderView* view, uint32_t, uint32_t)
 {
-    return Guarded([&] {
+    return GuardedWidgetCall([&] {
         if (view && view == fBufferSizeFader.get())
             ApplyBufferSizeAt(int32_t(GetSliderState(*view).value));
     });
@@ -303,7 +292,7 @@ uint32_t CTavorinPreferencesDialog::OnValueChanged(NSTindra::ISliderView* view, 
 
 uint32_t CTavorinPreferencesDialog::OnStep(NSTindra::IUpDownButtonView* view, int32_t step)
 {
-    return Guarded([&] {
+    return GuardedWidgetCall([&] {
         if (view && view == fBufferSizeUpDown.get())
             ApplyBufferSizeAt(int64_t(int32_t(GetSliderState(*fBufferSizeFader).value)) + step);
     });
@@ -311,7 +300,7 @@ uint32_t CTavorinPreferencesDialog::OnStep(NSTindra::IUpDownButtonView* view, in
 
 uint32_t CTavorinPreferencesDialog::OnPressed(NSTindra::IPushButtonView* view)
 {
-    return Guarded([&] {
+    return GuardedWidgetCall([&] {
         if (!view)
             return;
         if (view == fActiveChannelsButton.get()) {

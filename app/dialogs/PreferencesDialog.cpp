@@ -71,17 +71,6 @@ void SetOption(CPreferences& preferences, size_t index, bool value)
     }
 }
 
-template <class TWork>
-uint32_t Guarded(TWork&& work)
-{
-    try {
-        work();
-    } catch (...) {
-        return TindraResultFromCurrentException();
-    }
-    return NSTindra::kTindraSuccess;
-}
-
 } // namespace
 
 CTavorinPreferencesDialog* GetOpenPreferencesDialog() { return gPreferencesDialogOpen ? gPreferencesDialog : nullptr; }
@@ -280,7 +269,7 @@ uint32_t CTavorinPreferencesDialog::HandleMouseDown(NSTindra::ITabView*, const N
 
 uint32_t CTavorinPreferencesDialog::OnTabSelected(NSTindra::ITabView* view, uint16_t index)
 {
-    return Guarded([&] {
+    return GuardedWidgetCall([&] {
         if (view && view == fWinPageTabView.get())
             SelectPage(index);
     });
@@ -318,7 +307,7 @@ uint32_t CTavorinPreferencesDialog::HandleMouseDown(NSTindra::ISliderView*, cons
 
 uint32_t CTavorinPreferencesDialog::OnValueChanged(NSTindra::ICheckButtonView* view)
 {
-    return Guarded([&] {
+    return GuardedWidgetCall([&] {
         const std::vector<NSTindra::ICheckButtonView*> boxes = GetOptionCheckBoxes();
         const auto found = std::find(boxes.begin(), boxes.end(), view);
         if (!view || found == boxes.end())

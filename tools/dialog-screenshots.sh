@@ -16,7 +16,9 @@ done
 scratch="$(mktemp -d)"
 # The window library turns SIGTERM into a quit request that a dialog does not answer: the
 # previews are ended with SIGKILL.
-trap 'kill -9 "${pid:-0}" 2> /dev/null; kill "${xpid:-0}" 2> /dev/null || true; rm -rf "$scratch"' EXIT
+# Each step of the clean-up on its own: under set -e a failing kill would end the trap early and
+# leave the X server running.
+trap 'kill -9 "${pid:-0}" 2> /dev/null || true; kill "${xpid:-0}" 2> /dev/null || true; rm -rf "$scratch"' EXIT
 exec {fd}<> <(:)
 Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp -noreset 2> /dev/null &
 xpid=$!
@@ -92,6 +94,12 @@ expect "export: two Tabs reach OK" "export 44100 16"
 start export "Export Settings"
 keys Tab Tab Tab space
 expect "export: three Tabs reach Cancel" "export cancelled"
+start export "Export Settings"
+keys Down Return
+expect "export: Down picks the next rate" "export 48000 16"
+start export "Export Settings"
+keys Down Up Up Tab Down Return
+expect "export: Up and Down on the rate, Tab, Down on the depth" "export 22050 24"
 
 # Convert sample format: OK is off for the sample's own format, so Return does nothing.
 start sample-format "Convert Sample Format"
@@ -147,17 +155,19 @@ shot about.png
 kill -9 "$pid"
 wait "$pid" 2> /dev/null || true
 
-# Preferences: a click on the first option, Tabs over the options to the fourth, the Audio page
-# by its tab, Escape closes.
+# Preferences: clicks on the first and fourth options; the clicked option keeps the keyboard, so
+# Space turns it back, and Tab (no other control of this page takes the focus) leaves it there for
+# the next Space. The Audio page by its tab; Escape closes.
 start preferences "Preferences"
 shot preferences-general.png
 click 35 62
-keys Tab Tab Tab space
+click 35 136
+keys space Tab space
 click 75 14
 sleep 0.5
 shot preferences-audio.png
 keys Escape
-expect "preferences: click the first option, three Tabs and space, Escape" "options 1 0 0 1"
+expect "preferences: click the first and fourth options, Space, Tab, Space, Escape" "options 1 0 0 1"
 
 echo "pictures in $out"
 exit "$failures"

@@ -182,13 +182,14 @@ protected:
         for (char c : text)
             DialogKey(uint32_t(c));
     }
-    // A click on a popup whose menu answers index.
+    // A click on a popup's field whose menu answers index: the field is the top of the frame, the
+    // rest is the dropped list's height.
     void Choose(std::function<NSTindra::SFrame()> frame, int32_t index)
     {
         Then([this, index] { fControl->ScriptPopupMenu(index); });
         Then([this, frame] {
             const NSTindra::SFrame f = frame();
-            const int32_t x = (f.left + f.right) / 2, y = (f.top + f.bottom) / 2;
+            const int32_t x = (f.left + f.right) / 2, y = f.top + 5;
             fControl->MouseDown(TopDialog(), x, y);
             fControl->MouseUp(TopDialog(), x, y);
         });

@@ -72,25 +72,13 @@ protected:
         CScreenTest::SetUp();
         if (!fSkarv)
             return;
-        NSTextPackage::InitNumberFormatting(std::locale::classic());
-        ASSERT_NE(NSTindraSupport::BindTindra(fSkarv), nullptr);
-        NSTrasko::CreateDrawingEnvironment(&fFetcher);
-        NSTavorinSkin::CreateSkin();
-        fPreviousServices = NSTrasko::InstallProgramServices(&fServices);
+        ASSERT_NO_FATAL_FAILURE(fSession.Start(fSkarv));
         fHost.fLoopLengthAnswer = 1;
     }
-    void ReleaseSession() override
-    {
-        NSTrasko::InstallProgramServices(fPreviousServices);
-        NSTavorinSkin::DeleteSkin();
-        NSTrasko::DestroyDrawingEnvironment();
-        NSTindraSupport::ReleaseTindra();
-    }
+    void ReleaseSession() override { fSession.End(); }
 
     NSDocumentTest::CRecordingHost fHost;
-    NSTrasko::CBitmapCacheFetcher fFetcher;
-    NSGlueTest::CQuietGlueServices fServices;
-    NSTrasko::IProgramServices* fPreviousServices{nullptr};
+    CEffectsSession fSession;
 };
 
 TEST_F(EffectsScreen, ARealDragTurnsAKnobAndARealClickChoosesAPreset)

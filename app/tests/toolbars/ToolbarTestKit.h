@@ -85,17 +85,41 @@ public:
     std::unique_ptr<NSTavorin::CEqualizerToolBar> fEqualizer;
 };
 
+// What the effect toolbars need around them over a bound window library: number texts, the
+// widget library, the drawing environment, the skin and quiet program services.
+class CEffectsSession
+{
+public:
+    void Start(NSSkarv::ISkarv* skarv)
+    {
+        NSTextPackage::InitNumberFormatting(std::locale::classic());
+        ASSERT_NE(NSTindraSupport::BindTindra(skarv), nullptr);
+        NSTrasko::CreateDrawingEnvironment(&fFetcher);
+        NSTavorinSkin::CreateSkin();
+        fPreviousServices = NSTrasko::InstallProgramServices(&fServices);
+    }
+    // Once the toolbars' windows are closed.
+    void End()
+    {
+        NSTrasko::InstallProgramServices(fPreviousServices);
+        NSTavorinSkin::DeleteSkin();
+        NSTrasko::DestroyDrawingEnvironment();
+        NSTindraSupport::ReleaseTindra();
+    }
+
+private:
+    NSTrasko::CBitmapCacheFetcher fFetcher;
+    NSGlueTest::CQuietGlueServices fServices;
+    NSTrasko::IProgramServices* fPreviousServices{nullptr};
+};
+
 class CToolbarTest : public NSGlueTest::CGlueTest
 {
 protected:
     void SetUp() override
     {
         CGlueTest::SetUp();
-        NSTextPackage::InitNumberFormatting(std::locale::classic());
-        ASSERT_NE(NSTindraSupport::BindTindra(fSkarv), nullptr);
-        NSTrasko::CreateDrawingEnvironment(&fFetcher);
-        NSTavorinSkin::CreateSkin();
-        fPreviousServices = NSTrasko::InstallProgramServices(&fServices);
+        ASSERT_NO_FATAL_FAILURE(fSession.Start(fSkarv));
         fHost.fLoopLengthAnswer = 1;
         auto sample = NSDocumentTest::MakeLoopSample();
         fDocument = std::make_unique<CTavorinDocument>(sample, u"Loop.wav", false);
@@ -115,11 +139,8 @@ protected:
         uint32_t cancelled = 0;
         fSkarv->CloseAllWindows(&cancelled); // the toolbars leave the document's listeners
         fDocument.reset();
-        NSTavorinSkin::DeleteSkin();
-        NSTindraSupport::ReleaseTindra();
+        fSession.End();
         CGlueTest::TearDown();
-        NSTrasko::DestroyDrawingEnvironment();
-        NSTrasko::InstallProgramServices(fPreviousServices);
     }
 
     NSTavorin::CEnvelopeToolbar& Envelope() { return *fWindow->fEnvelope; }
@@ -160,9 +181,7 @@ protected:
     }
 
     NSDocumentTest::CRecordingHost fHost;
-    NSTrasko::CBitmapCacheFetcher fFetcher;
-    NSGlueTest::CQuietGlueServices fServices;
-    NSTrasko::IProgramServices* fPreviousServices{nullptr};
+    CEffectsSession fSession;
     std::unique_ptr<CTavorinDocument> fDocument;
     CEffectsWindow* fWindow{nullptr};
     NSSkarv::IWindow* fNative{nullptr};

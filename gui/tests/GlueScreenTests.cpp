@@ -121,32 +121,18 @@ TEST_F(GlueScreen, ADocumentWindowShowsItsViewsAtItsSizeAndTakesARealClick)
 // Runs inside a small window's own loop: once a newer window shows, takes screenshots until the
 // rectangle `look` of that window holds enough pixels unlike the window's background (its text),
 // then types the keys into it with xdotool. Past the patience it pushes Escape itself.
-class CShootWhenShown final : public ITimerListener
+class CShootWhenShown final : public CWhenWindowOpens
 {
 public:
     CShootWhenShown(std::string keys, TIntRect look, std::string keep)
-        : fKeys(std::move(keys)), fLook(look), fKeep(std::move(keep)),
-          fDeadline(std::chrono::steady_clock::now() + kPatience)
+        : fKeys(std::move(keys)), fLook(look), fKeep(std::move(keep))
+    {}
+
+    int fDiffering{0};
+
+protected:
+    bool Act(SDL_Window* window) override
     {
-        SDL_Window* newest = NewestWindow();
-        fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
-    }
-    ~CShootWhenShown() override { fInput.Wait(); }
-    uint32_t TimerFired(uint32_t) override
-    {
-        if (fDone)
-            return kSkarvSuccess;
-        if (std::chrono::steady_clock::now() > fDeadline) {
-            fDone = true;
-            SDL_Event e{};
-            e.type = SDL_KEYDOWN;
-            e.key.keysym.sym = SDLK_ESCAPE;
-            SDL_PushEvent(&e);
-            return kSkarvSuccess;
-        }
-        SDL_Window* window = NewestWindow();
-        if (!window || SDL_GetWindowID(window) <= fOpenBefore)
-            return kSkarvSuccess;
         int x = 0, y = 0, w = 0, h = 0;
         SDL_GetWindowPosition(window, &x, &y);
         SDL_GetWindowSize(window, &w, &h);
@@ -155,7 +141,7 @@ public:
                                                : fKeep;
         const TScreenShot shot = TakeScreenShot(path);
         if (shot.width == 0)
-            return kSkarvSuccess;
+            return false;
         if (fKeep.empty())
             std::remove(path.c_str());
         auto at = [&](int32_t px, int32_t py) { return shot.At(int64_t(x) + px, int64_t(y) + py); };
@@ -167,21 +153,16 @@ public:
                     ++differing;
         fDiffering = differing;
         if (differing < 30)
-            return kSkarvSuccess;
-        fDone = true;
+            return false;
         const std::string id = std::to_string(XWindowOf(window));
         fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " key --delay 30 " + fKeys);
-        return kSkarvSuccess;
+        return true;
     }
 
+private:
     std::string fKeys;
     TIntRect fLook;
     std::string fKeep;
-    std::chrono::steady_clock::time_point fDeadline;
-    Uint32 fOpenBefore{0};
-    bool fDone{false};
-    int fDiffering{0};
-    CXInput fInput;
 };
 
 TEST_F(GlueScreen, AnAlertAndAPopupMenuDrawTheirTexts)

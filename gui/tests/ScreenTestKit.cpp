@@ -65,6 +65,30 @@ void CScreenTest::KeepOrRemoveShot(const std::string& path)
         std::remove(path.c_str());
 }
 
+CWhenWindowOpens::CWhenWindowOpens() : fDeadline(std::chrono::steady_clock::now() + kPatience)
+{
+    SDL_Window* newest = NewestWindow();
+    fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
+}
+
+uint32_t CWhenWindowOpens::TimerFired(uint32_t)
+{
+    if (fDone)
+        return NSSkarv::kSkarvSuccess;
+    if (std::chrono::steady_clock::now() > fDeadline) {
+        fDone = true;
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_ESCAPE;
+        SDL_PushEvent(&e);
+        return NSSkarv::kSkarvSuccess;
+    }
+    SDL_Window* window = NewestWindow();
+    if (window && SDL_GetWindowID(window) > fOpenBefore)
+        fDone = Act(window);
+    return NSSkarv::kSkarvSuccess;
+}
+
 uint64_t CScreenRun::OnIdle()
 {
     Step();

@@ -50,6 +50,27 @@ protected:
     NSXDisplayTest::CXInput fInput;
 };
 
+// A timer's listener that acts on the next window the library opens (an alert, a popup menu)
+// while that window runs a loop of its own; past the patience it presses Escape itself.
+class CWhenWindowOpens : public NSSkarv::ITimerListener
+{
+public:
+    CWhenWindowOpens();
+    ~CWhenWindowOpens() override { fInput.Wait(); }
+    uint32_t TimerFired(uint32_t) override;
+
+protected:
+    // At every tick once the window shows, until it answers true.
+    virtual bool Act(SDL_Window* window) = 0;
+
+    NSXDisplayTest::CXInput fInput;
+
+private:
+    std::chrono::steady_clock::time_point fDeadline;
+    Uint32 fOpenBefore{0};
+    bool fDone{false};
+};
+
 // The application's side of the library's own loop (ISkarv::Run) in a screen test: canvases
 // around every paint, the results the library reports, and one step of the test at every idle
 // call, 20 ms apart.

@@ -24,44 +24,24 @@ namespace {
 namespace AK = NSDocumentUndoableAK;
 
 // Clicks a row of the popup menu once its window shows (the menu runs a loop of its own).
-class CClickMenuRow final : public NSSkarv::ITimerListener
+class CClickMenuRow final : public CWhenWindowOpens
 {
 public:
-    explicit CClickMenuRow(int32_t row) : fRow(row), fDeadline(std::chrono::steady_clock::now() + kPatience)
+    explicit CClickMenuRow(int32_t row) : fRow(row) {}
+
+protected:
+    bool Act(SDL_Window* window) override
     {
-        SDL_Window* newest = NewestWindow();
-        fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
-    }
-    ~CClickMenuRow() override { fInput.Wait(); }
-    uint32_t TimerFired(uint32_t) override
-    {
-        if (fDone)
-            return NSSkarv::kSkarvSuccess;
-        SDL_Window* window = NewestWindow();
-        if (std::chrono::steady_clock::now() > fDeadline) {
-            fDone = true;
-            SDL_Event e{};
-            e.type = SDL_KEYDOWN;
-            e.key.keysym.sym = SDLK_ESCAPE;
-            SDL_PushEvent(&e);
-            return NSSkarv::kSkarvSuccess;
-        }
-        if (!window || SDL_GetWindowID(window) <= fOpenBefore)
-            return NSSkarv::kSkarvSuccess;
-        fDone = true;
         int x = 0, y = 0;
         SDL_GetWindowPosition(window, &x, &y);
         // Rows of 18 pixels below a 2-pixel edge.
         const int32_t rowY = y + 2 + 18 * fRow + 9;
         fInput.Run("mousemove --sync " + std::to_string(x + 30) + " " + std::to_string(rowY) + " sleep 0.2 click 1");
-        return NSSkarv::kSkarvSuccess;
+        return true;
     }
 
+private:
     int32_t fRow;
-    std::chrono::steady_clock::time_point fDeadline;
-    Uint32 fOpenBefore{0};
-    bool fDone{false};
-    CXInput fInput;
 };
 
 class EffectsScreen : public CScreenTest

@@ -1,8 +1,7 @@
 // Knobs, faders, splitters and the magnify control in a window of the library's headless backend:
 // drags through injected input, drawing into a test surface.
-#include "gui/tests/GlueTestKit.h"
-#include "gui/tests/GraphicsTestSupport.h"
 #include "gui/tests/ControlPictures.h"
+#include "gui/tests/ViewsWindowTestKit.h"
 
 #include "gui/glue/WindowCreators.h"
 #include "gui/graphics/BitmapCache.h"
@@ -33,12 +32,6 @@ void RunIdleClients(int times)
         CIdleScheduler::GetInstance().RunDueClients(now += 60);
 }
 
-class CWindow : public NSSkarvGlue::CABCDocumentWindow
-{
-public:
-    CWindow(NSSkarv::IDocumentWindow* kind, int&) : CABCDocumentWindow(kind, {400, 300}, u"Controls") {}
-};
-
 class CRects final : public NSSkarv::IRectsGetter
 {
 public:
@@ -50,36 +43,18 @@ public:
     std::vector<NSSkarv::TIntRect> fRects;
 };
 
-class InteractiveViews : public NSGlueTest::CGlueTest
+class InteractiveViews : public CViewsWindowTest
 {
 protected:
+    InteractiveViews() : CViewsWindowTest(400, 300) {}
     void SetUp() override
     {
-        CGlueTest::SetUp();
         RegisterControlPictures();
-        CreateDrawingEnvironment(&fFetcher);
-        int data = 0;
-        fWindow = NSSkarvGlue::NewDocumentWindow<CWindow>(0xF00000, true, data);
-        ASSERT_NE(fWindow, nullptr);
-        fContent = fWindow->GetContentView();
-        fIWindow = fWindow->GetIWindow();
+        CViewsWindowTest::SetUp();
         SetKnobDragScale(1);
         SetFineDragModifier(0);
     }
-    void TearDown() override
-    {
-        DestroyDrawingEnvironment();
-        CGlueTest::TearDown();
-    }
 
-    std::unique_ptr<CTestSurface> DrawAlone(CABCView& view)
-    {
-        auto surface = std::make_unique<CTestSurface>(400, 300, kWhite);
-        CTestDrawTools tools(*surface);
-        CScreenDrawing drawing(&tools);
-        view.Draw(&tools);
-        return surface;
-    }
     // Paints what is pending, then answers whether the action asked for any redraw.
     template <class F>
     bool Redraws(F&& action)
@@ -109,11 +84,6 @@ protected:
         fControl->MouseUp(fIWindow, x, y, 1, modifiers);
         fControl->RunPending();
     }
-
-    CBitmapCacheFetcher fFetcher;
-    CWindow* fWindow{nullptr};
-    CABCView* fContent{nullptr};
-    NSSkarv::IWindow* fIWindow{nullptr};
 };
 
 // Records what a fader asks for; applies it when told to, as an owner would.

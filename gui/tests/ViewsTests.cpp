@@ -1,8 +1,7 @@
 // The framework's passive views and the bitmap view, made in a window of the library's headless
 // backend and drawn into a test surface.
-#include "gui/tests/GlueTestKit.h"
-#include "gui/tests/GraphicsTestSupport.h"
 #include "gui/tests/TestPictures.h"
+#include "gui/tests/ViewsWindowTestKit.h"
 
 #include "gui/glue/Screens.h"
 #include "gui/glue/WindowCreators.h"
@@ -22,46 +21,17 @@ using NSSkarvGlue::CABCView;
 
 namespace {
 
-class CViewsWindow : public NSSkarvGlue::CABCDocumentWindow
-{
-public:
-    CViewsWindow(NSSkarv::IDocumentWindow* kind, int&) : CABCDocumentWindow(kind, {200, 100}, u"Views") {}
-};
-
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 
-class Views : public NSGlueTest::CGlueTest
+class Views : public CViewsWindowTest
 {
 protected:
+    Views() : CViewsWindowTest(200, 100) {}
     void SetUp() override
     {
-        CGlueTest::SetUp();
         Pictures();
-        CreateDrawingEnvironment(&fFetcher);
-        int data = 0;
-        fWindow = NSSkarvGlue::NewDocumentWindow<CViewsWindow>(0xF00000, true, data);
-        ASSERT_NE(fWindow, nullptr);
-        fContent = fWindow->GetContentView();
+        CViewsWindowTest::SetUp();
     }
-    void TearDown() override
-    {
-        DestroyDrawingEnvironment();
-        CGlueTest::TearDown();
-    }
-
-    // The view drawn alone into a white surface of the window's size.
-    std::unique_ptr<CTestSurface> DrawAlone(CABCView& view)
-    {
-        auto surface = std::make_unique<CTestSurface>(200, 100, kWhite);
-        CTestDrawTools tools(*surface);
-        CScreenDrawing drawing(&tools);
-        view.Draw(&tools);
-        return surface;
-    }
-
-    CBitmapCacheFetcher fFetcher;
-    CViewsWindow* fWindow{nullptr};
-    CABCView* fContent{nullptr};
 };
 
 // The picture's pixels: red, green, blue over white, black, grey.

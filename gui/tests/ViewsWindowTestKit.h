@@ -54,7 +54,8 @@ private:
     class CPlainWindow : public NSSkarvGlue::CABCDocumentWindow
     {
     public:
-        CPlainWindow(NSSkarv::IDocumentWindow* kind, NSSkarv::TIntPoint& size) : CABCDocumentWindow(kind, size, u"Views")
+        CPlainWindow(NSSkarv::IDocumentWindow* kind, NSSkarv::TIntPoint& size)
+            : CABCDocumentWindow(kind, size, u"Views")
         {}
     };
 

@@ -156,7 +156,7 @@ std::pair<int32_t, int32_t> Extremes(const TValue* values, int32_t count)
 // The extremes of every block of one channel, read in long runs.
 template <typename TValue, typename TRead>
 void ChannelExtremes(int32_t frames, int32_t channel, int32_t channels, float scale, TRead read,
-                     std::vector<CTavorinDocument::TMinMax>& overview)
+                     CTavorinDocument::TOverview& overview)
 {
     constexpr int32_t kBlock = CTavorinDocument::kOverviewBlockFrames;
     constexpr int32_t kRunFrames = 64 * kBlock;
@@ -176,12 +176,12 @@ void ChannelExtremes(int32_t frames, int32_t channel, int32_t channels, float sc
 
 } // namespace
 
-std::vector<CTavorinDocument::TMinMax> CTavorinDocument::MakeOverview(const CABCWaveSample& sample)
+CTavorinDocument::TOverview CTavorinDocument::MakeOverview(const CABCWaveSample& sample)
 {
     const int32_t frames = std::max(sample.GetFrameCount(), 0);
     const int32_t channels = sample.IsStereo() ? 2 : 1;
     const int32_t blocks = (frames + kOverviewBlockFrames - 1) / kOverviewBlockFrames;
-    std::vector<TMinMax> overview(static_cast<size_t>(blocks) * channels, TMinMax{1.0f, -1.0f});
+    TOverview overview(static_cast<size_t>(blocks) * channels, TMinMax{1.0f, -1.0f});
     // The extremes are found on the stored integers and scaled once per block: the same values as
     // the scaled samples give, since the scale keeps their order.
     for (int32_t channel = 1; channel <= channels; ++channel) {
@@ -455,7 +455,7 @@ void CTavorinDocument::SwapWaveSample(TSampleHolder& sample)
 
 void CTavorinDocument::SwapWaveSampleAndSliceSequence(TSampleHolder& sample, TSliceHolder& sequence)
 {
-    std::vector<TMinMax> overview = MakeOverview(*sample);
+    TOverview overview = MakeOverview(*sample);
     const bool sensitivityChanged =
         sequence && (sequence->GetSensitivity() != fSliceSequence->GetSensitivity() ||
                      sequence->GetGateSensitivity() != fSliceSequence->GetGateSensitivity());

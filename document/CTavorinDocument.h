@@ -13,6 +13,7 @@
 #include "engine/CAudioCardManager.h"
 #include "engine/CTavorinSequencer.h"
 #include "engine/CWavePlayer.h"
+#include "engine/LargeBuffer.h"
 #include "framework/UndoQueue.h"
 #include "libs/arkel/Arkel.h"
 
@@ -50,6 +51,7 @@ public:
         float fMin;
         float fMax;
     };
+    using TOverview = std::vector<TMinMax, NSEngine::TLargeAllocator<TMinMax>>;
 
     // A document whose slices come from analysis; also the blank document. Both constructors take
     // the sample out of the holder, which is left empty.
@@ -183,7 +185,7 @@ public:
     // The audio in -1..1; stereo as left, right pairs. Made on first use after each sample change.
     const std::vector<float>& GetDisplaySamples() const;
     // One (min, max) pair per 256 frames; stereo: the left pair, then the right pair of each block.
-    const std::vector<TMinMax>& GetOverview() const { return fOverview; }
+    const TOverview& GetOverview() const { return fOverview; }
     bool HasSelectedSlices() const;
     bool HasVisibleSlices() const;
 
@@ -225,7 +227,7 @@ private:
 
     void ConstructFromSample(const std::u16string& name);
     void SetUpAfterLoad();
-    static std::vector<TMinMax> MakeOverview(const CABCWaveSample& sample);
+    static TOverview MakeOverview(const CABCWaveSample& sample);
     void DropDisplaySamples();
     void StartPlayer(EPlayMode mode);
     template <typename TFunction>
@@ -245,7 +247,7 @@ private:
     TSampleHolder fWaveSample;
     mutable std::vector<float> fDisplaySamples;
     mutable bool fDisplaySamplesValid{false};
-    std::vector<TMinMax> fOverview;
+    TOverview fOverview;
     TSliceHolder fSliceSequence;
     CTavorinSequencer fSequencer;
     TViewAndEditAttributes fViewAndEditAttributes;

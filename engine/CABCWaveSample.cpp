@@ -57,31 +57,54 @@ void CABCWaveSample::SetLoopMode(uint32_t mode)
 void CABCWaveSample::CreatePreview()
 {
     // Each block's peaks cover a window of three blocks from its start. The extremes of every
-    // 64-frame block are found once and the windows joined from them.
+    // 64-frame block are found first, in place in the preview (the last, partial block's aside),
+    // and the windows joined from them going forward, each block's window read before it is
+    // overwritten.
+    constexpr int32_t kRunFrames = 64 * 1024;
     const int32_t frames = std::max(fFrameCount, 0);
     const int32_t blocks = frames / 64;
     const int32_t chunks = (frames + 63) / 64;
     const bool stereo = fStereo;
     auto preview = std::make_unique<CWaveSamplePreview>(blocks, stereo);
-    std::vector<int16_t> lows(static_cast<size_t>(chunks)), highs(static_cast<size_t>(chunks));
-    int16_t run[64];
+    std::vector<int16_t> run(static_cast<size_t>(std::min(frames, kRunFrames)));
     for (int32_t channel = 1; channel <= (stereo ? 2 : 1); ++channel) {
-        for (int32_t c = 0; c < chunks; ++c) {
-            const int32_t count = std::min(64, frames - 64 * c);
-            ReadInt16Run(64 * c, count, run, channel);
-            int16_t lo = run[0], hi = run[0];
-            for (int32_t i = 1; i < count; ++i) {
-                lo = std::min(lo, run[i]);
-                hi = std::max(hi, run[i]);
+        int16_t lastLow = 0, lastHigh = 0;
+        for (int32_t first = 0; first < frames; first += kRunFrames) {
+            const int32_t count = std::min(kRunFrames, frames - first);
+            ReadInt16Run(first, count, run.data(), channel);
+            for (int32_t offset = 0; offset < count; offset += 64) {
+                const int16_t* values = run.data() + offset;
+                const int32_t n = std::min(64, count - offset);
+                int16_t lo = values[0], hi = values[0];
+                for (int32_t i = 1; i < n; ++i) {
+                    lo = std::min(lo, values[i]);
+                    hi = std::max(hi, values[i]);
+                }
+                const int32_t chunk = (first + offset) / 64;
+                if (chunk < blocks) {
+                    preview->SetBlockPeaks(chunk, lo, hi, channel);
+                } else {
+                    lastLow = lo;
+                    lastHigh = hi;
+                }
             }
-            lows[static_cast<size_t>(c)] = lo;
-            highs[static_cast<size_t>(c)] = hi;
         }
+        auto chunkPeaks = [&](int32_t chunk, int16_t& lo, int16_t& hi) {
+            if (chunk < blocks) {
+                preview->GetBlockPeaks(chunk, lo, hi, channel);
+            } else {
+                lo = lastLow;
+                hi = lastHigh;
+            }
+        };
         for (int32_t b = 0; b < blocks; ++b) {
-            int16_t lo = lows[static_cast<size_t>(b)], hi = highs[static_cast<size_t>(b)];
+            int16_t lo = 0, hi = 0;
+            chunkPeaks(b, lo, hi);
             for (int32_t c = b + 1; c < std::min(b + 3, chunks); ++c) {
-                lo = std::min(lo, lows[static_cast<size_t>(c)]);
-                hi = std::max(hi, highs[static_cast<size_t>(c)]);
+                int16_t clo = 0, chi = 0;
+                chunkPeaks(c, clo, chi);
+                lo = std::min(lo, clo);
+                hi = std::max(hi, chi);
             }
             preview->SetBlockPeaks(b, lo, hi, channel);
         }

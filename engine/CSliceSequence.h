@@ -54,8 +54,11 @@ public:
     bool GetNearStartSlicePosition(int32_t& frame) const;
     void UpdateSliceLengths();
 
-    // Transient analysis (one pass over the wave sample).
+    // Transient analysis (one pass over the wave sample). A long sample is worked on in
+    // pieces at once, one a processor; AnalyzeInPieces names the number of pieces, which never
+    // changes the slices found.
     void Analyze();
+    void AnalyzeInPieces(int32_t pieces);
     void Reanalyze();
     void AddNewSlicesFromAnalysis();
     void EnsureStartSlice(int32_t startCount);

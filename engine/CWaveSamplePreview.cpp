@@ -5,11 +5,11 @@
 
 namespace {
 
-std::unique_ptr<int16_t[]> AllocatePeaks(int32_t blockCount)
+NSEngine::TLargeArray<int16_t> AllocatePeaks(int32_t blockCount)
 {
     if (blockCount < 0)
         throw std::bad_alloc();
-    return std::unique_ptr<int16_t[]>(new int16_t[2 * static_cast<size_t>(blockCount)]());
+    return NSEngine::AllocateLargeArray<int16_t>(2 * static_cast<size_t>(blockCount));
 }
 
 } // namespace

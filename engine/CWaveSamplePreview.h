@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "engine/LargeBuffer.h"
+
 // Peak preview of a wave sample: a minimum and maximum per block of 64 frames.
 class CWaveSamplePreview
 {
@@ -31,6 +33,6 @@ private:
     int16_t* Channel(int32_t channel) const { return (channel == 1 || !fChannel2) ? fChannel1.get() : fChannel2.get(); }
 
     int32_t fBlockCount{0};
-    std::unique_ptr<int16_t[]> fChannel1;
-    std::unique_ptr<int16_t[]> fChannel2;
+    NSEngine::TLargeArray<int16_t> fChannel1;
+    NSEngine::TLargeArray<int16_t> fChannel2;
 };

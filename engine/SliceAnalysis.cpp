@@ -1,8 +1,17 @@
 // Transient analysis: one integer pass over the sample that places a slice before every
 // sudden rise of high-frequency energy and rates it by how far it rose above what came before.
+// A long sample is cut into pieces worked on at once: every piece but the first starts from a
+// guessed detector state, and the pass that arrives from the piece before takes over the
+// guessed results from the first moment both detectors agree in everything. The slices are
+// the same as one pass over the whole sample gives.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <exception>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "engine/C16BitWaveSample.h"
 #include "engine/CABCWaveSample.h"
@@ -14,6 +23,9 @@ namespace {
 
 // Frames read, and progress reported, at a time.
 constexpr int32_t kBlockFrames = 0x100000;
+// The shortest piece worth a thread of its own, and the most threads.
+constexpr int32_t kPieceFrames = 0x200000;
+constexpr int32_t kMostPieces = 8;
 // The hold decays by 32552/32768 (about 0.9934) per frame, plus 1.
 constexpr int32_t kHoldDecay = 32552;
 // The hold and the floor start here, and the floor never drops below it.
@@ -38,7 +50,8 @@ int32_t DetectorValue(const CABCWaveSample& sample, int32_t frame)
 
 bool OppositeSigns(int32_t a, int32_t b) { return (a > 0 && b < 0) || (a < 0 && b > 0); }
 
-// State of the detector between frames (all values fit in 16 bits).
+// State of the detector between frames (all values fit in 16 bits), and the frame of the
+// detection whose slice is pending (-1 before the first).
 struct CDetector
 {
     int32_t prev{0};
@@ -51,6 +64,147 @@ struct CDetector
     int32_t peakIndex{0};
     int32_t windowEnd{kTrackingWindow};
     int32_t windowStep{kTrackingStep};
+    int32_t detection{-1};
+
+    bool operator==(const CDetector&) const = default;
+};
+
+int16_t PendingLevel(const CDetector& d)
+{
+    const int32_t peak = d.peak != 0 ? d.peak : 1;
+    const int32_t ref = d.ref != 0 ? d.ref : 1;
+    return static_cast<int16_t>(NSEngine::Clamp(peak * 1024 / ref, 1, 32767));
+}
+
+// A detection: the level the pending slice ends with, and where the next one goes.
+struct CEvent
+{
+    int32_t frame;
+    int16_t finishedLevel;
+    int32_t position;
+};
+
+// The detector's state where a tracking window closed.
+struct CClose
+{
+    int32_t frame;
+    CDetector state;
+};
+
+// One pass over the frames of a piece, in blocks read from the sample.
+class CScan
+{
+public:
+    explicit CScan(const CABCWaveSample& sample)
+        : fSample(sample), fDirect(dynamic_cast<const C16BitWaveSample*>(&sample)), fStereo(sample.IsStereo())
+    {}
+
+    // Runs frames [first, last). Closes of tracking windows are recorded when `closes` is
+    // given. When `guess` is given, stops at the first close where the state equals the
+    // guess's at the same frame, and answers that close's index in `guess`; else answers -1,
+    // or -2 when `cancel` was set before the end.
+    int64_t Run(CDetector& d, int32_t first, int32_t last, std::vector<CEvent>& events, std::vector<CClose>* closes,
+                const std::vector<CClose>* guess, const std::atomic<bool>* cancel = nullptr)
+    {
+        size_t nextGuess = 0;
+        for (int32_t blockStart = first; blockStart < last;) {
+            if (cancel && *cancel)
+                return -2;
+            const int32_t count = std::min(last - blockStart, kBlockFrames - (blockStart - first) % kBlockFrames);
+            const int16_t* c1;
+            const int16_t* c2;
+            if (fDirect) {
+                c1 = fDirect->GetChannelData(1) + blockStart;
+                c2 = fDirect->GetChannelData(2) + blockStart;
+            } else {
+                const size_t size = static_cast<size_t>(std::min(last - first, kBlockFrames));
+                if (fBuffer1.size() < size) {
+                    fBuffer1.resize(size);
+                    fBuffer2.resize(fStereo ? size : 0);
+                }
+                fSample.ReadInt16Run(blockStart, count, fBuffer1.data(), 1);
+                if (fStereo)
+                    fSample.ReadInt16Run(blockStart, count, fBuffer2.data(), 2);
+                c1 = fBuffer1.data();
+                c2 = fBuffer2.data();
+            }
+            // Locals keep the detector in registers through the hot loop.
+            CDetector s = d;
+            for (int32_t k = 0; k < count; ++k) {
+                const int32_t v = fStereo ? (int32_t{c1[k]} + c2[k]) / 2 : c1[k];
+                // The rise is formed in 32 bits and saturated rather than wrapped in 16.
+                const int32_t rise = std::min(std::abs(2 * v - s.prev), 32767);
+                s.prev = v;
+                if (s.tracking) {
+                    if (rise > s.peak) {
+                        s.peak = rise;
+                        s.peakIndex = s.counter;
+                    }
+                    if (++s.counter == s.windowEnd) {
+                        if (s.peakIndex > s.windowEnd - s.windowStep) {
+                            s.windowEnd += s.windowStep;
+                            s.windowStep >>= 1;
+                        } else {
+                            s.tracking = false;
+                            s.hold = s.peak;
+                            s.floor = s.peak;
+                            s.windowEnd = kTrackingWindow;
+                            s.windowStep = kTrackingStep;
+                            const int32_t frame = blockStart + k;
+                            if (closes)
+                                closes->push_back({frame, s});
+                            if (guess) {
+                                while (nextGuess < guess->size() && (*guess)[nextGuess].frame < frame)
+                                    ++nextGuess;
+                                if (nextGuess < guess->size() && (*guess)[nextGuess].frame == frame &&
+                                    (*guess)[nextGuess].state == s) {
+                                    d = s;
+                                    return static_cast<int64_t>(nextGuess);
+                                }
+                            }
+                        }
+                    }
+                } else if (rise <= s.hold) {
+                    s.hold = ((s.hold * kHoldDecay) >> 15) + 1;
+                    if (s.hold < s.floor)
+                        s.floor = s.hold;
+                } else if ((rise >> 2) <= s.floor) {
+                    s.hold = rise;
+                } else {
+                    const int32_t frame = blockStart + k;
+                    events.push_back({frame, PendingLevel(s), FindPrecedingZeroCrossing(fSample, frame)});
+                    s.detection = frame;
+                    s.ref = s.floor;
+                    s.peak = rise;
+                    s.peakIndex = 0;
+                    s.counter = 0;
+                    s.tracking = true;
+                }
+            }
+            d = s;
+            blockStart += count;
+        }
+        return -1;
+    }
+
+private:
+    const CABCWaveSample& fSample;
+    const C16BitWaveSample* fDirect;
+    bool fStereo;
+    std::vector<int16_t> fBuffer1;
+    std::vector<int16_t> fBuffer2;
+};
+
+// What a piece found from its guessed start.
+struct CGuessedPiece
+{
+    int32_t first{0};
+    int32_t last{0};
+    CDetector end;
+    std::vector<CEvent> events;
+    std::vector<CClose> closes;
+    std::exception_ptr failure;
+    bool done{false}; // the whole piece was run
 };
 
 } // namespace
@@ -72,99 +226,114 @@ int32_t FindPrecedingZeroCrossing(const CABCWaveSample& sample, int32_t frame)
 
 void CSliceSequence::Analyze()
 {
+    const int32_t n = fWaveSample ? std::max(fWaveSample->GetFrameCount(), 0) : 0;
+    const int32_t cores = static_cast<int32_t>(std::thread::hardware_concurrency());
+    AnalyzeInPieces(std::clamp(std::min(n / kPieceFrames, cores), 1, kMostPieces));
+}
+
+void CSliceSequence::AnalyzeInPieces(int32_t pieces)
+{
     if (!fWaveSample)
         return;
     NSTrasko::IProgramServices& services = NSTrasko::GetProgramServices();
     const std::unique_ptr<NSTrasko::IProgressReporter> operation = services.BeginLengthyOperation(u"Analyze", true);
     operation->SetProgressText(services.LoadResourceText(kFindingSlicesText));
 
-    CABCWaveSample& sample = *fWaveSample;
+    const CABCWaveSample& sample = *fWaveSample;
     const int32_t n = std::max(sample.GetFrameCount(), 0);
+    pieces = std::clamp(pieces, 1, std::max(n, 1));
     const bool stereo = sample.IsStereo();
-    // A 16-bit sample is read where it lies; others through buffers sized to the work (a short
-    // sample needs short buffers, and each block fills what it reads).
-    const auto* direct = dynamic_cast<const C16BitWaveSample*>(&sample);
-    const int32_t bufferFrames = direct ? 0 : std::min(n, kBlockFrames);
-    std::unique_ptr<int16_t[]> buffer1(new int16_t[static_cast<size_t>(bufferFrames)]);
-    std::unique_ptr<int16_t[]> buffer2(new int16_t[stereo ? static_cast<size_t>(bufferFrames) : 0]);
+    auto pieceStart = [&](int32_t piece) { return static_cast<int32_t>(int64_t{n} * piece / pieces); };
 
+    // Every piece but the first, on threads of its own, from the state a detector has after
+    // silence (with the frame before the piece as the last value seen).
+    std::vector<CGuessedPiece> guessed(static_cast<size_t>(pieces - 1));
+    std::atomic<bool> stopping{false};
+    std::vector<std::thread> threads;
+    struct CJoin
+    {
+        std::vector<std::thread>& threads;
+        std::atomic<bool>& stopping;
+        ~CJoin()
+        {
+            stopping = true;
+            for (std::thread& thread : threads)
+                if (thread.joinable())
+                    thread.join();
+        }
+    } join{threads, stopping};
+    for (int32_t piece = 1; piece < pieces; ++piece) {
+        CGuessedPiece& g = guessed[static_cast<size_t>(piece - 1)];
+        g.first = pieceStart(piece);
+        g.last = pieceStart(piece + 1);
+        g.end.prev = stereo ? (sample.GetInt16(g.first - 1, 1) + sample.GetInt16(g.first - 1, 2)) / 2
+                            : sample.GetInt16(g.first - 1, 1);
+        try {
+            threads.emplace_back([&sample, &g, &stopping] {
+                try {
+                    g.done = CScan(sample).Run(g.end, g.first, g.last, g.events, &g.closes, nullptr, &stopping) == -1;
+                } catch (...) {
+                    g.failure = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            break; // the pieces without a thread are run where they are reached
+        }
+    }
+
+    // The first piece here, with progress and the stop button.
+    CScan scan(sample);
     CDetector det;
+    std::vector<CEvent> events;
     CSlice pending(0, 0);
     int32_t startCount = 0;
-
-    auto finishPending = [&] {
-        const int32_t peak = det.peak != 0 ? det.peak : 1;
-        const int32_t ref = det.ref != 0 ? det.ref : 1;
-        pending.SetLevel(static_cast<int16_t>(NSEngine::Clamp(peak * 1024 / ref, 1, 32767)));
+    auto finishPending = [&](int16_t level) {
+        pending.SetLevel(level);
         InsertSlice(pending);
         if (pending.GetPosition() == 0)
             ++startCount;
     };
-
-    for (int32_t blockStart = 0; blockStart < n; blockStart += kBlockFrames) {
-        operation->SetProgress(static_cast<uint32_t>(NSEngine::MulDiv(blockStart, 1000, n)));
+    auto insertFound = [&](int32_t before) {
+        for (const CEvent& event : events) {
+            if (event.frame >= before)
+                break;
+            finishPending(event.finishedLevel);
+            pending.SetPosition(event.position);
+        }
+    };
+    const int32_t firstEnd = pieceStart(1);
+    for (int32_t blockStart = 0; blockStart < firstEnd; blockStart += kBlockFrames) {
+        operation->SetProgress(static_cast<uint32_t>(NSEngine::MulDiv(blockStart, 1000, firstEnd)));
         if (operation->IsStopped() && blockStart != 0) {
+            insertFound(blockStart);
             EnsureStartSlice(startCount);
             services.ShowAlert(kAnalyzeInterruptedAlert, false);
             return;
         }
-        const int32_t count = std::min(n - blockStart, kBlockFrames);
-        const int16_t* c1 = buffer1.get();
-        const int16_t* c2 = buffer2.get();
-        if (direct) {
-            c1 = direct->GetChannelData(1) + blockStart;
-            c2 = direct->GetChannelData(2) + blockStart;
-        } else {
-            sample.ReadInt16Run(blockStart, count, buffer1.get(), 1);
-            if (stereo)
-                sample.ReadInt16Run(blockStart, count, buffer2.get(), 2);
-        }
-
-        // Locals keep the detector in registers through the hot loop.
-        CDetector d = det;
-        for (int32_t k = 0; k < count; ++k) {
-            const int32_t s = stereo ? (int32_t{c1[k]} + c2[k]) / 2 : c1[k];
-            // The rise is formed in 32 bits and saturated rather than wrapped in 16.
-            const int32_t rise = std::min(std::abs(2 * s - d.prev), 32767);
-            d.prev = s;
-            if (d.tracking) {
-                if (rise > d.peak) {
-                    d.peak = rise;
-                    d.peakIndex = d.counter;
-                }
-                if (++d.counter == d.windowEnd) {
-                    if (d.peakIndex > d.windowEnd - d.windowStep) {
-                        d.windowEnd += d.windowStep;
-                        d.windowStep >>= 1;
-                    } else {
-                        d.tracking = false;
-                        d.hold = d.peak;
-                        d.floor = d.peak;
-                        d.windowEnd = kTrackingWindow;
-                        d.windowStep = kTrackingStep;
-                    }
-                }
-            } else if (rise <= d.hold) {
-                d.hold = ((d.hold * kHoldDecay) >> 15) + 1;
-                if (d.hold < d.floor)
-                    d.floor = d.hold;
-            } else if ((rise >> 2) <= d.floor) {
-                d.hold = rise;
-            } else {
-                const int32_t z = FindPrecedingZeroCrossing(sample, blockStart + k);
-                det = d;
-                finishPending();
-                pending.SetPosition(z);
-                d.ref = d.floor;
-                d.peak = rise;
-                d.peakIndex = 0;
-                d.counter = 0;
-                d.tracking = true;
-            }
-        }
-        det = d;
+        scan.Run(det, blockStart, std::min(firstEnd - blockStart, kBlockFrames) + blockStart, events, nullptr, nullptr);
     }
-    finishPending();
+
+    // The rest: carried on from the true state until it meets a guessed one.
+    for (int32_t piece = 1; piece < pieces; ++piece) {
+        CGuessedPiece& g = guessed[static_cast<size_t>(piece - 1)];
+        const bool hasThread = static_cast<size_t>(piece - 1) < threads.size();
+        if (hasThread) {
+            threads[static_cast<size_t>(piece - 1)].join();
+            if (g.failure)
+                std::rethrow_exception(g.failure);
+        }
+        const std::vector<CClose>* guess = hasThread && g.done ? &g.closes : nullptr;
+        const int64_t met = scan.Run(det, g.first, g.last, events, nullptr, guess);
+        if (met >= 0) {
+            const int32_t at = g.closes[static_cast<size_t>(met)].frame;
+            for (const CEvent& event : g.events)
+                if (event.frame > at)
+                    events.push_back(event);
+            det = g.end;
+        }
+    }
+    insertFound(n);
+    finishPending(PendingLevel(det));
     EnsureStartSlice(startCount);
     operation->SetProgressComplete();
 }

@@ -7,10 +7,9 @@
 #include <memory>
 #include <new>
 
-#include <sys/mman.h>
-
 #include "engine/CABCWaveSample.h"
 #include "engine/EngineSupport.h"
+#include "engine/LargeBuffer.h"
 
 namespace NSEngine {
 
@@ -32,12 +31,12 @@ public:
     }
 
     TWaveSampleStorage(const TWaveSampleStorage& other)
-        : CABCWaveSample(other), fChannel1(Allocate(other.GetFrameCount(), false))
+        : CABCWaveSample(other), fChannel1(Allocate(other.GetFrameCount()))
     {
         const size_t n = static_cast<size_t>(other.GetFrameCount());
         std::copy_n(other.fChannel1.get(), n, fChannel1.get());
         if (other.fChannel2) {
-            fChannel2 = Allocate(other.GetFrameCount(), false);
+            fChannel2 = Allocate(other.GetFrameCount());
             std::copy_n(other.fChannel2.get(), n, fChannel2.get());
         }
     }
@@ -55,7 +54,7 @@ public:
             SetStereo(true);
             return;
         }
-        TBuffer added = Allocate(GetFrameCount(), false);
+        TBuffer added = Allocate(GetFrameCount());
         std::copy_n(other->fChannel1.get(), static_cast<size_t>(GetFrameCount()), added.get());
         if (channel == 2) {
             fChannel2 = std::move(added);
@@ -222,47 +221,14 @@ public:
     }
 
 private:
-    // Long samples live in their own mapping, which comes zeroed and may use huge pages, so that
-    // neither zeroing nor page faults cost a pass over hundreds of megabytes.
-    static constexpr size_t kMappedBytes = size_t{2} << 20;
-#ifdef MADV_POPULATE_WRITE
-    static constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
-#else
-    static constexpr int kPopulateWrite = 23;
-#endif
-    struct CRelease
-    {
-        size_t fMappedBytes{0};
-        void operator()(T* values) const
-        {
-            if (fMappedBytes != 0)
-                munmap(values, fMappedBytes);
-            else
-                std::free(values);
-        }
-    };
-    using TBuffer = std::unique_ptr<T[], CRelease>;
+    // Long samples live in mappings of their own (see LargeBuffer.h).
+    using TBuffer = TLargeArray<T>;
 
-    static TBuffer Allocate(int32_t frames, bool zeroed = true)
+    static TBuffer Allocate(int32_t frames)
     {
         if (frames < 0)
             throw std::bad_alloc();
-        const size_t count = std::max<size_t>(static_cast<size_t>(frames), 1);
-        const size_t bytes = count * sizeof(T);
-        if (bytes >= kMappedBytes) {
-            void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (mapped == MAP_FAILED)
-                throw std::bad_alloc();
-            madvise(mapped, bytes, MADV_HUGEPAGE);
-            // Every frame is written next: the pages are faulted in by one call rather than one
-            // fault each (older kernels refuse the advice and fault them in as they are written).
-            madvise(mapped, bytes, kPopulateWrite);
-            return TBuffer(static_cast<T*>(mapped), CRelease{bytes});
-        }
-        void* values = zeroed ? std::calloc(count, sizeof(T)) : std::malloc(bytes);
-        if (!values)
-            throw std::bad_alloc();
-        return TBuffer(static_cast<T*>(values));
+        return AllocateLargeArray<T>(std::max<size_t>(static_cast<size_t>(frames), 1));
     }
 
     T* Channel(int32_t channel) const { return (channel == 1 || !fChannel2) ? fChannel1.get() : fChannel2.get(); }

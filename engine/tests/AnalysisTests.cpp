@@ -260,4 +260,78 @@ TEST(Analysis, StopEndsAtBlockBoundaryWithUsableList)
     EXPECT_EQ(full.GetSliceCount(), 3);
 }
 
+// What AnalyzeInPieces finds, positions and levels.
+std::vector<Found> AnalyseInPieces(CABCWaveSample& sample, int32_t pieces)
+{
+    CSliceSequence sequence(&sample);
+    sequence.AnalyzeInPieces(pieces);
+    std::vector<Found> found;
+    for (auto it = sequence.Begin(); it != sequence.End(); ++it)
+        found.push_back({it->GetPosition(), it->GetLevel()});
+    return found;
+}
+
+TEST(Analysis, PiecesWorkedOnAtOnceFindTheSameSlices)
+{
+    struct Case
+    {
+        const char* name;
+        SamplePtr sample;
+    };
+    std::vector<Case> cases;
+    for (uint32_t depth : {16u, 24u})
+        for (bool stereo : {true, false})
+            cases.push_back({depth == 16 ? (stereo ? "16-bit stereo loop" : "16-bit mono loop")
+                                         : (stereo ? "24-bit stereo loop" : "24-bit mono loop"),
+                             MakeDrumLoop(6, 44100, stereo, 132.0, depth).sample});
+    // Nothing to agree on: no window ever closes, so every piece is run again from the true state.
+    cases.push_back({"silence", Mono(200000)});
+    // A rising ramp holds windows open across the pieces' starts.
+    SamplePtr ramps = Mono(200000);
+    for (int32_t start = 1000; start + 900 < 200000; start += 23000) {
+        ramps->SetInt16(start, 202, 1);
+        for (int32_t k = 1; k < 696; ++k)
+            ramps->SetInt16(start + k, static_cast<int16_t>((k % 2 ? -1 : 1) * (202 + k)), 1);
+    }
+    cases.push_back({"ramps", std::move(ramps)});
+    // Lone hits, each measured over the floor the one before left (151), which a piece's guessed
+    // start (100) does not know: the same detections, other levels, until the states agree.
+    SamplePtr hits = Mono(200000);
+    for (int32_t at = 1000; at < 200000; at += 10007)
+        hits->SetInt16(at, 500, 1);
+    cases.push_back({"lone hits", std::move(hits)});
+
+    for (Case& c : cases) {
+        const std::vector<Found> whole = AnalyseInPieces(*c.sample, 1);
+        ASSERT_GT(whole.size(), 0u) << c.name;
+        for (int32_t pieces : {2, 3, 5, 8, 31, 400}) {
+            EXPECT_EQ(AnalyseInPieces(*c.sample, pieces), whole) << c.name << ", " << pieces << " pieces";
+        }
+    }
+    // More pieces than frames: one a frame.
+    SamplePtr few = Mono(5);
+    few->SetInt16(2, 9000, 1);
+    EXPECT_EQ(AnalyseInPieces(*few, 64), AnalyseInPieces(*few, 1));
+}
+
+TEST(Analysis, StopInPiecesEndsAtTheFirstPiecesBlockBoundary)
+{
+    // Two pieces of 1500000 frames: the first is read here, in blocks of 1048576 frames.
+    SamplePtr s = Mono(3000000);
+    for (int32_t at : {20000, 500000, 1200000, 2500000})
+        s->SetInt16(at, 12000, 1);
+    NSTestSupport::CFakeProgramServices services;
+    services.SetStopRequester([] { return true; });
+    CSliceSequence sequence(s.get());
+    sequence.AnalyzeInPieces(2);
+    services.SetStopRequester(nullptr);
+    std::vector<int32_t> positions;
+    for (auto it = sequence.Begin(); it != sequence.End(); ++it)
+        positions.push_back(it->GetPosition());
+    // As in one pass: the transient being followed at the stop (500000) is lost with the pending slice.
+    EXPECT_EQ(positions, (std::vector<int32_t>{19999}));
+    EXPECT_EQ(services.GetShownAlerts().size(), 1u);
+    EXPECT_FALSE(services.GetLastRecord().fCompleted);
+}
+
 } // namespace

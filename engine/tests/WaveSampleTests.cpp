@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "base/Exceptions.h"
 #include "engine/C16BitWaveSample.h"
 #include "engine/C24BitWaveSample.h"
 #include "engine/CABCWaveSample.h"
+#include "engine/LargeBuffer.h"
 
 namespace {
 
@@ -131,6 +134,57 @@ TEST(WaveSample, PreviewWindowsOverlapThreeBlocks)
     EXPECT_EQ(hi, 600);
     p->GetBlockPeaks(2, lo, hi, 2);
     EXPECT_EQ(lo, -9);
+}
+
+TEST(WaveSample, PreviewOfLongSamplesMatchesTheWindowsReadFrameByFrame)
+{
+    // Lengths around the preview's runs of 65536 frames and its 64-frame blocks.
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int32_t> value(-32768, 32767);
+    for (const int32_t frames : {64, 130, 65536, 65537, 65536 + 64 * 2 + 5, 3 * 65536 - 1}) {
+        for (bool stereo : {false, true}) {
+            SamplePtr s = Make(frames, stereo, 16);
+            for (int32_t i = 0; i < frames; ++i)
+                for (int32_t channel = 1; channel <= (stereo ? 2 : 1); ++channel)
+                    s->SetInt16(i, static_cast<int16_t>(value(random)), channel);
+            s->CreatePreview();
+            const CWaveSamplePreview* p = s->GetPreview();
+            ASSERT_EQ(p->GetBlockCount(), frames / 64);
+            for (int32_t channel = 1; channel <= (stereo ? 2 : 1); ++channel) {
+                for (int32_t b = 0; b < frames / 64; ++b) {
+                    int16_t lo = 32767, hi = -32768;
+                    for (int32_t i = 64 * b; i < std::min(frames, 64 * b + 192); ++i) {
+                        lo = std::min(lo, s->GetInt16(i, channel));
+                        hi = std::max(hi, s->GetInt16(i, channel));
+                    }
+                    int16_t plo = 0, phi = 0;
+                    p->GetBlockPeaks(b, plo, phi, channel);
+                    ASSERT_EQ(plo, lo) << frames << " frames, channel " << channel << ", block " << b;
+                    ASSERT_EQ(phi, hi) << frames << " frames, channel " << channel << ", block " << b;
+                }
+            }
+        }
+    }
+}
+
+TEST(WaveSample, LargeArraysComeZeroedAndWholeOnBothSidesOfTheMappingSize)
+{
+    for (const size_t bytes : {size_t{0}, size_t{1}, NSEngine::kMappedArrayBytes - 1, NSEngine::kMappedArrayBytes,
+                               3 * NSEngine::kHugePageBytes + 1}) {
+        NSEngine::TLargeArray<uint8_t> array = NSEngine::AllocateLargeArray<uint8_t>(bytes);
+        ASSERT_NE(array.get(), nullptr);
+        EXPECT_TRUE(std::all_of(array.get(), array.get() + bytes, [](uint8_t b) { return b == 0; })) << bytes;
+        std::fill_n(array.get(), bytes, uint8_t{0xA5});
+    }
+    EXPECT_THROW(NSEngine::AllocateLargeArray<int32_t>(SIZE_MAX / 2), std::bad_alloc);
+
+    std::vector<int32_t, NSEngine::TLargeAllocator<int32_t>> values;
+    for (int32_t i = 0; i < 600000; ++i)
+        values.push_back(i);
+    const auto copy = values;
+    EXPECT_EQ(copy.size(), 600000u);
+    EXPECT_EQ(copy.back(), 599999);
+    EXPECT_EQ(copy[262144], 262144);
 }
 
 TEST(WaveSample, ZeroCrossingSearch)

@@ -1,0 +1,98 @@
+#pragma once
+// Memory for large arrays (samples, previews, overviews). A large array gets a mapping of its
+// own, in whole huge pages and faulted in by one call, so that first touching it costs neither
+// a page fault per 4 KiB nor a separate zeroing pass (a fresh mapping comes zeroed). Small
+// arrays come from the heap.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace NSEngine {
+
+constexpr size_t kHugePageBytes = size_t{2} << 20;
+// From this size an array is worth a mapping of its own.
+constexpr size_t kMappedArrayBytes = size_t{1} << 20;
+
+// Zeroed memory for `bytes` bytes; free it with ReleaseLargeBlock(block, bytes).
+inline void* AllocateLargeBlock(size_t bytes)
+{
+    if (bytes < kMappedArrayBytes) {
+        void* block = std::calloc(bytes != 0 ? bytes : 1, 1);
+        if (!block)
+            throw std::bad_alloc();
+        return block;
+    }
+    if (bytes > SIZE_MAX - kHugePageBytes)
+        throw std::bad_alloc();
+    const size_t mapped = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        throw std::bad_alloc();
+#ifdef MADV_POPULATE_WRITE
+    constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+    constexpr int kPopulateWrite = 23;
+#endif
+    madvise(block, mapped, MADV_HUGEPAGE);
+    // Older kernels refuse the advice and fault the pages in as they are written.
+    madvise(block, mapped, kPopulateWrite);
+    return block;
+}
+
+inline void ReleaseLargeBlock(void* block, size_t bytes) noexcept
+{
+    if (!block)
+        return;
+    if (bytes < kMappedArrayBytes)
+        std::free(block);
+    else
+        munmap(block, (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes);
+}
+
+// An owned zeroed array of `count` values.
+template <typename T>
+struct CLargeArrayRelease
+{
+    size_t fBytes{0};
+    void operator()(T* values) const noexcept { ReleaseLargeBlock(values, fBytes); }
+};
+template <typename T>
+using TLargeArray = std::unique_ptr<T[], CLargeArrayRelease<T>>;
+
+template <typename T>
+TLargeArray<T> AllocateLargeArray(size_t count)
+{
+    if (count > SIZE_MAX / sizeof(T))
+        throw std::bad_alloc();
+    const size_t bytes = count * sizeof(T);
+    return TLargeArray<T>(static_cast<T*>(AllocateLargeBlock(bytes)), CLargeArrayRelease<T>{bytes});
+}
+
+// The same memory for standard containers.
+template <typename T>
+struct TLargeAllocator
+{
+    using value_type = T;
+    TLargeAllocator() = default;
+    template <typename U>
+    TLargeAllocator(const TLargeAllocator<U>&) noexcept
+    {}
+    T* allocate(size_t count)
+    {
+        if (count > SIZE_MAX / sizeof(T))
+            throw std::bad_alloc();
+        return static_cast<T*>(AllocateLargeBlock(count * sizeof(T)));
+    }
+    void deallocate(T* values, size_t count) noexcept { ReleaseLargeBlock(values, count * sizeof(T)); }
+    template <typename U>
+    bool operator==(const TLargeAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+} // namespace NSEngine

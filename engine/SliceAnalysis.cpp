@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <chrono>
 #include <exception>
+#include <future>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -102,14 +104,17 @@ public:
     // Runs frames [first, last). Closes of tracking windows are recorded when `closes` is
     // given. When `guess` is given, stops at the first close where the state equals the
     // guess's at the same frame, and answers that close's index in `guess`; else answers -1,
-    // or -2 when `cancel` was set before the end.
+    // or -2 when `cancel` was set before the end. `done` counts the frames run.
     int64_t Run(CDetector& d, int32_t first, int32_t last, std::vector<CEvent>& events, std::vector<CClose>* closes,
-                const std::vector<CClose>* guess, const std::atomic<bool>* cancel = nullptr)
+                const std::vector<CClose>* guess, const std::atomic<bool>* cancel = nullptr,
+                std::atomic<int32_t>* done = nullptr)
     {
         size_t nextGuess = 0;
         for (int32_t blockStart = first; blockStart < last;) {
             if (cancel && *cancel)
                 return -2;
+            if (done)
+                *done = blockStart - first;
             const int32_t count = std::min(last - blockStart, kBlockFrames - (blockStart - first) % kBlockFrames);
             const int16_t* c1;
             const int16_t* c2;
@@ -203,8 +208,9 @@ struct CGuessedPiece
     CDetector end;
     std::vector<CEvent> events;
     std::vector<CClose> closes;
-    std::exception_ptr failure;
+    std::atomic<int32_t> framesRun{0};
     bool done{false}; // the whole piece was run
+    std::future<void> running;
 };
 
 } // namespace
@@ -249,19 +255,18 @@ void CSliceSequence::AnalyzeInPieces(int32_t pieces)
     // silence (with the frame before the piece as the last value seen).
     std::vector<CGuessedPiece> guessed(static_cast<size_t>(pieces - 1));
     std::atomic<bool> stopping{false};
-    std::vector<std::thread> threads;
-    struct CJoin
+    struct CWaitForAll
     {
-        std::vector<std::thread>& threads;
+        std::vector<CGuessedPiece>& guessed;
         std::atomic<bool>& stopping;
-        ~CJoin()
+        ~CWaitForAll()
         {
             stopping = true;
-            for (std::thread& thread : threads)
-                if (thread.joinable())
-                    thread.join();
+            for (CGuessedPiece& g : guessed)
+                if (g.running.valid())
+                    g.running.wait();
         }
-    } join{threads, stopping};
+    } waitForAll{guessed, stopping};
     for (int32_t piece = 1; piece < pieces; ++piece) {
         CGuessedPiece& g = guessed[static_cast<size_t>(piece - 1)];
         g.first = pieceStart(piece);
@@ -269,19 +274,16 @@ void CSliceSequence::AnalyzeInPieces(int32_t pieces)
         g.end.prev = stereo ? (sample.GetInt16(g.first - 1, 1) + sample.GetInt16(g.first - 1, 2)) / 2
                             : sample.GetInt16(g.first - 1, 1);
         try {
-            threads.emplace_back([&sample, &g, &stopping] {
-                try {
-                    g.done = CScan(sample).Run(g.end, g.first, g.last, g.events, &g.closes, nullptr, &stopping) == -1;
-                } catch (...) {
-                    g.failure = std::current_exception();
-                }
+            g.running = std::async(std::launch::async, [&sample, &g, &stopping] {
+                g.done = CScan(sample).Run(g.end, g.first, g.last, g.events, &g.closes, nullptr, &stopping,
+                                           &g.framesRun) == -1;
             });
         } catch (const std::system_error&) {
             break; // the pieces without a thread are run where they are reached
         }
     }
 
-    // The first piece here, with progress and the stop button.
+    // The first piece here, then the others as they come in, with progress and the stop button.
     CScan scan(sample);
     CDetector det;
     std::vector<CEvent> events;
@@ -293,37 +295,45 @@ void CSliceSequence::AnalyzeInPieces(int32_t pieces)
         if (pending.GetPosition() == 0)
             ++startCount;
     };
-    auto insertFound = [&](int32_t before) {
+    // A stop keeps the slices finished before the frame reached.
+    auto stopAt = [&](int32_t reached) {
         for (const CEvent& event : events) {
-            if (event.frame >= before)
+            if (event.frame >= reached)
                 break;
             finishPending(event.finishedLevel);
             pending.SetPosition(event.position);
         }
+        EnsureStartSlice(startCount);
+        services.ShowAlert(kAnalyzeInterruptedAlert, false);
+    };
+    auto reportProgress = [&](int32_t reached) {
+        int64_t total = reached;
+        for (const CGuessedPiece& g : guessed)
+            total += g.first >= reached ? g.framesRun.load() : 0;
+        operation->SetProgress(static_cast<uint32_t>(NSEngine::MulDiv(static_cast<int32_t>(total), 1000, n)));
     };
     const int32_t firstEnd = pieceStart(1);
     for (int32_t blockStart = 0; blockStart < firstEnd; blockStart += kBlockFrames) {
-        operation->SetProgress(static_cast<uint32_t>(NSEngine::MulDiv(blockStart, 1000, firstEnd)));
+        reportProgress(blockStart);
         if (operation->IsStopped() && blockStart != 0) {
-            insertFound(blockStart);
-            EnsureStartSlice(startCount);
-            services.ShowAlert(kAnalyzeInterruptedAlert, false);
+            stopAt(blockStart);
             return;
         }
         scan.Run(det, blockStart, std::min(firstEnd - blockStart, kBlockFrames) + blockStart, events, nullptr, nullptr);
     }
-
-    // The rest: carried on from the true state until it meets a guessed one.
-    for (int32_t piece = 1; piece < pieces; ++piece) {
-        CGuessedPiece& g = guessed[static_cast<size_t>(piece - 1)];
-        const bool hasThread = static_cast<size_t>(piece - 1) < threads.size();
-        if (hasThread) {
-            threads[static_cast<size_t>(piece - 1)].join();
-            if (g.failure)
-                std::rethrow_exception(g.failure);
+    for (CGuessedPiece& g : guessed) {
+        if (g.running.valid()) {
+            while (g.running.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+                reportProgress(g.first);
+                if (operation->IsStopped()) {
+                    stopAt(g.first);
+                    return;
+                }
+            }
+            g.running.get();
         }
-        const std::vector<CClose>* guess = hasThread && g.done ? &g.closes : nullptr;
-        const int64_t met = scan.Run(det, g.first, g.last, events, nullptr, guess);
+        // Carried on from the true state until it meets the guessed one.
+        const int64_t met = scan.Run(det, g.first, g.last, events, nullptr, g.done ? &g.closes : nullptr);
         if (met >= 0) {
             const int32_t at = g.closes[static_cast<size_t>(met)].frame;
             for (const CEvent& event : g.events)
@@ -332,7 +342,11 @@ void CSliceSequence::AnalyzeInPieces(int32_t pieces)
             det = g.end;
         }
     }
-    insertFound(n);
+
+    for (const CEvent& event : events) {
+        finishPending(event.finishedLevel);
+        pending.SetPosition(event.position);
+    }
     finishPending(PendingLevel(det));
     EnsureStartSlice(startCount);
     operation->SetProgressComplete();

@@ -50,12 +50,19 @@ void SetRate(benchmark::State& state)
         benchmark::Counter(double(gInput.frames) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// The analysis as the program runs it (a long sample in pieces at once, one a processor), or
+// in one pass (state.range(0) == 1).
 void TavorinAnalyse(benchmark::State& state)
 {
     int32_t candidates = 0, active = 0;
     for (auto _ : state) {
         CSliceSequence sequence(gInput.sample.get());
-        sequence.Reanalyze();
+        if (state.range(0) == 1) {
+            sequence.AnalyzeInPieces(1);
+            sequence.UpdateSliceLengths();
+        } else {
+            sequence.Reanalyze();
+        }
         state.PauseTiming();
         sequence.SetSensitivity(gInput.sensitivity);
         candidates = sequence.GetSliceCount();
@@ -116,8 +123,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "analysis_aubio_bench: --wav needs a readable 16-bit stereo WAV\n");
         return 1;
     }
-    benchmark::RegisterBenchmark("TavorinAnalyse", TavorinAnalyse)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("AubioOnset", AubioOnset)->Unit(benchmark::kMillisecond);
+    // CPU time of the whole process, so that the analysis's other threads count.
+    benchmark::RegisterBenchmark("TavorinAnalyse", TavorinAnalyse)
+        ->Arg(0)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("TavorinOnePass", TavorinAnalyse)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime();
+    benchmark::RegisterBenchmark("AubioOnset", AubioOnset)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
     int count = int(rest.size());
     benchmark::Initialize(&count, rest.data());
     benchmark::RunSpecifiedBenchmarks();

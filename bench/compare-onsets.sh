@@ -57,13 +57,13 @@ sox "$in" -b 16 -c 2 "$work/in16.wav"
 "$build/benchmarks/analysis_aubio_bench" --wav "$work/in16.wav" --sensitivity "$sensitivity" \
   --benchmark_repetitions="$runs" --benchmark_enable_random_interleaving=true --benchmark_min_time=0.5 \
   --benchmark_format=json 2>/dev/null > "$work/inprocess.json"
-read -r ours theirs found onsets < <(python3 -c '
+read -r ours ourswall onepass theirs found onsets < <(python3 -c '
 import json, statistics, sys
 runs = [b for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("run_type") == "iteration"]
 def median(name, key):
     return statistics.median(b[key] for b in runs if b["name"].startswith(name))
-print(median("TavorinAnalyse", "cpu_time"), median("AubioOnset", "cpu_time"),
-      int(median("TavorinAnalyse", "found")), int(median("AubioOnset", "found")))' "$work/inprocess.json")
+print(median("TavorinAnalyse", "cpu_time"), median("TavorinAnalyse", "real_time"), median("TavorinOnePass", "cpu_time"),
+      median("AubioOnset", "cpu_time"), int(median("TavorinAnalyse", "found")), int(median("AubioOnset", "found")))' "$work/inprocess.json")
 
 printf 'audio: %.1f s, %d frames, %d channels, %d bits; decoded sample %.1f MiB; %d runs, medians\n' \
   "$seconds" "$frames" "$channels" "$bits" "$(echo "$decoded / 1048576" | bc -l)" "$runs"
@@ -73,5 +73,5 @@ printf 'loopctl slices:  %6.3f s wall %6.3f s CPU, peak %6.1f MiB (%.2f x decode
 printf 'aubioonset:      %6.3f s wall %6.3f s CPU, peak %6.1f MiB, %d onsets (default settings)\n' \
   "$tw" "$tc" "$(echo "$tm / 1024" | bc -l)" "$(wc -l < "$work/theirs.txt")"
 printf 'ratio aubioonset / loopctl: wall %.1f, CPU %.1f\n' "$(echo "$tw / $ow" | bc -l)" "$(echo "$tc / $oc" | bc -l)"
-printf 'in one process, from memory: analysis %.1f ms CPU (%d active slices), aubio onset %.1f ms CPU (%d onsets), ratio %.1f\n' \
-  "$ours" "$found" "$theirs" "$onsets" "$(echo "$theirs / $ours" | bc -l)"
+printf 'in one process, from memory, process CPU: analysis %.1f ms (%.1f ms wall, in pieces at once; one pass %.1f ms), %d active slices; aubio onset %.1f ms, %d onsets; ratio %.1f (one pass %.1f)\n' \
+  "$ours" "$ourswall" "$onepass" "$found" "$theirs" "$onsets" "$(echo "$theirs / $ours" | bc -l)" "$(echo "$theirs / $onepass" | bc -l)"

@@ -1,0 +1,213 @@
+// The program's dialogs in real windows over SDL2 in an X server, driven by real clicks and keys
+// (xdotool): the preferences' General options follow clicks and Space, the export dialog's popups
+// follow the arrow keys and Tab. Without a display the test starts a private X server; without
+// Xvfb, xdotool or ImageMagick it skips.
+#include "app/dialogs/ExportSettingsDialog.h"
+#include "app/dialogs/PreferencesDialog.h"
+#include "app/program/ProgramHost.h"
+#include "app/shell/CPreferences.h"
+#include "app/shell/ResourceIDs.h"
+
+#include "base/TextFormatting.h"
+#include "bindings/ljudra/LjudraLibrary.h"
+#include "engine/CWavePlayer.h"
+#include "framework/ProgramServices.h"
+#include "framework/services/CodeModule.h"
+#include "gui/glue/SkarvLibrary.h"
+#include "gui/graphics/BitmapCache.h"
+#include "gui/graphics/DrawingEnvironment.h"
+#include "gui/tindra/TindraLibrary.h"
+#include "gui/tindra/TindraState.h"
+
+#include "gui/tests/ScreenTestKit.h"
+#include "platform/skarv/tests/SkarvTestKit.h"
+#include "platform/skarv/tests/XDisplayKit.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+using namespace NSTavorin;
+using namespace NSXDisplayTest;
+
+namespace {
+
+using NSScreenTest::kPatience;
+
+class CRecordingHandler final : public IExportSettingsDialogHandler
+{
+public:
+    void ExportWithSettings(uint32_t rate, uint32_t depth, bool midi) override
+    {
+        fAnswer = "export " + std::to_string(rate) + " " + std::to_string(depth) + (midi ? " midi" : "");
+    }
+    void ExportCancelled() override { fAnswer = "export cancelled"; }
+    std::string fAnswer;
+};
+
+// Runs in a modal dialog's loop: once a newer window shows (and has had time to draw), types the
+// keys into it with xdotool; past the patience it pushes Escape itself.
+class CTypeWhenShown final : public NSSkarv::ITimerListener
+{
+public:
+    explicit CTypeWhenShown(std::string keys)
+        : fKeys(std::move(keys)), fDeadline(std::chrono::steady_clock::now() + kPatience)
+    {
+        SDL_Window* newest = NewestWindow();
+        fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
+    }
+    ~CTypeWhenShown() override { fInput.Wait(); }
+    uint32_t TimerFired(uint32_t) override
+    {
+        if (fDone)
+            return NSSkarv::kSkarvSuccess;
+        if (std::chrono::steady_clock::now() > fDeadline) {
+            fDone = true;
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = SDLK_ESCAPE;
+            SDL_PushEvent(&e);
+            return NSSkarv::kSkarvSuccess;
+        }
+        SDL_Window* window = NewestWindow();
+        if (!window || SDL_GetWindowID(window) <= fOpenBefore)
+            return NSSkarv::kSkarvSuccess;
+        if (!fShownAt) {
+            fShownAt = std::chrono::steady_clock::now();
+            return NSSkarv::kSkarvSuccess;
+        }
+        if (std::chrono::steady_clock::now() - *fShownAt < std::chrono::milliseconds(500))
+            return NSSkarv::kSkarvSuccess;
+        fDone = true;
+        const std::string id = std::to_string(XWindowOf(window));
+        fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " key --delay 100 " + fKeys);
+        return NSSkarv::kSkarvSuccess;
+    }
+
+private:
+    std::string fKeys;
+    std::chrono::steady_clock::time_point fDeadline;
+    std::optional<std::chrono::steady_clock::time_point> fShownAt;
+    Uint32 fOpenBefore{0};
+    bool fDone{false};
+    CXInput fInput;
+};
+
+class DialogsScreen : public NSScreenTest::CScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        CScreenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        NSTextPackage::SetUpNumberFormatting();
+        fPreviousServices = NSTrasko::InstallProgramServices(&fServices);
+        fModule = std::make_unique<NSTrasko::CApplicationTarget>(std::u16string(kApplicationName));
+        NSTindraSupport::BindTindra(fSkarv);
+        CreatePreferences();
+        NSTrasko::CreateDrawingEnvironment(&fFetcher);
+        fSession = true;
+    }
+    void ReleaseSession() override
+    {
+        if (!fSession)
+            return;
+        Pump(2);
+        NSTrasko::DestroyDrawingEnvironment();
+        CAudioCardManager::DestroyInstance();
+        CWavePlayer::DestroyInstance();
+        DeletePreferences();
+        fModule.reset();
+        NSLjudraUtils::ReleaseLjudra();
+        NSTindraSupport::ReleaseTindra();
+        NSTrasko::InstallProgramServices(fPreviousServices);
+    }
+
+    CTavorinProgramServices fServices;
+    NSTrasko::IProgramServices* fPreviousServices{nullptr};
+    std::unique_ptr<NSTrasko::CApplicationTarget> fModule;
+    NSTrasko::CBitmapCacheFetcher fFetcher;
+    bool fSession{false};
+};
+
+TEST_F(DialogsScreen, PreferencesOptionsFollowRealClicksAndSpace)
+{
+    ShowPreferencesDialog();
+    CTavorinPreferencesDialog* dialog = GetOpenPreferencesDialog();
+    ASSERT_NE(dialog, nullptr);
+    Pump(10);
+    SDL_Window* window = NewestWindow();
+    ASSERT_NE(window, nullptr);
+    const std::string id = std::to_string(XWindowOf(window));
+    const std::vector<NSTindra::ICheckButtonView*> boxes = dialog->GetOptionCheckBoxes();
+    ASSERT_EQ(boxes.size(), 4u);
+    CPreferences& preferences = *GetPreferences();
+    const auto options = [&] {
+        return std::vector<bool>{preferences.GetMoveLeftLocatorToFirstSlice(), preferences.GetDefaultBarsToOne(),
+                                 preferences.GetCropToLoopOnTransmit(), preferences.GetViewStereoAsSum()};
+    };
+    ASSERT_EQ(options(), (std::vector<bool>{false, false, false, false}));
+    // A click on an option's box: the button's left end, halfway down.
+    const auto click = [&](NSTindra::ICheckButtonView* box) {
+        const NSTindra::SFrame f = NSTindraSupport::GetCheckButtonState(*box).frame;
+        const NSSkarv::TIntPoint at = NSSkarvGlue::LocalToGlobal(dialog, NSSkarv::TIntPoint{f.left + 6, (f.top + f.bottom) / 2});
+        fInput.Run("mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+    };
+
+    click(boxes[0]);
+    EXPECT_TRUE(PumpUntil([&]() -> bool { return options()[0]; })) << "a click on the first option";
+    fInput.Wait();
+    click(boxes[3]);
+    EXPECT_TRUE(PumpUntil([&]() -> bool { return options()[3]; })) << "a click on the fourth option";
+    fInput.Wait();
+    // The clicked option keeps the keyboard: Space turns it back. No other control of the page
+    // takes the focus, so Tab leaves it there and the next Space turns it on again.
+    fInput.Run("windowfocus --sync " + id + " key space");
+    EXPECT_TRUE(PumpUntil([&]() -> bool { return !options()[3]; })) << "Space on the clicked option";
+    fInput.Wait();
+    fInput.Run("windowfocus --sync " + id + " key --delay 100 Tab space");
+    EXPECT_TRUE(PumpUntil([&]() -> bool { return options()[3]; })) << "Tab, then Space";
+    fInput.Wait();
+    EXPECT_EQ(options(), (std::vector<bool>{true, false, false, true}));
+    EXPECT_TRUE(NSTindraSupport::GetCheckButtonState(*boxes[0]).checked);
+    EXPECT_TRUE(NSTindraSupport::GetCheckButtonState(*boxes[3]).checked);
+
+    fInput.Run("windowfocus --sync " + id + " key Escape");
+    EXPECT_TRUE(PumpUntil([] { return GetOpenPreferencesDialog() == nullptr; })) << "Escape closes the dialog";
+}
+
+TEST_F(DialogsScreen, ExportPopupsFollowTheArrowKeysAndTab)
+{
+    // Focus starts on the rate popup: Down picks 48000; Tab reaches the depth popup, Down picks
+    // 24; Return exports.
+    struct Case
+    {
+        const char* keys;
+        const char* answer;
+    } const cases[] = {
+        {"Down Tab Down Return", "export 48000 24"},
+        {"Up Up Return", "export 22050 16"},
+        {"Tab Tab Tab space", "export cancelled"},
+    };
+    for (const Case& c : cases) {
+        GetPreferences()->SetExportSampleRate(44100);
+        GetPreferences()->SetExportBitDepth(16);
+        auto* typist = NSSkarvTest::NewOwned<CTypeWhenShown>(c.keys);
+        uint32_t timer = 0;
+        ASSERT_EQ(fSkarv->StartTimer(typist, 100, 1, &timer), NSSkarv::kSkarvSuccess);
+        CRecordingHandler handler;
+        CExportSettingsDialog::Run({22050, 44100, 48000}, {16, 24}, 0, &handler);
+        fSkarv->StopTimer(timer); // the library deletes the typist
+        EXPECT_EQ(handler.fAnswer, c.answer) << c.keys;
+    }
+}
+
+} // namespace

@@ -33,8 +33,10 @@ struct TFace
     std::unordered_map<char32_t, TGlyph> glyphs;
 };
 
-// Families stand in for the faces the program names: every face maps to
-// DejaVu Sans, monospaced ones to DejaVu Sans Mono.
+// Families stand in for the faces the program names: monospaced ones map to
+// DejaVu Sans Mono; the dialog and control faces, narrower than DejaVu Sans
+// (the dialogs' units were laid out for their widths), to DejaVu Sans
+// Condensed; every other face to DejaVu Sans.
 std::string FamilyFor(const char16_t* face)
 {
     std::string name;
@@ -44,6 +46,10 @@ std::string FamilyFor(const char16_t* face)
     for (const char* m : kMono)
         if (name == m)
             return "DejaVu Sans Mono";
+    static const char* const kDialog[] = {"segoe ui", "ms shell dlg 2", "ms shell dlg", "tahoma", "ms sans serif"};
+    for (const char* d : kDialog)
+        if (name == d)
+            return "DejaVu Sans Condensed";
     return "DejaVu Sans";
 }
 

@@ -20,7 +20,7 @@ std::optional<TDialogBaseUnits> GetDialogBaseUnits(uint32_t fontKind)
 {
     switch (fontKind) {
     case 0:
-        return TDialogBaseUnits{7, 14};
+        return TDialogBaseUnits{6, 14};
     case 1:
         return TDialogBaseUnits{7, 15};
     default:

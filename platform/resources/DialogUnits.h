@@ -2,8 +2,8 @@
 
 // Dialog units to pixels. The base units are the average character width
 // (of A-Z and a-z) and the text height of each dialog font as drawn here,
-// i.e. DejaVu Sans in place of the named faces at 96 dpi:
-//   font kind 0: "MS Shell Dlg 2" 8 pt = 11 px -> (7, 14)
+// i.e. DejaVu Sans Condensed in place of the named faces at 96 dpi:
+//   font kind 0: "MS Shell Dlg 2" 8 pt = 11 px -> (6, 14)
 //   font kind 1: "Segoe UI" 9 pt = 12 px       -> (7, 15)
 // A test measures them again with the pixel library.
 

@@ -172,8 +172,8 @@ TEST(DialogUnits, BaseUnitsAreTheDrawnFontsMetrics)
     TFontRecord font{};
     std::u16string_view face = u"Segoe UI";
     std::copy(face.begin(), face.end(), font.face);
-    if (NSText::FontFileFor(font).find("DejaVuSans.ttf") == std::string::npos)
-        GTEST_SKIP() << "DejaVu Sans is not installed";
+    if (NSText::FontFileFor(font).find("DejaVuSansCondensed.ttf") == std::string::npos)
+        GTEST_SKIP() << "DejaVu Sans Condensed is not installed";
     for (uint32_t kind : {0u, 1u}) {
         font.size = *GetDialogFontPixels(kind);
         const int32_t letters = NSText::Width(font, U"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");

@@ -52,52 +52,28 @@ public:
     std::string fAnswer;
 };
 
-// Runs in a modal dialog's loop: once a newer window shows (and has had time to draw), types the
-// keys into it with xdotool; past the patience it pushes Escape itself.
-class CTypeWhenShown final : public NSSkarv::ITimerListener
+// Runs in a modal dialog's loop: once the dialog's window shows and has had time to draw, types
+// the keys into it with xdotool.
+class CTypeWhenShown final : public NSScreenTest::CWhenWindowOpens
 {
 public:
-    explicit CTypeWhenShown(std::string keys)
-        : fKeys(std::move(keys)), fDeadline(std::chrono::steady_clock::now() + kPatience)
+    explicit CTypeWhenShown(std::string keys) : fKeys(std::move(keys)) {}
+
+protected:
+    bool Act(SDL_Window* window) override
     {
-        SDL_Window* newest = NewestWindow();
-        fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
-    }
-    ~CTypeWhenShown() override { fInput.Wait(); }
-    uint32_t TimerFired(uint32_t) override
-    {
-        if (fDone)
-            return NSSkarv::kSkarvSuccess;
-        if (std::chrono::steady_clock::now() > fDeadline) {
-            fDone = true;
-            SDL_Event e{};
-            e.type = SDL_KEYDOWN;
-            e.key.keysym.sym = SDLK_ESCAPE;
-            SDL_PushEvent(&e);
-            return NSSkarv::kSkarvSuccess;
-        }
-        SDL_Window* window = NewestWindow();
-        if (!window || SDL_GetWindowID(window) <= fOpenBefore)
-            return NSSkarv::kSkarvSuccess;
-        if (!fShownAt) {
+        if (!fShownAt)
             fShownAt = std::chrono::steady_clock::now();
-            return NSSkarv::kSkarvSuccess;
-        }
         if (std::chrono::steady_clock::now() - *fShownAt < std::chrono::milliseconds(500))
-            return NSSkarv::kSkarvSuccess;
-        fDone = true;
+            return false;
         const std::string id = std::to_string(XWindowOf(window));
         fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " key --delay 100 " + fKeys);
-        return NSSkarv::kSkarvSuccess;
+        return true;
     }
 
 private:
     std::string fKeys;
-    std::chrono::steady_clock::time_point fDeadline;
     std::optional<std::chrono::steady_clock::time_point> fShownAt;
-    Uint32 fOpenBefore{0};
-    bool fDone{false};
-    CXInput fInput;
 };
 
 class DialogsScreen : public NSScreenTest::CScreenTest
@@ -158,7 +134,8 @@ TEST_F(DialogsScreen, PreferencesOptionsFollowRealClicksAndSpace)
     // A click on an option's box: the button's left end, halfway down.
     const auto click = [&](NSTindra::ICheckButtonView* box) {
         const NSTindra::SFrame f = NSTindraSupport::GetCheckButtonState(*box).frame;
-        const NSSkarv::TIntPoint at = NSSkarvGlue::LocalToGlobal(dialog, NSSkarv::TIntPoint{f.left + 6, (f.top + f.bottom) / 2});
+        const NSSkarv::TIntPoint at =
+            NSSkarvGlue::LocalToGlobal(dialog, NSSkarv::TIntPoint{f.left + 6, (f.top + f.bottom) / 2});
         fInput.Run("mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
     };
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace NSTavorin {
 
@@ -17,13 +18,35 @@ CPixelBitmap::CPixelBitmap(uint32_t width, uint32_t height)
 
 CPixelBitmap::~CPixelBitmap() { CloseAccess(); }
 
-void CPixelBitmap::BeginDrawing()
+NSTrasko::CVRAMBitmap& CPixelBitmap::GetBitmap() const
+{
+    ClearNow();
+    return *fBitmap;
+}
+
+void CPixelBitmap::OpenAccess()
 {
     if (fDrawingCount == 0 && !fAccess) {
         fAccess = std::make_unique<NSTrasko::CLockedVRAMPixels>(*fBitmap);
         fPixels = fAccess->GetRowAddress(0);
         fStride = uint32_t(fAccess->GetInfo().fBytesPerRow);
     }
+}
+
+void CPixelBitmap::ClearNow() const
+{
+    if (!fClearPending)
+        return;
+    fClearPending = false;
+    NSTrasko::CLockedVRAMPixels pixels(*fBitmap);
+    for (uint32_t y = 0; y < fHeight; ++y)
+        std::fill_n(pixels.GetRowAddress(y), size_t(fWidth) * 4, uint8_t(0));
+}
+
+void CPixelBitmap::BeginDrawing()
+{
+    ClearNow();
+    OpenAccess();
     ++fDrawingCount;
 }
 
@@ -35,31 +58,64 @@ void CPixelBitmap::CloseAccess()
 
 void CPixelBitmap::Fill(const CColor& colour)
 {
+    fClearPending = false; // every pixel is written
     CPixelBitmapDrawing drawing(*this);
     drawing.FillBitmapRect(CRect(0, 0, float(fWidth), float(fHeight)), colour);
 }
 
-void CPixelBitmap::Clear()
+void CPixelBitmap::Clear() { fClearPending = true; }
+
+void CPixelBitmap::Write(const CColumnSpans& spans)
 {
-    CPixelBitmapDrawing drawing(*this);
-    for (uint32_t y = 0; y < fHeight; ++y)
-        std::fill_n(drawing.GetRowAddress(y), size_t(fWidth) * 4, uint8_t(0));
+    if (spans.GetWidth() != fWidth || spans.GetHeight() != fHeight) {
+        ClearNow(); // spans made for another size write nothing
+        return;
+    }
+    const bool clear = fClearPending;
+    fClearPending = false;
+    OpenAccess();
+    // A few rows at a time: cleared, then written while they are in the cache.
+    constexpr uint32_t kRows = 8;
+    for (uint32_t y = 0; y < fHeight; y += kRows) {
+        const uint32_t last = std::min(y + kRows, fHeight);
+        if (clear || spans.Touches(y, last))
+            spans.WriteRows(y, last, fPixels + size_t(y) * fStride, fStride, clear);
+    }
+    if (fDrawingCount == 0)
+        CloseAccess();
+}
+
+void CPixelBitmap::WriteStrip(const CColumnSpans& spans, uint32_t first, uint32_t last)
+{
+    last = uint32_t(std::min<uint64_t>({last, spans.GetHeight(), uint64_t(first) + fHeight}));
+    if (spans.GetWidth() != fWidth || first >= last || last - first < fHeight)
+        ClearNow(); // the rows left out read as clear
+    fClearPending = false;
+    if (spans.GetWidth() != fWidth || first >= last)
+        return;
+    OpenAccess();
+    spans.WriteRows(first, last, fPixels, fStride, true);
+    if (fDrawingCount == 0)
+        CloseAccess();
 }
 
 void CPixelBitmap::DrawAt(NSTrasko::CDrawContext& context, float x, float y)
 {
+    ClearNow();
     CloseAccess();
     context.DrawImage(x, y, *fBitmap);
 }
 
 void CPixelBitmap::DrawPartAt(NSTrasko::CDrawContext& context, float x, float y, const CRect& source)
 {
+    ClearNow();
     CloseAccess();
     context.DrawImagePart(x, y, *fBitmap, source.left, source.top, source.GetWidth(), source.GetHeight());
 }
 
 void CPixelBitmap::DrawInRect(NSTrasko::CDrawContext& context, const CRect& rect)
 {
+    ClearNow();
     CloseAccess();
     context.DrawImageInRect(rect, *fBitmap);
 }
@@ -98,35 +154,139 @@ void CPixelBitmapDrawing::FillBitmapRect(const CRect& rect, const CColor& colour
     }
 }
 
-void DrawColumnSpan(uint32_t x, float y1, float y2, const CColor& colour, CPixelBitmapDrawing& drawing)
+TColumnSpan MakeColumnSpan(float y1, float y2, const CColor& colour, uint32_t height)
 {
     if (y1 > y2)
         std::swap(y1, y2);
-    const uint32_t height = drawing.GetHeight();
-    int64_t top = int64_t(y1);
-    float coverTop = 1.0f - (y1 - float(top));
-    if (top >= int64_t(height)) {
+    TColumnSpan span;
+    span.top = int64_t(y1);
+    float coverTop = 1.0f - (y1 - float(span.top));
+    if (span.top >= int64_t(height)) {
         coverTop = 0;
-        top -= 1;
+        span.top -= 1;
     }
-    int64_t bottom = int64_t(y2);
-    float coverBottom = y2 - float(bottom);
-    if (bottom >= int64_t(height)) {
+    span.bottom = int64_t(y2);
+    float coverBottom = y2 - float(span.bottom);
+    if (span.bottom >= int64_t(height)) {
         coverBottom = 1;
-        bottom -= 1;
+        span.bottom -= 1;
     }
     const float a = colour.alpha;
     const auto withAlpha = [&](float alpha) {
-        return CColor(colour.red, colour.green, colour.blue, uint8_t(std::clamp(alpha, 0.0f, 255.0f)));
+        return PackPixel(CColor(colour.red, colour.green, colour.blue, uint8_t(std::clamp(alpha, 0.0f, 255.0f))));
     };
-    if (bottom != top) {
-        drawing.SetPixel(x, uint32_t(top), withAlpha(a * coverTop));
-        const uint32_t full = PackPixel(colour);
-        for (int64_t y = top + 1; y < bottom; ++y)
-            *reinterpret_cast<uint32_t*>(drawing.GetPixelAddress(x, uint32_t(y))) = full;
-        drawing.SetPixel(x, uint32_t(bottom), withAlpha(a * coverBottom));
+    span.fullPixel = PackPixel(colour);
+    if (span.bottom != span.top) {
+        span.topPixel = withAlpha(a * coverTop);
+        span.bottomPixel = withAlpha(a * coverBottom);
     } else {
-        drawing.SetPixel(x, uint32_t(top), withAlpha((coverBottom + coverTop - 1) * a));
+        span.topPixel = span.bottomPixel = withAlpha((coverBottom + coverTop - 1) * a);
+    }
+    return span;
+}
+
+void DrawColumnSpan(uint32_t x, float y1, float y2, const CColor& colour, CPixelBitmapDrawing& drawing)
+{
+    const TColumnSpan span = MakeColumnSpan(y1, y2, colour, drawing.GetHeight());
+    const auto put = [&](int64_t y, uint32_t pixel) {
+        *reinterpret_cast<uint32_t*>(drawing.GetPixelAddress(x, uint32_t(y))) = pixel;
+    };
+    put(span.top, span.topPixel);
+    for (int64_t y = span.top + 1; y < span.bottom; ++y)
+        put(y, span.fullPixel);
+    if (span.bottom != span.top)
+        put(span.bottom, span.bottomPixel);
+}
+
+// ---- Column spans written row by row
+
+CColumnSpans::CColumnSpans(uint32_t width, uint32_t height) : fWidth(width), fHeight(height)
+{
+    for (TLayer& layer : fLayers) {
+        layer.top.assign(width, 1);
+        layer.bottom.assign(width, 0);
+        layer.topPixel.assign(width, 0);
+        layer.bottomPixel.assign(width, 0);
+        layer.fullPixel.assign(width, 0);
+    }
+}
+
+void CColumnSpans::AddFill(const CRect& rect, const CColor& colour)
+{
+    const auto clampTo = [](float value, uint32_t limit) {
+        return uint32_t(std::clamp<double>(std::floor(double(value)), 0.0, double(limit)));
+    };
+    TFill fill{clampTo(rect.left, fWidth), clampTo(rect.top, fHeight), clampTo(rect.right, fWidth),
+               clampTo(rect.bottom, fHeight), PackPixel(colour)};
+    if (fill.left < fill.right && fill.top < fill.bottom)
+        fFills.push_back(fill);
+}
+
+void CColumnSpans::SetSpan(int32_t layer, uint32_t x, float y1, float y2, const CColor& colour)
+{
+    if (layer < 0 || layer >= kLayers || x >= fWidth)
+        return;
+    const TColumnSpan span = MakeColumnSpan(y1, y2, colour, fHeight);
+    TLayer& l = fLayers[size_t(layer)];
+    // Rows outside the bitmap are never written; -1 and the height stand for them.
+    const auto bound = [&](int64_t row) { return int32_t(std::clamp<int64_t>(row, -1, int64_t(fHeight))); };
+    l.top[x] = bound(span.top);
+    l.bottom[x] = bound(span.bottom);
+    l.topPixel[x] = span.topPixel;
+    l.bottomPixel[x] = span.bottomPixel;
+    l.fullPixel[x] = span.fullPixel;
+    l.firstRow = std::min(l.firstRow, span.top);
+    l.lastRow = std::max(l.lastRow, span.bottom);
+}
+
+bool CColumnSpans::Touches(uint32_t first, uint32_t last) const
+{
+    for (const TFill& f : fFills)
+        if (f.top < last && first < f.bottom)
+            return true;
+    for (const TLayer& l : fLayers)
+        if (int64_t(first) <= l.lastRow && l.firstRow < int64_t(last))
+            return true;
+    return false;
+}
+
+void CColumnSpans::WriteRows(uint32_t first, uint32_t last, uint8_t* rows, size_t stride, bool clear) const
+{
+    last = std::min(last, fHeight);
+    if (first >= last)
+        return;
+    const auto rowAt = [&](uint32_t y) { return reinterpret_cast<uint32_t*>(rows + size_t(y - first) * stride); };
+    if (clear)
+        for (uint32_t y = first; y < last; ++y)
+            std::fill_n(rowAt(y), fWidth, 0u);
+    for (const TFill& f : fFills)
+        for (uint32_t y = std::max(first, f.top); y < std::min(last, f.bottom); ++y)
+            std::fill(rowAt(y) + f.left, rowAt(y) + f.right, f.pixel);
+    // Down each column, but only over these rows, which stay in the cache.
+    const int32_t low = int32_t(first), high = int32_t(last) - 1;
+    for (const TLayer& l : fLayers) {
+        if (int64_t(last) <= l.firstRow || l.lastRow < int64_t(first))
+            continue;
+        for (uint32_t x = 0; x < fWidth; ++x) {
+            const int32_t top = l.top[x], bottom = l.bottom[x];
+            int32_t y = std::max(top, low);
+            const int32_t to = std::min(bottom, high);
+            if (y > to)
+                continue;
+            uint8_t* at = rows + size_t(y - low) * stride + size_t(x) * 4;
+            const auto put = [&](uint32_t pixel) {
+                std::memcpy(at, &pixel, 4);
+                at += stride;
+                ++y;
+            };
+            if (y == top)
+                put(l.topPixel[x]);
+            const uint32_t full = l.fullPixel[x];
+            for (const int32_t middle = std::min(to, bottom - 1); y <= middle;)
+                put(full);
+            if (y == bottom && y <= to)
+                put(l.bottomPixel[x]);
+        }
     }
 }
 

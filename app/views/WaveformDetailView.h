@@ -125,6 +125,8 @@ public:
     void SetSilenceSelected(bool selected);
     void SetViewStereoAsSum(bool sum);
     bool IsViewStereoAsSum() const { return fViewStereoAsSum; }
+    // Drawing goes a strip of this many rows at a time (the same pixels); 0 draws every layer whole.
+    void SetDrawingStripRows(uint32_t rows) { fStripRows = rows; }
     // The tool and ruler numbering of the document (685.., 286..) in the view's own.
     static int32_t ToolFromDocument(int32_t documentTool);
     static int32_t RulerUnitFromDocument(int32_t documentUnit);
@@ -236,7 +238,8 @@ private:
     int32_t fHoverFrame{-1};
     NSTrasko::CPoint fHoverPoint;
     CCursorCache fCursors;
-    std::unique_ptr<CPixelBitmap> fWaveBitmap; // kept between redraws of one size
+    std::unique_ptr<CPixelBitmap> fWaveBitmap; // a strip of the waveform, kept between redraws of one size
+    uint32_t fStripRows{32};
     CModifierListener fModifierListener{*this};
 };
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace NSTavorin {
 
@@ -58,7 +59,8 @@ void CWaveformDetailView::Draw(NSSkarv::IDrawTools* tools)
     CViewDrawingScope scope(tools);
     NSTrasko::CDrawContext context(tools);
     const bool active = IsEnabled();
-    const CRect content = DrawWaveViewFrame(context, GetBounds(), active);
+    const CRect bounds = GetBounds();
+    const CRect content = DrawWaveViewFrame(context, bounds, active);
     const CRect wave = GetWaveArea(false);
     CRect lane = content;
     lane.bottom = lane.top + kRulerLaneHeight;
@@ -95,13 +97,17 @@ void CWaveformDetailView::Draw(NSSkarv::IDrawTools* tools)
         }
     }
 
-    // Waveform.
+    // The waveform, the silence and the markers' band are worked out once and drawn a strip of rows
+    // at a time, every layer over a strip before the next, so that the strip's pixels stay in the
+    // cache; each pixel meets the same layers in the same order as when each is drawn whole.
+    const float far = float(1 << 24);
+    const NSTrasko::CPoint origin = context.GetOrigin();
+    const auto whole = [&](float v) { return std::fabs(v) < far && v == std::floor(v); };
+    const bool striped = fStripRows > 0 && whole(origin.x) && whole(origin.y) && whole(wave.left) && whole(wave.top) &&
+                         whole(bounds.top) && whole(bounds.bottom);
+    std::optional<CColumnSpans> waveSpans;
     if (!fOverview.empty() && wave.GetWidth() >= 1 && wave.GetHeight() >= 1) {
         const uint32_t width = uint32_t(wave.GetWidth()), height = uint32_t(wave.GetHeight());
-        if (!fWaveBitmap || fWaveBitmap->GetWidth() != width || fWaveBitmap->GetHeight() != height)
-            fWaveBitmap = std::make_unique<CPixelBitmap>(width, height);
-        CPixelBitmap& bitmap = *fWaveBitmap;
-        bitmap.Clear();
         TWavePaintStyle style;
         style.layout = fInfo.IsStereo() ? kTwoChannels : kOneChannel;
         style.mix = fViewStereoAsSum ? kChannelsSummed : kChannelsSeparate;
@@ -112,16 +118,20 @@ void CWaveformDetailView::Draw(NSSkarv::IDrawTools* tools)
         style.zoom = fVerticalZoom;
         const CRect local(0, 0, wave.GetWidth(), wave.GetHeight());
         if (fpp < kSamplePainterBelow)
-            PaintSampleWaveform(bitmap, local, fVisibleStart, fVisibleEnd, style, fSamples);
+            waveSpans = SampleWaveformSpans(width, height, local, fVisibleStart, fVisibleEnd, style, fSamples);
         else
-            PaintOverviewWaveform(bitmap, local, double(fVisibleStart / int32_t(kOverviewBlockFrames)),
-                                  fpp / kOverviewBlockFrames, style, fOverview);
-        bitmap.DrawAt(context, wave.left, wave.top);
+            waveSpans =
+                OverviewWaveformSpans(width, height, local, double(fVisibleStart / int32_t(kOverviewBlockFrames)),
+                                      fpp / kOverviewBlockFrames, style, fOverview);
+        const uint32_t rows = striped ? std::min(fStripRows, height) : height;
+        if (!fWaveBitmap || fWaveBitmap->GetWidth() != width || fWaveBitmap->GetHeight() != rows)
+            fWaveBitmap = std::make_unique<CPixelBitmap>(width, rows);
     }
 
     // Silence under the slices: selected ones when silence-selected is on, and every tail.
     const double count = fInfo.GetFrameCount();
-    CFrameRangeShading shading(context, fVisibleStart, fVisibleEnd, wave, kShadeColour);
+    std::vector<CRect> silence;
+    CFrameRangeShading shading(silence, fVisibleStart, fVisibleEnd, wave);
     for (size_t i = 0; i < fSlices.size();) {
         const CSlice& slice = fSlices[i];
         size_t next = i + 1;
@@ -136,27 +146,6 @@ void CWaveformDetailView::Draw(NSSkarv::IDrawTools* tools)
         i = next;
     }
     shading.Finish();
-
-    // Outside the loop.
-    if (fInfo.HasLocators()) {
-        if (fInfo.GetLeftLocator() > 0)
-            ShadeFrameRange(context, 0, fInfo.GetLeftLocator(), fVisibleStart, fVisibleEnd, wave, kShadeColour);
-        if (fInfo.GetRightLocator() < fInfo.GetFrameCount())
-            ShadeFrameRange(context, fInfo.GetRightLocator(), count, fVisibleStart, fVisibleEnd, wave, kShadeColour);
-    }
-
-    CRect below = content;
-    below.top += kRulerLaneHeight;
-    if (fInfo.IsStereo() && !fViewStereoAsSum)
-        DrawChannelSeparator(context, below);
-    if (fRulerUnit == kViewRulerBeats)
-        DrawBeatRuler(context, wave, GetBeatSpan(), active, kBeatGridStyle);
-
-    // Inner shadow along the top and left.
-    Blend(context, CRect(below.left, below.top, below.right, below.top + 1), CColor(0, 0, 0, 64));
-    Blend(context, CRect(below.left, below.top + 1, below.left + 1, below.bottom), CColor(0, 0, 0, 64));
-    Blend(context, CRect(below.left + 1, below.top + 1, below.right, below.top + 2), CColor(0, 0, 0, 32));
-    Blend(context, CRect(below.left + 1, below.top + 2, below.left + 2, below.bottom), CColor(0, 0, 0, 32));
 
     // Markers: play position, slices, then the locators on top.
     const CRect markerArea(wave.left, content.top + 1, wave.right, wave.bottom);
@@ -173,7 +162,58 @@ void CWaveformDetailView::Draw(NSSkarv::IDrawTools* tools)
         addMarker(kMarkerLeftLocator, int32_t(fInfo.GetLeftLocator()));
         addMarker(kMarkerRightLocator, int32_t(fInfo.GetRightLocator()));
     }
-    DrawMarkers(context, markers, markerArea, baseline, kMarkerVariantDetail, active);
+    const CMarkerRun markerRun(context, markers, markerArea, baseline, kMarkerVariantDetail, active);
+
+    CRect below = content;
+    below.top += kRulerLaneHeight;
+    const auto drawStrip = [&](float top, float bottom) {
+        if (waveSpans && top < wave.bottom && bottom > wave.top) {
+            // The strip's rows of the wave bitmap, drawn where the whole bitmap's would be.
+            const uint32_t first = uint32_t(std::max(0.0, double(top) - double(wave.top)));
+            const uint32_t last = uint32_t(std::min(double(waveSpans->GetHeight()), double(bottom) - double(wave.top)));
+            for (uint32_t from = first; from < last; from += fWaveBitmap->GetHeight()) {
+                const uint32_t to = std::min(last, from + fWaveBitmap->GetHeight());
+                fWaveBitmap->WriteStrip(*waveSpans, from, to);
+                fWaveBitmap->DrawPartAt(context, wave.left, wave.top + float(from),
+                                        CRect(0, 0, float(fWaveBitmap->GetWidth()), float(to - from)));
+            }
+        }
+        for (const CRect& rect : silence)
+            Blend(context, rect, kShadeColour);
+        // Outside the loop.
+        if (fInfo.HasLocators()) {
+            if (fInfo.GetLeftLocator() > 0)
+                ShadeFrameRange(context, 0, fInfo.GetLeftLocator(), fVisibleStart, fVisibleEnd, wave, kShadeColour);
+            if (fInfo.GetRightLocator() < fInfo.GetFrameCount())
+                ShadeFrameRange(context, fInfo.GetRightLocator(), count, fVisibleStart, fVisibleEnd, wave,
+                                kShadeColour);
+        }
+        if (fInfo.IsStereo() && !fViewStereoAsSum)
+            DrawChannelSeparator(context, below);
+        if (fRulerUnit == kViewRulerBeats)
+            DrawBeatRuler(context, wave, GetBeatSpan(), active, kBeatGridStyle);
+        // Inner shadow along the top and left.
+        Blend(context, CRect(below.left, below.top, below.right, below.top + 1), CColor(0, 0, 0, 64));
+        Blend(context, CRect(below.left, below.top + 1, below.left + 1, below.bottom), CColor(0, 0, 0, 64));
+        Blend(context, CRect(below.left + 1, below.top + 1, below.right, below.top + 2), CColor(0, 0, 0, 32));
+        Blend(context, CRect(below.left + 1, below.top + 2, below.left + 2, below.bottom), CColor(0, 0, 0, 32));
+        markerRun.DrawBand(context, top, bottom);
+    };
+    if (striped) {
+        // Strips on whole rows, the first and last open-ended: every row in exactly one.
+        const float rows = float(fStripRows);
+        const float firstEdge = bounds.top + rows;
+        for (float top = -far; top < far;) {
+            const float bottom = top == -far ? firstEdge : top + rows >= bounds.bottom ? far : top + rows;
+            NSTrasko::CScopedClip strip(context, CRect(-far, top, far, bottom));
+            if (!strip.IsEmpty())
+                drawStrip(top, bottom);
+            top = bottom;
+        }
+    } else {
+        drawStrip(-far, far);
+    }
+    markerRun.DrawRest(context);
 
     // The pen's hover line.
     if (fHoverFrame >= 0) {

@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <utility>
 
 namespace NSTavorin {
@@ -46,21 +48,21 @@ TLanes GetLanes(const CRect& rect, const TWavePaintStyle& style)
     return lanes;
 }
 
-void PaintZeroLines(CPixelBitmapDrawing& drawing, const TLanes& lanes, const TWavePaintStyle& style)
+void PaintZeroLines(CColumnSpans& spans, const TLanes& lanes, const TWavePaintStyle& style)
 {
     if (style.zeroLine != kZeroLine)
         return;
-    const float width = float(drawing.GetWidth());
+    const float width = float(spans.GetWidth());
     const float row = float(std::floor(lanes.height / 2));
-    drawing.FillBitmapRect(CRect(0, row, width, row + 1), style.zeroLineColour);
+    spans.AddFill(CRect(0, row, width, row + 1), style.zeroLineColour);
     if (lanes.two) {
         const float second = float(lanes.secondTop + lanes.height) - row;
-        drawing.FillBitmapRect(CRect(0, second, width, second + 1), style.zeroLineColour);
+        spans.AddFill(CRect(0, second, width, second + 1), style.zeroLineColour);
     }
 }
 
 // One lane's column from a joined (lower, upper) pair in -1 .. 1.
-void PaintColumn(CPixelBitmapDrawing& drawing, uint32_t x, double lower, double upper, double h, double offset,
+void PaintColumn(CColumnSpans& spans, int32_t lane, uint32_t x, double lower, double upper, double h, double offset,
                  const CColor& colour)
 {
     double top = h - (upper + 1) / 2 * h;
@@ -78,7 +80,7 @@ void PaintColumn(CPixelBitmapDrawing& drawing, uint32_t x, double lower, double 
         top -= bottom - h;
         bottom = h;
     }
-    DrawColumnSpan(x, float(top + offset), float(bottom + offset), colour, drawing);
+    spans.SetSpan(lane, x, float(top + offset), float(bottom + offset), colour);
 }
 
 double Scaled(double value, double zoom) { return std::clamp(value * zoom, -1.0, 1.0); }
@@ -89,18 +91,37 @@ struct TMinMax
     float max{0};
 };
 
+// A stereo block's (minimum, maximum) pairs, left then right.
+using TBlockLanes = float __attribute__((vector_size(16)));
+using TBlockMask = int32_t __attribute__((vector_size(16)));
+const TBlockMask kMinimumLanes = {-1, 0, -1, 0};
+
 } // namespace
 
 void PaintOverviewWaveform(CPixelBitmap& bitmap, const CRect& rect, double firstBlock, double blocksPerPixel,
                            const TWavePaintStyle& style, const std::vector<float>& overview)
 {
-    CPixelBitmapDrawing drawing(bitmap);
+    bitmap.Write(OverviewWaveformSpans(bitmap.GetWidth(), bitmap.GetHeight(), rect, firstBlock, blocksPerPixel, style,
+                                       overview));
+}
+
+void PaintSampleWaveform(CPixelBitmap& bitmap, const CRect& rect, double start, double end,
+                         const TWavePaintStyle& style, const std::vector<float>& samples)
+{
+    bitmap.Write(SampleWaveformSpans(bitmap.GetWidth(), bitmap.GetHeight(), rect, start, end, style, samples));
+}
+
+CColumnSpans OverviewWaveformSpans(uint32_t bitmapWidth, uint32_t bitmapHeight, const CRect& rect, double firstBlock,
+                                   double blocksPerPixel, const TWavePaintStyle& style,
+                                   const std::vector<float>& overview)
+{
+    CColumnSpans spans(bitmapWidth, bitmapHeight);
     const TLanes lanes = GetLanes(rect, style);
-    PaintZeroLines(drawing, lanes, style);
+    PaintZeroLines(spans, lanes, style);
     const int64_t pairs = int64_t(overview.size() / 2);
     const int64_t blocks = lanes.stereo ? pairs / 2 : pairs;
     const int64_t last = blocks - 1;
-    const uint32_t width = std::min<uint32_t>(uint32_t(std::max(0.0f, rect.GetWidth())), drawing.GetWidth());
+    const uint32_t width = std::min<uint32_t>(uint32_t(std::max(0.0f, rect.GetWidth())), spans.GetWidth());
     const int64_t first = int64_t(firstBlock);
     const size_t stride = lanes.stereo ? 4 : 2;
     double previousLower[2] = {-1000, -1000};
@@ -112,13 +133,24 @@ void PaintOverviewWaveform(CPixelBitmap& bitmap, const CRect& rect, double first
         const int64_t b1 = std::min(first + int64_t(double(x + 1) * blocksPerPixel), last);
         const int64_t stop = std::max(b1, b0 + 1);
         TMinMax channel[2];
-        for (int c = 0; c < (lanes.stereo ? 2 : 1); ++c) {
-            const float* pair = overview.data() + size_t(b0) * stride + size_t(c) * 2;
-            channel[c] = {pair[0], pair[1]};
+        if (lanes.stereo) {
+            // Both channels' pairs at once: std::min and std::max lane by lane.
+            TBlockLanes joined, block;
+            std::memcpy(&joined, overview.data() + size_t(b0) * stride, sizeof joined);
             for (int64_t b = b0 + 1; b < stop; ++b) {
-                pair = overview.data() + size_t(b) * stride + size_t(c) * 2;
-                channel[c].min = std::min(channel[c].min, pair[0]);
-                channel[c].max = std::max(channel[c].max, pair[1]);
+                std::memcpy(&block, overview.data() + size_t(b) * stride, sizeof block);
+                const TBlockLanes lower = block < joined ? block : joined, upper = joined < block ? block : joined;
+                joined = kMinimumLanes ? lower : upper;
+            }
+            channel[0] = {joined[0], joined[1]};
+            channel[1] = {joined[2], joined[3]};
+        } else {
+            const float* pair = overview.data() + size_t(b0) * stride;
+            channel[0] = {pair[0], pair[1]};
+            for (int64_t b = b0 + 1; b < stop; ++b) {
+                pair = overview.data() + size_t(b) * stride;
+                channel[0].min = std::min(channel[0].min, pair[0]);
+                channel[0].max = std::max(channel[0].max, pair[1]);
             }
         }
         if (lanes.summed)
@@ -130,20 +162,21 @@ void PaintOverviewWaveform(CPixelBitmap& bitmap, const CRect& rect, double first
             const double upper = std::max(high, previousLower[lane]);
             previousLower[lane] = lower;
             previousUpper[lane] = upper;
-            PaintColumn(drawing, x, lower, upper, lanes.height, lane == 0 ? 0 : lanes.secondTop, style.lineColour);
+            PaintColumn(spans, lane, x, lower, upper, lanes.height, lane == 0 ? 0 : lanes.secondTop, style.lineColour);
         }
     }
+    return spans;
 }
 
-void PaintSampleWaveform(CPixelBitmap& bitmap, const CRect& rect, double start, double end,
-                         const TWavePaintStyle& style, const std::vector<float>& samples)
+CColumnSpans SampleWaveformSpans(uint32_t bitmapWidth, uint32_t bitmapHeight, const CRect& rect, double start,
+                                 double end, const TWavePaintStyle& style, const std::vector<float>& samples)
 {
-    CPixelBitmapDrawing drawing(bitmap);
+    CColumnSpans spans(bitmapWidth, bitmapHeight);
     const TLanes lanes = GetLanes(rect, style);
-    PaintZeroLines(drawing, lanes, style);
+    PaintZeroLines(spans, lanes, style);
     const int channels = lanes.stereo ? 2 : 1;
     const int64_t frames = int64_t(samples.size()) / channels;
-    const uint32_t width = std::min<uint32_t>(uint32_t(std::max(0.0f, rect.GetWidth())), drawing.GetWidth());
+    const uint32_t width = std::min<uint32_t>(uint32_t(std::max(0.0f, rect.GetWidth())), spans.GetWidth());
     int64_t previousEnd = int64_t(start);
     bool haveValue = false;
     float lastValue[2] = {0, 0};
@@ -185,11 +218,12 @@ void PaintSampleWaveform(CPixelBitmap& bitmap, const CRect& rect, double start, 
         for (int lane = 0; lane < (lanes.two ? 2 : 1); ++lane) {
             const double lower = Scaled(std::min(shown[lane].min, before[lane].max), style.zoom);
             const double upper = Scaled(std::max(shown[lane].max, before[lane].min), style.zoom);
-            PaintColumn(drawing, x, lower, upper, lanes.height, lane == 0 ? 0 : lanes.secondTop, style.lineColour);
+            PaintColumn(spans, lane, x, lower, upper, lanes.height, lane == 0 ? 0 : lanes.secondTop, style.lineColour);
         }
         previous[0] = channel[0];
         previous[1] = channel[1];
     }
+    return spans;
 }
 
 namespace {
@@ -230,8 +264,10 @@ void CFrameRangeShading::Add(double from, double to)
 
 void CFrameRangeShading::Finish()
 {
-    if (fOpen)
-        NSTrasko::BlendFillRect(fContext, CRect(fLeft, fRect.top, fRight, fRect.bottom), fColour);
+    if (fOpen && fInto)
+        fInto->push_back(CRect(fLeft, fRect.top, fRight, fRect.bottom));
+    else if (fOpen)
+        NSTrasko::BlendFillRect(*fContext, CRect(fLeft, fRect.top, fRight, fRect.bottom), fColour);
     fOpen = false;
 }
 
@@ -319,69 +355,11 @@ struct TColumnBlends
 
 bool IsWholePixel(float v) { return std::isfinite(v) && std::fabs(v) < float(1 << 24) && v == std::floor(v); }
 
-// The markers' glows and lines over the rows from bandTop to the bottom of rect, where no picture
-// reaches and every line has begun, drawn row by row. False (nothing drawn) where that band cannot
-// be drawn so: positions between pixels, a target with alpha, too many blends on one column.
-bool DrawMarkerBand(NSTrasko::CDrawContext& context, const std::vector<TMarkerPlace>& markers, float bandTop,
-                    const CRect& rect, bool active)
-{
-    const NSTrasko::CPoint origin = context.GetOrigin();
-    if (!IsWholePixel(origin.x) || !IsWholePixel(origin.y))
-        return false;
-    NSTrasko::CDrawContextHDC deviceContext(context);
-    const gdi::HDC dc = deviceContext.GetHandle();
-    if (!dc || dc->target.bitsPerPixel != 32 || dc->target.hasAlpha || dc->originX != int32_t(origin.x) ||
-        dc->originY != int32_t(origin.y))
-        return false;
-    // The columns the markers reach, inside the target.
-    int64_t lowest = INT64_MAX, highest = INT64_MIN;
-    for (const TMarkerPlace& m : markers) {
-        lowest = std::min(lowest, int64_t(m.x) - dc->originX);
-        highest = std::max(highest, int64_t(m.x) - dc->originX);
-    }
-    const int64_t first = std::max<int64_t>(lowest - 1, 0);
-    const int64_t width = std::min<int64_t>(highest + 2, dc->target.width) - first;
-    if (width <= 0)
-        return true;
-    std::vector<TColumnBlends> columns(static_cast<size_t>(width));
-    const auto add = [&](int64_t column, uint32_t colour, uint32_t alpha) {
-        return column < 0 || column >= width || columns[size_t(column)].Add(colour, alpha);
-    };
-    for (const TMarkerPlace& m : markers) {
-        const CColor line = GetMarkerLineColour(m.kind);
-        const int64_t column = int64_t(m.x) - dc->originX - first;
-        const uint32_t glow = line.alpha / 4;
-        if (glow != 0)
-            for (int64_t c = column - 1; c <= column + 1; ++c)
-                if (!add(c, 0x00FFFFFFu, glow))
-                    return false;
-        const uint32_t alpha = active ? line.alpha : line.alpha / 2;
-        const uint32_t colour = (uint32_t(line.red) << 16) | (uint32_t(line.green) << 8) | line.blue;
-        if (alpha != 0 && !add(column, colour, alpha))
-            return false;
-    }
-    int32_t layers = 0;
-    for (const TColumnBlends& c : columns)
-        layers = std::max(layers, c.count);
-    if (layers == 0)
-        return true;
-    // Columns with fewer blends are made up with clear ones after theirs, which change nothing.
-    std::vector<uint32_t> colours(size_t(width) * size_t(layers), 0), alphas(size_t(width) * size_t(layers), 0);
-    for (size_t i = 0; i < columns.size(); ++i)
-        for (int32_t j = 0; j < columns[i].count; ++j) {
-            colours[size_t(j) * size_t(width) + i] = columns[i].blends[size_t(j)].first;
-            alphas[size_t(j) * size_t(width) + i] = columns[i].blends[size_t(j)].second;
-        }
-    const gdi::TRect band{int32_t(first), int32_t(int64_t(bandTop) - dc->originY), int32_t(first + width),
-                          int32_t(int64_t(rect.bottom) - dc->originY)};
-    gdi::BlendColumnLayers(dc->target, band, dc->hasClip ? &dc->clip : nullptr, colours.data(), alphas.data(), layers);
-    return true;
-}
-
 } // namespace
 
-void DrawMarkers(NSTrasko::CDrawContext& context, const std::vector<TMarkerPlace>& markers, const CRect& rect,
-                 float baseline, int32_t variant, bool active)
+CMarkerRun::CMarkerRun(NSTrasko::CDrawContext& context, const std::vector<TMarkerPlace>& markers, const CRect& rect,
+                       float baseline, int32_t variant, bool active)
+    : fMarkers(markers), fRect(rect), fBaseline(baseline), fVariant(variant), fActive(active)
 {
     // Below every picture and the top of every line, each column meets the same glows and lines on
     // every row.
@@ -400,16 +378,203 @@ void DrawMarkers(NSTrasko::CDrawContext& context, const std::vector<TMarkerPlace
         if (!id.IsNone())
             bandTop = std::max(bandTop, top + float(NSTrasko::GetBitmapSize(id).height));
     }
-    if (whole && bandTop < rect.bottom && DrawMarkerBand(context, markers, bandTop, rect, active)) {
+    if (whole && bandTop < rect.bottom && PlanBand(context))
+        fBandTop = bandTop;
+}
+
+bool CMarkerRun::PlanBand(NSTrasko::CDrawContext& context)
+{
+    // Positions between pixels, a target with alpha or too many blends on one column: no band.
+    const NSTrasko::CPoint origin = context.GetOrigin();
+    if (!IsWholePixel(origin.x) || !IsWholePixel(origin.y))
+        return false;
+    NSTrasko::CDrawContextHDC deviceContext(context);
+    const gdi::HDC dc = deviceContext.GetHandle();
+    if (!dc || dc->target.bitsPerPixel != 32 || dc->target.hasAlpha || dc->originX != int32_t(origin.x) ||
+        dc->originY != int32_t(origin.y))
+        return false;
+    fOriginX = dc->originX;
+    fOriginY = dc->originY;
+    // The columns the markers reach, inside the target.
+    int64_t lowest = INT64_MAX, highest = INT64_MIN;
+    for (const TMarkerPlace& m : fMarkers) {
+        lowest = std::min(lowest, int64_t(m.x) - fOriginX);
+        highest = std::max(highest, int64_t(m.x) - fOriginX);
+    }
+    const int64_t first = std::max<int64_t>(lowest - 1, 0);
+    const int64_t width = std::min<int64_t>(highest + 2, dc->target.width) - first;
+    fLayers = 0;
+    if (width <= 0) {
+        fBandWidth = 1; // a band with nothing to blend
+        return true;
+    }
+    std::vector<TColumnBlends> columns(static_cast<size_t>(width));
+    const auto add = [&](int64_t column, uint32_t colour, uint32_t alpha) {
+        return column < 0 || column >= width || columns[size_t(column)].Add(colour, alpha);
+    };
+    for (const TMarkerPlace& m : fMarkers) {
+        const CColor line = GetMarkerLineColour(m.kind);
+        const int64_t column = int64_t(m.x) - fOriginX - first;
+        const uint32_t glow = line.alpha / 4;
+        if (glow != 0)
+            for (int64_t c = column - 1; c <= column + 1; ++c)
+                if (!add(c, 0x00FFFFFFu, glow))
+                    return false;
+        const uint32_t alpha = fActive ? line.alpha : line.alpha / 2;
+        const uint32_t colour = (uint32_t(line.red) << 16) | (uint32_t(line.green) << 8) | line.blue;
+        if (alpha != 0 && !add(column, colour, alpha))
+            return false;
+    }
+    for (const TColumnBlends& c : columns)
+        fLayers = std::max(fLayers, c.count);
+    // Columns with fewer blends are made up with clear ones after theirs, which change nothing.
+    std::vector<uint32_t> colours(size_t(width) * size_t(fLayers), 0), alphas(size_t(width) * size_t(fLayers), 0);
+    for (size_t i = 0; i < columns.size(); ++i)
+        for (int32_t j = 0; j < columns[i].count; ++j) {
+            colours[size_t(j) * size_t(width) + i] = columns[i].blends[size_t(j)].first;
+            alphas[size_t(j) * size_t(width) + i] = columns[i].blends[size_t(j)].second;
+        }
+    fBand = gdi::PrepareColumnLayers(int32_t(first), int32_t(width), colours.data(), alphas.data(), fLayers);
+    fBandWidth = width;
+    return true;
+}
+
+void CMarkerRun::DrawBand(NSTrasko::CDrawContext& context, float top, float bottom) const
+{
+    if (!HasBand() || fLayers == 0)
+        return;
+    NSTrasko::CDrawContextHDC deviceContext(context);
+    const gdi::HDC dc = deviceContext.GetHandle();
+    if (!dc || dc->originX != fOriginX || dc->originY != fOriginY)
+        return;
+    const auto row = [&](double y) {
+        return int32_t(std::clamp<double>(std::floor(y) - fOriginY, double(INT32_MIN / 2), double(INT32_MAX / 2)));
+    };
+    gdi::BlendColumnLayers(dc->target, row(std::max(double(fBandTop), double(top))),
+                           row(std::min(double(fRect.bottom), double(bottom))), dc->hasClip ? &dc->clip : nullptr,
+                           fBand);
+}
+
+bool CMarkerRun::DrawAboveDirect(NSTrasko::CDrawContext& context) const
+{
+    // The pixels DrawMarkerAt gives, written straight into the target: the glow's blend over its
+    // rectangle, the line's (opaque or blended) down its column and the picture's pixels drawn
+    // over, each clipped as the canvas clips them.
+    struct TKind
+    {
+        bool known{false};
+        float top{0}, y0{0}, hotX{0};
+        CColor line;
+        const NSTrasko::CVRAMBitmap* picture{nullptr};
+        std::unique_ptr<NSTrasko::CConstLockedVRAMPixels> pixels;
+    };
+    std::vector<TKind> kinds;
+    for (const TMarkerPlace& m : fMarkers) {
+        if (m.kind < 0 || m.kind > 64)
+            return false;
+        if (size_t(m.kind) >= kinds.size())
+            kinds.resize(size_t(m.kind) + 1);
+        TKind& k = kinds[size_t(m.kind)];
+        if (k.known)
+            continue;
+        k.known = true;
+        const TMarkerPicture picture = GetMarkerPicture(m.kind, fVariant);
+        NSTrasko::CPoint hot;
+        const NSTrasko::CBitmapID id = GetMarkerBitmap(m.kind, fVariant, hot);
+        k.line = GetMarkerLineColour(m.kind);
+        k.top = IsTopMarker(m.kind) ? fRect.top : fBaseline - float(picture.height);
+        k.y0 = k.top + hot.y;
+        k.hotX = hot.x;
+        if (id.IsNone() || NSTrasko::GetBitmapSize(id).width == 0)
+            continue;
+        if (NSTrasko::CABCImage* image = NSTrasko::FetchBitmap(id)) {
+            k.picture = dynamic_cast<const NSTrasko::CVRAMBitmap*>(image);
+            if (!k.picture || k.picture->GetInfo().fBitsPerPixel != 32)
+                return false;
+            k.pixels = std::make_unique<NSTrasko::CConstLockedVRAMPixels>(*k.picture);
+        }
+    }
+    NSTrasko::CDrawContextHDC deviceContext(context);
+    const gdi::HDC dc = deviceContext.GetHandle();
+    if (!dc || dc->originX != fOriginX || dc->originY != fOriginY || dc->target.bitsPerPixel != 32 ||
+        dc->target.hasAlpha)
+        return false;
+    const gdi::TPixelTarget& t = dc->target;
+    // The clip's rectangles above the band, inside the target.
+    const int32_t aboveBottom = int32_t(std::clamp<double>(double(fBandTop) - fOriginY, INT32_MIN / 2, INT32_MAX / 2));
+    std::vector<gdi::TRect> clip;
+    const auto addClip = [&](const gdi::TRect& r) {
+        const gdi::TRect c = gdi::IntersectRects(r, {0, 0, t.width, std::min(t.height, aboveBottom)});
+        if (!c.IsEmpty())
+            clip.push_back(c);
+    };
+    if (dc->hasClip)
+        for (const gdi::TRect& r : dc->clip.rects)
+            addClip(r);
+    else
+        addClip({0, 0, t.width, t.height});
+    const auto pixel = [&](int32_t x, int32_t y) -> uint32_t& {
+        return reinterpret_cast<uint32_t*>(t.bits + int64_t(y) * t.stride)[x];
+    };
+    const auto each = [&](const gdi::TRect& r, auto&& paint) {
+        for (const gdi::TRect& c : clip) {
+            const gdi::TRect part = gdi::IntersectRects(r, c);
+            for (int32_t y = part.top; y < part.bottom; ++y)
+                for (int32_t x = part.left; x < part.right; ++x)
+                    paint(x, y, pixel(x, y));
+        }
+    };
+    const int32_t bottom = int32_t(fRect.bottom) - fOriginY;
+    for (const TMarkerPlace& m : fMarkers) {
+        const TKind& k = kinds[size_t(m.kind)];
+        const int32_t x = int32_t(m.x) - fOriginX, y0 = int32_t(k.y0) - fOriginY;
+        const uint32_t glow = k.line.alpha / 4;
+        if (glow != 0)
+            each({x - 1, y0, x + 2, bottom},
+                 [&](int32_t, int32_t, uint32_t& p) { p = gdi::BlendOverOpaque(0x00FFFFFFu, p, glow); });
+        const uint32_t alpha = k.line.alpha, colour = PackPixel(CColor(k.line.red, k.line.green, k.line.blue, 0));
+        // The line from y0 to the last row, its ends in either order.
+        if (alpha != 0)
+            each({x, std::min(y0, bottom - 1), x + 1, std::max(y0, bottom - 1) + 1},
+                 [&](int32_t, int32_t, uint32_t& p) {
+                     p = alpha == 255 ? 0xFF000000u | colour : gdi::BlendOverOpaque(colour, p, alpha);
+                 });
+        if (!k.pixels)
+            continue;
+        const NSTrasko::CBitmapInfo& info = k.pixels->GetInfo();
+        const int32_t left = int32_t(m.x - k.hotX) - fOriginX, top = int32_t(k.top) - fOriginY;
+        each({left, top, left + int32_t(info.fWidth), top + int32_t(info.fHeight)},
+             [&](int32_t px, int32_t py, uint32_t& p) {
+                 const uint32_t s = k.pixels->GetRow32(uint32_t(py - top))[px - left];
+                 p = info.fHasAlpha ? gdi::BlendOverOpaque(s, p, s >> 24) : s | 0xFF000000u;
+             });
+    }
+    return true;
+}
+
+void CMarkerRun::DrawRest(NSTrasko::CDrawContext& context) const
+{
+    if (HasBand() && fActive && DrawAboveDirect(context))
+        return;
+    if (HasBand()) {
         const float far = float(1 << 24);
-        NSTrasko::CScopedClip above(context, CRect(-far, -far, far, bandTop));
+        NSTrasko::CScopedClip above(context, CRect(-far, -far, far, fBandTop));
         if (!above.IsEmpty())
-            for (const TMarkerPlace& m : markers)
-                DrawMarkerAt(context, m.kind, m.x, rect, baseline, variant, active);
+            for (const TMarkerPlace& m : fMarkers)
+                DrawMarkerAt(context, m.kind, m.x, fRect, fBaseline, fVariant, fActive);
         return;
     }
-    for (const TMarkerPlace& m : markers)
-        DrawMarkerAt(context, m.kind, m.x, rect, baseline, variant, active);
+    for (const TMarkerPlace& m : fMarkers)
+        DrawMarkerAt(context, m.kind, m.x, fRect, fBaseline, fVariant, fActive);
+}
+
+void DrawMarkers(NSTrasko::CDrawContext& context, const std::vector<TMarkerPlace>& markers, const CRect& rect,
+                 float baseline, int32_t variant, bool active)
+{
+    const CMarkerRun run(context, markers, rect, baseline, variant, active);
+    const float far = float(1 << 24);
+    run.DrawBand(context, -far, far);
+    run.DrawRest(context);
 }
 
 } // namespace NSTavorin

@@ -7,6 +7,8 @@
 #include "framework/CColor.h"
 #include "framework/CRect.h"
 
+#include "platform/gdi/Gdi.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +43,12 @@ void PaintOverviewWaveform(CPixelBitmap& bitmap, const NSTrasko::CRect& rect, do
 // From the samples (interleaved for two channels) over the visible frames [start, end).
 void PaintSampleWaveform(CPixelBitmap& bitmap, const NSTrasko::CRect& rect, double start, double end,
                          const TWavePaintStyle& style, const std::vector<float>& samples);
+// What the two painters write into a bitmap of the given size, to be written later.
+CColumnSpans OverviewWaveformSpans(uint32_t bitmapWidth, uint32_t bitmapHeight, const NSTrasko::CRect& rect,
+                                   double firstBlock, double blocksPerPixel, const TWavePaintStyle& style,
+                                   const std::vector<float>& overview);
+CColumnSpans SampleWaveformSpans(uint32_t bitmapWidth, uint32_t bitmapHeight, const NSTrasko::CRect& rect, double start,
+                                 double end, const TWavePaintStyle& style, const std::vector<float>& samples);
 
 // Blends the colour over [from, to) in x, both ends rounded up, within the rectangle.
 void ShadeFrameRange(NSTrasko::CDrawContext& context, double from, double to, double start, double end,
@@ -56,14 +64,19 @@ class CFrameRangeShading
 public:
     CFrameRangeShading(NSTrasko::CDrawContext& context, double start, double end, const NSTrasko::CRect& rect,
                        const NSTrasko::CColor& colour)
-        : fContext(context), fStart(start), fEnd(end), fRect(rect), fColour(colour)
+        : fContext(&context), fStart(start), fEnd(end), fRect(rect), fColour(colour)
+    {}
+    // Keeps the rectangles it would fill, in order, to be filled later.
+    CFrameRangeShading(std::vector<NSTrasko::CRect>& into, double start, double end, const NSTrasko::CRect& rect)
+        : fInto(&into), fStart(start), fEnd(end), fRect(rect)
     {}
     void Add(double from, double to);
     // Fills what is still open; call it before drawing anything else.
     void Finish();
 
 private:
-    NSTrasko::CDrawContext& fContext;
+    NSTrasko::CDrawContext* fContext{nullptr};
+    std::vector<NSTrasko::CRect>* fInto{nullptr};
     double fStart, fEnd;
     NSTrasko::CRect fRect;
     NSTrasko::CColor fColour;
@@ -89,5 +102,36 @@ struct TMarkerPlace
 // glow and line look the same go row by row instead of marker by marker.
 void DrawMarkers(NSTrasko::CDrawContext& context, const std::vector<TMarkerPlace>& markers, const NSTrasko::CRect& rect,
                  float baseline, int32_t variant, bool active);
+
+// DrawMarkers in two steps, so that the band (the rows below every picture and every line's top,
+// where each column meets the same glows and lines on every row) can be drawn a few rows at a
+// time: DrawBand for rows, then DrawRest once every row of the band is drawn. The markers are
+// kept by reference. Positions between pixels, a target with alpha or more than eight blends on
+// one column leave no band: DrawRest then draws every marker one by one.
+class CMarkerRun
+{
+public:
+    CMarkerRun(NSTrasko::CDrawContext& context, const std::vector<TMarkerPlace>& markers, const NSTrasko::CRect& rect,
+               float baseline, int32_t variant, bool active);
+    bool HasBand() const { return fBandWidth > 0; }
+    // The band's rows from top to bottom (the context's coordinates, whole pixels).
+    void DrawBand(NSTrasko::CDrawContext& context, float top, float bottom) const;
+    void DrawRest(NSTrasko::CDrawContext& context) const;
+
+private:
+    bool PlanBand(NSTrasko::CDrawContext& context);
+    bool DrawAboveDirect(NSTrasko::CDrawContext& context) const;
+
+    const std::vector<TMarkerPlace>& fMarkers;
+    NSTrasko::CRect fRect;
+    float fBaseline;
+    int32_t fVariant;
+    bool fActive;
+    float fBandTop{0};
+    int32_t fOriginX{0}, fOriginY{0};
+    int64_t fBandWidth{0};
+    int32_t fLayers{0};
+    gdi::TColumnLayers fBand;
+};
 
 } // namespace NSTavorin

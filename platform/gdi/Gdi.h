@@ -114,6 +114,20 @@ void FillPixels(const TPixelTarget& target, const TRect& rect, const TRegion* cl
 // all 0 is left as it is. 32-bit targets without alpha only; others are left alone.
 void BlendColumnLayers(const TPixelTarget& target, const TRect& rect, const TRegion* clip, const uint32_t* colours,
                        const uint32_t* alphas, int32_t layers);
+// The same blends worked out once for many calls: columns first .. first + width - 1, colours and
+// alphas as above (layers of width each); BlendColumnLayers then blends them over rows [top,
+// bottom) of those columns.
+struct TColumnLayers
+{
+    int32_t first{0};
+    int32_t width{0};
+    int32_t layers{0};
+    std::vector<uint32_t> colours, alphas, masks, fixed, values;
+};
+TColumnLayers PrepareColumnLayers(int32_t first, int32_t width, const uint32_t* colours, const uint32_t* alphas,
+                                  int32_t layers);
+void BlendColumnLayers(const TPixelTarget& target, int32_t top, int32_t bottom, const TRegion* clip,
+                       const TColumnLayers& prepared);
 
 // One pixel read as 8-bit red, green, blue, alpha (alpha 255 unless the target has alpha).
 TRGBA ReadPixel(const TPixelTarget& target, int32_t x, int32_t y);

@@ -172,15 +172,15 @@ GDI_ROW_LOOP void BlendLayersOverRect(const TPixelTarget& t, const TRect& r, int
         for (; i + kLanes <= count; i += kLanes) {
             const int64_t at = int64_t(offset) + i;
             TVec32 d, m, f;
+            std::memcpy(&m, masks + at, sizeof m);
+            if (AllZero(m))
+                continue;
             std::memcpy(&f, fixed + at, sizeof f);
             if (AllZero(~f)) {
                 std::memcpy(row + i, values + at, sizeof d);
                 continue;
             }
             std::memcpy(&d, row + i, sizeof d);
-            std::memcpy(&m, masks + at, sizeof m);
-            if (AllZero(m))
-                continue;
             TVec32 out = d;
             for (int32_t j = 0; j < layers; ++j) {
                 TVec32 c, a;
@@ -216,6 +216,11 @@ GDI_ROW_LOOP void BlendRowOverOpaque(uint32_t* dst, const uint32_t* src, int32_t
         // Clear source over pixels that are already opaque changes nothing.
         if (AllZero(alpha) && AllZero(~d & 0xFF000000u))
             continue;
+        // An opaque source is the result.
+        if (AllZero(~s & 0xFF000000u)) {
+            std::memcpy(dst + i, &s, sizeof s);
+            continue;
+        }
         BlendLanes(s, d, alpha);
         std::memcpy(dst + i, &d, sizeof d);
     }
@@ -380,32 +385,50 @@ void FillPixels(const TPixelTarget& t, const TRect& rect, const TRegion* clip, T
     }
 }
 
-void BlendColumnLayers(const TPixelTarget& t, const TRect& rect, const TRegion* clip, const uint32_t* colours,
-                       const uint32_t* alphas, int32_t layers)
+TColumnLayers PrepareColumnLayers(int32_t first, int32_t width, const uint32_t* colours, const uint32_t* alphas,
+                                  int32_t layers)
 {
-    if (!t.bits || t.bitsPerPixel != 32 || t.hasAlpha || layers <= 0 || rect.IsEmpty())
-        return;
-    const TRect bounded = IntersectRects(rect, {0, 0, t.width, t.height});
-    if (bounded.IsEmpty())
-        return;
-    const int32_t width = rect.right - rect.left;
-    std::vector<uint32_t> masks(size_t(width), 0), fixed(size_t(width), 0), values(size_t(width), 0);
+    TColumnLayers p;
+    if (width <= 0 || layers <= 0)
+        return p;
+    p.first = first;
+    p.width = width;
+    p.layers = layers;
+    p.colours.assign(colours, colours + int64_t(width) * layers);
+    p.alphas.assign(alphas, alphas + int64_t(width) * layers);
+    p.masks.assign(size_t(width), 0);
+    p.fixed.assign(size_t(width), 0);
+    p.values.assign(size_t(width), 0);
     for (int32_t i = 0; i < width; ++i) {
         uint32_t value = 0;
         for (int32_t j = 0; j < layers; ++j) {
             const uint32_t alpha = alphas[int64_t(j) * width + i];
             if (alpha != 0)
-                masks[size_t(i)] = 0xFFFFFFFFu;
+                p.masks[size_t(i)] = 0xFFFFFFFFu;
             value = BlendOverOpaque(colours[int64_t(j) * width + i], value, alpha);
         }
         if (alphas[i] == 255) {
-            fixed[size_t(i)] = 0xFFFFFFFFu;
-            values[size_t(i)] = value;
+            p.fixed[size_t(i)] = 0xFFFFFFFFu;
+            p.values[size_t(i)] = value;
         }
     }
+    return p;
+}
+
+void BlendColumnLayers(const TPixelTarget& t, int32_t top, int32_t bottom, const TRegion* clip, const TColumnLayers& p)
+{
+    if (!t.bits || t.bitsPerPixel != 32 || t.hasAlpha || p.layers <= 0 || p.width <= 0 || top >= bottom)
+        return;
+    const TRect rect{p.first, top, int32_t(std::min<int64_t>(int64_t(p.first) + p.width, INT32_MAX)), bottom};
+    const TRect bounded = IntersectRects(rect, {0, 0, t.width, t.height});
+    if (bounded.IsEmpty())
+        return;
+    const auto blend = [&](const TRect& r) {
+        BlendLayersOverRect(t, r, p.first, p.width, p.colours.data(), p.alphas.data(), p.masks.data(), p.fixed.data(),
+                            p.values.data(), p.layers);
+    };
     if (!clip) {
-        BlendLayersOverRect(t, bounded, rect.left, width, colours, alphas, masks.data(), fixed.data(), values.data(),
-                            layers);
+        blend(bounded);
         return;
     }
     for (const TRect& cr : clip->rects) {
@@ -413,9 +436,17 @@ void BlendColumnLayers(const TPixelTarget& t, const TRect& rect, const TRegion* 
             break;
         const TRect r = IntersectRects(bounded, cr);
         if (!r.IsEmpty())
-            BlendLayersOverRect(t, r, rect.left, width, colours, alphas, masks.data(), fixed.data(), values.data(),
-                                layers);
+            blend(r);
     }
+}
+
+void BlendColumnLayers(const TPixelTarget& t, const TRect& rect, const TRegion* clip, const uint32_t* colours,
+                       const uint32_t* alphas, int32_t layers)
+{
+    if (!t.bits || t.bitsPerPixel != 32 || t.hasAlpha || layers <= 0 || rect.IsEmpty())
+        return;
+    const TColumnLayers prepared = PrepareColumnLayers(rect.left, rect.right - rect.left, colours, alphas, layers);
+    BlendColumnLayers(t, rect.top, rect.bottom, clip, prepared);
 }
 
 // ---- Device contexts ----

@@ -2,10 +2,20 @@
 // by the library's own input.
 
 #include "app/tests/views/DetailViewTestKit.h"
+#include "app/tests/views/ViewsTestPictures.h"
 
 #include "app/views/WaveformMapping.h"
 
+#include "gui/graphics/BitmapCache.h"
+#include "gui/graphics/CanvasStack.h"
+#include "gui/graphics/DrawingEnvironment.h"
+
+#include "platform/gdi/Gdi.h"
+
+#include <algorithm>
+
 #include <cmath>
+#include <random>
 
 using namespace NSTavorin;
 using NSTrasko::CPoint;
@@ -457,3 +467,133 @@ TEST(ZeroCrossing, SnapsToTheNearestCrossingOrQuietSample)
 }
 
 } // namespace
+
+namespace {
+
+// A surface of its own with a device context over it, drawn into as a redraw of the window would.
+class CSurfaceTools final : public NSSkarv::IDrawTools
+{
+public:
+    CSurfaceTools(int32_t width, int32_t height, const std::vector<uint32_t>& pixels,
+                  const std::vector<gdi::TRect>& clip)
+        : fPixels(pixels)
+    {
+        fSurface.pixels = fPixels.data();
+        fSurface.width = width;
+        fSurface.height = height;
+        fSurface.stride = width * 4;
+        fDC = gdi::CreateDCOnSurface(fSurface);
+        fClip.rects = clip;
+    }
+    ~CSurfaceTools() { gdi::DeleteDC(fDC); }
+    CSurfaceTools(const CSurfaceTools&) = delete;
+    CSurfaceTools& operator=(const CSurfaceTools&) = delete;
+    uint32_t GetClipRegion(gdi::HRGN* region) override
+    {
+        *region = &fClip;
+        return NSSkarv::kSkarvSuccess;
+    }
+    uint32_t BeginDeviceContext(gdi::HDC* context) override
+    {
+        *context = fDC;
+        return NSSkarv::kSkarvSuccess;
+    }
+    uint32_t EndDeviceContext() override { return NSSkarv::kSkarvSuccess; }
+    uint32_t BeginPixelAccess(NSSkarv::TPixelAccess*) override { return NSSkarv::kSkarvUnsupportedApi; }
+    uint32_t EndPixelAccess() override { return NSSkarv::kSkarvSuccess; }
+    const std::vector<uint32_t>& Pixels() const { return fPixels; }
+
+private:
+    std::vector<uint32_t> fPixels;
+    PixelSurface fSurface{};
+    gdi::HDC fDC{nullptr};
+    gdi::TRegion fClip;
+};
+
+} // namespace
+
+// Drawn a strip of rows at a time, the view shows the pixels of drawing each layer whole: loops
+// mono and stereo, summed or not, slices of every state crowded or sparse, locators, every ruler,
+// zoomed in and out across the painters' switch, over pixels already there and within clips.
+TEST_F(DetailView, StripsDrawThePixelsOfWholeLayers)
+{
+    NSViewsTest::RegisterViewPictures();
+    NSTrasko::CBitmapCacheFetcher fetcher;
+    NSTrasko::CreateDrawingEnvironment(&fetcher);
+    std::mt19937 random(1536);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    constexpr int32_t kW = 600, kH = 300;
+    for (int round = 0; round < 24; ++round) {
+        const bool stereo = round % 2 == 1;
+        const int32_t frames = pick(3000, 400000);
+        const size_t channels = stereo ? 2 : 1;
+        std::vector<float> samples(size_t(frames) * channels), overview;
+        const double pitch = 0.001 * pick(1, 200), swell = 0.00001 * pick(1, 100);
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = float(std::sin(double(i) * pitch) * std::sin(double(i) * swell) * pick(50, 100) / 100);
+        for (int32_t b = 0; b * 256 < frames; ++b)
+            for (size_t c = 0; c < channels; ++c) {
+                float low = 1, high = -1;
+                for (int32_t f = b * 256; f < std::min(frames, b * 256 + 256); ++f) {
+                    low = std::min(low, samples[size_t(f) * channels + c]);
+                    high = std::max(high, samples[size_t(f) * channels + c]);
+                }
+                overview.push_back(low);
+                overview.push_back(high);
+            }
+        std::vector<CSlice> slices;
+        const int count = round % 3 == 0 ? pick(200, 900) : pick(0, 30);
+        for (int i = 0; i < count; ++i) {
+            CSlice slice(pick(0, frames - 1), 0, CSlice::EState(pick(1, 3)));
+            slice.SetLength(uint32_t(pick(1, frames / 4)));
+            slice.SetSelected(pick(0, 2) == 0);
+            slices.push_back(slice);
+        }
+        std::sort(slices.begin(), slices.end(),
+                  [](const CSlice& a, const CSlice& b) { return a.GetPosition() < b.GetPosition(); });
+        const uint32_t left = uint32_t(pick(0, frames / 2)), right = uint32_t(pick(frames / 2, frames));
+        const CRect frame(float(pick(0, 30)), float(pick(0, 20)), float(pick(300, kW)), float(pick(150, kH)));
+        CDetailData data{
+            TWaveformInfo(uint32_t(frames), 44100, stereo, 0, uint32_t(frames), round % 4 != 0, left, right),
+            &overview,
+            &samples,
+            slices,
+            &fHandler,
+            frame};
+        auto* window = NSSkarvGlue::NewDocumentWindow<CDetailWindow>(0xF00000, true, data);
+        ASSERT_NE(window, nullptr);
+        CWaveformDetailView& view = *window->fView;
+        view.SetRulerUnits(pick(0, 2) == 0 ? kViewRulerBeats : pick(0, 1) ? kViewRulerSamples : kViewRulerTime);
+        view.SetSilenceSelected(pick(0, 1) == 1);
+        view.SetViewStereoAsSum(pick(0, 3) == 0);
+        view.SetPlayPosition(pick(0, frames));
+        const int32_t length = std::max(8, pick(0, 1) ? pick(8, 2000) : frames - pick(0, frames / 2));
+        const int32_t start = pick(0, std::max(0, frames - length));
+        view.SetVisibleRange(start, std::min(frames, start + length));
+
+        std::vector<uint32_t> background(size_t(kW) * kH);
+        for (uint32_t& p : background)
+            p = uint32_t(random()) | (pick(0, 3) ? 0xFF000000u : 0u);
+        std::vector<gdi::TRect> clip{{0, 0, kW, kH}};
+        if (round % 3 == 2)
+            clip = {{pick(0, 100), pick(0, 100), pick(150, kW), pick(120, 200)},
+                    {pick(0, 50), 210, pick(100, 400), kH}};
+        std::vector<uint32_t> results[4];
+        const uint32_t strips[4] = {0, 32, uint32_t(pick(1, 7)), uint32_t(pick(40, 400))};
+        for (int way = 0; way < 4; ++way) {
+            view.SetDrawingStripRows(strips[way]);
+            CSurfaceTools tools(kW, kH, background, clip);
+            NSTrasko::PushScreenCanvas(&tools);
+            view.Draw(&tools);
+            NSTrasko::PopCanvas();
+            results[way] = tools.Pixels();
+        }
+        for (int way = 1; way < 4; ++way)
+            for (size_t i = 0; i < results[0].size(); ++i)
+                ASSERT_EQ(results[way][i], results[0][i])
+                    << "round " << round << ", strips of " << strips[way] << ", pixel " << i % kW << ", " << i / kW;
+        window->Close();
+        fControl->RunPending();
+    }
+    NSTrasko::DestroyDrawingEnvironment();
+}

@@ -87,6 +87,113 @@ TEST(PixelBitmap, FillsAreClippedAndScopesNest)
     EXPECT_EQ(ColumnAlphas(bitmap, 3), (std::vector<int>{0, 0, 0}));
 }
 
+// Fills and spans kept and written row by row (whole, or a strip of rows at a time) give the
+// pixels of FillBitmapRect and DrawColumnSpan drawn at once, column by column, over a cleared
+// bitmap or over pixels already there.
+TEST(PixelBitmap, KeptSpansWriteThePixelsOfSpansDrawnAtOnce)
+{
+    std::mt19937 random(3636);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    // Rows as painters give them: whole, halves and quarters, the height itself, or any fraction.
+    auto row = [&](uint32_t height) {
+        switch (pick(0, 3)) {
+        case 0:
+            return float(pick(0, int(height)));
+        case 1:
+            return float(pick(0, 4 * int(height))) / 4;
+        default:
+            return std::uniform_real_distribution<float>(0, float(height))(random);
+        }
+    };
+    for (int round = 0; round < 300; ++round) {
+        const uint32_t width = uint32_t(pick(1, 40)), height = uint32_t(pick(1, 70));
+        const bool cleared = round % 2 == 0;
+        std::vector<uint32_t> background(size_t(width) * height);
+        for (uint32_t& p : background)
+            p = uint32_t(random());
+        struct TFill
+        {
+            CRect rect;
+            CColor colour;
+        };
+        std::vector<TFill> fills;
+        for (int i = pick(0, 2); i > 0; --i) {
+            const float top = float(pick(-2, int(height) + 1));
+            fills.push_back(
+                {CRect(float(pick(-3, int(width))), top, float(pick(0, int(width) + 3)), top + float(pick(0, 3))),
+                 CColor(uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), uint8_t(pick(0, 255)))});
+        }
+        struct TSpan
+        {
+            int32_t layer;
+            uint32_t x;
+            float y1, y2;
+            CColor colour;
+        };
+        std::vector<TSpan> spans;
+        for (int i = pick(0, int(width) * 3); i > 0; --i)
+            spans.push_back({pick(0, 1), uint32_t(pick(0, int(width) - 1)), row(height), row(height),
+                             CColor(uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), uint8_t(pick(0, 255)),
+                                    uint8_t(pick(0, 3) == 0 ? pick(0, 255) : 255))});
+
+        // Drawn at once: the fills, then each layer's last span in each column.
+        CPixelBitmap expected(width, height);
+        {
+            CPixelBitmapDrawing drawing(expected);
+            for (uint32_t y = 0; y < height; ++y)
+                for (uint32_t x = 0; x < width; ++x)
+                    *reinterpret_cast<uint32_t*>(drawing.GetPixelAddress(x, y)) =
+                        cleared ? 0 : background[size_t(y) * width + x];
+            for (const TFill& f : fills)
+                drawing.FillBitmapRect(f.rect, f.colour);
+            for (int32_t layer = 0; layer < 2; ++layer)
+                for (uint32_t x = 0; x < width; ++x)
+                    for (size_t i = spans.size(); i-- > 0;)
+                        if (spans[i].layer == layer && spans[i].x == x) {
+                            DrawColumnSpan(x, spans[i].y1, spans[i].y2, spans[i].colour, drawing);
+                            break;
+                        }
+        }
+        CColumnSpans kept(width, height);
+        for (const TFill& f : fills)
+            kept.AddFill(f.rect, f.colour);
+        for (const TSpan& span : spans)
+            kept.SetSpan(span.layer, span.x, span.y1, span.y2, span.colour);
+
+        CPixelBitmap written(width, height);
+        if (cleared) {
+            written.Fill(CColor(1, 2, 3, 4));
+            written.Clear();
+        } else {
+            CPixelBitmapDrawing drawing(written);
+            for (uint32_t y = 0; y < height; ++y)
+                for (uint32_t x = 0; x < width; ++x)
+                    *reinterpret_cast<uint32_t*>(drawing.GetPixelAddress(x, y)) = background[size_t(y) * width + x];
+        }
+        written.Write(kept);
+        CPixelBitmapDrawing want(expected), got(written);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+                ASSERT_EQ(got.GetPixel(x, y), want.GetPixel(x, y)) << "round " << round << ", pixel " << x << ", " << y;
+
+        // A strip at a time, over whatever the strip held: the rows of the cleared bitmap.
+        if (cleared) {
+            const uint32_t rows = uint32_t(pick(1, 9));
+            CPixelBitmap strip(width, rows);
+            strip.Fill(CColor(9, 9, 9, 9));
+            for (uint32_t first = 0; first < height; first += rows) {
+                const uint32_t last = std::min(height, first + rows);
+                strip.WriteStrip(kept, first, last);
+                CPixelBitmapDrawing part(strip);
+                for (uint32_t y = first; y < last; ++y)
+                    for (uint32_t x = 0; x < width; ++x)
+                        ASSERT_EQ(part.GetPixel(x, y - first), want.GetPixel(x, y))
+                            << "round " << round << ", strip of " << rows << ", pixel " << x << ", " << y;
+            }
+        }
+    }
+}
+
 TWavePaintStyle Style(int32_t layout, int32_t mix, double zoom = 1.0)
 {
     TWavePaintStyle style;
@@ -197,6 +304,45 @@ TEST(WaveformPainters, TheOverviewPainterStopsAtTheLastBlock)
     style.mix = kChannelsSummed;
     PaintOverviewWaveform(bitmap, CRect(0, 0, 8, 40), 0, 1, style, stereo);
     EXPECT_EQ(Extent(ColumnAlphas(bitmap, 0)), std::make_pair(10, 29));
+}
+
+// Several blocks a column paint as one block a column holding their joined minimum and maximum:
+// both channels, each lane, summed or not.
+TEST(WaveformPainters, OverviewColumnsJoinTheirBlocks)
+{
+    std::mt19937 random(2561);
+    std::uniform_real_distribution<float> level(-1, 1);
+    for (int round = 0; round < 40; ++round) {
+        const bool stereo = round % 4 != 3;
+        const size_t channels = stereo ? 2 : 1;
+        const uint32_t width = 37, blocksPerColumn = uint32_t(2 + round % 9);
+        const size_t blocks = size_t(blocksPerColumn) * (width + 1) + 1;
+        std::vector<float> overview, joined;
+        for (size_t i = 0; i < blocks * channels; ++i) {
+            const float a = level(random), b = level(random);
+            overview.push_back(std::min(a, b));
+            overview.push_back(std::max(a, b));
+        }
+        for (size_t column = 0; column * blocksPerColumn + blocksPerColumn <= blocks; ++column)
+            for (size_t c = 0; c < channels; ++c) {
+                float low = 2, high = -2;
+                for (size_t b = column * blocksPerColumn; b < (column + 1) * blocksPerColumn; ++b) {
+                    low = std::min(low, overview[(b * channels + c) * 2]);
+                    high = std::max(high, overview[(b * channels + c) * 2 + 1]);
+                }
+                joined.push_back(low);
+                joined.push_back(high);
+            }
+        const TWavePaintStyle style =
+            Style(stereo ? kTwoChannels : kOneChannel, round % 2 ? kChannelsSummed : kChannelsSeparate, 1 + round % 3);
+        CPixelBitmap many(width, 90), one(width, 90);
+        many.Clear();
+        one.Clear();
+        PaintOverviewWaveform(many, CRect(0, 0, float(width), 90), 0, blocksPerColumn, style, overview);
+        PaintOverviewWaveform(one, CRect(0, 0, float(width), 90), 0, 1, style, joined);
+        for (uint32_t x = 0; x < width; ++x)
+            ASSERT_EQ(ColumnAlphas(many, x), ColumnAlphas(one, x)) << "round " << round << ", column " << x;
+    }
 }
 
 TEST(WaveformPainters, AnEmptyVisibleStartDrawsNothing)

@@ -201,6 +201,9 @@ private:
 
     bool OnLeftMouseDown(const NSSkarv::TMouseEvent& event);
     void WheelZoom(int32_t delta);
+    // The ruler and the range selection over it.
+    void DrawRulerLane(NSTrasko::CDrawContext& context, const NSTrasko::CRect& lane, const NSTrasko::CRect& wave,
+                       bool active);
     void WheelZoomVertically(int32_t delta);
     void UpdateHover(const NSSkarv::TEventState& state);
     bool IsAltHeldNow() const;

@@ -52,20 +52,10 @@ TBeatRulerSpan CWaveformDetailView::GetBeatSpan() const
     return span;
 }
 
-void CWaveformDetailView::Draw(NSSkarv::IDrawTools* tools)
+void CWaveformDetailView::DrawRulerLane(NSTrasko::CDrawContext& context, const CRect& lane, const CRect& wave,
+                                        bool active)
 {
-    if (fVisibleStart == fVisibleEnd)
-        return;
-    CViewDrawingScope scope(tools);
-    NSTrasko::CDrawContext context(tools);
-    const bool active = IsEnabled();
-    const CRect bounds = GetBounds();
-    const CRect content = DrawWaveViewFrame(context, bounds, active);
-    const CRect wave = GetWaveArea(false);
-    CRect lane = content;
-    lane.bottom = lane.top + kRulerLaneHeight;
     const double fpp = GetFramesPerPixel();
-
     // Ruler.
     switch (fRulerUnit) {
     case kViewRulerSamples:
@@ -96,15 +86,37 @@ void CWaveformDetailView::Draw(NSSkarv::IDrawTools* tools)
             Blend(context, fill, CColor(0, 0, 0, 48));
         }
     }
+}
 
-    // The waveform, the silence and the markers' band are worked out once and drawn a strip of rows
-    // at a time, every layer over a strip before the next, so that the strip's pixels stay in the
-    // cache; each pixel meets the same layers in the same order as when each is drawn whole.
+void CWaveformDetailView::Draw(NSSkarv::IDrawTools* tools)
+{
+    if (fVisibleStart == fVisibleEnd)
+        return;
+    CViewDrawingScope scope(tools);
+    NSTrasko::CDrawContext context(tools);
+    const bool active = IsEnabled();
+    const CRect bounds = GetBounds();
+    CRect content = bounds;
+    content.Inset(NSTrasko::GetListBoxFrameInset());
+    const CRect wave = GetWaveArea(false);
+    CRect lane = content;
+    lane.bottom = lane.top + kRulerLaneHeight;
+    const double fpp = GetFramesPerPixel();
+
+    // The waveform, the silence and the markers' band are worked out once, then everything but the
+    // markers' pictures is drawn a strip of rows at a time, every layer over a strip before the
+    // next strip, so that the strip's pixels stay in the cache. Each pixel meets the same layers in
+    // the same order as when each is drawn whole. The ruler lane is the first strip.
     const float far = float(1 << 24);
     const NSTrasko::CPoint origin = context.GetOrigin();
     const auto whole = [&](float v) { return std::fabs(v) < far && v == std::floor(v); };
     const bool striped = fStripRows > 0 && whole(origin.x) && whole(origin.y) && whole(wave.left) && whole(wave.top) &&
-                         whole(bounds.top) && whole(bounds.bottom);
+                         whole(bounds.top) && whole(bounds.bottom) && whole(lane.bottom);
+    const auto drawHead = [&] {
+        DrawWaveViewFrame(context, bounds, active);
+        DrawRulerLane(context, lane, wave, active);
+    };
+
     std::optional<CColumnSpans> waveSpans;
     if (!fOverview.empty() && wave.GetWidth() >= 1 && wave.GetHeight() >= 1) {
         const uint32_t width = uint32_t(wave.GetWidth()), height = uint32_t(wave.GetHeight());
@@ -200,17 +212,23 @@ void CWaveformDetailView::Draw(NSSkarv::IDrawTools* tools)
         markerRun.DrawBand(context, top, bottom);
     };
     if (striped) {
-        // Strips on whole rows, the first and last open-ended: every row in exactly one.
+        // Strips on whole rows, the first (the head) and the last open-ended: every row in exactly
+        // one. The ruler lane's drawing stays within its rows.
         const float rows = float(fStripRows);
-        const float firstEdge = bounds.top + rows;
         for (float top = -far; top < far;) {
-            const float bottom = top == -far ? firstEdge : top + rows >= bounds.bottom ? far : top + rows;
+            const float bottom = top == -far ? lane.bottom : top + rows >= bounds.bottom ? far : top + rows;
             NSTrasko::CScopedClip strip(context, CRect(-far, top, far, bottom));
-            if (!strip.IsEmpty())
+            if (!strip.IsEmpty()) {
+                if (top == -far)
+                    drawHead();
+                else
+                    DrawWaveViewFrame(context, bounds, active);
                 drawStrip(top, bottom);
+            }
             top = bottom;
         }
     } else {
+        drawHead();
         drawStrip(-far, far);
     }
     markerRun.DrawRest(context);

@@ -3,11 +3,15 @@
 // own, in whole huge pages and faulted in by one call, so that first touching it costs neither
 // a page fault per 4 KiB nor a separate zeroing pass (a fresh mapping comes zeroed). Small
 // arrays come from the heap.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -16,6 +20,9 @@ namespace NSEngine {
 constexpr size_t kHugePageBytes = size_t{2} << 20;
 // From this size an array is worth a mapping of its own.
 constexpr size_t kMappedArrayBytes = size_t{1} << 20;
+// Threads that fault in one mapping, and the least each of them takes.
+constexpr size_t kPopulatingThreads = 4;
+constexpr size_t kPopulatedPerThread = size_t{8} << 20;
 
 // Zeroed memory for `bytes` bytes; free it with ReleaseLargeBlock(block, bytes).
 inline void* AllocateLargeBlock(size_t bytes)
@@ -38,8 +45,25 @@ inline void* AllocateLargeBlock(size_t bytes)
     constexpr int kPopulateWrite = 23;
 #endif
     madvise(block, mapped, MADV_HUGEPAGE);
-    // Older kernels refuse the advice and fault the pages in as they are written.
-    madvise(block, mapped, kPopulateWrite);
+    // Older kernels refuse the advice and fault the pages in as they are written. A large
+    // mapping is faulted in by several threads at once: under a hypervisor that must back the
+    // memory again, the faults of one thread wait on it in turn.
+    const size_t parts = std::min<size_t>(kPopulatingThreads, mapped / kPopulatedPerThread);
+    std::vector<std::thread> helpers;
+    const size_t share = (mapped / kHugePageBytes + parts - 1) / std::max<size_t>(parts, 1) * kHugePageBytes;
+    try {
+        for (size_t part = 1; part < parts; ++part)
+            if (part * share < mapped)
+                helpers.emplace_back([=] {
+                    madvise(static_cast<char*>(block) + part * share, std::min(share, mapped - part * share),
+                            kPopulateWrite);
+                });
+    } catch (const std::system_error&) {
+        // Without helpers the rest is faulted in as it is written.
+    }
+    madvise(block, parts > 1 ? share : mapped, kPopulateWrite);
+    for (std::thread& helper : helpers)
+        helper.join();
     return block;
 }
 

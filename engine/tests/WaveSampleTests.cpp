@@ -170,7 +170,7 @@ TEST(WaveSample, PreviewOfLongSamplesMatchesTheWindowsReadFrameByFrame)
 TEST(WaveSample, LargeArraysComeZeroedAndWholeOnBothSidesOfTheMappingSize)
 {
     for (const size_t bytes : {size_t{0}, size_t{1}, NSEngine::kMappedArrayBytes - 1, NSEngine::kMappedArrayBytes,
-                               3 * NSEngine::kHugePageBytes + 1}) {
+                               3 * NSEngine::kHugePageBytes + 1, 3 * NSEngine::kPopulatedPerThread + 1}) {
         NSEngine::TLargeArray<uint8_t> array = NSEngine::AllocateLargeArray<uint8_t>(bytes);
         ASSERT_NE(array.get(), nullptr);
         EXPECT_TRUE(std::all_of(array.get(), array.get() + bytes, [](uint8_t b) { return b == 0; })) << bytes;

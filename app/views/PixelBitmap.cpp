@@ -7,6 +7,12 @@
 #include <cmath>
 #include <cstring>
 
+// The lane types below are wider than the baseline processor's registers; they never cross a
+// call, so the note that their calling convention differs with AVX does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 namespace NSTavorin {
 
 using NSTrasko::CColor;
@@ -200,6 +206,54 @@ void DrawColumnSpan(uint32_t x, float y1, float y2, const CColor& colour, CPixel
 
 // ---- Column spans written row by row
 
+namespace {
+
+// Eight columns at a time; built for AVX2 too where the processor has it, chosen at load.
+constexpr uint32_t kSpanLanes = 8;
+using TSpanRows = int32_t __attribute__((vector_size(4 * kSpanLanes)));
+using TSpanPixels = uint32_t __attribute__((vector_size(4 * kSpanLanes)));
+
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define VIEWS_ROW_LOOP __attribute__((target_clones("avx2", "default")))
+#endif
+#endif
+#ifndef VIEWS_ROW_LOOP
+#define VIEWS_ROW_LOOP
+#endif
+
+// Row y of one layer's spans over row: the pixels a column's span gives that row, others kept.
+VIEWS_ROW_LOOP void WriteSpanRow(int32_t y, uint32_t* row, uint32_t width, const int32_t* top, const int32_t* bottom,
+                                 const uint32_t* topPixel, const uint32_t* bottomPixel, const uint32_t* fullPixel)
+{
+    const TSpanRows at = TSpanRows{} + y;
+    uint32_t x = 0;
+    for (; x + kSpanLanes <= width; x += kSpanLanes) {
+        TSpanRows t, b;
+        std::memcpy(&t, top + x, sizeof t);
+        std::memcpy(&b, bottom + x, sizeof b);
+        const TSpanPixels inside = TSpanPixels((t <= at) & (at <= b));
+        uint64_t parts[kSpanLanes / 2];
+        std::memcpy(parts, &inside, sizeof parts);
+        if ((parts[0] | parts[1] | parts[2] | parts[3]) == 0)
+            continue;
+        TSpanPixels tp, bp, fp, r;
+        std::memcpy(&tp, topPixel + x, sizeof tp);
+        std::memcpy(&bp, bottomPixel + x, sizeof bp);
+        std::memcpy(&fp, fullPixel + x, sizeof fp);
+        std::memcpy(&r, row + x, sizeof r);
+        const TSpanPixels isTop = TSpanPixels(t == at), isBottom = TSpanPixels(b == at) & ~isTop;
+        const TSpanPixels pixel = (tp & isTop) | (bp & isBottom) | (fp & ~(isTop | isBottom));
+        r = (pixel & inside) | (r & ~inside);
+        std::memcpy(row + x, &r, sizeof r);
+    }
+    for (; x < width; ++x)
+        if (top[x] <= y && y <= bottom[x])
+            row[x] = y == top[x] ? topPixel[x] : y == bottom[x] ? bottomPixel[x] : fullPixel[x];
+}
+
+} // namespace
+
 CColumnSpans::CColumnSpans(uint32_t width, uint32_t height) : fWidth(width), fHeight(height)
 {
     for (TLayer& layer : fLayers) {
@@ -262,11 +316,21 @@ void CColumnSpans::WriteRows(uint32_t first, uint32_t last, uint8_t* rows, size_
     for (const TFill& f : fFills)
         for (uint32_t y = std::max(first, f.top); y < std::min(last, f.bottom); ++y)
             std::fill(rowAt(y) + f.left, rowAt(y) + f.right, f.pixel);
-    // Down each column, but only over these rows, which stay in the cache.
+    // Down each column, but only over these rows, which stay in the cache; where the spans cover
+    // much of the rows, row by row instead, several columns at a time.
     const int32_t low = int32_t(first), high = int32_t(last) - 1;
     for (const TLayer& l : fLayers) {
         if (int64_t(last) <= l.firstRow || l.lastRow < int64_t(first))
             continue;
+        int64_t covered = 0;
+        for (uint32_t x = 0; x < fWidth; ++x)
+            covered += std::max(0, std::min(l.bottom[x], high) - std::max(l.top[x], low) + 1);
+        if (covered * 4 > int64_t(last - first) * fWidth) {
+            for (uint32_t y = first; y < last; ++y)
+                WriteSpanRow(int32_t(y), rowAt(y), fWidth, l.top.data(), l.bottom.data(), l.topPixel.data(),
+                             l.bottomPixel.data(), l.fullPixel.data());
+            continue;
+        }
         for (uint32_t x = 0; x < fWidth; ++x) {
             const int32_t top = l.top[x], bottom = l.bottom[x];
             int32_t y = std::max(top, low);

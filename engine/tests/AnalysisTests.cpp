@@ -20,14 +20,19 @@ struct Found
     bool operator==(const Found&) const = default;
 };
 
-std::vector<Found> Analyse(CABCWaveSample& sample)
+std::vector<Found> Slices(const CSliceSequence& sequence)
 {
-    CSliceSequence sequence(&sample);
-    sequence.Reanalyze();
     std::vector<Found> found;
     for (auto it = sequence.Begin(); it != sequence.End(); ++it)
         found.push_back({it->GetPosition(), it->GetLevel()});
     return found;
+}
+
+std::vector<Found> Analyse(CABCWaveSample& sample)
+{
+    CSliceSequence sequence(&sample);
+    sequence.Reanalyze();
+    return Slices(sequence);
 }
 
 SamplePtr Mono(int32_t frames) { return SamplePtr(CABCWaveSample::Create(44100, frames, false, 16)); }
@@ -265,10 +270,7 @@ std::vector<Found> AnalyseInPieces(CABCWaveSample& sample, int32_t pieces)
 {
     CSliceSequence sequence(&sample);
     sequence.AnalyzeInPieces(pieces);
-    std::vector<Found> found;
-    for (auto it = sequence.Begin(); it != sequence.End(); ++it)
-        found.push_back({it->GetPosition(), it->GetLevel()});
-    return found;
+    return Slices(sequence);
 }
 
 TEST(Analysis, PiecesWorkedOnAtOnceFindTheSameSlices)

@@ -12,6 +12,7 @@
 #include "gui/graphics/PixelLibrary.h"
 
 #include "platform/skarv/tests/SkarvTestKit.h"
+#include "platform/skarv/tests/SurfaceDrawTools.h"
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -30,29 +31,6 @@ constexpr int kSegments = 3000;
 constexpr int kTextRuns = 200;
 constexpr int kPanels = 24;
 constexpr int kBitmaps = 6;
-
-class CWindowDrawTools final : public NSSkarv::IDrawTools
-{
-public:
-    explicit CWindowDrawTools(gdi::HDC dc) : fDC(dc) { fClip.rects.push_back({0, 0, kWidth, kHeight}); }
-    uint32_t GetClipRegion(gdi::HRGN* region) override
-    {
-        *region = &fClip;
-        return NSSkarv::kSkarvSuccess;
-    }
-    uint32_t BeginDeviceContext(gdi::HDC* context) override
-    {
-        *context = fDC;
-        return NSSkarv::kSkarvSuccess;
-    }
-    uint32_t EndDeviceContext() override { return NSSkarv::kSkarvSuccess; }
-    uint32_t BeginPixelAccess(NSSkarv::TPixelAccess*) override { return NSSkarv::kSkarvUnsupportedApi; }
-    uint32_t EndPixelAccess() override { return NSSkarv::kSkarvSuccess; }
-
-private:
-    gdi::HDC fDC;
-    gdi::TRegion fClip;
-};
 
 struct CScene
 {
@@ -139,7 +117,7 @@ struct CWindow
     std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t(kWidth) * kHeight, 0xFF000000u);
     PixelSurface surface{pixels.data(), kWidth, kHeight, kWidth * 4};
     gdi::HDC dc = gdi::CreateDCOnSurface(surface);
-    CWindowDrawTools tools{dc};
+    NSSkarvTest::CContextDrawTools tools{dc, {{0, 0, kWidth, kHeight}}};
     ~CWindow() { gdi::DeleteDC(dc); }
 };
 

@@ -14,6 +14,7 @@
 #include "base/IExceptionBodyStorage.h"
 #include "base/TextFormatting.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/skarv/tests/SurfaceDrawTools.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,41 +75,6 @@ public:
     std::shared_ptr<CWaveformDetailView> fView;
 };
 
-// The window's pixels with a device context over them, as a redraw gets them.
-class CSurfaceTools final : public NSSkarv::IDrawTools
-{
-public:
-    CSurfaceTools() : fPixels(size_t(kWidth) * kHeight, 0xFFFFFFFF)
-    {
-        fSurface.pixels = fPixels.data();
-        fSurface.width = kWidth;
-        fSurface.height = kHeight;
-        fSurface.stride = kWidth * 4;
-        fDC = gdi::CreateDCOnSurface(fSurface);
-        fClip.rects.push_back({0, 0, kWidth, kHeight});
-    }
-    ~CSurfaceTools() { gdi::DeleteDC(fDC); }
-    uint32_t GetClipRegion(gdi::HRGN* region) override
-    {
-        *region = &fClip;
-        return NSSkarv::kSkarvSuccess;
-    }
-    uint32_t BeginDeviceContext(gdi::HDC* context) override
-    {
-        *context = fDC;
-        return NSSkarv::kSkarvSuccess;
-    }
-    uint32_t EndDeviceContext() override { return NSSkarv::kSkarvSuccess; }
-    uint32_t BeginPixelAccess(NSSkarv::TPixelAccess*) override { return NSSkarv::kSkarvUnsupportedApi; }
-    uint32_t EndPixelAccess() override { return NSSkarv::kSkarvSuccess; }
-
-private:
-    std::vector<uint32_t> fPixels;
-    PixelSurface fSurface{};
-    gdi::HDC fDC{nullptr};
-    gdi::TRegion fClip;
-};
-
 struct CFixture
 {
     CFixture()
@@ -158,7 +124,8 @@ struct CFixture
     NSTrasko::CBitmapCacheFetcher fetcher;
     CData data;
     CBenchWindow* window{nullptr};
-    CSurfaceTools tools;
+    NSSkarvTest::CSurfaceDrawTools tools{
+        kWidth, kHeight, std::vector<uint32_t>(size_t(kWidth) * kHeight, 0xFFFFFFFF), {{0, 0, kWidth, kHeight}}};
 };
 
 CFixture& Fixture()

@@ -11,6 +11,7 @@
 #include "gui/graphics/DrawingEnvironment.h"
 
 #include "platform/gdi/Gdi.h"
+#include "platform/skarv/tests/SurfaceDrawTools.h"
 
 #include <algorithm>
 
@@ -468,49 +469,7 @@ TEST(ZeroCrossing, SnapsToTheNearestCrossingOrQuietSample)
 
 } // namespace
 
-namespace {
-
-// A surface of its own with a device context over it, drawn into as a redraw of the window would.
-class CSurfaceTools final : public NSSkarv::IDrawTools
-{
-public:
-    CSurfaceTools(int32_t width, int32_t height, const std::vector<uint32_t>& pixels,
-                  const std::vector<gdi::TRect>& clip)
-        : fPixels(pixels)
-    {
-        fSurface.pixels = fPixels.data();
-        fSurface.width = width;
-        fSurface.height = height;
-        fSurface.stride = width * 4;
-        fDC = gdi::CreateDCOnSurface(fSurface);
-        fClip.rects = clip;
-    }
-    ~CSurfaceTools() { gdi::DeleteDC(fDC); }
-    CSurfaceTools(const CSurfaceTools&) = delete;
-    CSurfaceTools& operator=(const CSurfaceTools&) = delete;
-    uint32_t GetClipRegion(gdi::HRGN* region) override
-    {
-        *region = &fClip;
-        return NSSkarv::kSkarvSuccess;
-    }
-    uint32_t BeginDeviceContext(gdi::HDC* context) override
-    {
-        *context = fDC;
-        return NSSkarv::kSkarvSuccess;
-    }
-    uint32_t EndDeviceContext() override { return NSSkarv::kSkarvSuccess; }
-    uint32_t BeginPixelAccess(NSSkarv::TPixelAccess*) override { return NSSkarv::kSkarvUnsupportedApi; }
-    uint32_t EndPixelAccess() override { return NSSkarv::kSkarvSuccess; }
-    const std::vector<uint32_t>& Pixels() const { return fPixels; }
-
-private:
-    std::vector<uint32_t> fPixels;
-    PixelSurface fSurface{};
-    gdi::HDC fDC{nullptr};
-    gdi::TRegion fClip;
-};
-
-} // namespace
+namespace {} // namespace
 
 // Drawn a strip of rows at a time, the view shows the pixels of drawing each layer whole: loops
 // mono and stereo, summed or not, slices of every state crowded or sparse, locators, every ruler,
@@ -582,7 +541,7 @@ TEST_F(DetailView, StripsDrawThePixelsOfWholeLayers)
         const uint32_t strips[4] = {0, 32, uint32_t(pick(1, 7)), uint32_t(pick(40, 400))};
         for (int way = 0; way < 4; ++way) {
             view.SetDrawingStripRows(strips[way]);
-            CSurfaceTools tools(kW, kH, background, clip);
+            NSSkarvTest::CSurfaceDrawTools tools(kW, kH, background, clip);
             NSTrasko::PushScreenCanvas(&tools);
             view.Draw(&tools);
             NSTrasko::PopCanvas();

@@ -237,17 +237,24 @@ void CTavorinPreferencesDialog::UpdateAudioPage()
     SetPushButtonEnabled(*fControlPanelButton, look.fControlPanelEnabled);
 }
 
-void CTavorinPreferencesDialog::ApplyBufferSizeAt(int64_t index)
+void CTavorinPreferencesDialog::ApplyListValueAt(int64_t index,
+                                                 void (NSLjudraUtils::CClient::*list)(std::vector<uint32_t>&),
+                                                 void (NSLjudraUtils::CDriverSettings::*set)(uint32_t))
 {
     NSLjudraUtils::CClient& client = Client();
     NSLjudraUtils::CDriverSettings settings;
     client.GetSettings(settings);
-    std::vector<uint32_t> sizes;
-    client.GetBufferSizes(sizes);
-    if (const std::optional<uint32_t> size = ListValueAt(sizes, index)) {
-        settings.SetBufferSize(*size);
+    std::vector<uint32_t> values;
+    (client.*list)(values);
+    if (const std::optional<uint32_t> value = ListValueAt(values, index)) {
+        (settings.*set)(*value);
         CAudioCardManager::GetInstance().ApplyDriverSettings(settings);
     }
+}
+
+void CTavorinPreferencesDialog::ApplyBufferSizeAt(int64_t index)
+{
+    ApplyListValueAt(index, &NSLjudraUtils::CClient::GetBufferSizes, &NSLjudraUtils::CDriverSettings::SetBufferSize);
 }
 
 uint32_t CTavorinPreferencesDialog::OnItemSelected(NSTindra::IPopupButtonView* view, uint16_t index)
@@ -261,14 +268,8 @@ uint32_t CTavorinPreferencesDialog::OnItemSelected(NSTindra::IPopupButtonView* v
             CAudioCardManager::GetInstance().SelectDriver(*spec);
             RebuildDriverList();
         } else if (view == fSampleRatePopup.get()) {
-            NSLjudraUtils::CDriverSettings settings;
-            client.GetSettings(settings);
-            std::vector<uint32_t> rates;
-            client.GetSampleRates(rates);
-            if (const std::optional<uint32_t> rate = ListValueAt(rates, index)) {
-                settings.SetSampleRate(*rate);
-                CAudioCardManager::GetInstance().ApplyDriverSettings(settings);
-            }
+            ApplyListValueAt(index, &NSLjudraUtils::CClient::GetSampleRates,
+                             &NSLjudraUtils::CDriverSettings::SetSampleRate);
         } else if (view == fClockSourcePopup.get()) {
             NSLjudraUtils::CDriverSettings settings;
             client.GetSettings(settings);

@@ -136,6 +136,9 @@ private:
     void UpdateAudioPage();
     void AddFocusOrder();
     void Unregister();
+    // Applies the value at `index` of one of the driver's lists through the settings' setter.
+    void ApplyListValueAt(int64_t index, void (NSLjudraUtils::CClient::*list)(std::vector<uint32_t>&),
+                          void (NSLjudraUtils::CDriverSettings::*set)(uint32_t));
     void ApplyBufferSizeAt(int64_t index);
 
     std::shared_ptr<NSTindra::ITabView> fWinPageTabView;

@@ -9,7 +9,8 @@ std::u16string MakeSliceFileName(const std::u16string& base, uint32_t index, uin
 {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%03u", std::min<uint32_t>(index, 99998) + 1);
-    std::u16string suffix = u" " + std::u16string(digits, digits + std::char_traits<char>::length(digits));
+    std::u16string suffix(1, u' ');
+    suffix.append(digits, digits + std::char_traits<char>::length(digits));
     if (suffix.size() >= maxLength / 2)
         suffix.erase(0, 1);
     const size_t room = maxLength > suffix.size() ? maxLength - suffix.size() : 0;

@@ -221,8 +221,10 @@ TIDList IDListOfPath(const std::string& path)
 std::string PathOfIDList(const uint8_t* list)
 {
     std::string path;
-    for (const uint8_t* item = list; ItemSize(item) != 0; item += ItemSize(item))
-        path += "/" + std::string(reinterpret_cast<const char*>(item + 2), ItemSize(item) - 2u);
+    for (const uint8_t* item = list; ItemSize(item) != 0; item += ItemSize(item)) {
+        path += '/';
+        path.append(reinterpret_cast<const char*>(item + 2), ItemSize(item) - 2u);
+    }
     return path.empty() ? "/" : path;
 }
 

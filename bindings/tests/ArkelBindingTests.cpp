@@ -330,8 +330,12 @@ TEST_F(FileSpecLists, VersionStampsOfOtherMajorsAreRefused)
 TEST_F(FileSpecLists, RecentFilesKeepEightNewestFirstEachOnce)
 {
     TFileSpecList recent;
-    for (int i = 0; i < 9; ++i)
-        AddRecentFileSpec(recent, MakeFile("f" + std::to_string(i) + ".wav", ""));
+    for (int i = 0; i < 9; ++i) {
+        std::string name = "f";
+        name += std::to_string(i);
+        name += ".wav";
+        AddRecentFileSpec(recent, MakeFile(name, ""));
+    }
     ASSERT_EQ(recent.size(), 8u);
     EXPECT_EQ(GetSpecName(recent.front().get()), u"f8.wav");
     EXPECT_EQ(GetSpecName(recent.back().get()), u"f1.wav");

@@ -114,7 +114,13 @@ protected:
     }
 
     // The file's path quoted for a shell command.
-    std::string Path(const std::string& name) const { return "'" + (fPath / name).string() + "'"; }
+    std::string Path(const std::string& name) const
+    {
+        std::string quoted = "'";
+        quoted += (fPath / name).string();
+        quoted += '\'';
+        return quoted;
+    }
 
     NSTestSupport::CFakeProgramServices fServices;
     std::filesystem::path fPath;

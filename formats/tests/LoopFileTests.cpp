@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -566,10 +567,10 @@ TEST(VEKLoopFile, RebuildsTheLoopFromItsSlices)
     ASSERT_EQ(sample->GetFrameCount(), 4000);
     std::vector<int16_t> values(4000);
     sample->ReadInt16Run(0, 4000, values.data(), 1);
-    std::vector<int16_t> expected;
-    expected.insert(expected.end(), frames.begin() + 3000, frames.begin() + 4000);
-    expected.insert(expected.end(), frames.begin() + 2000, frames.begin() + 3000);
-    expected.insert(expected.end(), frames.begin(), frames.begin() + 2000);
+    std::vector<int16_t> expected(4000);
+    std::copy(frames.begin() + 3000, frames.begin() + 4000, expected.begin());
+    std::copy(frames.begin() + 2000, frames.begin() + 3000, expected.begin() + 1000);
+    std::copy(frames.begin(), frames.begin() + 2000, expected.begin() + 2000);
     EXPECT_EQ(values, expected);
 
     CSliceSequence sequence(sample.get());

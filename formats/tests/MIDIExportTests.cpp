@@ -163,7 +163,9 @@ TEST(MIDIExport, OutsideToolsReadTheFile)
                                   path.string() + "' >/dev/null 2>&1; echo status=$?");
     EXPECT_NE(rendered.find("status=0"), std::string::npos) << rendered;
     // Two bars at 100 BPM last 4.8 seconds; timidity adds its own release at the end.
-    const double seconds = std::stod("0" + NSTestSupport::RunCommand("soxi -D '" + wav.string() + "' 2>/dev/null"));
+    std::string duration = "0";
+    duration += NSTestSupport::RunCommand("soxi -D '" + wav.string() + "' 2>/dev/null");
+    const double seconds = std::stod(duration);
     EXPECT_GT(seconds, 4.0);
     EXPECT_LT(seconds, 8.0);
 }

@@ -150,8 +150,10 @@ std::vector<std::string> WalkTree(CMedia& media, uint32_t byteOrder)
         if (chunk.GetKind() == CIFFChunkInfo::kKind_Chunk) {
             TBytes content(size_t(reader.GetCurrentContentSize()));
             reader.ReadCurrentChunk(content.data());
-            for (uint8_t byte : content)
-                line += " " + std::to_string(byte);
+            for (uint8_t byte : content) {
+                line += ' ';
+                line += std::to_string(byte);
+            }
         }
         lines.push_back(line);
         if (chunk.IsContainer() && reader.EnterFirstChunk())

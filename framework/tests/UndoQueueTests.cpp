@@ -57,9 +57,12 @@ protected:
 
 TEST_F(UndoQueueTest, LimitDropsOldestSteps)
 {
-    for (int i = 0; i < 11; ++i)
-        Submit("c" + std::to_string(i), u"step" + std::u16string(1, char16_t(u'0' + i)),
-               u"k" + std::u16string(1, char16_t(u'0' + i)));
+    for (int i = 0; i < 11; ++i) {
+        std::string change = "c";
+        change += std::to_string(i);
+        const char16_t digit = char16_t(u'0' + i);
+        Submit(change, std::u16string(u"step") + digit, std::u16string(u"k") + digit);
+    }
     EXPECT_EQ(queue.GetFirstIndex(), 1u);
     EXPECT_EQ(queue.GetCurrentIndex(), 11u);
     const std::vector<std::u16string> names = queue.GetStepNames();

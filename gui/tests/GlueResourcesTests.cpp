@@ -120,8 +120,11 @@ TEST(GlueAlertMarkup, SplitsIntoIconTitleMessageAndButtonsLastFirst)
         try {
             SplitAlertMarkup(c.markup, icon, title, message, buttons);
             got = Utf8(icon) + "|" + Utf8(title) + "|" + Utf8(message) + "|";
-            for (size_t i = 0; i < buttons.size(); ++i)
-                got += (i ? "," : "") + Utf8(buttons[i]);
+            for (size_t i = 0; i < buttons.size(); ++i) {
+                if (i)
+                    got += ',';
+                got += Utf8(buttons[i]);
+            }
         } catch (const std::invalid_argument&) {
             got = "throws";
         }

@@ -65,7 +65,8 @@ protected:
     }
     size_t CountCalls(const std::string& line)
     {
-        const std::string log = "\n" + CallLog();
+        std::string log = "\n";
+        log += CallLog();
         size_t count = 0;
         for (size_t at = log.find("\n" + line); at != std::string::npos; at = log.find("\n" + line, at + 1))
             ++count;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -48,9 +49,9 @@ void Put32(TBytes& bytes, size_t at, uint32_t value)
 TBytes Chunk(const char* id, const TBytes& body)
 {
     TBytes out(id, id + 4);
-    out.resize(8);
+    out.resize(8 + body.size());
     Put32(out, 4, uint32_t(body.size()));
-    out.insert(out.end(), body.begin(), body.end());
+    std::copy(body.begin(), body.end(), out.begin() + 8);
     if (body.size() % 2)
         out.push_back(0);
     return out;

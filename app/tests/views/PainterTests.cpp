@@ -298,7 +298,8 @@ TEST(WaveformPainters, TheOverviewPainterStopsAtTheLastBlock)
     // Summed stereo: the lane takes the mean of the two channels' extremes.
     std::vector<float> stereo;
     for (int b = 0; b < 3; ++b)
-        stereo.insert(stereo.end(), {-1.0f, 1.0f, 0.0f, 0.0f});
+        for (float value : {-1.0f, 1.0f, 0.0f, 0.0f})
+            stereo.push_back(value);
     bitmap.Clear();
     style.layout = kTwoChannels;
     style.mix = kChannelsSummed;

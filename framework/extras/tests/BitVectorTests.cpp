@@ -39,9 +39,12 @@ const TBytes kHeader = {'S', 'B', 'O', 'y', 188, 1, 0, 0, 0};
 TBytes Record(TBytes version, uint32_t count, TBytes flags)
 {
     TBytes bytes = {'S', 'B', 'O', 'y'};
-    bytes.insert(bytes.end(), version.begin(), version.end());
-    bytes.insert(bytes.end(), {uint8_t(count >> 24), uint8_t(count >> 16), uint8_t(count >> 8), uint8_t(count)});
-    bytes.insert(bytes.end(), flags.begin(), flags.end());
+    for (uint8_t byte : version)
+        bytes.push_back(byte);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.push_back(uint8_t(count >> shift));
+    for (uint8_t byte : flags)
+        bytes.push_back(byte);
     return bytes;
 }
 

@@ -587,8 +587,12 @@ TEST(Document, DestroyedDocumentsFillTheRecentListNewestFirst)
     TRecentDocumentFiles& recent = GetRecentDocumentFiles();
     recent.clear();
     const NSArkel::TFileType type{};
-    for (int i = 0; i < 10; ++i)
-        CDocument(File(u"f" + std::u16string(1, char16_t(u'0' + i)) + u".wav"), type, true);
+    for (int i = 0; i < 10; ++i) {
+        std::u16string name = u"f";
+        name += char16_t(u'0' + i);
+        name += u".wav";
+        CDocument(File(name), type, true);
+    }
     CDocument(File(u"f5.wav"), type, true);
     CDocument(File(u"forgotten.wav"), type, false);
     CDocument(u"Untitled", type, true);

@@ -99,8 +99,11 @@ TEST(TestPackage, SuiteRunsCountAndReportTheOverallResult)
     };
     for (const Case& c : cases) {
         CTestSuite suite("s");
-        for (size_t i = 0; i < c.fTests.size(); ++i)
-            suite.AddTest<CFixture>("t" + std::to_string(i), c.fTests[i].first, c.fTests[i].second);
+        for (size_t i = 0; i < c.fTests.size(); ++i) {
+            std::string name = "t";
+            name += std::to_string(i);
+            suite.AddTest<CFixture>(name, c.fTests[i].first, c.fTests[i].second);
+        }
         CRecordingListener listener;
         listener.fConfirm = c.fConfirm;
         listener.fStopAfter = c.fStopAfter;

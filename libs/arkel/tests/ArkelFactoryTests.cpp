@@ -122,7 +122,8 @@ TEST_F(ArkelArguments, RefusesBadArgumentsWithTheirCodes)
     EXPECT_EQ(fArkel->DoesChildFileExist(fDir.get(), u"", &exists), kArkelBadArgument);
     EXPECT_EQ(exists, 0);
 
-    std::u16string longPath = u"/" + std::u16string(kPathBufferUnits, u'x');
+    std::u16string longPath(kPathBufferUnits + 1, u'x');
+    longPath[0] = u'/';
     EXPECT_EQ(Win()->CreateDirSpec(longPath.c_str(), &result), nullptr);
     EXPECT_EQ(result, kArkelBadArgument);
 

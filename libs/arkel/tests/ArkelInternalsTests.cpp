@@ -231,8 +231,10 @@ TEST(ArkelPaths, ExistingPathsFollowPosixRules)
     EXPECT_TRUE(IsValidPath(u"/" + std::u16string(255, u'n')));
     // The whole path: up to 4095 bytes of UTF-8, however few UTF-16 units that is.
     std::u16string deep;
-    while (deep.size() + 256 <= 4095)
-        deep += u"/" + std::u16string(255, u'n');
+    while (deep.size() + 256 <= 4095) {
+        deep += u'/';
+        deep.append(255, u'n');
+    }
     EXPECT_TRUE(IsValidPath(deep + u"/" + std::u16string(4095 - deep.size() - 1, u'f')));
     EXPECT_FALSE(IsValidPath(deep + u"/" + std::u16string(4096 - deep.size() - 1, u'f')));
     const std::u16string wide = u"/" + std::u16string(86, u'\x65E5'); // 258 bytes: one component too long

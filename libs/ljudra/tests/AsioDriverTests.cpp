@@ -134,7 +134,9 @@ TEST(AsioLists, DriverListFileIsBounded)
     EXPECT_EQ(entries[1].fClass, "sim");
     std::string many;
     for (int i = 0; i < 500; ++i) {
-        many += "D" + std::to_string(i) + " = sim\n";
+        many += 'D';
+        many += std::to_string(i);
+        many += " = sim\n";
     }
     EXPECT_EQ(NSWinAudio::ParseASIODriverList(many.data(), many.size()).size(), NSWinAudio::kMaxASIODrivers);
 }

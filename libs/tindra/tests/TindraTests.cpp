@@ -607,8 +607,11 @@ std::string Shape(const std::vector<NSViewPackage::TMenuItemNode>& list)
     std::string s;
     for (const auto& node : list) {
         s += std::string(node.title.begin(), node.title.end()) + "@" + std::to_string(node.position);
-        if (!node.items.empty())
-            s += "(" + Shape(node.items) + ")";
+        if (!node.items.empty()) {
+            s += '(';
+            s += Shape(node.items);
+            s += ')';
+        }
         s += " ";
     }
     return s;

@@ -38,8 +38,11 @@ struct CRects final : IRectsGetter
     std::string Text() const
     {
         std::string s;
-        for (const TIntRect& r : fRects)
-            s += (s.empty() ? "" : " ") + Rect(r);
+        for (const TIntRect& r : fRects) {
+            if (!s.empty())
+                s += ' ';
+            s += Rect(r);
+        }
         return s;
     }
 };

@@ -25,7 +25,7 @@ struct TPushState
 TPushState ReadState(const SPushButtonState& r)
 {
     TPushState s;
-    s.frame = {r.frame.left, r.frame.top, r.frame.right, r.frame.bottom};
+    s.frame = RectOf(r.frame);
     s.title = ReadRecordText(r.title, 256);
     s.icon = CloneIcon(r.icon);
     s.enabled = r.enabled != 0;
@@ -37,7 +37,7 @@ TPushState ReadState(const SPushButtonState& r)
 void WriteState(const TPushState& s, SPushButtonState& r)
 {
     r = SPushButtonState{};
-    r.frame = {s.frame.left, s.frame.top, s.frame.right, s.frame.bottom};
+    r.frame = FrameOf(s.frame);
     WriteRecordText(r.title, 256, s.title);
     r.icon = s.icon.get();
     r.enabled = s.enabled ? 1 : 0;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "libs/tindra/KindSupport.h"
 #include "libs/tindra/Theme.h"
 #include "libs/tindra/ViewBehaviour.h"
 #include "platform/controls/ControlDraw.h"
@@ -38,13 +39,6 @@ void ApplyFrameState(IView* view, const TFrameState& next)
         SetViewFrame(view, next.frame);
     if (old.enabled != next.enabled)
         SetViewStateFlag(view, kFlagEnabled, next.enabled);
-}
-
-SLayoutInfo FrameLayoutInfo(IView* view)
-{
-    const TIntRect f = GetViewFrame(view);
-    const int32_t h = f.bottom - f.top;
-    return {uint32_t(f.right - f.left), uint32_t(h), 0, 0, 0, 0, uint32_t(h / 2), 0};
 }
 
 // ---------------------------------------------------------------- toolbar view
@@ -82,7 +76,7 @@ public:
     }
     uint32_t GetLayoutInfo(SLayoutInfo* info) override
     {
-        return TindraGuard([&] { *info = FrameLayoutInfo(GetView()); });
+        return TindraGuard([&] { *info = FrameLayoutInfo(GetViewFrame(GetView()), 0); });
     }
 
 protected:
@@ -124,8 +118,7 @@ class CToolbarViewGlue final : public NSTindra::IToolbarView
 public:
     void Create(IView* parent, const NSTindra::SToolbarViewState& record, uint32_t sizeStyle, const char* name)
     {
-        const TFrameState state{{record.frame.left, record.frame.top, record.frame.right, record.frame.bottom},
-                                record.enabled == 1};
+        const TFrameState state{RectOf(record.frame), record.enabled == 1};
         auto make = [&](void* memory, IView* view) {
             return new (memory) CToolbarViewImplementation(view, state, sizeStyle);
         };
@@ -144,17 +137,14 @@ public:
     bool IsValid() override { return true; }
     uint32_t SetState(const NSTindra::SToolbarViewState* state) override
     {
-        return TindraGuard([&] {
-            fImpl->SetState(
-                {{state->frame.left, state->frame.top, state->frame.right, state->frame.bottom}, state->enabled == 1});
-        });
+        return TindraGuard([&] { fImpl->SetState({RectOf(state->frame), state->enabled == 1}); });
     }
     uint32_t GetState(NSTindra::SToolbarViewState* state) override
     {
         return TindraGuard([&] {
             const TFrameState s = fImpl->GetState();
             *state = {};
-            state->frame = {s.frame.left, s.frame.top, s.frame.right, s.frame.bottom};
+            state->frame = FrameOf(s.frame);
             state->enabled = s.enabled ? 1 : 0;
         });
     }
@@ -165,10 +155,7 @@ public:
     uint32_t GetContentView(IView** view) override { return GetView(view); }
     uint32_t GetContentRect(NSTindra::SFrame* rect) override
     {
-        return TindraGuard([&] {
-            const TIntRect r = fImpl->GetContentRect();
-            *rect = {r.left, r.top, r.right, r.bottom};
-        });
+        return TindraGuard([&] { *rect = FrameOf(fImpl->GetContentRect()); });
     }
     uint32_t GetLayoutable(ILayoutable** layoutable) override
     {
@@ -283,7 +270,7 @@ public:
     }
     uint32_t GetLayoutInfo(SLayoutInfo* info) override
     {
-        return TindraGuard([&] { *info = FrameLayoutInfo(GetView()); });
+        return TindraGuard([&] { *info = FrameLayoutInfo(GetViewFrame(GetView()), 0); });
     }
 };
 

@@ -12,6 +12,7 @@
 
 #include "base/CallScopes.h"
 #include "bindings/codes/TindraFailureCodes.h"
+#include "libs/tindra/KindSupport.h"
 #include "libs/tindra/MenuItems.h"
 #include "libs/tindra/Theme.h"
 #include "libs/tindra/Tindra.h"
@@ -75,7 +76,7 @@ public:
 SPushButtonState PushState(TIntRect frame, const std::u16string& title)
 {
     SPushButtonState s{};
-    s.frame = {frame.left, frame.top, frame.right, frame.bottom};
+    s.frame = NSViewPackage::FrameOf(frame);
     std::copy(title.begin(), title.end(), s.title);
     s.enabled = 1;
     return s;

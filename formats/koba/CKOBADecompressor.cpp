@@ -40,17 +40,7 @@ uint32_t CKOBADecompressor::ReadValue(CInputBitStream& stream, uint32_t m)
 
 uint32_t CKOBADecompressor::DecodeSample(TKOBAChannelState& state)
 {
-    const int k = NSKOBA::ChooseOrder(state.s);
-    uint32_t v = NSKOBA::UnZigZag(ReadValue(*fStream, NSKOBA::Parameter(state.s[k])));
-    for (int i = k; i < 5; ++i) {
-        const uint32_t old = state.d[i];
-        state.d[i] = v;
-        v -= old;
-    }
-    for (int i = k - 1; i >= 0; --i)
-        state.d[i] += state.d[i + 1];
-    NSKOBA::UpdateAverages(state);
-    return state.d[0];
+    return NSKOBA::DecodeSample(state, [this](uint32_t m) { return ReadValue(*fStream, m); });
 }
 
 template <typename T>

@@ -25,71 +25,75 @@ inline uint64_t LoadUInt64BE(const uint8_t* bytes)
 } // namespace
 
 // The bit position in locals for one call, so that it stays in registers. While eight bytes
-// remain in the buffer, every code first tops the accumulator up to 56 or more bits with one
-// unaligned load, without a branch. Anything else (the end of the buffer, long runs of zeros,
-// a parameter of 0) goes to the decoder's careful path, which takes bytes one at a time and
+// remain in the buffer, TopUp fills the accumulator to 56 or more bits with one unaligned
+// load and no branch; the block loops call it once a frame, and a code finding fewer than 32
+// bits (two long codes in one frame) tops up again first. A code of up to 32 bits then
+// decodes without a branch. Anything else (the end of the buffer, long runs of zeros, a
+// parameter of 0) goes to the decoder's careful path, which takes bytes one at a time and
 // refills only when a code needs bits beyond the buffer, so the decoder never asks for a word
 // the stream does not need.
 class COptimizedKOBADecompressor::CReader
 {
 public:
-    explicit CReader(COptimizedKOBADecompressor& owner) : fOwner(owner) { Load(); }
-    void Save()
+    void Load(const COptimizedKOBADecompressor& owner)
     {
-        fOwner.fBits = fBits;
-        fOwner.fBitCount = fCount;
-        fOwner.fNext = fNext;
+        fBits = owner.fBits;
+        fCount = static_cast<uint64_t>(owner.fBitCount);
+        fNext = owner.fNext;
+        // Below this address eight bytes remain; 0 when fewer remain in this buffer.
+        fLimit = fNext && owner.fEnd - fNext >= 8 ? reinterpret_cast<uintptr_t>(owner.fEnd) - 7 : 0;
+    }
+    void Save(COptimizedKOBADecompressor& owner) const
+    {
+        owner.fBits = fBits;
+        owner.fBitCount = static_cast<int>(fCount);
+        owner.fNext = fNext;
     }
 
-    [[gnu::always_inline]] uint32_t ReadValue(uint32_t m)
+    [[gnu::always_inline]] void TopUp()
     {
-        if (fEnd - fNext >= 8) [[likely]] {
+        if (reinterpret_cast<uintptr_t>(fNext) < fLimit) [[likely]] {
             // The bits loaded beyond the whole bytes counted are the stream's own next bits,
             // so loading them again later changes nothing.
             fBits |= LoadUInt64BE(fNext) >> fCount;
-            fNext += (63 - fCount) >> 3;
+            fNext += (fCount ^ 63) >> 3;
             fCount |= 56;
-            // The low bit keeps an empty accumulator from counting 64 zeros. A code with a
-            // short run of zeros takes at most 7 + 25 bits (m is below 2^25).
-            const int zeros = std::countl_zero(fBits | 1u);
-            if (zeros < 7 && m != 0) [[likely]] {
-                const uint32_t sum = static_cast<uint32_t>(zeros) * m;
-                const int n = NSKOBA::BitLength(m);
-                const uint32_t t = static_cast<uint32_t>((uint64_t{1} << n) - m);
-                // Truncated binary: n - 1 bits, or n bits when those are not below t, that
-                // is when the n bits are 2t or more.
-                const uint32_t p = static_cast<uint32_t>((fBits << (zeros + 1)) >> (64 - n));
-                const bool longCode = p >= 2 * t;
-                Consume(zeros + n + static_cast<int>(longCode));
-                return sum + (longCode ? p - t : p >> 1);
-            }
         }
-        Save();
-        const uint32_t value = fOwner.ReadValueCarefully(m);
-        Load();
-        return value;
     }
 
-private:
-    void Load()
+    // The value of a code with parameter m, unless it needs the careful path.
+    [[gnu::always_inline]] bool TryReadValue(uint32_t m, uint32_t& value)
     {
-        fBits = fOwner.fBits;
-        fCount = fOwner.fBitCount;
-        fNext = fOwner.fNext;
-        fEnd = fOwner.fEnd;
+        if (fCount < 32) [[unlikely]] {
+            TopUp();
+            if (fCount < 32)
+                return false;
+        }
+        // 64 zeros when the accumulator is empty, which the careful path sorts out.
+        const uint64_t zeros = static_cast<uint32_t>(std::countl_zero(fBits));
+        if (zeros >= 7 || m == 0) [[unlikely]]
+            return false;
+        // With n the bit length of m (at most 25, so a code takes at most 7 + 25 bits), the
+        // truncated binary part is the first n - 1 bits r when r < t = 2^n - m, else the n
+        // bits p less t. At the top of 64 bits: r < t exactly when half + top stays below
+        // 2^64, and p - t is (after + top) >> shift, since top is 2^64 less t << shift.
+        const uint64_t shift = 32 + static_cast<uint32_t>(std::countl_zero(m)); // 64 - n
+        const uint64_t top = uint64_t{m} << shift;
+        const uint64_t after = fBits << (zeros + 1);
+        const uint64_t half = after >> 1;
+        const bool longCode = half >= 0 - top;
+        const uint64_t length = zeros + 64 - shift + longCode;
+        fBits <<= length;
+        fCount -= length;
+        value =
+            static_cast<uint32_t>(zeros) * m + static_cast<uint32_t>(longCode ? (after + top) >> shift : half >> shift);
+        return true;
     }
 
-    void Consume(int count)
-    {
-        fBits <<= count;
-        fCount -= count;
-    }
-
-    COptimizedKOBADecompressor& fOwner;
     uint64_t fBits;
-    int fCount;
+    uint64_t fCount;
     const uint8_t* fNext;
-    const uint8_t* fEnd;
+    uintptr_t fLimit;
 };
 
 void COptimizedKOBADecompressor::Consume(int count)
@@ -234,7 +238,7 @@ struct TLocalState
     }
 
     template <typename TReader>
-    [[gnu::always_inline]] uint32_t Decode(TReader& reader)
+    [[gnu::always_inline]] bool TryDecode(TReader& reader, uint32_t& next)
     {
         // The smallest average in every lane, then the order that has it, the lowest on a
         // tie. No branches: the order changes too often to predict.
@@ -242,18 +246,24 @@ struct TLocalState
         least = Min(Min(least, __builtin_shufflevector(least, least, 1, 0, 3, 2)), s0);
         const uint32_t best = least[0];
         // Lane 3 stands in when order 0 is the smallest and no lane holds it.
-        const int lane = std::countr_zero(static_cast<unsigned>(LaneMask(s == least) | 8));
+        const uint32_t lane = static_cast<uint32_t>(std::countr_zero(static_cast<unsigned>(LaneMask(s == least) | 8)));
         const bool zeroOrder = LaneMask(s0 == least) & 1;
         // Order 0 predicts 0; masked rather than branched.
-        const uint32_t predicted = prediction[lane] & (static_cast<uint32_t>(zeroOrder) - 1u);
-        const uint32_t next = predicted + NSKOBA::UnZigZag(reader.ReadValue(NSKOBA::Parameter(best)));
+        // Through a copy of its own, so that the state itself never has to live in memory.
+        uint32_t predictions[4];
+        std::memcpy(predictions, &prediction, sizeof predictions);
+        const uint32_t predicted = predictions[lane] & (static_cast<uint32_t>(zeroOrder) - 1u);
+        uint32_t value;
+        if (!reader.TryReadValue(NSKOBA::Parameter(best), value))
+            return false;
+        next = predicted + NSKOBA::UnZigZag(value);
         // The new difference of order k is the new sample less the old prediction of order k.
         const TLanes sample = Splat(next);
         d = sample - prediction;
         prediction = sample + SumsBelow(d);
         s0 = s0 - (s0 >> 5) + ZigZag(sample);
         s = s - (s >> 5) + ZigZag(d);
-        return next;
+        return true;
     }
 };
 
@@ -285,26 +295,65 @@ void COptimizedKOBADecompressor::CopyStatesIn(const void* block) { fStates.CopyI
 
 void COptimizedKOBADecompressor::Refill() { NSKOBA::ThrowUnderflow(); }
 
+uint32_t COptimizedKOBADecompressor::DecodeSampleCarefully(int channel)
+{
+    return NSKOBA::DecodeSample(fStates[channel], [this](uint32_t m) { return ReadValueCarefully(m); });
+}
+
+// The frames run with the states and the bit position in registers until a code needs the
+// careful path; that frame is then finished from the stored states, and the run goes on. No
+// call inside the run, so nothing there has to be kept in memory.
 template <int Channels, typename T>
 [[gnu::always_inline]] inline void COptimizedKOBADecompressor::Decode(int32_t frames, T* destination)
 {
-    CReader reader(*this);
-    TLocalState first(fStates[0]);
-    if constexpr (Channels == 1) {
-        for (int32_t i = 0; i < frames; ++i)
-            destination[i] = static_cast<T>(first.Decode(reader));
-    } else {
-        TLocalState second(fStates[1]);
-        for (int32_t i = 0; i < frames; ++i) {
-            const uint32_t x0 = first.Decode(reader);
-            const uint32_t difference = second.Decode(reader);
-            destination[2 * i] = static_cast<T>(x0);
-            destination[2 * i + 1] = static_cast<T>(x0 + difference);
+    T* out = destination;
+    T* const end = destination + static_cast<ptrdiff_t>(frames) * Channels;
+    while (out != end) {
+        int pending = 0;
+        {
+            CReader reader;
+            reader.Load(*this);
+            TLocalState first(fStates[0]);
+            if constexpr (Channels == 1) {
+                for (; out != end; ++out) {
+                    reader.TopUp();
+                    uint32_t x0;
+                    if (!first.TryDecode(reader, x0)) [[unlikely]] {
+                        pending = 1;
+                        break;
+                    }
+                    out[0] = static_cast<T>(x0);
+                }
+            } else {
+                TLocalState second(fStates[1]);
+                for (; out != end; out += 2) {
+                    reader.TopUp();
+                    uint32_t x0, difference;
+                    if (!first.TryDecode(reader, x0)) [[unlikely]] {
+                        pending = 1;
+                        break;
+                    }
+                    if (!second.TryDecode(reader, difference)) [[unlikely]] {
+                        pending = 2;
+                        break;
+                    }
+                    out[0] = static_cast<T>(x0);
+                    out[1] = static_cast<T>(x0 + difference);
+                }
+                second.Store(fStates[1]);
+            }
+            first.Store(fStates[0]);
+            reader.Save(*this);
         }
-        second.Store(fStates[1]);
+        if (pending == 0)
+            break;
+        // The first channel's sample is done when the second is pending.
+        const uint32_t x0 = pending == 1 ? DecodeSampleCarefully(0) : fStates[0].d[0];
+        out[0] = static_cast<T>(x0);
+        if constexpr (Channels == 2)
+            out[1] = static_cast<T>(x0 + DecodeSampleCarefully(1));
+        out += Channels;
     }
-    first.Store(fStates[0]);
-    reader.Save();
 }
 
 // On x86-64 the block loops also come in a form for processors with AVX2, BMI2 and LZCNT

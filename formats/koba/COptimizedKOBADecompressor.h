@@ -48,6 +48,8 @@ private:
     // Tops the bits held up to count or more, a byte at a time, refilling when needed.
     void Need(int count);
     [[gnu::noinline]] uint32_t ReadValueCarefully(uint32_t m);
+    // One sample of the channel from its stored state, reading with the careful path.
+    [[gnu::noinline]] uint32_t DecodeSampleCarefully(int channel);
     void ReadEscapes(uint32_t m, uint64_t& sum, uint32_t& divisor);
     template <int Channels, typename T>
     void Decode(int32_t frames, T* destination);

@@ -91,4 +91,23 @@ inline void UpdateAverages(TKOBAChannelState& state)
         state.s[i] = state.s[i] - (state.s[i] >> 5) + ZigZag(state.d[i]);
 }
 
+// One sample of a channel, the plain way: readValue(m) reads the code with parameter m. The
+// residual replaces the chosen order's difference; the lower ones are summed up from it, the
+// higher ones are differences of it.
+template <typename TReadValue>
+inline uint32_t DecodeSample(TKOBAChannelState& state, TReadValue&& readValue)
+{
+    const int k = ChooseOrder(state.s);
+    uint32_t v = UnZigZag(readValue(Parameter(state.s[k])));
+    for (int i = k; i < 5; ++i) {
+        const uint32_t old = state.d[i];
+        state.d[i] = v;
+        v -= old;
+    }
+    for (int i = k - 1; i >= 0; --i)
+        state.d[i] += state.d[i + 1];
+    UpdateAverages(state);
+    return state.d[0];
+}
+
 } // namespace NSKOBA

@@ -1,6 +1,8 @@
 #include "document/CSoundFileReader.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "bindings/vindel/VindelBinding.h"
 #include "document/CTavorinLengthyOperation.h"
 #include "engine/CABCWaveSample.h"
+#include "engine/RangesAtOnce.h"
 #include "formats/loopfile/CTavorinFile.h"
 #include "framework/CMedia.h"
 #include "framework/CTempoMap.h"
@@ -45,6 +48,8 @@ constexpr uint32_t kRIFFChunkID = NSTrasko::MakeFourCharCode("RIFF");
 constexpr uint32_t kWAVEType = NSTrasko::MakeFourCharCode("WAVE");
 constexpr int64_t kShortestFile = 12; // the main chunk's id, size and type
 constexpr uint32_t kLibraryLoopKindLooping = 44;
+// A file is read on several threads at once in ranges of at least this many frames.
+constexpr int64_t kShortestReadRange = int64_t{1} << 20;
 // AIFF's little-endian 16-bit samples ("sowt") as the AIFF library names them.
 constexpr uint32_t kFormat16BitLittleEndian = 44447780;
 constexpr NSTrasko::TResourceID kReadingSecondChannelText = NSTrasko::StringResourceID(129, 76);
@@ -103,47 +108,141 @@ struct TAIFFLibrary
     }
 };
 
-// Reads the frames as integers in blocks, into a 16-bit sample as 16-bit values and into a
-// 24-bit one as 24-bit values, when the library holds them as such; answers false, having
-// read nothing, when it does not (32-bit and float files).
-template <typename TValue, typename TProgress>
-bool ReadIntegerRuns(NSVindel::IFrameReader& reader, CABCWaveSample& sample, TProgress& reportProgress)
+// Reads frames [begin, end) as integers in blocks through `buffer` (a block's values), into a
+// 16-bit sample as 16-bit values and into a 24-bit one as 24-bit values. `beforeBlock(position)`
+// is called before each block and may end the reading by answering false. Answers the library's
+// code for the first block that failed.
+template <typename TValue, typename TBeforeBlock>
+uint32_t ReadIntegerRange(NSVindel::IFrameReader& reader, CABCWaveSample& sample, uint32_t begin, uint32_t end,
+                          TValue* buffer, TBeforeBlock&& beforeBlock)
 {
     constexpr uint32_t kFrames = CSoundFileReader::kIntegerBlockFrames;
-    const uint32_t frames = static_cast<uint32_t>(sample.GetFrameCount());
     const bool stereo = sample.IsStereo();
-    std::vector<TValue> buffer(static_cast<size_t>(stereo ? 2 : 1) * std::min(frames, kFrames));
-    for (uint32_t position = 0; position < frames; position += kFrames) {
-        reportProgress(position);
-        const uint32_t count = std::min(kFrames, frames - position);
+    for (uint32_t position = begin; position < end; position += kFrames) {
+        if (!beforeBlock(position))
+            break;
+        const uint32_t count = std::min(kFrames, end - position);
         const int32_t first = static_cast<int32_t>(position);
         uint32_t code = NSVindel::kVindelNoError;
         if constexpr (std::is_same_v<TValue, int16_t>) {
-            code = reader.ReadFramesInt16(position, buffer.data(), count);
+            code = reader.ReadFramesInt16(position, buffer, count);
             if (code == NSVindel::kVindelNoError && stereo)
-                sample.WriteStereoInt16Run(first, static_cast<int32_t>(count), buffer.data());
+                sample.WriteStereoInt16Run(first, static_cast<int32_t>(count), buffer);
             else if (code == NSVindel::kVindelNoError)
-                sample.WriteInt16Run(first, static_cast<int32_t>(count), buffer.data(), 1);
+                sample.WriteInt16Run(first, static_cast<int32_t>(count), buffer, 1);
         } else {
-            code = reader.ReadFramesInt24(position, buffer.data(), count);
+            code = reader.ReadFramesInt24(position, buffer, count);
             if (code == NSVindel::kVindelNoError && stereo)
-                sample.WriteStereoInt24Run(first, static_cast<int32_t>(count), buffer.data());
+                sample.WriteStereoInt24Run(first, static_cast<int32_t>(count), buffer);
             else if (code == NSVindel::kVindelNoError)
-                sample.WriteInt24Run(first, static_cast<int32_t>(count), buffer.data(), 1);
+                sample.WriteInt24Run(first, static_cast<int32_t>(count), buffer, 1);
         }
-        if (code == NSVindel::kVindelUnsupportedFormat && position == 0)
-            return false;
-        NSVindelUtils::ThrowIfVindelFailure(code);
+        if (code != NSVindel::kVindelNoError)
+            return code;
     }
-    return true;
+    return NSVindel::kVindelNoError;
 }
 
-template <typename TProgress>
-bool ReadIntegerFrames(NSVindel::IFrameReader& reader, CABCWaveSample& sample, TProgress& reportProgress)
+// Whether the library gives this file's frames as integers of the sample's kind (not for 32-bit
+// and float files). Any other failure is left to the reading itself.
+bool ReadsAsIntegers(NSVindel::IFrameReader& reader, bool sixteen)
 {
-    if (sample.GetBitDepth() == 16)
-        return ReadIntegerRuns<int16_t>(reader, sample, reportProgress);
-    return ReadIntegerRuns<int32_t>(reader, sample, reportProgress);
+    int32_t probe[2] = {};
+    const uint32_t code =
+        sixteen ? reader.ReadFramesInt16(0, reinterpret_cast<int16_t*>(probe), 1) : reader.ReadFramesInt24(0, probe, 1);
+    return code != NSVindel::kVindelUnsupportedFormat;
+}
+
+// Another thread's view of a media that can be read from several threads at once: positioned
+// reads only, with a position of its own.
+class CReadingView final : public NSTrasko::CMedia
+{
+public:
+    explicit CReadingView(const NSTrasko::CMedia& media) : fMedia(media), fSize(media.GetSize()) {}
+    void ReadAt(int64_t position, int64_t count, void* destination) const override
+    {
+        fMedia.ReadAt(position, count, destination);
+    }
+    void WriteAt(int64_t, int64_t, const void*) override { ThrowFormatViolation("read-only view"); }
+    int64_t GetSize() const override { return fSize; }
+
+private:
+    const NSTrasko::CMedia& fMedia;
+    int64_t fSize;
+};
+
+// Reads the frames as integers in ranges, each on a thread of its own with a frame reader of its
+// own; each range faults in the sample's memory it fills. The lowest range that fails ends the
+// ranges after it, and its failure is reported. `reportProgress(done)` runs on this thread and
+// throws to stop.
+template <typename TValue, typename TProgress>
+void ReadIntegerRangesAtOnce(const NSTrasko::CMedia& media, const NSVindel::CFormat& format, int32_t ranges,
+                             CABCWaveSample& sample, TProgress& reportProgress)
+{
+    const uint32_t frames = static_cast<uint32_t>(sample.GetFrameCount());
+    const std::unique_ptr<std::atomic<uint32_t>[]> done(new std::atomic<uint32_t>[static_cast<size_t>(ranges)]);
+    for (int32_t range = 0; range < ranges; ++range)
+        done[static_cast<size_t>(range)] = 0;
+    // The ranges' buffers in one mapping, faulted in at once rather than page by page.
+    const size_t blockValues = (sample.IsStereo() ? 2 : 1) * size_t{CSoundFileReader::kIntegerBlockFrames};
+    const NSEngine::TLargeArray<TValue> buffers = NSEngine::AllocateLargeArray<TValue>(
+        std::max(blockValues * ranges, NSEngine::kMappedArrayBytes / sizeof(TValue)));
+    std::atomic<int32_t> lowestFailed{ranges};
+    std::atomic<bool> stopping{false};
+    auto framesDone = [&] {
+        uint32_t total = 0;
+        for (int32_t range = 0; range < ranges; ++range)
+            total += done[static_cast<size_t>(range)].load(std::memory_order_relaxed);
+        return total;
+    };
+    auto fail = [&](int32_t range) {
+        int32_t lowest = lowestFailed.load();
+        while (range < lowest && !lowestFailed.compare_exchange_weak(lowest, range)) {}
+    };
+    auto read = [&](int32_t range) {
+        try {
+            const auto begin = static_cast<uint32_t>(NSEngine::RangeStart(frames, ranges, range, kShortestReadRange));
+            const auto end = static_cast<uint32_t>(NSEngine::RangeStart(frames, ranges, range + 1, kShortestReadRange));
+            CReadingView view(media);
+            TWAVELibrary::TByteReader bytes(&view);
+            NSVindel::CFormat mine{};
+            NSVindel::CAppChunkInfo app{};
+            uint32_t code = NSVindel::kVindelNoError;
+            const std::unique_ptr<NSVindel::IFrameReader> reader(
+                TWAVELibrary::CreateFrameReader(bytes, view.GetSize(), mine, app, code));
+            TWAVELibrary::ThrowIfFailure(code);
+            if (!reader)
+                TWAVELibrary::ThrowIfFailure(NSVindel::kVindelUnknownError);
+            // The file changed under us.
+            if (mine.fFrameCount != format.fFrameCount || mine.fChannels != format.fChannels ||
+                mine.fFormatCode != format.fFormatCode)
+                ThrowFormatViolation("the file changed while it was read");
+            std::atomic<uint32_t>& mineDone = done[static_cast<size_t>(range)];
+            TValue* buffer = buffers.get() + blockValues * static_cast<size_t>(range);
+            code = ReadIntegerRange<TValue>(*reader, sample, begin, end, buffer, [&](uint32_t position) {
+                if (stopping || lowestFailed < range)
+                    return false;
+                if (range == 0)
+                    reportProgress(framesDone());
+                const uint32_t count = std::min(CSoundFileReader::kIntegerBlockFrames, end - position);
+                sample.FaultIn(static_cast<int32_t>(position), static_cast<int32_t>(count));
+                mineDone.store(position - begin, std::memory_order_relaxed);
+                return true;
+            });
+            TWAVELibrary::ThrowIfFailure(code);
+        } catch (...) {
+            fail(range);
+            throw;
+        }
+    };
+    NSEngine::DoRangesAtOnce(ranges, read, [&] {
+        try {
+            reportProgress(framesDone());
+        } catch (...) {
+            stopping = true;
+            throw;
+        }
+    });
 }
 
 // Reads a WAVE or AIFF file's frames through its library in blocks, into a new sample.
@@ -183,8 +282,20 @@ std::unique_ptr<CABCWaveSample> ReadLibraryFrames(NSTrasko::CMedia& media, CTavo
     const bool stereo = channels == 2;
     const bool sixteen =
         format.fFormatCode == 8 || format.fFormatCode == 16 || format.fFormatCode == kFormat16BitLittleEndian;
+    // WAVE files of up to three bytes a sample are read as integers, from a file on several
+    // threads at once.
+    bool integers = false;
+    int32_t ranges = 1;
+    if constexpr (TLibrary::kReadsIntegers) {
+        integers = ReadsAsIntegers(*reader, sixteen);
+        if (integers && media.CanReadAtOnce())
+            ranges = NSEngine::CountRangesAtOnce(frames, kShortestReadRange);
+    }
+    const uint32_t bits = sixteen ? 16 : 24;
     std::unique_ptr<CABCWaveSample> sample(
-        CABCWaveSample::Create(format.fSampleRate, static_cast<int32_t>(frames), stereo, sixteen ? 16 : 24));
+        ranges > 1
+            ? CABCWaveSample::CreateToFillInRanges(format.fSampleRate, static_cast<int32_t>(frames), stereo, bits)
+            : CABCWaveSample::Create(format.fSampleRate, static_cast<int32_t>(frames), stereo, bits));
 
     auto reportProgress = [&](uint32_t position) {
         if (operation) {
@@ -193,9 +304,28 @@ std::unique_ptr<CABCWaveSample> ReadLibraryFrames(NSTrasko::CMedia& media, CTavo
                 NSCorvel::ThrowWithObjectType(NSCorvel::XAbort("user pressed stop"));
         }
     };
-    bool integers = false;
-    if constexpr (TLibrary::kReadsIntegers)
-        integers = ReadIntegerFrames(*reader, *sample, reportProgress);
+    if constexpr (TLibrary::kReadsIntegers) {
+        if (integers && ranges > 1) {
+            if (sixteen)
+                ReadIntegerRangesAtOnce<int16_t>(media, format, ranges, *sample, reportProgress);
+            else
+                ReadIntegerRangesAtOnce<int32_t>(media, format, ranges, *sample, reportProgress);
+        } else if (integers) {
+            auto beforeBlock = [&](uint32_t position) {
+                reportProgress(position);
+                return true;
+            };
+            const size_t blockValues =
+                (stereo ? 2 : 1) * size_t{std::min(frames, CSoundFileReader::kIntegerBlockFrames)};
+            if (sixteen) {
+                std::vector<int16_t> buffer(blockValues);
+                TLibrary::ThrowIfFailure(ReadIntegerRange(*reader, *sample, 0, frames, buffer.data(), beforeBlock));
+            } else {
+                std::vector<int32_t> buffer(blockValues);
+                TLibrary::ThrowIfFailure(ReadIntegerRange(*reader, *sample, 0, frames, buffer.data(), beforeBlock));
+            }
+        }
+    }
     if (!integers) {
         std::vector<float> buffer(static_cast<size_t>(channels) * CSoundFileReader::kBlockFrames);
         for (uint32_t position = 0; position < frames; position += CSoundFileReader::kBlockFrames) {

@@ -17,6 +17,7 @@
 #include "engine/CExporter.h"
 #include "engine/CSliceSequence.h"
 #include "engine/EngineSupport.h"
+#include "engine/RangesAtOnce.h"
 
 namespace NSTavorin {
 namespace {
@@ -141,6 +142,9 @@ CTavorinDocument::~CTavorinDocument()
 
 namespace {
 
+// The overview of a long sample is made in ranges at once of at least this many frames.
+constexpr int64_t kShortestOverviewRange = int64_t{1} << 20;
+
 // The extremes of one block of stored integers (a plain loop, which vectorises).
 template <typename TValue>
 std::pair<int32_t, int32_t> Extremes(const TValue* values, int32_t count)
@@ -153,19 +157,19 @@ std::pair<int32_t, int32_t> Extremes(const TValue* values, int32_t count)
     return {lo, hi};
 }
 
-// The extremes of every block of one channel, read in long runs.
+// The extremes of every block of one channel in frames [begin, end), read in long runs.
 template <typename TValue, typename TRead>
-void ChannelExtremes(int32_t frames, int32_t channel, int32_t channels, float scale, TRead read,
+void ChannelExtremes(int32_t begin, int32_t end, int32_t channel, int32_t channels, float scale, TRead read,
                      CTavorinDocument::TOverview& overview)
 {
     constexpr int32_t kBlock = CTavorinDocument::kOverviewBlockFrames;
-    constexpr int32_t kRunFrames = 64 * kBlock;
-    std::vector<TValue> run(static_cast<size_t>(std::min(frames, kRunFrames)));
-    for (int32_t first = 0; first < frames; first += kRunFrames) {
-        const int32_t count = std::min(kRunFrames, frames - first);
-        read(first, count, run.data());
+    constexpr int32_t kRunFrames = 16 * kBlock;
+    TValue run[kRunFrames];
+    for (int32_t first = begin; first < end; first += kRunFrames) {
+        const int32_t count = std::min(kRunFrames, end - first);
+        read(first, count, run);
         for (int32_t offset = 0; offset < count; offset += kBlock) {
-            const auto [lo, hi] = Extremes(run.data() + offset, std::min(kBlock, count - offset));
+            const auto [lo, hi] = Extremes(run + offset, std::min(kBlock, count - offset));
             CTavorinDocument::TMinMax& pair =
                 overview[static_cast<size_t>((first + offset) / kBlock) * channels + channel - 1];
             pair.fMin = std::min(pair.fMin, static_cast<float>(lo) * scale);
@@ -183,19 +187,33 @@ CTavorinDocument::TOverview CTavorinDocument::MakeOverview(const CABCWaveSample&
     const int32_t blocks = (frames + kOverviewBlockFrames - 1) / kOverviewBlockFrames;
     TOverview overview(static_cast<size_t>(blocks) * channels, TMinMax{1.0f, -1.0f});
     // The extremes are found on the stored integers and scaled once per block: the same values as
-    // the scaled samples give, since the scale keeps their order.
-    for (int32_t channel = 1; channel <= channels; ++channel) {
-        if (sample.GetBitDepth() == 16)
-            ChannelExtremes<int16_t>(
-                frames, channel, channels, 1.0f / 32768.0f,
-                [&](int32_t first, int32_t count, int16_t* to) { sample.ReadInt16Run(first, count, to, channel); },
-                overview);
-        else
-            ChannelExtremes<int32_t>(
-                frames, channel, channels, 1.0f / 8388608.0f,
-                [&](int32_t first, int32_t count, int32_t* to) { sample.ReadInt24Run(first, count, to, channel); },
-                overview);
-    }
+    // the scaled samples give, since the scale keeps their order. A long sample is cut into
+    // ranges of whole runs worked on at once.
+    const int32_t ranges = NSEngine::CountRangesAtOnce(frames, kShortestOverviewRange);
+    NSEngine::DoRangesAtOnce(
+        ranges,
+        [&](int32_t range) {
+            constexpr int64_t kGrain = 16 * kOverviewBlockFrames;
+            const auto begin = static_cast<int32_t>(NSEngine::RangeStart(frames, ranges, range, kGrain));
+            const auto end = static_cast<int32_t>(NSEngine::RangeStart(frames, ranges, range + 1, kGrain));
+            for (int32_t channel = 1; channel <= channels; ++channel) {
+                if (sample.GetBitDepth() == 16)
+                    ChannelExtremes<int16_t>(
+                        begin, end, channel, channels, 1.0f / 32768.0f,
+                        [&](int32_t first, int32_t count, int16_t* to) {
+                            sample.ReadInt16Run(first, count, to, channel);
+                        },
+                        overview);
+                else
+                    ChannelExtremes<int32_t>(
+                        begin, end, channel, channels, 1.0f / 8388608.0f,
+                        [&](int32_t first, int32_t count, int32_t* to) {
+                            sample.ReadInt24Run(first, count, to, channel);
+                        },
+                        overview);
+            }
+        },
+        [] {});
     return overview;
 }
 

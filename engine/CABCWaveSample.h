@@ -12,6 +12,9 @@ class CABCWaveSample
 {
 public:
     static CABCWaveSample* Create(uint32_t rate, int32_t frames, bool stereo, uint32_t bitDepth);
+    // The same, for filling in ranges on several threads at once: the memory of a long sample is
+    // not faulted in yet; each filler calls FaultIn for its range before writing it.
+    static CABCWaveSample* CreateToFillInRanges(uint32_t rate, int32_t frames, bool stereo, uint32_t bitDepth);
     // Null when the sample is of neither concrete class.
     static CABCWaveSample* CreateCopy(const CABCWaveSample& sample);
 
@@ -41,6 +44,8 @@ public:
     virtual void ReadStereoInt24FloatRun(int32_t first, int32_t count, float* destination) const = 0;
     virtual void WriteStereoInt24FloatRun(int32_t first, int32_t count, const float* source) = 0;
     virtual int32_t FindNearestZeroCrossing(int32_t frame) const = 0;
+    // Makes the memory of frames [first, first + count) present (see CreateToFillInRanges).
+    virtual void FaultIn(int32_t first, int32_t count) = 0;
 
     uint32_t GetSampleRate() const { return fSampleRate; }
     int32_t GetFrameCount() const { return fFrameCount; }

@@ -24,8 +24,18 @@ constexpr size_t kMappedArrayBytes = size_t{1} << 20;
 constexpr size_t kPopulatingThreads = 4;
 constexpr size_t kPopulatedPerThread = size_t{8} << 20;
 
+#ifdef MADV_POPULATE_WRITE
+constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
+#else
+constexpr int kPopulateWrite = 23;
+#endif
+
+// Whether a large block is faulted in when it is made, or left to be faulted in range by range
+// by the threads that fill it (FaultInLargeRange).
+enum class EFaultIn { kNow, kByFiller };
+
 // Zeroed memory for `bytes` bytes; free it with ReleaseLargeBlock(block, bytes).
-inline void* AllocateLargeBlock(size_t bytes)
+inline void* AllocateLargeBlock(size_t bytes, EFaultIn faultIn = EFaultIn::kNow)
 {
     if (bytes < kMappedArrayBytes) {
         void* block = std::calloc(bytes != 0 ? bytes : 1, 1);
@@ -39,12 +49,9 @@ inline void* AllocateLargeBlock(size_t bytes)
     void* block = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (block == MAP_FAILED)
         throw std::bad_alloc();
-#ifdef MADV_POPULATE_WRITE
-    constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
-#else
-    constexpr int kPopulateWrite = 23;
-#endif
     madvise(block, mapped, MADV_HUGEPAGE);
+    if (faultIn == EFaultIn::kByFiller)
+        return block;
     // Older kernels refuse the advice and fault the pages in as they are written. A large
     // mapping is faulted in by several threads at once: under a hypervisor that must back the
     // memory again, the faults of one thread wait on it in turn.
@@ -65,6 +72,20 @@ inline void* AllocateLargeBlock(size_t bytes)
     for (std::thread& helper : helpers)
         helper.join();
     return block;
+}
+
+// Faults in the pages that hold bytes [offset, offset + bytes) of a block made with
+// EFaultIn::kByFiller, in one call rather than a fault per page as they are written. Pages
+// shared with a neighbouring range may be faulted in by either side.
+inline void FaultInLargeRange(void* block, size_t offset, size_t bytes) noexcept
+{
+    if (!block || bytes == 0)
+        return;
+    constexpr uintptr_t kPage = 4096;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + offset) / kPage * kPage;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + offset + bytes + kPage - 1) / kPage * kPage;
+    // Refused on older kernels and for small blocks from the heap: the writes fault the pages in.
+    madvise(reinterpret_cast<void*>(begin), end - begin, kPopulateWrite);
 }
 
 inline void ReleaseLargeBlock(void* block, size_t bytes) noexcept
@@ -88,12 +109,12 @@ template <typename T>
 using TLargeArray = std::unique_ptr<T[], CLargeArrayRelease<T>>;
 
 template <typename T>
-TLargeArray<T> AllocateLargeArray(size_t count)
+TLargeArray<T> AllocateLargeArray(size_t count, EFaultIn faultIn = EFaultIn::kNow)
 {
     if (count > SIZE_MAX / sizeof(T))
         throw std::bad_alloc();
     const size_t bytes = count * sizeof(T);
-    return TLargeArray<T>(static_cast<T*>(AllocateLargeBlock(bytes)), CLargeArrayRelease<T>{bytes});
+    return TLargeArray<T>(static_cast<T*>(AllocateLargeBlock(bytes, faultIn)), CLargeArrayRelease<T>{bytes});
 }
 
 // The same memory for standard containers.

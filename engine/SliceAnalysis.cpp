@@ -7,27 +7,22 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <chrono>
-#include <exception>
-#include <future>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "engine/C16BitWaveSample.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
 #include "engine/EngineSupport.h"
+#include "engine/RangesAtOnce.h"
 #include "framework/ProgramServices.h"
 
 namespace {
 
 // Frames read, and progress reported, at a time.
 constexpr int32_t kBlockFrames = 0x100000;
-// The shortest piece worth a thread of its own, and the most threads.
+// The shortest piece worth a thread of its own.
 constexpr int32_t kPieceFrames = 0x200000;
-constexpr int32_t kMostPieces = 8;
 // The hold decays by 32552/32768 (about 0.9934) per frame, plus 1.
 constexpr int32_t kHoldDecay = 32552;
 // The hold and the floor start here, and the floor never drops below it.
@@ -209,8 +204,8 @@ struct CGuessedPiece
     std::vector<CEvent> events;
     std::vector<CClose> closes;
     std::atomic<int32_t> framesRun{0};
-    bool done{false}; // the whole piece was run
-    std::future<void> running;
+    bool done{false};               // the whole piece was run
+    std::atomic<bool> ended{false}; // its run is over, whole or not
 };
 
 } // namespace
@@ -233,8 +228,7 @@ int32_t FindPrecedingZeroCrossing(const CABCWaveSample& sample, int32_t frame)
 void CSliceSequence::Analyze()
 {
     const int32_t n = fWaveSample ? std::max(fWaveSample->GetFrameCount(), 0) : 0;
-    const int32_t cores = static_cast<int32_t>(std::thread::hardware_concurrency());
-    AnalyzeInPieces(std::clamp(std::min(n / kPieceFrames, cores), 1, kMostPieces));
+    AnalyzeInPieces(NSEngine::CountRangesAtOnce(n, kPieceFrames));
 }
 
 void CSliceSequence::AnalyzeInPieces(int32_t pieces)
@@ -251,39 +245,17 @@ void CSliceSequence::AnalyzeInPieces(int32_t pieces)
     const bool stereo = sample.IsStereo();
     auto pieceStart = [&](int32_t piece) { return static_cast<int32_t>(int64_t{n} * piece / pieces); };
 
-    // Every piece but the first, on threads of its own, from the state a detector has after
-    // silence (with the frame before the piece as the last value seen).
+    // Every piece but the first from the state a detector has after silence (with the frame
+    // before the piece as the last value seen).
     std::vector<CGuessedPiece> guessed(static_cast<size_t>(pieces - 1));
-    std::atomic<bool> stopping{false};
-    struct CWaitForAll
-    {
-        std::vector<CGuessedPiece>& guessed;
-        std::atomic<bool>& stopping;
-        ~CWaitForAll()
-        {
-            stopping = true;
-            for (CGuessedPiece& g : guessed)
-                if (g.running.valid())
-                    g.running.wait();
-        }
-    } waitForAll{guessed, stopping};
     for (int32_t piece = 1; piece < pieces; ++piece) {
         CGuessedPiece& g = guessed[static_cast<size_t>(piece - 1)];
         g.first = pieceStart(piece);
         g.last = pieceStart(piece + 1);
         g.end.prev = stereo ? (sample.GetInt16(g.first - 1, 1) + sample.GetInt16(g.first - 1, 2)) / 2
                             : sample.GetInt16(g.first - 1, 1);
-        try {
-            g.running = std::async(std::launch::async, [&sample, &g, &stopping] {
-                g.done = CScan(sample).Run(g.end, g.first, g.last, g.events, &g.closes, nullptr, &stopping,
-                                           &g.framesRun) == -1;
-            });
-        } catch (const std::system_error&) {
-            break; // the pieces without a thread are run where they are reached
-        }
     }
 
-    // The first piece here, then the others as they come in, with progress and the stop button.
     CScan scan(sample);
     CDetector det;
     std::vector<CEvent> events;
@@ -306,33 +278,74 @@ void CSliceSequence::AnalyzeInPieces(int32_t pieces)
         EnsureStartSlice(startCount);
         services.ShowAlert(kAnalyzeInterruptedAlert, false);
     };
+    const int32_t firstEnd = pieceStart(1);
     auto reportProgress = [&](int32_t reached) {
         int64_t total = reached;
         for (const CGuessedPiece& g : guessed)
-            total += g.first >= reached ? g.framesRun.load() : 0;
+            total += g.framesRun.load();
         operation->SetProgress(static_cast<uint32_t>(NSEngine::MulDiv(static_cast<int32_t>(total), 1000, n)));
     };
-    const int32_t firstEnd = pieceStart(1);
-    for (int32_t blockStart = 0; blockStart < firstEnd; blockStart += kBlockFrames) {
-        reportProgress(blockStart);
-        if (operation->IsStopped() && blockStart != 0) {
-            stopAt(blockStart);
-            return;
-        }
-        scan.Run(det, blockStart, std::min(firstEnd - blockStart, kBlockFrames) + blockStart, events, nullptr, nullptr);
-    }
-    for (CGuessedPiece& g : guessed) {
-        if (g.running.valid()) {
-            while (g.running.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-                reportProgress(g.first);
-                if (operation->IsStopped()) {
-                    stopAt(g.first);
-                    return;
+
+    // The first piece here, with progress and the stop button, the others at the same time on
+    // other threads; a stop ends them all. A stop while the others run is taken at the first
+    // piece not yet finished, as if the pieces were taken over one after the other.
+    std::atomic<bool> stopping{false};
+    int32_t stoppedAt = -1;
+    NSEngine::DoRangesAtOnce(
+        pieces,
+        [&](int32_t piece) {
+            if (piece == 0) {
+                for (int32_t blockStart = 0; blockStart < firstEnd; blockStart += kBlockFrames) {
+                    reportProgress(blockStart);
+                    if (operation->IsStopped() && blockStart != 0) {
+                        stoppedAt = blockStart;
+                        stopping = true;
+                        return;
+                    }
+                    scan.Run(det, blockStart, std::min(firstEnd - blockStart, kBlockFrames) + blockStart, events,
+                             nullptr, nullptr);
                 }
+                return;
             }
-            g.running.get();
+            CGuessedPiece& g = guessed[static_cast<size_t>(piece - 1)];
+            g.done =
+                CScan(sample).Run(g.end, g.first, g.last, g.events, &g.closes, nullptr, &stopping, &g.framesRun) == -1;
+            g.ended = true;
+        },
+        [&] {
+            if (stoppedAt >= 0 || stopping)
+                return;
+            reportProgress(firstEnd);
+            if (operation->IsStopped()) {
+                for (const CGuessedPiece& g : guessed) {
+                    if (!g.ended) {
+                        stoppedAt = g.first;
+                        break;
+                    }
+                }
+                stopping = true;
+            }
+        });
+    if (stoppedAt >= 0) {
+        // The pieces finished before the stop are taken over first.
+        for (CGuessedPiece& g : guessed) {
+            if (g.first >= stoppedAt)
+                break;
+            const int64_t met = scan.Run(det, g.first, g.last, events, nullptr, g.done ? &g.closes : nullptr);
+            if (met >= 0) {
+                const int32_t at = g.closes[static_cast<size_t>(met)].frame;
+                for (const CEvent& event : g.events)
+                    if (event.frame > at)
+                        events.push_back(event);
+                det = g.end;
+            }
         }
-        // Carried on from the true state until it meets the guessed one.
+        stopAt(stoppedAt);
+        return;
+    }
+
+    // Carried on from the true state until it meets the guessed one.
+    for (CGuessedPiece& g : guessed) {
         const int64_t met = scan.Run(det, g.first, g.last, events, nullptr, g.done ? &g.closes : nullptr);
         if (met >= 0) {
             const int32_t at = g.closes[static_cast<size_t>(met)].frame;

@@ -23,11 +23,11 @@ public:
     static constexpr float kReadScale = 1.0f / static_cast<float>(1 << (Bits - 1));
     static constexpr int32_t kNearZero = Bits == 16 ? 1023 : 262143;
 
-    TWaveSampleStorage(uint32_t rate, int32_t frames, bool stereo)
-        : CABCWaveSample(rate, frames, stereo, Bits), fChannel1(Allocate(frames))
+    TWaveSampleStorage(uint32_t rate, int32_t frames, bool stereo, EFaultIn faultIn = EFaultIn::kNow)
+        : CABCWaveSample(rate, frames, stereo, Bits), fChannel1(Allocate(frames, faultIn))
     {
         if (stereo)
-            fChannel2 = Allocate(frames);
+            fChannel2 = Allocate(frames, faultIn);
     }
 
     TWaveSampleStorage(const TWaveSampleStorage& other)
@@ -195,6 +195,14 @@ public:
         }
     }
 
+    void FaultIn(int32_t first, int32_t count) override
+    {
+        if (first < 0 || count <= 0 || first > GetFrameCount() - count)
+            return;
+        for (T* channel : {fChannel1.get(), fChannel2.get()})
+            FaultInLargeRange(channel, static_cast<size_t>(first) * sizeof(T), static_cast<size_t>(count) * sizeof(T));
+    }
+
     int32_t FindNearestZeroCrossing(int32_t frame) const override
     {
         const int32_t n = GetFrameCount();
@@ -224,11 +232,11 @@ private:
     // Long samples live in mappings of their own (see LargeBuffer.h).
     using TBuffer = TLargeArray<T>;
 
-    static TBuffer Allocate(int32_t frames)
+    static TBuffer Allocate(int32_t frames, EFaultIn faultIn = EFaultIn::kNow)
     {
         if (frames < 0)
             throw std::bad_alloc();
-        return AllocateLargeArray<T>(std::max<size_t>(static_cast<size_t>(frames), 1));
+        return AllocateLargeArray<T>(std::max<size_t>(static_cast<size_t>(frames), 1), faultIn);
     }
 
     T* Channel(int32_t channel) const { return (channel == 1 || !fChannel2) ? fChannel1.get() : fChannel2.get(); }

@@ -25,6 +25,9 @@ public:
     }
     virtual ~CMedia() = default;
 
+    // Whether ReadAt may be called from several threads at once.
+    virtual bool CanReadAtOnce() const { return false; }
+
     void SeekAndRead(int64_t position, int64_t count, void* destination);
     void Read(int64_t count, void* destination);
     void SeekAndWrite(int64_t position, int64_t count, const void* source);

@@ -23,6 +23,8 @@ public:
     ~COpenFile() override;
 
     void ReadAt(int64_t position, int64_t count, void* destination) const override;
+    // A file opened for reading is read with positioned reads only.
+    bool CanReadAtOnce() const override { return fReadFile != nullptr; }
     // A file opened for reading refuses writes with a plain exception.
     void WriteAt(int64_t position, int64_t count, const void* source) override;
     int64_t GetSize() const override;

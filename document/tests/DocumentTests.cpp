@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "document/CExportSizeCache.h"
 #include "document/DocumentChanges.h"
 #include "document/LoopFileAccess.h"
@@ -209,6 +211,43 @@ TEST_F(Document, TheOverviewHoldsOneMinMaxPairPerBlockAndChannel)
 
     std::unique_ptr<CABCWaveSample> empty(CABCWaveSample::Create(44100, 0, false, 16));
     EXPECT_TRUE(Open(std::move(empty)).GetOverview().empty());
+}
+
+TEST_F(Document, TheOverviewOfALongSampleMatchesItsBlocksReadOneByOne)
+{
+    // Long enough to be made in ranges at once.
+    constexpr int32_t kFrames = (2 << 20) + 3 * 4096 + 77;
+    for (const auto& [stereo, depth] : {std::pair{true, 16u}, std::pair{false, 24u}}) {
+        std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(44100, kFrames, stereo, depth));
+        const int32_t channels = stereo ? 2 : 1;
+        std::vector<std::vector<int32_t>> values(static_cast<size_t>(channels));
+        uint32_t seed = 12345;
+        for (int32_t channel = 1; channel <= channels; ++channel) {
+            std::vector<int32_t>& v = values[static_cast<size_t>(channel - 1)];
+            v.resize(kFrames);
+            for (int32_t& x : v) {
+                seed = seed * 1664525u + 1013904223u;
+                x = static_cast<int32_t>(seed >> 8) - 8388608;
+                if (depth == 16)
+                    x = x / 256 * 256;
+            }
+            sample->WriteInt24Run(0, kFrames, v.data(), channel);
+        }
+        CTavorinDocument& document = Open(std::move(sample));
+        const auto& overview = document.GetOverview();
+        constexpr int32_t kBlock = CTavorinDocument::kOverviewBlockFrames;
+        ASSERT_EQ(overview.size(), size_t((kFrames + kBlock - 1) / kBlock) * channels);
+        for (int32_t block = 0; block * kBlock < kFrames; ++block) {
+            for (int32_t channel = 1; channel <= channels; ++channel) {
+                const std::vector<int32_t>& v = values[static_cast<size_t>(channel - 1)];
+                const auto [lo, hi] = std::minmax_element(v.begin() + block * kBlock,
+                                                          v.begin() + std::min(kFrames, (block + 1) * kBlock));
+                const auto& pair = overview[size_t(block) * channels + channel - 1];
+                ASSERT_EQ(pair.fMin, float(*lo) / 8388608.0f) << block;
+                ASSERT_EQ(pair.fMax, float(*hi) / 8388608.0f) << block;
+            }
+        }
+    }
 }
 
 TEST_F(Document, AWaveSampleChangeKeepsItsOwnCopiesAndRestoresTheSequenceWithTheSample)

@@ -55,10 +55,16 @@ protected:
     }
     static std::vector<int32_t> SampleFrames(const CABCWaveSample& sample, int bits)
     {
-        std::vector<int32_t> values;
-        for (int32_t i = 0; i < sample.GetFrameCount(); ++i)
-            for (int32_t channel = 1; channel <= (sample.IsStereo() ? 2 : 1); ++channel)
-                values.push_back(bits == 16 ? sample.GetInt16(i, channel) : sample.GetInt24(i, channel));
+        const int32_t channels = sample.IsStereo() ? 2 : 1;
+        const int32_t frames = sample.GetFrameCount();
+        std::vector<int32_t> values(size_t(frames) * channels);
+        if (channels == 2)
+            sample.ReadStereoInt24Run(0, frames, values.data());
+        else
+            sample.ReadInt24Run(0, frames, values.data(), 1);
+        if (bits == 16)
+            for (int32_t& value : values)
+                value >>= 8;
         return values;
     }
     // A WAVE file written by the WAV library: a ramp, the format record and a tempo map.
@@ -187,6 +193,45 @@ TEST_F(SoundFileReader, FramesMatchWhatSoxReads)
         const int32_t tolerance = std::string(c.fName).find("f32") == 0 ? 1 : 0;
         for (size_t i = 0; i < actual.size(); ++i)
             ASSERT_LE(std::abs(actual[i] - expected[i]), tolerance) << i;
+    }
+}
+
+TEST_F(SoundFileReader, ALongFileReadInRangesAtOnceMatchesSoxAndAPassInOneGo)
+{
+    // From a file, a long sample is read on several threads at once; from memory, in one pass.
+    struct Case
+    {
+        const char* fName;
+        const char* fInput;
+        int fSampleBits;
+    };
+    const std::string tone = "synth 2200000s sine 300 sine 440 gain -3";
+    for (const Case& c :
+         {Case{"long-s16.wav", "-n -r 44100 -c 2 -b 16", 16}, Case{"long-m16.wav", "-n -r 44100 -c 1 -b 16", 16},
+          Case{"long-u8.wav", "-n -r 22050 -c 1 -b 8", 16}, Case{"long-s24.wav", "-n -r 48000 -c 2 -b 24", 24}}) {
+        SCOPED_TRACE(c.fName);
+        const std::filesystem::path path = Sox(c.fName, c.fInput, tone);
+        const std::unique_ptr<CABCWaveSample> sample = CSoundFileReader(*FileSpec(path)).Read(nullptr);
+        EXPECT_EQ(SampleFrames(*sample, c.fSampleBits), SoxFrames(path, c.fSampleBits));
+
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        Bytes bytes(size_t(in.tellg()));
+        in.seekg(0);
+        in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+        NSTrasko::CMemoryMedia media(int64_t(bytes.size()), bytes.data());
+        const std::unique_ptr<CABCWaveSample> inOneGo = CSoundFileReader(&media).Read(nullptr);
+        EXPECT_EQ(SampleFrames(*inOneGo, c.fSampleBits), SampleFrames(*sample, c.fSampleBits));
+
+        // Cut short: the same failure either way; stopped: no sample.
+        bytes.resize(bytes.size() * 3 / 4);
+        const std::filesystem::path cut = WriteTestFile(std::string("cut-") + c.fName, bytes);
+        NSTrasko::CMemoryMedia cutMedia(int64_t(bytes.size()), bytes.data());
+        const std::string failure = MessageOf([&] { CSoundFileReader(&cutMedia).Read(nullptr); });
+        EXPECT_NE(failure, "no exception");
+        EXPECT_EQ(MessageOf([&] { CSoundFileReader(*FileSpec(cut)).Read(nullptr); }), failure);
+        CTavorinLengthyOperation operation(u"Open", true);
+        operation.Stop();
+        EXPECT_EQ(MessageOf([&] { CSoundFileReader(*FileSpec(path)).Read(&operation); }), "user pressed stop");
     }
 }
 

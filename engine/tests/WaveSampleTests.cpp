@@ -138,30 +138,76 @@ TEST(WaveSample, PreviewWindowsOverlapThreeBlocks)
 
 TEST(WaveSample, PreviewOfLongSamplesMatchesTheWindowsReadFrameByFrame)
 {
-    // Lengths around the preview's runs of 65536 frames and its 64-frame blocks.
+    // Lengths around the preview's 64-frame blocks and its runs, and long enough to be cut into
+    // ranges worked on at once (whose windows reach into the next range).
     std::mt19937 random(7);
     std::uniform_int_distribution<int32_t> value(-32768, 32767);
-    for (const int32_t frames : {64, 130, 65536, 65537, 65536 + 64 * 2 + 5, 3 * 65536 - 1}) {
-        for (bool stereo : {false, true}) {
-            SamplePtr s = Make(frames, stereo, 16);
-            for (int32_t i = 0; i < frames; ++i)
-                for (int32_t channel = 1; channel <= (stereo ? 2 : 1); ++channel)
-                    s->SetInt16(i, static_cast<int16_t>(value(random)), channel);
-            s->CreatePreview();
-            const CWaveSamplePreview* p = s->GetPreview();
-            ASSERT_EQ(p->GetBlockCount(), frames / 64);
-            for (int32_t channel = 1; channel <= (stereo ? 2 : 1); ++channel) {
-                for (int32_t b = 0; b < frames / 64; ++b) {
-                    int16_t lo = 32767, hi = -32768;
-                    for (int32_t i = 64 * b; i < std::min(frames, 64 * b + 192); ++i) {
-                        lo = std::min(lo, s->GetInt16(i, channel));
-                        hi = std::max(hi, s->GetInt16(i, channel));
-                    }
-                    int16_t plo = 0, phi = 0;
-                    p->GetBlockPeaks(b, plo, phi, channel);
-                    ASSERT_EQ(plo, lo) << frames << " frames, channel " << channel << ", block " << b;
-                    ASSERT_EQ(phi, hi) << frames << " frames, channel " << channel << ", block " << b;
+    for (const int32_t frames :
+         {64, 130, 4096, 4097, 65536 + 64 * 2 + 5, 3 * 65536 - 1, (2 << 20) + 4096 + 130, (3 << 20) + 37}) {
+        for (const uint32_t depth : {16u, 24u}) {
+            for (bool stereo : {false, true}) {
+                if (depth == 24 && frames < 4096)
+                    continue;
+                SamplePtr s = Make(frames, stereo, depth);
+                std::vector<int16_t> values[2];
+                for (int32_t channel = 1; channel <= (stereo ? 2 : 1); ++channel) {
+                    std::vector<int16_t>& v = values[channel - 1];
+                    v.resize(static_cast<size_t>(frames));
+                    for (int16_t& x : v)
+                        x = static_cast<int16_t>(value(random));
+                    s->WriteInt16Run(0, frames, v.data(), channel);
                 }
+                s->CreatePreview();
+                const CWaveSamplePreview* p = s->GetPreview();
+                ASSERT_EQ(p->GetBlockCount(), frames / 64);
+                for (int32_t channel = 1; channel <= (stereo ? 2 : 1); ++channel) {
+                    // Each 64-frame chunk's extremes, then the windows of three chunks.
+                    const std::vector<int16_t>& v = values[channel - 1];
+                    std::vector<int16_t> lows, highs;
+                    for (int32_t first = 0; first < frames; first += 64) {
+                        const auto [lo, hi] =
+                            std::minmax_element(v.data() + first, v.data() + std::min(frames, first + 64));
+                        lows.push_back(*lo);
+                        highs.push_back(*hi);
+                    }
+                    for (int32_t b = 0; b < frames / 64; ++b) {
+                        const size_t end = std::min(lows.size(), size_t(b) + 3);
+                        const int16_t lo = *std::min_element(lows.data() + b, lows.data() + end);
+                        const int16_t hi = *std::max_element(highs.data() + b, highs.data() + end);
+                        int16_t plo = 0, phi = 0;
+                        p->GetBlockPeaks(b, plo, phi, channel);
+                        ASSERT_EQ(plo, lo)
+                            << frames << " frames, " << depth << " bits, channel " << channel << ", block " << b;
+                        ASSERT_EQ(phi, hi)
+                            << frames << " frames, " << depth << " bits, channel " << channel << ", block " << b;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(WaveSample, ASampleFilledInRangesComesZeroedAndKeepsWhatEachRangeWrote)
+{
+    constexpr int32_t kFrames = (3 << 20) + 999;
+    for (const uint32_t depth : {16u, 24u}) {
+        SamplePtr s(CABCWaveSample::CreateToFillInRanges(44100, kFrames, true, depth));
+        ASSERT_EQ(s->GetBitDepth(), depth);
+        // Ranges that do not start on a page, plus calls outside the sample (ignored).
+        const std::vector<int32_t> starts = {0, 1000003, 2000000, 3000001, kFrames};
+        for (size_t r = 0; r + 1 < starts.size(); ++r) {
+            const int32_t count = starts[r + 1] - starts[r];
+            s->FaultIn(starts[r], count);
+            const std::vector<int16_t> run(static_cast<size_t>(count), static_cast<int16_t>(r + 1));
+            s->WriteInt16Run(starts[r], count, run.data(), 1);
+        }
+        s->FaultIn(-5, 10);
+        s->FaultIn(kFrames - 5, 10);
+        s->FaultIn(0, 0);
+        for (size_t r = 0; r + 1 < starts.size(); ++r) {
+            for (const int32_t frame : {starts[r], (starts[r] + starts[r + 1]) / 2, starts[r + 1] - 1}) {
+                EXPECT_EQ(s->GetInt16(frame, 1), static_cast<int16_t>(r + 1)) << frame;
+                EXPECT_EQ(s->GetInt16(frame, 2), 0) << frame;
             }
         }
     }

@@ -1,0 +1,148 @@
+#include "engine/RangesAtOnce.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+namespace NSEngine {
+
+namespace {
+
+// One call of DoRangesAtOnce. Whoever claims a range runs it; a worker that arrives after every
+// range was claimed does nothing, so the call may end before all its offers were taken up.
+class CCall
+{
+public:
+    CCall(int32_t ranges, IRangeWork& work) : fWork(&work), fRanges(ranges), fFailures(static_cast<size_t>(ranges)) {}
+
+    // Runs ranges until none is left unclaimed.
+    void RunUnclaimed()
+    {
+        for (int32_t range = fNext.fetch_add(1); range < fRanges; range = fNext.fetch_add(1))
+            Run(range);
+    }
+
+    void Run(int32_t range)
+    {
+        std::exception_ptr failure;
+        try {
+            fWork->Run(range);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard<std::mutex> guard(fLock);
+        fFailures[static_cast<size_t>(range)] = std::move(failure);
+        if (++fEnded == fRanges)
+            fAllEnded.notify_all();
+    }
+
+    void WaitForAll()
+    {
+        std::unique_lock<std::mutex> guard(fLock);
+        bool callBack = true;
+        while (fEnded != fRanges) {
+            if (fAllEnded.wait_for(guard, kRangeWaitStep, [&] { return fEnded == fRanges; }) || !callBack)
+                continue;
+            guard.unlock();
+            std::exception_ptr failure;
+            try {
+                fWork->Waiting();
+            } catch (...) {
+                callBack = false;
+                failure = std::current_exception();
+            }
+            guard.lock();
+            if (failure && !fFailures[0])
+                fFailures[0] = std::move(failure);
+        }
+    }
+
+    void RethrowLowestFailure()
+    {
+        for (const std::exception_ptr& failure : fFailures)
+            if (failure)
+                std::rethrow_exception(failure);
+    }
+
+private:
+    IRangeWork* fWork;
+    const int32_t fRanges;
+    std::atomic<int32_t> fNext{1}; // range 0 is the caller's
+    std::mutex fLock;
+    std::condition_variable fAllEnded;
+    int32_t fEnded{0};
+    std::vector<std::exception_ptr> fFailures;
+};
+
+// Threads that take up offers of ranges, started as they are first needed.
+class CWorkers
+{
+public:
+    // Lives as long as the process: its threads wait for work until the process ends.
+    static CWorkers& Get()
+    {
+        static CWorkers* const workers = new CWorkers();
+        return *workers;
+    }
+
+    void Offer(const std::shared_ptr<CCall>& call, int32_t offers)
+    {
+        const std::lock_guard<std::mutex> guard(fLock);
+        try {
+            while (fThreads < std::min(offers, kMostRangesAtOnce - 1)) {
+                std::thread(&CWorkers::Serve, this).detach();
+                ++fThreads;
+            }
+        } catch (const std::system_error&) {
+            // Fewer workers: the caller runs what none takes up.
+        }
+        for (int32_t i = 0; i < std::min(offers, fThreads); ++i)
+            fOffers.push_back(call);
+        fWake.notify_all();
+    }
+
+private:
+    void Serve()
+    {
+        std::unique_lock<std::mutex> guard(fLock);
+        for (;;) {
+            fWake.wait(guard, [&] { return !fOffers.empty(); });
+            const std::shared_ptr<CCall> call = std::move(fOffers.front());
+            fOffers.pop_front();
+            guard.unlock();
+            call->RunUnclaimed();
+            guard.lock();
+        }
+    }
+
+    std::mutex fLock;
+    std::condition_variable fWake;
+    std::deque<std::shared_ptr<CCall>> fOffers;
+    int32_t fThreads{0};
+};
+
+} // namespace
+
+void DoRangesAtOnce(int32_t ranges, IRangeWork& work)
+{
+    ranges = std::max(ranges, 1);
+    const auto call = std::make_shared<CCall>(ranges, work);
+    if (ranges > 1) {
+        try {
+            CWorkers::Get().Offer(call, ranges - 1);
+        } catch (const std::bad_alloc&) {
+            // Everything is run here.
+        }
+    }
+    call->Run(0);
+    call->RunUnclaimed();
+    call->WaitForAll();
+    call->RethrowLowestFailure();
+}
+
+} // namespace NSEngine

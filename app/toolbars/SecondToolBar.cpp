@@ -194,7 +194,7 @@ void CSecondToolBar::UpdateControls()
     knob(*fGateSensitivityText, *fGateSensitivityKnob, gate, *fGateSensitivityShownText,
          gate <= 0 ? LoadToolbarText(9) : Decimal(gate / 10.0, 1));
 
-    const uint32_t slices = available && lengthSet ? fDocument.GetShownExportItemCount() : 0;
+    const uint32_t slices = available && lengthSet ? fDocument.GetExportItemCount() : 0;
     SetStaticTextText(*fNumSlicesText, u"Slices: " + Integer(slices));
 
     const int32_t pitch = fDocument.GetPitch();

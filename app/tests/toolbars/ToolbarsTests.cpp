@@ -577,13 +577,38 @@ TEST_F(Toolbars, ValueTextsFollowTheDocument)
     // One bar of the two-second loop at 120 BPM... as the document computes it.
     const std::u16string original = FormatThousandths(int32_t(Doc().GetOriginalTempo())) + u" BPM";
     EXPECT_EQ(TextOf(Second().GetOriginalTempoText()), original);
-    const std::u16string slices = u"Slices: " + NSTextPackage::FormatInteger(Doc().GetShownExportItemCount(),
-                                                                             NSTextPackage::kNumberPunctuation_Locale);
+    const std::u16string slices =
+        u"Slices: " + NSTextPackage::FormatInteger(Doc().GetExportItemCount(), NSTextPackage::kNumberPunctuation_Locale);
     EXPECT_EQ(TextOf(Second().GetNumSlicesText()), slices);
     // Without a loop length: no slices and no tempo.
     SetLength(0, 0);
     EXPECT_EQ(TextOf(Second().GetNumSlicesText()), u"Slices: 0");
     EXPECT_EQ(TextOf(Second().GetOriginalTempoText()), u"0.000 BPM");
+}
+
+// The count follows each change as it is made, undo and redo too; nothing redraws it later.
+TEST_F(Toolbars, SliceCountFollowsEveryChangeAtOnce)
+{
+    SetLength(1, 0);
+    const auto shown = [&] { return TextOf(Second().GetNumSlicesText()); };
+    const auto expected = [&] {
+        return u"Slices: " +
+               NSTextPackage::FormatInteger(Doc().GetExportItemCount(), NSTextPackage::kNumberPunctuation_Locale);
+    };
+    std::vector<std::u16string> seen;
+    const std::vector<std::function<void()>> changes = {
+        [&] { NSUndoable::SetSensitivity(Doc(), 0); },  [&] { NSUndoable::SetSensitivity(Doc(), 99); },
+        [&] { Doc().Undo(); },                          [&] { Doc().Redo(); },
+        [&] { NSUndoable::SetSensitivity(Doc(), 30); }, [&] { Doc().Undo(); },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        SCOPED_TRACE(i);
+        changes[i]();
+        Doc().StopUndoMerging();
+        EXPECT_EQ(shown(), expected());
+        seen.push_back(shown());
+    }
+    EXPECT_NE(seen[0], seen[1]) << "the changes must change the count";
 }
 
 TEST_F(Toolbars, PreviewControlsAreEnabledOnlyWhilePreviewIsActive)

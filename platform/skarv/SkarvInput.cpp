@@ -243,6 +243,8 @@ void CInputRouter::ToViews(const CInputEvent& event)
     if (w->fSmall) {
         std::shared_ptr<CSmallWindow> small = w->fSmall;
         small->Mouse(event);
+        // The library draws its small windows itself: what the input changed shows at once.
+        w->Invalidate({0, 0, w->Width(), w->Height()});
         return;
     }
     switch (event.fType) {
@@ -486,6 +488,7 @@ void CInputRouter::Key(const CInputEvent& event)
     if (w->fSmall) {
         std::shared_ptr<CSmallWindow> small = w->fSmall;
         small->Key(event);
+        w->Invalidate({0, 0, w->Width(), w->Height()});
         return;
     }
     auto keepWindow = w->Keep();

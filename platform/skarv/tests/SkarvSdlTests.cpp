@@ -424,6 +424,126 @@ TEST_F(SkarvSdl, FileChooserListsOfferedFilesAndAnswersKeys)
     rmdir(folder);
 }
 
+namespace {
+
+// Inside a small window's loop: once a newer window shows, keeps what it presents, types keys
+// into it, and waits for the presented pixels to change; then presses Return (Escape past the
+// patience).
+class CWatchRepaint final : public ITimerListener
+{
+public:
+    explicit CWatchRepaint(std::string keys) : fKeys(std::move(keys)), fDeadline(SDL_GetTicks64() + kPatienceMs)
+    {
+        SDL_Window* newest = NewestWindow();
+        fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
+    }
+    ~CWatchRepaint() override { fInput.Wait(); }
+    uint32_t TimerFired(uint32_t) override
+    {
+        if (fEnded)
+            return kSkarvSuccess;
+        SDL_Window* window = NewestWindow();
+        if (SDL_GetTicks64() > fDeadline) {
+            fEnded = true;
+            Push(SDLK_ESCAPE);
+            return kSkarvSuccess;
+        }
+        if (fTyped && Presented(window) != fBefore) {
+            // After the typed keys, through the same X server.
+            fRepainted = fEnded = true;
+            fInput.Run("key Return");
+            return kSkarvSuccess;
+        }
+        if (fTyped || !window || SDL_GetWindowID(window) <= fOpenBefore)
+            return kSkarvSuccess;
+        fBefore = Presented(window);
+        if (std::count(fBefore.begin(), fBefore.end(), 0u) == ptrdiff_t(fBefore.size()))
+            return kSkarvSuccess;
+        fTyped = true;
+        const std::string id = std::to_string(XWindowOf(window));
+        fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " key --delay 30 " + fKeys);
+        fInput.Wait();
+        return kSkarvSuccess;
+    }
+    bool fRepainted{false};
+
+private:
+    static std::vector<uint32_t> Presented(SDL_Window* window)
+    {
+        int w = 0, h = 0;
+        if (window)
+            SDL_GetWindowSize(window, &w, &h);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < h; y += 2)
+            for (int x = 0; x < w; x += 2)
+                pixels.push_back(PresentedPixel(window, x, y));
+        return pixels;
+    }
+    static void Push(SDL_Keycode key)
+    {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+    }
+    std::string fKeys;
+    uint64_t fDeadline;
+    Uint32 fOpenBefore{0};
+    std::vector<uint32_t> fBefore;
+    bool fTyped{false};
+    bool fEnded{false};
+    CXInput fInput;
+};
+
+} // namespace
+
+// What a key changes in a small window shows at once: the save dialog's name and type, the
+// popup menu's highlighted item.
+TEST_F(SkarvSdl, SmallWindowsShowWhatTheKeysChanged)
+{
+    char folder[] = "/tmp/skarv-repaint-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", folder, 1);
+    TFileTypeDescription types[2]{};
+    const std::u16string wav = u"wav", mid = u"mid";
+    std::copy(wav.begin(), wav.end(), types[0].fExtensions);
+    std::copy(mid.begin(), mid.end(), types[1].fExtensions);
+    types[1].fTypeCode = 0x4D696469;
+
+    uint32_t timer = 0;
+    auto* typed = NewOwned<CWatchRepaint>("x Next");
+    ASSERT_EQ(fSkarv->StartTimer(typed, 100, 1, &timer), kSkarvSuccess);
+    CSave save;
+    ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, 2, 0, kModalApplication, u"take", types, 2, u"Save"), kSkarvSuccess);
+    // Stopping the timer deletes its listener.
+    EXPECT_TRUE(typed->fRepainted) << "the dialog still shows what it showed before the keys";
+    fSkarv->StopTimer(timer);
+    EXPECT_EQ(save.fUrl, "file://" + std::string(folder) + "/takex.mid");
+    setenv("HOME", savedHome.c_str(), 1);
+    rmdir(folder);
+
+    CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200);
+    ASSERT_NE(doc.fWindow, nullptr);
+    Pump(3);
+    TMenuItem items[2]{};
+    for (TMenuItem& item : items) {
+        item.fParentIndex = kMenuTopLevel;
+        item.fText[0] = u'x';
+        item.fFlags = kMenuItemEnabled;
+    }
+    uint16_t index = 9;
+    uint32_t chosen = 0;
+    auto* moved = NewOwned<CWatchRepaint>("Down");
+    ASSERT_EQ(fSkarv->StartTimer(moved, 100, 1, &timer), kSkarvSuccess);
+    ASSERT_EQ(fSkarv->PopupMenuAtPoint(items, 2, doc.fWindow, {20, 20}, 1, &index, &chosen), kSkarvSuccess);
+    EXPECT_TRUE(moved->fRepainted) << "the menu still shows what it showed before the key";
+    fSkarv->StopTimer(timer);
+    EXPECT_EQ(chosen, 1u);
+}
+
 TEST_F(SkarvSdl, MenuBarOpensItsMenuAsAPopupWindow)
 {
     CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200);

@@ -69,6 +69,12 @@ void OpenDocumentFromFile(const NSArkelSupport::CRobustFileSpec& file)
         std::unique_ptr<CTavorinDocument> document;
         {
             CSoundFileReader reader(&media);
+            // A sound file of a format the program does not read is refused with the reason.
+            NSTrasko::TResourceID refused{};
+            if (!reader.IsLoopFile() && !reader.CheckReadable(refused)) {
+                NSSkarvUtils::ShowAlert(refused);
+                return;
+            }
             CTavorinLengthyOperation operation(NSSkarvUtils::LoadResourceText(kReadingFileText), true);
             CTavorinDocument::TSampleHolder sample = reader.Read(&operation);
             media.SetPosition(0);

@@ -38,6 +38,7 @@
 #include "base/Exceptions.h"
 #include "base/tests/TestCommands.h"
 #include "base/FailureCodes.h"
+#include "base/TextConversion.h"
 
 #include <filesystem>
 #include <fstream>
@@ -260,6 +261,36 @@ TEST_F(Program, AFileThatIsNoSoundShowsTheInternalErrorAndTheNextOpens)
     EXPECT_TRUE(GetTavorinWindows()[0]->GetDocument().IsBlank());
     ASSERT_NE(Open(MakeLoop("next")), nullptr);
     EXPECT_FALSE(GetTavorinWindows()[0]->GetDocument().IsBlank());
+}
+
+// Sound files the program does not read are refused with the reason, not as an internal error.
+TEST_F(Program, SoundFilesOfAFormatItDoesNotReadAreRefusedWithTheReason)
+{
+    struct TCase
+    {
+        const char* name;
+        const char* format; // sox's output options
+        std::u16string says;
+    };
+    const std::vector<TCase> cases = {
+        {"six", "-r 44100 -c 6 -b 16", u"Tavorin only supports Mono and Stereo sound files."},
+        {"low", "-r 8000 -c 2 -b 24", u"Tavorin does not support sample rates lower than 11.025 kHz"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Home() + "/" + c.name + ".wav";
+        ASSERT_EQ(std::system(("sox -n " + std::string(c.format) + " '" + path + "' synth 0.5 noise > /dev/null 2>&1")
+                                  .c_str()),
+                  0);
+        fControl->ScriptAlert(1); // OK, the alert's one button
+        Open(path);
+        TAlertSpec alert{};
+        ASSERT_TRUE(fControl->GetLastAlert(&alert));
+        const std::u16string shown = std::u16string(alert.fTitle) + u" " + std::u16string(alert.fMessage);
+        EXPECT_NE(shown.find(c.says), std::u16string::npos) << NSTextPackage::UnicodeToUTF8(shown, false);
+        ASSERT_EQ(GetTavorinWindows().size(), 1u) << "only the blank window";
+        EXPECT_TRUE(GetTavorinWindows()[0]->GetDocument().IsBlank());
+    }
 }
 
 TEST_F(Program, FilesDroppedOnTheBlankWindowReplaceIt)

@@ -279,8 +279,8 @@ TEST_F(Program, SoundFilesOfAFormatItDoesNotReadAreRefusedWithTheReason)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Home() + "/" + c.name + ".wav";
-        ASSERT_EQ(std::system(("sox -n " + std::string(c.format) + " '" + path + "' synth 0.5 noise > /dev/null 2>&1")
-                                  .c_str()),
+        ASSERT_EQ(std::system(
+                      ("sox -n " + std::string(c.format) + " '" + path + "' synth 0.5 noise > /dev/null 2>&1").c_str()),
                   0);
         fControl->ScriptAlert(1); // OK, the alert's one button
         Open(path);

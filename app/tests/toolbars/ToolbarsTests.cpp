@@ -577,8 +577,8 @@ TEST_F(Toolbars, ValueTextsFollowTheDocument)
     // One bar of the two-second loop at 120 BPM... as the document computes it.
     const std::u16string original = FormatThousandths(int32_t(Doc().GetOriginalTempo())) + u" BPM";
     EXPECT_EQ(TextOf(Second().GetOriginalTempoText()), original);
-    const std::u16string slices =
-        u"Slices: " + NSTextPackage::FormatInteger(Doc().GetExportItemCount(), NSTextPackage::kNumberPunctuation_Locale);
+    const std::u16string slices = u"Slices: " + NSTextPackage::FormatInteger(Doc().GetExportItemCount(),
+                                                                             NSTextPackage::kNumberPunctuation_Locale);
     EXPECT_EQ(TextOf(Second().GetNumSlicesText()), slices);
     // Without a loop length: no slices and no tempo.
     SetLength(0, 0);
@@ -597,9 +597,12 @@ TEST_F(Toolbars, SliceCountFollowsEveryChangeAtOnce)
     };
     std::vector<std::u16string> seen;
     const std::vector<std::function<void()>> changes = {
-        [&] { NSUndoable::SetSensitivity(Doc(), 0); },  [&] { NSUndoable::SetSensitivity(Doc(), 99); },
-        [&] { Doc().Undo(); },                          [&] { Doc().Redo(); },
-        [&] { NSUndoable::SetSensitivity(Doc(), 30); }, [&] { Doc().Undo(); },
+        [&] { NSUndoable::SetSensitivity(Doc(), 0); },
+        [&] { NSUndoable::SetSensitivity(Doc(), 99); },
+        [&] { Doc().Undo(); },
+        [&] { Doc().Redo(); },
+        [&] { NSUndoable::SetSensitivity(Doc(), 30); },
+        [&] { Doc().Undo(); },
     };
     for (size_t i = 0; i < changes.size(); ++i) {
         SCOPED_TRACE(i);

@@ -3,6 +3,8 @@
 #include "gui/graphics/DrawContext.h"
 #include "gui/graphics/DrawingEnvironment.h"
 
+#include "platform/gdi/PixelLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -252,6 +254,64 @@ VIEWS_ROW_LOOP void WriteSpanRow(int32_t y, uint32_t* row, uint32_t width, const
             row[x] = y == top[x] ? topPixel[x] : y == bottom[x] ? bottomPixel[x] : fullPixel[x];
 }
 
+// One layer's spans as BlendSpanRow reads them.
+struct TSpanLayerRows
+{
+    const int32_t *top, *bottom;
+    const uint32_t *topPixel, *bottomPixel, *fullPixel;
+};
+
+// Columns from .. from + count - 1 of row y, the base row's pixels (clear without one) with the
+// layers' spans written over them in turn, blended over dst by their own alpha as
+// gdi::BlendRowOverOpaque blends a row.
+VIEWS_ROW_LOOP void BlendSpanRow(int32_t y, uint32_t* dst, uint32_t from, uint32_t count, const uint32_t* base,
+                                 const TSpanLayerRows* layers, int32_t layerCount)
+{
+    const TSpanRows at = TSpanRows{} + y;
+    uint32_t i = 0;
+    for (; i + kSpanLanes <= count; i += kSpanLanes) {
+        const uint32_t x = from + i;
+        TSpanPixels s{};
+        if (base)
+            std::memcpy(&s, base + x, sizeof s);
+        for (int32_t j = 0; j < layerCount; ++j) {
+            const TSpanLayerRows& l = layers[j];
+            TSpanRows t, b;
+            std::memcpy(&t, l.top + x, sizeof t);
+            std::memcpy(&b, l.bottom + x, sizeof b);
+            const TSpanPixels inside = TSpanPixels((t <= at) & (at <= b));
+            TSpanPixels tp, bp, fp;
+            std::memcpy(&tp, l.topPixel + x, sizeof tp);
+            std::memcpy(&bp, l.bottomPixel + x, sizeof bp);
+            std::memcpy(&fp, l.fullPixel + x, sizeof fp);
+            const TSpanPixels isTop = TSpanPixels(t == at), isBottom = TSpanPixels(b == at) & ~isTop;
+            const TSpanPixels pixel = (tp & isTop) | (bp & isBottom) | (fp & ~(isTop | isBottom));
+            s = (pixel & inside) | (s & ~inside);
+        }
+        TSpanPixels d;
+        std::memcpy(&d, dst + i, sizeof d);
+        // Clear over pixels that are already opaque changes nothing; an opaque pixel is the result.
+        if (gdi::AllZero((s | ~d) & 0xFF000000u))
+            continue;
+        if (gdi::AllZero(~s & 0xFF000000u)) {
+            std::memcpy(dst + i, &s, sizeof s);
+            continue;
+        }
+        gdi::BlendLanes(s, d, s >> 24);
+        std::memcpy(dst + i, &d, sizeof d);
+    }
+    for (; i < count; ++i) {
+        const uint32_t x = from + i;
+        uint32_t s = base ? base[x] : 0;
+        for (int32_t j = 0; j < layerCount; ++j) {
+            const TSpanLayerRows& l = layers[j];
+            if (l.top[x] <= y && y <= l.bottom[x])
+                s = y == l.top[x] ? l.topPixel[x] : y == l.bottom[x] ? l.bottomPixel[x] : l.fullPixel[x];
+        }
+        dst[i] = gdi::BlendOverOpaque(s, dst[i], s >> 24);
+    }
+}
+
 } // namespace
 
 CColumnSpans::CColumnSpans(uint32_t width, uint32_t height) : fWidth(width), fHeight(height)
@@ -293,6 +353,27 @@ void CColumnSpans::SetSpan(int32_t layer, uint32_t x, float y1, float y2, const 
     l.lastRow = std::max(l.lastRow, span.bottom);
 }
 
+int64_t CColumnSpans::Covered(const TLayer& l, uint32_t first, uint32_t last) const
+{
+    const int32_t low = int32_t(first), high = int32_t(last) - 1;
+    int64_t covered = 0;
+    for (uint32_t x = 0; x < fWidth; ++x)
+        covered += std::max(0, std::min(l.bottom[x], high) - std::max(l.top[x], low) + 1);
+    return covered;
+}
+
+bool CColumnSpans::CoversMuch(uint32_t first, uint32_t last) const
+{
+    last = std::min(last, fHeight);
+    if (first >= last)
+        return false;
+    int64_t covered = 0;
+    for (const TLayer& l : fLayers)
+        if (int64_t(first) <= l.lastRow && l.firstRow < int64_t(last))
+            covered += Covered(l, first, last);
+    return covered * 4 > int64_t(last - first) * fWidth;
+}
+
 bool CColumnSpans::Touches(uint32_t first, uint32_t last) const
 {
     for (const TFill& f : fFills)
@@ -322,10 +403,7 @@ void CColumnSpans::WriteRows(uint32_t first, uint32_t last, uint8_t* rows, size_
     for (const TLayer& l : fLayers) {
         if (int64_t(last) <= l.firstRow || l.lastRow < int64_t(first))
             continue;
-        int64_t covered = 0;
-        for (uint32_t x = 0; x < fWidth; ++x)
-            covered += std::max(0, std::min(l.bottom[x], high) - std::max(l.top[x], low) + 1);
-        if (covered * 4 > int64_t(last - first) * fWidth) {
+        if (Covered(l, first, last) * 4 > int64_t(last - first) * fWidth) {
             for (uint32_t y = first; y < last; ++y)
                 WriteSpanRow(int32_t(y), rowAt(y), fWidth, l.top.data(), l.bottom.data(), l.topPixel.data(),
                              l.bottomPixel.data(), l.fullPixel.data());
@@ -351,6 +429,55 @@ void CColumnSpans::WriteRows(uint32_t first, uint32_t last, uint8_t* rows, size_
             if (y == bottom && y <= to)
                 put(l.bottomPixel[x]);
         }
+    }
+}
+
+void CColumnSpans::BlendRows(uint32_t first, uint32_t last, const gdi::TPixelTarget& target, int64_t x, int64_t y,
+                             const gdi::TRegion* clip) const
+{
+    last = std::min(last, fHeight);
+    if (first >= last || !target.bits || target.bitsPerPixel != 32 || target.hasAlpha)
+        return;
+    const auto clamp32 = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
+    const gdi::TRect area =
+        gdi::IntersectRects({0, 0, target.width, target.height},
+                            {clamp32(x), clamp32(y + first), clamp32(x + int64_t(fWidth)), clamp32(y + int64_t(last))});
+    if (area.IsEmpty())
+        return;
+    std::vector<gdi::TRect> pieces;
+    if (clip) {
+        for (const gdi::TRect& c : clip->rects) {
+            const gdi::TRect r = gdi::IntersectRects(area, c);
+            if (!r.IsEmpty())
+                pieces.push_back(r);
+        }
+    } else {
+        pieces.push_back(area);
+    }
+    std::vector<uint32_t> base;
+    for (int32_t ty = area.top; ty < area.bottom; ++ty) {
+        const uint32_t row = uint32_t(int64_t(ty) - y);
+        // The fills on this row, when there are any, make the row the spans are written over.
+        bool filled = false;
+        for (const TFill& f : fFills) {
+            if (row < f.top || row >= f.bottom)
+                continue;
+            if (!filled)
+                base.assign(fWidth, 0);
+            filled = true;
+            std::fill(base.begin() + f.left, base.begin() + f.right, f.pixel);
+        }
+        TSpanLayerRows layers[kLayers];
+        int32_t layerCount = 0;
+        for (const TLayer& l : fLayers)
+            if (l.firstRow <= int64_t(row) && int64_t(row) <= l.lastRow)
+                layers[layerCount++] = {l.top.data(), l.bottom.data(), l.topPixel.data(), l.bottomPixel.data(),
+                                        l.fullPixel.data()};
+        uint32_t* dst = reinterpret_cast<uint32_t*>(target.bits + int64_t(ty) * target.stride);
+        for (const gdi::TRect& p : pieces)
+            if (p.top <= ty && ty < p.bottom)
+                BlendSpanRow(int32_t(row), dst + p.left, uint32_t(int64_t(p.left) - x), uint32_t(p.right - p.left),
+                             filled ? base.data() : nullptr, layers, layerCount);
     }
 }
 

@@ -7,6 +7,8 @@
 #include "framework/CColor.h"
 #include "framework/CRect.h"
 
+#include "platform/gdi/Gdi.h"
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -128,6 +130,15 @@ public:
     void WriteRows(uint32_t first, uint32_t last, uint8_t* rows, size_t stride, bool clear) const;
     // Whether anything is written on rows first .. last - 1.
     bool Touches(uint32_t first, uint32_t last) const;
+    // Whether the spans cover more than a quarter of rows first .. last - 1, where going over
+    // them row by row pays.
+    bool CoversMuch(uint32_t first, uint32_t last) const;
+    // Rows first .. last - 1 as WriteRows writes them over cleared rows, drawn straight onto a
+    // 32-bit target without alpha with row 0, column 0 at (x, y): the pixels drawing such a
+    // bitmap there gives (each pixel blended over the target by its own alpha), clipped to the
+    // target and to clip (null: no clip). Other targets are left alone.
+    void BlendRows(uint32_t first, uint32_t last, const gdi::TPixelTarget& target, int64_t x, int64_t y,
+                   const gdi::TRegion* clip) const;
 
 private:
     struct TFill
@@ -141,6 +152,8 @@ private:
         std::vector<uint32_t> topPixel, bottomPixel, fullPixel;
         int64_t firstRow{INT64_MAX}, lastRow{INT64_MIN};
     };
+    int64_t Covered(const TLayer& layer, uint32_t first, uint32_t last) const;
+
     uint32_t fWidth, fHeight;
     std::vector<TFill> fFills;
     std::array<TLayer, kLayers> fLayers;

@@ -30,6 +30,23 @@ void Blend(NSTrasko::CDrawContext& context, const CRect& rect, const CColor& col
         NSTrasko::BlendFillRect(context, rect, colour);
 }
 
+// Rows first .. last - 1 of the spans blended straight onto the context's target with their top-left
+// at (left, top) (whole pixels), as drawing them through a bitmap would; false where the target
+// is not a plain 32-bit one.
+bool BlendSpansOnto(NSTrasko::CDrawContext& context, const CColumnSpans& spans, float left, float top, uint32_t first,
+                    uint32_t last)
+{
+    const NSTrasko::CPoint origin = context.GetOrigin();
+    NSTrasko::CDrawContextHDC deviceContext(context);
+    const gdi::HDC dc = deviceContext.GetHandle();
+    if (!dc || dc->target.bitsPerPixel != 32 || dc->target.hasAlpha || float(dc->originX) != origin.x ||
+        float(dc->originY) != origin.y)
+        return false;
+    spans.BlendRows(first, last, dc->target, int64_t(left) - dc->originX, int64_t(top) - dc->originY,
+                    dc->hasClip ? &dc->clip : nullptr);
+    return true;
+}
+
 } // namespace
 
 TBeatRulerSpan CWaveformDetailView::GetBeatSpan() const
@@ -135,15 +152,21 @@ void CWaveformDetailView::Draw(NSSkarv::IDrawTools* tools)
             waveSpans =
                 OverviewWaveformSpans(width, height, local, double(fVisibleStart / int32_t(kOverviewBlockFrames)),
                                       fpp / kOverviewBlockFrames, style, fOverview);
+    }
+    // The strip of the wave bitmap the spans are written into where they cannot go straight onto
+    // the target.
+    const auto waveBitmap = [&]() -> CPixelBitmap& {
+        const uint32_t width = waveSpans->GetWidth(), height = waveSpans->GetHeight();
         const uint32_t rows = striped ? std::min(fStripRows, height) : height;
         if (!fWaveBitmap || fWaveBitmap->GetWidth() != width || fWaveBitmap->GetHeight() != rows)
             fWaveBitmap = std::make_unique<CPixelBitmap>(width, rows);
-    }
+        return *fWaveBitmap;
+    };
 
     // Silence under the slices: selected ones when silence-selected is on, and every tail.
     const double count = fInfo.GetFrameCount();
-    std::vector<CRect> silence;
-    CFrameRangeShading shading(silence, fVisibleStart, fVisibleEnd, wave);
+    std::vector<CRect> shades;
+    CFrameRangeShading shading(shades, fVisibleStart, fVisibleEnd, wave);
     for (size_t i = 0; i < fSlices.size();) {
         const CSlice& slice = fSlices[i];
         size_t next = i + 1;
@@ -174,31 +197,89 @@ void CWaveformDetailView::Draw(NSSkarv::IDrawTools* tools)
         addMarker(kMarkerLeftLocator, int32_t(fInfo.GetLeftLocator()));
         addMarker(kMarkerRightLocator, int32_t(fInfo.GetRightLocator()));
     }
-    const CMarkerRun markerRun(context, markers, markerArea, baseline, kMarkerVariantDetail, active);
+    CMarkerRun markerRun(context, markers, markerArea, baseline, kMarkerVariantDetail, active);
+
+    // Then outside the loop.
+    if (fInfo.HasLocators()) {
+        CFrameRangeShading outsideShading(shades, fVisibleStart, fVisibleEnd, wave);
+        if (fInfo.GetLeftLocator() > 0)
+            outsideShading.Add(0, fInfo.GetLeftLocator());
+        outsideShading.Finish();
+        if (fInfo.GetRightLocator() < fInfo.GetFrameCount())
+            outsideShading.Add(fInfo.GetRightLocator(), count);
+        outsideShading.Finish();
+    }
+    // All of the shading over the rows [from, to).
+    const auto shade = [&](float from, float to) {
+        for (const CRect& rect : shades)
+            Blend(context, CRect(rect.left, std::max(rect.top, from), rect.right, std::min(rect.bottom, to)),
+                  kShadeColour);
+    };
 
     CRect below = content;
     below.top += kRulerLaneHeight;
+    // Where the markers' band lies below everything drawn between the shading and the band (the
+    // channel separator's row, the inner shadow, the beat grid), the shading is blended with the
+    // band in one pass; rows [foldTop, foldBottom) without the separator's row.
+    float foldTop = 0, foldBottom = 0, separatorTop = 0, separatorBottom = 0;
+    if (striped && fRulerUnit != kViewRulerBeats && markerRun.HasBand() && !shades.empty()) {
+        foldTop = std::max(markerRun.GetBandTop(), below.top + 2);
+        foldBottom = markerArea.bottom;
+        bool foldable = whole(foldTop) && whole(foldBottom);
+        for (const CRect& rect : shades) {
+            foldTop = std::max(foldTop, rect.top);
+            foldBottom = std::min(foldBottom, rect.bottom);
+            // The inner shadow's two columns come between on every row.
+            foldable = foldable && whole(rect.top) && whole(rect.bottom) &&
+                       (rect.right <= below.left || rect.left >= below.left + 2);
+        }
+        if (fInfo.IsStereo() && !fViewStereoAsSum) {
+            separatorTop = below.top + std::floor(below.GetHeight() / 2) - 1;
+            separatorBottom = separatorTop + 1;
+            foldable = foldable && whole(separatorTop);
+        }
+        if (!foldable || foldTop >= foldBottom || !markerRun.FoldFills(context, shades, kShadeColour))
+            foldTop = foldBottom = 0;
+    }
+    // Rows [from, to) split into runs inside and outside the folded rows, in order.
+    const auto eachRun = [&](float from, float to, auto&& run) {
+        const float edges[] = {foldTop, std::clamp(separatorTop, foldTop, foldBottom),
+                               std::clamp(separatorBottom, foldTop, foldBottom), foldBottom};
+        float at = from;
+        for (int i = 0; i < 4 && at < to; ++i) {
+            const float edge = std::clamp(edges[i], at, to);
+            if (at < edge)
+                run(at, edge, i % 2 == 1);
+            at = edge;
+        }
+        if (at < to)
+            run(at, to, false);
+    };
     const auto drawStrip = [&](float top, float bottom) {
         if (waveSpans && top < wave.bottom && bottom > wave.top) {
             // The strip's rows of the wave bitmap, drawn where the whole bitmap's would be.
             const uint32_t first = uint32_t(std::max(0.0, double(top) - double(wave.top)));
             const uint32_t last = uint32_t(std::min(double(waveSpans->GetHeight()), double(bottom) - double(wave.top)));
-            for (uint32_t from = first; from < last; from += fWaveBitmap->GetHeight()) {
-                const uint32_t to = std::min(last, from + fWaveBitmap->GetHeight());
-                fWaveBitmap->WriteStrip(*waveSpans, from, to);
-                fWaveBitmap->DrawPartAt(context, wave.left, wave.top + float(from),
-                                        CRect(0, 0, float(fWaveBitmap->GetWidth()), float(to - from)));
+            // Spans that cover much of the strip go straight onto the target.
+            if (!striped || !waveSpans->CoversMuch(first, last) ||
+                !BlendSpansOnto(context, *waveSpans, wave.left, wave.top, first, last)) {
+                CPixelBitmap& bitmap = waveBitmap();
+                for (uint32_t from = first; from < last; from += bitmap.GetHeight()) {
+                    const uint32_t to = std::min(last, from + bitmap.GetHeight());
+                    bitmap.WriteStrip(*waveSpans, from, to);
+                    bitmap.DrawPartAt(context, wave.left, wave.top + float(from),
+                                      CRect(0, 0, float(bitmap.GetWidth()), float(to - from)));
+                }
             }
         }
-        for (const CRect& rect : silence)
-            Blend(context, rect, kShadeColour);
-        // Outside the loop.
-        if (fInfo.HasLocators()) {
-            if (fInfo.GetLeftLocator() > 0)
-                ShadeFrameRange(context, 0, fInfo.GetLeftLocator(), fVisibleStart, fVisibleEnd, wave, kShadeColour);
-            if (fInfo.GetRightLocator() < fInfo.GetFrameCount())
-                ShadeFrameRange(context, fInfo.GetRightLocator(), count, fVisibleStart, fVisibleEnd, wave,
-                                kShadeColour);
+        if (foldTop < foldBottom) {
+            eachRun(top, bottom, [&](float from, float to, bool folded) {
+                if (!folded)
+                    shade(from, to);
+            });
+        } else {
+            for (const CRect& rect : shades)
+                Blend(context, rect, kShadeColour);
         }
         if (fInfo.IsStereo() && !fViewStereoAsSum)
             DrawChannelSeparator(context, below);
@@ -209,7 +290,16 @@ void CWaveformDetailView::Draw(NSSkarv::IDrawTools* tools)
         Blend(context, CRect(below.left, below.top + 1, below.left + 1, below.bottom), CColor(0, 0, 0, 64));
         Blend(context, CRect(below.left + 1, below.top + 1, below.right, below.top + 2), CColor(0, 0, 0, 32));
         Blend(context, CRect(below.left + 1, below.top + 2, below.left + 2, below.bottom), CColor(0, 0, 0, 32));
-        markerRun.DrawBand(context, top, bottom);
+        if (foldTop < foldBottom) {
+            eachRun(top, bottom, [&](float from, float to, bool folded) {
+                if (folded)
+                    markerRun.DrawShadedBand(context, from, to);
+                else
+                    markerRun.DrawBand(context, from, to);
+            });
+        } else {
+            markerRun.DrawBand(context, top, bottom);
+        }
     };
     if (striped) {
         // Strips on whole rows, the first (the head) and the last open-ended: every row in exactly

@@ -395,23 +395,43 @@ bool CMarkerRun::PlanBand(NSTrasko::CDrawContext& context)
         return false;
     fOriginX = dc->originX;
     fOriginY = dc->originY;
-    // The columns the markers reach, inside the target.
+    fTargetWidth = dc->target.width;
+    if (!PlanLayers(fTargetWidth, {}, CColor(), fBand))
+        return false;
+    fBandWidth = std::max(fBand.width, 1); // a band with nothing to blend has no columns
+    return true;
+}
+
+bool CMarkerRun::PlanLayers(int32_t targetWidth, const std::vector<CRect>& fills, const CColor& colour,
+                            gdi::TColumnLayers& layers) const
+{
+    // The columns the markers and the fills reach, inside the target.
     int64_t lowest = INT64_MAX, highest = INT64_MIN;
     for (const TMarkerPlace& m : fMarkers) {
-        lowest = std::min(lowest, int64_t(m.x) - fOriginX);
-        highest = std::max(highest, int64_t(m.x) - fOriginX);
+        lowest = std::min(lowest, int64_t(m.x) - fOriginX - 1);
+        highest = std::max(highest, int64_t(m.x) - fOriginX + 1);
     }
-    const int64_t first = std::max<int64_t>(lowest - 1, 0);
-    const int64_t width = std::min<int64_t>(highest + 2, dc->target.width) - first;
-    fLayers = 0;
-    if (width <= 0) {
-        fBandWidth = 1; // a band with nothing to blend
+    for (const CRect& r : fills) {
+        lowest = std::min(lowest, int64_t(r.left) - fOriginX);
+        highest = std::max(highest, int64_t(r.right) - fOriginX - 1);
+    }
+    const int64_t first = std::max<int64_t>(lowest, 0);
+    const int64_t width = std::min<int64_t>(highest + 1, targetWidth) - first;
+    layers = {};
+    if (width <= 0)
         return true;
-    }
     std::vector<TColumnBlends> columns(static_cast<size_t>(width));
     const auto add = [&](int64_t column, uint32_t colour, uint32_t alpha) {
         return column < 0 || column >= width || columns[size_t(column)].Add(colour, alpha);
     };
+    const uint32_t fillColour = PackPixel(CColor(colour.red, colour.green, colour.blue, 0));
+    for (const CRect& r : fills) {
+        const int64_t from = std::max<int64_t>(int64_t(r.left) - fOriginX - first, 0);
+        const int64_t to = std::min<int64_t>(int64_t(r.right) - fOriginX - first, width);
+        for (int64_t c = from; c < to; ++c)
+            if (!add(c, fillColour, colour.alpha))
+                return false;
+    }
     for (const TMarkerPlace& m : fMarkers) {
         const CColor line = GetMarkerLineColour(m.kind);
         const int64_t column = int64_t(m.x) - fOriginX - first;
@@ -421,27 +441,69 @@ bool CMarkerRun::PlanBand(NSTrasko::CDrawContext& context)
                 if (!add(c, 0x00FFFFFFu, glow))
                     return false;
         const uint32_t alpha = fActive ? line.alpha : line.alpha / 2;
-        const uint32_t colour = (uint32_t(line.red) << 16) | (uint32_t(line.green) << 8) | line.blue;
-        if (alpha != 0 && !add(column, colour, alpha))
+        const uint32_t lineColour = (uint32_t(line.red) << 16) | (uint32_t(line.green) << 8) | line.blue;
+        if (alpha != 0 && !add(column, lineColour, alpha))
             return false;
     }
+    int32_t count = 0;
     for (const TColumnBlends& c : columns)
-        fLayers = std::max(fLayers, c.count);
+        count = std::max(count, c.count);
     // Columns with fewer blends are made up with clear ones after theirs, which change nothing.
-    std::vector<uint32_t> colours(size_t(width) * size_t(fLayers), 0), alphas(size_t(width) * size_t(fLayers), 0);
+    std::vector<uint32_t> colours(size_t(width) * size_t(count), 0), alphas(size_t(width) * size_t(count), 0);
     for (size_t i = 0; i < columns.size(); ++i)
         for (int32_t j = 0; j < columns[i].count; ++j) {
             colours[size_t(j) * size_t(width) + i] = columns[i].blends[size_t(j)].first;
             alphas[size_t(j) * size_t(width) + i] = columns[i].blends[size_t(j)].second;
         }
-    fBand = gdi::PrepareColumnLayers(int32_t(first), int32_t(width), colours.data(), alphas.data(), fLayers);
-    fBandWidth = width;
+    layers = gdi::PrepareColumnLayers(int32_t(first), int32_t(width), colours.data(), alphas.data(), count);
     return true;
 }
 
 void CMarkerRun::DrawBand(NSTrasko::CDrawContext& context, float top, float bottom) const
 {
-    if (!HasBand() || fLayers == 0)
+    BlendBand(context, top, bottom, fBand);
+}
+
+bool CMarkerRun::FoldFills(NSTrasko::CDrawContext& context, const std::vector<CRect>& rects, const CColor& colour)
+{
+    fShadedBand = {};
+    if (!HasBand() || rects.empty())
+        return false;
+    const NSTrasko::CPoint origin = context.GetOrigin();
+    if (origin.x != float(fOriginX) || origin.y != float(fOriginY))
+        return false;
+    for (const CRect& r : rects)
+        if (!IsWholePixel(r.left) || !IsWholePixel(r.right) || !(r.left < r.right))
+            return false;
+    if (colour.alpha == 0)
+        return PlanLayers(fTargetWidth, {}, colour, fShadedBand);
+    if (!PlanLayers(fTargetWidth, rects, colour, fShadedBand))
+        return false;
+    // Every blended column goes through all the layers: folded in, the fills' columns take the
+    // band's layers too, which costs more than a pass of their own where few markers lie.
+    const auto work = [](const gdi::TColumnLayers& layers) {
+        return int64_t(std::count(layers.masks.begin(), layers.masks.end(), 0xFFFFFFFFu)) * layers.layers;
+    };
+    int64_t fillColumns = 0;
+    for (const CRect& r : rects)
+        fillColumns += std::clamp<int64_t>(int64_t(r.right) - fOriginX, 0, fTargetWidth) -
+                       std::clamp<int64_t>(int64_t(r.left) - fOriginX, 0, fTargetWidth);
+    if (work(fShadedBand) > work(fBand) + fillColumns) {
+        fShadedBand = {};
+        return false;
+    }
+    return true;
+}
+
+void CMarkerRun::DrawShadedBand(NSTrasko::CDrawContext& context, float top, float bottom) const
+{
+    BlendBand(context, top, bottom, fShadedBand);
+}
+
+void CMarkerRun::BlendBand(NSTrasko::CDrawContext& context, float top, float bottom,
+                           const gdi::TColumnLayers& layers) const
+{
+    if (!HasBand() || layers.layers == 0)
         return;
     NSTrasko::CDrawContextHDC deviceContext(context);
     const gdi::HDC dc = deviceContext.GetHandle();
@@ -452,7 +514,7 @@ void CMarkerRun::DrawBand(NSTrasko::CDrawContext& context, float top, float bott
     };
     gdi::BlendColumnLayers(dc->target, row(std::max(double(fBandTop), double(top))),
                            row(std::min(double(fRect.bottom), double(bottom))), dc->hasClip ? &dc->clip : nullptr,
-                           fBand);
+                           layers);
 }
 
 bool CMarkerRun::DrawAboveDirect(NSTrasko::CDrawContext& context) const

@@ -114,12 +114,27 @@ public:
     CMarkerRun(NSTrasko::CDrawContext& context, const std::vector<TMarkerPlace>& markers, const NSTrasko::CRect& rect,
                float baseline, int32_t variant, bool active);
     bool HasBand() const { return fBandWidth > 0; }
+    // The first row of the band (the context's coordinates).
+    float GetBandTop() const { return fBandTop; }
     // The band's rows from top to bottom (the context's coordinates, whole pixels).
     void DrawBand(NSTrasko::CDrawContext& context, float top, float bottom) const;
     void DrawRest(NSTrasko::CDrawContext& context) const;
 
+    // Fills of one colour each over whole columns (the rectangles' rows are the caller's to
+    // match) that are drawn just before the band on some of its rows: worked out with the band,
+    // so that DrawShadedBand draws the fills and the band in one pass, the same pixels as
+    // BlendFillRect of each rectangle in turn and then DrawBand. False where they cannot be
+    // (no band, edges between pixels, too many blends on one column).
+    bool FoldFills(NSTrasko::CDrawContext& context, const std::vector<NSTrasko::CRect>& rects,
+                   const NSTrasko::CColor& colour);
+    void DrawShadedBand(NSTrasko::CDrawContext& context, float top, float bottom) const;
+
 private:
     bool PlanBand(NSTrasko::CDrawContext& context);
+    // The band's column layers, the fills' blends first in each column they cover.
+    bool PlanLayers(int32_t targetWidth, const std::vector<NSTrasko::CRect>& fills, const NSTrasko::CColor& colour,
+                    gdi::TColumnLayers& layers) const;
+    void BlendBand(NSTrasko::CDrawContext& context, float top, float bottom, const gdi::TColumnLayers& layers) const;
     bool DrawAboveDirect(NSTrasko::CDrawContext& context) const;
 
     const std::vector<TMarkerPlace>& fMarkers;
@@ -130,8 +145,8 @@ private:
     float fBandTop{0};
     int32_t fOriginX{0}, fOriginY{0};
     int64_t fBandWidth{0};
-    int32_t fLayers{0};
-    gdi::TColumnLayers fBand;
+    int32_t fTargetWidth{0};
+    gdi::TColumnLayers fBand, fShadedBand;
 };
 
 } // namespace NSTavorin

@@ -1,4 +1,5 @@
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/PixelLanes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,13 +28,10 @@ inline uint16_t To555(uint32_t r, uint32_t g, uint32_t b)
 
 inline uint32_t Expand5(uint32_t v) { return (v << 3) | (v >> 2); }
 
-// Eight pixels at a time with one channel in each 16-bit lane: every product
-// and sum of BlendOverOpaque fits in 16 bits (at most 255 * 255 + 128 + 254),
-// so the lanes give exactly its result. Where the processor has AVX2 the row
-// loops below are built for it too and chosen when the library loads.
-constexpr int32_t kLanes = 8;
-using TVec32 = uint32_t __attribute__((vector_size(4 * kLanes)));
-using TVec16 = uint16_t __attribute__((vector_size(4 * kLanes)));
+// Eight pixels at a time (PixelLanes.h). Where the processor has AVX2 the row loops below are
+// built for it too and chosen when the library loads.
+constexpr int32_t kLanes = kPixelLanes;
+using TVec32 = TPixelLanes;
 
 #if defined(__x86_64__) && defined(__has_attribute)
 #if __has_attribute(target_clones)
@@ -43,28 +41,6 @@ using TVec16 = uint16_t __attribute__((vector_size(4 * kLanes)));
 #ifndef GDI_ROW_LOOP
 #define GDI_ROW_LOOP
 #endif
-
-// Vectors go by reference: by value they would change the calling convention
-// between the AVX2 and the default builds of the row loops.
-inline __attribute__((always_inline)) void BlendLanes(const TVec32& colour, TVec32& pixel, const TVec32& alpha)
-{
-    const TVec16 a = TVec16(alpha | (alpha << 16)), na = 255 - a;
-    TVec16 rb = TVec16(colour & 0x00FF00FFu) * a + TVec16(pixel & 0x00FF00FFu) * na + 0x80;
-    TVec16 ag = TVec16((colour >> 8) & 0x00FF00FFu) * a + TVec16((pixel >> 8) & 0x00FF00FFu) * na + 0x80;
-    rb = (rb + (rb >> 8)) >> 8;
-    ag = (ag + (ag >> 8)) >> 8;
-    pixel = TVec32(rb) | ((TVec32(ag) & 0xFFu) << 8) | 0xFF000000u;
-}
-
-inline __attribute__((always_inline)) bool AllZero(const TVec32& v)
-{
-    uint64_t parts[kLanes / 2];
-    std::memcpy(parts, &v, sizeof parts);
-    uint64_t any = 0;
-    for (uint64_t p : parts)
-        any |= p;
-    return any == 0;
-}
 
 // BlendOverOpaque of one colour with one alpha, with the colour's share worked
 // out once: the same sums in the same order, so the same result.

@@ -10,6 +10,7 @@
 #include "gui/graphics/BitmapCache.h"
 #include "gui/graphics/DrawContext.h"
 #include "gui/graphics/DrawingEnvironment.h"
+#include "gui/graphics/Frames.h"
 
 #include "base/TextFormatting.h"
 
@@ -192,6 +193,93 @@ TEST(PixelBitmap, KeptSpansWriteThePixelsOfSpansDrawnAtOnce)
             }
         }
     }
+}
+
+// The pixels of a 32-bit bitmap of the given background after draw(context) on it, with the
+// origin given and, when clipped, the clip.
+template <class TDraw>
+std::vector<uint32_t> DrawnPixels(const std::vector<uint32_t>& background, uint32_t width, uint32_t height,
+                                  const NSTrasko::CPoint& origin, const std::optional<CRect>& clip, TDraw&& draw)
+{
+    auto bitmap = NSTrasko::CVRAMBitmap::Create32(width, height);
+    {
+        NSTrasko::CLockedVRAMPixels pixels(*bitmap);
+        for (uint32_t y = 0; y < height; ++y)
+            std::copy_n(background.data() + size_t(y) * width, width, pixels.GetRow32(y));
+    }
+    {
+        NSTrasko::COffscreen offscreen(*bitmap, origin);
+        NSTrasko::CDrawContext context(offscreen);
+        std::optional<NSTrasko::CScopedClip> scope;
+        if (clip)
+            scope.emplace(context, *clip);
+        draw(context);
+    }
+    std::vector<uint32_t> pixels;
+    NSTrasko::CConstLockedVRAMPixels locked(*bitmap);
+    for (uint32_t y = 0; y < height; ++y)
+        pixels.insert(pixels.end(), locked.GetRow32(y), locked.GetRow32(y) + width);
+    return pixels;
+}
+
+TEST(PixelBitmap, SpansBlendedOntoTheTargetGiveThePixelsOfTheirBitmapDrawnThere)
+{
+    NSTrasko::CBitmapCacheFetcher fetcher;
+    NSTrasko::CreateDrawingEnvironment(&fetcher);
+    std::mt19937 random(4040);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    auto colour = [&] {
+        return CColor(uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), uint8_t(pick(0, 255)),
+                      uint8_t(pick(0, 2) == 0 ? pick(0, 255) : pick(0, 1) * 255));
+    };
+    constexpr uint32_t kW = 70, kH = 50;
+    for (int round = 0; round < 120; ++round) {
+        const uint32_t width = uint32_t(pick(1, 60)), height = uint32_t(pick(1, 45));
+        CColumnSpans spans(width, height);
+        for (int i = pick(0, 3); i > 0; --i) {
+            const float top = float(pick(-2, int(height)));
+            spans.AddFill(
+                CRect(float(pick(-3, int(width))), top, float(pick(0, int(width) + 3)), top + float(pick(1, 4))),
+                colour());
+        }
+        for (int i = pick(0, int(width) * 3); i > 0; --i)
+            spans.SetSpan(pick(0, 1), uint32_t(pick(0, int(width) - 1)),
+                          std::uniform_real_distribution<float>(-1, float(height) + 1)(random),
+                          std::uniform_real_distribution<float>(-1, float(height) + 1)(random), colour());
+        // Partly outside the target at times, the target's origin moved, a clip.
+        const float left = float(pick(-20, int(kW) - 5)), top = float(pick(-15, int(kH) - 5));
+        const NSTrasko::CPoint origin(round % 3 == 1 ? float(pick(-6, 6)) : 0.f,
+                                      round % 3 == 1 ? float(pick(-6, 6)) : 0.f);
+        std::optional<CRect> clip;
+        if (round % 2 == 1)
+            clip = CRect(float(pick(-5, 40)), float(pick(-5, 30)), float(pick(30, 75)), float(pick(20, 55)));
+        const uint32_t first = uint32_t(pick(0, int(height))), last = uint32_t(pick(int(first), int(height) + 2));
+        std::vector<uint32_t> background(size_t(kW) * kH);
+        for (uint32_t& p : background)
+            p = uint32_t(random()) | (pick(0, 3) ? 0xFF000000u : 0u);
+
+        const std::vector<uint32_t> want =
+            DrawnPixels(background, kW, kH, origin, clip, [&](NSTrasko::CDrawContext& context) {
+                CPixelBitmap bitmap(width, height);
+                bitmap.Clear();
+                bitmap.Write(spans);
+                const uint32_t to = std::min(last, height);
+                if (first < to)
+                    bitmap.DrawPartAt(context, left, top + float(first),
+                                      CRect(0, float(first), float(width), float(to)));
+            });
+        const std::vector<uint32_t> got =
+            DrawnPixels(background, kW, kH, origin, clip, [&](NSTrasko::CDrawContext& context) {
+                NSTrasko::CDrawContextHDC deviceContext(context);
+                const gdi::HDC dc = deviceContext.GetHandle();
+                ASSERT_NE(dc, nullptr);
+                spans.BlendRows(first, last, dc->target, int64_t(left) - dc->originX, int64_t(top) - dc->originY,
+                                dc->hasClip ? &dc->clip : nullptr);
+            });
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(got[i], want[i]) << "round " << round << ", pixel " << i % kW << ", " << i / kW;
+    }
+    NSTrasko::DestroyDrawingEnvironment();
 }
 
 TWavePaintStyle Style(int32_t layout, int32_t mix, double zoom = 1.0)
@@ -448,6 +536,26 @@ TEST_F(Offscreen, MarkersDrawLineGlowAndPicture)
     EXPECT_NEAR(int(picture & 0xFF), 128, 2);
 }
 
+// Where a round's markers are drawn: the target's origin (off the corner every third round), the
+// look, the markers' area and the pictures' baseline.
+struct TMarkerScene
+{
+    NSTrasko::CPoint origin;
+    bool active;
+    CRect area;
+    float baseline;
+};
+template <class TPick>
+TMarkerScene PickMarkerScene(int round, TPick&& pick)
+{
+    TMarkerScene scene;
+    scene.origin = NSTrasko::CPoint(round % 3 == 1 ? float(pick(-4, 4)) : 0.f, round % 3 == 1 ? -2.f : 0.f);
+    scene.active = round % 4 != 3;
+    scene.area = CRect(float(pick(0, 6)), float(pick(2, 8)), float(pick(80, 125)), float(pick(40, 95)));
+    scene.baseline = float(pick(20, 30));
+    return scene;
+}
+
 // Many markers drawn at once give the pixels of drawing them one by one: crowded and sparse,
 // every kind, active and inactive, clipped, over an origin off the bitmap's corner, and at
 // positions between pixels.
@@ -460,10 +568,7 @@ TEST(MarkerRun, DrawsThePixelsOfMarkersDrawnOneByOne)
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     constexpr uint32_t kW = 120, kH = 90;
     for (int round = 0; round < 60; ++round) {
-        const NSTrasko::CPoint origin(round % 3 == 1 ? float(pick(-4, 4)) : 0.f, round % 3 == 1 ? -2.f : 0.f);
-        const bool active = round % 4 != 3;
-        const CRect area(float(pick(0, 6)), float(pick(2, 8)), float(pick(80, 125)), float(pick(40, 95)));
-        const float baseline = float(pick(20, 30));
+        const auto [origin, active, area, baseline] = PickMarkerScene(round, pick);
         std::vector<TMarkerPlace> markers;
         const int count = round % 2 == 0 ? pick(0, 12) : pick(60, 200);
         for (int i = 0; i < count; ++i)
@@ -473,38 +578,81 @@ TEST(MarkerRun, DrawsThePixelsOfMarkersDrawnOneByOne)
         if (round % 5 == 2)
             std::sort(markers.begin(), markers.end(), [](auto& a, auto& b) { return a.x < b.x; });
         const CRect clip(float(pick(-5, 40)), float(pick(-5, 60)), float(pick(50, 130)), float(pick(61, 100)));
-        const bool clipped = round % 3 == 2;
+        const std::optional<CRect> clipped = round % 3 == 2 ? std::optional<CRect>(clip) : std::nullopt;
 
         std::vector<uint32_t> background(size_t(kW) * kH);
         for (uint32_t& p : background)
             p = uint32_t(random()) | (pick(0, 1) ? 0xFF000000u : 0u);
         std::vector<uint32_t> results[2];
-        for (int way = 0; way < 2; ++way) {
-            auto bitmap = NSTrasko::CVRAMBitmap::Create32(kW, kH);
-            {
-                NSTrasko::CLockedVRAMPixels pixels(*bitmap);
-                for (uint32_t y = 0; y < kH; ++y)
-                    std::copy_n(background.data() + y * kW, kW, pixels.GetRow32(y));
-            }
-            {
-                NSTrasko::COffscreen offscreen(*bitmap, origin);
-                NSTrasko::CDrawContext context(offscreen);
-                std::optional<NSTrasko::CScopedClip> scope;
-                if (clipped)
-                    scope.emplace(context, clip);
+        for (int way = 0; way < 2; ++way)
+            results[way] = DrawnPixels(background, kW, kH, origin, clipped, [&](NSTrasko::CDrawContext& context) {
                 if (way == 0)
                     for (const TMarkerPlace& m : markers)
                         DrawMarkerAt(context, m.kind, m.x, area, baseline, kMarkerVariantDetail, active);
                 else
                     DrawMarkers(context, markers, area, baseline, kMarkerVariantDetail, active);
-            }
-            NSTrasko::CConstLockedVRAMPixels pixels(*bitmap);
-            for (uint32_t y = 0; y < kH; ++y)
-                results[way].insert(results[way].end(), pixels.GetRow32(y), pixels.GetRow32(y) + kW);
-        }
+            });
         for (size_t i = 0; i < results[0].size(); ++i)
             ASSERT_EQ(results[1][i], results[0][i]) << "round " << round << ", pixel " << i % kW << ", " << i / kW;
     }
+    NSTrasko::DestroyDrawingEnvironment();
+}
+
+TEST(MarkerRun, FoldedFillsDrawThePixelsOfTheFillsAndThenTheBand)
+{
+    NSViewsTest::RegisterViewPictures();
+    NSTrasko::CBitmapCacheFetcher fetcher;
+    NSTrasko::CreateDrawingEnvironment(&fetcher);
+    std::mt19937 random(3737);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    constexpr uint32_t kW = 120, kH = 90;
+    int folded = 0;
+    for (int round = 0; round < 60; ++round) {
+        const auto [origin, active, area, baseline] = PickMarkerScene(round, pick);
+        std::vector<TMarkerPlace> markers;
+        // Mostly crowded: with few markers the fills are not worth folding in.
+        for (int i = round % 4 == 0 ? pick(1, 12) : pick(80, 200); i > 0; --i)
+            markers.push_back({pick(0, 9), float(pick(-3, int(kW) + 3))});
+        // Fills over whole columns, abutting, overlapping or apart, some outside the target.
+        std::vector<CRect> fills;
+        for (int i = pick(1, 5); i > 0; --i) {
+            const float left = float(pick(-10, int(kW) + 5));
+            fills.push_back(CRect(left, -1000, left + float(pick(1, 50)), 1000));
+        }
+        const CColor colour(uint8_t(pick(0, 255)), uint8_t(pick(0, 255)), uint8_t(pick(0, 255)),
+                            uint8_t(round % 5 == 0 ? 255 : pick(1, 254)));
+        const float top = float(pick(0, 60)), bottom = top + float(pick(1, 40));
+        std::optional<CRect> clip;
+        if (round % 3 == 2)
+            clip = CRect(float(pick(-5, 40)), float(pick(-5, 60)), float(pick(50, 130)), float(pick(61, 100)));
+        std::vector<uint32_t> background(size_t(kW) * kH);
+        for (uint32_t& p : background)
+            p = uint32_t(random()) | (pick(0, 1) ? 0xFF000000u : 0u);
+
+        bool foldedHere = false;
+        const std::vector<uint32_t> got =
+            DrawnPixels(background, kW, kH, origin, clip, [&](NSTrasko::CDrawContext& context) {
+                CMarkerRun run(context, markers, area, baseline, kMarkerVariantDetail, active);
+                foldedHere = run.FoldFills(context, fills, colour);
+                if (foldedHere)
+                    run.DrawShadedBand(context, top, bottom);
+            });
+        if (!foldedHere)
+            continue;
+        ++folded;
+        const std::vector<uint32_t> want =
+            DrawnPixels(background, kW, kH, origin, clip, [&](NSTrasko::CDrawContext& context) {
+                CMarkerRun run(context, markers, area, baseline, kMarkerVariantDetail, active);
+                const float rowsTop = std::max(top, run.GetBandTop()), rowsBottom = std::min(bottom, area.bottom);
+                for (const CRect& fill : fills)
+                    if (rowsTop < rowsBottom)
+                        NSTrasko::BlendFillRect(context, CRect(fill.left, rowsTop, fill.right, rowsBottom), colour);
+                run.DrawBand(context, top, bottom);
+            });
+        for (size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(got[i], want[i]) << "round " << round << ", pixel " << i % kW << ", " << i / kW;
+    }
+    EXPECT_GE(folded, 15); // the folded path is the one checked
     NSTrasko::DestroyDrawingEnvironment();
 }
 

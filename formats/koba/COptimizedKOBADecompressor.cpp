@@ -77,7 +77,7 @@ public:
         // truncated binary part is the first n - 1 bits r when r < t = 2^n - m, else the n
         // bits p less t. At the top of 64 bits: r < t exactly when half + top stays below
         // 2^64, and p - t is (after + top) >> shift, since top is 2^64 less t << shift.
-        const uint64_t shift = 32 + static_cast<uint32_t>(std::countl_zero(m)); // 64 - n
+        const uint64_t shift = static_cast<uint32_t>(std::countl_zero(uint64_t{m})); // 64 - n
         const uint64_t top = uint64_t{m} << shift;
         const uint64_t after = fBits << (zeros + 1);
         const uint64_t half = after >> 1;
@@ -209,6 +209,16 @@ using TSignedLanes = int32_t __attribute__((vector_size(16)));
 #endif
 }
 
+// The value as it is, worked out on its own: the compiler would otherwise fold the 32nd into
+// the sum that waits for the new sample, one more step after it arrives.
+[[gnu::always_inline]] inline TLanes Kept(TLanes v)
+{
+#if defined(__SSE__) && defined(__GNUC__)
+    asm("" : "+x"(v));
+#endif
+    return v;
+}
+
 [[gnu::always_inline]] inline TLanes ZigZag(TLanes v) { return (v << 1) ^ (TLanes)((TSignedLanes)v >> 31); }
 
 // A channel's state in vector lanes, one per order from 1 to 4: the averages, the
@@ -242,27 +252,28 @@ struct TLocalState
     {
         // The smallest average in every lane, then the order that has it, the lowest on a
         // tie. No branches: the order changes too often to predict.
-        TLanes least = Min(s, __builtin_shufflevector(s, s, 2, 3, 0, 1));
-        least = Min(Min(least, __builtin_shufflevector(least, least, 1, 0, 3, 2)), s0);
+        // Order 0 joins in at the first step, beside the first turn of the lanes.
+        TLanes least = Min(Min(s, s0), __builtin_shufflevector(s, s, 2, 3, 0, 1));
+        least = Min(least, __builtin_shufflevector(least, least, 1, 0, 3, 2));
         const uint32_t best = least[0];
-        // Lane 3 stands in when order 0 is the smallest and no lane holds it.
-        const uint32_t lane = static_cast<uint32_t>(std::countr_zero(static_cast<unsigned>(LaneMask(s == least) | 8)));
-        const bool zeroOrder = LaneMask(s0 == least) & 1;
-        // Order 0 predicts 0; masked rather than branched.
+        // The order: 0 when order 0 has the smallest average (its mask is then odd), else
+        // one more than the first lane that has it. Order 0 predicts 0.
+        const uint32_t order = static_cast<uint32_t>(
+            std::countr_zero(static_cast<unsigned>(LaneMask(s0 == least) + 2 * LaneMask(s == least))));
         // Through a copy of its own, so that the state itself never has to live in memory.
-        uint32_t predictions[4];
-        std::memcpy(predictions, &prediction, sizeof predictions);
-        const uint32_t predicted = predictions[lane] & (static_cast<uint32_t>(zeroOrder) - 1u);
+        uint32_t predictions[5] = {0};
+        std::memcpy(predictions + 1, &prediction, sizeof prediction);
+        const uint32_t predicted = predictions[order];
         uint32_t value;
         if (!reader.TryReadValue(NSKOBA::Parameter(best), value))
             return false;
         next = predicted + NSKOBA::UnZigZag(value);
         // The new difference of order k is the new sample less the old prediction of order k.
-        const TLanes sample = Splat(next);
+        const TLanes sample = Kept(Splat(next));
         d = sample - prediction;
         prediction = sample + SumsBelow(d);
-        s0 = s0 - (s0 >> 5) + ZigZag(sample);
-        s = s - (s >> 5) + ZigZag(d);
+        s0 = Kept(s0 - (s0 >> 5)) + ZigZag(sample);
+        s = Kept(s - (s >> 5)) + ZigZag(d);
         return true;
     }
 };

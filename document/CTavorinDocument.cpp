@@ -53,8 +53,22 @@ CTavorinDocument::CTavorinDocument(TSampleHolder& sample, const std::u16string& 
 {
     try {
         CBusyCursor busy;
-        ConstructFromSample(name);
-        fSliceSequence->Reanalyze();
+        // The slices are found on this thread (which services the analysis's progress window)
+        // while the overview and the preview are made on others.
+        CSliceSequence found(fWaveSample.get());
+        TOverview overview;
+        NSEngine::DoRangesAtOnce(2, [&](int32_t part) {
+            if (part == 0) {
+                found.Analyze();
+                return;
+            }
+            overview = MakeOverview(*fWaveSample);
+            if (!fWaveSample->HasPreview())
+                fWaveSample->CreatePreview();
+        });
+        ConstructFromSample(name, std::move(overview));
+        *fSliceSequence = found;
+        fSliceSequence->UpdateSliceLengths();
         fSequencer.RebuildPlayList();
         fSequencer.ResetEffects();
         GetDocumentHost().AddAudioCardListener(*this);
@@ -91,8 +105,13 @@ CTavorinDocument::CTavorinDocument(TSampleHolder& sample, const std::u16string& 
 
 void CTavorinDocument::ConstructFromSample(const std::u16string& name)
 {
+    ConstructFromSample(name, MakeOverview(*fWaveSample));
+}
+
+void CTavorinDocument::ConstructFromSample(const std::u16string& name, TOverview overview)
+{
     fSavedUndoIndex = static_cast<int64_t>(fUndoQueue.GetCurrentIndex());
-    fOverview = MakeOverview(*fWaveSample);
+    fOverview = std::move(overview);
     fName = MakeValidName(name);
     SetUpAfterLoad();
 }

@@ -226,6 +226,7 @@ private:
     };
 
     void ConstructFromSample(const std::u16string& name);
+    void ConstructFromSample(const std::u16string& name, TOverview overview);
     void SetUpAfterLoad();
     static TOverview MakeOverview(const CABCWaveSample& sample);
     void DropDisplaySamples();

@@ -55,8 +55,8 @@ public:
     void UpdateSliceLengths();
 
     // Transient analysis (one pass over the wave sample). A long sample is worked on in
-    // pieces at once, one a processor; AnalyzeInPieces names the number of pieces, which never
-    // changes the slices found.
+    // pieces at once, sixteen side by side in the vector lanes of a thread; AnalyzeInPieces
+    // names the number of pieces, which never changes the slices found.
     void Analyze();
     void AnalyzeInPieces(int32_t pieces);
     void Reanalyze();

@@ -209,8 +209,10 @@ using TSignedLanes = int32_t __attribute__((vector_size(16)));
 #endif
 }
 
-// The value as it is, worked out on its own: the compiler would otherwise fold the 32nd into
-// the sum that waits for the new sample, one more step after it arrives.
+// The value as it is, worked out on its own where the compiler would rearrange it: it would
+// fold each average's 32nd into the sum that waits for the new sample (one more step after
+// the sample arrives), and shift the broadcast sample in a scalar register and broadcast it
+// a second time.
 [[gnu::always_inline]] inline TLanes Kept(TLanes v)
 {
 #if defined(__SSE__) && defined(__GNUC__)

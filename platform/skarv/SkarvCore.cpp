@@ -125,10 +125,8 @@ int32_t CSkarvImpl::RunSmallWindow(const std::shared_ptr<CSmallWindow>& ui, cons
     if (!title.empty())
         fBackend->SetTitle(w->fNative, title);
     const bool ok = fLoop->Nest([&] { return ui->Done() || w->fClosed; });
+    // Closing gives the keyboard back to the window that had it.
     fWindows->Close(w.get());
-    // The keyboard goes back to the window that had it.
-    if (CWindowImpl* active = fWindows->Active(); active && active->fNative)
-        fBackend->RaiseWindow(active->fNative);
     code = ok ? kSkarvSuccess : kSkarvIllegalCallSequence;
     return ok ? ui->Answer() : -1;
 }

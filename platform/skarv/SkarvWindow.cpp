@@ -629,6 +629,10 @@ void CWindowList::Close(CWindowImpl* window)
         fSkarv.Backend().DestroyWindow(window->fNative);
         window->fNative = 0;
     }
+    // A dialog that closes hands the keyboard back to the window now in front.
+    if (window->fAppModal)
+        if (CWindowImpl* active = Active(); active && active->fNative)
+            fSkarv.Backend().RaiseWindow(active->fNative);
     fSkarv.MenusChanged();
     // keep lets go here: the window goes unless a call-back of it still runs.
 }

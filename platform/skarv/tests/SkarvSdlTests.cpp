@@ -639,6 +639,79 @@ TEST_F(SkarvSdl, TheKeyboardComesBackToTheWindowWhenAnAlertCloses)
     EXPECT_TRUE(PumpUntil([&] { return Count("Key V 120") == 1; }));
 }
 
+namespace {
+
+// A plain modal dialog; the timer below closes it once the X server shows it with the focus.
+struct CPlainModal final : IModalDialogCreator
+{
+    explicit CPlainModal(CLog& log) : fLog(log) {}
+    IModalDialogBehavior* Create(IModalDialog* kind, uint32_t* result) override
+    {
+        fKind = kind;
+        IWindow* window = nullptr;
+        kind->GetWindow(&window);
+        TModalDialogState state{};
+        kind->GetState(&state);
+        TIntRect content{300, 300, 500, 400};
+        window->ContentToFrame(&content, &state.fPlacement.fFrame);
+        kind->SetState(&state);
+        *result = kSkarvSuccess;
+        return NewOwned<CModalWindow>(fLog, "modal");
+    }
+    CLog& fLog;
+    IModalDialog* fKind{nullptr};
+};
+
+class CCloseWhenFocused final : public ITimerListener
+{
+public:
+    explicit CCloseWhenFocused(CPlainModal& dialog) : fDialog(dialog)
+    {
+        SDL_Window* newest = NewestWindow();
+        fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
+    }
+    uint32_t TimerFired(uint32_t) override
+    {
+        SDL_Window* window = NewestWindow();
+        if (fDone || !fDialog.fKind || !window || SDL_GetWindowID(window) <= fOpenBefore)
+            return kSkarvSuccess;
+        fDone = true;
+        const std::string id = std::to_string(XWindowOf(window));
+        fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id);
+        fInput.Wait();
+        fDialog.fKind->Close();
+        return kSkarvSuccess;
+    }
+
+private:
+    CPlainModal& fDialog;
+    Uint32 fOpenBefore{0};
+    bool fDone{false};
+    CXInput fInput;
+};
+
+} // namespace
+
+TEST_F(SkarvSdl, TheKeyboardComesBackToTheWindowWhenAModalDialogCloses)
+{
+    CTestView* view = nullptr;
+    CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200, [&](CMadeDocument& made) {
+        view = MakeView(fSkarv, fLog, made.fContent, "V", {0, 0, 320, 200}, kGreen);
+    });
+    ASSERT_NE(doc.fWindow, nullptr);
+    ASSERT_EQ(doc.fWindow->SetFocusView(view->fIView), kSkarvSuccess);
+    Pump(3);
+    CPlainModal dialog(fLog);
+    uint32_t timer = 0;
+    ASSERT_EQ(fSkarv->StartTimer(NewOwned<CCloseWhenFocused>(dialog), 100, 1, &timer), kSkarvSuccess);
+    uint32_t result = 0;
+    ASSERT_EQ(fSkarv->RunModalDialog(&dialog, 0, 0, 0, &result), kSkarvSuccess);
+    fSkarv->StopTimer(timer);
+    // Typed without giving the window the focus first: it has it back.
+    fInput.Run("key x");
+    EXPECT_TRUE(PumpUntil([&] { return Count("Key V 120") == 1; }));
+}
+
 TEST_F(SkarvSdl, ARealDragEndsOnTheButtonRelease)
 {
     CTestView* view = nullptr;

@@ -25,6 +25,15 @@ using NSVindelTest::Bytes;
 class SoundFileReader : public CDocumentFixture
 {
 protected:
+    // A file for sox to make (its name and the arguments that describe its input), and the
+    // sample depth it is read into.
+    struct Case
+    {
+        const char* fName;
+        const char* fInput;
+        int fSampleBits;
+    };
+
     // A file made by sox from the arguments that describe its input, e.g. "-n -r 44100 -c 2 -b 16".
     std::filesystem::path Sox(const std::string& name, const std::string& arguments, const std::string& effects)
     {
@@ -162,12 +171,6 @@ TEST_F(SoundFileReader, AFileNamedLikeAWaveFileGoesToTheWaveLibrary)
 
 TEST_F(SoundFileReader, FramesMatchWhatSoxReads)
 {
-    struct Case
-    {
-        const char* fName;
-        const char* fInput;
-        int fSampleBits;
-    };
     // Long enough that every file is read in several blocks.
     const std::string tone = "synth 1.6 sine 300 sine 440 gain -3";
     for (const Case& c :
@@ -199,12 +202,6 @@ TEST_F(SoundFileReader, FramesMatchWhatSoxReads)
 TEST_F(SoundFileReader, ALongFileReadInRangesAtOnceMatchesSoxAndAPassInOneGo)
 {
     // From a file, a long sample is read on several threads at once; from memory, in one pass.
-    struct Case
-    {
-        const char* fName;
-        const char* fInput;
-        int fSampleBits;
-    };
     const std::string tone = "synth 2200000s sine 300 sine 440 gain -3";
     for (const Case& c :
          {Case{"long-s16.wav", "-n -r 44100 -c 2 -b 16", 16}, Case{"long-m16.wav", "-n -r 44100 -c 1 -b 16", 16},

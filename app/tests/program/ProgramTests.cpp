@@ -252,7 +252,7 @@ TEST_F(Program, AFileThatIsNoSoundShowsTheInternalErrorAndTheNextOpens)
 {
     const std::string bad = Home() + "/text.wav";
     std::ofstream(bad) << "not a sound file at all, just some text";
-    fControl->ScriptAlert(kAlertButton1);
+    fControl->ScriptAlert(1); // OK
     Open(bad);
     TAlertSpec alert{};
     ASSERT_TRUE(fControl->GetLastAlert(&alert));
@@ -524,7 +524,7 @@ TEST_F(Program, ASoundFontOfMoreSlicesThanKeysAsksAndCancelWritesNothing)
     std::copy_n(kSoundFontFileType.fExtensions, 1024, type.fExtensions);
     type.fTypeCode = kSoundFontFileType.fTypeCode;
     const std::string bank = Home() + "/bank.sf2";
-    fControl->ScriptAlert(kAlertButton2); // Cancel
+    fControl->ScriptAlert(2); // Cancel, the second of the alert's buttons
     EXPECT_NE(window->FileChosen(FileURL(bank).c_str(), &type), kSkarvSuccess) << "the abort goes back to the dialog";
     TAlertSpec alert{};
     ASSERT_TRUE(fControl->GetLastAlert(&alert));

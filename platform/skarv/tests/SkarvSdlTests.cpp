@@ -199,6 +199,19 @@ protected:
 
     size_t Count(const std::string& prefix) { return Filter(fLog, prefix).size(); }
 
+    // A document window filled by one view, "V", which has the keyboard focus.
+    CMadeDocument MakeFocusedDocument(CTestView*& view)
+    {
+        CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200, [&](CMadeDocument& made) {
+            view = MakeView(fSkarv, fLog, made.fContent, "V", {0, 0, 320, 200}, kGreen);
+        });
+        if (doc.fWindow) {
+            EXPECT_EQ(doc.fWindow->SetFocusView(view->fIView), kSkarvSuccess);
+            Pump(3);
+        }
+        return doc;
+    }
+
     ISkarv* fSkarv{nullptr};
     CLog fLog;
     CXInput fInput;
@@ -596,12 +609,8 @@ TEST_F(SkarvSdl, FilesDroppedOnTheWindowOpenAsDocumentsOneDropAtATime)
 TEST_F(SkarvSdl, KeysTypedOnTheKeyboardArriveOnce)
 {
     CTestView* view = nullptr;
-    CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200, [&](CMadeDocument& made) {
-        view = MakeView(fSkarv, fLog, made.fContent, "V", {0, 0, 320, 200}, kGreen);
-    });
+    CMadeDocument doc = MakeFocusedDocument(view);
     ASSERT_NE(doc.fWindow, nullptr);
-    ASSERT_EQ(doc.fWindow->SetFocusView(view->fIView), kSkarvSuccess);
-    Pump(3);
     // Keypad keys come as a key and as text from the keyboard: the view hears each once, keypad marked.
     // Without Num Lock a keypad key is the key printed under the digit.
     fInput.Run(Focus(doc.fWindow) + "key --delay 40 KP_1 a KP_Add shift+b Num_Lock KP_End Return");
@@ -615,12 +624,8 @@ TEST_F(SkarvSdl, KeysTypedOnTheKeyboardArriveOnce)
 TEST_F(SkarvSdl, TheKeyboardComesBackToTheWindowWhenAnAlertCloses)
 {
     CTestView* view = nullptr;
-    CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200, [&](CMadeDocument& made) {
-        view = MakeView(fSkarv, fLog, made.fContent, "V", {0, 0, 320, 200}, kGreen);
-    });
+    CMadeDocument doc = MakeFocusedDocument(view);
     ASSERT_NE(doc.fWindow, nullptr);
-    ASSERT_EQ(doc.fWindow->SetFocusView(view->fIView), kSkarvSuccess);
-    Pump(3);
     struct CListener final : IAlertListener
     {
         uint32_t ButtonPressed(uint32_t) override { return kSkarvSuccess; }
@@ -695,12 +700,8 @@ private:
 TEST_F(SkarvSdl, TheKeyboardComesBackToTheWindowWhenAModalDialogCloses)
 {
     CTestView* view = nullptr;
-    CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200, [&](CMadeDocument& made) {
-        view = MakeView(fSkarv, fLog, made.fContent, "V", {0, 0, 320, 200}, kGreen);
-    });
+    CMadeDocument doc = MakeFocusedDocument(view);
     ASSERT_NE(doc.fWindow, nullptr);
-    ASSERT_EQ(doc.fWindow->SetFocusView(view->fIView), kSkarvSuccess);
-    Pump(3);
     CPlainModal dialog(fLog);
     uint32_t timer = 0;
     ASSERT_EQ(fSkarv->StartTimer(NewOwned<CCloseWhenFocused>(dialog), 100, 1, &timer), kSkarvSuccess);
@@ -740,12 +741,8 @@ TEST_F(SkarvSdl, ARealDragEndsOnTheButtonRelease)
 TEST_F(SkarvSdl, ASlowTimerLetsInputAndDrawingRunBetweenFirings)
 {
     CTestView* view = nullptr;
-    CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200, [&](CMadeDocument& made) {
-        view = MakeView(fSkarv, fLog, made.fContent, "V", {0, 0, 320, 200}, kGreen);
-    });
+    CMadeDocument doc = MakeFocusedDocument(view);
     ASSERT_NE(doc.fWindow, nullptr);
-    ASSERT_EQ(doc.fWindow->SetFocusView(view->fIView), kSkarvSuccess);
-    Pump(3);
     fLog.clear();
     // Each firing takes five times the interval and asks for a redraw; the first
     // one also queues a key.

@@ -372,7 +372,8 @@ template <int Channels, typename T>
 // On x86-64 the block loops also come in a form for processors with AVX2, BMI2 and LZCNT
 // (unsigned vector minimums, cheaper variable shifts and zero counts), chosen when the
 // program loads.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) &&               \
+    !defined(__SANITIZE_THREAD__)
 #define KOBA_BLOCK_LOOP [[gnu::target_clones("arch=x86-64-v3", "default")]]
 #else
 #define KOBA_BLOCK_LOOP

@@ -9,9 +9,8 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
-#include <vector>
+
+#include "engine/RangesAtOnce.h"
 
 #include <sys/mman.h>
 
@@ -55,22 +54,17 @@ inline void* AllocateLargeBlock(size_t bytes, EFaultIn faultIn = EFaultIn::kNow)
     // Older kernels refuse the advice and fault the pages in as they are written. A large
     // mapping is faulted in by several threads at once: under a hypervisor that must back the
     // memory again, the faults of one thread wait on it in turn.
-    const size_t parts = std::min<size_t>(kPopulatingThreads, mapped / kPopulatedPerThread);
-    std::vector<std::thread> helpers;
-    const size_t share = (mapped / kHugePageBytes + parts - 1) / std::max<size_t>(parts, 1) * kHugePageBytes;
+    const size_t parts = std::clamp<size_t>(mapped / kPopulatedPerThread, 1, kPopulatingThreads);
+    const size_t share = (mapped / kHugePageBytes + parts - 1) / parts * kHugePageBytes;
     try {
-        for (size_t part = 1; part < parts; ++part)
-            if (part * share < mapped)
-                helpers.emplace_back([=] {
-                    madvise(static_cast<char*>(block) + part * share, std::min(share, mapped - part * share),
-                            kPopulateWrite);
-                });
-    } catch (const std::system_error&) {
-        // Without helpers the rest is faulted in as it is written.
+        DoRangesAtOnce(static_cast<int32_t>(parts), [=](int32_t part) {
+            const size_t start = size_t(part) * share;
+            if (start < mapped)
+                madvise(static_cast<char*>(block) + start, std::min(share, mapped - start), kPopulateWrite);
+        });
+    } catch (const std::bad_alloc&) {
+        // The rest is faulted in as it is written.
     }
-    madvise(block, parts > 1 ? share : mapped, kPopulateWrite);
-    for (std::thread& helper : helpers)
-        helper.join();
     return block;
 }
 

@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,18 @@ constexpr int32_t kMenuBar = 20;
 constexpr uint64_t kPatienceMs = 20000;
 
 // A pixel as the library presented it in the SDL window.
+// Two enabled top-level items, both named "x".
+std::array<TMenuItem, 2> TwoEnabledMenuItems()
+{
+    std::array<TMenuItem, 2> items{};
+    for (TMenuItem& item : items) {
+        item.fParentIndex = kMenuTopLevel;
+        item.fText[0] = u'x';
+        item.fFlags = kMenuItemEnabled;
+    }
+    return items;
+}
+
 uint32_t PresentedPixel(SDL_Window* window, int32_t x, int32_t y)
 {
     SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
@@ -319,16 +332,11 @@ TEST_F(SkarvSdl, SelfDrawnAlertAndPopupAnswerKeys)
     EXPECT_EQ(listener.fReport, uint32_t(kAlertButton1));
     fSkarv->StopTimer(timer);
 
-    TMenuItem items[2]{};
-    for (TMenuItem& item : items) {
-        item.fParentIndex = kMenuTopLevel;
-        item.fText[0] = u'x';
-        item.fFlags = kMenuItemEnabled;
-    }
+    const std::array<TMenuItem, 2> items = TwoEnabledMenuItems();
     uint16_t index = 9;
     uint32_t chosen = 0;
     ASSERT_EQ(fSkarv->StartTimer(NewOwned<CAnswerWhenShown>("Down Down Return"), 100, 1, &timer), kSkarvSuccess);
-    ASSERT_EQ(fSkarv->PopupMenuAtPoint(items, 2, doc.fWindow, {20, 20}, 1, &index, &chosen), kSkarvSuccess);
+    ASSERT_EQ(fSkarv->PopupMenuAtPoint(items.data(), 2, doc.fWindow, {20, 20}, 1, &index, &chosen), kSkarvSuccess);
     EXPECT_EQ(chosen, 1u);
     EXPECT_EQ(index, 1);
     fSkarv->StopTimer(timer);
@@ -541,17 +549,12 @@ TEST_F(SkarvSdl, SmallWindowsShowWhatTheKeysChanged)
     CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200);
     ASSERT_NE(doc.fWindow, nullptr);
     Pump(3);
-    TMenuItem items[2]{};
-    for (TMenuItem& item : items) {
-        item.fParentIndex = kMenuTopLevel;
-        item.fText[0] = u'x';
-        item.fFlags = kMenuItemEnabled;
-    }
+    const std::array<TMenuItem, 2> items = TwoEnabledMenuItems();
     uint16_t index = 9;
     uint32_t chosen = 0;
     auto* moved = NewOwned<CWatchRepaint>("Down");
     ASSERT_EQ(fSkarv->StartTimer(moved, 100, 1, &timer), kSkarvSuccess);
-    ASSERT_EQ(fSkarv->PopupMenuAtPoint(items, 2, doc.fWindow, {20, 20}, 1, &index, &chosen), kSkarvSuccess);
+    ASSERT_EQ(fSkarv->PopupMenuAtPoint(items.data(), 2, doc.fWindow, {20, 20}, 1, &index, &chosen), kSkarvSuccess);
     EXPECT_TRUE(moved->fRepainted) << "the menu still shows what it showed before the key";
     fSkarv->StopTimer(timer);
     EXPECT_EQ(chosen, 1u);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/TextFormatting.h"
+#include "base/UTF8.h"
 #include "bindings/arkel/ArkelLibrary.h"
 #include "bindings/arkel/FileTypes.h"
 #include "bindings/codes/ArkelFailureCodes.h"
@@ -66,9 +67,13 @@ NSArkelSupport::CRobustFileSpec MakeSliceFileSpec(const NSArkelSupport::CRobustF
                                                   const NSArkel::TFileType& type, uint32_t maxLength)
 {
     const std::u16string base = GetFileNameBase(destination.GetName());
-    const std::u16string name =
-        MakeValidFileName(MakeSliceFileName(base, index, maxLength) +
-                          NSArkelSupport::GetFirstExtension(NSArkelSupport::GetExtensionList(type)));
+    const std::u16string extension = NSArkelSupport::GetFirstExtension(NSArkelSupport::GetExtensionList(type));
+    // The base gives way, never the number or the extension: the file library would cut a longer
+    // name at its end and give several items one name.
+    std::string diskExtension;
+    NSTextPackage::TryUTF16ToUTF8(extension, diskExtension);
+    const size_t bytes = kMaxFileNameBytes - std::min(diskExtension.size(), kMaxFileNameBytes);
+    const std::u16string name = MakeValidFileName(MakeSliceFileName(base, index, maxLength, bytes) + extension);
     return NSArkelSupport::CRobustFileSpec(destination.GetDirectory().get(), name);
 }
 

@@ -41,7 +41,8 @@ private:
 std::unique_ptr<CABCExportFileFormat> CreateExportFileFormat(const NSArkel::TFileType& type);
 
 // Item n's file beside the destination: its base name numbered (at most maxLength
-// characters), the type's first extension, made valid as a file name.
+// characters), the type's first extension, made valid as a file name. The base is cut so that
+// the whole name fits in kMaxFileNameBytes.
 NSArkelSupport::CRobustFileSpec MakeSliceFileSpec(const NSArkelSupport::CRobustFileSpec& destination, uint32_t index,
                                                   const NSArkel::TFileType& type, uint32_t maxLength);
 

@@ -5,7 +5,42 @@
 
 namespace NSTavorin {
 
-std::u16string MakeSliceFileName(const std::u16string& base, uint32_t index, uint32_t maxLength)
+namespace {
+
+bool IsHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool IsLowSurrogate(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+// The UTF-8 size of the character at text[i] and its UTF-16 units (a lone surrogate counts as
+// three bytes, the most anything written for it takes).
+size_t CharacterAt(const std::u16string& text, size_t i, size_t& units)
+{
+    const char16_t unit = text[i];
+    units = 1;
+    if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+        units = 2;
+        return 4;
+    }
+    return unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+}
+
+// The longest start of the text within both limits that ends on a character boundary.
+size_t FittingUnits(const std::u16string& text, size_t maxUnits, size_t maxBytes)
+{
+    size_t end = 0, bytes = 0;
+    while (end < text.size()) {
+        size_t units = 0;
+        const size_t size = CharacterAt(text, end, units);
+        if (end + units > maxUnits || bytes + size > maxBytes)
+            break;
+        end += units;
+        bytes += size;
+    }
+    return end;
+}
+
+} // namespace
+
+std::u16string MakeSliceFileName(const std::u16string& base, uint32_t index, uint32_t maxLength, size_t maxBytes)
 {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%03u", std::min<uint32_t>(index, 99998) + 1);
@@ -13,8 +48,10 @@ std::u16string MakeSliceFileName(const std::u16string& base, uint32_t index, uin
     suffix.append(digits, digits + std::char_traits<char>::length(digits));
     if (suffix.size() >= maxLength / 2)
         suffix.erase(0, 1);
+    // The suffix is ASCII: as many bytes as characters.
     const size_t room = maxLength > suffix.size() ? maxLength - suffix.size() : 0;
-    return base.substr(0, std::min(base.size(), room)) + suffix;
+    const size_t byteRoom = maxBytes > suffix.size() ? maxBytes - suffix.size() : 0;
+    return base.substr(0, FittingUnits(base, room, byteRoom)) + suffix;
 }
 
 } // namespace NSTavorin

@@ -42,18 +42,41 @@ TEST(ExportNames, SliceFileNames)
         std::u16string base;
         uint32_t index, length;
         std::u16string name;
+        size_t bytes{SIZE_MAX};
     };
-    for (const Case& c : std::vector<Case>{{u"Drums", 0, 1023, u"Drums 001"},
-                                           {u"Drums", 41, 1023, u"Drums 042"},
-                                           {u"Drums", 998, 1023, u"Drums 999"},
-                                           {u"Drums", 999, 1023, u"Drums 1000"},
-                                           {u"Drums", 99998, 1023, u"Drums 99999"},
-                                           {u"Drums", 4000000000u, 1023, u"Drums 99999"},
-                                           {std::u16string(40, u'a'), 0, 31, std::u16string(27, u'a') + u" 001"},
-                                           {u"Beatbox", 0, 6, u"Bea001"},
-                                           {u"Beat", 0, 2, u"001"},
-                                           {u"", 7, 20, u" 008"}})
-        EXPECT_EQ(MakeSliceFileName(c.base, c.index, c.length), c.name) << c.index << " " << c.length;
+    auto repeat = [](const std::u16string& text, size_t count) {
+        std::u16string out;
+        for (size_t i = 0; i < count; ++i)
+            out += text;
+        return out;
+    };
+    const std::u16string a(250, u'a'), e(124, u'\u00E9'), euro(100, u'\u20AC'), drum = repeat(u"\U0001F941", 70);
+    // 251 bytes leave room for ".wav" in 255.
+    for (const Case& c :
+         std::vector<Case>{{u"Drums", 0, 1023, u"Drums 001"},
+                           {u"Drums", 41, 1023, u"Drums 042"},
+                           {u"Drums", 998, 1023, u"Drums 999"},
+                           {u"Drums", 999, 1023, u"Drums 1000"},
+                           {u"Drums", 99998, 1023, u"Drums 99999"},
+                           {u"Drums", 4000000000u, 1023, u"Drums 99999"},
+                           {std::u16string(40, u'a'), 0, 31, std::u16string(27, u'a') + u" 001"},
+                           {u"Beatbox", 0, 6, u"Bea001"},
+                           {u"Drums", 0, 8, u"Drums001"}, // a suffix of half the length
+                           {u"Drums", 0, 10, u"Drums 001"},
+                           {u"Beat", 0, 2, u"001"},
+                           {u"", 7, 20, u" 008"},
+                           {a, 0, 1023, std::u16string(247, u'a') + u" 001", 251},
+                           {a, 998, 1023, std::u16string(247, u'a') + u" 999", 251},
+                           {a, 999, 1023, std::u16string(246, u'a') + u" 1000", 251},
+                           {a, 99998, 1023, std::u16string(245, u'a') + u" 99999", 251},
+                           {std::u16string(247, u'a'), 0, 1023, std::u16string(247, u'a') + u" 001", 251},
+                           {e, 0, 1023, e.substr(0, 123) + u" 001", 251},
+                           {e, 16, 1023, e.substr(0, 123) + u" 017", 251},
+                           {euro, 0, 1023, euro.substr(0, 82) + u" 001", 251},
+                           {drum, 0, 1023, drum.substr(0, 2 * 61) + u" 001", 251},
+                           {drum, 0, 31, drum.substr(0, 2 * 13) + u" 001"},
+                           {u"a\u00E9", 0, 1023, u"a 001", 6}})
+        EXPECT_EQ(MakeSliceFileName(c.base, c.index, c.length, c.bytes), c.name) << c.index << " " << c.length;
 }
 
 TEST(ExportTypes, LimitsAndFormats)
@@ -377,6 +400,37 @@ TEST_F(ExportTest, ReplaceQuestions)
     EXPECT_EQ(AlertEntries(), std::vector<int32_t>{2200});
     EXPECT_EQ(Files(), (std::vector<std::string>{"Drums 001.wav", "Drums 003.wav", "Drums 004.wav"}));
     EXPECT_TRUE(isOld("Drums 001.wav"));
+}
+
+// A name at the file system's limit: every item keeps its number and extension, so each item is a
+// file of its own and no question about files the user never made comes up.
+TEST_F(ExportTest, LongNamesKeepEveryItem)
+{
+    const TLoopFixture loop(3, false);
+    const int32_t count = loop.MakeExporter(true)->GetItemCount();
+    ASSERT_GT(count, 10);
+    for (const std::string& base : {std::string(250, 'a'), [] {
+                                        std::string e;
+                                        for (int i = 0; i < 124; ++i)
+                                            e += "\xC3\xA9";
+                                        return e;
+                                    }()}) {
+        std::filesystem::remove_all(fPath);
+        std::filesystem::create_directories(fPath);
+        Export(loop, true, base + ".wav", kWAVFileType, 44100, 16, false);
+        EXPECT_EQ(AlertEntries(), std::vector<int32_t>{});
+        const std::vector<std::string> files = Files();
+        ASSERT_EQ(files.size(), size_t(count));
+        for (int32_t i = 0; i < count; ++i) {
+            const std::string& name = files[size_t(i)];
+            char number[16];
+            std::snprintf(number, sizeof number, " %03d.wav", i + 1);
+            EXPECT_LE(name.size(), 255u);
+            EXPECT_GE(name.size(), 250u);
+            EXPECT_EQ(name.substr(name.size() - 8), number);
+            EXPECT_EQ(base.compare(0, name.size() - 8, name, 0, name.size() - 8), 0) << name;
+        }
+    }
 }
 
 TEST_F(ExportTest, CompanionMIDIFileQuestion)

@@ -136,6 +136,8 @@ TEST_F(Document, ModifiedStateFollowsTheSavedPosition)
     document.MarkSavedPosition();
     document.Undo();
     Undoable::SetPitch(document, -100);
+    // The new step sits where the saved one was, but holds other values.
+    EXPECT_TRUE(document.IsModified());
     document.Undo();
     EXPECT_TRUE(document.IsModified());
     document.MarkSavedPosition();
@@ -272,7 +274,9 @@ TEST_F(Document, AWaveSampleChangeKeepsItsOwnCopiesAndRestoresTheSequenceWithThe
     EXPECT_EQ(TDocumentState(document), before);
     document.Redo();
     EXPECT_EQ(TDocumentState(document), after);
-    EXPECT_NE(document.GetWaveSample(), handedIn);
+    // The handed-in sample went with the undo; what came back is a copy with its frames.
+    for (int32_t i = 0; i < 5000; i += 499)
+        EXPECT_EQ(document.GetWaveSample()->GetInt24(i, 1), i * 100) << i;
     EXPECT_EQ(document.GetSliceSequence()->GetWaveSample(), document.GetWaveSample());
     EXPECT_EQ(document.GetSequencer().GetWaveSample(), document.GetWaveSample());
     EXPECT_EQ(fHost.fSuspendDepth, 0);

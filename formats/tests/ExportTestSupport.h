@@ -24,9 +24,9 @@
 
 struct TLoopFixture
 {
-    explicit TLoopFixture(int32_t bars = 1, bool stereo = true, uint32_t depth = 16, uint32_t rate = 44100)
-        : loop(MakeDrumLoop(bars, rate, stereo, 120.0, depth)), sequence(loop.sample.get()),
-          sequencer(loop.sample.get())
+    explicit TLoopFixture(int32_t bars = 1, bool stereo = true, uint32_t depth = 16, uint32_t rate = 44100,
+                          double bpm = 120.0)
+        : loop(MakeDrumLoop(bars, rate, stereo, bpm, depth)), sequence(loop.sample.get()), sequencer(loop.sample.get())
     {
         sequence.SetSensitivity(99);
         for (int32_t onset : loop.onsets)

@@ -249,10 +249,12 @@ std::vector<int32_t> RenderedSamples24(CABCWaveSample& item)
 }
 
 // One sample of the whole loop with its ring-out, at 48 kHz and 24 bits: the loop markers at 0
-// and the loop length, before the file's end, and the loop's tempo in the file.
+// and the loop length, before the file's end, and the loop's tempo in the file (an uneven one,
+// which no default gives).
 TEST_F(ExportTest, OneSampleFilesCarryLoopAndTempo)
 {
-    const TLoopFixture loop(1, true, 24);
+    const TLoopFixture loop(1, true, 24, 44100, 93.7);
+    ASSERT_NEAR(loop.sequencer.GetTempo(), 93700, 100);
     for (const NSArkel::TFileType* type : {&kWAVFileType, &kAIFFFileType}) {
         const bool wav = type == &kWAVFileType;
         const std::string name = wav ? "Loop.wave" : "Loop.aiff";

@@ -426,8 +426,9 @@ void CTavorinDocument::ApplyParameters(const TDocumentParameters& p)
         wasPreviewActive != IsPreviewActive())
         fSequencer.RebuildPlayList();
 
-    // The first time a loop gets a length, preview plays at the loop's own tempo.
-    if (IsPreviewActive() && !fTempoInitialised) {
+    // The first time a loop gets a length, the preview tempo becomes the loop's own, also with
+    // preview off: an export always renders at the preview tempo.
+    if (!fTempoInitialised && (fSequencer.GetBars() != 0 || fSequencer.GetBeats() != 0)) {
         fSequencer.SetTempo(ClampTempo(GetOriginalTempo()));
         fTempoInitialised = true;
     }

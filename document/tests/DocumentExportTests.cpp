@@ -6,10 +6,12 @@
 
 #include "DocumentTestSupport.h"
 #include "base/Exceptions.h"
+#include "base/tests/TestCommands.h"
 #include "base/TextConversion.h"
 #include "base/TextFormatting.h"
 #include "bindings/arkel/ArkelHandles.h"
 #include "document/DocumentExport.h"
+#include "document/commands/DocumentUndoableAK.h"
 #include "engine/CExporter.h"
 #include "engine/CSliceSequence.h"
 #include "formats/export/ExportAlerts.h"
@@ -81,6 +83,38 @@ TEST_F(DocumentExportTest, AsksBeforeLeavingSlicesOut)
     fServices.SetAlertAnswer(kAnswerLastButton);
     ExportDocument(document, Destination(u"Kit.sf2"), kSoundFontFileType, 11025, 16, false);
     EXPECT_EQ(FileCount(), 1u);
+}
+
+// The first loop length, given with preview off as a loop opens, makes the preview tempo the
+// loop's own; an export renders at the preview tempo, so the files carry the tempo the window shows.
+TEST_F(DocumentExportTest, TheFirstLoopLengthGivesTheExportTheLoopsTempo)
+{
+    CSyntheticLoop made = MakeDrumLoop(1, 44100, true, 96.0, 16);
+    made.sample->SetLoop(2, 0, uint32_t(made.sample->GetFrameCount()));
+    CTavorinDocument& document = Open(std::move(made.sample));
+    namespace Undoable = NSDocumentUndoableAK;
+    Undoable::SetSensitivity(document, 60);
+    ASSERT_FALSE(document.IsPreviewOn());
+    Undoable::SetLoopLengthBars(document, 1);
+    EXPECT_NEAR(document.GetPreviewTempo(), 96000u, 20u);
+    EXPECT_NEAR(document.GetOriginalTempo(), 96000u, 20u);
+
+    // The flag is set while each slice is a file of its own.
+    if (document.IsExportAsOneSample())
+        Undoable::ToggleExportAsOneSample(document);
+    ExportDocument(document, Destination(u"Loop.wav"), kWAVFileType, 44100, 16, true);
+    ASSERT_TRUE(fs::exists(fPath / "Loop 001.wav"));
+    // One bar of 4/4 at 96 BPM is 2.5 s: the loop ends there.
+    const std::string info = NSTestSupport::RunCommand("sndfile-info '" + (fPath / "Loop 001.wav").string() + "' 2>&1");
+    EXPECT_NEAR(NSTestSupport::NumberAfter(info, "End :"), 110250 - 1, 2) << info;
+    // 625000 microseconds a quarter note is 96 BPM.
+    const std::string csv = NSTestSupport::RunCommand("midicsv '" + (fPath / "Loop.mid").string() + "'");
+    EXPECT_NEAR(NSTestSupport::NumberAfter(csv, "Tempo,"), 625000, 150) << csv;
+
+    // Later lengths leave the tempo alone.
+    Undoable::SetPreviewTempo(document, 101000);
+    Undoable::SetLoopLengthBars(document, 2);
+    EXPECT_EQ(document.GetPreviewTempo(), 101000u);
 }
 
 } // namespace

@@ -52,17 +52,14 @@ std::u16string CLoopInformationDialog::SliceCountText(uint32_t count)
     return FormatInteger(count, kNumberPunctuation_Locale) + (count == 1 ? u" slice" : u" slices");
 }
 
-int64_t CLoopInformationDialog::ExportMilliseconds(uint64_t sampleValues, bool stereo, uint32_t sampleRate)
+int64_t CLoopInformationDialog::LoopMilliseconds(uint64_t frames, uint32_t sampleRate)
 {
-    if (sampleRate == 0)
-        return 0;
-    const uint64_t frames = stereo ? sampleValues / 2 : sampleValues;
-    return int64_t(frames * 1000 / sampleRate);
+    return sampleRate == 0 ? 0 : int64_t(frames * 1000 / sampleRate);
 }
 
-int64_t CLoopInformationDialog::ExportBytes(uint64_t sampleValues, uint32_t bitDepth)
+int64_t CLoopInformationDialog::LoopBytes(uint64_t frames, bool stereo, uint32_t bitDepth)
 {
-    return int64_t(sampleValues * ((bitDepth + 7) / 8));
+    return int64_t(frames * (stereo ? 2 : 1) * ((bitDepth + 7) / 8));
 }
 
 CLoopInformationDialog::CLoopInformationDialog(NSSkarv::IModalDialog* kind, const CLoopInformationDialogData& data)
@@ -77,10 +74,12 @@ CLoopInformationDialog::CLoopInformationDialog(NSSkarv::IModalDialog* kind, cons
     SetTemplateText(*fHeadingStaticText, document.GetTitle(), u"", u"");
     SetTemplateText(*fSampleFormatStaticText, sample.IsStereo() ? u"Stereo" : u"Mono",
                     FormatSampleRate(sample.GetSampleRate()), FormatBitDepth(sample.GetBitDepth()));
-    const uint64_t values = document.GetExportSampleCount();
+    // The loop the user hears between the locators, not the export items with their tails.
+    const uint32_t left = document.GetLeftLocator(), right = document.GetRightLocator();
+    const uint64_t frames = right > left ? right - left : 0;
     SetTemplateText(*fLoopLengthStaticText, SliceCountText(document.GetExportItemCount()),
-                    FormatMilliseconds(ToInt32(ExportMilliseconds(values, sample.IsStereo(), sample.GetSampleRate()))),
-                    FormatByteSize(ExportBytes(values, sample.GetBitDepth())));
+                    FormatMilliseconds(ToInt32(LoopMilliseconds(frames, sample.GetSampleRate()))),
+                    FormatByteSize(LoopBytes(frames, sample.IsStereo(), sample.GetBitDepth())));
     SetFocusOrder(*fOK);
 }
 

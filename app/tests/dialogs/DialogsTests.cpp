@@ -13,6 +13,8 @@
 
 #include "base/TextFormatting.h"
 #include "document/CTavorinDocument.h"
+#include "document/DisplayFormatting.h"
+#include "document/commands/DocumentUndoableAK.h"
 #include "engine/CWavePlayer.h"
 #include "framework/services/CodeModule.h"
 #include "engine/tests/SyntheticLoop.h"
@@ -364,6 +366,15 @@ TEST_F(Dialogs, LoopInformationDescribesTheLoopAndTakesOnlyReturn)
     loop.sample->SetLoop(2, 0, static_cast<uint32_t>(loop.sample->GetFrameCount()));
     CTavorinDocument::TSampleHolder sample = std::move(loop.sample);
     CTavorinDocument document(sample, u"Drums.wav", false);
+    // Sliced, with a length, and the locators around the first 1.5 s of the 2 s bar: the loop
+    // heard is 1.5 s, while the export's items with their tails are longer.
+    NSDocumentUndoableAK::SetSensitivity(document, 99);
+    NSDocumentUndoableAK::SetLoopLengthBars(document, 1);
+    NSDocumentUndoableAK::SetRightLocator(document, 33075);
+    ASSERT_EQ(document.GetRightLocator() - document.GetLeftLocator(), 33075u);
+    const uint32_t items = document.GetExportItemCount();
+    ASSERT_GT(items, 1u);
+    ASSERT_GT(document.GetExportSampleCount(), 33075u);
     Then([&] {
         auto& dialog = Top<CLoopInformationDialog>();
         EXPECT_EQ(NSTindraSupport::GetStaticTextState(dialog.GetHeadingText()).text,
@@ -371,8 +382,9 @@ TEST_F(Dialogs, LoopInformationDescribesTheLoopAndTakesOnlyReturn)
         EXPECT_EQ(std::u16string(NSTindraSupport::GetStaticTextState(dialog.GetSampleFormatText()).text),
                   u"Sample format: Mono, 22.050 kHz, 24 bits");
         const std::u16string length = NSTindraSupport::GetStaticTextState(dialog.GetLoopLengthText()).text;
-        EXPECT_EQ(length.rfind(u"Loop length: ", 0), 0u) << std::string(length.begin(), length.end());
-        EXPECT_EQ(length.find(u'^'), std::u16string::npos);
+        EXPECT_EQ(length, u"Loop length: " + CLoopInformationDialog::SliceCountText(items) + u", " +
+                              FormatMilliseconds(1500) + u" / " + FormatByteSize(33075 * 3))
+            << std::string(length.begin(), length.end());
     });
     Key(kKeyEscape); // not taken: the dialog stays
     Then([&] { EXPECT_NE(TopWindow(), nullptr); });
@@ -386,11 +398,11 @@ TEST(LoopInformationTexts, SliceCountsDurationsAndSizes)
     EXPECT_EQ(CLoopInformationDialog::SliceCountText(1), u"1 slice");
     EXPECT_EQ(CLoopInformationDialog::SliceCountText(0), u"0 slices");
     EXPECT_EQ(CLoopInformationDialog::SliceCountText(2), u"2 slices");
-    EXPECT_EQ(CLoopInformationDialog::ExportMilliseconds(88200, true, 44100), 1000);
-    EXPECT_EQ(CLoopInformationDialog::ExportMilliseconds(44100, false, 44100), 1000);
-    EXPECT_EQ(CLoopInformationDialog::ExportMilliseconds(10, false, 0), 0);
-    EXPECT_EQ(CLoopInformationDialog::ExportBytes(1000, 24), 3000);
-    EXPECT_EQ(CLoopInformationDialog::ExportBytes(1000, 16), 2000);
+    EXPECT_EQ(CLoopInformationDialog::LoopMilliseconds(151263, 44100), 3430);
+    EXPECT_EQ(CLoopInformationDialog::LoopMilliseconds(44100, 22050), 2000);
+    EXPECT_EQ(CLoopInformationDialog::LoopMilliseconds(10, 0), 0);
+    EXPECT_EQ(CLoopInformationDialog::LoopBytes(1000, false, 24), 3000);
+    EXPECT_EQ(CLoopInformationDialog::LoopBytes(1000, true, 16), 4000);
 }
 
 // ---------------------------------------------------------------- convert to mono

@@ -2,6 +2,8 @@
 # or exports it (export).
 add_executable(loopctl ${CMAKE_CURRENT_LIST_DIR}/loopctl/LoopCtl.cpp)
 target_link_libraries(loopctl PRIVATE tavorin_document)
+# The program's alert texts, so that failures read in words.
+tavorin_add_resources(loopctl MANIFEST ${CMAKE_CURRENT_LIST_DIR}/loopctl/resources.list)
 
 # On files sox makes: the format as soxi reads it, slices where the made-up hits are, and exports
 # that sox, midicsv and fluidsynth read.

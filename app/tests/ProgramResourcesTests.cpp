@@ -64,7 +64,7 @@ TEST_F(ProgramResources, EveryAlertShowsWithItsButtons)
                                   1113, 1114, 1120, 1121, 1953, 2001, 2011, 2012, 2015, 2017, 2202,
                                   2204, 2300, 2302, 2303, 2306, 2402, 2600, 2610, 2611, 2612, 2613};
     for (int32_t first : {2110, 2120, 2140})
-        for (int32_t e = first; e < first + 4; ++e)
+        for (int32_t e = first; e < first + 6; ++e)
             named.push_back(e);
     for (int32_t e : {2200, 2201, 2205})
         named.push_back(e);

@@ -55,6 +55,8 @@ void CAKPFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustFi
         }
     } catch (...) {
         ReportExportFailure(std::current_exception(), kProgramSliceFailureAlerts, name);
+        // Cancel, stop or a failure ends the whole export: no companion MIDI file follows.
+        ThrowExportAbort("the slices ended early");
     }
 }
 

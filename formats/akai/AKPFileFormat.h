@@ -14,7 +14,7 @@ class CAKPFileFormat : public CABCExportFileFormat
 public:
     CAKPFileFormat();
     // The program is committed before the first WAV file; failures of the WAV files are shown
-    // here and leave what was written.
+    // here and leave what was written, then end the export with XAbort (as a cancel does).
     void Export(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
                 NSTrasko::IProgressReporter& operation) override;
     void WriteProgram(CExporter& exporter, NSTrasko::CMedia& media, const NSArkelSupport::CRobustFileSpec& destination,

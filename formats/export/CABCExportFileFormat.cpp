@@ -4,6 +4,7 @@
 #include "engine/CExporter.h"
 #include "formats/export/CFileExporter.h"
 #include "formats/export/ExportAlerts.h"
+#include "formats/export/ExportErrors.h"
 
 namespace NSTavorin {
 
@@ -63,6 +64,8 @@ void CABCPureSoundFileFormat::ExportEachItem(CExporter& exporter, const NSArkelS
         }
     } catch (...) {
         ReportExportFailure(std::current_exception(), kItemFailureAlerts, name);
+        // Cancel, stop or a failure ends the whole export: no companion MIDI file follows.
+        ThrowExportAbort("the items ended early");
     }
 }
 

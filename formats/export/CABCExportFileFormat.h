@@ -69,7 +69,8 @@ protected:
     // The rates up to 96000 Hz, 16 and 24 bits.
     CABCPureSoundFileFormat();
     // Every item into a numbered file of the type beside the destination, asking before each
-    // existing file is replaced; a failure shows the item alert and ends the loop.
+    // existing file is replaced; a failure shows the item alert and, like a cancel or a stop,
+    // ends the export with XAbort.
     void ExportEachItem(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
                         const NSArkel::TFileType& type, NSTrasko::IProgressReporter& operation);
 };

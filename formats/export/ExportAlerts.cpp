@@ -11,6 +11,8 @@ constexpr int32_t kAlertList = 129;
 constexpr int32_t kDiskFullOffset = 1;
 constexpr int32_t kLockedOffset = 2;
 constexpr int32_t kCannotCreateOffset = 3;
+constexpr int32_t kNoPermissionOffset = 4;
+constexpr int32_t kWriteProtectedOffset = 5;
 
 using E = TExportFailureAlerts;
 
@@ -63,7 +65,14 @@ void ReportExportFailure(const std::exception_ptr& failure, const TExportFailure
         ShowFallback(alerts.fOtherOutOfSpace, alerts, name, failure);
         return;
     case EExportFailure::kNotReady:
+    case EExportFailure::kLocked:
         ShowExportAlert(alerts.fUnknown + kLockedOffset, {name});
+        return;
+    case EExportFailure::kWriteProtected:
+        ShowExportAlert(alerts.fUnknown + kWriteProtectedOffset, {name});
+        return;
+    case EExportFailure::kPermission:
+        ShowExportAlert(alerts.fUnknown + kNoPermissionOffset, {name});
         return;
     case EExportFailure::kCreate:
         ShowExportAlert(alerts.fUnknown + kCannotCreateOffset, {name});

@@ -24,6 +24,12 @@ EExportFailure ClassifyExportFailure(const std::exception_ptr& failure)
                    : EExportFailure::kOutOfSpaceOther;
     } catch (const NSCorvel::XNotReady&) {
         return EExportFailure::kNotReady;
+    } catch (const NSCorvel::XLocked& error) {
+        return NSCorvel::IsTargetObjectType(NSCorvel::GetBodyOfException(&error), "disk")
+                   ? EExportFailure::kWriteProtected
+                   : EExportFailure::kLocked;
+    } catch (const NSCorvel::XPermission&) {
+        return EExportFailure::kPermission;
     } catch (const NSCorvel::XCreate&) {
         return EExportFailure::kCreate;
     } catch (const std::bad_alloc&) {

@@ -15,6 +15,9 @@ enum class EExportFailure {
     kOutOfSpaceDisk,  // XOutOfSpace naming the object type "disk"
     kOutOfSpaceOther, // XOutOfSpace naming anything else
     kNotReady,
+    kLocked,         // XLocked naming anything but the disk
+    kWriteProtected, // XLocked naming the object type "disk": a read-only disk
+    kPermission,     // XPermission
     kCreate,
     kBadAlloc,
     kOtherStd, // any other std::exception

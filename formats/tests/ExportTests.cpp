@@ -148,6 +148,9 @@ TEST(ExportAlerts, FailureTables)
         {raiseWith(space, "memory"), "2110 named", "2110 named", "2300", "2300"},
         {raiseWith(NSCorvel::XNotReady("busy"), nullptr), "2112 named", "2112 named", "2142 named", "2122 named"},
         {raiseWith(NSCorvel::XCreate("name"), nullptr), "2113 named", "2113 named", "2143 named", "2123 named"},
+        {raiseWith(NSCorvel::XLocked("in use"), nullptr), "2112 named", "2112 named", "2142 named", "2122 named"},
+        {raiseWith(NSCorvel::XLocked("read-only"), "disk"), "2115 named", "2115 named", "2145 named", "2125 named"},
+        {raiseWith(NSCorvel::XPermission("denied"), nullptr), "2114 named", "2114 named", "2144 named", "2124 named"},
         {[] { throw std::bad_alloc(); }, "2110 named", "2302", "2302", "2302"},
         {[] { throw std::logic_error(""); }, "2110 named", "2110 named", "2140 named", "2120 named"},
         {[] { throw 5; }, "2110 named", "2300", "2300", "2300"},
@@ -391,14 +394,14 @@ TEST_F(ExportTest, ReplaceQuestions)
     for (const std::string name : {"Drums 001.wav", "Drums 003.wav", "Drums 004.wav"})
         EXPECT_FALSE(isOld(name)) << name;
 
-    // Cancel: nothing further is written or shown.
+    // Cancel: nothing further is written or shown, the companion MIDI file neither.
     fs::remove_all(fPath);
     fs::create_directories(fPath);
     prepare();
     fServices.ClearShownAlerts();
     fServices.SetAlertAnswerer({});
     fServices.SetAlertAnswer(kAnswerLastButton);
-    Export(loop, true, "Drums.wav", kWAVFileType, 44100, 16, false);
+    Export(loop, true, "Drums.wav", kWAVFileType, 44100, 16, true);
     EXPECT_EQ(AlertEntries(), std::vector<int32_t>{2200});
     EXPECT_EQ(Files(), (std::vector<std::string>{"Drums 001.wav", "Drums 003.wav", "Drums 004.wav"}));
     EXPECT_TRUE(isOld("Drums 001.wav"));

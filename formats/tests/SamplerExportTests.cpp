@@ -130,8 +130,8 @@ TEST_F(SamplerExportTest, CancelAfterTheProgramKeepsWhatWasWritten)
 {
     const TLoopFixture loop(1, false);
     WriteFileBytes(fPath / "Kit 003.wav", reinterpret_cast<const uint8_t*>("old"), 3);
-    fServices.SetAlertAnswer(kAnswerLastButton); // Cancel
-    Export(loop, true, "Kit.akp", kAKPFileType, 22050, 16, false);
+    fServices.SetAlertAnswer(kAnswerLastButton);                  // Cancel
+    Export(loop, true, "Kit.akp", kAKPFileType, 22050, 16, true); // a cancel writes no MIDI file either
     EXPECT_EQ(Files(), (std::vector<std::string>{"Kit 001.wav", "Kit 002.wav", "Kit 003.wav", "Kit.akp"}));
     EXPECT_EQ(fs::file_size(fPath / "Kit 003.wav"), 3u);
     EXPECT_EQ(fServices.GetShownAlerts().size(), 1u); // the question only

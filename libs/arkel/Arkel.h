@@ -44,6 +44,7 @@ enum EArkelResult : int {
     kArkelOutOfItems = 5021,
     kArkelOutOfRange = 5022,
     kArkelFailure = 5023,
+    kArkelWriteProtected = 5024, // the file system is read-only: XLocked naming the "disk"
     kArkelTunnelBase = 100000
 };
 

@@ -23,6 +23,7 @@ const CFailureCodeTableRow* GetFailureCodeTable()
         {kFailureCode_RuntimeError_OutOfSpace, "disk", kArkelOutOfSpace},
         {kFailureCode_RuntimeError_OutOfSpace, kArkelOutOfSpace},
         {kFailureCode_RuntimeError_Create, kArkelCannotCreate},
+        {kFailureCode_RuntimeError_Locked, "disk", kArkelWriteProtected},
         {kFailureCode_RuntimeError_Locked, kArkelLocked},
         {kFailureCode_RuntimeError_NotReady, kArkelNotReady},
         {kFailureCode_RuntimeError_Permission, kArkelAccessDenied},

@@ -82,6 +82,8 @@ void ThrowExceptionForKnownErrno(int error)
     case ENOMEM:
         ThrowBadAlloc();
     case EROFS:
+        // The whole disk refuses writes, not one file.
+        Throw<XLocked>(message, "disk");
     case ETXTBSY:
     case EBUSY:
     case EWOULDBLOCK:

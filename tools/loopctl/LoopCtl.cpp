@@ -15,7 +15,8 @@
 //                  [--yes] [EDIT...]
 //       exports the loop as the Export command does, to OUT of type T (wav aiff sf2 akp mid; by
 //       default the type OUT's extension names): each slice a file or the loop as one (by default
-//       the document's choice), with the companion MIDI file for --midi. Alerts go to the standard error stream; questions are answered Cancel,
+//       the document's choice), with the companion MIDI file for --midi. Alerts go to the
+//       standard error stream as "alert ENTRY 'TEXT'...: WORDS"; questions are answered Cancel,
 //       or with --yes Replace All and OK.
 //
 // Edits run in the order given, each one undo step as the program's command makes it:
@@ -37,12 +38,14 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/Exceptions.h"
 #include "base/IExceptionBodyStorage.h"
 #include "base/TextConversion.h"
+#include "base/TextFormatting.h"
 #include "bindings/arkel/ArkelHandles.h"
 #include "bindings/arkel/COpenFile.h"
 #include "bindings/arkel/CRobustFileSpec.h"
@@ -62,6 +65,7 @@
 #include "framework/COwnedMemoryMedia.h"
 #include "framework/CMedia.h"
 #include "framework/ProgramServices.h"
+#include "platform/resources/Resources.h"
 
 namespace {
 
@@ -218,7 +222,29 @@ struct TExportOptions
     bool fYes{false};
 };
 
-// Alerts on the standard error stream, with their entry and texts; questions answered as asked.
+// An alert's title and message from the program's alert list, "[ICON][title]message[button]...",
+// with ^0.. filled in; empty for an alert the list lacks.
+std::string AlertWords(const NSTrasko::TResourceID& id, const std::vector<std::u16string>& arguments)
+{
+    const std::optional<std::u16string> markup =
+        NSResources::FindTextEntry("SALR", id.fList, uint32_t(std::max(id.fEntry, 0)));
+    const size_t icon = markup ? markup->find(u']') : std::u16string::npos;
+    if (icon == std::u16string::npos)
+        return {};
+    std::u16string title, message = markup->substr(icon + 1);
+    if (!message.empty() && message[0] == u'[') {
+        const size_t end = message.find(u']');
+        title = message.substr(1, end == std::u16string::npos ? end : end - 1);
+        message = end == std::u16string::npos ? std::u16string() : message.substr(end + 1);
+    }
+    message = message.substr(0, message.find(u'['));
+    const std::u16string words = NSTextPackage::ReplaceParameters(
+        title.empty() || message.empty() ? title + message : title + u" " + message, arguments);
+    return NSTextPackage::UnicodeToUTF8(words, false);
+}
+
+// Alerts on the standard error stream, with their entry, texts and words; questions answered as
+// asked.
 class CConsoleServices : public NSTrasko::IProgramServices
 {
 public:
@@ -238,6 +264,9 @@ public:
         std::string line = "alert " + std::to_string(id.fEntry);
         for (const std::u16string& argument : arguments)
             line += " '" + NSTextPackage::UnicodeToUTF8(argument, false) + "'";
+        const std::string words = AlertWords(id, arguments);
+        if (!words.empty())
+            line += ": " + words;
         std::fprintf(stderr, "loopctl: %s\n", line.c_str());
         switch (id.fEntry) {
         case kNormalizeQuestion:

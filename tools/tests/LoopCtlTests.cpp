@@ -16,6 +16,8 @@
 
 #include "base/tests/TestCommands.h"
 
+#include <unistd.h>
+
 namespace {
 
 using NSTestSupport::NumberAfter;
@@ -154,6 +156,80 @@ TEST_F(LoopCtl, ExportsEachTypeForTheOutsideTools)
     EXPECT_NE(run.find("alert 2200 'Drums 001.wav'"), std::string::npos) << run;
     run = LoopCtlRun(exportIt + "Drums.wav --per-slice --rate 22050 --sensitivity 60 --yes");
     EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
+}
+
+// A private mount namespace for one shell command (as root, or as the root of a user namespace):
+// what it mounts goes when it ends. Empty when neither can be had here.
+std::string PrivateMounts()
+{
+    for (const char* unshare : {"unshare -m", "unshare -rm"})
+        if (RunCommand(std::string(unshare) + " sh -c 'mount -t tmpfs tmpfs /mnt && echo yes' 2>/dev/null") == "yes\n")
+            return unshare;
+    return {};
+}
+
+// An export that cannot write says why, in the alert and in loopctl's words, and exits 1; a
+// cancelled question is a cancel: status 3, no failure, no further file.
+TEST_F(LoopCtl, ExportFailuresSayWhy)
+{
+    const std::string in = Path("hits.wav");
+    RunCommand("sox -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
+    RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 7");
+    const std::string disk = Path("disk");
+    std::filesystem::create_directories(disk);
+    const std::string exportIt = std::string(LOOPCTL_PATH) + " export " + in + " " + disk;
+
+    // A folder the user may not write to (as root: run as nobody, whom the folder refuses).
+    std::filesystem::permissions(disk, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                           std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                           std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    std::string run = RunCommand(asUser + exportIt + "/D.wav --per-slice --sensitivity 60 2>&1; echo status $?");
+    EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
+    EXPECT_NE(run.find("alert 2144 'D 001.wav': Couldn\u2019t export slice \u201cD 001.wav\u201d! You don\u2019t have "
+                       "permission to write to this folder or file."),
+              std::string::npos)
+        << run;
+    run = RunCommand(asUser + exportIt + "/D.mid --sensitivity 60 2>&1; echo status $?");
+    EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
+    EXPECT_NE(
+        run.find("alert 2114 'D.mid': Couldn\u2019t export file \u201cD.mid\u201d! You don\u2019t have permission"),
+        std::string::npos)
+        << run;
+    std::filesystem::permissions(disk, std::filesystem::perms::all);
+
+    const std::string mounts = PrivateMounts();
+    if (mounts.empty())
+        GTEST_SKIP() << "no private mount namespace here for a read-only or a full disk";
+    struct Case
+    {
+        std::string fOptions, fOut, fExpected;
+    };
+    for (const Case& c :
+         {Case{"ro", "/R.wav --per-slice",
+               "alert 2145 'R 001.wav': Couldn\u2019t export slice \u201cR 001.wav\u201d! "
+               "The disk you try to save to is read-only. No more slices"},
+          Case{"ro", "/R.sf2",
+               "alert 2115 'R.sf2': Couldn\u2019t export file \u201cR.sf2\u201d! The disk you try to save "
+               "to is read-only."},
+          Case{"size=48k", "/F.wav --per-slice",
+               "The disk you try to save to is full. No more slices will be exported."}}) {
+        run = RunCommand(mounts + " sh -c 'mount -t tmpfs -o " + c.fOptions + " tmpfs " + disk + " && " + exportIt +
+                         c.fOut + " --midi --sensitivity 60' 2>&1; echo status $?");
+        EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
+        EXPECT_NE(run.find(c.fExpected), std::string::npos) << run;
+        EXPECT_EQ(run.find("unknown"), std::string::npos) << run;
+    }
+
+    // Cancel in the replace question: nothing more is written, the companion MIDI file neither.
+    RunCommand(exportIt + "/C.wav --per-slice --sensitivity 60");
+    std::filesystem::remove(disk + "/C 002.wav");
+    run = RunCommand(exportIt + "/C.wav --per-slice --midi --sensitivity 60 2>&1; echo status $?");
+    EXPECT_EQ(NumberAfter(run, "status"), 3) << run;
+    EXPECT_NE(run.find("alert 2200 'C 001.wav'"), std::string::npos) << run;
+    EXPECT_EQ(run.find("Couldn"), std::string::npos) << run;
+    EXPECT_FALSE(std::filesystem::exists(disk + "/C 002.wav"));
+    EXPECT_FALSE(std::filesystem::exists(disk + "/C.mid"));
 }
 
 TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)

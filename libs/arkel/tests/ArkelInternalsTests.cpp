@@ -103,6 +103,7 @@ TEST(ArkelResultCodes, ExceptionsAndCodesConvertBothWays)
         {[] { Throw<NSCorvel::XResolve>("x"); }, kArkelCannotResolve},
         {[] { Throw<std::invalid_argument>("x"); }, kArkelBadArgument},
         {[] { Throw<NSCorvel::XLocked>("x"); }, kArkelLocked},
+        {[] { Throw<NSCorvel::XLocked>("x", "disk"); }, kArkelWriteProtected},
         {[] { throw std::runtime_error("plain"); }, kArkelFailure},
     };
     for (const Case& c : cases) {

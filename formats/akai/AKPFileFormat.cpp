@@ -7,6 +7,7 @@
 #include "engine/CExporter.h"
 #include "formats/akai/AKPChunks.h"
 #include "formats/export/CFileExporter.h"
+#include "formats/export/CItemProgress.h"
 #include "formats/export/ExportAlerts.h"
 #include "formats/export/ExportErrors.h"
 #include "formats/export/SoundFileFormats.h"
@@ -51,7 +52,8 @@ void CAKPFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustFi
             name = file.GetName();
             if (!replaceAll)
                 replaceAll = AskReplaceFile(file);
-            wav.WriteSliceFileWithRootKey(exporter, k, file, operation, uint8_t(kExportBaseNote + k));
+            CItemProgress progress(operation, k, count);
+            wav.WriteSliceFileWithRootKey(exporter, k, file, progress, uint8_t(kExportBaseNote + k));
         }
     } catch (...) {
         ReportExportFailure(std::current_exception(), kProgramSliceFailureAlerts, name);

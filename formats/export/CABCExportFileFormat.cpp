@@ -3,6 +3,7 @@
 #include "bindings/arkel/CRobustFileSpec.h"
 #include "engine/CExporter.h"
 #include "formats/export/CFileExporter.h"
+#include "formats/export/CItemProgress.h"
 #include "formats/export/ExportAlerts.h"
 #include "formats/export/ExportErrors.h"
 
@@ -60,7 +61,8 @@ void CABCPureSoundFileFormat::ExportEachItem(CExporter& exporter, const NSArkelS
             name = file.GetName();
             if (!replaceAll)
                 replaceAll = AskReplaceFile(file);
-            WriteSliceFile(exporter, uint32_t(n), file, operation);
+            CItemProgress progress(operation, uint32_t(n), uint32_t(exporter.GetItemCount()));
+            WriteSliceFile(exporter, uint32_t(n), file, progress);
         }
     } catch (...) {
         ReportExportFailure(std::current_exception(), kItemFailureAlerts, name);

@@ -7,6 +7,7 @@
 #include "base/TextConversion.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/CExporter.h"
+#include "formats/export/CItemProgress.h"
 #include "formats/export/ExportErrors.h"
 #include "formats/export/SliceFileNames.h"
 #include "formats/soundfont/SoundFontBank.h"
@@ -95,9 +96,10 @@ void WriteLoopAsSoundFont(CExporter& exporter, NSTrasko::CMedia& media, std::str
                 const std::unique_ptr<NSTrasko::CPartialMedia> points(sampleList.OpenChunkMedia(chunk));
                 for (uint32_t k = 0; k < count; ++k) {
                     const std::unique_ptr<CABCWaveSample> item(exporter.RenderItem(int32_t(k)));
-                    WriteSoundFontSample(*item, *points, bankName, samples, k, operation, 1);
+                    CItemProgress progress(operation, k, count);
+                    WriteSoundFontSample(*item, *points, bankName, samples, k, progress, 1);
                     if (item->IsStereo())
-                        WriteSoundFontSample(*item, *points, bankName, samples, k, operation, 2);
+                        WriteSoundFontSample(*item, *points, bankName, samples, k, progress, 2);
                 }
                 chunkLength = points->GetPosition();
             }

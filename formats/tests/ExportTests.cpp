@@ -329,6 +329,29 @@ TEST_F(ExportTest, StopDuringAnItemKeepsTheItemsBefore)
     EXPECT_TRUE(fServices.GetLastRecord().fClosed);
 }
 
+// The progress of a multi-item export moves across the whole job: it never falls back when the
+// next item starts, and passes every item's share on the way to the end.
+TEST_F(ExportTest, ProgressMovesAcrossTheItems)
+{
+    const TLoopFixture loop(2, false);
+    const uint32_t items = uint32_t(loop.MakeExporter(true)->GetItemCount());
+    ASSERT_GT(items, 10u);
+    for (const NSArkel::TFileType* type : {&kWAVFileType, &kSoundFontFileType, &kAKPFileType}) {
+        const std::string name = type == &kWAVFileType ? "Beat.wav" : type == &kAKPFileType ? "Kit.akp" : "Bank.sf2";
+        Export(loop, true, name, *type, 22050, 16, false);
+        std::vector<uint32_t> progress = fServices.GetLastRecord().fProgress;
+        // A program first writes its own file, with a progress of its own that ends at 1000.
+        if (type == &kAKPFileType)
+            progress.erase(progress.begin(), std::find(progress.begin(), progress.end(), 1000u) + 1);
+        ASSERT_FALSE(progress.empty()) << name;
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << name;
+        EXPECT_EQ(progress.back(), 1000u) << name;
+        for (uint32_t k = 1; k < items; ++k)
+            EXPECT_TRUE(std::find(progress.begin(), progress.end(), k * 1000 / items) != progress.end())
+                << name << " " << k;
+    }
+}
+
 // A real full disk: a small file system holds the first items; the next one fails with the
 // item alert naming it, and what was written stays.
 TEST_F(ExportTest, FullDiskStopsAtTheItemWithItsAlert)

@@ -1,10 +1,20 @@
 #!/usr/bin/env bash
-# Converts the same 10-minute stereo 16-bit drum loop 44.1 -> 48 kHz and 96 -> 44.1 kHz with
-# Convert Sample Format (document_processing_bench) and with sox as a whole process (`rate`, its
-# default quality, and `rate -v`), and prints frames per second of the source for each; then the
-# quality table (THD+N, passband ripple, alias rejection) of the converter next to `sox rate -v`.
+# bench/compare-sox-rate.sh [--speed | --quality]
+# Speed: converts the same 10-minute stereo 16-bit drum loop 44.1 -> 48 kHz and 96 -> 44.1 kHz with
+# Convert Sample Format (document_processing_bench, both passes) and with sox as a whole process
+# (`rate`, its default quality, and `rate -v`), and prints frames per second of the source for
+# each. Quality: the converter's figures (THD+N, error against the exact sine, frequency error,
+# gain at the top of the band, passband ripple, alias or image rejection, a tone folded back) next
+# to `sox rate` and `sox rate -v`. Both without an option.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+speed=1 quality=1
+case "${1:-}" in
+  --speed) quality=0 ;;
+  --quality) speed=0 ;;
+  "") ;;
+  *) echo "usage: $0 [--speed | --quality]" >&2; exit 2 ;;
+esac
 build=${BUILD:-build/release}
 runs=${RUNS:-5}
 command -v sox >/dev/null || { echo "compare-sox-rate: sox is not installed (scripts/install-deps)"; exit 1; }
@@ -31,18 +41,27 @@ sox_rate() { # from to quality...
 
 # Best of the benchmark's repetitions, in millions of frames per second.
 ours() { # benchmark name
-  "$bench" --benchmark_filter="^$1\$" --benchmark_repetitions="$runs" --benchmark_format=json 2>/dev/null \
+  "$bench" --benchmark_filter="^$1\$" --benchmark_repetitions="$runs" --benchmark_format=json 2>"$work/bench.err" \
     | python3 -c 'import json,sys; print("%.1f" % (max(b["frames/s"] for b in json.load(sys.stdin)["benchmarks"] if b.get("run_type") == "iteration") / 1e6))'
 }
 
-printf '%-16s %14s %14s %22s %20s\n' "conversion" "sox rate" "sox rate -v" "Convert Sample Format" "its two passes"
-for pair in "44100 48000" "96000 44100"; do
-  set -- $pair
-  "$bench" --write-raw "$work/loop$1.raw" "$1"
-  printf '%-16s %14s %14s %22s %20s\n' "$1 -> $2" "$(sox_rate "$1" "$2")" "$(sox_rate "$1" "$2" -v)" \
-    "$(ours "ConvertSampleFormat/${1}To${2}/real_time")" "$(ours "ConversionPasses/${1}To${2}/real_time")"
-  rm -f "$work/loop$1.raw"
-done
-echo "(millions of source frames per second, best of $runs)"
-echo
-"$bench" --quality
+if [ "$speed" = 1 ]; then
+  printf '%-16s %10s %12s %22s %16s %16s\n' "conversion" "sox rate" "sox rate -v" "Convert Sample Format" "its two passes" \
+    "/ sox rate"
+  for pair in "44100 48000" "96000 44100"; do
+    set -- $pair
+    "$bench" --write-raw "$work/loop$1.raw" "$1"
+    soxDefault=$(sox_rate "$1" "$2")
+    soxVeryHigh=$(sox_rate "$1" "$2" -v)
+    whole=$(ours "ConvertSampleFormat/${1}To${2}/real_time")
+    passes=$(ours "ConversionPasses/${1}To${2}/real_time")
+    printf '%-16s %10s %12s %22s %16s %15sx\n' "$1 -> $2" "$soxDefault" "$soxVeryHigh" "$whole" "$passes" \
+      "$(awk -v a="$whole" -v b="$soxDefault" 'BEGIN { printf "%.2f", a / b }')"
+    rm -f "$work/loop$1.raw"
+  done
+  echo "(millions of source frames per second, best of $runs)"
+fi
+if [ "$quality" = 1 ]; then
+  [ "$speed" = 1 ] && echo
+  "$bench" --quality
+fi

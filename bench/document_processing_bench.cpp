@@ -6,8 +6,9 @@
 //     writes the 10-minute stereo material at the rate as raw interleaved signed 16-bit, so that
 //     sox can be timed on the same audio (bench/compare-sox-rate.sh).
 // document_processing_bench --quality
-//     converts sines, tones and noise with the converter and with `sox rate -v` and prints THD+N,
-//     passband ripple and alias (or image) rejection side by side; needs sox on the path.
+//     converts sines, tones and noise with the converter, `sox rate` and `sox rate -v` and prints
+//     THD+N, the error against the exact sine, the frequency error, the gain at the top of the band,
+//     passband ripple, and alias (or image) rejection side by side; needs sox on the path.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -31,6 +32,7 @@
 #include "document/commands/SampleProcessing.h"
 #include "document/dsp/CSampleRateConverter.h"
 #include "engine/CABCWaveSample.h"
+#include "engine/CDSPTables.h"
 #include "engine/tests/SyntheticLoop.h"
 #include "framework/ProgramServices.h"
 #include "framework/tests/FakeProgramServices.h"
@@ -56,6 +58,8 @@ std::unique_ptr<CABCWaveSample> MakeTenMinutes(uint32_t rate)
 // One document per rate, made once: opening analyses ten minutes of audio.
 CTavorinDocument& Document(uint32_t rate)
 {
+    // Made first so that it is destroyed last: documents release their DSP tables at exit.
+    CDSPTablesCache::Instance();
     static std::map<uint32_t, std::unique_ptr<CTavorinDocument>> documents;
     std::unique_ptr<CTavorinDocument>& document = documents[rate];
     if (!document) {
@@ -188,7 +192,8 @@ TSignal ConvertHere(const CABCWaveSample& source, uint32_t to)
 
 std::filesystem::path gWork;
 
-TSignal ConvertWithSox(const CABCWaveSample& source, uint32_t to)
+// sox's `rate` at its default quality, or with `-v` (very high).
+TSignal ConvertWithSox(const CABCWaveSample& source, uint32_t to, bool veryHigh)
 {
     TSignal in(static_cast<size_t>(source.GetFrameCount()));
     source.ReadFloatRun(0, source.GetFrameCount(), in.data(), 1);
@@ -200,8 +205,11 @@ TSignal ConvertWithSox(const CABCWaveSample& source, uint32_t to)
     }
     const std::string from = std::to_string(source.GetSampleRate());
     const std::string rate = std::to_string(to);
-    std::vector<std::string> args = {"sox", "-D", "-t",  "f32",  "-r",   from, "-c", "1",
-                                     input, "-t", "f32", output, "rate", "-v", rate};
+    std::vector<std::string> args = {"sox", "-D",  "-t", "f32", "-r",   from,  "-c",
+                                     "1",   input, "-t", "f32", output, "rate"};
+    if (veryHigh)
+        args.emplace_back("-v");
+    args.push_back(rate);
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
@@ -390,6 +398,19 @@ TSignal BandNoise(uint32_t rate, size_t size, double low, double high, uint32_t 
 
 double Decibels(double ratio) { return 10.0 * std::log10(std::max(ratio, 1e-30)); }
 
+// The power of the output less the sine sampled exactly at the output rate (no fit: a delay or a
+// rate error counts), over the sine's power.
+double ExactSineError(const TSignal& values, uint32_t rate, double hz, double amplitude = 0.5)
+{
+    const size_t first = values.size() / 10;
+    double error = 0.0;
+    for (size_t i = first; i < values.size() - first; ++i) {
+        const double e = values[i] - amplitude * std::sin(2.0 * kPi * hz * double(i) / rate);
+        error += e * e;
+    }
+    return error / double(values.size() - 2 * first) / (amplitude * amplitude / 2.0);
+}
+
 int Quality()
 {
     char pattern[] = "/tmp/tavorin-resample-XXXXXX";
@@ -400,52 +421,83 @@ int Quality()
     {
         uint32_t fFrom, fTo;
     };
-    std::printf("%-16s %-34s %12s %12s\n", "conversion", "measure", "Tavorin", "sox rate -v");
-    for (const TConversion c : {TConversion{44100, 48000}, TConversion{96000, 44100}}) {
+    std::printf("%-16s %-42s %10s %10s %12s\n", "conversion", "measure", "Tavorin", "sox rate", "sox rate -v");
+    for (const TConversion c : {TConversion{44100, 48000}, TConversion{48000, 44100}, TConversion{96000, 44100},
+                                TConversion{44100, 22050}, TConversion{22050, 44100}}) {
         char name[32];
         std::snprintf(name, sizeof(name), "%u -> %u", c.fFrom, c.fTo);
-        auto row = [&](const char* measure, double here, double sox) {
-            std::printf("%-16s %-34s %12.2f %12.2f\n", name, measure, here, sox);
+        // Three columns of one measure: this converter, sox rate, sox rate -v.
+        auto row = [&](const std::string& measure, auto&& measureOf) {
+            const double values[3] = {
+                measureOf([&](const CABCWaveSample& s) { return ConvertHere(s, c.fTo); }),
+                measureOf([&](const CABCWaveSample& s) { return ConvertWithSox(s, c.fTo, false); }),
+                measureOf([&](const CABCWaveSample& s) { return ConvertWithSox(s, c.fTo, true); })};
+            std::printf("%-16s %-42s %10.2f %10.2f %12.2f\n", name, measure.c_str(), values[0], values[1], values[2]);
         };
-        for (double hz : {1000.0, 15000.0}) {
+        auto label = [](const char* format, double hz) {
+            char text[64];
+            std::snprintf(text, sizeof(text), format, hz / 1000.0);
+            return std::string(text);
+        };
+        // The band that must stay flat: 20 kHz at 44.1 kHz, scaled to the lower of the two rates.
+        const uint32_t lower = std::min(c.fFrom, c.fTo);
+        const double bandTop = 20000.0 * lower / 44100.0;
+        for (double hz : {1000.0, std::round(bandTop * 0.75)}) {
             const auto source = ToSample(Sine(c.fFrom, hz, 4.0), c.fFrom);
-            const TSineFit here = FitSine(ConvertHere(*source, c.fTo), c.fTo, hz);
-            const TSineFit sox = FitSine(ConvertWithSox(*source, c.fTo), c.fTo, hz);
-            char measure[48];
-            std::snprintf(measure, sizeof(measure), "THD+N at %.0f Hz (dB)", hz);
-            row(measure, Decibels(here.fResidualPower / here.fSinePower),
-                Decibels(sox.fResidualPower / sox.fSinePower));
+            row(label("THD+N at %g kHz (dB)", hz), [&](auto convert) {
+                const TSineFit fit = FitSine(convert(*source), c.fTo, hz);
+                return Decibels(fit.fResidualPower / fit.fSinePower);
+            });
+            row(label("error against the exact sine at %g kHz (dB)", hz),
+                [&](auto convert) { return Decibels(ExactSineError(convert(*source), c.fTo, hz)); });
             if (hz == 1000.0)
-                row("frequency error at 1000 Hz (ppm)", (here.fHz / hz - 1.0) * 1e6, (sox.fHz / hz - 1.0) * 1e6);
+                row("frequency error at 1 kHz (ppm)",
+                    [&](auto convert) { return (FitSine(convert(*source), c.fTo, hz).fHz / hz - 1.0) * 1e6; });
         }
-        // Gain of tones from 20 Hz to 20 kHz, a third of an octave apart.
-        double hereLow = 1e9, hereHigh = -1e9, soxLow = 1e9, soxHigh = -1e9;
-        for (double hz = 20.0; hz <= 20000.0; hz *= std::pow(2.0, 1.0 / 3.0)) {
-            const auto source = ToSample(Sine(c.fFrom, hz, 1.0), c.fFrom);
-            const double here = 20.0 * std::log10(FitSine(ConvertHere(*source, c.fTo), c.fTo, hz).fAmplitude / 0.5);
-            const double sox = 20.0 * std::log10(FitSine(ConvertWithSox(*source, c.fTo), c.fTo, hz).fAmplitude / 0.5);
-            hereLow = std::min(hereLow, here), hereHigh = std::max(hereHigh, here);
-            soxLow = std::min(soxLow, sox), soxHigh = std::max(soxHigh, sox);
+        {
+            const auto source = ToSample(Sine(c.fFrom, bandTop, 1.0), c.fFrom);
+            row(label("gain at %g kHz (dB)", bandTop), [&](auto convert) {
+                return 20.0 * std::log10(FitSine(convert(*source), c.fTo, bandTop).fAmplitude / 0.5);
+            });
         }
-        row("passband ripple 20 Hz-20 kHz (dB)", hereHigh - hereLow, soxHigh - soxLow);
+        // Gain of tones from 20 Hz to the band's top, a third of an octave apart, and the top.
+        std::vector<std::unique_ptr<CABCWaveSample>> tones;
+        std::vector<double> frequencies;
+        for (double hz = 20.0; hz < bandTop; hz *= std::pow(2.0, 1.0 / 3.0))
+            frequencies.push_back(hz);
+        frequencies.push_back(bandTop);
+        for (double hz : frequencies)
+            tones.push_back(ToSample(Sine(c.fFrom, hz, 1.0), c.fFrom));
+        row(label("passband ripple 20 Hz-%g kHz (dB)", bandTop), [&](auto convert) {
+            double low = 1e9, high = -1e9;
+            for (size_t k = 0; k < tones.size(); ++k) {
+                const double gain =
+                    20.0 * std::log10(FitSine(convert(*tones[k]), c.fTo, frequencies[k]).fAmplitude / 0.5);
+                low = std::min(low, gain), high = std::max(high, gain);
+            }
+            return high - low;
+        });
         if (c.fTo > c.fFrom) {
             // Full-band white noise: what lands between the old and the new Nyquist is an image.
             const auto source = ToSample(BandNoise(c.fFrom, 1 << 20, 0.0, c.fFrom / 2.0, 5), c.fFrom);
-            auto rejection = [&](const TSignal& out) {
-                const std::vector<double> power = PowerSpectrum(out);
-                return Decibels(BandMean(power, c.fTo, 100.0, 20000.0) /
+            row("image rejection, white noise (dB)", [&](auto convert) {
+                const std::vector<double> power = PowerSpectrum(convert(*source));
+                return Decibels(BandMean(power, c.fTo, 100.0, bandTop) /
                                 BandMean(power, c.fTo, c.fFrom / 2.0 + 100.0, c.fTo / 2.0 - 100.0));
-            };
-            row("image rejection, white noise (dB)", rejection(ConvertHere(*source, c.fTo)),
-                rejection(ConvertWithSox(*source, c.fTo)));
+            });
         } else {
             // White noise above the new Nyquist only: everything that comes out is an alias.
             const auto source = ToSample(BandNoise(c.fFrom, 1 << 21, c.fTo / 2.0, c.fFrom / 2.0, 5), c.fFrom);
             TSignal in(static_cast<size_t>(source->GetFrameCount()));
             source->ReadFloatRun(0, source->GetFrameCount(), in.data(), 1);
             const double input = Power(in);
-            row("alias rejection, white noise (dB)", Decibels(input / Power(ConvertHere(*source, c.fTo))),
-                Decibels(input / Power(ConvertWithSox(*source, c.fTo))));
+            row("alias rejection, white noise (dB)",
+                [&](auto convert) { return Decibels(input / Power(convert(*source))); });
+            // A tone a little above the new Nyquist, which folds back just under it.
+            const double hz = c.fTo == 22050 ? 12000.0 : 23000.0;
+            const auto tone = ToSample(Sine(c.fFrom, hz, 1.0), c.fFrom);
+            row(label("a %g kHz tone folded back (dB)", hz),
+                [&](auto convert) { return Decibels(Power(convert(*tone)) / 0.125); });
         }
     }
     std::filesystem::remove_all(gWork);

@@ -243,15 +243,13 @@ private:
 
     static T FromFloat(float value)
     {
-        // Half away from zero, saturating at the ends of the range.
+        // Half away from zero, saturating at the ends of the range, NaN as 0. Selects rather than
+        // branches: runs of audio change sign too often for a branch, and this way they vectorise.
         const double product = static_cast<double>(value) * kWriteScale;
-        const double rounded = product >= 0.0 ? product + 0.5 : product - 0.5;
-        if (!(rounded == rounded))
-            return 0;
-        if (rounded >= kMax)
-            return static_cast<T>(kMax);
-        if (rounded <= kMin)
-            return static_cast<T>(kMin);
+        double rounded = product + std::copysign(0.5, product);
+        rounded = rounded > kMax ? kMax : rounded;
+        rounded = rounded < kMin ? kMin : rounded;
+        rounded = rounded == rounded ? rounded : 0.0;
         return static_cast<T>(static_cast<int32_t>(rounded));
     }
     static int16_t ToInt16(T v)

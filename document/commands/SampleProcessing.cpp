@@ -134,7 +134,8 @@ std::vector<TSegment> SliceSegments(const CSliceSequence& sequence, int32_t fram
 }
 
 // Both channels of a stream of converted samples, block by block over the result's length:
-// written to the result when there is one, else only measured. Progress runs from..from + span.
+// written to the result when there is one, else only measured (the converter then skips what
+// cannot raise its peak). Progress runs from..from + span.
 void RunConverters(CSampleRateConverter* converters[2], CABCWaveSample* result, int32_t frames,
                    std::vector<float>& buffer, NSTrasko::IProgressReporter& operation, uint32_t from, uint32_t span)
 {
@@ -142,9 +143,12 @@ void RunConverters(CSampleRateConverter* converters[2], CABCWaveSample* result, 
         NextBlock(operation, from + Progress(done, span, frames));
         const int32_t n = std::min(kBlockFrames, frames - done);
         for (int32_t c = 0; c < 2 && converters[c]; ++c) {
+            if (!result) {
+                converters[c]->Measure(n);
+                continue;
+            }
             converters[c]->Read(buffer.data(), n);
-            if (result)
-                result->WriteFloatRun(done, n, buffer.data(), c + 1);
+            result->WriteFloatRun(done, n, buffer.data(), c + 1);
         }
         done += n;
     }

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/Exceptions.h"
 #include "document/dsp/CSampleRateConverter.h"
 #include "engine/CABCWaveSample.h"
-#include "engine/CDSPTables.h"
 
 namespace {
 
@@ -34,87 +34,136 @@ std::vector<float> ReadAll(CSampleRateConverter& converter, int32_t count)
     return out;
 }
 
-int32_t CountZeroCrossings(const std::vector<float>& values, size_t first, size_t end)
-{
-    int32_t crossings = 0;
-    for (size_t i = first + 1; i < end; ++i)
-        if ((values[i - 1] < 0.0f) != (values[i] < 0.0f))
-            ++crossings;
-    return crossings;
-}
+double Decibels(double powerRatio) { return 10.0 * std::log10(std::max(powerRatio, 1e-30)); }
 
-// The converter's output written out sample by sample from its definition: output m is the
-// FIR-filtered input interpolated at fixed-point position -3 + m x step, frames outside the
-// source reading 1e-6.
-std::vector<float> Reference(const CABCWaveSample& source, const CSampleRateConverter& converter, uint32_t rate,
-                             int32_t count)
+struct TTone
 {
-    const float* kernel = CDSPTablesCache::Instance().GetTables(rate)->GetInterpolationTable();
-    const float* taps = converter.GetTaps();
-    const int32_t sideTaps = static_cast<int32_t>(converter.GetTapCount()) - 1;
-    auto in = [&](int64_t x) {
-        return x >= 0 && x < source.GetFrameCount() ? source.GetFloat(static_cast<int32_t>(x), 1) : 0.000001f;
-    };
-    auto filtered = [&](int64_t x) {
-        float sum = taps[0] * in(x);
-        for (int32_t k = 1; k <= sideTaps; ++k)
-            sum += taps[k] * (in(x + k) + in(x - k));
-        return sum;
-    };
-    std::vector<float> out;
-    for (int32_t m = 0; m < count; ++m) {
-        const int64_t q = (int64_t{-3} << 19) + int64_t{m} * converter.GetStep();
-        const int64_t i = q >> 19;
-        const int32_t phase = static_cast<int32_t>((q >> 11) & 255);
-        out.push_back(filtered(i) * kernel[phase + 1280] + filtered(i + 1) * kernel[phase + 1024] +
-                      filtered(i + 2) * kernel[phase + 768] + filtered(i + 3) * kernel[phase + 512] +
-                      filtered(i + 4) * kernel[phase + 256] + filtered(i + 5) * kernel[phase]);
+    double fExactError; // power of output - exact sine at the output rate, over the sine's power
+    double fResidual;   // power of what a fitted sine at the frequency leaves, over the input's power
+    double fPower;      // power of the output over the input's
+};
+
+// A sine of amplitude 0.5 converted, measured away from the edges (where the signal starts and
+// stops) against the same sine sampled at the output rate and against a least-squares fit of a
+// sine at its frequency.
+TTone ConvertTone(uint32_t from, uint32_t to, double hz, double seconds)
+{
+    const auto frames = static_cast<int32_t>(from * seconds);
+    const auto source = MakeSine(from, frames, hz, 0.5);
+    CSampleRateConverter converter(*source, 1, to);
+    const auto count = static_cast<int32_t>(int64_t{frames} * to / from);
+    const std::vector<float> out = ReadAll(converter, count);
+    const size_t first = out.size() / 10, end = out.size() - first;
+    double error = 0.0, power = 0.0, ss = 0.0, sc = 0.0, cc = 0.0, ys = 0.0, yc = 0.0;
+    for (size_t m = first; m < end; ++m) {
+        const double w = 2.0 * kPi * hz * double(m) / to;
+        const double s = std::sin(w), c = std::cos(w), y = out[m];
+        error += (y - 0.5 * s) * (y - 0.5 * s);
+        power += y * y;
+        ss += s * s, sc += s * c, cc += c * c, ys += y * s, yc += y * c;
     }
-    return out;
+    const double det = ss * cc - sc * sc;
+    const double a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+    double residual = 0.0;
+    for (size_t m = first; m < end; ++m) {
+        const double w = 2.0 * kPi * hz * double(m) / to;
+        const double e = out[m] - a * std::sin(w) - b * std::cos(w);
+        residual += e * e;
+    }
+    const double n = double(end - first), sinePower = 0.125;
+    return {error / n / sinePower, residual / n / sinePower, power / n / sinePower};
 }
 
-TEST(SampleRateConverter, SetUpFollowsTheRatio)
+TEST(SampleRateConverter, ToneTableAcrossRatePairs)
+{
+    enum EExpect {
+        kPasses, // output = the exact sine at the output rate, within -100 dB: gain, delay and rate
+        kImage,  // upsampling, between 20/22.05 of the input's Nyquist and it: no image above -100 dB
+        kAlias,  // downsampling, above the output's Nyquist: nothing comes out above -100 dB
+    };
+    struct Case
+    {
+        uint32_t from, to;
+        double hz;
+        EExpect expect;
+        double seconds;
+    };
+    const Case cases[] = {
+        {44100, 48000, 1000.0, kPasses, 1.0},
+        {44100, 48000, 20000.0, kPasses, 1.0}, // its image at 24.1 kHz folds to 23.9 kHz
+        {44100, 48000, 21500.0, kImage, 1.0},  // image at 22.6 kHz
+        {48000, 44100, 1000.0, kPasses, 1.0},
+        {48000, 44100, 20000.0, kPasses, 1.0},
+        {48000, 44100, 23000.0, kAlias, 1.0},  // would fold to 21.1 kHz
+        {48000, 44100, 22100.0, kAlias, 1.0},  // just above the new Nyquist
+        {44100, 22050, 10000.0, kPasses, 1.0}, //
+        {44100, 22050, 12000.0, kAlias, 1.0},  // would fold to 10.05 kHz
+        {22050, 44100, 10000.0, kPasses, 1.0},
+        {22050, 44100, 10500.0, kImage, 1.0},
+        {96000, 44100, 20000.0, kPasses, 1.0},
+        {96000, 44100, 30000.0, kAlias, 1.0},
+        {44100, 96000, 20000.0, kPasses, 1.0},
+        {44100, 96000, 3000.0, kPasses, 1.0},
+        {8000, 44100, 3000.0, kPasses, 1.0},
+        // Denominators too large for a row per phase: rows interpolated.
+        {48000, 44099, 20000.0, kPasses, 1.0},
+        {48000, 44099, 23000.0, kAlias, 1.0},
+        {44100, 44101, 15000.0, kPasses, 1.0},
+        {1000000, 11025, 1000.0, kPasses, 0.2}, // 90.7 input frames per output
+        {1000000, 11025, 6000.0, kAlias, 0.2},
+    };
+    for (const Case& c : cases) {
+        const TTone tone = ConvertTone(c.from, c.to, c.hz, c.seconds);
+        switch (c.expect) {
+        case kPasses:
+            EXPECT_LT(Decibels(tone.fExactError), -100.0) << c.from << " -> " << c.to << " at " << c.hz << " Hz";
+            break;
+        case kImage:
+            EXPECT_LT(Decibels(tone.fResidual), -100.0) << c.from << " -> " << c.to << " at " << c.hz << " Hz";
+            break;
+        case kAlias:
+            EXPECT_LT(Decibels(tone.fPower), -100.0) << c.from << " -> " << c.to << " at " << c.hz << " Hz";
+            break;
+        }
+    }
+}
+
+TEST(SampleRateConverter, StepsByTheExactReducedRatio)
 {
     struct Case
     {
         uint32_t from, to;
-        int32_t step, stride;
-        float tapCount;
+        int64_t numerator, denominator;
+        bool interpolated;
     };
     const Case cases[] = {
-        {44100, 22050, 1048576, 128, 6.0f},   // taps 1..5: 5 x 128 < 768 <= 6 x 128
-        {22050, 44100, 262144, 256, 3.0f},    // upsampling reads whole frames: taps 1 and 2
-        {44100, 48000, 481689, 256, 3.0f},    // stride 278 clamped to 256
-        {96000, 44100, 1141307, 117, 7.0f},   // 6 x 117 = 702 < 768
-        {44100, 44100, 524288, 256, 3.0f},    //
-        {1000000, 11025, 47554467, 2, 16.0f}, // beyond 64: the step is not capped
+        {44100, 48000, 147, 160, false}, {48000, 44100, 160, 147, false},    {96000, 44100, 320, 147, false},
+        {44100, 22050, 2, 1, false},     {44100, 44101, 44100, 44101, true}, {1000000, 11025, 40000, 441, true},
     };
     for (const Case& c : cases) {
         const std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(c.from, 16, false, 16));
         CSampleRateConverter converter(*sample, 1, c.to);
-        EXPECT_EQ(converter.GetStep(), c.step) << c.from << " -> " << c.to;
-        EXPECT_EQ(converter.GetStride(), c.stride) << c.from << " -> " << c.to;
-        EXPECT_EQ(converter.GetTapCount(), c.tapCount) << c.from << " -> " << c.to;
-        // The taps are normalised by the sum of their magnitudes, the unused ones included.
-        double sum = std::fabs(converter.GetTaps()[0]);
-        for (int k = 1; k < CSampleRateConverter::kMaxTaps; ++k)
-            sum += 2.0 * std::fabs(converter.GetTaps()[k]);
-        EXPECT_NEAR(sum, 1.0, 1e-6);
+        EXPECT_EQ(converter.GetStepNumerator(), c.numerator) << c.from << " -> " << c.to;
+        EXPECT_EQ(converter.GetStepDenominator(), c.denominator) << c.from << " -> " << c.to;
+        EXPECT_EQ(converter.InterpolatesRows(), c.interpolated) << c.from << " -> " << c.to;
+        EXPECT_EQ(converter.GetTapCount() % CSampleRateConverter::kTapMultiple, 0);
         EXPECT_EQ(converter.GetPeak(), 0.1f);
     }
-}
-
-TEST(SampleRateConverter, BlockedWorkMatchesTheSampleBySampleDefinition)
-{
-    const auto source = MakeSine(44100, 3000, 440.0, 0.8, 16);
-    for (uint32_t to : {48000u, 22050u, 11025u, 96000u, 32000u}) {
-        CSampleRateConverter converter(*source, 1, to);
-        const int32_t count = static_cast<int32_t>(3000LL * to / 44100) + 200; // runs past the end
-        const std::vector<float> got = ReadAll(converter, count);
-        const std::vector<float> expected = Reference(*source, converter, to, count);
-        ASSERT_EQ(got.size(), expected.size());
-        EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(float)), 0) << "to " << to;
+    // A long run stays on the exact position: after 10 seconds of 44.1 -> 48 kHz a 15 kHz tone is
+    // still in phase with the exact sine (a step off by one part in a million would have turned it
+    // by about a radian by then).
+    constexpr int32_t kFrames = 44100 * 12;
+    const auto source = MakeSine(44100, kFrames, 15000.0, 0.5);
+    CSampleRateConverter converter(*source, 1, 48000);
+    std::vector<float> block(48000);
+    for (int32_t done = 0; done < 48000 * 10; done += 48000)
+        converter.Read(block.data(), 48000);
+    double error = 0.0;
+    for (int32_t m = 0; m < 48000; ++m) {
+        const double exact = 0.5 * std::sin(2.0 * kPi * 15000.0 * double(48000 * 10 + m) / 48000.0);
+        error += (block[m] - exact) * (block[m] - exact);
     }
+    EXPECT_LT(Decibels(error / 48000 / 0.125), -100.0);
 }
 
 TEST(SampleRateConverter, ReadsInAnyChunksGiveOneStream)
@@ -139,49 +188,16 @@ TEST(SampleRateConverter, ReadsInAnyChunksGiveOneStream)
     }
 }
 
-TEST(SampleRateConverter, ConvertedSineKeepsFrequencyAndAmplitude)
+TEST(SampleRateConverter, RunsPastTheEndIntoNearSilence)
 {
-    struct Case
-    {
-        uint32_t from, to;
-        double hz;
-    };
-    const Case cases[] = {{44100, 48000, 1000.0}, {96000, 44100, 1000.0}, {22050, 44100, 1000.0}};
-    for (const Case& c : cases) {
-        const int32_t frames = static_cast<int32_t>(c.from); // one second
-        const auto source = MakeSine(c.from, frames, c.hz, 0.5);
-        CSampleRateConverter converter(*source, 1, c.to);
-        const std::vector<float> out = ReadAll(converter, static_cast<int32_t>(c.to));
-        // Away from the edges, one second holds 2 x hz crossings.
-        const size_t edge = c.to / 100;
-        const double kept = static_cast<double>(out.size() - 2 * edge) / c.to;
-        EXPECT_NEAR(CountZeroCrossings(out, edge, out.size() - edge), 2.0 * c.hz * kept, 2.0) << c.from << " " << c.hz;
-        double sumSquares = 0.0;
-        for (size_t i = edge; i < out.size() - edge; ++i)
-            sumSquares += double(out[i]) * out[i];
-        const double amplitude = std::sqrt(2.0 * sumSquares / static_cast<double>(out.size() - 2 * edge));
-        // The level is the FIR's response at the frequency (below 1 when downsampling, where the
-        // taps are normalised by their magnitudes; the format conversion's gain pass gives that back).
-        const float* taps = converter.GetTaps();
-        double response = taps[0];
-        for (int32_t k = 1; k < static_cast<int32_t>(converter.GetTapCount()); ++k)
-            response += 2.0 * taps[k] * std::cos(2.0 * kPi * c.hz * k / c.from);
-        EXPECT_NEAR(amplitude / (0.5 * response), 1.0, 0.002) << c.from << " " << c.hz;
-    }
-}
-
-TEST(SampleRateConverter, RatiosBeyondSixtyFourCoverTheWholeInput)
-{
-    // 2 seconds of 50 Hz at 1 MHz down to 11025 Hz (a ratio of 90.7): the output holds all of
-    // it, at its own frequency.
-    const auto source = MakeSine(1000000, 2000000, 50.0, 0.5, 16);
-    CSampleRateConverter converter(*source, 1, 11025);
-    const std::vector<float> out = ReadAll(converter, 2 * 11025);
-    EXPECT_NEAR(CountZeroCrossings(out, 100, out.size() - 100), 2 * 50 * 2.0 * (2 * 11025 - 200) / (2 * 11025), 2.0);
-    float lastQuarter = 0.0f;
-    for (size_t i = out.size() * 3 / 4; i < out.size() - 100; ++i)
-        lastQuarter = std::max(lastQuarter, std::fabs(out[i]));
-    EXPECT_GT(lastQuarter, 0.3f);
+    const auto source = MakeSine(44100, 4410, 1000.0, 0.5);
+    CSampleRateConverter converter(*source, 1, 48000);
+    const std::vector<float> out = ReadAll(converter, 4800 + 2000);
+    float tail = 0.0f;
+    for (size_t m = 4800 + 200; m < out.size(); ++m)
+        tail = std::max(tail, std::fabs(out[m]));
+    EXPECT_LT(tail, 1e-5f);
+    EXPECT_GT(std::fabs(out[4800 / 2]) + std::fabs(out[4800 / 2 + 12]), 0.1f);
 }
 
 TEST(SampleRateConverter, SilenceMeasuresTheStartPeakAndGainScales)
@@ -201,21 +217,86 @@ TEST(SampleRateConverter, SilenceMeasuresTheStartPeakAndGainScales)
     for (size_t i = 0; i < a.size(); ++i)
         ASSERT_EQ(b[i], a[i] * 4.0f) << i;
     EXPECT_EQ(scaled.GetPeak(), plain.GetPeak()); // measured before the gain
+    EXPECT_NEAR(plain.GetPeak(), 0.5f, 0.001f);
 }
 
-TEST(SampleRateConverter, HoldsTheTablesOfTheTargetRateWhileAlive)
+// Square-wave bursts at several levels, each with silence after it: a band-limited square
+// overshoots its level (by about a tenth), so outputs exceed the inputs around them.
+std::unique_ptr<CABCWaveSample> MakeBursts(uint32_t rate, const std::vector<double>& levels)
 {
-    constexpr uint32_t kRate = 12345;
-    const auto source = MakeSine(44100, 100, 1000.0, 0.5);
-    {
-        CSampleRateConverter converter(*source, 1, kRate);
-        const CDSPTables* tables = CDSPTablesCache::Instance().GetTables(kRate);
-        ASSERT_NE(tables, nullptr);
-        EXPECT_EQ(tables->GetSampleRate(), kRate);
-        EXPECT_EQ(tables->GetRefCount(), 1);
+    const int32_t burst = static_cast<int32_t>(rate / 10);
+    const auto frames = static_cast<int32_t>(levels.size()) * 2 * burst;
+    std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(rate, frames, false, 24));
+    std::vector<float> values(static_cast<size_t>(frames), 0.0f);
+    for (size_t b = 0; b < levels.size(); ++b)
+        for (int32_t i = 0; i < burst; ++i)
+            values[2 * b * burst + i] = static_cast<float>((i / 7) % 2 ? levels[b] : -levels[b]);
+    sample->WriteFloatRun(0, frames, values.data(), 1);
+    return sample;
+}
+
+TEST(SampleRateConverter, MeasuringFindsThePeakReadingFinds)
+{
+    // The second burst's input stays below the first's converted peak, but its own overshoot
+    // goes above it; the quiet ones cannot reach the peak and are stepped over.
+    const std::vector<std::vector<double>> cases = {
+        {0.8, 0.85, 0.1, 0.2},
+        {0.05, 0.01},
+        {0.3, 0.02, 0.9, 0.01, 0.9},
+        {0.0},
+    };
+    for (const std::vector<double>& levels : cases)
+        for (const auto& [from, to] : {std::pair{44100u, 48000u}, {96000u, 44100u}, {48000u, 44099u}}) {
+            const auto source = MakeBursts(from, levels);
+            const auto count = static_cast<int32_t>(int64_t{source->GetFrameCount()} * to / from) + 100;
+            CSampleRateConverter reading(*source, 1, to);
+            CSampleRateConverter measuring(*source, 1, to);
+            const std::vector<float> read = ReadAll(reading, count);
+            measuring.Measure(count - 70);
+            measuring.Measure(70);
+            EXPECT_EQ(measuring.GetPeak(), reading.GetPeak()) << from << " -> " << to << " " << levels[0];
+            float largest = 0.1f;
+            for (float value : read)
+                largest = std::max(largest, std::fabs(value));
+            EXPECT_LE(largest, reading.GetPeak());
+            // Measuring leaves the stream where reading does.
+            std::vector<float> after(500), afterRead(500);
+            measuring.Read(after.data(), 500);
+            reading.Read(afterRead.data(), 500);
+            EXPECT_EQ(after, afterRead);
+        }
+    // The overshoot is real: the 0.85 burst's output goes above the 0.8 burst's.
+    const auto first = MakeBursts(44100, {0.8});
+    CSampleRateConverter converter(*first, 1, 48000);
+    ReadAll(converter, 48000 / 5);
+    EXPECT_GT(converter.GetPeak(), 0.85f);
+}
+
+TEST(SampleRateConverter, EveryVectorFormGivesTheSameStream)
+{
+    using EForm = CSampleRateConverter::EVectorForm;
+    const auto source = MakeBursts(96000, {0.7, 0.2});
+    for (uint32_t to : {44100u, 48000u, 44099u, 192000u}) {
+        CSampleRateConverter plain(*source, 1, to);
+        plain.SetVectorForm(EForm::kPlain);
+        const auto count = static_cast<int32_t>(int64_t{source->GetFrameCount()} * to / 96000);
+        const std::vector<float> expected = ReadAll(plain, count);
+        for (EForm form : {EForm::kAVX2, EForm::kAVX512}) {
+            if (form > CSampleRateConverter::GetBestVectorForm())
+                continue;
+            CSampleRateConverter converter(*source, 1, to);
+            converter.SetVectorForm(form);
+            const std::vector<float> got = ReadAll(converter, count);
+            float largest = 0.0f;
+            for (size_t m = 0; m < got.size(); ++m)
+                largest = std::max(largest, std::fabs(got[m] - expected[m]));
+            EXPECT_LT(largest, 1e-6f) << "to " << to << " form " << static_cast<int>(form);
+        }
     }
-    const CDSPTables* after = CDSPTablesCache::Instance().GetTables(kRate);
-    EXPECT_TRUE(after == nullptr || after->GetSampleRate() != kRate);
+    CSampleRateConverter converter(*source, 1, 44100);
+    if (CSampleRateConverter::GetBestVectorForm() != EForm::kAVX512) {
+        EXPECT_THROW(converter.SetVectorForm(EForm::kAVX512), NSCorvel::XIllegalCallSequence);
+    }
 }
 
 TEST(SampleRateConverter, RefusesRatiosItCannotStep)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -48,15 +49,31 @@ TEST(WaveSample, FloatWritesRoundAndSaturate)
         float in;
         int32_t stored; // on the sample's own scale
     } cases[] = {
-        {16, 1.0f, 32767},     {16, -1.0f, -32767}, {16, 2.0f, 32767},     {16, -2.0f, -32768},
-        {16, 0.5f, 16384},     {16, -0.5f, -16384}, {16, 1e-5f, 0},        {24, 1.0f, 8388607},
-        {24, -1.0f, -8388607}, {24, 2.0f, 8388607}, {24, -2.0f, -8388608}, {24, 0.5f, 4194304},
+        {16, 1.0f, 32767},     {16, -1.0f, -32767}, {16, 2.0f, 32767},      {16, -2.0f, -32768},
+        {16, 0.5f, 16384},     {16, -0.5f, -16384}, {16, 1e-5f, 0},         {24, 1.0f, 8388607},
+        {24, -1.0f, -8388607}, {24, 2.0f, 8388607}, {24, -2.0f, -8388608},  {24, 0.5f, 4194304},
+        {16, -1e-5f, 0},       {16, -0.0f, 0},      {16, std::nanf(""), 0}, {24, -std::nanf(""), 0},
+        {16, -0.25f, -8192},   {16, 0.75f, 24575},  {16, -0.75f, -24575},   {24, -0.5f, -4194304},
     };
     for (const Case& c : cases) {
         SamplePtr s = Make(4, false, c.depth);
         s->SetFloat(1, c.in, 1);
         const int32_t stored = c.depth == 16 ? s->GetInt16(1, 1) : s->GetInt24(1, 1);
         EXPECT_EQ(stored, c.stored) << c.depth << " " << c.in;
+    }
+    // The same values written as one run (the loop a compiler may vectorise).
+    for (uint32_t depth : {16u, 24u}) {
+        std::vector<float> values;
+        std::vector<int32_t> expected;
+        for (const Case& c : cases)
+            if (c.depth == depth)
+                values.push_back(c.in), expected.push_back(c.stored);
+        SamplePtr s = Make(static_cast<int32_t>(values.size()), false, depth);
+        s->WriteFloatRun(0, static_cast<int32_t>(values.size()), values.data(), 1);
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_EQ(depth == 16 ? s->GetInt16(static_cast<int32_t>(i), 1) : s->GetInt24(static_cast<int32_t>(i), 1),
+                      expected[i])
+                << depth << " " << values[i];
     }
     SamplePtr s16 = Make(2, false, 16);
     s16->SetFloat(0, 1.0f, 1);

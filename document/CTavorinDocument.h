@@ -78,6 +78,8 @@ public:
     void Redo();
     bool CanUndo() const { return fUndoQueue.CanUndo(); }
     bool CanRedo() const { return fUndoQueue.CanRedo(); }
+    // The steps Undo can take back, at most the undo limit.
+    uint64_t GetUndoStepCount() const { return fUndoQueue.GetCurrentIndex() - fUndoQueue.GetFirstIndex(); }
     std::u16string GetUndoStepName() const;
     std::u16string GetRedoStepName() const;
     void StopUndoMerging() { fUndoQueue.ClearPendingName(); }

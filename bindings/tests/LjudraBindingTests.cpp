@@ -1,8 +1,11 @@
 // The audio card binding against the real libljudra.so: opening it once, the default spec and
 // its stored form, and the client with its held-back notices.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,23 +22,33 @@ using namespace NSLjudra2;
 
 namespace {
 
+// The message shows once per process, so the failing opens run in a process of their own (a
+// fresh one however often and in whatever order the tests run); it reports on its error output.
 TEST(LjudraLibrary, AFailedOpenShowsOneMessageAndThrowsEveryTime)
 {
-    NSTestSupport::CFakeProgramServices services;
-    ReleaseLjudra();
-    SetLjudraLibraryFileName("libnonexistent.so");
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            GetLjudra();
-            ADD_FAILURE() << "opened";
-        } catch (const NSCorvel::XAbort& caught) {
-            EXPECT_STREQ(caught.what(), "Failed to open AudioCard support library");
-        }
-        EXPECT_FALSE(IsLjudraOpen());
-    }
-    EXPECT_EQ(
-        services.GetErrorMessages(),
-        (std::vector<std::string>{"Application|Failed to open AudioCard support library\r\nApplication can not run"}));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            NSTestSupport::CFakeProgramServices services;
+            ReleaseLjudra();
+            SetLjudraLibraryFileName("libnonexistent.so");
+            int thrown = 0;
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                try {
+                    GetLjudra();
+                } catch (const NSCorvel::XAbort& caught) {
+                    thrown += std::string(caught.what()) == "Failed to open AudioCard support library";
+                }
+                thrown -= IsLjudraOpen() ? 10 : 0;
+            }
+            std::string shown;
+            for (const std::string& message : services.GetErrorMessages())
+                shown += "[" + message + "]";
+            std::fprintf(stderr, "thrown %d, shown %s\n", thrown, shown.c_str());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "thrown 2, shown \\[Application\\|Failed to open AudioCard support library\r\nApplication can not run\\]\n");
     SetLjudraLibraryFileName("");
     ILjudra* first = GetLjudra();
     EXPECT_EQ(GetLjudra(), first);
@@ -153,6 +166,50 @@ TEST(LjudraClient, AFormatChangeSeenWhileDeferringArrivesAtTheNextIdle)
     EXPECT_EQ(record.fSampleRate, NearestSampleRate(info.fSampleRates, 1));
     EXPECT_EQ(record.fBufferSize, NearestBufferSize(info.fBufferSizes, 0xFFFFFFF));
     EXPECT_EQ(record.fClockSource, info.fClockSources.empty() ? 0xFFFFFFFF : info.fClockSources.size() - 1);
+}
+
+// The library behind a client whose next Idle is scripted (built beside this test program).
+class ScriptedLibrary : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ReleaseLjudra();
+        SetLjudraLibraryFileName("libscripted_ljudra.so");
+        void* scripted = dlopen(SCRIPTED_LJUDRA_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(scripted, nullptr);
+        fNextIdle = reinterpret_cast<void (*)(uint32_t, int)>(dlsym(scripted, "ScriptedLjudra_NextIdle"));
+        ASSERT_NE(fNextIdle, nullptr);
+    }
+    void TearDown() override
+    {
+        ReleaseLjudra();
+        SetLjudraLibraryFileName("");
+    }
+    void (*fNextIdle)(uint32_t code, int notices){nullptr};
+};
+
+TEST_F(ScriptedLibrary, AHeldBackFailureIsThrownAndTheDriverFailureArrivesBeforeTheFormatChange)
+{
+    CCountingRenderer host;
+    {
+        CClient client(&host);
+        EXPECT_TRUE(client.SetDriverSpec(*GetDefaultDriverSpec()));
+        client.Idle();
+        host.fLog.clear();
+
+        // The library reports the format change first and answers a failure; both wait.
+        fNextIdle(kLjudraRuntimeError, 1);
+        client.IdleDeferringCallbacks();
+        EXPECT_TRUE(host.fLog.empty());
+        EXPECT_ANY_THROW(client.Idle());
+        EXPECT_TRUE(host.fLog.empty());
+        client.Idle();
+        EXPECT_EQ(host.fLog, (std::vector<std::string>{"failed", "format 48000"}));
+        // Delivered once.
+        client.Idle();
+        EXPECT_EQ(host.fLog.size(), 2u);
+    }
 }
 
 TEST(LjudraClient, ADriverTheLibraryDoesNotKnowIsRefusedWithoutAThrow)

@@ -41,6 +41,9 @@ public:
         fRendering = true;
         if (fBlockFor.count() > 0)
             std::this_thread::sleep_for(fBlockFor);
+        // Held until the test lets go (bounded, so a wrong wait ends instead of hanging).
+        for (int waited = 0; fHold && waited < 10000; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         for (int32_t i = 0; i < frames; ++i, ++fFrame) {
             buffers[0][i] = fConstant != 0.0f ? fConstant : static_cast<float>(fFrame) * 1e-4f;
             buffers[1][i] = -buffers[0][i];
@@ -52,6 +55,7 @@ public:
     int64_t fFrame{0};
     float fConstant{0.0f};
     std::chrono::milliseconds fBlockFor{0};
+    std::atomic<bool> fHold{false};
     std::vector<int32_t> fPulls;
     std::atomic<bool> fRendering{false};
 };
@@ -235,6 +239,32 @@ TEST_F(PlayerWithoutCard, ASuspendedRendererIsSilentAtOnceAndNestsOnce)
     EXPECT_EQ(renderOnAudioThread(), 0.5f);
 }
 
+TEST_F(PlayerWithoutCard, ARenderThatFindsThePlayerLockedReturnsSilenceWithoutWaiting)
+{
+    CRampLoop loop;
+    loop.fConstant = 0.5f;
+    loop.fHold = true;
+    CWavePlayer& player = CWavePlayer::GetInstance();
+    player.PlayLoopObject(&loop, nullptr);
+    std::thread holder([&] {
+        std::vector<float> left(64), right(64);
+        float* buffers[2] = {left.data(), right.data()};
+        player.Render(buffers, 64);
+    });
+    while (!loop.fRendering)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The other thread keeps the lock until this render has returned: waiting for it would
+    // render the loop's 0.5 once it let go.
+    std::vector<float> left(64, 9.0f), right(64, 9.0f);
+    float* buffers[2] = {left.data(), right.data()};
+    player.Render(buffers, 64);
+    loop.fHold = false;
+    holder.join();
+    EXPECT_EQ(left, std::vector<float>(64, 0.0f));
+    EXPECT_EQ(right, std::vector<float>(64, 0.0f));
+    EXPECT_EQ(loop.fPulls.size(), 1u);
+}
+
 TEST_F(PlayerWithoutCard, SuspendingFailsWithNoMutexWhenTheAudioThreadKeepsTheLock)
 {
     // Stuck for longer than the player's stop and the suspension wait together.
@@ -353,6 +383,10 @@ TEST_F(AudioCardManager, ARunningDriverPlaysTheLoopAndStopsThroughTheIdlePath)
     player.PlaySequencer(&sequencer, &document);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(sequencer.IsActive());
+    // Going to the background while something plays keeps the card.
+    manager.ReleaseAudio();
+    EXPECT_FALSE(manager.IsAudioUnavailable());
+    EXPECT_TRUE(player.IsPlaying());
 
     // A suspension stops playback first (the document then changes its sample).
     {
@@ -397,13 +431,26 @@ TEST_F(AudioCardManager, AFailedDriverShowsTheAlertAndAReturningOneIsSwitchedToL
     manager.GetRenderer().OnDriverFailed(nullptr);
     EXPECT_EQ(fServices.GetShownAlerts().size(), 1u);
 
+    const auto waitForTheDriver = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        while (!manager.IsDriverRunning() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+            Idle();
+        EXPECT_TRUE(manager.IsDriverRunning());
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    };
+    // The failed driver is in the list the library announces (the first one the manager hears
+    // of): the manager goes back to it after the delay, and tells its handler of the list.
+    int listChanges = 0;
+    manager.SetDriverListChangedHandler([&] { ++listChanges; });
+    manager.GetRenderer().OnDriverListChanged(nullptr);
+    EXPECT_EQ(listChanges, 1);
+    EXPECT_FALSE(manager.IsDriverRunning());
+    waitForTheDriver();
+    manager.SetDriverListChangedHandler(nullptr);
+
     manager.SelectDriver(*NSLjudraUtils::GetDefaultDriverSpec());
     manager.ScheduleDriverSwitch(mme, 200);
-    const auto start = std::chrono::steady_clock::now();
-    while (!manager.IsDriverRunning() && std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
-        Idle();
-    EXPECT_TRUE(manager.IsDriverRunning());
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+    waitForTheDriver();
 }
 
 TEST_F(AudioCardManager, KnobTimesFollowTheCardsRate)

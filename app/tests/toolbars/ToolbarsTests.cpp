@@ -174,18 +174,8 @@ protected:
         fControl->RunPending();
         fControl->AdvanceTime(100);
     }
-    // Counts the undo steps by undoing them all, then redoes them.
-    int UndoDepth()
-    {
-        int depth = 0;
-        while (Doc().CanUndo()) {
-            Doc().Undo();
-            ++depth;
-        }
-        for (int i = 0; i < depth; ++i)
-            Doc().Redo();
-        return depth;
-    }
+    // The undo steps, read without undoing (which would end a merge the test is watching).
+    int UndoDepth() { return int(Doc().GetUndoStepCount()); }
 
     NSTestSupport::CFakeProgramServices fServices;
     CRecordingHost fHost;

@@ -425,6 +425,33 @@ TEST_F(DetailView, ThePenHoverLineSnapsUnlessAltIsHeld)
     EXPECT_EQ(fView->GetHoverFrame(), -1);
 }
 
+TEST_F(DetailView, SliceDragsAndPenInsertionsSnapToZeroCrossingsUnlessAltIsHeld)
+{
+    // Crossings at 15020 and 23950.
+    for (int32_t i = 0; i < kFrames; ++i)
+        fSamples[size_t(i)] = i < 15020 || i >= 23950 ? 0.5f : -0.5f;
+    struct Case
+    {
+        int32_t tool;
+        uint32_t modifiers;
+        int32_t x, y;
+        std::vector<std::pair<int32_t, int32_t>> moves;
+        TLog expected;
+    };
+    const Case cases[] = {
+        {kToolArrow, 0, 113, 30, {{163, 30}}, {"Begin 9803 1 10000", "Continue 15020", "End"}},
+        {kToolArrow, kAlt, 113, 30, {{163, 30}}, {"Begin 9803 1 10000", "Continue 15000", "End"}},
+        {kToolPen, 0, 250, 100, {}, {"Begin 9804 -1 23950", "End"}},
+        {kToolPen, kAlt, 250, 100, {}, {"Begin 9804 -1 23900", "End"}},
+    };
+    for (const Case& c : cases) {
+        fView->SetTool(c.tool);
+        fHandler.fLog.clear();
+        Drag(c.x, c.y, c.modifiers, c.moves);
+        EXPECT_EQ(fHandler.fLog, c.expected) << c.tool << " " << c.modifiers;
+    }
+}
+
 TEST_F(DetailView, AutoScrollMovesBy64PixelsOfFrames)
 {
     fView->SetVisibleRange(10000, 20000);

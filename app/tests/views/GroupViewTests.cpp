@@ -16,6 +16,8 @@
 #include "gui/tests/GlueTestKit.h"
 
 #include "base/TextFormatting.h"
+#include "bindings/ljudra/DriverSpecHelpers.h"
+#include "engine/CAudioCardManager.h"
 #include "document/commands/DocumentAK.h"
 #include "document/commands/DocumentUndoableAK.h"
 #include "document/tests/DocumentTestSupport.h"
@@ -405,6 +407,47 @@ TEST_F(GroupView, TheSliceMenuSetsALocatorAndTheRegionMenuMagnifies)
     fGroup->SetVisibleRange(0, end);
     RightClick(XOf((last + end) / 2), y);
     EXPECT_EQ(CountCalls("PopupMenuAtPoint"), shown);
+}
+
+TEST_F(GroupView, LocatorAndPlayPositionDragsSnapToSlices)
+{
+    const std::vector<CSlice> visible = Visible();
+    ASSERT_GE(visible.size(), 4u);
+    const int32_t p1 = visible[1].GetPosition(), p2 = visible[2].GetPosition();
+    fGroup->BeginGesture(kWaveformGestureLeftLocator, -1, 0);
+    fGroup->ContinueGesture(p2 + 3);
+    fGroup->EndGesture();
+    EXPECT_EQ(fDocument->GetLeftLocator(), uint32_t(p2));
+    fGroup->SetPlayPosition((p1 + p2) / 2);
+    EXPECT_EQ(fDocument->GetPlayPosition(), uint32_t(p1));
+}
+
+// Auditioning needs a running card: SDL's dummy device stands for one.
+TEST_F(GroupView, AuditionPlaysEachSliceThePointerEnters)
+{
+    struct CCard
+    {
+        CCard()
+        {
+            for (const auto& spec : NSLjudraUtils::GetSelectableDriverSpecs())
+                if (NSLjudraUtils::GetSpecFamily(*spec) == u"MME")
+                    running = CAudioCardManager::GetInstance().SelectDriver(*spec);
+        }
+        ~CCard() { CAudioCardManager::DestroyInstance(); }
+        bool running{false};
+    } card;
+    ASSERT_TRUE(card.running);
+    const std::vector<CSlice> visible = Visible();
+    ASSERT_GE(visible.size(), 4u);
+    const int32_t p1 = visible[1].GetPosition(), p2 = visible[2].GetPosition(), p3 = visible[3].GetPosition();
+    fGroup->BeginGesture(kWaveformGestureAudition, -1, p1 + 10);
+    EXPECT_EQ(fHost.fPlayCount, 1);
+    EXPECT_TRUE(fDocument->IsSlicePlaying());
+    fGroup->ContinueGesture((p1 + p2) / 2);
+    EXPECT_EQ(fHost.fPlayCount, 1);
+    fGroup->ContinueGesture((p2 + p3) / 2);
+    EXPECT_EQ(fHost.fPlayCount, 2);
+    fGroup->EndGesture();
 }
 
 TEST_F(GroupView, ThePreferencesDecideHowStereoShows)

@@ -644,6 +644,8 @@ void AddCachedShellIcon(NSSkarv::IIcon* icon, const std::u16string& location, ui
     entries.push_back({std::move(clone), index, attributes});
 }
 
+void ForgetCachedShellIcons() { gIconCache.reset(); }
+
 size_t CountCachedShellIcons()
 {
     size_t count = 0;

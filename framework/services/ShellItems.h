@@ -131,5 +131,7 @@ CShellItem GetDesktopItem();
 NSSkarv::IIcon* FindCachedShellIcon(const std::u16string& location, uint32_t index, uint32_t attributes);
 void AddCachedShellIcon(NSSkarv::IIcon* icon, const std::u16string& location, uint32_t index, uint32_t attributes);
 size_t CountCachedShellIcons();
+// Empties the cache, whose icons belong to the window library that drew them.
+void ForgetCachedShellIcons();
 
 } // namespace NSTrasko

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -157,25 +158,35 @@ TEST_F(GlueCalls, CursorAndCaptureQueriesUseTheGlobalLibrary)
     EXPECT_EQ(IntegerToText(5000000000), "5000000000");
 }
 
+// The box shows once per process, so the failing opens run in a process of their own (a fresh
+// one however often and in whatever order the tests run); it reports on its error output.
 TEST(GlueLibrary, FailedOpeningShowsTheFatalBoxOnceAndThrowsXOpen)
 {
-    const auto previous = NSMessageBox::SetStopBoxHandler(&RecordBox);
-    setenv("SKARV_BACKEND", "no-such-backend", 1);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        try {
-            BindSkarv();
-            FAIL();
-        } catch (const NSCorvel::XOpen& e) {
-            EXPECT_STREQ(e.what(), "Failed to open GUI support library");
-            EXPECT_TRUE(NSCorvel::IsTargetObjectType(NSCorvel::CExceptionBodyRef(&e, NSCorvel::CSourceLocation()),
-                                                     NSCorvel::CShortName("dll")));
-        }
-        EXPECT_EQ(GetSkarv(), nullptr);
-    }
-    setenv("SKARV_BACKEND", "headless", 1);
-    NSMessageBox::SetStopBoxHandler(previous);
-    EXPECT_EQ(gBoxes, std::vector<std::string>{"Application|Failed to open GUI support library\r\n"
-                                               "Application can not run"});
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            gBoxes.clear();
+            NSMessageBox::SetStopBoxHandler(&RecordBox);
+            setenv("SKARV_BACKEND", "no-such-backend", 1);
+            int thrown = 0;
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                try {
+                    BindSkarv();
+                } catch (const NSCorvel::XOpen& e) {
+                    thrown += std::string(e.what()) == "Failed to open GUI support library" &&
+                              NSCorvel::IsTargetObjectType(NSCorvel::CExceptionBodyRef(&e, NSCorvel::CSourceLocation()),
+                                                           NSCorvel::CShortName("dll"));
+                }
+                thrown -= GetSkarv() != nullptr ? 10 : 0;
+            }
+            std::string shown;
+            for (const std::string& box : gBoxes)
+                shown += "[" + box + "]";
+            std::fprintf(stderr, "thrown %d, shown %s\n", thrown, shown.c_str());
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "thrown 2, shown \\[Application\\|Failed to open GUI support library\r\nApplication can not run\\]\n");
     ReleaseSkarv(); // with nothing open it only clears the global
     EXPECT_EQ(GetSkarv(), nullptr);
 }

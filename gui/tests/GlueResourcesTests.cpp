@@ -411,15 +411,18 @@ TEST_F(GlueResources, MenuTextsParseIntoItems)
         {T, "", 0, 0, 0},
     };
     EXPECT_EQ(Describe(file, fSkarv), expected);
+    // The text is fetched by the first load in the process (an earlier test may have made it).
+    const size_t fetched = CountCalls("GetText");
+    EXPECT_LE(fetched, 1u);
     file[0].fFlags = 99;
     std::u16string again;
     const TMenuItems second = LoadMenu(MenuResourceID(300, 10), again);
     EXPECT_EQ(again, title);
     EXPECT_EQ(second[0].fFlags, 0u);
-    EXPECT_EQ(CountCalls("GetText"), 1u);
+    EXPECT_EQ(CountCalls("GetText"), fetched);
     EXPECT_ANY_THROW(LoadMenu(MenuResourceID(300, 11)));
     EXPECT_ANY_THROW(LoadMenu(MenuResourceID(300, 11)));
-    EXPECT_EQ(CountCalls("GetText"), 3u);
+    EXPECT_EQ(CountCalls("GetText"), fetched + 2);
 }
 
 TEST_F(GlueResources, MenuListsAreEditedByCommandAndKeepTheirParents)

@@ -133,6 +133,7 @@ TEST_F(ProgressScreen, CancelInTheRealWindowStopsTheAnalysisAtABlockBoundary)
     CTestServices services;
     IProgramServices* previousServices = InstallProgramServices(&services);
 
+    gClicked = false;
     CSlowSample sample;
     CSliceSequence slices(&sample);
 

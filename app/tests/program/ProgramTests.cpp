@@ -147,16 +147,22 @@ protected:
         InstallDocumentHost(fPreviousHost);
         CGlueTest::TearDown();
     }
+    // The window the opening made. The blank window it replaces is closed first, so the new
+    // window may take its address: a window that was blank and now shows a file is new too.
     CTavorinWindow* Open(const std::string& path)
     {
-        const auto before = GetTavorinWindows();
+        std::vector<std::pair<CTavorinWindow*, bool>> before;
+        for (CTavorinWindow* window : GetTavorinWindows())
+            before.emplace_back(window, window->GetDocument().IsBlank());
         const std::string url = FileURL(path);
         const char* urls[] = {url.c_str()};
         fApplication->OpenDocuments(urls, 1);
         fControl->RunPending();
-        for (CTavorinWindow* window : GetTavorinWindows())
-            if (std::find(before.begin(), before.end(), window) == before.end())
+        for (CTavorinWindow* window : GetTavorinWindows()) {
+            const auto old = std::find_if(before.begin(), before.end(), [&](auto& e) { return e.first == window; });
+            if (old == before.end() || (old->second && !window->GetDocument().IsBlank()))
                 return window;
+        }
         return nullptr;
     }
     void Key(CTavorinWindow* window, uint32_t code, uint32_t modifiers = 0, uint32_t keypad = 0)

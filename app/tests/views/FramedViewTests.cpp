@@ -86,6 +86,9 @@ protected:
         CGlueTest::SetUp();
         gTicks = 1000;
         NSCorvel::NSCorvelDetails::SetClockTickSource(&FakeTicks);
+        // The clock starts again: so do the idle buckets, which a test before may have run later.
+        for (uint32_t code = NSTrasko::kIdleEveryCall; code <= NSTrasko::kIdleEvery10s; ++code)
+            NSTrasko::CIdleScheduler::GetInstance().GetBucket(code).fLastRun = 0;
         NSTrasko::CreateDrawingEnvironment(&fFetcher);
         CWindowData data{&fBehaviour, &fLook};
         fWindow = NSSkarvGlue::NewDocumentWindow<CButtonWindow>(0xF00000, true, data);

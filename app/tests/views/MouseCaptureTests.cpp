@@ -8,6 +8,7 @@
 #include "gui/tests/GlueTestKit.h"
 
 #include "base/Clock.h"
+#include "framework/IdleScheduler.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -83,6 +84,9 @@ protected:
         CGlueTest::SetUp();
         gTicks = 1000;
         NSCorvel::NSCorvelDetails::SetClockTickSource(&FakeTicks);
+        // The clock starts again: so do the idle buckets, which a test before may have run later.
+        for (uint32_t code = NSTrasko::kIdleEveryCall; code <= NSTrasko::kIdleEvery10s; ++code)
+            NSTrasko::CIdleScheduler::GetInstance().GetBucket(code).fLastRun = 0;
     }
     void TearDown() override
     {

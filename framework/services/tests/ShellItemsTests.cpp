@@ -252,6 +252,7 @@ TEST_F(ShellItems, IconsAreCachedPerKindExceptForVolumes)
 {
     NSServicesTest::CHeadlessSkarv skarv;
     ASSERT_NE(skarv.Get(), nullptr);
+    ForgetCachedShellIcons(); // icons an earlier test cached, with a library that is gone
     const size_t before = CountCachedShellIcons();
     std::unique_ptr<NSSkarv::IIcon> a(CShellItem::FromPath(U16(fRoot + "/Loops/BEAT.WAV")).GetIcon());
     std::unique_ptr<NSSkarv::IIcon> b(CShellItem::FromPath(U16(fRoot + "/dir.v/file")).GetIcon());

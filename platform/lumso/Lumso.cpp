@@ -13,6 +13,7 @@ namespace {
 
 // Chunks above this size are refused before libpng allocates them.
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(8) << 20;
+constexpr uint64_t kMaxDeflateRatio = 1032;
 
 struct TDecodeState
 {
@@ -89,6 +90,13 @@ bool ReadWholeImage(TDecodeState& state)
     if (width == 0 || height == 0 || uint64_t(width) * uint64_t(height) > kMaxPixels) {
         state.code = kLumsoUnsupportedFormat;
         png_error(png, "size");
+    }
+    // Deflate expands at most 1032 to 1: a header that claims more pixel data than the rest of
+    // the stream could hold is refused before the image is allocated.
+    const uint64_t rowBits = uint64_t(width) * png_get_channels(png, info) * png_get_bit_depth(png, info);
+    if ((rowBits + 7) / 8 * height / kMaxDeflateRatio > uint64_t(state.size - state.position)) {
+        state.code = kLumsoFormatViolation;
+        png_error(png, "truncated");
     }
     // Everything becomes 8-bit RGB or RGBA: palettes and grey expanded,
     // transparency chunks turned into alpha, 16-bit samples cut to their high byte.

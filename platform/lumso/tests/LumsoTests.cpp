@@ -5,11 +5,43 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <vector>
 
 using namespace NSLumso;
+
+// The largest block this program allocates while gWatching is set.
+namespace {
+std::atomic<bool> gWatching{false};
+std::atomic<size_t> gLargest{0};
+} // namespace
+
+namespace {
+void* Allocate(size_t size) noexcept
+{
+    if (gWatching && size > gLargest)
+        gLargest = size;
+    return std::malloc(size ? size : 1);
+}
+} // namespace
+
+void* operator new(size_t size)
+{
+    if (void* p = Allocate(size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -273,10 +305,16 @@ TEST_F(Png, OversizedPicturesFailBeforeAllocating)
         uint32_t width, height;
         uint32_t code;
     };
+    // 8192 x 8192 fits the limits, but 256 MiB of pixels cannot come out of a 69-byte stream.
     for (Case c : {Case{100000, 1, kLumsoFormatViolation}, Case{1, 0x7FFFFFFF, kLumsoFormatViolation},
-                   Case{20000, 20000, kLumsoUnsupportedFormat}}) {
+                   Case{20000, 20000, kLumsoUnsupportedFormat}, Case{8192, 8192, kLumsoFormatViolation}}) {
         CCollector sink;
-        EXPECT_EQ(Decode(HeaderOnly(c.width, c.height), sink), c.code) << c.width << "x" << c.height;
+        const TBytes png = HeaderOnly(c.width, c.height);
+        gLargest = 0;
+        gWatching = true;
+        EXPECT_EQ(Decode(png, sink), c.code) << c.width << "x" << c.height;
+        gWatching = false;
+        EXPECT_LT(gLargest, size_t(1) << 20) << c.width << "x" << c.height;
         EXPECT_EQ(sink.begins, 0u);
     }
 }

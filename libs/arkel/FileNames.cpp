@@ -21,9 +21,10 @@ constexpr std::u16string_view kWhiteSpace = u" \f\n\r\t\v";
 bool IsWhiteSpace(char16_t c) { return kWhiteSpace.find(c) != std::u16string_view::npos; }
 bool IsEndCharacter(char16_t c) { return c == u'.' || IsWhiteSpace(c); }
 
+// Every control character, 0x1A and DEL included: a name the program makes never carries one.
 bool IsIllegal(char16_t c)
 {
-    if ((c >= 0x01 && c <= 0x19) || (c >= 0x1B && c <= 0x1F))
+    if ((c >= 0x01 && c <= 0x1F) || c == 0x7F)
         return true;
     return std::u16string_view(u"*?<>\"|\\/:").find(c) != std::u16string_view::npos;
 }

@@ -37,7 +37,7 @@ TEST(ArkelNames, ValidityFollowsTheWindowsRules)
                                     u"$Extended",
                                     u"LPT",
                                     u" leading",
-                                    u"a\x1A"
+                                    u"a\x7E"
                                     u"b",
                                     u"song.wav"};
     const std::u16string invalid[] = {u"CON",
@@ -48,7 +48,11 @@ TEST(ArkelNames, ValidityFollowsTheWindowsRules)
                                       u"Con .doc",
                                       u"trailing.",
                                       u"trailing ",
+                                      u"a\x1A"
+                                      u"b",
                                       u"a\x1B"
+                                      u"b",
+                                      u"a\x7F"
                                       u"b",
                                       u"a:b",
                                       u"a/b",
@@ -64,6 +68,7 @@ TEST(ArkelNames, MakeValidSplitAndTruncate)
 {
     EXPECT_EQ(WinMakeValidName(u"  my:file?.txt. "), u"my_file_.txt");
     EXPECT_EQ(WinMakeValidName(u"aux.tar.gz"), u"aux_.tar.gz");
+    EXPECT_EQ(WinMakeValidName(u"ctl\x01\x1A\x1F\x7F.wav"), u"ctl____.wav");
     EXPECT_EQ(WinMakeValidName(u"..."), u"");
     const std::u16string longName = std::u16string(296, u'b') + u".wav";
     EXPECT_EQ(WinMakeValidName(longName), std::u16string(252, u'b') + u".wav");

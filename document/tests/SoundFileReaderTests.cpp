@@ -219,13 +219,15 @@ TEST_F(SoundFileReader, ALongFileReadInRangesAtOnceMatchesSoxAndAPassInOneGo)
         const std::unique_ptr<CABCWaveSample> inOneGo = CSoundFileReader(&media).Read(nullptr);
         EXPECT_EQ(SampleFrames(*inOneGo, c.fSampleBits), SampleFrames(*sample, c.fSampleBits));
 
-        // Cut short: the same failure either way; stopped: no sample.
-        bytes.resize(bytes.size() * 3 / 4);
+        // Cut short: the whole frames that are there, as sox reads them, either way; stopped: no
+        // sample.
+        bytes.resize(bytes.size() * 3 / 4 + 1);
         const std::filesystem::path cut = WriteTestFile(std::string("cut-") + c.fName, bytes);
         NSTrasko::CMemoryMedia cutMedia(int64_t(bytes.size()), bytes.data());
-        const std::string failure = MessageOf([&] { CSoundFileReader(&cutMedia).Read(nullptr); });
-        EXPECT_NE(failure, "no exception");
-        EXPECT_EQ(MessageOf([&] { CSoundFileReader(*FileSpec(cut)).Read(nullptr); }), failure);
+        const std::unique_ptr<CABCWaveSample> cutInOneGo = CSoundFileReader(&cutMedia).Read(nullptr);
+        const std::unique_ptr<CABCWaveSample> cutInRanges = CSoundFileReader(*FileSpec(cut)).Read(nullptr);
+        EXPECT_EQ(SampleFrames(*cutInRanges, c.fSampleBits), SoxFrames(cut, c.fSampleBits));
+        EXPECT_EQ(SampleFrames(*cutInOneGo, c.fSampleBits), SampleFrames(*cutInRanges, c.fSampleBits));
         CTavorinLengthyOperation operation(u"Open", true);
         operation.Stop();
         EXPECT_EQ(MessageOf([&] { CSoundFileReader(*FileSpec(path)).Read(&operation); }), "user pressed stop");
@@ -362,11 +364,11 @@ TEST_F(SoundFileReader, TheStopButtonEndsReadingWithoutASample)
 
 TEST_F(SoundFileReader, DamagedFilesFailWithAnError)
 {
-    Bytes truncated = LibraryWave(2, 16, 44100, 10000);
-    truncated.resize(truncated.size() / 2);
-    Bytes hugeClaim = LoopedWave(10, 0, 0);
-    hugeClaim[hugeClaim.size() - 20 - 1] = 0xFF; // the data chunk claims far more than follows
-    for (const Bytes* bytes : {&truncated, &hugeClaim}) {
+    Bytes cutInHeader = LibraryWave(2, 16, 44100, 10000);
+    cutInHeader.resize(30); // in the format chunk
+    Bytes noFrames = LoopedWave(10, 0, 0);
+    noFrames.resize(noFrames.size() - 20); // the data chunk holds no whole frame
+    for (const Bytes* bytes : {&cutInHeader, &noFrames}) {
         NSTrasko::CMemoryMedia media(int64_t(bytes->size()), bytes->data());
         CSoundFileReader reader(&media);
         EXPECT_THROW(reader.Read(nullptr), std::exception);

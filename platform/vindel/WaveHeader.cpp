@@ -2,11 +2,9 @@
 
 #include "platform/vindel/VindelErrors.h"
 
-#include "framework/CIFFChunkInfo.h"
-#include "framework/CIFFReader2.h"
+#include "framework/CChunkHeaderBlock.h"
+#include "framework/IFFChunkIDs.h"
 #include "framework/FourCharCode.h"
-
-#include "base/Exceptions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,52 +43,60 @@ struct TFoundChunks
 
 TFoundChunks FindChunks(CMedia& media)
 {
-    if (media.GetSize() < kRIFFHeaderBytes)
+    const int64_t size = media.GetSize();
+    if (size < kRIFFHeaderBytes)
         ThrowBadFormat();
-    uint8_t head[4];
-    media.ReadAt(0, 4, head);
+    uint8_t head[kRIFFHeaderBytes];
+    media.ReadAt(0, kRIFFHeaderBytes, head);
     const uint32_t container = LoadUInt32BE(head);
     if (container == kRIFXID || container == kRF64ID)
         ThrowUnsupportedFormat(); // big-endian and 64-bit RIFF files are not read
-    if (container != kRIFFID)
+    if (container != kRIFFID || LoadUInt32BE(head + 8) != kWAVEType)
         ThrowBadFormat();
 
-    CRIFFReader2 file(media);
-    CIFFChunkInfo riff;
-    if (!file.GetFirstChunk(riff) || riff.GetKind() != CIFFChunkInfo::kKind_Form || riff.GetId() != kWAVEType)
-        ThrowBadFormat();
-
+    // A file cut short claims more than it holds: its chunks are looked for up to its end.
+    const int64_t formEnd = std::min<int64_t>(8 + int64_t(LE32(head + 4)), size);
+    CChunkHeaderBlock headers(media, formEnd);
     TFoundChunks found;
-    CRIFFReader2 form(file, riff);
-    const int64_t formContent = riff.GetStart() + riff.GetHeaderSize();
-    CIFFChunkInfo chunk;
-    for (bool more = form.GetFirstChunk(chunk); more;) {
-        if (chunk.GetKind() == CIFFChunkInfo::kKind_Chunk) {
-            const TChunkPlace place{formContent + chunk.GetStart() + kChunkHeaderBytes, uint32_t(chunk.GetSize())};
-            std::optional<TChunkPlace>* slot = nullptr;
-            switch (chunk.GetId()) {
-            case kFormatChunkID:
-                slot = &found.fFormat;
-                break;
-            case kDataChunkID:
-                slot = &found.fData;
-                break;
-            case kSamplerChunkID:
-                slot = &found.fSampler;
-                break;
-            case kInstrumentChunkID:
-                slot = &found.fInstrument;
-                break;
-            case kAppChunkID:
-                slot = &found.fApp;
-                break;
-            }
-            // The first of each kind counts.
-            if (slot && !*slot)
-                *slot = place;
+    for (int64_t position = kRIFFHeaderBytes;;) {
+        // Fewer bytes than a header are left: the end.
+        const uint8_t* header = headers.Get(position, kChunkHeaderBytes);
+        if (!header)
+            break;
+        const uint32_t id = LoadUInt32BE(header);
+        if (!IsValidChunkID(id))
+            ThrowBadFormat();
+        const int64_t content = position + kChunkHeaderBytes;
+        const int64_t stated = LE32(header + 4);
+        if (stated > formEnd - content) {
+            // A chunk cut short by the end of the file is the last one. A recording that stopped
+            // leaves its data chunk so: the whole frames that are there are read.
+            if (id == kDataChunkID && !found.fData)
+                found.fData = TChunkPlace{content, uint32_t(formEnd - content)};
+            break;
         }
-        const CIFFChunkInfo previous = chunk;
-        more = form.GetNextChunk(previous, chunk);
+        std::optional<TChunkPlace>* slot = nullptr;
+        switch (id) {
+        case kFormatChunkID:
+            slot = &found.fFormat;
+            break;
+        case kDataChunkID:
+            slot = &found.fData;
+            break;
+        case kSamplerChunkID:
+            slot = &found.fSampler;
+            break;
+        case kInstrumentChunkID:
+            slot = &found.fInstrument;
+            break;
+        case kAppChunkID:
+            slot = &found.fApp;
+            break;
+        }
+        // The first of each kind counts.
+        if (slot && !*slot)
+            *slot = TChunkPlace{content, uint32_t(stated)};
+        position = content + stated + (stated & 1);
     }
     return found;
 }
@@ -222,12 +228,7 @@ void ReadLoopAndInstrument(CMedia& media, const TFoundChunks& found, CFormat& fo
 TWaveHeader ReadWaveHeader(CMedia& media)
 {
     TWaveHeader header;
-    TFoundChunks found;
-    try {
-        found = FindChunks(media);
-    } catch (const NSCorvel::XRead&) {
-        ThrowBadFormat(); // a chunk header cut short
-    }
+    const TFoundChunks found = FindChunks(media);
     if (!found.fFormat || !found.fData)
         ThrowBadFormat();
     ReadFormat(media, *found.fFormat, header);

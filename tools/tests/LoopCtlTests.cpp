@@ -236,7 +236,7 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
 {
     RunCommand("head -c 5000 /dev/urandom > " + Path("noise.bin"));
     RunCommand("sox -n -r 44100 -c 1 -b 16 " + Path("short.wav") + " synth 1 sine 300");
-    RunCommand("head -c 3000 " + Path("short.wav") + " > " + Path("cut.wav"));
+    RunCommand("head -c 30 " + Path("short.wav") + " > " + Path("cut.wav"));
     RunCommand("sox -n -r 8000 -c 1 -b 16 " + Path("slow.wav") + " synth 1 sine 300");
     struct Case
     {

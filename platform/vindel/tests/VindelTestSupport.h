@@ -19,6 +19,7 @@ public:
     explicit CMemoryReader(Bytes bytes) : fBytes(std::move(bytes)) {}
     uint32_t ReadAt(int64_t position, int64_t count, void* buffer) override
     {
+        ++fReads;
         if (fAnswer != NSVindel::kVindelNoError)
             return fAnswer;
         if (position < 0 || count < 0 || uint64_t(position + count) > fBytes.size())
@@ -30,6 +31,7 @@ public:
 
     Bytes fBytes;
     uint32_t fAnswer = NSVindel::kVindelNoError;
+    int64_t fReads = 0;
 };
 
 class CMemoryWriter final : public NSVindel::IByteWriter

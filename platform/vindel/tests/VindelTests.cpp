@@ -270,8 +270,6 @@ TEST_F(VindelTest, DamagedAndUnknownFilesAreRefusedByTheirCodes)
     riffx[3] = 'X';
     Bytes notRiff = riffx;
     notRiff[0] = 'J';
-    Bytes riffTooLong = file(FormatContent(1, 8000, 16, 2), 8);
-    riffTooLong[4] = 0xFF;
     Bytes noData;
     PutChunk(noData, "fmt ", FormatContent(1, 8000, 16, 2));
     Bytes noFormat;
@@ -288,8 +286,6 @@ TEST_F(VindelTest, DamagedAndUnknownFilesAreRefusedByTheirCodes)
         uint32_t code;
     };
     const Case cases[] = {
-        {"data longer than the file", file(FormatContent(1, 8000, 16, 2), 9), kVindelBadFormat},
-        {"data size near 4 GiB", file(FormatContent(1, 8000, 16, 2), 0xFFFFFFF0), kVindelBadFormat},
         {"no channels", file(FormatContent(0, 8000, 16, 0), 8), kVindelBadFormat},
         {"65535 channels", file(FormatContent(65535, 8000, 8, 65535), 8), kVindelBadFormat},
         {"block align off", file(FormatContent(2, 8000, 16, 2), 8), kVindelBadFormat},
@@ -303,7 +299,6 @@ TEST_F(VindelTest, DamagedAndUnknownFilesAreRefusedByTheirCodes)
         {"40 bits", file(FormatContent(1, 8000, 40, 5), 8), kVindelUnsupportedFormat},
         {"big-endian RIFX", riffx, kVindelUnsupportedFormat},
         {"not RIFF", notRiff, kVindelBadFormat},
-        {"RIFF longer than the file", riffTooLong, kVindelBadFormat},
         {"no data", WaveFile(noData), kVindelBadFormat},
         {"no format", WaveFile(noFormat), kVindelBadFormat},
         {"unprintable chunk id", badId, kVindelBadFormat},
@@ -318,6 +313,72 @@ TEST_F(VindelTest, DamagedAndUnknownFilesAreRefusedByTheirCodes)
         EXPECT_EQ(Open(c.bytes, format, app, reader), c.code);
         EXPECT_EQ(reader, nullptr);
     }
+}
+
+// A recording that stopped leaves a data chunk (and a RIFF chunk) claiming more than the file
+// holds: the whole frames that are there are read, and a chunk cut short after the data ends the
+// walk.
+TEST_F(VindelTest, FilesCutShortReadTheWholeFramesThatAreThere)
+{
+    const Bytes format = FormatContent(2, 8000, 16, 4);
+    Bytes samples;
+    for (uint32_t i = 0; i < 10; ++i)
+        Put16(samples, 1000 * i + 1);
+    const auto file = [&](uint32_t stated, size_t present, const Bytes& after) {
+        Bytes chunks;
+        PutChunk(chunks, "fmt ", format);
+        PutId(chunks, "data");
+        Put32(chunks, stated);
+        chunks.insert(chunks.end(), samples.begin(), samples.begin() + std::ptrdiff_t(present));
+        chunks.insert(chunks.end(), after.begin(), after.end());
+        return WaveFile(chunks);
+    };
+    Bytes listCut;
+    PutId(listCut, "LIST");
+    Put32(listCut, 100);
+    listCut.insert(listCut.end(), 3, 'x');
+    Bytes riffTooLong = file(20, 20, {});
+    riffTooLong[4] = 0xFF;
+    riffTooLong[5] = 0xFF;
+
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        uint32_t frames;
+    };
+    const Case cases[] = {
+        {"data cut in a frame", file(400, 18, {}), 4},
+        {"data cut between frames", file(400, 16, {}), 4},
+        {"data size near 4 GiB", file(0xFFFFFFF0, 20, {}), 5},
+        {"RIFF longer than the file", riffTooLong, 5},
+        {"a chunk after the data cut short", file(20, 20, listCut), 5},
+        {"less than a chunk header after the data", file(20, 20, {'L', 'I', 'S'}), 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFormat read{};
+        const std::vector<float> frames = ReadAll(c.bytes, read);
+        ASSERT_EQ(read.fFrameCount, c.frames);
+        for (size_t i = 0; i < frames.size(); ++i)
+            EXPECT_EQ(frames[i], float(1000 * i + 1) * 256.0f) << i;
+    }
+}
+
+// Chunk headers are read a block at a time, so a flood of empty chunks costs few reads.
+TEST_F(VindelTest, AFloodOfEmptyChunksIsWalkedInAFewReads)
+{
+    Bytes chunks;
+    PutChunk(chunks, "fmt ", FormatContent(1, 8000, 16, 2));
+    for (int i = 0; i < 100000; ++i)
+        PutChunk(chunks, "junk", {});
+    PutChunk(chunks, "data", {1, 0, 2, 0});
+    CFormat format{};
+    CAppChunkInfo app{};
+    Owned<IFrameReader> reader;
+    ASSERT_EQ(Open(WaveFile(chunks), format, app, reader), kVindelNoError);
+    EXPECT_EQ(format.fFrameCount, 2u);
+    EXPECT_LT(fSource->fReads, 50);
 }
 
 TEST_F(VindelTest, ReaderChecksItsArgumentsAndPassesTheHostsCodesOn)

@@ -201,3 +201,37 @@ TEST_F(VindelTools, WrittenFilesReadBackInSoxAndSndfileInfo)
         EXPECT_EQ(Bytes(inst + 8, inst + 15), (Bytes{48, 0xF9, 0, 36, 72, 1, 127}));
     }
 }
+
+// A WAV file cut short, as a recording that stopped leaves it, reads the frames sox decodes and
+// as many as sndfile-info counts: the whole frames that are there.
+TEST_F(VindelTools, FilesCutShortReadAsSoxAndSndfileReadThem)
+{
+    struct Case
+    {
+        const char* format; // sox's output options
+        int keptPercent;    // of the data
+        int extraBytes;     // past a frame boundary
+    };
+    for (const Case c : {Case{"-c 2 -b 16", 60, 3}, Case{"-c 1 -b 24", 35, 2}, Case{"-c 2 -b 32 -e float", 80, 0}}) {
+        SCOPED_TRACE(c.format);
+        const fs::path whole = fDir / "whole.wav";
+        RunCommand("sox -n -r 44100 " + std::string(c.format) + " '" + whole.string() + "' synth 0.5 sine 300 2>&1");
+        Bytes bytes = ReadFile(whole);
+        const size_t header = 44;
+        bytes.resize(header + (bytes.size() - header) * size_t(c.keptPercent) / 100 / 24 * 24 + size_t(c.extraBytes));
+        const fs::path cut = fDir / "cut.wav";
+        WriteFile(cut, bytes);
+
+        CFormat format{};
+        const std::vector<float> frames = ReadThroughLibrary(cut, format);
+        const std::string info = RunCommand("sndfile-info '" + cut.string() + "'");
+        EXPECT_NE(info.find("Frames      : " + std::to_string(format.fFrameCount) + "\n"), std::string::npos) << info;
+        const bool isFloat = std::string(c.format).find("float") != std::string::npos;
+        const Bytes decoded = SoxDecode(cut, isFloat ? "f32" : "s32");
+        const std::vector<float> floats = RawValues<float>(decoded);
+        const std::vector<int32_t> integers = RawValues<int32_t>(decoded);
+        ASSERT_EQ(decoded.size() / 4, frames.size());
+        for (size_t i = 0; i < frames.size(); ++i)
+            ASSERT_EQ(frames[i], isFloat ? floats[i] * 8388608.0f : float(integers[i]) / 256.0f) << i;
+    }
+}

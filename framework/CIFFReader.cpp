@@ -1,5 +1,6 @@
 #include "framework/CIFFReader.h"
 
+#include "framework/CChunkHeaderBlock.h"
 #include "framework/CMedia.h"
 #include "framework/FrameworkErrors.h"
 
@@ -44,6 +45,9 @@ bool CIFFReader::FindChunk(const uint32_t& id, uint64_t& size)
         end = mediaSize;
     TIFFChunkHeader header;
     ReadChunkHeader(header);
+    // The headers after the first are read a block at a time: a file of many small chunks is
+    // walked in a few reads.
+    CChunkHeaderBlock headers(*fMedia, end);
     int64_t position = 12;
     while (header.id != id) {
         position += int64_t(header.size) + 8;
@@ -51,9 +55,9 @@ bool CIFFReader::FindChunk(const uint32_t& id, uint64_t& size)
             position += 1;
         if (position + 8 >= end)
             return false;
-        fMedia->SetPosition(position);
-        ReadChunkHeader(header);
+        header.SetFromBytes(headers.Get(position, 8), fLittleEndian);
     }
+    fMedia->SetPosition(position + 8);
     size = header.size;
     return true;
 }

@@ -22,6 +22,7 @@
 #include "engine/CSliceSequence.h"
 #include "engine/CTavorinSequencer.h"
 #include "engine/EngineSupport.h"
+#include "framework/CChunkHeaderBlock.h"
 #include "framework/CIFFFileReader.h"
 #include "framework/CIFFReader.h"
 #include "framework/CMedia.h"
@@ -49,6 +50,50 @@ constexpr uint32_t kPCMPieceFrames = 1024;
 constexpr uint32_t kPCMBufferSamples = 2048;
 
 uint32_t ClampTempo(uint32_t tempo) { return Clamp(tempo, kMinTempo, kMaxTempo); }
+
+// The first 'APPL' chunk of the FORM 'AIFF' that starts the media: where its content starts and
+// its size. Every header on the way is checked as the framework's file reader checks it when it
+// enters the form and the chunk, and a damaged one ends the search with none; the headers are read
+// a block at a time, so that an AIFF file of millions of empty chunks is looked at in a few reads.
+bool FindFirstApplicationChunk(const NSTrasko::CMedia& media, int64_t& content, uint32_t& size)
+{
+    constexpr int64_t kFormHeader = 12;
+    const int64_t mediaSize = media.GetSize();
+    NSTrasko::CChunkHeaderBlock headers(media, mediaSize);
+    const uint8_t* form = headers.Get(0, kFormHeader);
+    if (!form || !NSTrasko::IsValidChunkID(NSTrasko::LoadUInt32BE(form + 8)))
+        return false;
+    const int64_t formSize = NSTrasko::LoadUInt32BE(form + 4);
+    if (formSize > mediaSize - 8 || formSize < 4)
+        return false;
+    // Positions from here on are within the form's content.
+    const int64_t level = formSize - 4;
+    int64_t position = 0;
+    if (level < 8)
+        return false;
+    for (;;) {
+        const uint8_t* header = headers.Get(kFormHeader + position, 8);
+        if (!header)
+            return false;
+        const uint32_t id = NSTrasko::LoadUInt32BE(header);
+        const int64_t chunkSize = NSTrasko::LoadUInt32BE(header + 4);
+        // Also refuses a header that the form's end cuts.
+        if (!NSTrasko::IsValidChunkID(id) || chunkSize > level - position - 8)
+            return false;
+        if (id == NSTrasko::kIFFFormID || id == NSTrasko::kIFFCatID || id == NSTrasko::kIFFListID) {
+            const uint8_t* type = headers.Get(kFormHeader + position + 8, 4);
+            if (!type || position + 12 > level || !NSTrasko::IsValidChunkID(NSTrasko::LoadUInt32BE(type)))
+                return false;
+        } else if (id == kAIFFApplicationChunkID) {
+            content = kFormHeader + position + 8;
+            size = uint32_t(chunkSize);
+            return true;
+        }
+        position += chunkSize + 8 + (chunkSize & 1);
+        if (position >= level)
+            return false;
+    }
+}
 
 uint32_t LoopPercent(int64_t start, int64_t end, int64_t frames)
 {
@@ -361,14 +406,15 @@ uint32_t CTavorinFile::DetectKind(NSTrasko::CMedia& media)
     }
     if (kind == kKind_None && size >= 12) {
         media.ReadAt(0, 12, head);
+        int64_t content = 0;
+        uint32_t applicationSize = 0;
         if (NSTrasko::LoadUInt32BE(head) == kAIFFFormID && NSTrasko::LoadUInt32BE(head + 8) == kAIFFFormType) {
             try {
-                NSTrasko::CIFFFileReader reader(media, NSTrasko::kIFFByteOrder_BigEndian);
-                if (reader.EnterForm(kAIFFFormType) && reader.EnterChunk(kAIFFApplicationChunkID) &&
-                    reader.GetCurrentContentSize() >= 8) {
-                    NSTrasko::CMedia& content = *reader.GetChunkMedia();
-                    const uint32_t signature = content.ReadUInt32BE();
-                    const uint32_t magic = content.ReadUInt32BE();
+                if (FindFirstApplicationChunk(media, content, applicationSize) && applicationSize >= 8) {
+                    uint8_t words[8];
+                    media.ReadAt(content, 8, words);
+                    const uint32_t signature = NSTrasko::LoadUInt32BE(words);
+                    const uint32_t magic = NSTrasko::LoadUInt32BE(words + 4);
                     if (signature == kVEKAppChunkSignature && magic == kVEKAppChunkMagic)
                         kind = kKind_VEK;
                     else if (signature == kTavorinChunkSignature && magic == kTavorinChunkMagic)

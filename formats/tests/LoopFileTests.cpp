@@ -54,6 +54,15 @@ TEST(LoopFile, DetectsEachKindAndLeavesThePosition)
     wrongMagic.magic = 0xD1DADED1;
     auto damaged = MakeVEKFile(Ramp(4000), VekRecord());
     damaged[16] = 0xFF; // COMM claims more than the FORM holds
+    auto formTooLong = MakeTVRFile(Ramp(10), 0, 10, TvrRecord());
+    formTooLong[4] = 0x7F; // the FORM claims more than the file holds
+    auto formTooSmall = MakeTVRFile(Ramp(10), 0, 10, TvrRecord());
+    formTooSmall[4] = formTooSmall[5] = formTooSmall[6] = 0;
+    formTooSmall[7] = 7; // the FORM holds its type and less than a chunk header
+    auto afterList = MakeTVRFile(Ramp(10), 0, 10, TvrRecord());
+    afterList.insert(afterList.begin() + 12, {'L', 'I', 'S', 'T', 0, 0, 0, 4, 'I', 'N', 'F', 'O'});
+    afterList[7] = uint8_t(afterList[7] + 12); // the FORM holds the LIST too
+    const auto appl = Chunk("APPL", ApplContent("Tavo", TavoContent(TvrRecord())));
     struct Case
     {
         const char* name;
@@ -69,6 +78,10 @@ TEST(LoopFile, DetectsEachKindAndLeavesThePosition)
         {"short APPL", Form("AIFF", {Chunk("APPL", Hex("54 61 76 6F D1 DA DE"))}), 0},
         {"damaged chunk header", damaged, 0},
         {"AIFC", Form("AIFC", {Chunk("APPL", ApplContent("Tavo", TavoContent(TvrRecord())))}), 0},
+        {"FORM longer than the file", formTooLong, 0},
+        {"FORM too small for a chunk", formTooSmall, 0},
+        {"record after a LIST", afterList, 17},
+        {"unprintable chunk id before the record", Form("AIFF", {Chunk("AB\x01D", {}), appl}), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,6 +94,34 @@ TEST(LoopFile, DetectsEachKindAndLeavesThePosition)
             EXPECT_EQ(Outcome([&] { CTavorinFile file(media); }), Unsupported("invalid file type"));
         else
             EXPECT_EQ(CTavorinFile(media).GetKind(), c.kind);
+    }
+}
+
+// The headers are read a block at a time: a plain AIFF file of many empty chunks is told apart
+// from a loop file in a few reads.
+TEST(LoopFile, DetectionWalksAFloodOfEmptyChunksInAFewReads)
+{
+    class CCountingMedia final : public NSTrasko::CMemoryMedia
+    {
+    public:
+        using CMemoryMedia::CMemoryMedia;
+        void ReadAt(int64_t position, int64_t count, void* destination) const override
+        {
+            ++fReads;
+            CMemoryMedia::ReadAt(position, count, destination);
+        }
+        mutable int64_t fReads{0};
+    };
+    std::vector<std::vector<uint8_t>> chunks = {Chunk("COMM", CommContent(1, 1, 16, 44100))};
+    chunks.insert(chunks.end(), 100000, Chunk("junk", {}));
+    for (const bool withRecord : {false, true}) {
+        SCOPED_TRACE(withRecord);
+        if (withRecord)
+            chunks.push_back(Chunk("APPL", ApplContent("Tavo", TavoContent(TvrRecord()))));
+        const std::vector<uint8_t> bytes = Form("AIFF", chunks);
+        CCountingMedia media(int64_t(bytes.size()), bytes.data());
+        EXPECT_EQ(CTavorinFile::DetectKind(media), withRecord ? 17u : 0u);
+        EXPECT_LT(media.fReads, 50);
     }
 }
 

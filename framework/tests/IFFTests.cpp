@@ -420,6 +420,38 @@ TEST(IFF, FirstGenerationBadInput)
     }
 }
 
+// After the first, headers are read a block at a time: a container of many empty chunks is
+// walked in a few reads, and the chunk after them is found where it is.
+TEST(IFF, FirstGenerationWalksAFloodOfEmptyChunksInAFewReads)
+{
+    class CCountingMedia final : public COwnedMemoryMedia
+    {
+    public:
+        void ReadAt(int64_t position, int64_t count, void* destination) const override
+        {
+            ++fReads;
+            COwnedMemoryMedia::ReadAt(position, count, destination);
+        }
+        mutable int64_t fReads{0};
+    };
+    CCountingMedia media;
+    CIFFWriter writer(media);
+    writer.OpenContainer(kIFFFormID, kTuta);
+    for (int i = 0; i < 100000; ++i)
+        writer.WriteChunk(kCnk1, nullptr, 0);
+    const uint8_t data[] = {7, 8, 9};
+    writer.WriteChunk(kCnk2, data, 3);
+    writer.CloseContainer();
+    media.fReads = 0;
+    CIFFReader reader(media, kIFFFormID);
+    uint64_t size = 0;
+    ASSERT_TRUE(reader.FindChunk(kCnk2, size));
+    EXPECT_EQ(size, 3u);
+    EXPECT_EQ(media.GetPosition(), 12 + 100000 * 8 + 8);
+    EXPECT_FALSE(reader.FindChunk(kCnk3, size));
+    EXPECT_LT(media.fReads, 50);
+}
+
 TEST(IFF, SecondGenerationSizes)
 {
     COwnedMemoryMedia media;

@@ -163,8 +163,13 @@ bool ParseMarkers(const std::vector<uint8_t>& data, std::vector<TMarker>& marker
 
 TAIFFHeader ReadAIFFHeader(CMedia& media)
 {
-    TAIFFHeader header;
     CIFFReader reader(media, kFORMCode);
+    return ReadAIFFHeader(reader);
+}
+
+TAIFFHeader ReadAIFFHeader(CIFFReader& reader)
+{
+    TAIFFHeader header;
 
     uint32_t commSize = 0;
     if (!reader.FindChunk(kCOMMCode, &commSize) || commSize < 18)
@@ -225,7 +230,9 @@ CFrameReaderImpl* OpenFrameReader(IByteReader* source, int64_t size, CFormat& fo
     if (size < 0 || size > 2147483647)
         throw XMyInvalidArgmuent();
     CMyReadMedia media(source, size);
-    const TAIFFHeader header = ReadAIFFHeader(media);
+    // One reader for all the chunks: the container is walked once.
+    CIFFReader reader(media, kFORMCode);
+    const TAIFFHeader header = ReadAIFFHeader(reader);
 
     CFormat f = {};
     f.fChannels = uint32_t(int32_t(header.fChannels));
@@ -255,7 +262,6 @@ CFrameReaderImpl* OpenFrameReader(IByteReader* source, int64_t size, CFormat& fo
     // The first APPL chunk, whatever its signature, when it lies within the source and holds
     // at least its signature.
     CAppChunk app = {0, 0, 0};
-    CIFFReader reader(media, kFORMCode);
     uint32_t applSize = 0;
     if (reader.FindChunk(kAPPLCode, &applSize)) {
         const int64_t start = media.GetPosition();

@@ -61,6 +61,7 @@ struct TMarker
 bool ParseMarkers(const std::vector<uint8_t>& data, std::vector<TMarker>& markers);
 
 TAIFFHeader ReadAIFFHeader(NSTrasko::CMedia& media);
+TAIFFHeader ReadAIFFHeader(NSTrasko::CIFFReader& reader);
 
 class CFrameReaderImpl final : public NSPelvo::IFrameReader, public CPelvoObject
 {

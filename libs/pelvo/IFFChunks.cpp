@@ -7,7 +7,42 @@
 
 namespace NSPelvoInternal::NSTrasko {
 
-bool CIFFReader::FindChunk(uint32_t id, uint32_t* size)
+namespace {
+
+// The medium's bytes a block at a time, for walking chunk headers with few reads.
+class CHeaderBlock
+{
+public:
+    explicit CHeaderBlock(CMedia& media) : fMedia(media), fEnd(media.GetSize()) {}
+
+    // The eight bytes at position, or null when they do not all lie within the medium.
+    const uint8_t* Header(int64_t position)
+    {
+        constexpr int64_t kHeaderBytes = 8;
+        if (position < 0 || position > fEnd - kHeaderBytes)
+            return nullptr;
+        if (position < fStart || position + kHeaderBytes > fStart + fLength) {
+            fStart = position;
+            fLength = std::min<int64_t>(kBlockBytes, fEnd - position);
+            fBytes.resize(size_t(kBlockBytes));
+            fMedia.ReadAt(fStart, fLength, fBytes.data());
+        }
+        return fBytes.data() + (position - fStart);
+    }
+
+private:
+    static constexpr int64_t kBlockBytes = 65536;
+    CMedia& fMedia;
+    int64_t fEnd;
+    std::vector<uint8_t> fBytes;
+    int64_t fStart = 0;
+    int64_t fLength = 0;
+};
+
+} // namespace
+
+template <typename Visit>
+bool CIFFReader::Walk(Visit&& visit)
 {
     const int64_t mediaSize = fMedia.GetSize();
     if (mediaSize < 12)
@@ -22,23 +57,60 @@ bool CIFFReader::FindChunk(uint32_t id, uint32_t* size)
 
     // The first chunk header is always read. Sizes are unsigned and offsets 64-bit, so every
     // step moves forward and the walk ends.
+    CHeaderBlock block(fMedia);
     int64_t offset = 12;
-    if (offset + 8 > mediaSize)
+    const uint8_t* chunk = block.Header(offset);
+    if (!chunk)
         throw XBadFormat();
     for (;;) {
-        uint8_t chunk[8];
-        fMedia.ReadAt(offset, 8, chunk);
         const uint32_t chunkSize = ReadBE32(chunk + 4);
-        if (ReadBE32(chunk) == id) {
-            if (size)
-                *size = chunkSize;
+        if (visit(TChunkPlace{ReadBE32(chunk), chunkSize, offset + 8}))
             return true;
-        }
         offset += 8 + int64_t(chunkSize) + (chunkSize & 1);
         // A header cut off by the end of the medium ends the walk like the container's end.
-        if (offset >= containerEnd || offset + 8 > mediaSize)
+        if (offset >= containerEnd)
+            return false;
+        chunk = block.Header(offset);
+        if (!chunk)
             return false;
     }
+}
+
+void CIFFReader::NoteFirstPlaces()
+{
+    fFirstPlaces.clear();
+    bool allNoted = true;
+    Walk([&](const TChunkPlace& place) {
+        const bool noted = std::any_of(fFirstPlaces.begin(), fFirstPlaces.end(),
+                                       [&](const TChunkPlace& first) { return first.fId == place.fId; });
+        if (!noted && fFirstPlaces.size() < kMaxNotedIds)
+            fFirstPlaces.push_back(place);
+        else if (!noted)
+            allNoted = false;
+        return false;
+    });
+    fWalked = true;
+    fAllNoted = allNoted;
+}
+
+bool CIFFReader::FindChunk(uint32_t id, uint32_t* size)
+{
+    if (!fWalked)
+        NoteFirstPlaces();
+    TChunkPlace found{};
+    const auto noted = std::find_if(fFirstPlaces.begin(), fFirstPlaces.end(),
+                                    [&](const TChunkPlace& place) { return place.fId == id; });
+    if (noted != fFirstPlaces.end())
+        found = *noted;
+    else if (fAllNoted || !Walk([&](const TChunkPlace& place) {
+                 found = place;
+                 return place.fId == id;
+             }))
+        return false;
+    if (size)
+        *size = found.fSize;
+    fMedia.SetPosition(found.fData);
+    return true;
 }
 
 bool CIFFReader::ReadChunkData(uint32_t id, void* destination, int64_t offset, int64_t count)

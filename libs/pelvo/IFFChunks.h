@@ -1,12 +1,16 @@
 // IFF chunk reading and writing over a medium: big-endian sizes, chunks padded to even length.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "libs/pelvo/Media.h"
 
 namespace NSPelvoInternal::NSTrasko {
 
+// The medium must not change while a reader is used: the container is walked once, reading its
+// chunk headers a block at a time, and later lookups are answered from what that walk noted.
 class CIFFReader
 {
 public:
@@ -20,8 +24,25 @@ public:
     bool ReadChunkData(uint32_t id, void* destination, int64_t offset, int64_t count);
 
 private:
+    struct TChunkPlace
+    {
+        uint32_t fId;
+        uint32_t fSize;
+        int64_t fData; // the first data byte
+    };
+    // Ids beyond this many distinct ones are not noted; lookups of those walk again.
+    static constexpr size_t kMaxNotedIds = 32;
+
+    // Calls visit(place) for each chunk in order until it answers true; true when it did.
+    template <typename Visit>
+    bool Walk(Visit&& visit);
+    void NoteFirstPlaces();
+
     uint32_t fContainerId;
     CMedia& fMedia;
+    std::vector<TChunkPlace> fFirstPlaces;
+    bool fWalked = false;
+    bool fAllNoted = false;
 };
 
 class CIFFWriter

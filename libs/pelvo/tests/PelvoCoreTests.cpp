@@ -136,6 +136,16 @@ INSTANTIATE_TEST_SUITE_P(
                              Code("COMM"), FindCase::kAbsent, 0, 0},
                     FindCase{"HugeSizeEndsWalk", BuildForm({{"ABCD", Bytes(4), 0x7FFFFFFF}, {"COMM", Bytes(18)}}),
                              Code("COMM"), FindCase::kAbsent, 0, 0},
+                    FindCase{"FoundPastManyDistinctIds",
+                             [] {
+                                 std::vector<CChunk> chunks;
+                                 for (char c = 'A'; c <= 'Z'; ++c)
+                                     for (char d : {'a', 'b'})
+                                         chunks.push_back({std::string{'X', c, d, ' '}, {}});
+                                 chunks.push_back({"COMM", Bytes(18)});
+                                 return BuildForm(chunks);
+                             }(),
+                             Code("COMM"), FindCase::kFound, 12 + 52 * 8 + 8, 18},
                     FindCase{"CutOffHeaderEndsWalk",
                              Concat(BuildForm({{"ABCD", Bytes(4)}}, "AIFF", 30), {'C', 'O', 'M'}), Code("COMM"),
                              FindCase::kAbsent, 0, 0}),

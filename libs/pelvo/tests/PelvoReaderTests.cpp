@@ -207,6 +207,20 @@ TEST_F(PelvoReader, TruncatedSoundDataReadsUpToTheCut)
     EXPECT_EQ(o.fReader->ReadFrames(1001, frames.data(), 10), kPelvoBadFormat);
 }
 
+// The container is walked once, a block of headers at a time: a flood of empty chunks costs few
+// reads.
+TEST_F(PelvoReader, AFloodOfEmptyChunksIsWalkedInAFewReads)
+{
+    std::vector<CChunk> chunks = {Comm(1, 2, 16)};
+    chunks.insert(chunks.end(), 100000, CChunk("junk", {}));
+    chunks.push_back(Ssnd(Bytes{0, 1, 0, 2}));
+    CMemoryReader source(BuildForm(chunks));
+    COpened o = Open(source);
+    ASSERT_EQ(o.fCode, kPelvoNoError);
+    EXPECT_EQ(o.fFormat.fFrameCount, 2u);
+    EXPECT_LT(source.fReads, 50);
+}
+
 TEST_F(PelvoReader, LargeReadsEqualSmallReadsWithinBoundedBlocks)
 {
     const uint32_t frames = 40000;

@@ -160,6 +160,7 @@ public:
     explicit CMemoryReader(Bytes bytes) : fBytes(std::move(bytes)) {}
     uint32_t ReadAt(int64_t position, int64_t count, void* buffer) override
     {
+        ++fReads;
         fLargestRead = std::max(fLargestRead, count);
         if (fFailFrom && position + count > *fFailFrom)
             return fFailCode;
@@ -177,6 +178,7 @@ public:
 
     Bytes fBytes;
     int64_t fLargestRead = 0;
+    int64_t fReads = 0;
 
 private:
     std::optional<int64_t> fFailFrom;

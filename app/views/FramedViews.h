@@ -98,6 +98,9 @@ public:
     std::vector<NSTrasko::CRect> GetMouseRects() override { return {GetBounds()}; }
     void MouseOverChanged(bool inside) override;
 
+    // The view's own overloads stay visible beside the tracker's.
+    using NSSkarvGlue::CABCView::GetCursor;
+    using NSSkarvGlue::CABCView::HandleKey;
     void TrackTo(const NSTrasko::CPoint& point) override;
     void ModifiersChanged(uint32_t) override {}
     bool GetCursor(const NSTrasko::CPoint&, const NSTrasko::CPoint&, NSSkarv::ICursor*&) override { return false; }

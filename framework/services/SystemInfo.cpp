@@ -24,7 +24,6 @@ namespace NSTrasko {
 namespace {
 
 constexpr uint64_t kMiB = 0x100000;
-constexpr size_t kMaxCpuinfoBytes = 4 << 20;
 
 const char* const kOSFormats[] = {
     nullptr,
@@ -97,6 +96,8 @@ bool ReadProcessorIdentification(uint32_t index, std::u16string& vendor, std::u1
     return true;
 }
 #else
+constexpr size_t kMaxCpuinfoBytes = 4 << 20;
+
 bool ReadProcessorIdentification(uint32_t index, std::u16string& vendor, std::u16string& identifier,
                                  std::u16string& updateStatus)
 {

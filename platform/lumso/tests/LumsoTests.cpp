@@ -21,7 +21,9 @@ std::atomic<size_t> gLargest{0};
 } // namespace
 
 namespace {
-void* Allocate(size_t size) noexcept
+// Out of line, like the operators below, so the optimiser never pairs an inlined malloc or free
+// with a new or delete it cannot see through.
+__attribute__((noinline)) void* Allocate(size_t size) noexcept
 {
     if (gWatching && size > gLargest)
         gLargest = size;
@@ -29,19 +31,19 @@ void* Allocate(size_t size) noexcept
 }
 } // namespace
 
-void* operator new(size_t size)
+__attribute__((noinline)) void* operator new(size_t size)
 {
     if (void* p = Allocate(size))
         return p;
     throw std::bad_alloc();
 }
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void* operator new[](size_t size) { return operator new(size); }
+__attribute__((noinline)) void* operator new(size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+__attribute__((noinline)) void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 

@@ -32,10 +32,16 @@ fi
 "$build/benchmarks/koba_flac_bench" --wav "$in" --benchmark_repetitions="$runs" --benchmark_enable_random_interleaving=true --benchmark_min_time=1 \
   --benchmark_format=json 2>/dev/null | python3 -c '
 import json, statistics, sys
-runs = json.load(sys.stdin)["benchmarks"]
+report = json.load(sys.stdin)
+runs = report["benchmarks"]
 def median(name, key):
     return statistics.median(b[key] for b in runs if b["name"].startswith(name) and b.get("run_type") == "iteration")
+print("processor: %s; KOBA decoder form: %s" % (report["context"].get("processor"), report["context"].get("koba_path")))
 koba, flac = median("KOBADecode", "frames/s"), median("FLACDecode", "frames/s")
+for form in ("portable", "vector", "assembly"):
+    if any(b["name"].startswith("KOBAPath/" + form) for b in runs):
+        rate = median("KOBAPath/" + form, "frames/s")
+        print("  KOBA form %-9s %6.1f M frames/s (%.2f of libFLAC)" % (form + ":", rate / 1e6, rate / flac))
 print("KOBA decoding:    %6.1f M frames/s (compression %.2f)" % (koba / 1e6, median("KOBADecode", "ratio")))
 print("libFLAC decoding: %6.1f M frames/s (compression %.2f)" % (flac / 1e6, median("FLACDecode", "ratio")))
 print("ratio KOBA / libFLAC: %.2f (medians of %d repetitions, same process, same audio)" % (koba / flac, len([b for b in runs if b["name"].startswith("KOBADecode") and b.get("run_type") == "iteration"])))

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,6 +113,10 @@ void SetCounters(benchmark::State& state, size_t compressed)
 
 void KOBADecode(benchmark::State& state)
 {
+    // KOBAPath/N runs form N of the decoder's block loops; KOBADecode the one chosen at start.
+    const auto chosen = COptimizedKOBADecompressor::GetPath();
+    if (state.range(0) >= 0)
+        COptimizedKOBADecompressor::SetPath(COptimizedKOBADecompressor::EPath(state.range(0)));
     const int32_t block = NSKOBA::kBlockFrames;
     std::vector<int16_t> out(size_t(block) * 2);
     for (auto _ : state) {
@@ -122,6 +127,7 @@ void KOBADecode(benchmark::State& state)
             benchmark::DoNotOptimize(out.data());
         }
     }
+    COptimizedKOBADecompressor::SetPath(chosen);
     SetCounters(state, gInput.koba.size());
 }
 
@@ -203,6 +209,21 @@ void FLACDecode(benchmark::State& state)
     SetCounters(state, gInput.flac.size());
 }
 
+// The model name and family of the first processor, as /proc/cpuinfo gives them.
+std::string ProcessorName()
+{
+    std::ifstream info("/proc/cpuinfo");
+    std::string line, model, family;
+    while (std::getline(info, line) && (model.empty() || family.empty())) {
+        const auto value = [&] { return line.substr(line.find(':') + 2); };
+        if (model.empty() && line.rfind("model name", 0) == 0)
+            model = value();
+        else if (family.empty() && line.rfind("cpu family", 0) == 0)
+            family = value();
+    }
+    return model + " (family " + family + ")";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -226,11 +247,29 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "koba_flac_bench: libFLAC encoding failed\n");
         return 1;
     }
-    if (!KOBADecodesTheInput() || !FLACDecodesTheInput()) {
+    using EPath = COptimizedKOBADecompressor::EPath;
+    const EPath chosen = COptimizedKOBADecompressor::GetPath();
+    for (EPath path : {EPath::kPortable, EPath::kVector, EPath::kVectorAssembly}) {
+        if (!COptimizedKOBADecompressor::SetPath(path))
+            continue;
+        if (!KOBADecodesTheInput()) {
+            std::fprintf(stderr, "koba_flac_bench: the %s decoder did not give back the input\n",
+                         COptimizedKOBADecompressor::GetPathName(path));
+            return 1;
+        }
+        benchmark::RegisterBenchmark((std::string("KOBAPath/") + COptimizedKOBADecompressor::GetPathName(path)).c_str(),
+                                     KOBADecode)
+            ->Arg(int(path))
+            ->Unit(benchmark::kMillisecond);
+    }
+    COptimizedKOBADecompressor::SetPath(chosen);
+    if (!FLACDecodesTheInput()) {
         std::fprintf(stderr, "koba_flac_bench: a decoder did not give back the input\n");
         return 1;
     }
-    benchmark::RegisterBenchmark("KOBADecode", KOBADecode)->Unit(benchmark::kMillisecond);
+    benchmark::AddCustomContext("processor", ProcessorName());
+    benchmark::AddCustomContext("koba_path", COptimizedKOBADecompressor::GetPathName(chosen));
+    benchmark::RegisterBenchmark("KOBADecode", KOBADecode)->Arg(-1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("FLACDecode", FLACDecode)->Unit(benchmark::kMillisecond);
     int count = int(rest.size());
     benchmark::Initialize(&count, rest.data());

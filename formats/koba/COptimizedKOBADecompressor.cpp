@@ -4,11 +4,21 @@
 #include "framework/CMedia.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE__)
 #include <immintrin.h>
+#endif
+
+// The vector forms of the block loops: x86-64, compiled for AVX2, BMI2 and LZCNT and chosen
+// when the program runs.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KOBA_VECTOR_FORMS 1
+#include <cpuid.h>
+#define KOBA_VECTOR_TARGET __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt")))
 #endif
 
 namespace {
@@ -89,6 +99,67 @@ public:
             static_cast<uint32_t>(zeros) * m + static_cast<uint32_t>(longCode ? (after + top) >> shift : half >> shift);
         return true;
     }
+
+#if defined(KOBA_VECTOR_FORMS)
+    // The sample whose code follows: TryReadValue with the parameter of the least average, the
+    // value unzigzagged and added to the prediction, as the vector forms need it, in fewer
+    // instructions than the compiler makes of it: the parameter's shift comes from the zero
+    // count of 3 least + 36 (the parameter is that >> 7), the long code is the carry of
+    // half + top, and the sample is chosen by the value's last bit between two sums. Refuses
+    // what TryReadValue refuses (seven zeros or more, a parameter of 0); the caller has made
+    // sure that 32 bits are held. Needs LZCNT and BMI2.
+    [[gnu::always_inline]] bool TryReadSample(uint32_t least, uint32_t predicted, uint32_t& sample)
+    {
+        uint64_t zeros, shift, top, length, after, half, t, m;
+        bool refused;
+        asm("leal 36(%q[least],%q[least],2), %k[t]\n\t"
+            "lzcntq %[bits], %[zeros]\n\t"
+            "movl %k[t], %k[m]\n\t"
+            "shrl $7, %k[m]\n\t"
+            "cmpq $6, %[zeros]\n\t"
+            "ja 3f\n\t"
+            "cmpl $127, %k[t]\n\t"
+            "jbe 3f\n\t"
+            // top = m << (64 - n) = (t without its last 7 bits) << (the zero count of t)
+            "lzcntq %q[t], %[shift]\n\t"
+            "andl $-128, %k[t]\n\t"
+            "shlxq %[shift], %q[t], %[top]\n\t"
+            "addl $7, %k[shift]\n\t"
+            "leal 1(%q[zeros]), %k[length]\n\t"
+            "shlxq %[length], %[bits], %[after]\n\t"
+            "movq %[after], %[half]\n\t"
+            "shrq $1, %[half]\n\t"
+            "addq %[top], %[after]\n\t"
+            "imull %k[m], %k[zeros]\n\t"
+            "subl %k[shift], %k[length]\n\t"
+            "addq %[half], %[top]\n\t"
+            "cmovcq %[after], %[half]\n\t"
+            "adcl $63, %k[length]\n\t"
+            "shrxq %[shift], %[half], %[half]\n\t"
+            "addl %k[zeros], %k[half]\n\t"
+            "shlxq %[length], %[bits], %[bits]\n\t"
+            "subq %[length], %[count]\n\t"
+            // an even value v is v / 2, an odd one -(v / 2) - 1
+            "movl %k[half], %k[zeros]\n\t"
+            "shrl $1, %k[half]\n\t"
+            "leal -1(%q[predicted]), %k[t]\n\t"
+            "subl %k[half], %k[t]\n\t"
+            "leal (%q[predicted],%q[half]), %k[sample]\n\t"
+            "testb $1, %b[zeros]\n\t" // clears the carry
+            "cmovnzl %k[t], %k[sample]\n"
+            ".pushsection .text.unlikely\n"
+            "3:\n\t"
+            "stc\n\t"
+            "jmp 4f\n"
+            ".popsection\n"
+            "4:"
+            : [bits] "+r"(fBits), [count] "+r"(fCount), [sample] "=&r"(sample), [zeros] "=&r"(zeros),
+              [shift] "=&r"(shift), [top] "=&r"(top), [length] "=&r"(length), [after] "=&r"(after), [half] "=&r"(half),
+              [t] "=&r"(t), [m] "=&r"(m), "=@ccc"(refused)
+            : [least] "r"(least), [predicted] "r"(predicted));
+        return !refused;
+    }
+#endif
 
     uint64_t fBits;
     uint64_t fCount;
@@ -221,7 +292,8 @@ using TSignedLanes = int32_t __attribute__((vector_size(16)));
     return v;
 }
 
-[[gnu::always_inline]] inline TLanes ZigZag(TLanes v) { return (v << 1) ^ (TLanes)((TSignedLanes)v >> 31); }
+// The doubling as an addition: a shift less, which on some processors fewer vector units do.
+[[gnu::always_inline]] inline TLanes ZigZag(TLanes v) { return (v + v) ^ (TLanes)((TSignedLanes)v >> 31); }
 
 // A channel's state in vector lanes, one per order from 1 to 4: the averages, the
 // differences and the predictions (the last sample plus the differences below the order);
@@ -249,7 +321,7 @@ struct TLocalState
         return two + ShiftUp2(two);
     }
 
-    template <typename TReader>
+    template <bool Assembly, typename TReader>
     [[gnu::always_inline]] bool TryDecode(TReader& reader, uint32_t& next)
     {
         // The smallest average in every lane, then the order that has it, the lowest on a
@@ -260,16 +332,28 @@ struct TLocalState
         const uint32_t best = least[0];
         // The order: 0 when order 0 has the smallest average (its mask is then odd), else
         // one more than the first lane that has it. Order 0 predicts 0.
-        const uint32_t order = static_cast<uint32_t>(
-            std::countr_zero(static_cast<unsigned>(LaneMask(s0 == least) + 2 * LaneMask(s == least))));
+        const uint64_t order = static_cast<uint64_t>(std::countr_zero(
+            static_cast<uint64_t>(static_cast<unsigned>(LaneMask(s0 == least) + 2 * LaneMask(s == least)))));
         // Through a copy of its own, so that the state itself never has to live in memory.
-        uint32_t predictions[5] = {0};
         std::memcpy(predictions + 1, &prediction, sizeof prediction);
         const uint32_t predicted = predictions[order];
-        uint32_t value;
-        if (!reader.TryReadValue(NSKOBA::Parameter(best), value))
-            return false;
-        next = predicted + NSKOBA::UnZigZag(value);
+#if defined(KOBA_VECTOR_FORMS)
+        if constexpr (Assembly) {
+            if (reader.fCount < 32) [[unlikely]] {
+                reader.TopUp();
+                if (reader.fCount < 32)
+                    return false;
+            }
+            if (!reader.TryReadSample(best, predicted, next))
+                return false;
+        } else
+#endif
+        {
+            uint32_t value;
+            if (!reader.TryReadValue(NSKOBA::Parameter(best), value))
+                return false;
+            next = predicted + NSKOBA::UnZigZag(value);
+        }
         // The new difference of order k is the new sample less the old prediction of order k.
         const TLanes sample = Kept(Splat(next));
         d = sample - prediction;
@@ -278,6 +362,9 @@ struct TLocalState
         s = Kept(s - (s >> 5)) + ZigZag(d);
         return true;
     }
+
+    // Order 0's prediction (0), then the others', stored once a sample.
+    uint32_t predictions[5] = {0};
 };
 
 } // namespace
@@ -316,7 +403,7 @@ uint32_t COptimizedKOBADecompressor::DecodeSampleCarefully(int channel)
 // The frames run with the states and the bit position in registers until a code needs the
 // careful path; that frame is then finished from the stored states, and the run goes on. No
 // call inside the run, so nothing there has to be kept in memory.
-template <int Channels, typename T>
+template <int Channels, bool Assembly, typename T>
 [[gnu::always_inline]] inline void COptimizedKOBADecompressor::Decode(int32_t frames, T* destination)
 {
     T* out = destination;
@@ -331,7 +418,7 @@ template <int Channels, typename T>
                 for (; out != end; ++out) {
                     reader.TopUp();
                     uint32_t x0;
-                    if (!first.TryDecode(reader, x0)) [[unlikely]] {
+                    if (!first.template TryDecode<Assembly>(reader, x0)) [[unlikely]] {
                         pending = 1;
                         break;
                     }
@@ -342,11 +429,11 @@ template <int Channels, typename T>
                 for (; out != end; out += 2) {
                     reader.TopUp();
                     uint32_t x0, difference;
-                    if (!first.TryDecode(reader, x0)) [[unlikely]] {
+                    if (!first.template TryDecode<Assembly>(reader, x0)) [[unlikely]] {
                         pending = 1;
                         break;
                     }
-                    if (!second.TryDecode(reader, difference)) [[unlikely]] {
+                    if (!second.template TryDecode<Assembly>(reader, difference)) [[unlikely]] {
                         pending = 2;
                         break;
                     }
@@ -369,32 +456,136 @@ template <int Channels, typename T>
     }
 }
 
-// On x86-64 the block loops also come in a form for processors with AVX2, BMI2 and LZCNT
-// (unsigned vector minimums, cheaper variable shifts and zero counts), chosen when the
-// program loads.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__) &&               \
-    !defined(__SANITIZE_THREAD__)
-#define KOBA_BLOCK_LOOP [[gnu::target_clones("arch=x86-64-v3", "default")]]
-#else
-#define KOBA_BLOCK_LOOP
-#endif
-
-KOBA_BLOCK_LOOP void COptimizedKOBADecompressor::DecodeMono(int32_t frames, int16_t* destination16,
-                                                            int32_t* destination32)
+// The block loops in each form, for either destination.
+struct CKOBABlockLoops
 {
-    if (destination16)
-        Decode<1>(frames, destination16);
-    else if (destination32)
-        Decode<1>(frames, destination32);
+    template <int Channels, bool Assembly>
+    [[gnu::always_inline]] static void Loops(COptimizedKOBADecompressor& decoder, int32_t frames,
+                                             int16_t* destination16, int32_t* destination32)
+    {
+        if (destination16)
+            decoder.Decode<Channels, Assembly>(frames, destination16);
+        else if (destination32)
+            decoder.Decode<Channels, Assembly>(frames, destination32);
+    }
+    template <int Channels>
+    static void Portable(COptimizedKOBADecompressor& decoder, int32_t frames, int16_t* destination16,
+                         int32_t* destination32)
+    {
+        Loops<Channels, false>(decoder, frames, destination16, destination32);
+    }
+#if defined(KOBA_VECTOR_FORMS)
+    template <int Channels>
+    KOBA_VECTOR_TARGET static void Vector(COptimizedKOBADecompressor& decoder, int32_t frames, int16_t* destination16,
+                                          int32_t* destination32)
+    {
+        Loops<Channels, false>(decoder, frames, destination16, destination32);
+    }
+    template <int Channels>
+    KOBA_VECTOR_TARGET static void VectorAssembly(COptimizedKOBADecompressor& decoder, int32_t frames,
+                                                  int16_t* destination16, int32_t* destination32)
+    {
+        Loops<Channels, true>(decoder, frames, destination16, destination32);
+    }
+#endif
+    template <int Channels>
+    static void Run(COptimizedKOBADecompressor& decoder, int32_t frames, int16_t* destination16,
+                    int32_t* destination32);
+};
+
+namespace {
+
+using EPath = COptimizedKOBADecompressor::EPath;
+
+bool ProcessorHasVectorForms()
+{
+#if defined(KOBA_VECTOR_FORMS)
+    __builtin_cpu_init();
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    // LZCNT is bit 5 of ECX in the extended leaf 0x80000001.
+    const bool lzcnt = __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & (1u << 5)) != 0;
+    return lzcnt && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("popcnt");
+#else
+    return false;
+#endif
 }
 
-KOBA_BLOCK_LOOP void COptimizedKOBADecompressor::DecodeStereo(int32_t frames, int16_t* destination16,
-                                                              int32_t* destination32)
+EPath ChosenAtStart()
 {
-    if (destination16)
-        Decode<2>(frames, destination16);
-    else if (destination32)
-        Decode<2>(frames, destination32);
+    if (!ProcessorHasVectorForms())
+        return EPath::kPortable;
+    // The assembly takes fewer instructions a sample; it was as fast or faster on the AMD
+    // processor it was measured on and in a model of Intel's (bench/README.md).
+    EPath path = EPath::kVectorAssembly;
+    if (const char* named = std::getenv("TAVORIN_KOBA_PATH"))
+        for (EPath form : {EPath::kPortable, EPath::kVector, EPath::kVectorAssembly})
+            if (std::strcmp(named, COptimizedKOBADecompressor::GetPathName(form)) == 0)
+                path = form;
+    return path;
+}
+
+std::atomic<EPath>& CurrentPath()
+{
+    static std::atomic<EPath> path{ChosenAtStart()};
+    return path;
+}
+
+} // namespace
+
+template <int Channels>
+void CKOBABlockLoops::Run(COptimizedKOBADecompressor& decoder, int32_t frames, int16_t* destination16,
+                          int32_t* destination32)
+{
+    switch (CurrentPath().load(std::memory_order_relaxed)) {
+#if defined(KOBA_VECTOR_FORMS)
+    case EPath::kVectorAssembly:
+        VectorAssembly<Channels>(decoder, frames, destination16, destination32);
+        return;
+    case EPath::kVector:
+        Vector<Channels>(decoder, frames, destination16, destination32);
+        return;
+#endif
+    default:
+        Portable<Channels>(decoder, frames, destination16, destination32);
+    }
+}
+
+COptimizedKOBADecompressor::EPath COptimizedKOBADecompressor::GetPath()
+{
+    return CurrentPath().load(std::memory_order_relaxed);
+}
+
+bool COptimizedKOBADecompressor::HasPath(EPath path) { return path == EPath::kPortable || ProcessorHasVectorForms(); }
+
+bool COptimizedKOBADecompressor::SetPath(EPath path)
+{
+    if (!HasPath(path))
+        return false;
+    CurrentPath().store(path, std::memory_order_relaxed);
+    return true;
+}
+
+const char* COptimizedKOBADecompressor::GetPathName(EPath path)
+{
+    switch (path) {
+    case EPath::kVector:
+        return "vector";
+    case EPath::kVectorAssembly:
+        return "assembly";
+    default:
+        return "portable";
+    }
+}
+
+void COptimizedKOBADecompressor::DecodeMono(int32_t frames, int16_t* destination16, int32_t* destination32)
+{
+    CKOBABlockLoops::Run<1>(*this, frames, destination16, destination32);
+}
+
+void COptimizedKOBADecompressor::DecodeStereo(int32_t frames, int16_t* destination16, int32_t* destination32)
+{
+    CKOBABlockLoops::Run<2>(*this, frames, destination16, destination32);
 }
 
 COptimizedKOBADecompressorFromMedia::COptimizedKOBADecompressorFromMedia(NSTrasko::CMedia& media)

@@ -15,6 +15,20 @@ class CMedia;
 class COptimizedKOBADecompressor
 {
 public:
+    // The forms of the block loops. kPortable runs on any processor. On x86-64 processors with
+    // AVX2, BMI2 and LZCNT, kVector keeps the states in vector lanes and reads the codes in C++,
+    // and kVectorAssembly reads each code and makes its sample in a short piece of assembly
+    // (fewer instructions a sample). Every form gives the same samples.
+    enum class EPath { kPortable, kVector, kVectorAssembly };
+    // The form all decoders of the process use: the best the processor has, unless the
+    // environment variable TAVORIN_KOBA_PATH names another it has ("portable", "vector",
+    // "assembly"), so that each can be measured on one machine.
+    static EPath GetPath();
+    static bool HasPath(EPath path);
+    // False, and no change, when the processor lacks the form.
+    static bool SetPath(EPath path);
+    static const char* GetPathName(EPath path);
+
     COptimizedKOBADecompressor();
     virtual ~COptimizedKOBADecompressor();
     COptimizedKOBADecompressor(const COptimizedKOBADecompressor&) = delete;
@@ -44,6 +58,7 @@ protected:
 
 private:
     class CReader;
+    friend struct CKOBABlockLoops;
     void Consume(int count);
     // Tops the bits held up to count or more, a byte at a time, refilling when needed.
     void Need(int count);
@@ -51,7 +66,7 @@ private:
     // One sample of the channel from its stored state, reading with the careful path.
     [[gnu::noinline]] uint32_t DecodeSampleCarefully(int channel);
     void ReadEscapes(uint32_t m, uint64_t& sum, uint32_t& divisor);
-    template <int Channels, typename T>
+    template <int Channels, bool Assembly, typename T>
     void Decode(int32_t frames, T* destination);
 
     NSKOBA::CChannelStates fStates{NSKOBA::kMaxChannels};

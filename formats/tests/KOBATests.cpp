@@ -474,6 +474,55 @@ TEST(KOBACode, ParameterZeroIsRefusedOnBothSides)
     EXPECT_THROW(fast.DecodeMono(1, &out, nullptr), NSCorvel::XFormatViolation);
 }
 
+// Each form of the fast decoder's block loops the processor has (the portable one, the vector
+// ones, the vector one with the codes read in assembly) decodes the same samples and refuses
+// the same codes.
+TEST(KOBACode, EveryFormOfTheBlockLoopsDecodesTheSame)
+{
+    using EPath = COptimizedKOBADecompressor::EPath;
+    struct CRestorePath
+    {
+        EPath path = COptimizedKOBADecompressor::GetPath();
+        ~CRestorePath() { COptimizedKOBADecompressor::SetPath(path); }
+    } restore;
+    struct Case
+    {
+        EMaterial material;
+        bool stereo;
+        uint32_t depth;
+    };
+    const Case cases[] = {{EMaterial::kLoop, true, 16}, {EMaterial::kNoise, false, 24}, {EMaterial::kSquare, true, 24}};
+    const int32_t frames = 30011;
+    int forms = 0;
+    for (EPath path : {EPath::kPortable, EPath::kVector, EPath::kVectorAssembly}) {
+        if (!COptimizedKOBADecompressor::SetPath(path))
+            continue;
+        ++forms;
+        SCOPED_TRACE(COptimizedKOBADecompressor::GetPathName(path));
+        EXPECT_EQ(COptimizedKOBADecompressor::GetPath(), path);
+        for (const Case& c : cases) {
+            const auto original = MakeMaterial(c.material, frames, c.stereo, c.depth, 5);
+            const auto stream = Compress(*original);
+            for (int32_t block : {1, 4099})
+                ASSERT_EQ(DecodeFast(stream, frames, c.stereo, c.depth, block), Interleaved(*original))
+                    << MaterialName(c.material) << " block " << block;
+        }
+        // Long runs of zeros and a parameter of 0 are refused.
+        const std::vector<uint32_t> zeros(1000, 0);
+        COptimizedKOBADecompressor fast;
+        fast.SetWordBuffer(int64_t(zeros.size()), zeros.data());
+        int32_t out[8];
+        EXPECT_THROW(fast.DecodeStereo(4, nullptr, out), NSCorvel::XFormatViolation);
+        TKOBAChannelState states[6] = {};
+        const uint32_t words[2] = {0x80000000u, 0};
+        COptimizedKOBADecompressor wrapped;
+        wrapped.CopyStatesIn(states);
+        wrapped.SetWordBuffer(2, words);
+        EXPECT_THROW(wrapped.DecodeMono(1, nullptr, out), NSCorvel::XFormatViolation);
+    }
+    EXPECT_GE(forms, 1);
+}
+
 TEST(KOBACode, CompressionReportsProgressAndStopsBetweenBlocks)
 {
     NSTestSupport::CFakeProgramServices services;

@@ -76,6 +76,9 @@ bool ReadWholeImage(TDecodeState& state)
     png_set_user_limits(png, kMaxSide, kMaxSide);
     png_set_chunk_cache_max(png, 1000);
     png_set_chunk_malloc_max(png, kMaxChunkBytes);
+    // Only the chunks that make the picture are read; text, profiles and the rest are skipped
+    // unread, since libpng sizes their buffers from a length it only warns about.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
     // Mutated pictures almost never carry right checksums: the fuzz build ignores them so that
     // the decoding itself is reached.

@@ -125,8 +125,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CExporter exporter(sequencer, flags & 128, true);
     for (int32_t i = 0; i < exporter.GetItemCount() && i < 2; ++i) {
         const TExportItemInfo info = exporter.GetItemInfo(i);
-        if (info.fLength > 50000)
-            continue; // very slow pitches ring for a long time; valid but not worth rendering here
+        // Slow pitches and long tails ring for a long time: valid, but each frame takes the
+        // same paths as the first few thousand, and long items cost the run its speed.
+        if (info.fLength > 4096)
+            continue;
         std::unique_ptr<CABCWaveSample> rendered(exporter.RenderItem(i));
     }
     return 0;

@@ -106,6 +106,21 @@ const char16_t* CAlertWindow::Label(uint32_t index) const
     return index == 0 ? fSpec.fButton1 : index == 1 ? fSpec.fButton2 : fSpec.fButton3;
 }
 
+uint32_t CAlertWindow::CancelButton() const
+{
+    if (fButtons == 1)
+        return 1;
+    for (uint32_t i = 0; i < fButtons; ++i) {
+        std::u16string label = FromBuffer(Label(i), 1024);
+        for (char16_t& c : label)
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c - u'A' + u'a');
+        if (label == u"cancel" || label == u"no")
+            return i + 1;
+    }
+    return 0;
+}
+
 void CAlertWindow::Paint(const PixelSurface& s)
 {
     FillRect(s, {0, 0, s.width, s.height}, kColorFace);
@@ -144,8 +159,8 @@ void CAlertWindow::Key(const CInputEvent& event)
         return;
     if (event.fCode == kKeyReturn || event.fCode == kKeyEnter)
         Finish(1);
-    else if (event.fCode == kKeyEscape)
-        Finish(int32_t(fButtons)); // the leftmost button is the cancelling one
+    else if (event.fCode == kKeyEscape && CancelButton() != 0)
+        Finish(int32_t(CancelButton())); // never a button that does something, wherever it stands
 }
 
 } // namespace NSSkarvImpl

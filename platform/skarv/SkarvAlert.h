@@ -26,6 +26,9 @@ public:
     int32_t Height() const { return fHeight; }
     // The message as laid out: one entry per line, an empty one between paragraphs.
     const std::vector<std::u16string>& Lines() const { return fLines; }
+    // The button Escape answers (1 = button 1): the one labelled Cancel or No, else the only
+    // button; 0 when every button does something.
+    uint32_t CancelButton() const;
 
     void Paint(const PixelSurface& surface) override;
     void Mouse(const CInputEvent& event) override;

@@ -8,6 +8,10 @@
 #include "app/shell/CPreferences.h"
 #include "app/shell/ResourceIDs.h"
 
+#include "bindings/arkel/CRobustFileSpec.h"
+#include "formats/export/CFileExporter.h"
+#include "formats/export/ExportAlerts.h"
+
 #include "base/TextFormatting.h"
 #include "bindings/ljudra/LjudraLibrary.h"
 #include "engine/CWavePlayer.h"
@@ -27,7 +31,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -185,6 +191,34 @@ TEST_F(DialogsScreen, ExportPopupsFollowTheArrowKeysAndTab)
         fSkarv->StopTimer(timer); // the library deletes the typist
         EXPECT_EQ(handler.fAnswer, c.answer) << c.keys;
     }
+}
+
+TEST_F(DialogsScreen, EscapeAtTheFileExistsQuestionsKeepsTheFile)
+{
+    // An exported file is there already; the export asks with the program's own alerts, 2200
+    // ([Replace][Replace All][Cancel]) for a slice and 2201 ([Replace][Cancel]) for the MIDI file.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/beat 001.wav";
+    std::ofstream(path) << "the first export";
+    const NSArkelSupport::CRobustFileSpec file("file://" + path);
+    // Escape answers the cancelling button, Return the default one, which is Cancel too.
+    for (const char* keys : {"Escape", "Return"}) {
+        auto* typist = NSSkarvTest::NewOwned<CTypeWhenShown>(keys);
+        uint32_t timer = 0;
+        ASSERT_EQ(fSkarv->StartTimer(typist, 100, 1, &timer), NSSkarv::kSkarvSuccess);
+        // Cancel stops the export; Replace or Replace All would answer without throwing.
+        EXPECT_ANY_THROW(AskReplaceFile(file)) << keys;
+        fSkarv->StopTimer(timer);
+
+        typist = NSSkarvTest::NewOwned<CTypeWhenShown>(keys);
+        ASSERT_EQ(fSkarv->StartTimer(typist, 100, 1, &timer), NSSkarv::kSkarvSuccess);
+        EXPECT_EQ(ShowExportAlert(kAlertReplaceMIDIFile, {u"beat.mid"}), uint32_t(kAnswerLastButton))
+            << keys << ": the MIDI file's question answers Cancel";
+        fSkarv->StopTimer(timer);
+    }
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the first export");
+    std::remove(path.c_str());
 }
 
 } // namespace

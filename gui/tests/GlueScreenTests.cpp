@@ -200,4 +200,95 @@ TEST_F(GlueScreen, AnAlertAndAPopupMenuDrawTheirTexts)
     EXPECT_EQ(chosen, 1);
 }
 
+// A modal dialog of one colour that Escape closes.
+class CScreenDialog : public CABCModalDialog
+{
+public:
+    CScreenDialog(IModalDialog* kind, CLog& log) : CABCModalDialog(kind, {240, 120}, u"Placed")
+    {
+        fFace = AdoptView(new CColourView(GetContentView(), CRect(0, 0, 240, 120), "D", 0xFFFF00FF, log));
+    }
+    ~CScreenDialog() override { fFace.reset(); }
+    bool HandleKey(const TKeyEvent* event) override
+    {
+        if (event->fKey.fCode != kKeyEscape)
+            return false;
+        Close();
+        return true;
+    }
+
+private:
+    std::shared_ptr<CColourView> fFace;
+};
+
+// Once the dialog shows: where its window is, and a screenshot with its colour at the centre of
+// the document window; then Escape.
+class CShootDialog final : public CWhenWindowOpens
+{
+public:
+    explicit CShootDialog(TIntRect document, std::string keep) : fDocument(document), fKeep(std::move(keep)) {}
+
+    TIntRect fDialog{};
+    uint32_t fAtDocumentCentre{0};
+
+protected:
+    bool Act(SDL_Window* window) override
+    {
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &w, &h);
+        const std::string path = fKeep.empty() ? std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                                                     "/glue-dialog-" + std::to_string(getpid()) + ".png"
+                                               : fKeep;
+        const TScreenShot shot = TakeScreenShot(path);
+        if (fKeep.empty())
+            std::remove(path.c_str());
+        const uint32_t seen =
+            shot.width ? shot.At((fDocument.left + fDocument.right) / 2, (fDocument.top + fDocument.bottom) / 2) : 0;
+        if (seen != 0xFFFF00FF)
+            return false; // not drawn yet
+        fDialog = {x, y, x + w, y + h};
+        fAtDocumentCentre = seen;
+        const std::string id = std::to_string(XWindowOf(window));
+        fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " key Escape");
+        return true;
+    }
+
+private:
+    TIntRect fDocument;
+    std::string fKeep;
+};
+
+TEST_F(GlueScreen, AModalDialogOpensCentredOnTheDocumentWindowWhereverItIs)
+{
+    CDocumentData data{&fLog};
+    CScreenDocument* window = NewDocumentWindow<CScreenDocument>(0xF00000, true, data);
+    ASSERT_NE(window, nullptr);
+    Pump(10);
+    const char* keep = std::getenv("GLUE_SCREENSHOT");
+    // The document window in two places on the screen; the dialog comes up over it each time.
+    const TIntPoint places[] = {{60, 80}, {820, 600}};
+    for (const TIntPoint& at : places) {
+        TDocumentWindowState state;
+        window->GetWindowState(state);
+        const TIntRect frame = state.fPlacement.fFrame;
+        state.fPlacement.fFrame = {at.x, at.y, at.x + frame.right - frame.left, at.y + frame.bottom - frame.top};
+        window->SetWindowState(state);
+        Pump(10);
+        const TIntRect document = LocalToGlobal(window, TIntRect{0, 0, 360, 240});
+        auto* shoot = NSSkarvTest::NewOwned<CShootDialog>(
+            document, keep ? std::string(keep) + "-dialog-" + std::to_string(at.x) + ".png" : std::string());
+        uint32_t timer = 0;
+        ASSERT_EQ(fSkarv->StartTimer(shoot, 100, 1, &timer), kSkarvSuccess);
+        DoModalDialog<CScreenDialog>(0, true, 0, fLog);
+        EXPECT_EQ(shoot->fAtDocumentCentre, 0xFFFF00FFu) << "the dialog covers the document window's centre";
+        const int32_t dx = (shoot->fDialog.left + shoot->fDialog.right) / 2 - (document.left + document.right) / 2;
+        const int32_t dy = (shoot->fDialog.top + shoot->fDialog.bottom) / 2 - (document.top + document.bottom) / 2;
+        // Centred on the window's frame, whose title and menu bar lie above the content.
+        EXPECT_LE(std::abs(dx), 2) << at.x;
+        EXPECT_LE(std::abs(dy), 30) << at.y;
+        fSkarv->StopTimer(timer);
+    }
+}
+
 } // namespace

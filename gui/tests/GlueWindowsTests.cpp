@@ -261,6 +261,57 @@ TEST_F(GlueWindows, PlacementReferenceFollowsModalDocumentAndMonitor)
     EXPECT_EQ(CentreOnReference({0, 0, 900, 700}), (TIntRect{0, 0, 900, 700}));
 }
 
+TEST_F(GlueWindows, AModalDialogOpensCentredOnTheDocumentWindowWhereverItIs)
+{
+    OneMonitor({0, 0, 2000, 1600}, {0, 0, 2000, 1600});
+    CTestDocument* window = OpenDocument();
+    std::vector<std::string> outcomes;
+    std::vector<IWindow*> open;
+    CScriptedUser user;
+    fControl->SetIdleHandler(&user);
+    const auto centre = [](const TIntRect& r) { return TIntPoint{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    const auto frameOf = [](IWindow* w) {
+        TIntRect frame{};
+        EXPECT_EQ(w->GetFrame(&frame), kSkarvSuccess);
+        return frame;
+    };
+    // The document window in two places, and at a second size: the dialog follows it each time.
+    struct Case
+    {
+        TIntPoint at;
+        TIntPoint size;
+    } const cases[] = {{{100, 100}, {640, 480}}, {{1200, 900}, {640, 480}}, {{300, 700}, {1200, 800}}};
+    for (const Case& c : cases) {
+        fControl->UserMove(window->GetIWindow(), c.at.x, c.at.y);
+        fControl->UserResize(window->GetIWindow(), c.size.x, c.size.y);
+        fControl->RunPending();
+        TDocumentWindowState state;
+        window->GetWindowState(state);
+        TIntRect dialog{}, inner{};
+        user.fSteps = {
+            [&] {
+                dialog = frameOf(open.back());
+                fControl->KeyDown(open.back(), 'n'); // a dialog opened from the dialog
+            },
+            [&] {
+                inner = frameOf(open.back());
+                fControl->KeyDown(open.back(), kKeyEscape);
+            },
+            [&] { fControl->KeyDown(open.back(), kKeyEscape); },
+        };
+        CDialogData data{&outcomes, "outer", &open};
+        DoModalDialog<CTestDialog>(0, true, 0, data);
+        const TIntPoint expected = centre(state.fPlacement.fFrame);
+        EXPECT_LE(std::abs(centre(dialog).x - expected.x), 1) << c.at.x;
+        EXPECT_LE(std::abs(centre(dialog).y - expected.y), 1) << c.at.y;
+        // The second dialog is centred on the first, which is frontmost.
+        EXPECT_EQ(centre(inner).x, centre(dialog).x);
+        EXPECT_EQ(centre(inner).y, centre(dialog).y);
+    }
+    EXPECT_EQ(outcomes.size(), 6u);
+    fControl->SetIdleHandler(nullptr);
+}
+
 TEST_F(GlueWindows, ScreensFitAndFindMonitors)
 {
     OneMonitor({0, 0, 1024, 768}, {0, 0, 1024, 768});

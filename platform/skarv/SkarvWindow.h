@@ -149,7 +149,8 @@ public:
     // A modal window stays above whatever is brought forward.
     void BringToFront(CWindowImpl* window);
 
-    // The program's windows for the enumerations (kinds as asked, small windows never).
+    // The program's windows for the enumerations (kinds as asked, small windows never, nor a
+    // window whose creator has not returned yet: it is no window of the program's so far).
     template <class TKind, class TGetter>
     uint32_t Enumerate(TGetter* getter, bool all, EWindowKind kind) const
     {
@@ -157,7 +158,7 @@ public:
             return kSkarvInvalidArgument;
         std::vector<TKind*> list;
         for (const auto& w : fWindows)
-            if (!w->fClosed && !w->IsSmall() && (all || w->fKind == kind))
+            if (!w->fClosed && !w->IsSmall() && w->fBehavior && (all || w->fKind == kind))
                 list.push_back(static_cast<TKind*>(w.get()));
         if (list.empty())
             return kSkarvSuccess;

@@ -15,8 +15,11 @@
 #include "gui/glue/SkarvLibrary.h"
 
 #include "bindings/arkel/FileTypes.h"
+#include "bindings/arkel/StoredFileSpecs.h"
 
 #include "base/Exceptions.h"
+#include "base/FileURL.h"
+#include "base/UTF8.h"
 
 namespace NSTavorin {
 
@@ -24,6 +27,21 @@ namespace {
 
 constexpr NSTrasko::TResourceID kExportSoundTitle = AppString(12);
 constexpr uint32_t kExportDialogKey = NSTrasko::MakeFourCharCode("XDLG");
+
+// The proposed name in the document's folder, where the save dialog then starts; the name
+// alone for a document without a file, or one whose folder has no readable name.
+std::u16string InDocumentFolder(const CTavorinDocument& document, const std::u16string& name)
+{
+    const std::shared_ptr<NSArkel::IFileSpec> file = document.GetFile();
+    std::string path;
+    if (!file || !NSFileURL::DecodeFileURL(NSArkelSupport::GetFileURL(file.get()), path))
+        return name;
+    std::u16string folder;
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos || !NSTextPackage::TryUTF8ToUTF16(path.substr(0, slash + 1), folder))
+        return name;
+    return folder + name;
+}
 
 } // namespace
 
@@ -37,7 +55,8 @@ void ExportSound(CTavorinDocument& document)
     }
     std::u16string base, extension;
     NSArkelSupport::SplitFileNameExtension(document.GetTitle(), base, extension);
-    const std::u16string defaultName = base + (HasPreferences() ? GetPreferences()->GetLastExportExtension() : u"");
+    const std::u16string defaultName =
+        InDocumentFolder(document, base + (HasPreferences() ? GetPreferences()->GetLastExportExtension() : u""));
     const std::vector<NSSkarv::TFileTypeDescription> types = GetExportFileTypes();
     CTavorinWindow* window = FindDocumentWindow(document);
     NSSkarvUtils::CheckSkarvResult(NSSkarvUtils::GetSkarv()->ShowSaveAsDialog(

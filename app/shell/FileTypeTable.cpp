@@ -87,7 +87,15 @@ std::vector<TFileTypeTableEntry> GetOpenFileTypes()
     return out;
 }
 
-std::vector<NSSkarv::TFileTypeDescription> GetExportFileTypes() { return Describe(kExportList); }
+std::vector<NSSkarv::TFileTypeDescription> GetExportFileTypes()
+{
+    std::vector<NSSkarv::TFileTypeDescription> types = Describe(kExportList);
+    // Sound exports write numbered files from the chosen name and ask about each of those.
+    for (size_t i = 0; i < types.size(); ++i)
+        if (kExportList[i] == kWaveFileTypeIndex || kExportList[i] == kAIFFFileTypeIndex)
+            types[i].fFlags = NSSkarv::kFileTypeNamesNumberedFiles;
+    return types;
+}
 std::vector<NSSkarv::TFileTypeDescription> GetSaveFileTypes() { return Describe(kSaveList); }
 
 NSSkarv::TFileTypeDescription MakeFileTypeDescription(const TFileTypeTableEntry& entry)

@@ -74,6 +74,7 @@ struct CModalRequest
     std::vector<NSSkarv::TMenuItem> fItems;            // kPopupMenu
     NSSkarv::TIntPoint fAt{};                          // kPopupMenu: global top-left
     std::u16string fTitle;                             // file dialogs
+    uint32_t fKey{0};                                  // file dialogs: the caller's key for this dialog
     std::u16string fName;                              // kSave: default name; kSaveChanges: the document
     std::vector<NSSkarv::TFileTypeDescription> fTypes; // kOpen, kSave
     bool fMultiple{false};                             // kOpen

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/skarv/SkarvAlert.h"
 #include "platform/skarv/SkarvDraw.h"
 #include "platform/skarv/SkarvText.h"
 
@@ -15,9 +18,8 @@ using namespace NSSkarv;
 
 namespace {
 
-constexpr int32_t kRowHeight = 18;
-constexpr int32_t kListTop = 30;
-constexpr size_t kMaxDirectoryEntries = 4096;
+constexpr uint32_t kColorRefusal = 0xFFB00000;
+constexpr size_t kMaxTypedUnits = 1024; // a typed path, never more
 
 // A file name from the outside (directory listing, typed text) is used only
 // as a path component: no separators, no control characters, bounded.
@@ -50,14 +52,119 @@ bool Has(const std::vector<std::string>& list, const std::string& item)
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+bool IsFolder(const std::string& path)
+{
+    struct stat st
+    {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    return folder + (folder == "/" ? "" : "/") + name;
+}
+
+// An absolute path with "//", "." and ".." taken out, as the user reads it.
+std::string Normalised(const std::string& path)
+{
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= path.size()) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string part = path.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end + 1;
+    }
+    std::string out;
+    for (const std::string& part : parts)
+        out += "/" + part;
+    return out.empty() ? "/" : out;
+}
+
+char16_t Folded(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
+
+// Names as a reader orders them: case folded, a run of digits by its value ("take 2" before
+// "take 10"); answers <0, 0 or >0.
+int CompareNames(const std::string& a, const std::string& b)
+{
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (digit(a[i]) && digit(b[j])) {
+            size_t endA = i, endB = j;
+            while (endA < a.size() && digit(a[endA]))
+                ++endA;
+            while (endB < b.size() && digit(b[endB]))
+                ++endB;
+            while (i + 1 < endA && a[i] == '0')
+                ++i;
+            while (j + 1 < endB && b[j] == '0')
+                ++j;
+            if (endA - i != endB - j)
+                return endA - i < endB - j ? -1 : 1;
+            if (const int c = a.compare(i, endA - i, b, j, endB - j))
+                return c;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        const char ca = char(std::tolower((unsigned char)a[i])), cb = char(std::tolower((unsigned char)b[j]));
+        if (ca != cb)
+            return (unsigned char)ca < (unsigned char)cb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    return i < a.size() ? 1 : j < b.size() ? -1 : 0;
+}
+
+// Folders first, then by name as a reader orders them, bytes breaking ties.
+bool ListedBefore(const CFileChooserWindow::CEntry& a, const CFileChooserWindow::CEntry& b)
+{
+    if (a.fIsFolder != b.fIsFolder)
+        return a.fIsFolder;
+    const int c = CompareNames(a.fName, b.fName);
+    return c != 0 ? c < 0 : a.fName < b.fName;
+}
+
+// The end of a long path, which says where one is: "…/music/loops".
+std::u16string TailThatFits(const std::u16string& text, int32_t width)
+{
+    if (TextWidth(text) <= width)
+        return text;
+    for (size_t cut = 1; cut < text.size(); ++cut) {
+        const std::u16string tail = u"\u2026" + text.substr(cut);
+        if (TextWidth(tail) <= width)
+            return tail;
+    }
+    return u"\u2026";
+}
+
+// A small arrow pointing down, its tip at (x, y).
+void DrawDownArrow(const PixelSurface& s, int32_t x, int32_t y)
+{
+    for (int32_t i = 0; i < 4; ++i)
+        FillRect(s, {x - i, y - i, x + i + 1, y - i + 1}, kColorText);
+}
+
 } // namespace
 
 CFileChooserWindow::CFileChooserWindow(EMode mode, std::string folder, std::u16string name,
                                        const std::vector<TFileTypeDescription>& types)
     : fMode(mode), fFolder(std::move(folder)), fName(std::move(name))
 {
+    if (fName.size() > kMaxTypedUnits)
+        fName.resize(kMaxTypedUnits);
+    fCaret = fName.size();
     for (const TFileTypeDescription& type : types)
-        fTypes.push_back({FromBuffer(type.fDescription, 256), Extensions(type)});
+        fTypes.push_back(
+            {FromBuffer(type.fDescription, 256), Extensions(type), (type.fFlags & kFileTypeNamesNumberedFiles) != 0});
     // Saving, the type starts as the one the proposed name already has.
     const std::string ext = ExtensionOf(ToUtf8(fName));
     for (size_t i = 0; i < fTypes.size() && fMode == kSave && !ext.empty(); ++i)
@@ -89,13 +196,31 @@ std::vector<std::string> CFileChooserWindow::Extensions(const TFileTypeDescripti
     return out;
 }
 
-std::string CFileChooserWindow::StartFolder()
+std::string CFileChooserWindow::HomeFolder()
 {
     const char* home = getenv("HOME");
-    std::string folder = home && home[0] == '/' ? home : "/";
-    if (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
+    std::string folder = home && home[0] == '/' ? Normalised(home) : "/";
+    return IsFolder(folder) ? folder : "/";
+}
+
+std::string CFileChooserWindow::StartFolder(const std::u16string& proposedName, const std::string& lastUsed)
+{
+    const std::string proposed = ToUtf8(proposedName);
+    const size_t slash = proposed.find_last_of('/');
+    if (slash != std::string::npos && proposed[0] == '/') {
+        const std::string folder = Normalised(slash == 0 ? "/" : proposed.substr(0, slash));
+        if (IsFolder(folder))
+            return folder;
+    }
+    if (!lastUsed.empty() && lastUsed[0] == '/' && IsFolder(lastUsed))
+        return Normalised(lastUsed);
+    return HomeFolder();
+}
+
+std::u16string CFileChooserWindow::LeafName(const std::u16string& proposedName)
+{
+    const size_t slash = proposedName.find_last_of(u'/');
+    return slash == std::u16string::npos ? proposedName : proposedName.substr(slash + 1);
 }
 
 // Files offered: opening, those with an extension of any type; saving, those
@@ -114,189 +239,518 @@ bool CFileChooserWindow::Offered(const std::string& name) const
     return false;
 }
 
-int32_t CFileChooserWindow::ListBottom() const { return fMode == kSave ? kHeight - 98 : kHeight - 70; }
+TIntRect CFileChooserWindow::ListRect() const
+{
+    return {8, kListTop, kWidth - 8, fMode == kSave ? kHeight - 104 : kHeight - 48};
+}
+TIntRect CFileChooserWindow::NameRect() const { return {8, kHeight - 96, kWidth - 8, kHeight - 74}; }
+TIntRect CFileChooserWindow::TypeRect() const { return {8, kHeight - 68, kWidth - 8, kHeight - 46}; }
+TIntRect CFileChooserWindow::OkRect() const { return {kWidth - 192, kHeight - 32, kWidth - 104, kHeight - 8}; }
+TIntRect CFileChooserWindow::CancelRect() const { return {kWidth - 96, kHeight - 32, kWidth - 8, kHeight - 8}; }
 
-TIntRect CFileChooserWindow::TypeRect() const { return {8, kHeight - 62, kWidth - 8, kHeight - 42}; }
+// The types' list opens upwards from the type field, over the file list.
+TIntRect CFileChooserWindow::TypeListRect() const
+{
+    const TIntRect type = TypeRect();
+    const int32_t rows = std::min<int32_t>(int32_t(fTypes.size()), (type.top - kListTop) / kRowHeight);
+    return {type.left, type.top - rows * kRowHeight - 4, type.right, type.top};
+}
+
+int32_t CFileChooserWindow::VisibleRows() const
+{
+    const TIntRect list = ListRect();
+    return std::max(1, (list.bottom - list.top - 4) / kRowHeight);
+}
 
 void CFileChooserWindow::ChooseType(int32_t index)
 {
-    if (fTypes.empty())
+    if (fTypes.empty() || index < 0 || size_t(index) >= fTypes.size())
         return;
-    const int32_t n = int32_t(fTypes.size());
-    index = ((index % n) + n) % n;
     // A name that carries the old type's extension takes the new one's.
     const std::string name = ToUtf8(fName);
     const std::string ext = ExtensionOf(name);
     const std::vector<std::string>& next = fTypes[size_t(index)].fExtensions;
-    if (!ext.empty() && Has(fTypes[size_t(fType)].fExtensions, ext) && !next.empty() && next.front() != "*")
+    if (!ext.empty() && Has(fTypes[size_t(fType)].fExtensions, ext) && !next.empty() && next.front() != "*") {
         fName = ToU16(name.substr(0, name.size() - ext.size()) + next.front());
+        fCaret = fName.size();
+    }
     fType = index;
     Load();
 }
 
-std::u16string CFileChooserWindow::NameWithExtension() const
+std::u16string CFileChooserWindow::NameWithExtension(const std::u16string& name) const
 {
     if (fTypes.empty())
-        return fName;
+        return name;
     const std::vector<std::string>& extensions = fTypes[size_t(fType)].fExtensions;
-    if (extensions.empty() || Has(extensions, "*") || Has(extensions, ExtensionOf(ToUtf8(fName))))
-        return fName;
-    return fName + u"." + ToU16(extensions.front());
+    if (extensions.empty() || Has(extensions, "*") || Has(extensions, ExtensionOf(ToUtf8(name))))
+        return name;
+    return name + u"." + ToU16(extensions.front());
 }
 
 void CFileChooserWindow::Load()
 {
     fEntries.clear();
+    fListProblem.clear();
     fEntries.push_back({"..", true});
-    if (DIR* dir = opendir(fFolder.c_str())) {
-        while (dirent* e = readdir(dir)) {
+    DIR* dir = opendir(fFolder.c_str());
+    if (!dir) {
+        fListProblem = u"This folder cannot be read: " + ToU16(strerror(errno));
+    } else {
+        for (;;) {
+            errno = 0;
+            const dirent* e = readdir(dir);
+            if (!e) {
+                if (errno != 0)
+                    fListProblem = u"Not every entry of this folder could be read: " + ToU16(strerror(errno));
+                break;
+            }
             const std::string name = e->d_name;
             if (!IsSafeName(name) || name[0] == '.')
                 continue;
-            struct stat st
-            {};
-            const bool isDir = stat((fFolder + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-            if ((fMode == kFolder && !isDir) || (!isDir && !Offered(name)))
+            bool isFolder = e->d_type == DT_DIR;
+            if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK)
+                isFolder = IsFolder(Join(fFolder, name)); // where a link leads decides
+            if ((fMode == kFolder && !isFolder) || (!isFolder && !Offered(name)))
                 continue;
-            fEntries.push_back({name, isDir});
-            if (fEntries.size() >= kMaxDirectoryEntries)
-                break;
+            fEntries.push_back({name, isFolder});
         }
         closedir(dir);
     }
-    std::sort(fEntries.begin() + 1, fEntries.end(),
-              [](const auto& a, const auto& b) { return a.second != b.second ? a.second : a.first < b.first; });
+    std::sort(fEntries.begin() + 1, fEntries.end(), ListedBefore);
     fSelected = -1;
+    fListActive = false;
     fScroll = 0;
 }
 
-TIntRect CFileChooserWindow::OkRect() const { return {kWidth - 192, kHeight - 32, kWidth - 104, kHeight - 8}; }
-TIntRect CFileChooserWindow::CancelRect() const { return {kWidth - 96, kHeight - 32, kWidth - 8, kHeight - 8}; }
-
-void CFileChooserWindow::Paint(const PixelSurface& s)
+void CFileChooserWindow::GoTo(const std::string& folder)
 {
-    FillRect(s, {0, 0, s.width, s.height}, kColorFace);
-    DrawText(s, 8, 8, ToU16(fFolder), kColorText, kWidth - 16);
-    FillRect(s, {8, kListTop, kWidth - 8, ListBottom()}, kColorWhite);
-    DrawBevel(s, {8, kListTop, kWidth - 8, ListBottom()}, true);
-    const int32_t rows = (ListBottom() - kListTop - 4) / kRowHeight;
-    for (int32_t i = 0; i < rows && size_t(fScroll + i) < fEntries.size(); ++i) {
-        const auto& [name, isDir] = fEntries[size_t(fScroll + i)];
-        const int32_t top = kListTop + 2 + i * kRowHeight;
-        const bool selected = fScroll + i == fSelected;
-        if (selected)
-            FillRect(s, {10, top, kWidth - 10, top + kRowHeight}, kColorHighlight);
-        DrawText(s, 14, top + 3, ToU16(isDir ? name + "/" : name), selected ? kColorHighlightText : kColorText,
-                 kWidth - 30);
-    }
-    if (fMode == kSave) {
-        FillRect(s, {8, ListBottom() + 8, kWidth - 8, ListBottom() + 28}, kColorWhite);
-        DrawBevel(s, {8, ListBottom() + 8, kWidth - 8, ListBottom() + 28}, true);
-        DrawText(s, 12, ListBottom() + 12, fName, kColorText, kWidth - 24);
-        if (!fTypes.empty()) {
-            // The type: a click (or Page Up, Page Down) takes the next one.
-            const TIntRect r = TypeRect();
-            DrawBevel(s, r, false);
-            const CType& type = fTypes[size_t(fType)];
-            std::u16string text = u"Type: " + type.fDescription;
-            if (!type.fExtensions.empty())
-                text += u" (*." + ToU16(type.fExtensions.front()) + u")";
-            DrawText(s, r.left + 6, r.top + 4, text, kColorText, r.right - r.left - 12);
-        }
-    }
-    for (const auto& [r, label] :
-         {std::pair{OkRect(), std::u16string(u"OK")}, std::pair{CancelRect(), std::u16string(u"Cancel")}}) {
-        DrawBevel(s, r, false);
-        DrawText(s, r.left + 8, r.top + 6, label, kColorText, 80);
-    }
-}
-
-void CFileChooserWindow::Accept()
-{
-    if (fSelected >= 0 && fEntries[size_t(fSelected)].second && fMode != kFolder) {
-        Open(fEntries[size_t(fSelected)].first);
-        return;
-    }
-    if (fMode == kSave) {
-        const std::string name = ToUtf8(NameWithExtension());
-        if (!IsSafeName(name))
-            return;
-        fResult = fFolder + (fFolder == "/" ? "" : "/") + name;
-    } else if (fMode == kFolder) {
-        fResult = fSelected > 0 ? fFolder + "/" + fEntries[size_t(fSelected)].first : fFolder;
-    } else {
-        if (fSelected <= 0)
-            return;
-        fResult = fFolder + (fFolder == "/" ? "" : "/") + fEntries[size_t(fSelected)].first;
-    }
-    Finish(1);
+    fFolder = folder;
+    Load();
 }
 
 void CFileChooserWindow::Open(const std::string& name)
 {
     if (name == "..") {
         const size_t slash = fFolder.find_last_of('/');
-        fFolder = slash == 0 || slash == std::string::npos ? "/" : fFolder.substr(0, slash);
+        GoTo(slash == 0 || slash == std::string::npos ? "/" : fFolder.substr(0, slash));
     } else if (IsSafeName(name)) {
-        fFolder = fFolder + (fFolder == "/" ? "" : "/") + name;
+        GoTo(Join(fFolder, name));
     }
-    Load();
+}
+
+void CFileChooserWindow::Resume()
+{
+    fResult.clear();
+    Reopen();
+}
+
+void CFileChooserWindow::ScrollToSelection()
+{
+    const int32_t rows = VisibleRows();
+    fScroll = std::clamp(fScroll, std::max(0, fSelected - rows + 1), std::max(0, fSelected));
+}
+
+void CFileChooserWindow::Select(int32_t index)
+{
+    if (fEntries.empty())
+        return;
+    fSelected = std::clamp(index, 0, int32_t(fEntries.size()) - 1);
+    fListActive = true;
+    fMessage.clear();
+    ScrollToSelection();
+    const CEntry& entry = fEntries[size_t(fSelected)];
+    if (fMode == kSave && !entry.fIsFolder) {
+        fName = ToU16(entry.fName);
+        fCaret = fName.size();
+        fNameAllSelected = false;
+    }
+}
+
+// Return or OK: the chosen folder opens, the chosen file is taken; saving, the name field's
+// text is; the folder chooser takes the folder shown (its OK takes a chosen folder).
+void CFileChooserWindow::Accept()
+{
+    fMessage.clear();
+    const bool listChoice = fListActive && fSelected >= 0 && size_t(fSelected) < fEntries.size();
+    const CEntry* chosen = listChoice ? &fEntries[size_t(fSelected)] : nullptr;
+    if (chosen && chosen->fIsFolder) {
+        Open(chosen->fName);
+        return;
+    }
+    if (fMode == kSave) {
+        AcceptName();
+    } else if (fMode == kFolder) {
+        fResult = fFolder;
+        Finish(kChosen);
+    } else if (chosen) {
+        fResult = Join(fFolder, chosen->fName);
+        Finish(kChosen);
+    }
+}
+
+// The name field's text: a name in the folder shown, or a path ("/…", "~/…" or relative to the
+// folder) whose folder must exist; a folder's name or path opens that folder.
+void CFileChooserWindow::AcceptName()
+{
+    std::string typed = ToUtf8(fName);
+    if (typed.empty())
+        return;
+    if (typed.find('/') != std::string::npos) {
+        std::string path = typed;
+        if (path == "~" || path.rfind("~/", 0) == 0)
+            path = HomeFolder() + path.substr(1);
+        else if (path[0] != '/')
+            path = Join(fFolder, path);
+        const size_t slash = path.find_last_of('/');
+        const std::string folder = Normalised(slash == 0 ? "/" : path.substr(0, slash));
+        std::string leaf = path.substr(slash + 1);
+        if (!IsFolder(folder)) {
+            fMessage = u"There is no folder \u201C" + ToU16(folder) + u"\u201D.";
+            return;
+        }
+        GoTo(folder);
+        if (leaf == "..")
+            Open(leaf);
+        if (leaf.empty() || leaf == "." || leaf == "..")
+            leaf.clear();
+        fName = ToU16(leaf);
+        fCaret = fName.size();
+        fNameAllSelected = false;
+        typed = leaf;
+        if (typed.empty())
+            return;
+    }
+    if (IsSafeName(typed) && IsFolder(Join(fFolder, typed))) {
+        Open(typed);
+        fName.clear();
+        fCaret = 0;
+        return;
+    }
+    const std::string name = ToUtf8(NameWithExtension(ToU16(typed)));
+    if (!IsSafeName(name)) {
+        fMessage = u"\u201C" + ToU16(name) + u"\u201D cannot be the name of a file.";
+        return;
+    }
+    const std::string path = Join(fFolder, name);
+    struct stat st
+    {};
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        GoTo(path);
+        fName.clear();
+        fCaret = 0;
+        return;
+    }
+    fResult = path;
+    const bool numbered = !fTypes.empty() && fTypes[size_t(fType)].fNumbered;
+    Finish(lstat(path.c_str(), &st) == 0 && !numbered ? kAskReplace : kChosen);
+}
+
+void CFileChooserWindow::PaintTypeList(const PixelSurface& s) const
+{
+    const TIntRect r = TypeListRect();
+    FillRect(s, r, kColorWhite);
+    FrameRect(s, r, kColorText);
+    const int32_t rows = (r.bottom - r.top - 4) / kRowHeight;
+    const int32_t first = std::clamp(fTypeHot - rows + 1, 0, std::max(0, int32_t(fTypes.size()) - rows));
+    for (int32_t i = 0; i < rows && size_t(first + i) < fTypes.size(); ++i) {
+        const int32_t top = r.top + 2 + i * kRowHeight;
+        const bool hot = first + i == fTypeHot;
+        if (hot)
+            FillRect(s, {r.left + 2, top, r.right - 2, top + kRowHeight}, kColorHighlight);
+        const CType& type = fTypes[size_t(first + i)];
+        std::u16string text = type.fDescription;
+        if (!type.fExtensions.empty())
+            text += u" (*." + ToU16(type.fExtensions.front()) + u")";
+        DrawText(s, r.left + 6, top + 3, text, hot ? kColorHighlightText : kColorText, r.right - r.left - 12);
+    }
+}
+
+void CFileChooserWindow::Paint(const PixelSurface& s)
+{
+    FillRect(s, {0, 0, s.width, s.height}, kColorFace);
+    DrawText(s, 8, 8, TailThatFits(ToU16(fFolder), kWidth - 16), kColorText, kWidth - 16);
+    const TIntRect list = ListRect();
+    FillRect(s, list, kColorWhite);
+    DrawBevel(s, list, true);
+    const int32_t rows = VisibleRows();
+    const bool scrolls = int32_t(fEntries.size()) > rows;
+    const int32_t textRight = list.right - (scrolls ? 16 : 4);
+    for (int32_t i = 0; i < rows && size_t(fScroll + i) < fEntries.size(); ++i) {
+        const CEntry& entry = fEntries[size_t(fScroll + i)];
+        const int32_t top = list.top + 2 + i * kRowHeight;
+        const bool selected = fScroll + i == fSelected;
+        if (selected)
+            FillRect(s, {list.left + 2, top, textRight, top + kRowHeight}, kColorHighlight);
+        DrawText(s, list.left + 6, top + 3, ToU16(entry.fIsFolder ? entry.fName + "/" : entry.fName),
+                 selected ? kColorHighlightText : kColorText, textRight - list.left - 10);
+    }
+    if (!fListProblem.empty()) {
+        // Said where the entries would be, so an empty list never looks like an empty folder.
+        const int32_t top = list.top + 2 + int32_t(fEntries.size() - size_t(fScroll)) * kRowHeight + 4;
+        const std::vector<std::u16string> lines = WrapText(fListProblem, textRight - list.left - 12);
+        for (size_t i = 0; i < lines.size() && top + int32_t(i + 1) * 16 < list.bottom; ++i)
+            DrawText(s, list.left + 6, top + int32_t(i) * 16, lines[i], kColorRefusal, textRight - list.left - 12);
+    }
+    if (scrolls) {
+        // The thumb shows how much of the folder is in view, and where.
+        const TIntRect track{list.right - 14, list.top + 2, list.right - 2, list.bottom - 2};
+        FillRect(s, track, kColorFace);
+        const int32_t height = track.bottom - track.top;
+        const int32_t count = int32_t(fEntries.size());
+        const int32_t thumb = std::max(12, int32_t(int64_t(height) * rows / count));
+        const int32_t top = track.top + int32_t(int64_t(height - thumb) * fScroll / std::max(1, count - rows));
+        FillRect(s, {track.left, top, track.right, top + thumb}, kColorFace);
+        DrawBevel(s, {track.left, top, track.right, top + thumb}, false);
+    }
+    if (fMode == kSave) {
+        const TIntRect name = NameRect();
+        FillRect(s, name, kColorWhite);
+        DrawBevel(s, name, true);
+        const int32_t left = name.left + 4;
+        const std::u16string shown = TailThatFits(fName, name.right - name.left - 8);
+        if (fNameAllSelected && !fName.empty()) {
+            FillRect(s, {left, name.top + 3, left + TextWidth(shown), name.bottom - 3}, kColorHighlight);
+            DrawText(s, left, name.top + 4, shown, kColorHighlightText, name.right - name.left - 8);
+        } else {
+            DrawText(s, left, name.top + 4, shown, kColorText, name.right - name.left - 8);
+            const int32_t caret = shown.size() == fName.size()
+                                      ? left + TextWidth(fName.substr(0, fCaret))
+                                      : left + TextWidth(shown) - TextWidth(fName.substr(fCaret));
+            FillRect(s, {caret, name.top + 3, caret + 1, name.bottom - 3}, kColorText);
+        }
+        if (!fTypes.empty()) {
+            // The type: a drop-down list, its arrow at the right.
+            const TIntRect r = TypeRect();
+            FillRect(s, r, kColorWhite);
+            DrawBevel(s, r, true);
+            const TIntRect button{r.right - 20, r.top + 2, r.right - 2, r.bottom - 2};
+            FillRect(s, button, kColorFace);
+            DrawBevel(s, button, false);
+            DrawDownArrow(s, (button.left + button.right) / 2, (button.top + button.bottom) / 2 + 2);
+            const CType& type = fTypes[size_t(fType)];
+            std::u16string text = type.fDescription;
+            if (!type.fExtensions.empty())
+                text += u" (*." + ToU16(type.fExtensions.front()) + u")";
+            DrawText(s, r.left + 6, r.top + 4, text, kColorText, button.left - r.left - 10);
+        }
+    }
+    const std::u16string okLabel = fMode == kSave ? u"Save" : fMode == kOpen ? u"Open" : u"Choose";
+    for (const auto& [r, label] : {std::pair{OkRect(), okLabel}, std::pair{CancelRect(), std::u16string(u"Cancel")}}) {
+        DrawBevel(s, r, false);
+        DrawText(s, r.left + std::max(4, (r.right - r.left - TextWidth(label)) / 2), r.top + 6, label, kColorText, 80);
+    }
+    if (!fMessage.empty()) {
+        const int32_t width = OkRect().left - 16;
+        const std::vector<std::u16string> lines = WrapText(fMessage, width);
+        for (size_t i = 0; i < lines.size() && i < 2; ++i)
+            DrawText(s, 8, kHeight - 38 + int32_t(i) * 16, lines[i], kColorRefusal, width);
+    }
+    if (fTypeListOpen)
+        PaintTypeList(s);
 }
 
 void CFileChooserWindow::Mouse(const CInputEvent& event)
 {
     if (event.fType == CInputEvent::kWheel) {
-        fScroll = std::clamp(fScroll - event.fDelta * 3, 0, std::max(0, int32_t(fEntries.size()) - 1));
+        if (fTypeListOpen)
+            fTypeHot = std::clamp(fTypeHot - event.fDelta, 0, int32_t(fTypes.size()) - 1);
+        else
+            fScroll = std::clamp(fScroll - event.fDelta * 3, 0, std::max(0, int32_t(fEntries.size()) - VisibleRows()));
         return;
     }
     if (event.fType != CInputEvent::kMouseDown)
         return;
+    if (fTypeListOpen) {
+        // A row takes its type; a press anywhere else closes the list.
+        const TIntRect r = TypeListRect();
+        fTypeListOpen = false;
+        if (r.Contains(event.fX, event.fY)) {
+            const int32_t rows = (r.bottom - r.top - 4) / kRowHeight;
+            const int32_t first = std::clamp(fTypeHot - rows + 1, 0, std::max(0, int32_t(fTypes.size()) - rows));
+            const int32_t row = (event.fY - r.top - 2) / kRowHeight;
+            if (row >= 0 && row < rows)
+                ChooseType(first + row);
+        }
+        return;
+    }
+    const TIntRect list = ListRect();
     if (OkRect().Contains(event.fX, event.fY)) {
+        if (fMode == kFolder) {
+            fResult = fSelected > 0 ? Join(fFolder, fEntries[size_t(fSelected)].fName) : fFolder;
+            Finish(kChosen);
+            return;
+        }
         Accept();
-    } else if (fMode == kSave && !fTypes.empty() && TypeRect().Contains(event.fX, event.fY)) {
-        ChooseType(fType + ((event.fModifiers & kModifierShift) ? -1 : 1));
     } else if (CancelRect().Contains(event.fX, event.fY)) {
         Finish(0);
-    } else if (event.fY >= kListTop + 2 && event.fY < ListBottom()) {
-        const int32_t index = fScroll + (event.fY - kListTop - 2) / kRowHeight;
-        if (size_t(index) < fEntries.size()) {
-            if (event.fClicks == 2 && index == fSelected) {
-                if (fEntries[size_t(index)].second)
-                    Open(fEntries[size_t(index)].first);
-                else
-                    Accept();
-                return;
+    } else if (fMode == kSave && !fTypes.empty() && TypeRect().Contains(event.fX, event.fY)) {
+        fTypeListOpen = true;
+        fTypeHot = fType;
+    } else if (fMode == kSave && NameRect().Contains(event.fX, event.fY)) {
+        fListActive = false;
+        fNameAllSelected = false;
+        fCaret = fName.size();
+        for (size_t i = 0; i < fName.size(); ++i)
+            if (NameRect().left + 4 + TextWidth(fName.substr(0, i + 1)) > event.fX) {
+                fCaret = i;
+                break;
             }
-            fSelected = index;
-            if (fMode == kSave && !fEntries[size_t(index)].second)
-                fName = ToU16(fEntries[size_t(index)].first);
+    } else if (event.fY >= list.top + 2 && event.fY < list.bottom && event.fX >= list.left && event.fX < list.right) {
+        const int32_t index = fScroll + (event.fY - list.top - 2) / kRowHeight;
+        if (size_t(index) >= fEntries.size())
+            return;
+        if (event.fClicks == 2 && index == fSelected) {
+            const CEntry entry = fEntries[size_t(index)];
+            if (entry.fIsFolder)
+                Open(entry.fName);
+            else
+                Accept();
+            return;
         }
+        Select(index);
     }
+}
+
+void CFileChooserWindow::TypeKey(const CInputEvent& event)
+{
+    const int32_t last = int32_t(fTypes.size()) - 1;
+    switch (event.fCode) {
+    case kKeyEscape:
+        fTypeListOpen = false;
+        break;
+    case kKeyReturn:
+    case kKeyEnter:
+        fTypeListOpen = false;
+        ChooseType(fTypeHot);
+        break;
+    case kKeyUp:
+    case kKeyDown:
+        // Alt with an arrow closes the list again, keeping the type.
+        if (event.fModifiers & kModifierAlt)
+            fTypeListOpen = false;
+        else
+            fTypeHot = std::clamp(fTypeHot + (event.fCode == kKeyDown ? 1 : -1), 0, last);
+        break;
+    case kKeyHome:
+        fTypeHot = 0;
+        break;
+    case kKeyEnd:
+        fTypeHot = last;
+        break;
+    default:
+        break;
+    }
+}
+
+void CFileChooserWindow::NameKey(const CInputEvent& event)
+{
+    const uint32_t code = event.fCode;
+    const bool command = (event.fModifiers & (kModifierControl | kModifierAlt | kModifierMeta)) != 0;
+    const auto erase = [&](size_t from, size_t to) {
+        fName.erase(from, to - from);
+        fCaret = from;
+    };
+    if (command) {
+        if ((event.fModifiers & kModifierControl) && (code == 'a' || code == 'A'))
+            fNameAllSelected = !fName.empty();
+        return; // a command key types nothing
+    }
+    const bool all = fNameAllSelected;
+    fNameAllSelected = false;
+    switch (code) {
+    case kKeyBackspace:
+        if (all)
+            erase(0, fName.size());
+        else if (fCaret > 0)
+            erase(fCaret - 1, fCaret);
+        break;
+    case kKeyDelete:
+        if (all)
+            erase(0, fName.size());
+        else if (fCaret < fName.size())
+            erase(fCaret, fCaret + 1);
+        break;
+    case kKeyLeft:
+        fCaret = all ? 0 : fCaret - (fCaret > 0 ? 1 : 0);
+        break;
+    case kKeyRight:
+        fCaret = all ? fName.size() : std::min(fName.size(), fCaret + 1);
+        break;
+    case kKeyHome:
+        fCaret = 0;
+        break;
+    case kKeyEnd:
+        fCaret = fName.size();
+        break;
+    default: {
+        if (code < 0x20 || code == 0x7F || (code >= 0xE000 && code < 0xF900) || code > 0x10FFFF)
+            return;
+        std::u16string typed;
+        if (code > 0xFFFF) {
+            typed += char16_t(0xD800 + ((code - 0x10000) >> 10));
+            typed += char16_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            typed += char16_t(code);
+        }
+        if (all)
+            erase(0, fName.size());
+        if (fName.size() + typed.size() > kMaxTypedUnits)
+            return;
+        fName.insert(fCaret, typed);
+        fCaret += typed.size();
+        break;
+    }
+    }
+    fListActive = false;
+    fMessage.clear();
 }
 
 void CFileChooserWindow::Key(const CInputEvent& event)
 {
     if (event.fType != CInputEvent::kKeyDown)
         return;
-    if (event.fCode == kKeyEscape) {
+    if (fTypeListOpen) {
+        TypeKey(event);
+        return;
+    }
+    const uint32_t code = event.fCode;
+    const bool alt = (event.fModifiers & kModifierAlt) != 0;
+    const int32_t last = int32_t(fEntries.size()) - 1;
+    const int32_t page = std::max(1, VisibleRows() - 1);
+    if (code == kKeyEscape) {
         Finish(0);
-    } else if (event.fCode == kKeyReturn || event.fCode == kKeyEnter) {
+    } else if (code == kKeyReturn || code == kKeyEnter) {
         Accept();
-    } else if (event.fCode == kKeyDown || event.fCode == kKeyUp) {
-        const int32_t n = int32_t(fEntries.size());
-        fSelected = std::clamp(fSelected + (event.fCode == kKeyDown ? 1 : -1), 0, n - 1);
-        const int32_t rows = (ListBottom() - kListTop - 4) / kRowHeight;
-        fScroll = std::clamp(fScroll, std::max(0, fSelected - rows + 1), std::max(0, fSelected));
-        if (fMode == kSave && !fEntries[size_t(fSelected)].second)
-            fName = ToU16(fEntries[size_t(fSelected)].first);
-    } else if (fMode == kSave && (event.fCode == kKeyPageDown || event.fCode == kKeyPageUp)) {
-        ChooseType(fType + (event.fCode == kKeyPageDown ? 1 : -1));
-    } else if (fMode == kSave && event.fCode == kKeyBackspace) {
-        if (!fName.empty())
-            fName.pop_back();
-    } else if (fMode == kSave && event.fCode >= 0x20 && event.fCode < 0xE000 && event.fCode != '/' &&
-               fName.size() < 255) {
-        fName += char16_t(event.fCode);
+    } else if (fMode == kSave && !fTypes.empty() && ((alt && code == kKeyDown) || code == kKeyF1 + 3)) {
+        // Alt+Down or F4 opens the types' list, as a desktop drop-down list does.
+        fTypeListOpen = true;
+        fTypeHot = fType;
+    } else if (code == kKeyDown) {
+        Select(fSelected + 1);
+    } else if (code == kKeyUp) {
+        Select(fSelected < 0 ? last : fSelected - 1);
+    } else if (code == kKeyPageDown) {
+        Select(fSelected + page);
+    } else if (code == kKeyPageUp) {
+        Select(fSelected - page);
+    } else if (fMode == kSave) {
+        NameKey(event);
+    } else if (code == kKeyHome) {
+        Select(0);
+    } else if (code == kKeyEnd) {
+        Select(last);
+    } else if (!(event.fModifiers & (kModifierControl | kModifierAlt | kModifierMeta)) && code > 0x20 &&
+               code <= 0xFFFF && !(code >= 0xE000 && code < 0xF900)) {
+        // A typed character goes to the next entry that starts with it.
+        for (int32_t step = 1; step <= last + 1; ++step) {
+            const int32_t index = (std::max(fSelected, 0) + step) % (last + 1);
+            const std::u16string name = ToU16(fEntries[size_t(index)].fName);
+            if (index > 0 && !name.empty() && Folded(name[0]) == Folded(char16_t(code))) {
+                Select(index);
+                break;
+            }
+        }
     }
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
-// The library's file chooser: one folder's entries, a name field and a file
-// type when saving, OK and Cancel. Open offers files with any of the types'
-// extensions; Save offers those of the chosen type and gives the name its
-// extension.
+// The library's file chooser: one folder's entries (every one, folders first, sorted), a name
+// field and a drop-down list of file types when saving, OK and Cancel. Open offers files with
+// any of the types' extensions; Save offers those of the chosen type and gives the name its
+// extension. A typed path goes to its folder, or is refused with a word in the window.
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/skarv/SkarvSmallWindow.h"
@@ -17,54 +16,102 @@ class CFileChooserWindow final : public CSmallWindow
 {
 public:
     enum EMode { kOpen, kSave, kFolder };
+    // Answers besides 0 (cancelled): a chosen file or folder; or, saving, a chosen file that
+    // exists already, which the caller asks about before taking it (Resume when the user declines).
+    static constexpr int32_t kChosen = 1;
+    static constexpr int32_t kAskReplace = 2;
 
     CFileChooserWindow(EMode mode, std::string folder, std::u16string name,
                        const std::vector<NSSkarv::TFileTypeDescription>& types);
 
-    static constexpr int32_t kWidth = 480;
-    static constexpr int32_t kHeight = 360;
+    static constexpr int32_t kWidth = 560;
+    static constexpr int32_t kHeight = 400;
+    static constexpr int32_t kRowHeight = 18;
+    static constexpr int32_t kListTop = 30;
 
-    // The chosen path once the answer is 1.
+    // The chosen path once answered.
     const std::string& Result() const { return fResult; }
     // The chosen file type (saving).
     int32_t TypeIndex() const { return fType; }
+    // The folder shown.
+    const std::string& Folder() const { return fFolder; }
+    // The folder's entries as listed, ".." first; true for a folder.
+    struct CEntry
+    {
+        std::string fName;
+        bool fIsFolder;
+    };
+    const std::vector<CEntry>& Entries() const { return fEntries; }
+    // Why the folder's entries are missing; empty when it was read.
+    const std::u16string& ListProblem() const { return fListProblem; }
+    // What was refused (a typed path, a name); empty when nothing was.
+    const std::u16string& Message() const { return fMessage; }
+    const std::u16string& Name() const { return fName; }
+    bool TypeListOpen() const { return fTypeListOpen; }
+    // Back to the user after a declined replace question.
+    void Resume();
 
     void Paint(const PixelSurface& surface) override;
     void Mouse(const CInputEvent& event) override;
     void Key(const CInputEvent& event) override;
 
+    NSSkarv::TIntRect ListRect() const;
+    NSSkarv::TIntRect NameRect() const;
+    NSSkarv::TIntRect TypeRect() const;
+    // The drop-down list of types while it is open.
+    NSSkarv::TIntRect TypeListRect() const;
+    NSSkarv::TIntRect OkRect() const;
+    NSSkarv::TIntRect CancelRect() const;
+
     // The extensions of a ";"-separated list ("wav;aif", "*.wav"), lower case.
     static std::vector<std::string> Extensions(const NSSkarv::TFileTypeDescription& type);
-    // The user's home folder, where the chooser starts.
-    static std::string StartFolder();
+    // Where a chooser starts: the folder a proposed name carries (a document's, when saving),
+    // else the folder last used with this dialog, else the home folder; each only when it is
+    // a folder now.
+    static std::string StartFolder(const std::u16string& proposedName, const std::string& lastUsed);
+    // The proposed name without its folder.
+    static std::u16string LeafName(const std::u16string& proposedName);
+    static std::string HomeFolder();
 
 private:
     struct CType
     {
         std::u16string fDescription;
         std::vector<std::string> fExtensions;
+        bool fNumbered;
     };
 
     bool Offered(const std::string& name) const;
-    int32_t ListBottom() const;
-    NSSkarv::TIntRect TypeRect() const;
+    int32_t VisibleRows() const;
     void ChooseType(int32_t index);
     // The name with the chosen type's extension (unless it has one of the type's already).
-    std::u16string NameWithExtension() const;
+    std::u16string NameWithExtension(const std::u16string& name) const;
     void Load();
-    NSSkarv::TIntRect OkRect() const;
-    NSSkarv::TIntRect CancelRect() const;
     void Accept();
+    void AcceptName();
     void Open(const std::string& name);
+    void GoTo(const std::string& folder);
+    void Select(int32_t index);
+    void ScrollToSelection();
+    void TypeKey(const CInputEvent& event);
+    void NameKey(const CInputEvent& event);
+    void PaintTypeList(const PixelSurface& s) const;
 
     EMode fMode;
     std::string fFolder;
     std::u16string fName;
+    size_t fCaret{0};
+    bool fNameAllSelected{false};
     std::vector<CType> fTypes;
     int32_t fType{0};
-    std::vector<std::pair<std::string, bool>> fEntries;
+    bool fTypeListOpen{false};
+    int32_t fTypeHot{0};
+    std::vector<CEntry> fEntries;
     int32_t fSelected{-1};
+    bool fListActive{false}; // the last thing the user did was in the list, not the name
     int32_t fScroll{0};
+    std::u16string fListProblem;
+    std::u16string fMessage;
     std::string fResult;
 };
 

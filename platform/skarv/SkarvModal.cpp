@@ -158,6 +158,7 @@ uint32_t CSkarvImpl::ShowOpenDialog(IOpenDialogListener* listener, uint32_t dial
         return code;
     CModalRequest request;
     request.fKind = CModalRequest::kOpen;
+    request.fKey = dialogKey;
     request.fTitle = title ? FromBuffer(title, 1024) : u"Open";
     request.fTypes = TypeList(types, typeCount);
     request.fMultiple = allowMultiple != 0;
@@ -178,8 +179,9 @@ uint32_t CSkarvImpl::ShowSaveAsDialog(ISaveAsDialogListener* listener, uint32_t 
                                       uint32_t mode, const char16_t* defaultName, const TFileTypeDescription* types,
                                       uint32_t typeCount, const char16_t* title)
 {
-    if (uint32_t code = Enter("ShowSaveAsDialog",
-                              std::to_string(dialogKey) + " " + std::to_string(mode) + " " + std::to_string(typeCount));
+    const std::u16string proposed = defaultName ? FromBuffer(defaultName, 1024) : u"";
+    if (uint32_t code = Enter("ShowSaveAsDialog", std::to_string(dialogKey) + " " + std::to_string(mode) + " " +
+                                                      std::to_string(typeCount) + " " + ToUtf8(proposed));
         code != kSkarvSuccess)
         return code;
     // A null listener is allowed: the dialog shows and its answer goes nowhere.
@@ -189,8 +191,9 @@ uint32_t CSkarvImpl::ShowSaveAsDialog(ISaveAsDialogListener* listener, uint32_t 
         return code;
     CModalRequest request;
     request.fKind = CModalRequest::kSave;
+    request.fKey = dialogKey;
     request.fTitle = title ? FromBuffer(title, 1024) : u"Save As";
-    request.fName = defaultName ? FromBuffer(defaultName, 1024) : u"";
+    request.fName = proposed;
     request.fTypes = TypeList(types, typeCount);
     CModalAnswer answer;
     if (uint32_t code = Ask(request, answer); code != kSkarvSuccess)
@@ -218,6 +221,7 @@ uint32_t CSkarvImpl::ShowDirectoryChooser(IDirectoryChooserDialogListener* liste
         return code;
     CModalRequest request;
     request.fKind = CModalRequest::kDirectory;
+    request.fKey = dialogKey;
     request.fTitle = title ? FromBuffer(title, 1024) : u"Choose Folder";
     CModalAnswer answer;
     if (uint32_t code = Ask(request, answer); code != kSkarvSuccess)

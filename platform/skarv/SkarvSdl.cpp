@@ -608,12 +608,21 @@ public:
         }
     }
 
-    // Centred across the main monitor's usable area, a third down.
+    // Centred across the frontmost of the program's windows, a third down, where the user looks;
+    // across the main monitor's usable area when there is none. Kept on that area.
     TIntRect Centred(int32_t width, int32_t height)
     {
         const TIntRect u = fSkarv->MainUsableArea();
-        const int32_t left = u.left + (u.right - u.left - width) / 2;
-        const int32_t top = u.top + (u.bottom - u.top - height) / 3;
+        TIntRect over = u;
+        for (const auto& w : fSkarv->Windows().Snapshot())
+            if (!w->fClosed && !w->IsSmall() && w->fBehavior) {
+                over = w->fContent;
+                break;
+            }
+        int32_t left = over.left + (over.right - over.left - width) / 2;
+        int32_t top = over.top + std::max(0, (over.bottom - over.top - height) / 3);
+        left = std::max(u.left, std::min(left, u.right - width));
+        top = std::max(u.top, std::min(top, u.bottom - height));
         return {left, top, left + width, top + height};
     }
 
@@ -624,16 +633,48 @@ public:
                                       FromBuffer(spec.fTitle, 1024), code);
     }
 
-    // Answers the chosen file type.
+    // Whether the user replaces the file at path: Cancel is the default and Escape's answer.
+    bool ReplaceAnswered(const std::string& path, uint32_t& code)
+    {
+        const size_t slash = path.find_last_of('/');
+        const std::u16string name = ToU16(path.substr(slash + 1));
+        const std::u16string folder = ToU16(slash == 0 ? "/" : path.substr(0, slash));
+        TAlertSpec spec{};
+        spec.fKind = kAlertTwoButtons;
+        spec.fIcon = kAlertIconWarn;
+        CopyToBuffer(spec.fTitle, 1024, u"\u201C" + name.substr(0, 900) + u"\u201D already exists.");
+        CopyToBuffer(spec.fMessage, 1024,
+                     u"A file of this name is already in \u201C" + folder.substr(0, 800) +
+                         u"\u201D. Replacing it overwrites what it holds. Do you want to replace it?");
+        CopyToBuffer(spec.fButton1, 1024, u"Cancel");
+        CopyToBuffer(spec.fButton2, 1024, u"Replace");
+        return Alert(spec, 2, code) == 2 && code == kSkarvSuccess;
+    }
+
+    // Answers the chosen file type. Each dialog key starts where it was last used this session;
+    // a save starts in the folder its proposed name carries, and asks before it replaces a file.
     int32_t Choose(CFileChooserWindow::EMode mode, const CModalRequest& request, CModalAnswer& answer)
     {
-        auto chooser = std::make_shared<CFileChooserWindow>(mode, CFileChooserWindow::StartFolder(), request.fName,
-                                                            request.fTypes);
-        const int32_t chosen =
-            fSkarv->RunSmallWindow(chooser, Centred(CFileChooserWindow::kWidth, CFileChooserWindow::kHeight), true,
-                                   request.fTitle, answer.fCode);
-        if (answer.fCode == kSkarvSuccess && chosen == 1 && !chooser->Result().empty())
+        std::string& lastUsed = fLastFolders[request.fKey];
+        auto chooser =
+            std::make_shared<CFileChooserWindow>(mode, CFileChooserWindow::StartFolder(request.fName, lastUsed),
+                                                 CFileChooserWindow::LeafName(request.fName), request.fTypes);
+        for (;;) {
+            const int32_t chosen =
+                fSkarv->RunSmallWindow(chooser, Centred(CFileChooserWindow::kWidth, CFileChooserWindow::kHeight), true,
+                                       request.fTitle, answer.fCode);
+            if (answer.fCode != kSkarvSuccess || chosen <= 0 || chooser->Result().empty())
+                break;
+            if (chosen == CFileChooserWindow::kAskReplace && !ReplaceAnswered(chooser->Result(), answer.fCode)) {
+                if (answer.fCode != kSkarvSuccess)
+                    break;
+                chooser->Resume();
+                continue;
+            }
             answer.fUrls.push_back(MakeFileUrl(chooser->Result()));
+            lastUsed = chooser->Folder();
+            break;
+        }
         return chooser->TypeIndex();
     }
 
@@ -641,6 +682,7 @@ public:
     std::map<uint64_t, CNative> fWindows;
     uint32_t fTextFromKey{0}; // a keypad key's character, sent with the key, still to come as text
     std::map<uint32_t, SDL_Cursor*> fCursors;
+    std::map<uint32_t, std::string> fLastFolders; // by dialog key, for the session
     std::unique_ptr<CX11ClipboardOwner> fClipboardOwner;
     bool fActive{true};
     std::vector<std::string> fDropped; // the files of the drop under way

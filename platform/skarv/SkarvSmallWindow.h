@@ -32,6 +32,12 @@ protected:
         fAnswer = answer;
         fDone = true;
     }
+    // Unanswered again, to be shown once more.
+    void Reopen()
+    {
+        fAnswer = -1;
+        fDone = false;
+    }
 
 private:
     bool fClosesOnOutsidePress;

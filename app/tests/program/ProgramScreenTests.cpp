@@ -201,7 +201,11 @@ TEST(ProgramScreen, OpensPlaysExportsAndQuitsDrivenByRealInput)
         GTEST_SKIP() << "xdotool, sox and ImageMagick are needed";
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
     SeedPreferences();
-    const std::string loop = Home() + "/beat.wav";
+    // The save dialog starts in the document's folder: the loop lies where the export goes.
+    const std::string exportFolder = Home() + "/exports";
+    fs::remove_all(exportFolder);
+    fs::create_directories(exportFolder);
+    const std::string loop = exportFolder + "/beat.wav";
     // Eight noise hits, half a second apart, in 4 s of stereo.
     ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 " + loop +
                            " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 7 > /dev/null 2>&1")
@@ -210,13 +214,7 @@ TEST(ProgramScreen, OpensPlaysExportsAndQuitsDrivenByRealInput)
     const std::string captured = Home() + "/played.raw";
     setenv("SDL_DISKAUDIOFILE", captured.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "23", 1);
-    const std::string exportFolder = Home() + "/exports";
-    fs::remove_all(exportFolder);
-    fs::create_directories(exportFolder);
-    // The save dialog starts in the home folder.
-    setenv("HOME", exportFolder.c_str(), 1);
-    CProgram program({loop}, fs::path(exportFolder).parent_path().string() + "/program.log");
-    setenv("HOME", fs::path(exportFolder).parent_path().c_str(), 1);
+    CProgram program({loop}, Home() + "/program.log");
 
     int32_t x = 0, y = 0;
     ASSERT_TRUE(WaitFor([&] { return FindWindow("beat", x, y); }, 60s)) << ReadFile(Home() + "/program.log");
@@ -237,7 +235,7 @@ TEST(ProgramScreen, OpensPlaysExportsAndQuitsDrivenByRealInput)
     input.Run("key space");
     input.Wait();
 
-    // File > Export…, the save dialog's default name (beat.wav in the home folder), the settings.
+    // File > Export…, the save dialog's default name (beat.wav in the document's folder), the settings.
     input.Run("mousemove " + std::to_string(x + 24) + " " + std::to_string(y + 10) + " click 1");
     input.Wait();
     std::this_thread::sleep_for(500ms);

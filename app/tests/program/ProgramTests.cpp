@@ -469,7 +469,9 @@ TEST_F(Program, ExportOfALoopWithoutALengthAsksForItInTheNoLengthDialog)
     fControl->ScriptSaveDialog(nullptr, 0);
     EXPECT_TRUE(Command(window, 20106));
     EXPECT_EQ(document.GetLoopLengthBars(), 2u);
+    // The proposed name carries the document's folder, where the dialog starts.
     EXPECT_NE(CallLog().find("ShowSaveAsDialog"), std::string::npos);
+    EXPECT_NE(CallLog().find(" " + Home() + "/nolength"), std::string::npos) << CallLog();
     EXPECT_TRUE(document.CanUndo());
 
     // With a length, Get Info shows the loop's information until OK.

@@ -60,9 +60,15 @@ TEST(FileTypes, ListsComeInTheirOrder)
         open.push_back(NSArkelSupport::GetExtensionList(entry.fType));
     EXPECT_EQ(open, (std::vector<std::u16string>{u".aif;.aiff", u".wav;.wave", u".tvr", u".vek", u".vk2"}));
     std::vector<std::u16string> exports;
-    for (const auto& d : GetExportFileTypes())
+    std::vector<uint16_t> flags;
+    for (const auto& d : GetExportFileTypes()) {
         exports.push_back(Text(d.fExtensions, 1025));
+        flags.push_back(d.fFlags);
+    }
     EXPECT_EQ(exports, (std::vector<std::u16string>{u".mid;.midi", u".aif;.aiff", u".wav;.wave", u".sf2", u".akp"}));
+    // The sound exports write numbered files and ask about those; the save dialog asks about the rest.
+    constexpr uint16_t kNumbered = NSSkarv::kFileTypeNamesNumberedFiles;
+    EXPECT_EQ(flags, (std::vector<uint16_t>{0, kNumbered, kNumbered, 0, 0}));
     const auto save = GetSaveFileTypes();
     ASSERT_EQ(save.size(), 1u);
     EXPECT_EQ(Text(save[0].fExtensions, 1025), u".vk2");

@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/skarv/SkarvAlert.h"
 #include "platform/skarv/tests/SkarvTestKit.h"
 #include "platform/skarv/tests/XDisplayKit.h"
 
@@ -125,6 +126,62 @@ public:
     bool fAnswered{false};
     bool fGaveUp{false};
     int fDark{0};
+    CXInput fInput;
+};
+
+// Answers the library's small windows in turn: each step waits for a window newer than the one
+// the step before answered, whose title holds the step's words, and types its keys into it (a
+// step without keys clicks at its point). Past the patience it pushes Escape until all is closed.
+class CAnswerInTurn final : public ITimerListener
+{
+public:
+    struct CStep
+    {
+        std::string fTitle;
+        std::string fKeys;
+        TIntPoint fClick{};
+    };
+    explicit CAnswerInTurn(std::vector<CStep> steps)
+        : fSteps(std::move(steps)), fDeadline(SDL_GetTicks64() + kPatienceMs)
+    {
+        SDL_Window* newest = NewestWindow();
+        fLastWindow = newest ? SDL_GetWindowID(newest) : 0;
+    }
+    ~CAnswerInTurn() override { fInput.Wait(); }
+    uint32_t TimerFired(uint32_t) override
+    {
+        if (SDL_GetTicks64() > fDeadline) {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = SDLK_ESCAPE;
+            SDL_PushEvent(&e);
+            return kSkarvSuccess;
+        }
+        SDL_Window* window = NewestWindow();
+        if (fDone >= fSteps.size() || !window || SDL_GetWindowID(window) <= fLastWindow)
+            return kSkarvSuccess;
+        const CStep& step = fSteps[fDone];
+        if (std::string(SDL_GetWindowTitle(window)).find(step.fTitle) == std::string::npos ||
+            DarkPixels(window, {0, 0, 200, 60}) < 30)
+            return kSkarvSuccess;
+        fLastWindow = SDL_GetWindowID(window);
+        ++fDone;
+        fDeadline = SDL_GetTicks64() + kPatienceMs;
+        const std::string id = std::to_string(XWindowOf(window));
+        fInput.Wait();
+        if (step.fKeys.empty())
+            fInput.Run("windowmap --sync " + id + " mousemove --window " + id + " " + std::to_string(step.fClick.x) +
+                       " " + std::to_string(step.fClick.y) + " click 1");
+        else
+            fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " key --delay 30 " + step.fKeys);
+        return kSkarvSuccess;
+    }
+    size_t fDone{0};
+
+private:
+    std::vector<CStep> fSteps;
+    uint64_t fDeadline;
+    Uint32 fLastWindow{0};
     CXInput fInput;
 };
 
@@ -309,28 +366,44 @@ TEST_F(SkarvSdl, SelfDrawnAlertAndPopupAnswerKeys)
             return kSkarvSuccess;
         }
     } listener;
-    TAlertSpec spec{};
-    spec.fKind = kAlertTwoButtons;
-    spec.fIcon = kAlertIconNote;
-    const char16_t message[] = u"Do you want to move the left locator?";
-    std::copy(message, message + sizeof(message) / 2, spec.fMessage);
-    spec.fButton1[0] = u'Y';
-    spec.fButton2[0] = u'N';
-    // The alert's own loop takes the keys: Escape picks the cancelling (last) button.
-    // A timer, which runs inside that loop too, waits for the alert's text to show.
+    // The program's questions: button 1 is the last label of the markup.
+    const auto question = [](std::vector<std::u16string> labels) {
+        TAlertSpec spec{};
+        spec.fKind = labels.size() == 3 ? kAlertThreeButtons : kAlertTwoButtons;
+        spec.fIcon = kAlertIconWarn;
+        const char16_t message[] = u"There is already a file by the name \u201Cbeat 001.wav\u201D.";
+        std::copy(message, message + sizeof(message) / 2, spec.fMessage);
+        char16_t* buttons[] = {spec.fButton1, spec.fButton2, spec.fButton3};
+        for (size_t i = 0; i < labels.size(); ++i)
+            std::copy(labels[i].begin(), labels[i].end(), buttons[labels.size() - 1 - i]);
+        return spec;
+    };
+    struct Case
+    {
+        std::vector<std::u16string> labels;
+        const char* keys;
+        uint32_t report;
+    } const cases[] = {
+        // Escape never answers Replace, wherever Cancel stands; Return answers button 1.
+        {{u"Replace", u"Replace All", u"Cancel"}, "Escape", kAlertButton1},
+        {{u"Replace", u"Cancel"}, "Escape", kAlertButton1},
+        {{u"No", u"Yes"}, "Escape", kAlertButton2},
+        {{u"No", u"Yes"}, "Return", kAlertButton1},
+    };
+    // The alert's own loop takes the keys; a timer, which runs inside that loop too, waits for the
+    // alert's text to show.
     const TIntRect messageRow{64, 36, 300, 52};
-    auto* escape = NewOwned<CAnswerWhenShown>("Escape", messageRow, 31);
     uint32_t timer = 0;
-    ASSERT_EQ(fSkarv->StartTimer(escape, 100, 1, &timer), kSkarvSuccess);
-    ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &spec, &listener), kSkarvSuccess);
-    EXPECT_EQ(listener.fReport, uint32_t(kAlertButton2));
-    EXPECT_GT(escape->fDark, 30); // the alert showed its message when the key came
-    fSkarv->StopTimer(timer);
-
-    ASSERT_EQ(fSkarv->StartTimer(NewOwned<CAnswerWhenShown>("Return"), 100, 1, &timer), kSkarvSuccess);
-    ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &spec, &listener), kSkarvSuccess);
-    EXPECT_EQ(listener.fReport, uint32_t(kAlertButton1));
-    fSkarv->StopTimer(timer);
+    for (const Case& c : cases) {
+        const TAlertSpec spec = question(c.labels);
+        listener.fReport = 0;
+        auto* answer = NewOwned<CAnswerWhenShown>(c.keys, messageRow, 31);
+        ASSERT_EQ(fSkarv->StartTimer(answer, 100, 1, &timer), kSkarvSuccess);
+        ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &spec, &listener), kSkarvSuccess);
+        EXPECT_EQ(listener.fReport, c.report) << c.keys << " " << c.labels.size();
+        EXPECT_GT(answer->fDark, 30); // the alert showed its message when the key came
+        fSkarv->StopTimer(timer);
+    }
 
     const std::array<TMenuItem, 2> items = TwoEnabledMenuItems();
     uint16_t index = 9;
@@ -401,20 +474,33 @@ TEST_F(SkarvSdl, FileChooserListsOfferedFilesAndAnswersKeys)
     TFileTypeDescription types[1]{};
     const std::u16string ext = u"WAV;aif";
     std::copy(ext.begin(), ext.end(), types[0].fExtensions);
-    auto answer = [&](const char* keys) {
-        uint32_t timer = 0;
-        fSkarv->StartTimer(NewOwned<CAnswerWhenShown>(keys), 100, 1, &timer);
-        return timer;
+    uint32_t timer = 0;
+    auto answer = [&](std::vector<CAnswerInTurn::CStep> steps) {
+        auto* answering = NewOwned<CAnswerInTurn>(std::move(steps));
+        fSkarv->StartTimer(answering, 100, 1, &timer);
+        return answering;
     };
     COpen open;
-    uint32_t timer = answer("Down Down Return"); // ".." first, then the one offered file
+    answer({{"Open", "Down Down Return"}}); // ".." first, then the one offered file
     ASSERT_EQ(fSkarv->ShowOpenDialog(&open, 1, 0, kModalApplication, 0, types, 1, u"Open", 0), kSkarvSuccess);
     fSkarv->StopTimer(timer);
     EXPECT_EQ(open.fUrls, (std::vector<std::string>{"file://" + home + "/a.wav"}));
-    timer = answer("Escape");
+    answer({{"Open", "Escape"}});
     ASSERT_EQ(fSkarv->ShowOpenDialog(&open, 1, 0, kModalApplication, 0, types, 1, u"Open", 0), kSkarvSuccess);
     fSkarv->StopTimer(timer);
     EXPECT_TRUE(open.fCancelled);
+
+    // Return opens a folder; the dialog starts there the next time, for the session.
+    mkdir((home + "/sub").c_str(), 0755);
+    std::fclose(std::fopen((home + "/sub/c.wav").c_str(), "w"));
+    answer({{"Open", "Down Down Return Down Down Return"}});
+    ASSERT_EQ(fSkarv->ShowOpenDialog(&open, 1, 0, kModalApplication, 0, types, 1, u"Open", 0), kSkarvSuccess);
+    fSkarv->StopTimer(timer);
+    EXPECT_EQ(open.fUrls, (std::vector<std::string>{"file://" + home + "/sub/c.wav"}));
+    answer({{"Open", "Down Down Return"}});
+    ASSERT_EQ(fSkarv->ShowOpenDialog(&open, 1, 0, kModalApplication, 0, types, 1, u"Open", 0), kSkarvSuccess);
+    fSkarv->StopTimer(timer);
+    EXPECT_EQ(open.fUrls, (std::vector<std::string>{"file://" + home + "/sub/c.wav"}));
 
     // Typed text reaches the name field as the keyboard gives it; the name gets the chosen type's extension.
     TFileTypeDescription saveTypes[2]{};
@@ -423,26 +509,48 @@ TEST_F(SkarvSdl, FileChooserListsOfferedFilesAndAnswersKeys)
     std::copy(midi.begin(), midi.end(), saveTypes[1].fExtensions);
     saveTypes[1].fTypeCode = 0x4D696469;
     CSave save;
-    timer = answer("2 space x Return");
+    answer({{"Save", "2 space x Return"}});
     ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, 2, 0, kModalApplication, u"take", saveTypes, 2, u"Save"), kSkarvSuccess);
     fSkarv->StopTimer(timer);
     EXPECT_EQ(save.fUrl, "file://" + home + "/take2%20x.wav");
-    timer = answer("Next Return");
+    // The type from its drop-down list (F4, Down, Return), then Return saves.
+    answer({{"Save", "F4 Down Return Return"}});
     ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, 2, 0, kModalApplication, u"take", saveTypes, 2, u"Save"), kSkarvSuccess);
     fSkarv->StopTimer(timer);
     EXPECT_EQ(save.fUrl, "file://" + home + "/take.mid");
     EXPECT_EQ(save.fType, 0x4D696469u);
+    // A path typed after Ctrl+A goes to its folder.
+    answer({{"Save", "ctrl+a slash t m p slash p a t h e d Return"}});
+    ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, 2, 0, kModalApplication, u"take", saveTypes, 2, u"Save"), kSkarvSuccess);
+    fSkarv->StopTimer(timer);
+    EXPECT_EQ(save.fUrl, "file:///tmp/pathed.wav");
+
+    // An existing file: the chooser asks. Escape answers Cancel and brings the chooser back, where
+    // another name is saved; a click on Replace takes the file.
+    const TIntPoint replace{NSSkarvImpl::CAlertWindow::kWidth - 12 - 96 - 44,
+                            NSSkarvImpl::CAlertWindow::kMinHeight - 24};
+    const std::string path = home + "/take";
+    const std::u16string proposed(path.begin(), path.end()); // a proposed name that carries its folder
+    answer({{"Save", "ctrl+a a Return"}, {"already exists", "Escape"}, {"Save", "ctrl+a n e w Return"}});
+    ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, 4, 0, kModalApplication, proposed.c_str(), saveTypes, 2, u"Save"),
+              kSkarvSuccess);
+    fSkarv->StopTimer(timer);
+    EXPECT_EQ(save.fUrl, "file://" + home + "/new.wav");
+    CAnswerInTurn* replacing = answer({{"Save", "ctrl+a a Return"}, {"already exists", "", replace}});
+    ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, 4, 0, kModalApplication, proposed.c_str(), saveTypes, 2, u"Save"),
+              kSkarvSuccess);
+    EXPECT_EQ(replacing->fDone, 2u) << "the question was asked";
+    fSkarv->StopTimer(timer);
+    EXPECT_EQ(save.fUrl, "file://" + home + "/a.wav");
 
     CFolder chosen;
-    timer = answer("Return");
+    answer({{"Folder", "Return"}});
     ASSERT_EQ(fSkarv->ShowDirectoryChooser(&chosen, 3, 0, kModalApplication, u"Folder"), kSkarvSuccess);
     fSkarv->StopTimer(timer);
     EXPECT_EQ(chosen.fUrl, "file://" + home);
 
     setenv("HOME", savedHome.c_str(), 1);
-    for (const char* name : {"a.wav", "b.txt", ".hidden.wav"})
-        std::remove((home + "/" + name).c_str());
-    rmdir(folder);
+    std::system(("rm -rf '" + home + "'").c_str());
 }
 
 namespace {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -244,11 +246,12 @@ TEST(SkarvSmallWindows, TheSaveDialogOffersItsTypesAndGivesTheNameTheChosenExten
         int32_t type;
     } cases[] = {
         {"first type", u"loop", {}, "loop.wav", 0},
-        {"next type", u"loop", {kKeyPageDown}, "loop.aif", 1},
+        {"next type", u"loop", {kKeyF1 + 3, kKeyDown, kKeyReturn}, "loop.aif", 1},
         {"its own extension kept", u"loop.aiff", {}, "loop.aiff", 1},
-        {"extension follows the type", u"loop.wav", {kKeyPageDown, kKeyPageDown}, "loop.mid", 2},
-        {"from the name's type on", u"x.aiff", {kKeyPageDown}, "x.mid", 2},
-        {"back round", u"loop", {kKeyPageUp}, "loop.mid", 2},
+        {"extension follows the type", u"loop.wav", {kKeyF1 + 3, kKeyDown, kKeyDown, kKeyReturn}, "loop.mid", 2},
+        {"from the name's type on", u"x.aiff", {kKeyF1 + 3, kKeyDown, kKeyReturn}, "x.mid", 2},
+        {"the last", u"loop", {kKeyF1 + 3, kKeyEnd, kKeyReturn}, "loop.mid", 2},
+        {"Escape closes the list only", u"loop", {kKeyF1 + 3, kKeyDown, kKeyEscape}, "loop.wav", 0},
         {"the proposed name's type first", u"Loop 1.aif", {}, "Loop 1.aif", 1},
     };
     for (const Case& c : cases) {
@@ -261,4 +264,339 @@ TEST(SkarvSmallWindows, TheSaveDialogOffersItsTypesAndGivesTheNameTheChosenExten
         EXPECT_EQ(chooser.TypeIndex(), c.type) << c.name;
     }
     rmdir(folder);
+}
+
+TEST(SkarvSmallWindows, EscapeAnswersTheCancellingButtonNeverADestructiveOne)
+{
+    // Labels as the program's alerts write them, left to right; button 1 is the last of them.
+    struct Case
+    {
+        std::vector<std::u16string> labels;
+        int32_t escape; // the button Escape answers, 1 = button 1; -1 = none
+    } cases[] = {
+        {{u"Replace", u"Replace All", u"Cancel"}, 1}, // 2200, "The file already exists!"
+        {{u"Replace", u"Cancel"}, 1},                 // 2201
+        {{u"Cancel", u"OK"}, 2},                      // 2204, "Too many slices!"
+        {{u"No", u"Yes"}, 2},                         // 2011, the left locator
+        {{u"Cancel", u"Each Slice", u"Whole File"}, 3},
+        {{u"OK"}, 1},
+        {{u"Replace", u"Keep Both"}, -1}, // every button acts: Escape does nothing
+    };
+    auto key = [](uint32_t code) { return CInputEvent{CInputEvent::kKeyDown, nullptr, 0, 0, 0, 0, code}; };
+    for (const Case& c : cases) {
+        TAlertSpec spec = Alert(u"The file already exists!");
+        const uint32_t count = uint32_t(c.labels.size());
+        spec.fKind = count == 1 ? kAlertOneButton : count == 2 ? kAlertTwoButtons : kAlertThreeButtons;
+        char16_t* buttons[] = {spec.fButton1, spec.fButton2, spec.fButton3};
+        for (uint32_t i = 0; i < count; ++i)
+            CopyToBuffer(buttons[i], 1024, c.labels[count - 1 - i]);
+        CAlertWindow escaped(spec, count);
+        escaped.Key(key(kKeyEscape));
+        EXPECT_EQ(escaped.Answer(), c.escape) << ToUtf8(c.labels.front());
+        EXPECT_EQ(escaped.Done(), c.escape > 0) << ToUtf8(c.labels.front());
+        CAlertWindow returned(spec, count);
+        returned.Key(key(kKeyReturn));
+        EXPECT_EQ(returned.Answer(), 1) << "Return answers button 1, the default";
+    }
+}
+
+namespace {
+
+CInputEvent KeyEvent(uint32_t code, uint32_t modifiers = 0)
+{
+    return CInputEvent{CInputEvent::kKeyDown, nullptr, 0, 0, 0, modifiers, code};
+}
+
+CInputEvent Press(int32_t x, int32_t y, uint32_t clicks = 1)
+{
+    CInputEvent e{CInputEvent::kMouseDown, nullptr, x, y, 1, 0};
+    e.fClicks = clicks;
+    return e;
+}
+
+void TypeText(CFileChooserWindow& chooser, const std::u16string& text)
+{
+    for (char16_t c : text)
+        chooser.Key(KeyEvent(c));
+}
+
+// A folder under the temporary folder, removed with what it holds.
+class CScratchFolder
+{
+public:
+    CScratchFolder()
+    {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/skarv-chooser-XXXXXX";
+        fPath = mkdtemp(pattern.data()) ? pattern : std::string();
+    }
+    ~CScratchFolder() { std::system(("rm -rf '" + fPath + "'").c_str()); }
+    void File(const std::string& name) const { std::fclose(std::fopen((fPath + "/" + name).c_str(), "w")); }
+    void Folder(const std::string& name) const { mkdir((fPath + "/" + name).c_str(), 0755); }
+    const std::string& Path() const { return fPath; }
+
+private:
+    std::string fPath;
+};
+
+// HOME set for one test, and put back.
+class CHomeAt
+{
+public:
+    explicit CHomeAt(const std::string& home)
+    {
+        const char* old = std::getenv("HOME");
+        fOld = old ? old : "";
+        setenv("HOME", home.c_str(), 1);
+    }
+    ~CHomeAt() { setenv("HOME", fOld.c_str(), 1); }
+
+private:
+    std::string fOld;
+};
+
+std::vector<TFileTypeDescription> MidiAndWave()
+{
+    std::vector<TFileTypeDescription> types(2);
+    CopyToBuffer(types[0].fDescription, 256, u"Standard MIDI File");
+    CopyToBuffer(types[0].fExtensions, 1025, u".mid;.midi");
+    CopyToBuffer(types[1].fDescription, 256, u"WAV File");
+    CopyToBuffer(types[1].fExtensions, 1025, u".wav;.wave");
+    types[1].fFlags = kFileTypeNamesNumberedFiles;
+    return types;
+}
+
+} // namespace
+
+TEST(SkarvSmallWindows, TheChooserListsEveryEntryFoldersFirstSortedAndScrollsToTheLast)
+{
+    CScratchFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    constexpr int kFiles = 5000; // more than any fixed cap a listing might have had
+    for (int i = kFiles - 1; i >= 0; --i)
+        folder.File((i % 2 ? "Take " : "take ") + std::to_string(100000 + i) + ".wav");
+    folder.File("beat.txt");
+    for (const char* name : {"loop 10.wav", "Loop 9.wav", "loop 010.mid"})
+        folder.File(name);
+    for (const char* name : {"zeta", "Alpha", "beta"})
+        folder.Folder(name);
+    std::vector<TFileTypeDescription> types = MidiAndWave();
+    CFileChooserWindow chooser(CFileChooserWindow::kOpen, folder.Path(), u"", types);
+    const auto& entries = chooser.Entries();
+    ASSERT_EQ(entries.size(), size_t(1 + 3 + 3 + kFiles)) << "every folder and every offered file, nothing more";
+    std::vector<std::string> first;
+    for (size_t i = 0; i < 7; ++i)
+        first.push_back(entries[i].fName);
+    // Folders first; then as a reader orders names: case folded, numbers by their value.
+    EXPECT_EQ(first,
+              (std::vector<std::string>{"..", "Alpha", "beta", "zeta", "Loop 9.wav", "loop 010.mid", "loop 10.wav"}));
+    EXPECT_TRUE(chooser.ListProblem().empty());
+    for (size_t i = 7; i + 1 < entries.size(); ++i) {
+        ASSERT_FALSE(entries[i].fIsFolder);
+        ASSERT_LT(entries[i].fName.substr(5), entries[i + 1].fName.substr(5)) << "case folded, in order";
+    }
+    // End selects the last entry and scrolls it into view: its row is painted highlighted.
+    chooser.Key(KeyEvent(kKeyEnd));
+    CPainted painted(chooser, CFileChooserWindow::kWidth, CFileChooserWindow::kHeight);
+    const TIntRect list = chooser.ListRect();
+    const int32_t rows = (list.bottom - list.top - 4) / CFileChooserWindow::kRowHeight;
+    const int32_t lastRowTop = list.top + 2 + (rows - 1) * CFileChooserWindow::kRowHeight;
+    EXPECT_EQ(PixelSurface_Row(painted.fSurface, lastRowTop + 1)[list.left + 4], kColorHighlight);
+    // Return takes it.
+    chooser.Key(KeyEvent(kKeyReturn));
+    EXPECT_EQ(chooser.Answer(), CFileChooserWindow::kChosen);
+    EXPECT_EQ(chooser.Result(), folder.Path() + "/" + entries.back().fName);
+}
+
+TEST(SkarvSmallWindows, TheChooserSaysWhenItsFolderCannotBeRead)
+{
+    CScratchFolder folder;
+    folder.Folder("gone");
+    folder.Folder("locked");
+    chmod((folder.Path() + "/locked").c_str(), 0);
+    struct Case
+    {
+        const char* name;
+        bool applies;
+    } const cases[] = {{"gone", true}, {"locked", geteuid() != 0}}; // the superuser reads every folder
+    for (const Case& c : cases) {
+        if (!c.applies)
+            continue;
+        const std::string path = folder.Path() + "/" + c.name;
+        if (std::string(c.name) == "gone")
+            rmdir(path.c_str());
+        CFileChooserWindow chooser(CFileChooserWindow::kOpen, path, u"", {});
+        EXPECT_EQ(chooser.Entries().size(), 1u) << c.name;
+        EXPECT_NE(ToUtf8(chooser.ListProblem()).find("cannot be read"), std::string::npos) << c.name;
+        // The word stands in the list, in the refusal colour.
+        CPainted painted(chooser, CFileChooserWindow::kWidth, CFileChooserWindow::kHeight);
+        const TIntRect list = chooser.ListRect();
+        int red = 0;
+        for (int32_t y = list.top; y < list.top + 60; ++y)
+            for (int32_t x = list.left; x < list.right; ++x)
+                if (PixelSurface_Row(painted.fSurface, y)[x] == 0xFFB00000)
+                    ++red;
+        EXPECT_GT(red, 20) << c.name;
+    }
+    // Its parent can be gone to, and lists again.
+    CFileChooserWindow chooser(CFileChooserWindow::kOpen, folder.Path() + "/gone", u"", {});
+    chooser.Key(KeyEvent(kKeyDown));
+    chooser.Key(KeyEvent(kKeyReturn));
+    EXPECT_EQ(chooser.Folder(), folder.Path());
+    EXPECT_TRUE(chooser.ListProblem().empty());
+    chmod((folder.Path() + "/locked").c_str(), 0755);
+}
+
+TEST(SkarvSmallWindows, ATypedPathGoesToItsFolderOrIsRefusedVisiblyNeverMangled)
+{
+    CScratchFolder folder;
+    folder.Folder("sub");
+    folder.Folder("sub/deeper");
+    const std::string home = folder.Path() + "/sub";
+    const CHomeAt homeAt(home);
+    const std::string& f = folder.Path();
+    struct Case
+    {
+        std::u16string typed;
+        int32_t answer;
+        std::string result; // the chosen file, or the folder shown
+        bool refused;
+    } const cases[] = {
+        {ToU16(f + "/sub/beat96"), CFileChooserWindow::kChosen, f + "/sub/beat96.mid", false},
+        {u"sub/deeper/beat96.mid", CFileChooserWindow::kChosen, f + "/sub/deeper/beat96.mid", false},
+        {u"sub/../beat96", CFileChooserWindow::kChosen, f + "/beat96.mid", false},
+        {u"~/beat96", CFileChooserWindow::kChosen, home + "/beat96.mid", false},
+        {u"sub/deeper/", -1, f + "/sub/deeper", false}, // a folder opens
+        {u"sub", -1, f + "/sub", false},
+        {ToU16(f + "/missing/beat96"), -1, f, true},
+    };
+    for (const Case& c : cases) {
+        CFileChooserWindow chooser(CFileChooserWindow::kSave, f, u"Beat 1.mid", MidiAndWave());
+        // Ctrl+A selects the proposed name; what is typed replaces it, "/" included.
+        chooser.Key(KeyEvent('a', kModifierControl));
+        TypeText(chooser, c.typed);
+        EXPECT_EQ(chooser.Name(), c.typed) << "nothing typed is lost or added";
+        chooser.Key(KeyEvent(kKeyReturn));
+        EXPECT_EQ(chooser.Answer(), c.answer) << ToUtf8(c.typed);
+        EXPECT_EQ(c.answer > 0 ? chooser.Result() : chooser.Folder(), c.result) << ToUtf8(c.typed);
+        EXPECT_EQ(!chooser.Message().empty(), c.refused) << ToUtf8(c.typed);
+        if (c.refused) {
+            EXPECT_EQ(chooser.Name(), c.typed) << "a refused path stays as typed, to be mended";
+        }
+    }
+    // Backspace after Ctrl+A clears the name; Left and Right move the caret.
+    CFileChooserWindow chooser(CFileChooserWindow::kSave, f, u"loop.mid", MidiAndWave());
+    chooser.Key(KeyEvent('a', kModifierControl));
+    chooser.Key(KeyEvent(kKeyBackspace));
+    EXPECT_EQ(chooser.Name(), u"");
+    TypeText(chooser, u"ac");
+    chooser.Key(KeyEvent(kKeyLeft));
+    TypeText(chooser, u"b");
+    EXPECT_EQ(chooser.Name(), u"abc");
+}
+
+TEST(SkarvSmallWindows, SavingOverAnExistingFileAsksFirstUnlessTheTypeNamesNumberedFiles)
+{
+    CScratchFolder folder;
+    folder.File("loop.mid");
+    folder.File("loop.wav");
+    struct Case
+    {
+        std::u16string name;
+        int32_t answer;
+    } const cases[] = {
+        {u"loop.mid", CFileChooserWindow::kAskReplace},
+        {u"loop", CFileChooserWindow::kAskReplace}, // the type's extension makes it loop.mid
+        {u"new.mid", CFileChooserWindow::kChosen},
+        {u"loop.wav", CFileChooserWindow::kChosen}, // writes "loop 001.wav" and asks about those itself
+    };
+    for (const Case& c : cases) {
+        CFileChooserWindow chooser(CFileChooserWindow::kSave, folder.Path(), c.name, MidiAndWave());
+        chooser.Key(KeyEvent(kKeyReturn));
+        EXPECT_EQ(chooser.Answer(), c.answer) << ToUtf8(c.name);
+        if (c.answer == CFileChooserWindow::kAskReplace) {
+            // Declined, the chooser is back as it was, to choose again.
+            chooser.Resume();
+            EXPECT_FALSE(chooser.Done());
+            EXPECT_EQ(chooser.Folder(), folder.Path());
+            chooser.Key(KeyEvent('a', kModifierControl));
+            TypeText(chooser, u"other");
+            chooser.Key(KeyEvent(kKeyReturn));
+            EXPECT_EQ(chooser.Answer(), CFileChooserWindow::kChosen);
+            EXPECT_EQ(chooser.Result(), folder.Path() + "/other.mid");
+        }
+    }
+}
+
+TEST(SkarvSmallWindows, ArrowsMoveReturnOpensAndTheTypeIsADropDownList)
+{
+    CScratchFolder folder;
+    folder.Folder("loops");
+    folder.File("loops/inner.mid");
+    folder.File("a.mid");
+    folder.File("b.wav");
+    // Opening: Down Down reaches the folder (after ".."), Return opens it, Down Return takes the file.
+    CFileChooserWindow open(CFileChooserWindow::kOpen, folder.Path(), u"", MidiAndWave());
+    for (uint32_t key : {kKeyDown, kKeyDown, kKeyReturn})
+        open.Key(KeyEvent(key));
+    EXPECT_EQ(open.Folder(), folder.Path() + "/loops");
+    for (uint32_t key : {kKeyDown, kKeyDown, kKeyReturn})
+        open.Key(KeyEvent(key));
+    EXPECT_EQ(open.Answer(), CFileChooserWindow::kChosen);
+    EXPECT_EQ(open.Result(), folder.Path() + "/loops/inner.mid");
+    // A typed letter goes to the entry it starts.
+    CFileChooserWindow typed(CFileChooserWindow::kOpen, folder.Path(), u"", MidiAndWave());
+    typed.Key(KeyEvent('b'));
+    typed.Key(KeyEvent(kKeyReturn));
+    EXPECT_EQ(typed.Result(), folder.Path() + "/b.wav");
+
+    // Saving: a press on the type opens its list; a press on a row takes that type.
+    CFileChooserWindow save(CFileChooserWindow::kSave, folder.Path(), u"take.mid", MidiAndWave());
+    const TIntRect type = save.TypeRect();
+    save.Mouse(Press(type.left + 20, type.top + 5));
+    ASSERT_TRUE(save.TypeListOpen());
+    const TIntRect list = save.TypeListRect();
+    EXPECT_EQ(list.bottom, type.top);
+    EXPECT_EQ(list.bottom - list.top, 2 * CFileChooserWindow::kRowHeight + 4);
+    CPainted painted(save, CFileChooserWindow::kWidth, CFileChooserWindow::kHeight);
+    EXPECT_GT(
+        painted.Dark({list.left + 4, list.top + 2 + CFileChooserWindow::kRowHeight, list.right - 4, list.bottom - 2}),
+        30)
+        << "the second type's row shows its text";
+    save.Mouse(Press(list.left + 20, list.top + 2 + CFileChooserWindow::kRowHeight + 5));
+    EXPECT_FALSE(save.TypeListOpen());
+    EXPECT_EQ(save.TypeIndex(), 1);
+    EXPECT_EQ(save.Name(), u"take.wav");
+    // A press elsewhere closes the list and keeps the type.
+    save.Mouse(Press(type.left + 20, type.top + 5));
+    save.Mouse(Press(5, 5));
+    EXPECT_FALSE(save.TypeListOpen());
+    EXPECT_EQ(save.TypeIndex(), 1);
+}
+
+TEST(SkarvSmallWindows, TheChooserStartsWhereTheWorkIs)
+{
+    CScratchFolder folder;
+    folder.Folder("documents");
+    folder.Folder("last");
+    const CHomeAt homeAt(folder.Path() + "/documents");
+    const std::string& f = folder.Path();
+    struct Case
+    {
+        std::u16string proposed;
+        std::string lastUsed;
+        std::string start;
+        std::u16string leaf;
+    } const cases[] = {
+        {ToU16(f + "/last/beat.mid"), "", f + "/last", u"beat.mid"}, // the document's folder
+        {ToU16(f + "/last/beat.mid"), f + "/documents", f + "/last", u"beat.mid"},
+        {u"beat.mid", f + "/last", f + "/last", u"beat.mid"}, // where this dialog was last used
+        {ToU16(f + "/gone/beat.mid"), f + "/last", f + "/last", u"beat.mid"},
+        {u"", f + "/gone", f + "/documents", u""}, // home
+        {u"", "relative", f + "/documents", u""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CFileChooserWindow::StartFolder(c.proposed, c.lastUsed), c.start) << ToUtf8(c.proposed);
+        EXPECT_EQ(CFileChooserWindow::LeafName(c.proposed), c.leaf) << ToUtf8(c.proposed);
+    }
 }

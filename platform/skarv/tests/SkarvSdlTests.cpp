@@ -643,7 +643,7 @@ TEST_F(SkarvSdl, SmallWindowsShowWhatTheKeysChanged)
     types[1].fTypeCode = 0x4D696469;
 
     uint32_t timer = 0;
-    auto* typed = NewOwned<CWatchRepaint>("x Next");
+    auto* typed = NewOwned<CWatchRepaint>("x F4 Down Return"); // the type from its drop-down list
     ASSERT_EQ(fSkarv->StartTimer(typed, 100, 1, &timer), kSkarvSuccess);
     CSave save;
     ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, 2, 0, kModalApplication, u"take", types, 2, u"Save"), kSkarvSuccess);

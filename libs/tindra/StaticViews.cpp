@@ -179,6 +179,9 @@ protected:
         }
         DrawStateText(scope.DC(), font.Get(), fDisplayText, GetViewFrame(GetView()), format, IsViewEnabled(GetView()));
     }
+    // Enabled and disabled text look different: a change of either (its own or an ancestor's)
+    // redraws it.
+    void OnEnabledChanged(uint32_t) override { InvalidateView(GetView(), GetViewFrame(GetView())); }
 
 private:
     std::u16string fText;

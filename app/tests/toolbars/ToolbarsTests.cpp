@@ -27,6 +27,7 @@
 #include "gui/tindra/RangeWidgets.h"
 #include "gui/tindra/TindraLibrary.h"
 #include "gui/tindra/TindraState.h"
+#include "platform/gdi/Gdi.h"
 
 #include "base/TextFormatting.h"
 
@@ -618,11 +619,33 @@ TEST_F(Toolbars, PreviewControlsAreEnabledOnlyWhilePreviewIsActive)
             Enabled(Second().GetOriginalTempoTitle()),
         };
     };
+    // What the labels show on the screen, not only their flags: black text when enabled, none
+    // when disabled (the embossed look has no pixel of the text colour).
+    const auto shown = [&] {
+        fControl->RunPending();
+        PixelSurface surface{};
+        EXPECT_EQ(fControl->GetSurface(fNative, &surface), NSSkarv::kSkarvSuccess);
+        const gdi::TColorRef ref = gdi::GetSysColor(gdi::kColorBtnText); // 0x00BBGGRR
+        const uint32_t text = ((ref & 0xFF) << 16) | (ref & 0xFF00) | ((ref >> 16) & 0xFF);
+        std::vector<bool> black;
+        for (NSTindra::IStaticTextView* label : {&Second().GetPitchText(), &Second().GetBPMText()}) {
+            const CRect frame = FrameOf(NSTindraSupport::GetStaticTextState(*label).frame);
+            bool any = false;
+            for (int32_t y = int32_t(frame.top); y < int32_t(frame.bottom); ++y)
+                for (int32_t x = int32_t(frame.left); x < int32_t(frame.right); ++x)
+                    any |= (PixelSurface_Row(surface, y)[x] & 0xFFFFFF) == text;
+            black.push_back(any);
+        }
+        return black;
+    };
     EXPECT_EQ(states(), (std::vector<bool>{false, false, false, false, false, true, true, true}));
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false}));
     PreviewOn();
     EXPECT_EQ(states(), (std::vector<bool>{true, true, true, true, true, true, true, true}));
+    EXPECT_EQ(shown(), (std::vector<bool>{true, true}));
     SetLength(0, 0); // preview on, but no length: not active
     EXPECT_EQ(states(), (std::vector<bool>{false, false, false, false, false, true, true, true}));
+    EXPECT_EQ(shown(), (std::vector<bool>{false, false}));
 }
 
 TEST_F(Toolbars, OnTheBlankDocumentEveryControlIsDisabled)

@@ -375,17 +375,39 @@ TEST_F(TindraKinds, StaticTextMeasuresAndDrawsDisabledTextEmbossed)
     TOwned<IStaticTextView> label(fTindra->CreateStaticTextView(fDoc.fContent, &s, 87, "", &result));
     ASSERT_EQ(result, kTindraSuccess);
     fControl->RunPending();
-    bool light = false, dark = false;
-    for (int32_t y = 10; y < 60; ++y)
-        for (int32_t x = 10; x < 80; ++x) {
-            light |= Pixel(x, y) == Rgb(gdi::GetSysColor(gdi::kColorBtnHighlight));
-            dark |= Pixel(x, y) == Rgb(gdi::GetSysColor(gdi::kColorBtnShadow));
-        }
-    EXPECT_TRUE(light && dark);
+    // What the label shows: embossed (light and shadow) when disabled, plain text when enabled.
+    const auto look = [&] {
+        fControl->RunPending();
+        bool light = false, dark = false, text = false;
+        for (int32_t y = 10; y < 60; ++y)
+            for (int32_t x = 10; x < 80; ++x) {
+                light |= Pixel(x, y) == Rgb(gdi::GetSysColor(gdi::kColorBtnHighlight));
+                dark |= Pixel(x, y) == Rgb(gdi::GetSysColor(gdi::kColorBtnShadow));
+                text |= Pixel(x, y) == Rgb(gdi::GetSysColor(gdi::kColorBtnText));
+            }
+        return light && dark && !text ? "disabled" : text && !light ? "enabled" : "mixed";
+    };
+    EXPECT_STREQ(look(), "disabled");
     SStaticTextState back{};
     label->GetState(&back);
     EXPECT_EQ(back.enabled, 0u);
     EXPECT_EQ(back.text[5], u'\u2029');
+
+    // Enabled by its own state, the text only (nothing else of it changes), it draws again;
+    // likewise when an ancestor is disabled and enabled again.
+    back.enabled = 1;
+    ASSERT_EQ(label->SetState(&back), kTindraSuccess);
+    EXPECT_STREQ(look(), "enabled");
+    const auto setContentEnabled = [&](bool enabled) {
+        NSSkarv::TViewState state{};
+        ASSERT_EQ(fDoc.fContent->GetState(&state), NSSkarv::kSkarvSuccess);
+        state.fFlags = enabled ? (state.fFlags | 1u) : (state.fFlags & ~1u);
+        ASSERT_EQ(fDoc.fContent->SetState(&state), NSSkarv::kSkarvSuccess);
+    };
+    setContentEnabled(false);
+    EXPECT_STREQ(look(), "disabled");
+    setContentEnabled(true);
+    EXPECT_STREQ(look(), "enabled");
 }
 
 TEST_F(TindraKinds, SeparatorLinesAndThickness)

@@ -183,6 +183,8 @@ public:
     bool GetCursor(const NSTrasko::CPoint& lastPoint, const NSTrasko::CPoint& eventPoint,
                    NSSkarv::ICursor*& cursor) override;
     bool WantsTrackOnEvent(const NSSkarv::TMouseEvent&) override { return false; }
+    // The view's own key handler stays visible beside the tracker's.
+    using NSSkarvGlue::CABCView::HandleKey;
     bool HandleKey(const NSSkarv::TKeyEvent&) override { return false; }
     void EndTracking(uint32_t reason) override;
     NSTrasko::CRect GetAutoScrollRect() override;

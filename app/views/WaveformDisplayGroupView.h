@@ -116,6 +116,8 @@ public:
     void Resize(NSNavigator::CNavigatorView& navigator, uint32_t edge, float dx, float dy, bool symmetric) override;
     void EndResize(NSNavigator::CNavigatorView&) override {}
     void ModifiersChanged(uint32_t modifiers) override;
+    // The view's own wheel handler stays visible beside the navigator handler's.
+    using NSSkarvGlue::CABCView::MouseWheel;
     bool MouseWheel(NSNavigator::CNavigatorView&, const NSSkarv::TWheelEvent&, NSNavigator::CGripView&) override
     {
         return false;

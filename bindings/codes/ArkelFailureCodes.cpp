@@ -3,8 +3,7 @@
 #include "bindings/codes/LibraryCodes.h"
 
 #include "libs/arkel/Arkel.h"
-
-#include <vector>
+#include "libs/arkel/ArkelResultCodes.h"
 
 namespace NSArkelSupport {
 
@@ -20,39 +19,8 @@ NSBindingCodes::TLibraryCodes Codes()
 
 } // namespace
 
-const CFailureCodeTableRow* GetArkelFailureCodeTable()
-{
-    // Order matters: a row with an object type comes before the plain row of its kind.
-    static const std::vector<CFailureCodeTableRow> kTable = {
-        {kFailureCode_BadAlloc, kArkelOutOfMemory},
-        {kFailureCode_LogicError_InvalidArgument, kArkelBadArgument},
-        {kFailureCode_LogicError_InvariantCorrupt, kArkelInvalidObject},
-        {kFailureCode_LogicError_IllegalCallSequence, kArkelOutOfOrder},
-        {kFailureCode_LogicError, kArkelLogicError},
-        {kFailureCode_RuntimeError_OutOfSpace, "disk", kArkelOutOfSpace},
-        {kFailureCode_RuntimeError_OutOfSpace, kArkelOutOfSpace},
-        {kFailureCode_RuntimeError_Create, kArkelCannotCreate},
-        {kFailureCode_RuntimeError_Locked, "disk", kArkelWriteProtected},
-        {kFailureCode_RuntimeError_Locked, kArkelLocked},
-        {kFailureCode_RuntimeError_NotReady, kArkelNotReady},
-        {kFailureCode_RuntimeError_Permission, kArkelAccessDenied},
-        {kFailureCode_RuntimeError_ReadFailure, kArkelReadFailure},
-        {kFailureCode_RuntimeError_WriteFailure, kArkelWriteFailure},
-        {kFailureCode_RuntimeError_FormatViolation, kArkelFormatViolation},
-        {kFailureCode_RuntimeError_UnsupportedFormat, kArkelUnsupportedFormat},
-        {kFailureCode_RuntimeError_ResolveFailure, "reference", kArkelNotAnAlias},
-        {kFailureCode_RuntimeError_ResolveFailure, kArkelCannotResolve},
-        {kFailureCode_RuntimeError_NotFound, kArkelNotFound},
-        {kFailureCode_RuntimeError_NotFound, kArkelNotFoundByCaller},
-        {kFailureCode_RuntimeError_OutOfItems, "file_handle", kArkelOutOfItems},
-        {kFailureCode_RuntimeError_OutOfItems, kArkelOutOfItems},
-        {kFailureCode_RuntimeError_RangeError, "file_handle", kArkelOutOfRange},
-        {kFailureCode_RuntimeError_RangeError, kArkelOutOfRange},
-        {kFailureCode_RuntimeError, kArkelFailure},
-        {kFailureCodeTableEnd, kArkelSuccess},
-    };
-    return kTable.data();
-}
+// The library converts with the same rows on its side; one table keeps a code meaning one failure.
+const CFailureCodeTableRow* GetArkelFailureCodeTable() { return NSArkelInternals::GetFailureCodeTable(); }
 
 TTunnelRange GetArkelTunnelRange() { return NSBindingCodes::kTunnelRange; }
 

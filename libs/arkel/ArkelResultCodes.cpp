@@ -13,7 +13,9 @@ using namespace NSArkel;
 
 const CFailureCodeTableRow* GetFailureCodeTable()
 {
-    // A function-local static: built once, safely, whichever thread converts first.
+    // A function-local static: built once, safely, whichever thread converts first. The program's
+    // side of the library converts with this table too. Order matters: a row with an object type
+    // comes before the plain row of its kind.
     static const std::vector<CFailureCodeTableRow> kTable = {
         {kFailureCode_BadAlloc, kArkelOutOfMemory},
         {kFailureCode_LogicError_InvalidArgument, kArkelBadArgument},
@@ -40,7 +42,7 @@ const CFailureCodeTableRow* GetFailureCodeTable()
         {kFailureCode_RuntimeError_RangeError, "file_handle", kArkelOutOfRange},
         {kFailureCode_RuntimeError_RangeError, kArkelOutOfRange},
         {kFailureCode_RuntimeError, kArkelFailure},
-        {44, kArkelSuccess},
+        {kFailureCodeTableEnd, kArkelSuccess},
     };
     return kTable.data();
 }

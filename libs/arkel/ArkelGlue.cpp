@@ -68,6 +68,15 @@ bool IsPathArgument(const char16_t* path)
     return path && path[0] != 0 && BoundedLength(path, kPathBufferUnits) < kPathBufferUnits;
 }
 
+// A file URL given at the boundary: "file://" and more, shorter than a URL buffer.
+bool IsFileURLArgument(const char* url)
+{
+    if (!url)
+        return false;
+    const size_t length = strnlen(url, kURLBufferBytes);
+    return length > 7 && length < kURLBufferBytes && std::strncmp(url, "file://", 7) == 0;
+}
+
 class CVolumeSpecGlue final : public IVolumeSpec
 {
 public:
@@ -100,21 +109,16 @@ public:
     const std::u16string fPath;
 };
 
-const CVolumeSpecGlue* Glue(const IVolumeSpec* spec)
+// The library's own valid handle behind an interface pointer, or null.
+template <class TGlue, class TSpec>
+const TGlue* GlueOf(const TSpec* spec)
 {
-    auto* glue = dynamic_cast<const CVolumeSpecGlue*>(spec);
+    auto* glue = dynamic_cast<const TGlue*>(spec);
     return glue && glue->IsValid() ? glue : nullptr;
 }
-const CDirSpecGlue* Glue(const IDirSpec* spec)
-{
-    auto* glue = dynamic_cast<const CDirSpecGlue*>(spec);
-    return glue && glue->IsValid() ? glue : nullptr;
-}
-const CFileSpecGlue* Glue(const IFileSpec* spec)
-{
-    auto* glue = dynamic_cast<const CFileSpecGlue*>(spec);
-    return glue && glue->IsValid() ? glue : nullptr;
-}
+const CVolumeSpecGlue* Glue(const IVolumeSpec* spec) { return GlueOf<CVolumeSpecGlue>(spec); }
+const CDirSpecGlue* Glue(const IDirSpec* spec) { return GlueOf<CDirSpecGlue>(spec); }
+const CFileSpecGlue* Glue(const IFileSpec* spec) { return GlueOf<CFileSpecGlue>(spec); }
 
 template <class TGlue, class TSpec>
 TSpec* CloneSpec(const TGlue* self, int* result)
@@ -131,31 +135,29 @@ IVolumeSpec* CVolumeSpecGlue::Clone(int* result) const { return CloneSpec<CVolum
 IDirSpec* CDirSpecGlue::Clone(int* result) const { return CloneSpec<CDirSpecGlue, IDirSpec>(this, result); }
 IFileSpec* CFileSpecGlue::Clone(int* result) const { return CloneSpec<CFileSpecGlue, IFileSpec>(this, result); }
 
+// Handles are equal when their paths are; each kind names the code it answers for an other that
+// is no handle of its kind.
+template <class TGlue, class TSpec>
+int ComparePaths(const TGlue* self, const TSpec* other, int* equal, int refusal)
+{
+    const TGlue* that = Glue(other);
+    if (!that)
+        return refusal;
+    *equal = self->fPath == that->fPath ? 1 : 0;
+    return kArkelSuccess;
+}
+
 int CVolumeSpecGlue::IsEqual(const IVolumeSpec* other, int* equal) const
 {
-    const CVolumeSpecGlue* that = Glue(other);
-    if (!that)
-        return kArkelBadArgument;
-    *equal = fPath == that->fPath ? 1 : 0;
-    return kArkelSuccess;
+    return ComparePaths(this, other, equal, kArkelBadArgument);
 }
-
 int CDirSpecGlue::IsEqual(const IDirSpec* other, int* equal) const
 {
-    const CDirSpecGlue* that = Glue(other);
-    if (!that)
-        return kArkelBadArgument;
-    *equal = fPath == that->fPath ? 1 : 0;
-    return kArkelSuccess;
+    return ComparePaths(this, other, equal, kArkelBadArgument);
 }
-
 int CFileSpecGlue::IsEqual(const IFileSpec* other, int* equal) const
 {
-    const CFileSpecGlue* that = Glue(other);
-    if (!that)
-        return kArkelInvalidObject;
-    *equal = fPath == that->fPath ? 1 : 0;
-    return kArkelSuccess;
+    return ComparePaths(this, other, equal, kArkelInvalidObject);
 }
 
 int WriteName(const std::u16string& text, char16_t* name)
@@ -250,6 +252,18 @@ int WriteThrough(bool valid, Impl* impl, int64_t position, int64_t count, const 
     });
 }
 
+// The size of every open-file kind; each kind names the code it answers for an invalid object.
+template <class Impl>
+int SizeThrough(bool valid, int invalidCode, Impl* impl, uint64_t* size)
+{
+    if (!valid)
+        return invalidCode;
+    return Guard([&] {
+        *size = impl->GetSize();
+        return int(kArkelSuccess);
+    });
+}
+
 class COpenReadFileGlue final : public IOpenReadFile, public IByteReader
 {
 public:
@@ -257,13 +271,9 @@ public:
     IByteReader* GetByteReader() override { return this; }
     int GetSize(uint64_t* size) override
     {
-        if (!IsValid())
-            return kArkelInvalidObject;
-        *size = kArkelUnsetValue;
-        return Guard([&] {
-            *size = fImpl->GetSize();
-            return int(kArkelSuccess);
-        });
+        if (IsValid())
+            *size = kArkelUnsetValue;
+        return SizeThrough(IsValid(), kArkelInvalidObject, fImpl.get(), size);
     }
     bool IsValid() const override { return fImpl && fImpl->IsValid(); }
     int Read(int64_t position, int64_t count, void* buffer) override
@@ -292,13 +302,9 @@ public:
     }
     int GetSize(uint64_t* size) override
     {
-        if (!IsValid())
-            return kArkelBadArgument;
-        *size = kArkelUnsetValue;
-        return Guard([&] {
-            *size = fImpl->GetSize();
-            return int(kArkelSuccess);
-        });
+        if (IsValid())
+            *size = kArkelUnsetValue;
+        return SizeThrough(IsValid(), kArkelBadArgument, fImpl.get(), size);
     }
 
 private:
@@ -334,15 +340,7 @@ public:
     {
         return WriteThrough(IsValid(), fImpl.get(), position, count, data);
     }
-    int GetSize(uint64_t* size) override
-    {
-        if (!IsValid())
-            return kArkelBadArgument;
-        return Guard([&] {
-            *size = fImpl->GetSize();
-            return int(kArkelSuccess);
-        });
-    }
+    int GetSize(uint64_t* size) override { return SizeThrough(IsValid(), kArkelBadArgument, fImpl.get(), size); }
 
 private:
     std::unique_ptr<CSafeOpenReadWriteFileImpl> fImpl;
@@ -384,61 +382,69 @@ public:
         return object;
     }
 
-    IVolumeSpec* LoadVolumeSpec(IByteReader* reader, int64_t* position, int* result) override
+    // The frame of an operation on a valid handle whose other arguments passed their checks
+    // (othersValid): body(path) works on the handle's path.
+    template <class TSpec, class F>
+    int RunOn(const TSpec* spec, bool othersValid, F&& body) const
     {
-        return RunObject<IVolumeSpec>(result, [&](IVolumeSpec*& object) {
-            if (!reader || !position || *position < 0)
+        return Run([&] {
+            if (!Glue(spec) || !othersValid)
                 return int(kArkelBadArgument);
-            object = new CVolumeSpecGlue(fImpl.LoadVolumeSpec(reader, position));
+            body(Glue(spec)->fPath);
             return int(kArkelSuccess);
         });
+    }
+
+    // The frame of an operation that makes a new object of glue TGlue out of what make() gives,
+    // once the arguments passed their checks (argumentsValid).
+    template <class T, class TGlue, class F>
+    T* Make(bool argumentsValid, int* result, F&& make) const
+    {
+        return RunObject<T>(result, [&](T*& object) {
+            if (!argumentsValid)
+                return int(kArkelBadArgument);
+            object = new TGlue(make());
+            return int(kArkelSuccess);
+        });
+    }
+
+    // The same out of what make(path) gives for a valid handle.
+    template <class T, class TGlue, class TSpec, class F>
+    T* MakeFrom(const TSpec* spec, bool othersValid, int* result, F&& make) const
+    {
+        return Make<T, TGlue>(Glue(spec) && othersValid, result, [&] { return make(Glue(spec)->fPath); });
+    }
+
+    IVolumeSpec* LoadVolumeSpec(IByteReader* reader, int64_t* position, int* result) override
+    {
+        return Make<IVolumeSpec, CVolumeSpecGlue>(reader && position && *position >= 0, result,
+                                                  [&] { return fImpl.LoadVolumeSpec(reader, position); });
     }
 
     int SaveVolumeSpec(IByteWriter* writer, int64_t* position, const IVolumeSpec* volume) override
     {
-        return Run([&] {
-            if (!Glue(volume) || !writer || !position || *position < 0)
-                return int(kArkelBadArgument);
-            fImpl.SaveVolumeSpec(writer, position, Glue(volume)->fPath);
-            return int(kArkelSuccess);
-        });
+        return RunOn(volume, writer && position && *position >= 0,
+                     [&](const auto& path) { fImpl.SaveVolumeSpec(writer, position, path); });
     }
 
     IDirSpec* InterpretURL(const char* url, char16_t* leafName, int* result) override
     {
-        return RunObject<IDirSpec>(result, [&](IDirSpec*& object) {
-            if (!leafName || !url)
-                return int(kArkelBadArgument);
-            const size_t length = strnlen(url, kURLBufferBytes);
-            if (length <= 7 || length >= kURLBufferBytes || std::strncmp(url, "file://", 7) != 0)
-                return int(kArkelBadArgument);
-            object = new CDirSpecGlue(fImpl.InterpretURL(std::string(url, length), leafName));
-            return int(kArkelSuccess);
-        });
+        return Make<IDirSpec, CDirSpecGlue>(leafName && IsFileURLArgument(url), result,
+                                            [&] { return fImpl.InterpretURL(std::string(url), leafName); });
     }
 
     // Every path's URL fits the caller's buffer of kURLBufferBytes.
     int GetFileURL(const IFileSpec* file, char* url) override
     {
-        return Run([&] {
-            if (!Glue(file) || !url)
-                return int(kArkelBadArgument);
-            const std::string text = fImpl.GetFileURL(Glue(file)->fPath);
-            std::memcpy(url, text.c_str(), text.size() + 1);
-            return int(kArkelSuccess);
-        });
+        return RunOn(file, url != nullptr, [&](const auto& path) { CopyURL(fImpl.GetFileURL(path), url); });
     }
 
     int GetDirURL(const IDirSpec* dir, char* url) override
     {
-        return Run([&] {
-            if (!Glue(dir) || !url)
-                return int(kArkelBadArgument);
-            const std::string text = fImpl.GetDirURL(Glue(dir)->fPath);
-            std::memcpy(url, text.c_str(), text.size() + 1);
-            return int(kArkelSuccess);
-        });
+        return RunOn(dir, url != nullptr, [&](const auto& path) { CopyURL(fImpl.GetDirURL(path), url); });
     }
+
+    static void CopyURL(const std::string& text, char* url) { std::memcpy(url, text.c_str(), text.size() + 1); }
 
     static std::u16string Extensions(const TFileType* type)
     {
@@ -447,12 +453,9 @@ public:
 
     int IsFileOfType(const TFileType* type, const IFileSpec* file, int* isOfType) override
     {
-        return Run([&] {
-            if (!Glue(file) || !type || !isOfType)
-                return int(kArkelBadArgument);
+        return RunOn(file, type && isOfType, [&](const auto& path) {
             *isOfType = kArkelUnsetValue;
-            *isOfType = fImpl.IsFileOfType(Extensions(type), Glue(file)->fPath) ? 1 : 0;
-            return int(kArkelSuccess);
+            *isOfType = fImpl.IsFileOfType(Extensions(type), path) ? 1 : 0;
         });
     }
 
@@ -469,34 +472,22 @@ public:
 
     IOpenReadFile* OpenReadFile(const IFileSpec* file, int* result) override
     {
-        return RunObject<IOpenReadFile>(result, [&](IOpenReadFile*& object) {
-            if (!Glue(file))
-                return int(kArkelBadArgument);
-            object = new COpenReadFileGlue(fImpl.OpenReadFile(Glue(file)->fPath));
-            return int(kArkelSuccess);
-        });
+        return MakeFrom<IOpenReadFile, COpenReadFileGlue>(file, true, result,
+                                                          [&](const auto& path) { return fImpl.OpenReadFile(path); });
     }
 
     IOpenReadWriteFile* OpenReadWriteFile(const IDirSpec* dir, const char16_t* name, uint32_t, uint32_t,
                                           int* result) override
     {
-        return RunObject<IOpenReadWriteFile>(result, [&](IOpenReadWriteFile*& object) {
-            if (!Glue(dir) || !IsName(name))
-                return int(kArkelBadArgument);
-            object = new COpenReadWriteFileGlue(fImpl.OpenReadWriteFile(Glue(dir)->fPath, Text(name)));
-            return int(kArkelSuccess);
-        });
+        return MakeFrom<IOpenReadWriteFile, COpenReadWriteFileGlue>(
+            dir, IsName(name), result, [&](const auto& path) { return fImpl.OpenReadWriteFile(path, Text(name)); });
     }
 
     ISafeOpenReadWriteFile* OpenSafeReadWriteFile(const IDirSpec* dir, const char16_t* name, uint32_t, uint32_t,
                                                   int* result) override
     {
-        return RunObject<ISafeOpenReadWriteFile>(result, [&](ISafeOpenReadWriteFile*& object) {
-            if (!Glue(dir) || !IsName(name))
-                return int(kArkelBadArgument);
-            object = new CSafeOpenReadWriteFileGlue(fImpl.OpenSafeReadWriteFile(Glue(dir)->fPath, Text(name)));
-            return int(kArkelSuccess);
-        });
+        return MakeFrom<ISafeOpenReadWriteFile, CSafeOpenReadWriteFileGlue>(
+            dir, IsName(name), result, [&](const auto& path) { return fImpl.OpenSafeReadWriteFile(path, Text(name)); });
     }
 
     template <class F>
@@ -549,51 +540,32 @@ public:
 
     IVolumeSpec* GetSystemVolume(int* result) override
     {
-        return RunObject<IVolumeSpec>(result, [&](IVolumeSpec*& object) {
-            object = new CVolumeSpecGlue(fImpl.GetSystemVolume());
-            return int(kArkelSuccess);
-        });
+        return Make<IVolumeSpec, CVolumeSpecGlue>(true, result, [&] { return fImpl.GetSystemVolume(); });
     }
 
     int GetVolumeProperties(const IVolumeSpec* volume, TVolumeProperties* properties) override
     {
-        return Run([&] {
-            if (!Glue(volume) || !properties)
-                return int(kArkelBadArgument);
-            *properties = fImpl.GetVolumeProperties(Glue(volume)->fPath);
-            return int(kArkelSuccess);
-        });
+        return RunOn(volume, properties != nullptr,
+                     [&](const auto& path) { *properties = fImpl.GetVolumeProperties(path); });
     }
 
     int GetVolumeKind(const IVolumeSpec* volume, int* kind) override
     {
-        return Run([&] {
-            if (!Glue(volume) || !kind)
-                return int(kArkelBadArgument);
+        return RunOn(volume, kind != nullptr, [&](const auto& path) {
             *kind = kArkelUnsetValue;
-            *kind = fImpl.GetVolumeKind(Glue(volume)->fPath);
-            return int(kArkelSuccess);
+            *kind = fImpl.GetVolumeKind(path);
         });
     }
 
     int GetVolumeInfo(const IVolumeSpec* volume, TVolumeInfo* info) override
     {
-        return Run([&] {
-            if (!Glue(volume) || !info)
-                return int(kArkelBadArgument);
-            *info = fImpl.GetVolumeInfo(Glue(volume)->fPath);
-            return int(kArkelSuccess);
-        });
+        return RunOn(volume, info != nullptr, [&](const auto& path) { *info = fImpl.GetVolumeInfo(path); });
     }
 
     IDirSpec* GetRootDirectory(const IVolumeSpec* volume, int* result) override
     {
-        return RunObject<IDirSpec>(result, [&](IDirSpec*& object) {
-            if (!Glue(volume))
-                return int(kArkelBadArgument);
-            object = new CDirSpecGlue(fImpl.GetRootDirectory(Glue(volume)->fPath));
-            return int(kArkelSuccess);
-        });
+        return MakeFrom<IDirSpec, CDirSpecGlue>(volume, true, result,
+                                                [&](const auto& path) { return fImpl.GetRootDirectory(path); });
     }
 
     int GetChildInfo(const IDirSpec* dir, const char16_t* name, TChildInfo* info) override
@@ -607,32 +579,18 @@ public:
 
     int GetDirInfo(const IDirSpec* dir, TDirInfo* info) override
     {
-        return Run([&] {
-            if (!Glue(dir) || !info)
-                return int(kArkelBadArgument);
-            *info = fImpl.GetDirInfo(Glue(dir)->fPath);
-            return int(kArkelSuccess);
-        });
+        return RunOn(dir, info != nullptr, [&](const auto& path) { *info = fImpl.GetDirInfo(path); });
     }
 
     IDirSpec* CreateChildDirectory(const IDirSpec* dir, const char16_t* name, int* result) override
     {
-        return RunObject<IDirSpec>(result, [&](IDirSpec*& object) {
-            if (!Glue(dir) || !IsName(name))
-                return int(kArkelBadArgument);
-            object = new CDirSpecGlue(fImpl.CreateChildDirectory(Glue(dir)->fPath, Text(name)));
-            return int(kArkelSuccess);
-        });
+        return MakeFrom<IDirSpec, CDirSpecGlue>(
+            dir, IsName(name), result, [&](const auto& path) { return fImpl.CreateChildDirectory(path, Text(name)); });
     }
 
     int DeleteDirectory(const IDirSpec* dir) override
     {
-        return Run([&] {
-            if (!Glue(dir))
-                return int(kArkelBadArgument);
-            fImpl.DeleteDirectory(Glue(dir)->fPath);
-            return int(kArkelSuccess);
-        });
+        return RunOn(dir, true, [&](const auto& path) { fImpl.DeleteDirectory(path); });
     }
 
     template <class F>
@@ -702,12 +660,8 @@ public:
 
     IDirScanner* CreateDirScanner(const IDirSpec* dir, int* result) override
     {
-        return RunObject<IDirScanner>(result, [&](IDirScanner*& object) {
-            if (!Glue(dir))
-                return int(kArkelBadArgument);
-            object = new CDirScannerGlue(fImpl.CreateDirScanner(Glue(dir)->fPath));
-            return int(kArkelSuccess);
-        });
+        return MakeFrom<IDirScanner, CDirScannerGlue>(dir, true, result,
+                                                      [&](const auto& path) { return fImpl.CreateDirScanner(path); });
     }
 
     int ExchangeFiles(const IFileSpec* first, const IFileSpec* second) override
@@ -722,71 +676,47 @@ public:
 
     int DeleteFile(const IFileSpec* file) override
     {
-        return Run([&] {
-            if (!Glue(file))
-                return int(kArkelBadArgument);
-            fImpl.DeleteFile(Glue(file)->fPath);
-            return int(kArkelSuccess);
-        });
+        return RunOn(file, true, [&](const auto& path) { fImpl.DeleteFile(path); });
     }
 
     int GetFileInfo(const IFileSpec* file, TFileInfo* info) override
     {
-        return Run([&] {
-            if (!Glue(file) || !info)
-                return int(kArkelBadArgument);
-            *info = fImpl.GetFileInfo(Glue(file)->fPath);
-            return int(kArkelSuccess);
-        });
+        return RunOn(file, info != nullptr, [&](const auto& path) { *info = fImpl.GetFileInfo(path); });
     }
 
     int SetFileInfo(const IFileSpec* file, const TFileInfoUpdate* update) override
     {
-        return Run([&] {
-            if (!Glue(file) || !update || (update->fHidden != 0 && update->fHidden != 1))
-                return int(kArkelBadArgument);
-            fImpl.SetFileInfo(Glue(file)->fPath, *update);
-            return int(kArkelSuccess);
-        });
+        return RunOn(file, update && (update->fHidden == 0 || update->fHidden == 1),
+                     [&](const auto& path) { fImpl.SetFileInfo(path, *update); });
     }
 
     IDirSpec* GetFileDirectory(const IFileSpec* file, int* result) override
     {
-        return RunObject<IDirSpec>(result, [&](IDirSpec*& object) {
-            if (!Glue(file))
-                return int(kArkelBadArgument);
-            object = new CDirSpecGlue(fImpl.GetFileDirectory(Glue(file)->fPath));
-            return int(kArkelSuccess);
-        });
+        return MakeFrom<IDirSpec, CDirSpecGlue>(file, true, result,
+                                                [&](const auto& path) { return fImpl.GetFileDirectory(path); });
     }
 
     int ResolvePossibleAlias(const IFileSpec* alias, IVolumeSpec** volume, IDirSpec** dir, IFileSpec** file) override
     {
-        return Run([&] {
-            if (!Glue(alias) || !volume || !dir || !file)
-                return int(kArkelBadArgument);
+        return RunOn(alias, volume && dir && file, [&](const auto& path) {
             *volume = nullptr;
             *dir = nullptr;
             *file = nullptr;
             std::u16string v, d, f;
-            fImpl.ResolvePossibleAlias(Glue(alias)->fPath, v, d, f);
+            fImpl.ResolvePossibleAlias(path, v, d, f);
             if (!v.empty())
                 *volume = new CVolumeSpecGlue(v);
             else if (!d.empty())
                 *dir = new CDirSpecGlue(d);
             else
                 *file = new CFileSpecGlue(f);
-            return int(kArkelSuccess);
         });
     }
 
     template <class F>
     IDirSpec* Folder(int* result, F&& get)
     {
-        return RunObject<IDirSpec>(result, [&](IDirSpec*& object) {
-            object = new CDirSpecGlue(get());
-            return int(kArkelSuccess);
-        });
+        return Make<IDirSpec, CDirSpecGlue>(true, result, get);
     }
 
     IDirSpec* GetTempDirectory(int* result) override
@@ -808,26 +738,20 @@ public:
 
     IDirSpec* GetUserDataDirectory(const char16_t* folder1, const char16_t* folder2, int* result) override
     {
-        if (!IsName(folder1) || !IsName(folder2))
-            return RunObject<IDirSpec>(result, [](IDirSpec*&) { return int(kArkelBadArgument); });
-        return Folder(result, [&] { return fImpl.GetUserDataDirectory(Text(folder1), Text(folder2)); });
+        return Make<IDirSpec, CDirSpecGlue>(IsName(folder1) && IsName(folder2), result,
+                                            [&] { return fImpl.GetUserDataDirectory(Text(folder1), Text(folder2)); });
     }
 
     IDirSpec* GetCommonDataDirectory(const char16_t* folder1, const char16_t* folder2, int* result) override
     {
-        if (!IsName(folder1) || !IsName(folder2))
-            return RunObject<IDirSpec>(result, [](IDirSpec*&) { return int(kArkelBadArgument); });
-        return Folder(result, [&] { return fImpl.GetCommonDataDirectory(Text(folder1), Text(folder2)); });
+        return Make<IDirSpec, CDirSpecGlue>(IsName(folder1) && IsName(folder2), result,
+                                            [&] { return fImpl.GetCommonDataDirectory(Text(folder1), Text(folder2)); });
     }
 
     IDirSpec* GetApplicationDirectory(char16_t* fileName, int* result) override
     {
-        return RunObject<IDirSpec>(result, [&](IDirSpec*& object) {
-            if (!fileName)
-                return int(kArkelBadArgument);
-            object = new CDirSpecGlue(fImpl.GetApplicationDirectory(fileName));
-            return int(kArkelSuccess);
-        });
+        return Make<IDirSpec, CDirSpecGlue>(fileName != nullptr, result,
+                                            [&] { return fImpl.GetApplicationDirectory(fileName); });
     }
 
     int ReservedCall() override { return kArkelLogicError; }
@@ -878,44 +802,26 @@ public:
 
     IDirSpec* CreateUniqueDirectory(const IDirSpec* dir, int* result) override
     {
-        return RunObject<IDirSpec>(result, [&](IDirSpec*& object) {
-            if (!Glue(dir))
-                return int(kArkelBadArgument);
-            object = new CDirSpecGlue(fImpl.CreateUniqueDirectory(Glue(dir)->fPath));
-            return int(kArkelSuccess);
-        });
+        return MakeFrom<IDirSpec, CDirSpecGlue>(dir, true, result,
+                                                [&](const auto& path) { return fImpl.CreateUniqueDirectory(path); });
     }
 
     // IArkelWinExtensions
 
     IVolumeSpec* CreateVolumeSpec(const char16_t* path, int* result) override
     {
-        return RunObject<IVolumeSpec>(result, [&](IVolumeSpec*& object) {
-            if (!IsPathArgument(path))
-                return int(kArkelBadArgument);
-            object = new CVolumeSpecGlue(fImpl.CreateVolumeSpec(path));
-            return int(kArkelSuccess);
-        });
+        return Make<IVolumeSpec, CVolumeSpecGlue>(IsPathArgument(path), result,
+                                                  [&] { return fImpl.CreateVolumeSpec(path); });
     }
 
     IDirSpec* CreateDirSpec(const char16_t* path, int* result) override
     {
-        return RunObject<IDirSpec>(result, [&](IDirSpec*& object) {
-            if (!IsPathArgument(path))
-                return int(kArkelBadArgument);
-            object = new CDirSpecGlue(fImpl.CreateDirSpec(path));
-            return int(kArkelSuccess);
-        });
+        return Make<IDirSpec, CDirSpecGlue>(IsPathArgument(path), result, [&] { return fImpl.CreateDirSpec(path); });
     }
 
     IFileSpec* CreateFileSpec(const char16_t* path, int* result) override
     {
-        return RunObject<IFileSpec>(result, [&](IFileSpec*& object) {
-            if (!IsPathArgument(path))
-                return int(kArkelBadArgument);
-            object = new CFileSpecGlue(fImpl.CreateFileSpec(path));
-            return int(kArkelSuccess);
-        });
+        return Make<IFileSpec, CFileSpecGlue>(IsPathArgument(path), result, [&] { return fImpl.CreateFileSpec(path); });
     }
 
     // The path getters neither enter a call scope nor fail: every path fits a path buffer.

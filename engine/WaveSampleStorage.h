@@ -65,22 +65,15 @@ public:
         SetStereo(true);
     }
 
-    float GetFloat(int32_t frame, int32_t channel) const override
-    {
-        return static_cast<float>(Channel(channel)[frame]) * kReadScale;
-    }
+    float GetFloat(int32_t frame, int32_t channel) const override { return ToFloat(Channel(channel)[frame]); }
     void SetFloat(int32_t frame, float value, int32_t channel) override { Channel(channel)[frame] = FromFloat(value); }
     void ReadFloatRun(int32_t first, int32_t count, float* destination, int32_t channel) const override
     {
-        const T* data = Channel(channel) + first;
-        for (int32_t i = 0; i < count; ++i)
-            destination[i] = static_cast<float>(data[i]) * kReadScale;
+        ReadRun<ToFloat>(first, count, destination, channel);
     }
     void WriteFloatRun(int32_t first, int32_t count, const float* source, int32_t channel) override
     {
-        T* data = Channel(channel) + first;
-        for (int32_t i = 0; i < count; ++i)
-            data[i] = FromFloat(source[i]);
+        WriteRun<FromFloat>(first, count, source, channel);
     }
 
     int16_t GetInt16(int32_t frame, int32_t channel) const override { return ToInt16(Channel(channel)[frame]); }
@@ -90,55 +83,19 @@ public:
     }
     void ReadInt16Run(int32_t first, int32_t count, int16_t* destination, int32_t channel) const override
     {
-        const T* data = Channel(channel) + first;
-        for (int32_t i = 0; i < count; ++i)
-            destination[i] = ToInt16(data[i]);
+        ReadRun<ToInt16>(first, count, destination, channel);
     }
     void WriteInt16Run(int32_t first, int32_t count, const int16_t* source, int32_t channel) override
     {
-        T* data = Channel(channel) + first;
-        for (int32_t i = 0; i < count; ++i)
-            data[i] = FromInt16(source[i]);
+        WriteRun<FromInt16>(first, count, source, channel);
     }
-
-    float GetInt24AsFloat(int32_t frame, int32_t channel) const override
-    {
-        return static_cast<float>(ToInt24(Channel(channel)[frame]));
-    }
-    void SetInt24FromFloat(int32_t frame, float value, int32_t channel) override
-    {
-        Channel(channel)[frame] = FromInt24Float(value);
-    }
-    void ReadInt24FloatRun(int32_t first, int32_t count, float* destination, int32_t channel) const override
-    {
-        const T* data = Channel(channel) + first;
-        for (int32_t i = 0; i < count; ++i)
-            destination[i] = static_cast<float>(ToInt24(data[i]));
-    }
-    void WriteInt24FloatRun(int32_t first, int32_t count, const float* source, int32_t channel) override
-    {
-        T* data = Channel(channel) + first;
-        for (int32_t i = 0; i < count; ++i)
-            data[i] = FromInt24Float(source[i]);
-    }
-
     void ReadStereoInt16Run(int32_t first, int32_t count, int16_t* destination) const override
     {
-        const T* left = Channel(1) + first;
-        const T* right = Channel(2) + first;
-        for (int32_t i = 0; i < count; ++i) {
-            destination[2 * i] = ToInt16(left[i]);
-            destination[2 * i + 1] = ToInt16(right[i]);
-        }
+        ReadStereoRun<ToInt16>(first, count, destination);
     }
     void WriteStereoInt16Run(int32_t first, int32_t count, const int16_t* source) override
     {
-        T* left = Channel(1) + first;
-        T* right = Channel(2) + first;
-        for (int32_t i = 0; i < count; ++i) {
-            left[i] = FromInt16(source[2 * i]);
-            right[i] = FromInt16(source[2 * i + 1]);
-        }
+        WriteStereoRun<FromInt16>(first, count, source);
     }
 
     int32_t GetInt24(int32_t frame, int32_t channel) const override { return ToInt24(Channel(channel)[frame]); }
@@ -148,51 +105,44 @@ public:
     }
     void ReadInt24Run(int32_t first, int32_t count, int32_t* destination, int32_t channel) const override
     {
-        const T* data = Channel(channel) + first;
-        for (int32_t i = 0; i < count; ++i)
-            destination[i] = ToInt24(data[i]);
+        ReadRun<ToInt24>(first, count, destination, channel);
     }
     void WriteInt24Run(int32_t first, int32_t count, const int32_t* source, int32_t channel) override
     {
-        T* data = Channel(channel) + first;
-        for (int32_t i = 0; i < count; ++i)
-            data[i] = FromInt24(source[i]);
+        WriteRun<FromInt24>(first, count, source, channel);
     }
     void ReadStereoInt24Run(int32_t first, int32_t count, int32_t* destination) const override
     {
-        const T* left = Channel(1) + first;
-        const T* right = Channel(2) + first;
-        for (int32_t i = 0; i < count; ++i) {
-            destination[2 * i] = ToInt24(left[i]);
-            destination[2 * i + 1] = ToInt24(right[i]);
-        }
+        ReadStereoRun<ToInt24>(first, count, destination);
     }
     void WriteStereoInt24Run(int32_t first, int32_t count, const int32_t* source) override
     {
-        T* left = Channel(1) + first;
-        T* right = Channel(2) + first;
-        for (int32_t i = 0; i < count; ++i) {
-            left[i] = FromInt24(source[2 * i]);
-            right[i] = FromInt24(source[2 * i + 1]);
-        }
+        WriteStereoRun<FromInt24>(first, count, source);
+    }
+
+    float GetInt24AsFloat(int32_t frame, int32_t channel) const override
+    {
+        return ToInt24Float(Channel(channel)[frame]);
+    }
+    void SetInt24FromFloat(int32_t frame, float value, int32_t channel) override
+    {
+        Channel(channel)[frame] = FromInt24Float(value);
+    }
+    void ReadInt24FloatRun(int32_t first, int32_t count, float* destination, int32_t channel) const override
+    {
+        ReadRun<ToInt24Float>(first, count, destination, channel);
+    }
+    void WriteInt24FloatRun(int32_t first, int32_t count, const float* source, int32_t channel) override
+    {
+        WriteRun<FromInt24Float>(first, count, source, channel);
     }
     void ReadStereoInt24FloatRun(int32_t first, int32_t count, float* destination) const override
     {
-        const T* left = Channel(1) + first;
-        const T* right = Channel(2) + first;
-        for (int32_t i = 0; i < count; ++i) {
-            destination[2 * i] = static_cast<float>(ToInt24(left[i]));
-            destination[2 * i + 1] = static_cast<float>(ToInt24(right[i]));
-        }
+        ReadStereoRun<ToInt24Float>(first, count, destination);
     }
     void WriteStereoInt24FloatRun(int32_t first, int32_t count, const float* source) override
     {
-        T* left = Channel(1) + first;
-        T* right = Channel(2) + first;
-        for (int32_t i = 0; i < count; ++i) {
-            left[i] = FromInt24Float(source[2 * i]);
-            right[i] = FromInt24Float(source[2 * i + 1]);
-        }
+        WriteStereoRun<FromInt24Float>(first, count, source);
     }
 
     void FaultIn(int32_t first, int32_t count) override
@@ -241,6 +191,46 @@ private:
 
     T* Channel(int32_t channel) const { return (channel == 1 || !fChannel2) ? fChannel1.get() : fChannel2.get(); }
 
+    // Every run, converted element by element. The conversions are template arguments, so that
+    // each loop is compiled with its conversion inlined and vectorises.
+    template <auto Convert, typename TOut>
+    void ReadRun(int32_t first, int32_t count, TOut* destination, int32_t channel) const
+    {
+        const T* data = Channel(channel) + first;
+        for (int32_t i = 0; i < count; ++i)
+            destination[i] = Convert(data[i]);
+    }
+    template <auto Convert, typename TIn>
+    void WriteRun(int32_t first, int32_t count, const TIn* source, int32_t channel)
+    {
+        T* data = Channel(channel) + first;
+        for (int32_t i = 0; i < count; ++i)
+            data[i] = Convert(source[i]);
+    }
+    // Stereo runs interleave the two channels, left first.
+    template <auto Convert, typename TOut>
+    void ReadStereoRun(int32_t first, int32_t count, TOut* destination) const
+    {
+        const T* left = Channel(1) + first;
+        const T* right = Channel(2) + first;
+        for (int32_t i = 0; i < count; ++i) {
+            destination[2 * i] = Convert(left[i]);
+            destination[2 * i + 1] = Convert(right[i]);
+        }
+    }
+    template <auto Convert, typename TIn>
+    void WriteStereoRun(int32_t first, int32_t count, const TIn* source)
+    {
+        T* left = Channel(1) + first;
+        T* right = Channel(2) + first;
+        for (int32_t i = 0; i < count; ++i) {
+            left[i] = Convert(source[2 * i]);
+            right[i] = Convert(source[2 * i + 1]);
+        }
+    }
+
+    static float ToFloat(T v) { return static_cast<float>(v) * kReadScale; }
+
     static T FromFloat(float value)
     {
         // Half away from zero, saturating at the ends of the range, NaN as 0. Selects rather than
@@ -273,6 +263,7 @@ private:
         else
             return v;
     }
+    static float ToInt24Float(T v) { return static_cast<float>(ToInt24(v)); }
     // A float on the 24-bit scale: truncated toward zero, saturated, NaN as 0. Without branches,
     // so that runs of it vectorise.
     static T FromInt24Float(float value)

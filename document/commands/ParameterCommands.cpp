@@ -21,41 +21,48 @@ namespace {
 
 using namespace NSCommandTexts;
 
-template <typename TValue>
-void SetParameter(CTavorinDocument& document, TValue TDocumentParameters::*field, TValue value, EStepName name)
+// One undo step for a whole record; the two records have their own kinds of change.
+void Commit(CTavorinDocument& document, const TDocumentParameters& parameters, EStepName name)
 {
-    TDocumentParameters parameters(document);
-    if (parameters.*field == value)
-        return;
-    parameters.*field = value;
     CommitParametersChange(document, parameters, LoadText(name));
 }
 
-void SetEffectParameter(CTavorinDocument& document, int32_t TDocumentEffectParameters::*field, int32_t value,
-                        EStepName name)
+void Commit(CTavorinDocument& document, const TDocumentEffectParameters& parameters, EStepName name)
 {
-    TDocumentEffectParameters parameters(document);
-    if (parameters.*field == value)
-        return;
-    parameters.*field = value;
     CommitEffectParametersChange(document, parameters, LoadText(name));
 }
 
-void ToggleParameter(CTavorinDocument& document, bool TDocumentParameters::*field, EStepName name)
+// Commits the wanted record unless the document holds it already.
+template <typename TParameters>
+void CommitIfChanged(CTavorinDocument& document, const TParameters& wanted, EStepName name)
 {
-    TDocumentParameters parameters(document);
-    parameters.*field = !(parameters.*field);
-    CommitParametersChange(document, parameters, LoadText(name));
+    if (wanted != TParameters(document))
+        Commit(document, wanted, name);
 }
 
-// The effects are heard only in preview playback: switching one while preview is off does nothing.
-void ToggleEffect(CTavorinDocument& document, bool TDocumentEffectParameters::*field, EStepName name)
+template <typename TParameters, typename TValue>
+void SetParameter(CTavorinDocument& document, TValue TParameters::*field, TValue value, EStepName name)
 {
-    if (!document.IsPreviewActive())
-        return;
-    TDocumentEffectParameters parameters(document);
+    TParameters wanted(document);
+    wanted.*field = value;
+    CommitIfChanged(document, wanted, name);
+}
+
+template <typename TParameters>
+void ToggleParameter(CTavorinDocument& document, bool TParameters::*field, EStepName name)
+{
+    TParameters parameters(document);
     parameters.*field = !(parameters.*field);
-    CommitEffectParametersChange(document, parameters, LoadText(name));
+    Commit(document, parameters, name);
+}
+
+// The envelope and the effects are heard only in preview playback: switching one while preview is
+// off does nothing.
+template <typename TParameters>
+void ToggleEffect(CTavorinDocument& document, bool TParameters::*field, EStepName name)
+{
+    if (document.IsPreviewActive())
+        ToggleParameter(document, field, name);
 }
 
 uint32_t ClampTempo(uint32_t tempo)
@@ -175,12 +182,10 @@ void TogglePreviewPlay(CTavorinDocument& document)
 
 void SetTimeSignature(CTavorinDocument& document, uint32_t numerator, uint32_t denominator)
 {
-    TDocumentParameters parameters(document);
-    if (parameters.fNumerator == numerator && parameters.fDenominator == denominator)
-        return;
-    parameters.fNumerator = numerator;
-    parameters.fDenominator = denominator;
-    CommitParametersChange(document, parameters, LoadText(kChangeTimeSignature));
+    TDocumentParameters wanted(document);
+    wanted.fNumerator = numerator;
+    wanted.fDenominator = denominator;
+    CommitIfChanged(document, wanted, kChangeTimeSignature);
 }
 
 void SetLoopLengthBars(CTavorinDocument& document, uint32_t bars)
@@ -195,12 +200,10 @@ void SetLoopLengthBeats(CTavorinDocument& document, uint32_t beats)
 
 void SetLoopLength(CTavorinDocument& document, uint32_t bars, uint32_t beats)
 {
-    TDocumentParameters parameters(document);
-    if (parameters.fBars == bars && parameters.fBeats == beats)
-        return;
-    parameters.fBars = bars;
-    parameters.fBeats = beats;
-    CommitParametersChange(document, parameters, LoadText(kChangeLoopLength));
+    TDocumentParameters wanted(document);
+    wanted.fBars = bars;
+    wanted.fBeats = beats;
+    CommitIfChanged(document, wanted, kChangeLoopLength);
 }
 
 void SetPitch(CTavorinDocument& document, int16_t pitch)
@@ -236,33 +239,25 @@ void SetLoop(CTavorinDocument& document, int32_t left, int32_t right)
     // and Crop Loop rely on it.
     if (left < 0 || left >= right || right > document.GetWaveSample()->GetFrameCount())
         return;
-    TDocumentParameters parameters(document);
-    if (parameters.fLeftLocator == static_cast<uint32_t>(left) &&
-        parameters.fRightLocator == static_cast<uint32_t>(right))
-        return;
-    parameters.fLeftLocator = static_cast<uint32_t>(left);
-    parameters.fRightLocator = static_cast<uint32_t>(right);
-    CommitParametersChange(document, parameters, LoadText(kSetLoop));
+    TDocumentParameters wanted(document);
+    wanted.fLeftLocator = static_cast<uint32_t>(left);
+    wanted.fRightLocator = static_cast<uint32_t>(right);
+    CommitIfChanged(document, wanted, kSetLoop);
 }
 
 void ToggleEnvelope(CTavorinDocument& document)
 {
-    if (!document.IsPreviewActive())
-        return;
-    ToggleParameter(document, &TDocumentParameters::fEnvelopeOn, kToggleEnvelope);
+    ToggleEffect(document, &TDocumentParameters::fEnvelopeOn, kToggleEnvelope);
 }
 
 void SelectEnvelopePreset(CTavorinDocument& document, int32_t attack, int32_t decay, int32_t stretch)
 {
-    TDocumentParameters parameters(document);
-    if (parameters.fEnvelopeOn && parameters.fEnvelopeAttack == attack && parameters.fEnvelopeDecay == decay &&
-        parameters.fEnvelopeStretch == stretch)
-        return;
-    parameters.fEnvelopeOn = true;
-    parameters.fEnvelopeAttack = attack;
-    parameters.fEnvelopeDecay = decay;
-    parameters.fEnvelopeStretch = stretch;
-    CommitParametersChange(document, parameters, LoadText(kSelectEnvelopePreset));
+    TDocumentParameters wanted(document);
+    wanted.fEnvelopeOn = true;
+    wanted.fEnvelopeAttack = attack;
+    wanted.fEnvelopeDecay = decay;
+    wanted.fEnvelopeStretch = stretch;
+    CommitIfChanged(document, wanted, kSelectEnvelopePreset);
 }
 
 void SetEnvelopeAttack(CTavorinDocument& document, int32_t attack)
@@ -284,7 +279,7 @@ void SetEnvelopeStretch(CTavorinDocument& document, int32_t stretch)
 
 void SetProcessingGain(CTavorinDocument& document, int32_t gain)
 {
-    SetEffectParameter(document, &TDocumentEffectParameters::fProcessingGain, gain, kChangeProcessingGain);
+    SetParameter(document, &TDocumentEffectParameters::fProcessingGain, gain, kChangeProcessingGain);
 }
 
 void ToggleTransientShaper(CTavorinDocument& document)
@@ -295,39 +290,34 @@ void ToggleTransientShaper(CTavorinDocument& document)
 void SelectTransientShaperPreset(CTavorinDocument& document, int32_t threshold, int32_t ratio, int32_t attack,
                                  int32_t release)
 {
-    TDocumentEffectParameters p(document);
-    if (p.fTransientShaperOn && p.fTransientShaperThreshold == threshold && p.fTransientShaperRatio == ratio &&
-        p.fTransientShaperAttack == attack && p.fTransientShaperRelease == release)
-        return;
-    p.fTransientShaperOn = true;
-    p.fTransientShaperThreshold = threshold;
-    p.fTransientShaperRatio = ratio;
-    p.fTransientShaperAttack = attack;
-    p.fTransientShaperRelease = release;
-    CommitEffectParametersChange(document, p, LoadText(kSelectTransientShaperPreset));
+    TDocumentEffectParameters wanted(document);
+    wanted.fTransientShaperOn = true;
+    wanted.fTransientShaperThreshold = threshold;
+    wanted.fTransientShaperRatio = ratio;
+    wanted.fTransientShaperAttack = attack;
+    wanted.fTransientShaperRelease = release;
+    CommitIfChanged(document, wanted, kSelectTransientShaperPreset);
 }
 
 void SetTransientShaperThreshold(CTavorinDocument& document, int32_t value)
 {
-    SetEffectParameter(document, &TDocumentEffectParameters::fTransientShaperThreshold, value,
-                       kChangeTransientShaperThreshold);
+    SetParameter(document, &TDocumentEffectParameters::fTransientShaperThreshold, value,
+                 kChangeTransientShaperThreshold);
 }
 
 void SetTransientShaperRatio(CTavorinDocument& document, int32_t value)
 {
-    SetEffectParameter(document, &TDocumentEffectParameters::fTransientShaperRatio, value, kChangeTransientShaperRatio);
+    SetParameter(document, &TDocumentEffectParameters::fTransientShaperRatio, value, kChangeTransientShaperRatio);
 }
 
 void SetTransientShaperAttack(CTavorinDocument& document, int32_t value)
 {
-    SetEffectParameter(document, &TDocumentEffectParameters::fTransientShaperAttack, value,
-                       kChangeTransientShaperAttack);
+    SetParameter(document, &TDocumentEffectParameters::fTransientShaperAttack, value, kChangeTransientShaperAttack);
 }
 
 void SetTransientShaperRelease(CTavorinDocument& document, int32_t value)
 {
-    SetEffectParameter(document, &TDocumentEffectParameters::fTransientShaperRelease, value,
-                       kChangeTransientShaperRelease);
+    SetParameter(document, &TDocumentEffectParameters::fTransientShaperRelease, value, kChangeTransientShaperRelease);
 }
 
 void ToggleEqualizer(CTavorinDocument& document)
@@ -338,8 +328,7 @@ void ToggleEqualizer(CTavorinDocument& document)
 void SelectEqualizerPreset(CTavorinDocument& document, int32_t lowCut, int32_t lowFreq, int32_t lowQ, int32_t lowGain,
                            int32_t highFreq, int32_t highQ, int32_t highGain, int32_t highCut)
 {
-    TDocumentEffectParameters p(document);
-    TDocumentEffectParameters wanted = p;
+    TDocumentEffectParameters wanted(document);
     wanted.fEqualizerOn = true;
     wanted.fEqualizerLowCut = lowCut;
     wanted.fEqualizerLowFreq = lowFreq;
@@ -349,49 +338,47 @@ void SelectEqualizerPreset(CTavorinDocument& document, int32_t lowCut, int32_t l
     wanted.fEqualizerHighQ = highQ;
     wanted.fEqualizerHighGain = highGain;
     wanted.fEqualizerHighCut = highCut;
-    if (wanted == p)
-        return;
-    CommitEffectParametersChange(document, wanted, LoadText(kSelectEqualizerPreset));
+    CommitIfChanged(document, wanted, kSelectEqualizerPreset);
 }
 
 void SetEqualizerLowCut(CTavorinDocument& document, int32_t value)
 {
-    SetEffectParameter(document, &TDocumentEffectParameters::fEqualizerLowCut, value, kChangeEqualizerLowCut);
+    SetParameter(document, &TDocumentEffectParameters::fEqualizerLowCut, value, kChangeEqualizerLowCut);
 }
 
 void SetEqualizerLowFreq(CTavorinDocument& document, int32_t value)
 {
-    SetEffectParameter(document, &TDocumentEffectParameters::fEqualizerLowFreq, value, kChangeEqualizerLowFreq);
+    SetParameter(document, &TDocumentEffectParameters::fEqualizerLowFreq, value, kChangeEqualizerLowFreq);
 }
 
 void SetEqualizerLowQ(CTavorinDocument& document, int32_t value)
 {
-    SetEffectParameter(document, &TDocumentEffectParameters::fEqualizerLowQ, value, kChangeEqualizerLowQ);
+    SetParameter(document, &TDocumentEffectParameters::fEqualizerLowQ, value, kChangeEqualizerLowQ);
 }
 
 void SetEqualizerLowGain(CTavorinDocument& document, int32_t value)
 {
-    SetEffectParameter(document, &TDocumentEffectParameters::fEqualizerLowGain, value, kChangeEqualizerLowGain);
+    SetParameter(document, &TDocumentEffectParameters::fEqualizerLowGain, value, kChangeEqualizerLowGain);
 }
 
 void SetEqualizerHighFreq(CTavorinDocument& document, int32_t value)
 {
-    SetEffectParameter(document, &TDocumentEffectParameters::fEqualizerHighFreq, value, kChangeEqualizerHighFreq);
+    SetParameter(document, &TDocumentEffectParameters::fEqualizerHighFreq, value, kChangeEqualizerHighFreq);
 }
 
 void SetEqualizerHighQ(CTavorinDocument& document, int32_t value)
 {
-    SetEffectParameter(document, &TDocumentEffectParameters::fEqualizerHighQ, value, kChangeEqualizerHighQ);
+    SetParameter(document, &TDocumentEffectParameters::fEqualizerHighQ, value, kChangeEqualizerHighQ);
 }
 
 void SetEqualizerHighGain(CTavorinDocument& document, int32_t value)
 {
-    SetEffectParameter(document, &TDocumentEffectParameters::fEqualizerHighGain, value, kChangeEqualizerHighGain);
+    SetParameter(document, &TDocumentEffectParameters::fEqualizerHighGain, value, kChangeEqualizerHighGain);
 }
 
 void SetEqualizerHighCut(CTavorinDocument& document, int32_t value)
 {
-    SetEffectParameter(document, &TDocumentEffectParameters::fEqualizerHighCut, value, kChangeEqualizerHighCut);
+    SetParameter(document, &TDocumentEffectParameters::fEqualizerHighCut, value, kChangeEqualizerHighCut);
 }
 
 } // namespace NSDocumentUndoableAK

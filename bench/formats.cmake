@@ -8,3 +8,6 @@ if(KOBA_BENCH_FLAC AND KOBA_BENCH_SNDFILE)
   tavorin_add_bench(koba_flac_bench SOURCES koba_flac_bench.cpp LIBS tavorin_formats ${KOBA_BENCH_FLAC}
                     ${KOBA_BENCH_SNDFILE})
 endif()
+# A per-slice WAV export from the sequencer to the disk, for 1000, 2000 and 4000 slices (the growth);
+# bench/compare-sox-export.sh times the whole process next to sox writing the same cuts.
+tavorin_add_bench(formats_export_bench SOURCES formats_export_bench.cpp LIBS tavorin_formats)

@@ -109,6 +109,25 @@ CSafeFile::CSafeFile(const CRobustFileSpec& target, uint32_t creator, uint32_t f
     fBridge = std::make_unique<CMediaBridge>(fFile->GetByteReader(), fFile->GetByteWriter());
 }
 
+CSafeFile::CSafeFile(CSafeFileBatch& batch, const std::u16string& name, uint32_t creator, uint32_t fileType)
+{
+    int result = kArkelLogicError;
+    fFile.reset(batch.Get().OpenFile(name.c_str(), creator, fileType, &result));
+    ThrowIfArkelFailure(result);
+    fBridge = std::make_unique<CMediaBridge>(fFile->GetByteReader(), fFile->GetByteWriter());
+}
+
+CSafeFileBatch::CSafeFileBatch(const IDirSpec* directory)
+{
+    int result = kArkelLogicError;
+    fBatch.reset(GetArkel()->CreateSafeFileBatch(directory, &result));
+    ThrowIfArkelFailure(result);
+}
+
+CSafeFileBatch::~CSafeFileBatch() = default;
+
+void CSafeFileBatch::Finish() { ThrowIfArkelFailure(fBatch->Finish()); }
+
 CSafeFile::~CSafeFile()
 {
     fBridge.reset();

@@ -41,12 +41,33 @@ private:
 
 std::shared_ptr<CRobustFileSpec> MakeRobustFileSpec(const NSArkel::IFileSpec* file);
 
+// Safe files written into one folder as one job: one sweep of leftovers, and one flush of the
+// disk at Finish for every file committed through it (destruction finishes quietly). A file
+// replacing an older one still reaches the disk before it takes the name.
+class CSafeFileBatch
+{
+public:
+    explicit CSafeFileBatch(const NSArkel::IDirSpec* directory);
+    CSafeFileBatch(const CSafeFileBatch&) = delete;
+    CSafeFileBatch& operator=(const CSafeFileBatch&) = delete;
+    ~CSafeFileBatch();
+
+    // Every file committed so far, and the folder, on the disk.
+    void Finish();
+    NSArkel::ISafeFileBatch& Get() { return *fBatch; }
+
+private:
+    std::unique_ptr<NSArkel::ISafeFileBatch> fBatch;
+};
+
 // One safe replacement of a file: writes go to a new file beside the target, which replaces
 // the target only at Commit; destroyed without Commit, the target stays as it was.
 class CSafeFile
 {
 public:
     CSafeFile(const CRobustFileSpec& target, uint32_t creator, uint32_t fileType);
+    // The file of that name in the batch's folder, flushed by the batch.
+    CSafeFile(CSafeFileBatch& batch, const std::u16string& name, uint32_t creator, uint32_t fileType);
     CSafeFile(const CSafeFile&) = delete;
     CSafeFile& operator=(const CSafeFile&) = delete;
     ~CSafeFile();

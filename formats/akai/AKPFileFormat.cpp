@@ -45,6 +45,8 @@ void CAKPFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustFi
     CWAVFileFormat wav;
     std::u16string name;
     try {
+        NSArkelSupport::CSafeFileBatch batch(destination.GetDirectory().get());
+        wav.SetFileBatch(&batch);
         bool replaceAll = false;
         for (uint32_t k = 0; k < count; ++k) {
             const NSArkelSupport::CRobustFileSpec file =
@@ -55,7 +57,10 @@ void CAKPFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustFi
             CItemProgress progress(operation, k, count);
             wav.WriteSliceFileWithRootKey(exporter, k, file, progress, uint8_t(kExportBaseNote + k));
         }
+        wav.SetFileBatch(nullptr);
+        batch.Finish();
     } catch (...) {
+        wav.SetFileBatch(nullptr);
         ReportExportFailure(std::current_exception(), kProgramSliceFailureAlerts, name);
         // Cancel, stop or a failure ends the whole export: no companion MIDI file follows.
         ThrowExportAbort("the slices ended early");

@@ -54,6 +54,10 @@ void CABCPureSoundFileFormat::ExportEachItem(CExporter& exporter, const NSArkelS
 {
     std::u16string name;
     try {
+        // One sweep of the folder and one flush of the disk for all the items; leaving this
+        // block, also by a failure or a stop, puts what was committed on the disk.
+        NSArkelSupport::CSafeFileBatch batch(destination.GetDirectory().get());
+        SetFileBatch(&batch);
         bool replaceAll = false;
         for (int32_t n = 0; n < exporter.GetItemCount(); ++n) {
             const NSArkelSupport::CRobustFileSpec file =
@@ -64,11 +68,22 @@ void CABCPureSoundFileFormat::ExportEachItem(CExporter& exporter, const NSArkelS
             CItemProgress progress(operation, uint32_t(n), uint32_t(exporter.GetItemCount()));
             WriteSliceFile(exporter, uint32_t(n), file, progress);
         }
+        SetFileBatch(nullptr);
+        batch.Finish();
     } catch (...) {
+        SetFileBatch(nullptr);
         ReportExportFailure(std::current_exception(), kItemFailureAlerts, name);
         // Cancel, stop or a failure ends the whole export: no companion MIDI file follows.
         ThrowExportAbort("the items ended early");
     }
+}
+
+std::unique_ptr<NSArkelSupport::CSafeFile>
+CABCPureSoundFileFormat::CreateItemFile(const NSArkelSupport::CRobustFileSpec& file, uint32_t typeCode) const
+{
+    if (fFileBatch)
+        return std::make_unique<NSArkelSupport::CSafeFile>(*fFileBatch, file.GetName(), kTavorinCreatorCode, typeCode);
+    return std::make_unique<NSArkelSupport::CSafeFile>(file, kTavorinCreatorCode, typeCode);
 }
 
 } // namespace NSTavorin

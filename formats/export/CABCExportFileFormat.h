@@ -3,6 +3,7 @@
 // item: key mapping, the rates and depths a format can write and the chosen ones, and whether
 // the companion MIDI file is written too.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "formats/export/ExportFileTypes.h"
@@ -11,7 +12,9 @@ class CExporter;
 
 namespace NSArkelSupport {
 class CRobustFileSpec;
-}
+class CSafeFile;
+class CSafeFileBatch;
+} // namespace NSArkelSupport
 
 namespace NSTrasko {
 class IProgressReporter;
@@ -64,6 +67,9 @@ public:
     // One item into one new file; throws on failure.
     virtual void WriteSliceFile(CExporter& exporter, uint32_t item, const NSArkelSupport::CRobustFileSpec& file,
                                 NSTrasko::IProgressReporter& operation) = 0;
+    // While set, item files of the batch's folder are written through it (the caller keeps it
+    // alive and finishes it); null: each file on its own.
+    void SetFileBatch(NSArkelSupport::CSafeFileBatch* batch) { fFileBatch = batch; }
 
 protected:
     // The rates up to 96000 Hz, 16 and 24 bits.
@@ -73,6 +79,12 @@ protected:
     // ends the export with XAbort.
     void ExportEachItem(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
                         const NSArkel::TFileType& type, NSTrasko::IProgressReporter& operation);
+    // The safe file for an item, through the batch while one is set.
+    std::unique_ptr<NSArkelSupport::CSafeFile> CreateItemFile(const NSArkelSupport::CRobustFileSpec& file,
+                                                              uint32_t typeCode) const;
+
+private:
+    NSArkelSupport::CSafeFileBatch* fFileBatch{nullptr};
 };
 
 } // namespace NSTavorin

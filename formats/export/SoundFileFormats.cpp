@@ -120,9 +120,9 @@ void CAIFFFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustF
 void CAIFFFileFormat::WriteSliceFile(CExporter& exporter, uint32_t item, const NSArkelSupport::CRobustFileSpec& file,
                                      NSTrasko::IProgressReporter& operation)
 {
-    NSArkelSupport::CSafeFile output(file, kTavorinCreatorCode, kAIFFFileType.fTypeCode);
-    WriteSoundFile(exporter, item, output.GetMedia(), operation);
-    output.Commit();
+    const std::unique_ptr<NSArkelSupport::CSafeFile> output = CreateItemFile(file, kAIFFFileType.fTypeCode);
+    WriteSoundFile(exporter, item, output->GetMedia(), operation);
+    output->Commit();
 }
 
 void CAIFFFileFormat::WriteSoundFile(CExporter& exporter, uint32_t item, NSTrasko::CMedia& media,
@@ -149,9 +149,9 @@ void CWAVFileFormat::WriteSliceFileWithRootKey(CExporter& exporter, uint32_t ite
                                                const NSArkelSupport::CRobustFileSpec& file,
                                                NSTrasko::IProgressReporter& operation, uint8_t rootKey)
 {
-    NSArkelSupport::CSafeFile output(file, kTavorinCreatorCode, kWAVFileType.fTypeCode);
-    WriteSoundFile(exporter, item, output.GetMedia(), operation, rootKey);
-    output.Commit();
+    const std::unique_ptr<NSArkelSupport::CSafeFile> output = CreateItemFile(file, kWAVFileType.fTypeCode);
+    WriteSoundFile(exporter, item, output->GetMedia(), operation, rootKey);
+    output->Commit();
 }
 
 void CWAVFileFormat::WriteSoundFile(CExporter& exporter, uint32_t item, NSTrasko::CMedia& media,

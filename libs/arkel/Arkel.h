@@ -242,6 +242,22 @@ public:
     virtual int GetFolderSyncResult() const = 0;
 };
 
+// Safe files written into one folder as one job. Leftovers of earlier crashes are swept once,
+// when the batch is made; a file of the batch that takes a new name does so at Commit without a
+// flush of its own, and Finish flushes once for all of them and for the folder. A file replacing
+// an older one is still flushed before it takes the name, so that a crash leaves the old file or
+// the new one, never a mix. Deleting the batch finishes it too, quietly. A file's
+// GetFolderSyncResult answers kArkelOutOfOrder: the batch's Finish reports the flush.
+class ISafeFileBatch : public CArkelHeapObject
+{
+public:
+    virtual ~ISafeFileBatch() = default;
+    virtual ISafeOpenReadWriteFile* OpenFile(const char16_t* name, uint32_t creator, uint32_t fileType,
+                                             int* result) = 0;
+    virtual int Finish() = 0;
+    virtual bool IsValid() const = 0;
+};
+
 // Native paths: absolute, "/"-separated; a directory path ends in "/".
 class IArkelWinExtensions
 {
@@ -317,6 +333,7 @@ public:
     virtual IOpenReadWriteFile* CreateUniqueTempFile(const IDirSpec* dir, uint32_t fileType, uint32_t creator,
                                                      const char16_t* extension, IFileSpec** file, int* result) = 0;
     virtual IDirSpec* CreateUniqueDirectory(const IDirSpec* dir, int* result) = 0;
+    virtual ISafeFileBatch* CreateSafeFileBatch(const IDirSpec* dir, int* result) = 0;
 };
 
 } // namespace NSArkel

@@ -346,6 +346,47 @@ private:
     std::unique_ptr<CSafeOpenReadWriteFileImpl> fImpl;
 };
 
+class CSafeFileBatchGlue final : public ISafeFileBatch
+{
+public:
+    explicit CSafeFileBatchGlue(std::unique_ptr<CSafeFileBatchImpl> batch) : fImpl(std::move(batch)) {}
+    ~CSafeFileBatchGlue() override
+    {
+        if (fImpl && !fFinished)
+            Finish();
+    }
+    ISafeOpenReadWriteFile* OpenFile(const char16_t* name, uint32_t, uint32_t, int* result) override
+    {
+        if (!result)
+            return nullptr;
+        ISafeOpenReadWriteFile* object = nullptr;
+        *result = Guard([&] {
+            if (!IsValid())
+                return int(kArkelInvalidObject);
+            if (!IsName(name))
+                return int(kArkelBadArgument);
+            object = new CSafeOpenReadWriteFileGlue(fImpl->OpenFile(Text(name)));
+            return int(kArkelSuccess);
+        });
+        return object;
+    }
+    int Finish() override
+    {
+        if (!IsValid())
+            return kArkelInvalidObject;
+        fFinished = true;
+        return Guard([&] {
+            fImpl->Finish();
+            return int(kArkelSuccess);
+        });
+    }
+    bool IsValid() const override { return fImpl != nullptr; }
+
+private:
+    std::unique_ptr<CSafeFileBatchImpl> fImpl;
+    bool fFinished{false};
+};
+
 class CArkelGlue final : public IArkel, public IArkelWinExtensions
 {
 public:
@@ -804,6 +845,16 @@ public:
     {
         return MakeFrom<IDirSpec, CDirSpecGlue>(dir, true, result,
                                                 [&](const auto& path) { return fImpl.CreateUniqueDirectory(path); });
+    }
+
+    ISafeFileBatch* CreateSafeFileBatch(const IDirSpec* dir, int* result) override
+    {
+        return RunObject<ISafeFileBatch>(result, [&](ISafeFileBatch*& object) {
+            if (!Glue(dir))
+                return int(kArkelBadArgument);
+            object = new CSafeFileBatchGlue(fImpl.CreateSafeFileBatch(Glue(dir)->fPath));
+            return int(kArkelSuccess);
+        });
     }
 
     // IArkelWinExtensions

@@ -181,7 +181,8 @@ void COpenReadWriteFileImpl::Sync()
         ThrowErrno<XWrite>(errno, "the written data cannot be flushed");
 }
 
-CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& directory, const std::u16string& name)
+CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& directory, const std::u16string& name,
+                                                       const std::u16string* batch)
     : fDirectory(directory), fTarget(directory + name)
 {
     if (!IsValidComponent(name) || !IsValidFilePath(fTarget))
@@ -214,9 +215,12 @@ CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& dir
         if (!WinIsValidName(name))
             Throw<XCreate>("IsValidName failed");
     }
+    // A link may have led to another folder, which the batch neither swept nor flushes.
+    fInBatch = batch && *batch == fDirectory;
     // Every save is written beside its target and renamed in at Commit, so a crash never leaves
     // a cut-off file under the target's name; what earlier crashes left goes first.
-    RemoveStaleSaveTemporaries(fDirectory);
+    if (!fInBatch)
+        RemoveStaleSaveTemporaries(fDirectory);
     const int fd = CreateSaveTemporary(fDirectory, fTarget, fTemporary);
     try {
         if (fReplacing) {
@@ -279,7 +283,10 @@ void CSafeOpenReadWriteFileImpl::Commit()
     try {
         if (fWriteFailed)
             Throw<XWrite>("an earlier write failed: the file is incomplete");
-        file->Sync();
+        // The old file's name only ever passes to data already on the disk; a new name may come
+        // first, its batch flushes it before the job counts as done.
+        if (!fInBatch || fReplacing)
+            file->Sync();
         if (fReplacing) {
             if (::rename(ToDisk(fTemporary).c_str(), ToDisk(fTarget).c_str()) != 0)
                 ThrowErrno<XWrite>(errno, "the new file cannot replace the target");
@@ -292,6 +299,8 @@ void CSafeOpenReadWriteFileImpl::Commit()
         throw;
     }
     file.reset();
+    if (fInBatch)
+        return;
     // The new data is in place: a folder that cannot be flushed is reported, not a failed save.
     try {
         SyncDirectory(fDirectory);
@@ -300,6 +309,20 @@ void CSafeOpenReadWriteFileImpl::Commit()
         fFolderSyncResult = ResultFromException(exception);
     }
 }
+
+CSafeFileBatchImpl::CSafeFileBatchImpl(const std::u16string& directory) : fDirectory(directory)
+{
+    if (!IsValidDirPath(directory))
+        Throw<XCreate>("IsValidPath failed");
+    RemoveStaleSaveTemporaries(fDirectory);
+}
+
+std::unique_ptr<CSafeOpenReadWriteFileImpl> CSafeFileBatchImpl::OpenFile(const std::u16string& name) const
+{
+    return std::make_unique<CSafeOpenReadWriteFileImpl>(fDirectory, name, &fDirectory);
+}
+
+void CSafeFileBatchImpl::Finish() const { SyncFileSystem(fDirectory); }
 
 CDirScannerImpl::CDirScannerImpl(const std::u16string& directory)
 {
@@ -495,6 +518,11 @@ std::unique_ptr<CSafeOpenReadWriteFileImpl> CArkelImpl::OpenSafeReadWriteFile(co
                                                                               const std::u16string& name) const
 {
     return std::make_unique<CSafeOpenReadWriteFileImpl>(dir, name);
+}
+
+std::unique_ptr<CSafeFileBatchImpl> CArkelImpl::CreateSafeFileBatch(const std::u16string& dir) const
+{
+    return std::make_unique<CSafeFileBatchImpl>(dir);
 }
 
 std::unique_ptr<COpenReadWriteFileImpl>

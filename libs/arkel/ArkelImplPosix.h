@@ -59,7 +59,11 @@ private:
 class CSafeOpenReadWriteFileImpl
 {
 public:
-    CSafeOpenReadWriteFileImpl(const std::u16string& directory, const std::u16string& name);
+    // Alone, the file sweeps stale temporaries and flushes itself and its folder at Commit. In a
+    // batch of its folder (`batch` names that folder) the batch does both once for all its files;
+    // only a file replacing an older one is still flushed before it takes the name.
+    CSafeOpenReadWriteFileImpl(const std::u16string& directory, const std::u16string& name,
+                               const std::u16string* batch = nullptr);
     ~CSafeOpenReadWriteFileImpl();
     CSafeOpenReadWriteFileImpl(const CSafeOpenReadWriteFileImpl&) = delete;
     CSafeOpenReadWriteFileImpl& operator=(const CSafeOpenReadWriteFileImpl&) = delete;
@@ -80,8 +84,22 @@ private:
     std::u16string fTarget;
     std::u16string fTemporary;
     bool fReplacing{false};
+    bool fInBatch{false};     // a batch sweeps and flushes for this file
     bool fWriteFailed{false}; // the file misses bytes the caller gave: Commit refuses it
     int fFolderSyncResult{NSArkel::kArkelOutOfOrder};
+};
+
+// Safe files of one folder as one job: one sweep when made, one flush of the file system at
+// Finish (see NSArkel::ISafeFileBatch).
+class CSafeFileBatchImpl
+{
+public:
+    explicit CSafeFileBatchImpl(const std::u16string& directory);
+    std::unique_ptr<CSafeOpenReadWriteFileImpl> OpenFile(const std::u16string& name) const;
+    void Finish() const;
+
+private:
+    std::u16string fDirectory;
 };
 
 class CDirScannerImpl
@@ -131,6 +149,7 @@ public:
                                                               const std::u16string& name) const;
     std::unique_ptr<CSafeOpenReadWriteFileImpl> OpenSafeReadWriteFile(const std::u16string& dir,
                                                                       const std::u16string& name) const;
+    std::unique_ptr<CSafeFileBatchImpl> CreateSafeFileBatch(const std::u16string& dir) const;
     std::unique_ptr<COpenReadWriteFileImpl>
     CreateUniqueTempFile(const std::u16string& dir, const std::u16string& extension, std::u16string& file) const;
 

@@ -874,6 +874,17 @@ void SyncDirectory(const std::u16string& directory)
         ThrowErrno<XWrite>(failed, "fsync of the directory failed");
 }
 
+void SyncFileSystem(const std::u16string& directory)
+{
+    const int fd = ::open(ToDisk(directory).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        ThrowErrno<XWrite>(errno, "directory cannot be opened to sync its file system");
+    const int failed = ::syncfs(fd) != 0 ? errno : 0;
+    ::close(fd);
+    if (failed)
+        ThrowErrno<XWrite>(failed, "syncfs failed");
+}
+
 void RenameWithoutReplacing(const std::u16string& from, const std::u16string& to)
 {
     const std::string diskFrom = ToDisk(from), diskTo = ToDisk(to);

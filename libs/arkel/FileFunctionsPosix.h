@@ -105,6 +105,9 @@ void ExchangeFiles(const std::u16string& a, const std::u16string& b);
 // The same with three renames, for file systems without an atomic exchange.
 void ExchangeFilesByRenaming(const std::u16string& a, const std::u16string& b);
 void SyncDirectory(const std::u16string& directory);
+// Everything written to the file system that holds the directory, on the disk (one flush for
+// many files).
+void SyncFileSystem(const std::u16string& directory);
 // Renames from onto to unless to exists (XCreate then).
 void RenameWithoutReplacing(const std::u16string& from, const std::u16string& to);
 

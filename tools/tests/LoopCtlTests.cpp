@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -230,6 +232,53 @@ TEST_F(LoopCtl, ExportFailuresSayWhy)
     EXPECT_EQ(run.find("Couldn"), std::string::npos) << run;
     EXPECT_FALSE(std::filesystem::exists(disk + "/C 002.wav"));
     EXPECT_FALSE(std::filesystem::exists(disk + "/C.mid"));
+}
+
+// The calls an export makes, as strace records them: how many of each name.
+std::map<std::string, int> CountCalls(const std::string& command, const std::string& record)
+{
+    RunCommand("strace -f -qq -o " + record + " -e trace=fsync,fdatasync,syncfs,getdents64 " + command +
+               " >/dev/null 2>&1");
+    std::map<std::string, int> calls;
+    std::ifstream in(record);
+    for (std::string line; std::getline(in, line);)
+        for (const char* name : {"fsync", "fdatasync", "syncfs", "getdents64"})
+            if (line.find(std::string(" ") + name + "(") != std::string::npos ||
+                line.rfind(std::string(name) + "(", 0) == 0)
+                ++calls[name];
+    return calls;
+}
+
+// A per-slice export lists its folder and flushes the disk once however many slices it writes;
+// only a file that replaces an older one is flushed on its own, before it takes the name.
+TEST_F(LoopCtl, PerSliceExportFlushesOnce)
+{
+    if (RunCommand("strace -qq -o /dev/null true 2>&1; echo $?") != "0\n")
+        GTEST_SKIP() << "strace cannot trace here";
+    const std::string hit = Path("hit.wav");
+    RunCommand("sox -n -r 44100 -c 2 -b 16 " + hit + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
+    RunCommand("sox " + hit + " " + Path("eight.wav") + " repeat 7");
+    RunCommand("sox " + hit + " " + Path("sixteen.wav") + " repeat 15");
+    std::map<std::string, int> last;
+    for (const std::string name : {"eight", "sixteen"}) {
+        const std::string out = Path(name + "-out");
+        std::filesystem::create_directories(out);
+        const std::string command = std::string(LOOPCTL_PATH) + " export " + Path(name + ".wav") + " " + out +
+                                    "/D.wav --per-slice --sensitivity 60";
+        const std::map<std::string, int> fresh = CountCalls(command, Path("calls"));
+        const size_t files = size_t(std::distance(std::filesystem::directory_iterator(out), {}));
+        ASSERT_GE(files, name == "eight" ? 8u : 16u) << name;
+        EXPECT_EQ(fresh.count("fsync") + fresh.count("fdatasync"), 0u) << name;
+        EXPECT_EQ(fresh.at("syncfs"), 1) << name;
+        if (!last.empty()) {
+            EXPECT_EQ(fresh.at("getdents64"), last.at("getdents64")); // twice the files, the same listing
+        }
+        last = fresh;
+        // Replace All: each old file gives way only to bytes already on the disk.
+        const std::map<std::string, int> replacing = CountCalls(command + " --yes", Path("calls"));
+        EXPECT_EQ(replacing.count("fsync") ? replacing.at("fsync") : 0, int(files)) << name;
+        EXPECT_EQ(replacing.at("syncfs"), 1) << name;
+    }
 }
 
 TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)

@@ -189,6 +189,40 @@ TEST_F(ArkelFiles, SafeReplacementTouchesTheTargetOnlyAtCommit)
     EXPECT_TRUE(Leftovers().empty());
 }
 
+// A batch sweeps the leftovers of earlier crashes once, when it is made, not for each file; its
+// files take their names at Commit and a replaced file its new bytes; Finish answers the flush.
+TEST_F(ArkelFiles, SafeFileBatchSweepsOnceAndFlushesAtFinish)
+{
+    WriteBytes(fFolder / "TMP1A.arkel-save.wav", "crash");
+    WriteBytes(fFolder / "take 002.wav", "old take");
+    int result = 0;
+    Owned<ISafeFileBatch> batch(fArkel->CreateSafeFileBatch(fDir.get(), &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    EXPECT_TRUE(Leftovers().empty());
+    WriteBytes(fFolder / "TMP2B.arkel-save.wav", "a crash meanwhile");
+    for (const char16_t* name : {u"take 001.wav", u"take 002.wav", u"take 003.wav"}) {
+        Owned<ISafeOpenReadWriteFile> file(batch->OpenFile(name, kCreator, kWaveType, &result));
+        ASSERT_EQ(result, kArkelSuccess);
+        EXPECT_EQ(file->GetByteWriter()->Write(0, 3, "new"), kArkelSuccess);
+        EXPECT_EQ(file->Commit(), kArkelSuccess);
+        EXPECT_EQ(file->GetFolderSyncResult(), kArkelOutOfOrder); // the batch flushes
+    }
+    EXPECT_EQ(Leftovers(), std::set<std::string>{"TMP2B.arkel-save.wav"});
+    for (const char* name : {"take 001.wav", "take 002.wav", "take 003.wav"})
+        EXPECT_EQ(Bytes(fFolder / name), "new") << name;
+    EXPECT_EQ(batch->Finish(), kArkelSuccess);
+    // Names the library refuses, and a file left uncommitted, leave nothing behind.
+    EXPECT_EQ(batch->OpenFile(u"", kCreator, kWaveType, &result), nullptr);
+    EXPECT_EQ(result, kArkelBadArgument);
+    {
+        Owned<ISafeOpenReadWriteFile> file(batch->OpenFile(u"take 004.wav", kCreator, kWaveType, &result));
+        ASSERT_EQ(result, kArkelSuccess);
+        EXPECT_EQ(file->GetByteWriter()->Write(0, 3, "new"), kArkelSuccess);
+    }
+    EXPECT_FALSE(fs::exists(fFolder / "take 004.wav"));
+    EXPECT_EQ(Leftovers().size(), 1u);
+}
+
 // The replacement keeps the old file's extended attributes and access list.
 TEST_F(ArkelFiles, SafeReplacementKeepsExtendedAttributesAndAccessLists)
 {

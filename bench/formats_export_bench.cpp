@@ -77,8 +77,8 @@ void PerSliceExport(benchmark::State& state)
         state.SkipWithError("not every slice was written");
     fs::remove_all(folder);
     state.counters["slices"] = double(items);
-    state.counters["slices/s"] = benchmark::Counter(double(items) * double(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["slices/s"] =
+        benchmark::Counter(double(items) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(PerSliceExport)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->UseRealTime();

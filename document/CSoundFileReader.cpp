@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -245,6 +246,36 @@ void ReadIntegerRangesAtOnce(const NSTrasko::CMedia& media, const NSVindel::CFor
     });
 }
 
+// The reader's bytes seen through its lengthy operation. Each read on the thread that made the
+// reader first lets the operation open its window once the delay is over and dispatch events, and
+// ends with XAbort once the user pressed Stop. Reads on the other threads of a read in ranges go
+// straight to the bytes: the operation belongs to the main thread.
+class CServedMedia final : public NSTrasko::CMedia
+{
+public:
+    CServedMedia(NSTrasko::CMedia& media, CTavorinLengthyOperation& operation)
+        : fMedia(media), fOperation(operation), fThread(std::this_thread::get_id())
+    {}
+    void ReadAt(int64_t position, int64_t count, void* destination) const override
+    {
+        if (std::this_thread::get_id() == fThread) {
+            fOperation.SetProgress(fOperation.GetProgressInfo());
+            if (fOperation.IsStopped())
+                NSCorvel::ThrowWithObjectType(NSCorvel::XAbort("user pressed stop"));
+        }
+        fMedia.ReadAt(position, count, destination);
+    }
+    void WriteAt(int64_t, int64_t, const void*) override { ThrowFormatViolation("read-only view"); }
+    int64_t GetSize() const override { return fMedia.GetSize(); }
+    bool CanReadAtOnce() const override { return fMedia.CanReadAtOnce(); }
+    NSTrasko::CMedia& GetMedia() const { return fMedia; }
+
+private:
+    NSTrasko::CMedia& fMedia;
+    CTavorinLengthyOperation& fOperation;
+    std::thread::id fThread;
+};
+
 // Reads a WAVE or AIFF file's frames through its library in blocks, into a new sample.
 template <typename TLibrary>
 std::unique_ptr<CABCWaveSample> ReadLibraryFrames(NSTrasko::CMedia& media, CTavorinLengthyOperation* operation,
@@ -354,7 +385,15 @@ std::unique_ptr<CABCWaveSample> ReadLibraryFrames(NSTrasko::CMedia& media, CTavo
 
 // ---- Construction
 
-CSoundFileReader::CSoundFileReader(NSTrasko::CMedia* media) : fFileType(kRawFileType), fMedia(media) { Sniff(); }
+CSoundFileReader::CSoundFileReader(NSTrasko::CMedia* media, CTavorinLengthyOperation* operation)
+    : fFileType(kRawFileType), fMedia(media)
+{
+    if (operation) {
+        fServedMedia = std::make_unique<CServedMedia>(*media, *operation);
+        fMedia = fServedMedia.get();
+    }
+    Sniff();
+}
 
 CSoundFileReader::CSoundFileReader(const NSArkel::IFileSpec& file) : fFileType(kRawFileType)
 {
@@ -375,6 +414,14 @@ CSoundFileReader::CSoundFileReader(const NSArkel::IFileSpec& file) : fFileType(k
 }
 
 CSoundFileReader::~CSoundFileReader() = default;
+
+void CSoundFileReader::ReleaseOperation()
+{
+    if (!fServedMedia)
+        return;
+    fMedia = &static_cast<CServedMedia&>(*fServedMedia).GetMedia();
+    fServedMedia.reset();
+}
 
 void CSoundFileReader::Sniff()
 {

@@ -42,14 +42,20 @@ public:
     static constexpr int32_t kBlockFrames = 2048;          // frames converted at a time
     static constexpr uint32_t kIntegerBlockFrames = 32768; // frames read at a time as integers
 
-    // Over a byte store the caller keeps alive and owns; the type is detected at once.
-    explicit CSoundFileReader(NSTrasko::CMedia* media);
+    // Over a byte store the caller keeps alive and owns; the type is detected at once. With an
+    // operation, every read of the store on this thread serves it: its window opens after the
+    // delay and Stop ends any step (XAbort "user pressed stop"), also a walk over the file's
+    // chunks before any frame is read.
+    explicit CSoundFileReader(NSTrasko::CMedia* media, CTavorinLengthyOperation* operation = nullptr);
     // Opens the file for reading; a file whose contents say nothing known is judged by its
     // extension (.aif, .wav) and left to that library.
     explicit CSoundFileReader(const NSArkel::IFileSpec& file);
     CSoundFileReader(const CSoundFileReader&) = delete;
     CSoundFileReader& operator=(const CSoundFileReader&) = delete;
     virtual ~CSoundFileReader();
+
+    // Reads no longer serve the operation the reader was made with, which may end now.
+    void ReleaseOperation();
 
     NSArkel::TFileType GetFileType() const { return fFileType; }
     bool IsWAVE() const;
@@ -85,5 +91,6 @@ private:
     std::shared_ptr<NSArkel::IFileSpec> fFile;
     NSTrasko::CMedia* fMedia{nullptr};
     std::unique_ptr<NSTrasko::CMedia> fOwnedMedia;
+    std::unique_ptr<NSTrasko::CMedia> fServedMedia;
     int32_t fFileTempo{-1};
 };

@@ -10,18 +10,16 @@ CChunkHeaderBlock::CChunkHeaderBlock(const CMedia& media, int64_t end) : fMedia(
 
 CChunkHeaderBlock::~CChunkHeaderBlock() = default;
 
-const uint8_t* CChunkHeaderBlock::Get(int64_t position, int64_t count)
+const uint8_t* CChunkHeaderBlock::Read(int64_t position, int64_t count)
 {
     if (position < 0 || count < 0 || count > kMaxHeaderBytes || position > fEnd || count > fEnd - position)
         return nullptr;
-    if (position < fStart || position + count > fStart + fLength) {
-        if (!fBytes)
-            fBytes = std::make_unique_for_overwrite<uint8_t[]>(size_t(kBlockBytes));
-        fStart = position;
-        fLength = std::min(kBlockBytes, fEnd - position);
-        fMedia.ReadAt(fStart, fLength, fBytes.get());
-    }
-    return fBytes.get() + (position - fStart);
+    if (!fBytes)
+        fBytes = std::make_unique_for_overwrite<uint8_t[]>(size_t(kBlockBytes));
+    fStart = position;
+    fLength = std::min(kBlockBytes, fEnd - position);
+    fMedia.ReadAt(fStart, fLength, fBytes.get());
+    return fBytes.get();
 }
 
 } // namespace NSTrasko

@@ -22,9 +22,17 @@ public:
 
     // The count bytes at position (at most kMaxHeaderBytes), valid until the next call; null
     // when they do not all lie before the end.
-    const uint8_t* Get(int64_t position, int64_t count);
+    const uint8_t* Get(int64_t position, int64_t count)
+    {
+        // The block never reaches past the end, so bytes inside it are before the end.
+        if (position >= fStart && count >= 0 && count <= kMaxHeaderBytes && position <= fStart + fLength - count)
+            return fBytes.get() + (position - fStart);
+        return Read(position, count);
+    }
 
 private:
+    const uint8_t* Read(int64_t position, int64_t count);
+
     const CMedia& fMedia;
     int64_t fEnd;
     std::unique_ptr<uint8_t[]> fBytes;

@@ -1,7 +1,8 @@
-// Opens arbitrary bytes the way the program opens a sound file: the sound-file reader tells the
-// kind, describes the format, checks it is readable and reads the audio, and a loop document is
-// built from the result (with analysis, or from the loop file's own slices and settings).
-// Failures must be exceptions; nothing may crash, hang or allocate more than the input justifies.
+// Opens arbitrary bytes the way the program opens a file: the sound-file reader tells the kind,
+// describes the format, checks it is readable and reads the audio, and a loop document is built
+// from the result (with analysis, or from the loop file's own slices and settings). Failures must
+// become the alert that says why; nothing may crash, hang or allocate more than the input
+// justifies.
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -9,8 +10,8 @@
 #include "base/IExceptionBodyStorage.h"
 #include "document/CSoundFileReader.h"
 #include "document/CTavorinDocument.h"
-#include "engine/CABCWaveSample.h"
-#include "formats/loopfile/CTavorinFile.h"
+#include "document/CTavorinLengthyOperation.h"
+#include "document/FileOpening.h"
 #include "framework/CMemoryMedia.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -22,22 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)storage;
 
-    NSTrasko::CMemoryMedia media(int64_t(size), data);
-    try {
-        CSoundFileReader reader(&media);
+    // As the program opens a file, and then through the reader's queries.
+    CTavorinLengthyOperation operation(u"Open", true);
+    const NSTavorin::TOpenedFile opened =
+        NSTavorin::OpenDocumentMedia(std::make_unique<NSTrasko::CMemoryMedia>(int64_t(size), data), u"Fuzz", operation);
+    if (opened.fDocument)
+        opened.fDocument->GetExportItemCount();
+    if (opened.fReader) {
         try {
-            reader.GetSoundFileInfoWithPartner();
-            NSTrasko::TResourceID alert{};
-            reader.CheckReadable(alert);
+            opened.fReader->GetSoundFileInfoWithPartner();
         } catch (const std::exception&) {}
-        NSTavorin::CTavorinDocument::TSampleHolder sample = reader.Read(nullptr);
-        if (reader.IsLoopFile()) {
-            NSTavorin::CTavorinDocument document(sample, u"Fuzz.vk2", media);
-            document.GetExportItemCount();
-        } else {
-            NSTavorin::CTavorinDocument document(sample, u"Fuzz.wav", false);
-            document.GetExportItemCount();
-        }
-    } catch (const std::exception&) {}
+    }
     return 0;
 }

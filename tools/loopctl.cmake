@@ -9,7 +9,8 @@ tavorin_add_resources(loopctl MANIFEST ${CMAKE_CURRENT_LIST_DIR}/loopctl/resourc
 # that sox, midicsv and fluidsynth read.
 tavorin_add_test(loopctl_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/LoopCtlTests.cpp)
 if(TARGET loopctl_test)
-  target_compile_definitions(loopctl_test PRIVATE LOOPCTL_PATH="$<TARGET_FILE:loopctl>")
+  target_compile_definitions(loopctl_test PRIVATE LOOPCTL_PATH="$<TARGET_FILE:loopctl>"
+    LOOP_FILE_CORPUS="${PROJECT_SOURCE_DIR}/fuzz/corpus/formats_loop_file")
   # The file, AIFF and WAV libraries are opened at run time.
   add_dependencies(loopctl_test loopctl arkel pelvo vindel)
 endif()

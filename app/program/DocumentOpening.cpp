@@ -7,6 +7,7 @@
 #include "document/CSoundFileReader.h"
 #include "document/CTavorinDocument.h"
 #include "document/CTavorinLengthyOperation.h"
+#include "document/FileOpening.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/CWavePlayer.h"
 
@@ -14,9 +15,11 @@
 #include "gui/glue/FileDialogs.h"
 #include "gui/glue/ResourceText.h"
 
-#include "bindings/arkel/COpenFile.h"
+#include "base/FileURL.h"
+#include "base/TextConversion.h"
 
 #include <new>
+#include <optional>
 
 namespace NSTavorin {
 
@@ -26,6 +29,41 @@ bool gOpenCommandRunning = false;
 
 constexpr NSTrasko::TResourceID kOpenDialogTitle = AppString(10);
 constexpr NSTrasko::TResourceID kReadingFileText = AppString(23); // "Reading sound file…"
+
+// The file's name as the user knows it; for a URL whose folder is gone, its last part.
+std::u16string GetShownName(const NSArkelSupport::CRobustFileSpec& file)
+{
+    try {
+        return file.GetName();
+    } catch (...) {}
+    try {
+        std::string path;
+        const std::string url = file.GetURL();
+        if (!NSFileURL::DecodeFileURL(url, path))
+            path = url;
+        return NSTextPackage::UTF8ToUnicode(path.substr(path.find_last_of('/') + 1));
+    } catch (...) {
+        return {};
+    }
+}
+
+// The alert with the file's name in quotes: the lists' texts say what happened, the name says to
+// which of the files. It is the first line of the message, or the title of an alert without one.
+void ShowFileAlert(NSTrasko::TResourceID alert, const std::u16string& name)
+{
+    const std::u16string markup = NSSkarvUtils::LoadAlertText(alert);
+    const size_t icon = markup.find(u']');
+    if (icon == std::u16string::npos || name.empty()) {
+        NSSkarvUtils::ShowAlert(alert);
+        return;
+    }
+    const bool titled = icon + 1 < markup.size() && markup[icon + 1] == u'[';
+    const size_t title = titled ? markup.find(u']', icon + 1) : std::u16string::npos;
+    const std::u16string named = titled && title != std::u16string::npos
+                                     ? markup.substr(0, title + 1) + u"\u201C^0\u201D\n" + markup.substr(title + 1)
+                                     : markup.substr(0, icon + 1) + u"[\u201C^0\u201D]" + markup.substr(icon + 1);
+    NSSkarvUtils::RunAlert(named, {name}, false);
+}
 
 } // namespace
 
@@ -64,29 +102,27 @@ void RunOpenDocumentCommand()
 void OpenDocumentFromFile(const NSArkelSupport::CRobustFileSpec& file)
 {
     try {
-        const NSArkelSupport::TFileSpecPtr spec = file.GetFileSpec();
-        NSArkelSupport::COpenFile media(spec.get());
+        const std::u16string name = GetShownName(file);
         std::unique_ptr<CTavorinDocument> document;
+        bool loopFile = false;
+        std::optional<NSTrasko::TResourceID> refused;
         {
-            CSoundFileReader reader(&media);
-            // A sound file of a format the program does not read is refused with the reason.
-            NSTrasko::TResourceID refused{};
-            if (!reader.IsLoopFile() && !reader.CheckReadable(refused)) {
-                NSSkarvUtils::ShowAlert(refused);
-                return;
-            }
+            // The whole open is one lengthy operation: from the first byte read, its window comes
+            // up after the delay and Stop ends it.
             CTavorinLengthyOperation operation(NSSkarvUtils::LoadResourceText(kReadingFileText), true);
-            CTavorinDocument::TSampleHolder sample = reader.Read(&operation);
-            media.SetPosition(0);
-            // Loop files bring their slices and settings; sound files are analysed and, with
-            // keep-settings off, get the locator question and the preview tempo of their window.
-            if (reader.IsLoopFile())
-                document = std::make_unique<CTavorinDocument>(sample, file.GetName(), media);
-            else
-                document = std::make_unique<CTavorinDocument>(sample, file.GetName(), false);
-            document->SetFile(*spec);
-            OpenDocumentWindow(document, reader.IsLoopFile());
+            TOpenedFile opened = OpenDocumentFile(file, name, operation);
+            refused = opened.fAlert;
+            loopFile = opened.fReader && opened.fReader->IsLoopFile();
+            document = std::move(opened.fDocument);
+            if (document)
+                document->SetFile(*opened.fFile);
         }
+        // Loop files bring their own settings; sound files get the locator question and the
+        // preview tempo of their window.
+        if (document)
+            OpenDocumentWindow(document, loopFile);
+        else if (refused)
+            ShowFileAlert(*refused, name);
     } catch (const std::bad_alloc&) {
         NSSkarvUtils::ShowAlert(kOutOfMemoryAlert);
     } catch (...) {

@@ -12,7 +12,7 @@ void CreateEmptyDocumentWindow();
 // Shows the open dialog and opens every chosen file; does nothing while it already runs.
 void RunOpenDocumentCommand();
 // Reads the file into a document and opens its window; every failure is reported here with one
-// alert (0 for memory, else 2300) and nothing passes on.
+// alert that says what happened and names the file, and nothing passes on.
 void OpenDocumentFromFile(const NSArkelSupport::CRobustFileSpec& file);
 bool IsOpenCommandRunning();
 

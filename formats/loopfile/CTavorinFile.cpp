@@ -71,6 +71,7 @@ bool FindFirstApplicationChunk(const NSTrasko::CMedia& media, int64_t& content, 
     int64_t position = 0;
     if (level < 8)
         return false;
+    uint32_t checkedId = 0; // a run of chunks of one id is checked once
     for (;;) {
         const uint8_t* header = headers.Get(kFormHeader + position, 8);
         if (!header)
@@ -78,8 +79,9 @@ bool FindFirstApplicationChunk(const NSTrasko::CMedia& media, int64_t& content, 
         const uint32_t id = NSTrasko::LoadUInt32BE(header);
         const int64_t chunkSize = NSTrasko::LoadUInt32BE(header + 4);
         // Also refuses a header that the form's end cuts.
-        if (!NSTrasko::IsValidChunkID(id) || chunkSize > level - position - 8)
+        if ((id != checkedId && !NSTrasko::IsValidChunkID(id)) || chunkSize > level - position - 8)
             return false;
+        checkedId = id;
         if (id == NSTrasko::kIFFFormID || id == NSTrasko::kIFFCatID || id == NSTrasko::kIFFListID) {
             const uint8_t* type = headers.Get(kFormHeader + position + 8, 4);
             if (!type || position + 12 > level || !NSTrasko::IsValidChunkID(NSTrasko::LoadUInt32BE(type)))

@@ -80,7 +80,12 @@ void CIFFReader::NoteFirstPlaces()
 {
     fFirstPlaces.clear();
     bool allNoted = true;
+    uint32_t previousId = 0;
     Walk([&](const TChunkPlace& place) {
+        // Runs of one id, as a flood of empty chunks makes them, are noted at their first chunk.
+        if (!fFirstPlaces.empty() && place.fId == previousId)
+            return false;
+        previousId = place.fId;
         const bool noted = std::any_of(fFirstPlaces.begin(), fFirstPlaces.end(),
                                        [&](const TChunkPlace& first) { return first.fId == place.fId; });
         if (!noted && fFirstPlaces.size() < kMaxNotedIds)

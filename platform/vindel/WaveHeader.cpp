@@ -58,14 +58,16 @@ TFoundChunks FindChunks(CMedia& media)
     const int64_t formEnd = std::min<int64_t>(8 + int64_t(LE32(head + 4)), size);
     CChunkHeaderBlock headers(media, formEnd);
     TFoundChunks found;
+    uint32_t checkedId = 0; // a run of chunks of one id is checked once
     for (int64_t position = kRIFFHeaderBytes;;) {
         // Fewer bytes than a header are left: the end.
         const uint8_t* header = headers.Get(position, kChunkHeaderBytes);
         if (!header)
             break;
         const uint32_t id = LoadUInt32BE(header);
-        if (!IsValidChunkID(id))
+        if (id != checkedId && !IsValidChunkID(id))
             ThrowBadFormat();
+        checkedId = id;
         const int64_t content = position + kChunkHeaderBytes;
         const int64_t stated = LE32(header + 4);
         if (stated > formEnd - content) {

@@ -24,6 +24,9 @@
 //   --crop   --mono left|right|mix   --format RATE BITS   --remove-dc   --normalize whole|slices
 //   --undo (every step so far)
 //
+// A file that cannot be opened is named on the standard error stream with the words of the alert
+// the program shows for it ("loopctl: FILE: Bad Format The operation could not ...").
+//
 // Exit status: 0 done, 1 the file could not be opened or the export failed, 2 wrong arguments,
 // 3 a question was answered Cancel.
 #include <algorithm>
@@ -43,6 +46,7 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "base/FileURL.h"
 #include "base/IExceptionBodyStorage.h"
 #include "base/TextConversion.h"
 #include "base/TextFormatting.h"
@@ -53,6 +57,7 @@
 #include "document/CTavorinDocument.h"
 #include "document/CTavorinLengthyOperation.h"
 #include "document/DocumentExport.h"
+#include "document/FileOpening.h"
 #include "document/commands/DocumentUndoableAK.h"
 #include "document/commands/SampleProcessing.h"
 #include "engine/CABCWaveSample.h"
@@ -98,33 +103,30 @@ std::string KindName(const CSoundFileReader& reader)
     return code;
 }
 
-// The file opened as the program opens it: read (with the partner channel of a linked pair),
-// then a document with analysis, or with the slices and settings a loop file stored.
+// The file opened as the program opens it: read, then a document with analysis, or with the
+// slices and settings a loop file stored; or the alert that says why it could not be.
 struct COpenedFile
 {
     explicit COpenedFile(const std::filesystem::path& path)
     {
         const std::u16string name = NSTextPackage::UTF8ToUnicode(path.filename().string());
-        fFile = NSArkelSupport::CreateFileSpecFromWinPath(
-            NSTextPackage::UTF8ToUnicode(std::filesystem::absolute(path).lexically_normal().string()));
-        fReader = std::make_unique<CSoundFileReader>(*fFile);
-        NSTrasko::TResourceID alert{};
-        if (!fReader->IsLoopFile() && !fReader->CheckReadable(alert))
-            throw std::runtime_error("the program does not read this file (alert " + std::to_string(alert.fEntry) +
-                                     ")");
+        // Named as the program is handed a file at launch.
+        const NSArkelSupport::CRobustFileSpec file(
+            NSFileURL::EncodeFileURL(std::filesystem::absolute(path).lexically_normal().string()));
         CTavorinLengthyOperation operation(u"Open", true);
-        CTavorinDocument::TSampleHolder sample = fReader->Read(&operation);
-        if (fReader->IsLoopFile()) {
-            NSArkelSupport::COpenFile media(fFile.get());
-            fDocument = std::make_unique<CTavorinDocument>(sample, name, media);
-        } else {
-            fDocument = std::make_unique<CTavorinDocument>(sample, name, false);
-        }
+        NSTavorin::TOpenedFile opened = NSTavorin::OpenDocumentFile(file, name, operation);
+        fFile = std::move(opened.fFile);
+        fMedia = std::move(opened.fMedia);
+        fReader = std::move(opened.fReader);
+        fDocument = std::move(opened.fDocument);
+        fAlert = opened.fAlert;
     }
 
     NSArkelSupport::TFileSpecPtr fFile;
+    std::unique_ptr<NSTrasko::CMedia> fMedia;
     std::unique_ptr<CSoundFileReader> fReader;
     std::unique_ptr<CTavorinDocument> fDocument;
+    std::optional<NSTrasko::TResourceID> fAlert;
 };
 
 // What the frames hold: FNV-1a over them as 24-bit integers, left then right, and the peak and
@@ -617,6 +619,12 @@ int main(int argc, char** argv)
         return Usage();
     try {
         COpenedFile opened(path);
+        if (!opened.fDocument) {
+            // What the program's alert says.
+            const std::string words = opened.fAlert ? AlertWords(*opened.fAlert, {}) : "stopped";
+            std::fprintf(stderr, "loopctl: %s: %s\n", path.string().c_str(), words.c_str());
+            return 1;
+        }
         for (const TEdit& edit : edits)
             edit(*opened.fDocument);
         if (command == "export")

@@ -307,6 +307,71 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
     }
 }
 
+// A file that cannot be opened is named with the words of the alert the program shows for it.
+TEST_F(LoopCtl, AFileThatCannotBeOpenedSaysWhatHappened)
+{
+    std::filesystem::create_directories(fFolder / "folder.wav");
+    RunCommand(": > " + Path("empty.wav"));
+    RunCommand("echo just some text > " + Path("text.wav"));
+    RunCommand("sox -n -r 44100 -c 1 -b 16 " + Path("whole.wav") + " synth 1 sine 300");
+    RunCommand("head -c 30 " + Path("whole.wav") + " > " + Path("cut.wav"));
+    RunCommand("cp " + Path("whole.wav") + " " + Path("locked.wav") + " && chmod 000 " + Path("locked.wav"));
+    std::filesystem::create_symlink(Path("loop2.wav"), Path("loop1.wav"));
+    std::filesystem::create_symlink(Path("loop1.wav"), Path("loop2.wav"));
+    // An older loop file whose 80-bit COMM rate is not a number: 7FFF C000... over the ten bytes
+    // 16 past "COMM".
+    RunCommand("cp " + std::string(LOOP_FILE_CORPUS) + "/loop.vek " + Path("nan.vek") + " && chmod u+w " +
+               Path("nan.vek"));
+    const std::string at = RunCommand("grep -obUa COMM " + Path("nan.vek") + " | head -1 | cut -d: -f1");
+    RunCommand("printf '\\177\\377\\300\\0\\0\\0\\0\\0\\0\\0' | dd of=" + Path("nan.vek") + " bs=1 seek=$((" +
+               at.substr(0, at.find('\n')) + " + 16)) conv=notrunc status=none");
+    ASSERT_EQ(NumberAfter(LoopCtlRun("info " + std::string(LOOP_FILE_CORPUS) + "/loop.vek"), "status"), 0);
+
+    // Root reads every file: the locked one is opened as another user.
+    const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    struct Case
+    {
+        std::string fFile;
+        const char* fWords;
+        std::string fAs{};
+    };
+    const Case cases[] = {
+        {Path("missing.wav"), "File system object not found The operation could not be completed"},
+        {Path("folder.wav"), "Unsupported Format The operation could not be completed"},
+        {Path("empty.wav"), "Unsupported Format"},
+        {Path("text.wav"), "Unsupported Format"},
+        {Path("cut.wav"), "Bad Format The operation could not be completed because of the file has a bad format."},
+        {Path("loop1.wav"), "File system object not found"},
+        {Path("nan.vek"), "Tavorin does not support sample rates lower than 11.025 kHz"},
+        {Path("locked.wav"), "Access Denied The operation could not be completed because access was denied.", asUser},
+    };
+    for (const Case& c : cases) {
+        const std::string run = RunCommand(c.fAs + LOOPCTL_PATH + " info " + c.fFile + " 2>&1; echo status $?");
+        SCOPED_TRACE(run);
+        EXPECT_EQ(NumberAfter(run, "status"), 1);
+        EXPECT_NE(run.find("loopctl: " + c.fFile + ": " + c.fWords), std::string::npos);
+        EXPECT_EQ(run.find("failure kind"), std::string::npos);
+    }
+}
+
+// A WAV file cut short in its data, as a recording that stopped leaves it: the whole frames that
+// are there, as sndfile-info counts them, with the samples sox reads.
+TEST_F(LoopCtl, AWaveFileCutShortOpensWithTheFramesThatAreThere)
+{
+    RunCommand("sox -n -r 44100 -c 2 -b 16 " + Path("whole.wav") + " synth 1 sine 300 gain -3");
+    RunCommand("head -c 100001 " + Path("whole.wav") + " > " + Path("cut.wav"));
+    const std::string info = LoopCtlRun("info " + Path("cut.wav"));
+    ASSERT_EQ(NumberAfter(info, "status"), 0) << info;
+    const std::string sndfile = RunCommand("sndfile-info " + Path("cut.wav"));
+    EXPECT_EQ(NumberAfter(info, "frames:"), NumberAfter(sndfile, "Frames      :"));
+    EXPECT_EQ(NumberAfter(info, "frames:"), (100001 - 44) / 4);
+    RunCommand("sox " + Path("cut.wav") + " " + Path("read-by-sox.wav") + " 2>/dev/null");
+    const std::string soxInfo = LoopCtlRun("info " + Path("read-by-sox.wav"));
+    EXPECT_EQ(NumberAfter(soxInfo, "frames:"), NumberAfter(info, "frames:"));
+    const auto digest = [](const std::string& out) { return out.substr(out.find("digest:")); };
+    EXPECT_EQ(digest(info), digest(soxInfo));
+}
+
 // A sound file through a bare KOBA stream and back: the WAV written holds the same frames as sox
 // reads from the original, for 16 and 24 bits; a stream cut short, or frames it cannot hold, are
 // errors and leave no output.

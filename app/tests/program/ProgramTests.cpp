@@ -24,6 +24,7 @@
 #include "engine/CAudioCardManager.h"
 #include "engine/CWavePlayer.h"
 #include "formats/export/ExportFileTypes.h"
+#include "formats/tests/LegacyTestWriter.h"
 
 #include "gui/glue/Menus.h"
 #include "gui/graphics/BitmapCache.h"
@@ -62,6 +63,20 @@ std::string MakeLoop(const std::string& name)
 }
 
 std::string FileURL(const std::string& path) { return "file://" + path; }
+
+// An older loop file (an AIFF file with the program's 'VEK ' record) whose 80-bit COMM rate is
+// not a number.
+std::vector<uint8_t> NaNRateLoopFile()
+{
+    TVekRecord record;
+    record.slices = {{0, 2000, 0}, {2000, 2000, 1920}};
+    std::vector<uint8_t> bytes = MakeVEKFile(Ramp(4000), record);
+    const char comm[] = "COMM";
+    const auto at = std::search(bytes.begin(), bytes.end(), comm, comm + 4) + 16;
+    const uint8_t rate[10] = {0x7F, 0xFF, 0xC0};
+    std::copy(rate, rate + 10, at);
+    return bytes;
+}
 
 // The menu bar the library hands to UpdateMenus, filled from the program's resources.
 class CMenuBar final : public IMenu
@@ -254,18 +269,64 @@ TEST_F(Program, AFileNamedAtLaunchReplacesTheBlankWindowAndKeysEditIt)
     EXPECT_EQ(GetTavorinWindows().size(), 1u);
 }
 
-TEST_F(Program, AFileThatIsNoSoundShowsTheInternalErrorAndTheNextOpens)
+// A file that cannot be opened, named at launch or chosen with File > Open, shows the alert for
+// what happened with the file's name, and leaves no window of its own: only the blank one.
+TEST_F(Program, AFileThatCannotBeOpenedShowsWhatHappenedAndNamesTheFile)
 {
-    const std::string bad = Home() + "/text.wav";
-    std::ofstream(bad) << "not a sound file at all, just some text";
-    fControl->ScriptAlert(1); // OK
-    Open(bad);
-    TAlertSpec alert{};
-    ASSERT_TRUE(fControl->GetLastAlert(&alert));
-    EXPECT_EQ(std::u16string(alert.fTitle), u"Internal error!");
-    EXPECT_EQ(GetTavorinWindows().size(), 1u) << "only the blank window";
-    EXPECT_TRUE(GetTavorinWindows()[0]->GetDocument().IsBlank());
-    ASSERT_NE(Open(MakeLoop("next")), nullptr);
+    const std::string folder = Home() + "/unopenable";
+    fs::remove_all(folder);
+    fs::create_directories(folder + "/folder.wav");
+    std::ofstream(folder + "/empty.wav").close();
+    std::ofstream(folder + "/text.wav") << "not a sound file at all, just some text";
+    const std::string loop = MakeLoop("whole");
+    ASSERT_FALSE(loop.empty());
+    ASSERT_EQ(std::system(("head -c 30 '" + loop + "' > '" + folder + "/cut.wav'").c_str()), 0);
+    fs::create_symlink(folder + "/loop2.wav", folder + "/loop1.wav");
+    fs::create_symlink(folder + "/loop1.wav", folder + "/loop2.wav");
+    struct TCase
+    {
+        const char* name;
+        std::u16string title;
+    };
+    const TCase cases[] = {
+        {"missing.wav", u"File system object not found"},
+        {"folder.wav", u"Unsupported Format"},
+        {"empty.wav", u"Unsupported Format"},
+        {"text.wav", u"Unsupported Format"},
+        {"cut.wav", u"Bad Format"},
+        {"loop1.wav", u"File system object not found"},
+    };
+    fApplication->OpenApplication(kLaunchPlain);
+    for (const bool fromMenu : {false, true}) {
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (fromMenu ? " from File > Open" : " named at launch"));
+            const std::string path = folder + "/" + c.name;
+            // The scripted answers are taken in order: the open dialog's, then the alert's OK.
+            if (fromMenu) {
+                const std::string url = FileURL(path);
+                const char* urls[] = {url.c_str()};
+                fControl->ScriptOpenDialog(urls, 1);
+                fControl->ScriptAlert(1);
+                ASSERT_EQ(GetTavorinWindows().size(), 1u);
+                fControl->ChooseMenuCommand(GetTavorinWindows()[0]->GetIWindow(), 50004);
+                fControl->RunPending();
+            } else {
+                fControl->ScriptAlert(1);
+                Open(path);
+            }
+            EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u) << "the alert was shown";
+            TAlertSpec alert{};
+            ASSERT_TRUE(fControl->GetLastAlert(&alert));
+            EXPECT_EQ(std::u16string(alert.fTitle), c.title);
+            const std::u16string message(alert.fMessage);
+            EXPECT_EQ(message.find(u"\u201C" + NSTextPackage::UTF8ToUnicode(c.name) + u"\u201D"), 0u)
+                << NSTextPackage::UnicodeToUTF8(message, false);
+            EXPECT_NE(message.find(u"The operation could not be completed"), std::u16string::npos);
+            ASSERT_EQ(GetTavorinWindows().size(), 1u) << "only the blank window";
+            EXPECT_TRUE(GetTavorinWindows()[0]->GetDocument().IsBlank());
+        }
+    }
+    ASSERT_NE(Open(loop), nullptr);
     EXPECT_FALSE(GetTavorinWindows()[0]->GetDocument().IsBlank());
 }
 
@@ -279,21 +340,31 @@ TEST_F(Program, SoundFilesOfAFormatItDoesNotReadAreRefusedWithTheReason)
         std::u16string says;
     };
     const std::vector<TCase> cases = {
-        {"six", "-r 44100 -c 6 -b 16", u"Tavorin only supports Mono and Stereo sound files."},
-        {"low", "-r 8000 -c 2 -b 24", u"Tavorin does not support sample rates lower than 11.025 kHz"},
+        {"six.wav", "-r 44100 -c 6 -b 16", u"Tavorin only supports Mono and Stereo sound files."},
+        {"low.wav", "-r 8000 -c 2 -b 24", u"Tavorin does not support sample rates lower than 11.025 kHz"},
+        // An older loop file whose 80-bit rate is not a number.
+        {"nan.vek", nullptr, u"Tavorin does not support sample rates lower than 11.025 kHz"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = Home() + "/" + c.name + ".wav";
-        ASSERT_EQ(std::system(
-                      ("sox -n " + std::string(c.format) + " '" + path + "' synth 0.5 noise > /dev/null 2>&1").c_str()),
-                  0);
+        const std::string path = Home() + "/" + c.name;
+        if (c.format) {
+            ASSERT_EQ(
+                std::system(
+                    ("sox -n " + std::string(c.format) + " '" + path + "' synth 0.5 noise > /dev/null 2>&1").c_str()),
+                0);
+        } else {
+            const std::vector<uint8_t> bytes = NaNRateLoopFile();
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
         fControl->ScriptAlert(1); // OK, the alert's one button
         Open(path);
         TAlertSpec alert{};
         ASSERT_TRUE(fControl->GetLastAlert(&alert));
         const std::u16string shown = std::u16string(alert.fTitle) + u" " + std::u16string(alert.fMessage);
         EXPECT_NE(shown.find(c.says), std::u16string::npos) << NSTextPackage::UnicodeToUTF8(shown, false);
+        EXPECT_NE(shown.find(NSTextPackage::UTF8ToUnicode(c.name)), std::u16string::npos);
         ASSERT_EQ(GetTavorinWindows().size(), 1u) << "only the blank window";
         EXPECT_TRUE(GetTavorinWindows()[0]->GetDocument().IsBlank());
     }

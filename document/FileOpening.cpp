@@ -1,0 +1,124 @@
+#include "document/FileOpening.h"
+
+#include "base/Exceptions.h"
+#include "bindings/arkel/ArkelHandles.h"
+#include "bindings/arkel/COpenFile.h"
+#include "document/CSoundFileReader.h"
+#include "document/CTavorinDocument.h"
+#include "document/CTavorinLengthyOperation.h"
+#include "engine/CABCWaveSample.h"
+#include "framework/CMedia.h"
+
+#include <new>
+
+namespace NSTavorin {
+
+namespace {
+
+template <class T>
+bool Is(const std::exception* failure)
+{
+    return dynamic_cast<const T*>(failure) != nullptr;
+}
+
+// Whether the name stands for a folder: a folder is no file, and would otherwise read as one that
+// was not found.
+bool IsFolder(const NSArkelSupport::CRobustFileSpec& file) noexcept
+{
+    try {
+        return NSArkelSupport::DoesChildDirectoryExist(file.GetDirectory().get(), file.GetName());
+    } catch (...) {
+        return false;
+    }
+}
+
+// Reads the media into the result; `recognised` is set once its bytes were told to be a file of a
+// kind the program knows.
+void ReadDocument(TOpenedFile& opened, const std::u16string& name, CTavorinLengthyOperation& operation,
+                  bool& recognised)
+{
+    opened.fReader = std::make_unique<CSoundFileReader>(opened.fMedia.get(), &operation);
+    recognised = true;
+    // Loop files too: their rate is checked like any sound file's before anything is read.
+    NSTrasko::TResourceID refused{};
+    if (!opened.fReader->CheckReadable(refused)) {
+        opened.fAlert = refused;
+        return;
+    }
+    CTavorinDocument::TSampleHolder sample = opened.fReader->Read(&operation);
+    // Loop files bring their slices and settings; sound files are analysed.
+    opened.fMedia->SetPosition(0);
+    if (opened.fReader->IsLoopFile())
+        opened.fDocument = std::make_unique<CTavorinDocument>(sample, name, *opened.fMedia);
+    else
+        opened.fDocument = std::make_unique<CTavorinDocument>(sample, name, false);
+}
+
+} // namespace
+
+std::optional<NSTrasko::TResourceID> ChooseOpenFailureAlert(const std::exception* failure, bool recognised, bool folder)
+{
+    using namespace NSCorvel;
+    if (Is<XAbort>(failure) || Is<XSilentAbort>(failure))
+        return std::nullopt;
+    if (Is<std::bad_alloc>(failure))
+        return kOpenOutOfMemoryAlert;
+    if (Is<XNotFound>(failure))
+        return folder ? kOpenNotASoundFileAlert : kOpenNotFoundAlert;
+    if (Is<XPermission>(failure))
+        return kOpenAccessDeniedAlert;
+    if (Is<XLocked>(failure))
+        return kOpenFileLockedAlert;
+    if (Is<XRead>(failure))
+        return kOpenReadProblemAlert;
+    if (Is<XUnsupportedFormat>(failure))
+        return kOpenNotASoundFileAlert;
+    if (Is<XFormatViolation>(failure))
+        return recognised ? kOpenDamagedFileAlert : kOpenNotASoundFileAlert;
+    return kOpenInternalErrorAlert;
+}
+
+TOpenedFile OpenDocumentFile(const NSArkelSupport::CRobustFileSpec& file, const std::u16string& name,
+                             CTavorinLengthyOperation& operation)
+{
+    NSArkelSupport::TFileSpecPtr spec;
+    std::unique_ptr<NSTrasko::CMedia> media;
+    try {
+        spec = file.GetFileSpec();
+        media = std::make_unique<NSArkelSupport::COpenFile>(spec.get());
+    } catch (const std::exception& failure) {
+        TOpenedFile refused;
+        refused.fAlert = ChooseOpenFailureAlert(&failure, false, Is<NSCorvel::XNotFound>(&failure) && IsFolder(file));
+        return refused;
+    } catch (...) {
+        TOpenedFile refused;
+        refused.fAlert = ChooseOpenFailureAlert(nullptr, false, false);
+        return refused;
+    }
+    TOpenedFile opened = OpenDocumentMedia(std::move(media), name, operation);
+    opened.fFile = std::move(spec);
+    return opened;
+}
+
+TOpenedFile OpenDocumentMedia(std::unique_ptr<NSTrasko::CMedia> media, const std::u16string& name,
+                              CTavorinLengthyOperation& operation)
+{
+    TOpenedFile opened;
+    opened.fMedia = std::move(media);
+    bool recognised = false;
+    try {
+        ReadDocument(opened, name, operation, recognised);
+    } catch (const std::exception& failure) {
+        opened.fDocument.reset();
+        opened.fAlert = ChooseOpenFailureAlert(&failure, recognised, false);
+    } catch (...) {
+        opened.fDocument.reset();
+        opened.fAlert = ChooseOpenFailureAlert(nullptr, recognised, false);
+    }
+    // The reader outlives the operation.
+    if (opened.fReader)
+        opened.fReader->ReleaseOperation();
+    return opened;
+}
+
+} // namespace NSTavorin

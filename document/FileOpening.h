@@ -1,0 +1,59 @@
+#pragma once
+// Opening a file the user named, as every command that opens files does it: the program's Open,
+// the files it is handed at launch or dropped on it, and loopctl. One lengthy operation serves all
+// of the reading, every format passes the same readability check, and a file that cannot be opened
+// is answered with the alert that says what happened.
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bindings/arkel/CRobustFileSpec.h"
+#include "framework/TResourceID.h"
+
+class CSoundFileReader;
+class CTavorinLengthyOperation;
+
+namespace NSTrasko {
+class CMedia;
+}
+
+namespace NSTavorin {
+
+class CTavorinDocument;
+
+// Why a file was not opened, as the alerts of the program's lists say it.
+inline constexpr NSTrasko::TResourceID kOpenOutOfMemoryAlert = NSTrasko::AlertResourceID(129, 0);
+inline constexpr NSTrasko::TResourceID kOpenDamagedFileAlert = NSTrasko::AlertResourceID(129, 6); // "Bad Format"
+inline constexpr NSTrasko::TResourceID kOpenNotASoundFileAlert =
+    NSTrasko::AlertResourceID(129, 7); // "Unsupported Format"
+inline constexpr NSTrasko::TResourceID kOpenReadProblemAlert = NSTrasko::AlertResourceID(129, 8);
+inline constexpr NSTrasko::TResourceID kOpenFileLockedAlert = NSTrasko::AlertResourceID(129, 13);
+inline constexpr NSTrasko::TResourceID kOpenNotFoundAlert = NSTrasko::AlertResourceID(129, 20);
+inline constexpr NSTrasko::TResourceID kOpenAccessDeniedAlert = NSTrasko::AlertResourceID(1997, 4);
+inline constexpr NSTrasko::TResourceID kOpenInternalErrorAlert = NSTrasko::AlertResourceID(129, 2300);
+
+// A file read into a document, or the reason it was not.
+struct TOpenedFile
+{
+    NSArkelSupport::TFileSpecPtr fFile;          // the file, once found
+    std::unique_ptr<NSTrasko::CMedia> fMedia;    // the file's bytes, which the reader reads
+    std::unique_ptr<CSoundFileReader> fReader;   // what the file was read with, for its queries
+                                                 // (no longer serving the operation)
+    std::unique_ptr<CTavorinDocument> fDocument; // null when the file was not opened
+    std::optional<NSTrasko::TResourceID> fAlert; // why not; none when the user stopped the reading
+};
+
+TOpenedFile OpenDocumentFile(const NSArkelSupport::CRobustFileSpec& file, const std::u16string& name,
+                             CTavorinLengthyOperation& operation);
+// The same over bytes the caller has opened; the result takes them over.
+TOpenedFile OpenDocumentMedia(std::unique_ptr<NSTrasko::CMedia> media, const std::u16string& name,
+                              CTavorinLengthyOperation& operation);
+
+// The alert for a failure to open a file: `recognised` when its bytes were told to be a sound or
+// loop file (a format failure after that means a damaged file, before it a file of no kind the
+// program reads), `folder` when the name is a folder's. None for the user's stop.
+std::optional<NSTrasko::TResourceID> ChooseOpenFailureAlert(const std::exception* failure, bool recognised,
+                                                            bool folder);
+
+} // namespace NSTavorin

@@ -1,0 +1,300 @@
+// Opening a file as the program and loopctl open it: a file that cannot be opened is answered
+// with the alert that says what happened, loop files pass the same rate check as sound files, a
+// flood of empty chunks is read in a few reads, and Stop ends the open while its chunks are still
+// being walked.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "base/Exceptions.h"
+#include "base/FileURL.h"
+#include "base/tests/TestCommands.h"
+#include "document/CSoundFileReader.h"
+#include "document/CTavorinDocument.h"
+#include "document/CTavorinLengthyOperation.h"
+#include "document/FileOpening.h"
+#include "document/tests/DocumentTestSupport.h"
+#include "engine/CABCWaveSample.h"
+#include "formats/tests/FormatTestSupport.h"
+#include "formats/tests/LoopFileTestSupport.h"
+#include "framework/CMemoryMedia.h"
+#include "framework/LengthyOperation.h"
+#include "platform/vindel/tests/VindelTestSupport.h"
+
+namespace {
+
+using namespace NSDocumentTest;
+using namespace NSTavorin;
+using NSTrasko::TResourceID;
+using Bytes = std::vector<uint8_t>;
+
+// A memory media that counts the reads made of it and the bytes they asked for.
+class CCountingMedia final : public NSTrasko::CMemoryMedia
+{
+public:
+    explicit CCountingMedia(const Bytes& bytes) : CMemoryMedia(int64_t(bytes.size()), bytes.data()) {}
+    void ReadAt(int64_t position, int64_t count, void* destination) const override
+    {
+        ++fReads;
+        fBytes += count;
+        CMemoryMedia::ReadAt(position, count, destination);
+    }
+    mutable int64_t fReads{0};
+    mutable int64_t fBytes{0};
+};
+
+// The loop files of the older formats, as the program wrote them.
+Bytes OlderLoopFile()
+{
+    TVekRecord record;
+    record.loopLength = 3840;
+    record.tempo = 100000;
+    record.slices = {{3000, 1000, 0}, {2000, 1000, 960}, {0, 2000, 1920}};
+    return MakeVEKFile(Ramp(4000), record);
+}
+
+Bytes OldestLoopFile()
+{
+    TTvrRecord record;
+    record.slices = {{0, false, 0, 32767}, {1, true, 1000, 20000}};
+    return MakeTVRFile(Ramp(4000), 0, 4000, record);
+}
+
+// The file with another 80-bit rate in its COMM chunk (ten bytes, in hexadecimal).
+Bytes WithRate(Bytes bytes, const char* rate)
+{
+    const char comm[] = "COMM";
+    const auto at = std::search(bytes.begin(), bytes.end(), comm, comm + 4);
+    const Bytes value = Hex(rate);
+    std::copy(value.begin(), value.end(), at + 16);
+    return bytes;
+}
+
+// A WAV file of one format chunk, a flood of empty chunks and two frames of data.
+Bytes WaveFlood(int count)
+{
+    using namespace NSVindelTest;
+    Bytes chunks;
+    PutChunk(chunks, "fmt ", FormatContent(1, 44100, 16, 2));
+    for (int i = 0; i < count; ++i)
+        PutChunk(chunks, "junk", {});
+    PutChunk(chunks, "data", {1, 0, 2, 0});
+    return WaveFile(chunks);
+}
+
+Bytes AIFFFlood(int count)
+{
+    std::vector<Bytes> chunks = {Chunk("COMM", CommContent(1, 2, 16, 44100))};
+    chunks.insert(chunks.end(), size_t(count), Chunk("junk", {}));
+    chunks.push_back(Chunk("SSND", Hex("00 00 00 00 00 00 00 00 00 01 00 02")));
+    return Form("AIFF", chunks);
+}
+
+class FileOpening : public CDocumentFixture
+{
+protected:
+    TOpenedFile OpenPath(const std::filesystem::path& path)
+    {
+        CTavorinLengthyOperation operation(u"Open", true);
+        const NSArkelSupport::CRobustFileSpec file(NSFileURL::EncodeFileURL(path.string()));
+        return OpenDocumentFile(file, path.filename().u16string(), operation);
+    }
+    TOpenedFile OpenBytes(const Bytes& bytes, CTavorinLengthyOperation* operation = nullptr)
+    {
+        CTavorinLengthyOperation own(u"Open", true);
+        return OpenDocumentMedia(std::make_unique<NSTrasko::CMemoryMedia>(int64_t(bytes.size()), bytes.data()), u"Loop",
+                                 operation ? *operation : own);
+    }
+};
+
+TEST_F(FileOpening, AFileThatCannotBeOpenedGetsTheAlertForWhatHappened)
+{
+    const std::filesystem::path folder = TestFolder();
+    std::filesystem::create_directories(folder / "folder.wav");
+    const std::filesystem::path good = folder / "good.wav";
+    NSTestSupport::RunCommand("sox -n -r 44100 -c 2 -b 16 '" + good.string() + "' synth 0.2 noise 2>&1");
+    Bytes header(30);
+    {
+        std::ifstream in(good, std::ios::binary);
+        in.read(reinterpret_cast<char*>(header.data()), std::streamsize(header.size()));
+    }
+    WriteTestFile("empty.wav", {});
+    WriteTestFile("text.wav", Bytes{'j', 'u', 's', 't', ' ', 's', 'o', 'm', 'e', ' ', 't', 'e', 'x', 't', '\n'});
+    WriteTestFile("notes.txt", Bytes(100, 'x'));
+    WriteTestFile("cut.wav", header); // cut in its format chunk
+    Bytes cutLoop = OlderLoopFile();
+    cutLoop.resize(cutLoop.size() - 200);
+    WriteTestFile("cut.vek", cutLoop);
+    std::filesystem::create_symlink(folder / "loop2.wav", folder / "loop1.wav");
+    std::filesystem::create_symlink(folder / "loop1.wav", folder / "loop2.wav");
+    NSTestSupport::RunCommand("sox -n -r 8000 -c 2 -b 24 '" + (folder / "slow.wav").string() + "' synth 0.2 noise");
+
+    struct Case
+    {
+        const char* fName;
+        TResourceID fAlert;
+    };
+    const Case cases[] = {
+        {"missing.wav", kOpenNotFoundAlert},
+        {"folder.wav", kOpenNotASoundFileAlert},
+        {"empty.wav", kOpenNotASoundFileAlert},
+        {"text.wav", kOpenNotASoundFileAlert},
+        {"notes.txt", kOpenNotASoundFileAlert},
+        {"cut.wav", kOpenDamagedFileAlert},
+        {"cut.vek", kOpenDamagedFileAlert},
+        {"loop1.wav", kOpenNotFoundAlert},
+        {"slow.wav", CSoundFileReader::kUnsupportedRateAlert},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fName);
+        const TOpenedFile opened = OpenPath(folder / c.fName);
+        EXPECT_EQ(opened.fDocument, nullptr);
+        ASSERT_TRUE(opened.fAlert.has_value());
+        EXPECT_EQ(*opened.fAlert, c.fAlert);
+    }
+    const TOpenedFile opened = OpenPath(good);
+    ASSERT_NE(opened.fDocument, nullptr);
+    EXPECT_FALSE(opened.fAlert.has_value());
+
+    // Without read permission; root reads every file, so only another user sees this.
+    if (geteuid() != 0) {
+        const std::filesystem::path locked = WriteTestFile("locked.wav", header);
+        std::filesystem::permissions(locked, std::filesystem::perms::none);
+        EXPECT_EQ(OpenPath(locked).fAlert, kOpenAccessDeniedAlert);
+    }
+}
+
+TEST(OpenFailureAlerts, FollowWhatFailed)
+{
+    using namespace NSCorvel;
+    struct Case
+    {
+        const char* fLabel;
+        std::exception_ptr fFailure;
+        bool fRecognised;
+        bool fFolder;
+        std::optional<TResourceID> fAlert;
+    };
+    auto failure = [](auto exception) { return std::make_exception_ptr(exception); };
+    const Case cases[] = {
+        {"not found", failure(XNotFound("x")), false, false, kOpenNotFoundAlert},
+        {"a folder", failure(XNotFound("x")), false, true, kOpenNotASoundFileAlert},
+        {"no permission", failure(XPermission("x")), false, false, kOpenAccessDeniedAlert},
+        {"locked", failure(XLocked("x")), false, false, kOpenFileLockedAlert},
+        {"read error", failure(XRead("x")), true, false, kOpenReadProblemAlert},
+        {"bad bytes of no known kind", failure(XFormatViolation("x")), false, false, kOpenNotASoundFileAlert},
+        {"bad bytes of a known kind", failure(XFormatViolation("x")), true, false, kOpenDamagedFileAlert},
+        {"a format it does not read", failure(XUnsupportedFormat("x")), true, false, kOpenNotASoundFileAlert},
+        {"memory", failure(std::bad_alloc()), true, false, kOpenOutOfMemoryAlert},
+        {"stopped", failure(XAbort("x")), true, false, std::nullopt},
+        {"anything else", failure(std::logic_error("x")), true, false, kOpenInternalErrorAlert},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLabel);
+        try {
+            std::rethrow_exception(c.fFailure);
+        } catch (const std::exception& caught) {
+            EXPECT_EQ(ChooseOpenFailureAlert(&caught, c.fRecognised, c.fFolder), c.fAlert);
+        }
+    }
+    EXPECT_EQ(ChooseOpenFailureAlert(nullptr, true, false), kOpenInternalErrorAlert);
+}
+
+// Loop files of the older formats store their rate as an 80-bit number like AIFF files: one that
+// is not a number, infinite, huge or too low is refused as it is in a sound file.
+TEST_F(FileOpening, LoopFilesWithARateTheProgramDoesNotReadAreRefusedLikeSoundFiles)
+{
+    struct Rate
+    {
+        const char* fLabel;
+        const char* fBytes;
+    };
+    const Rate rates[] = {
+        {"not a number", "7F FF C0 00 00 00 00 00 00 00"},
+        {"infinite", "7F FF 80 00 00 00 00 00 00 00"},
+        {"2^40 Hz", "40 27 80 00 00 00 00 00 00 00"},
+        {"100 Hz", "40 05 C8 00 00 00 00 00 00 00"},
+    };
+    for (const Bytes& file : {OlderLoopFile(), OldestLoopFile()}) {
+        ASSERT_NE(OpenBytes(file).fDocument, nullptr);
+        for (const Rate& rate : rates) {
+            SCOPED_TRACE(rate.fLabel);
+            const TOpenedFile opened = OpenBytes(WithRate(file, rate.fBytes));
+            EXPECT_EQ(opened.fDocument, nullptr);
+            EXPECT_EQ(opened.fAlert, CSoundFileReader::kUnsupportedRateAlert);
+        }
+    }
+}
+
+// Opening reads chunk headers a block at a time, in every step from telling the kind to reading
+// the frames.
+TEST_F(FileOpening, AFloodOfEmptyChunksOpensInAFewReads)
+{
+    for (const Bytes& file : {WaveFlood(100000), AIFFFlood(100000)}) {
+        auto media = std::make_unique<CCountingMedia>(file);
+        const CCountingMedia& counted = *media;
+        CTavorinLengthyOperation operation(u"Open", true);
+        const TOpenedFile opened = OpenDocumentMedia(std::move(media), u"Flood", operation);
+        ASSERT_NE(opened.fDocument, nullptr);
+        EXPECT_EQ(opened.fDocument->GetWaveSample()->GetFrameCount(), 2);
+        EXPECT_LT(counted.fReads, 200);
+    }
+}
+
+// A user interface whose progress window is stopped by the user as soon as it comes up.
+class CStoppingUI final : public NSTrasko::ILengthyOperationUI
+{
+public:
+    class CWindow final : public NSTrasko::CABCLengthyOperationWindow
+    {
+    public:
+        bool IsModal() const override { return true; }
+        void SetProgress(const NSTrasko::CABCProgressInfo&) override {}
+        void Close() override {}
+    };
+    CStoppingUI() : fPrevious(NSTrasko::InstallLengthyOperationUI(this)) {}
+    ~CStoppingUI() override { NSTrasko::InstallLengthyOperationUI(fPrevious); }
+    void BeginBusyCursor() override {}
+    void EndBusyCursor() override {}
+    NSTrasko::CABCLengthyOperationWindow* OpenProgressWindow(const std::u16string&,
+                                                             const NSTrasko::CABCProgressInfo&) override
+    {
+        ++fWindows;
+        return &fWindow;
+    }
+    void PumpEvents() override { fWindow.RequestStop(); }
+    void Beep() override {}
+
+    CWindow fWindow;
+    int fWindows{0};
+
+private:
+    NSTrasko::ILengthyOperationUI* fPrevious;
+};
+
+// The open is one lengthy operation from its first read: on a slow walk over a flood of empty
+// chunks the window comes up and Stop ends the open before the walk is through.
+TEST_F(FileOpening, StopEndsTheOpenWhileTheChunksAreWalked)
+{
+    for (const Bytes& file : {WaveFlood(200000), AIFFFlood(200000)}) {
+        CStoppingUI ui;
+        int64_t now = 0;
+        // Every look at the clock is a second later: the window is due at once.
+        CTavorinLengthyOperation operation(u"Open", true, [&] { return now += 1000; });
+        auto media = std::make_unique<CCountingMedia>(file);
+        const CCountingMedia& counted = *media;
+        const TOpenedFile opened = OpenDocumentMedia(std::move(media), u"Flood", operation);
+        EXPECT_EQ(opened.fDocument, nullptr);
+        EXPECT_FALSE(opened.fAlert.has_value()) << "a stop is no failure";
+        EXPECT_EQ(ui.fWindows, 1);
+        EXPECT_LT(counted.fBytes, int64_t(file.size()));
+    }
+}
+
+} // namespace

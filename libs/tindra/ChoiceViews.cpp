@@ -142,9 +142,11 @@ public:
         if (old.selected != next.selected) {
             HWND from = old.selected < fButtons.size() ? fButtons[old.selected]->Handle() : nullptr;
             HWND to = next.selected < fButtons.size() ? fButtons[next.selected]->Handle() : nullptr;
-            IControlHost* host = from ? from->GetHost() : nullptr;
-            if (host && to && host->HasFocus(from))
-                host->SetFocus(to);
+            // The focus goes with the dot: each button asks its own attachment.
+            IControlHost* fromHost = from ? from->GetHost() : nullptr;
+            IControlHost* toHost = to ? to->GetHost() : nullptr;
+            if (fromHost && toHost && fromHost->HasFocus(from))
+                toHost->SetFocus(to);
             SendMessage(from, BM_SETCHECK, BST_UNCHECKED, 0);
             SendMessage(to, BM_SETCHECK, BST_CHECKED, 0);
         }
@@ -292,7 +294,9 @@ uint32_t CRadioButtonGroupViewImplementation::ControlMessage(HWND control, uint3
                 fGlue->SelectionChanged(uint16_t(selected + 1 < count ? selected + 1 : 0));
             return;
         }
-        if ((message == WM_KEYDOWN || message == WM_KEYUP) && !back && !on) {
+        // Space belongs to the focused button, which clicks on its release and so asks for itself;
+        // the window takes the other keys (Tab, Return, Escape, the menu keys).
+        if ((message == WM_KEYDOWN || message == WM_KEYUP) && !back && !on && wParam != VK_SPACE) {
             *result = SendToParentWindow(control, message, wParam, lParam);
             return;
         }

@@ -138,12 +138,8 @@ LPARAM KeyFlags(const CInputEvent& event)
 
 CNativeAttachment* FocusControl(CWindowImpl* window)
 {
-    if (!window->fFocus)
-        return nullptr;
-    for (CNativeAttachment* a : window->fControls)
-        if (a->View() == window->fFocus && a->Live() && a->Control()->AcceptsFocus())
-            return a;
-    return nullptr;
+    CNativeAttachment* a = window->FocusedControl();
+    return a && a->Live() && a->Control()->AcceptsFocus() ? a : nullptr;
 }
 
 } // namespace
@@ -186,6 +182,8 @@ void CNativeAttachment::Detach()
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
         if (fWindow->fControlCapture == this)
             fWindow->fControlCapture = nullptr;
+        if (fWindow->fFocusControl == this)
+            fWindow->fFocusControl = nullptr;
         fWindow = nullptr;
     }
 }
@@ -285,12 +283,13 @@ bool CNativeAttachment::HasCapture(HWND control)
 void CNativeAttachment::SetFocus(HWND control)
 {
     if (fWindow && fView && control == fControl && !fView->fDead)
-        fWindow->MoveFocus(fView);
+        fWindow->MoveFocus(fView, this);
 }
 
+// Only the one control of the focused view that took the focus has it, not all of the view's.
 bool CNativeAttachment::HasFocus(HWND control)
 {
-    return fWindow && fView && control == fControl && fWindow->fFocus == fView;
+    return fWindow && fView && control == fControl && fWindow->FocusedControl() == this;
 }
 
 bool CNativeAttachment::SetTimer(HWND control, uint32_t id, uint32_t intervalMs)

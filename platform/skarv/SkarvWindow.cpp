@@ -255,33 +255,74 @@ uint32_t CWindowImpl::SetFocusView(IView* view)
     return kSkarvSuccess;
 }
 
-void CWindowImpl::MoveFocus(CViewImpl* next)
+void CWindowImpl::MoveFocus(CViewImpl* next, CNativeAttachment* control)
 {
-    if (next == fFocus)
+    if (next == fFocus) {
+        // Within the view: from one of its kit controls to another.
+        CNativeAttachment* old = FocusedControl();
+        if (next && control && control != old && control->View() == next) {
+            fFocusControl = control;
+            if (old)
+                old->Focus(false);
+            if (fFocusControl == control)
+                control->Focus(true);
+        }
         return;
+    }
     CViewImpl* old = fFocus;
+    CNativeAttachment* oldControl = FocusedControl();
     fFocus = next;
+    fFocusControl = nullptr;
     if (old)
         fSecondary = old;
     if (auto keep = old ? old->Keep() : nullptr) {
         if (IViewBehavior* behavior = old->Behavior())
             fSkarv.Report(behavior->FocusChanged(0));
-        TellControls(old, false);
+        TellControls(old, false, oldControl);
     }
     if (auto keep = next && fFocus == next ? next->Keep() : nullptr) {
         if (IViewBehavior* behavior = next->Behavior())
             fSkarv.Report(behavior->FocusChanged(1));
         if (fFocus == next)
-            TellControls(next, true);
+            TellControls(next, true, control);
     }
 }
 
-void CWindowImpl::TellControls(CViewImpl* view, bool gained)
+void CWindowImpl::TellControls(CViewImpl* view, bool gained, CNativeAttachment* control)
 {
-    const std::vector<CNativeAttachment*> controls = fControls;
-    for (CNativeAttachment* a : controls)
-        if (std::find(fControls.begin(), fControls.end(), a) != fControls.end() && a->View() == view)
-            a->Focus(gained);
+    const auto attached = [&](CNativeAttachment* a) {
+        return a && std::find(fControls.begin(), fControls.end(), a) != fControls.end() && a->View() == view;
+    };
+    if (!gained) {
+        if (attached(control))
+            control->Focus(false);
+        return;
+    }
+    if (!attached(control)) {
+        // The control the view names (a radio group its checked button), else its first.
+        control = nullptr;
+        uint64_t named = 0;
+        if (IViewBehavior* behavior = view->Behavior())
+            if (behavior->GetNativeControl(&named) != kSkarvSuccess)
+                named = 0;
+        for (CNativeAttachment* a : fControls)
+            if (a->View() == view && a->Control() && a->Control()->AcceptsFocus() &&
+                (!control || reinterpret_cast<uint64_t>(a->Control()) == named)) {
+                control = a;
+                if (reinterpret_cast<uint64_t>(a->Control()) == named)
+                    break;
+            }
+    }
+    fFocusControl = control;
+    if (control)
+        control->Focus(true);
+}
+
+CNativeAttachment* CWindowImpl::FocusedControl() const
+{
+    if (!fFocus || !fFocusControl || fFocusControl->View() != fFocus)
+        return nullptr;
+    return std::find(fControls.begin(), fControls.end(), fFocusControl) != fControls.end() ? fFocusControl : nullptr;
 }
 
 uint32_t CWindowImpl::GetViews(IViewGetter* getter)

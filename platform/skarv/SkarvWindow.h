@@ -87,10 +87,14 @@ public:
     // Redraws what is dirty and shows the window.
     void Paint();
     uint64_t KindValue() const;
-    // Moves the focus to view (null: none), telling both views.
-    void MoveFocus(CViewImpl* view);
-    // The kit controls of a view gained or lost the keyboard focus with it.
-    void TellControls(CViewImpl* view, bool gained);
+    // Moves the focus to view (null: none), telling both views; control, one of the view's kit
+    // controls, takes it within the view (else the one the view names, else its first).
+    void MoveFocus(CViewImpl* view, CNativeAttachment* control = nullptr);
+    // The kit control of a view that gained or lost the keyboard focus with it.
+    void TellControls(CViewImpl* view, bool gained, CNativeAttachment* control = nullptr);
+    // The kit control that has the keyboard focus: one of the focused view's (a view may hold
+    // several, the buttons of a radio group), or null.
+    CNativeAttachment* FocusedControl() const;
 
     CSkarvImpl& fSkarv;
     const EWindowKind fKind;
@@ -100,6 +104,7 @@ public:
     TIntRect fContent{}; // global content rectangle
     CViewImpl* fContentView{nullptr};
     CViewImpl* fFocus{nullptr};
+    CNativeAttachment* fFocusControl{nullptr}; // within fFocus
     CViewImpl* fSecondary{nullptr};
     std::vector<CViewImpl*> fFocusOrder;
     NSSurface::TRegion fDirty;

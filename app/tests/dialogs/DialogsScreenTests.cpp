@@ -2,6 +2,7 @@
 // (xdotool): the preferences' General options follow clicks and Space, the export dialog's popups
 // follow the arrow keys and Tab. Without a display the test starts a private X server; without
 // Xvfb, xdotool or ImageMagick it skips.
+#include "app/dialogs/ConvertToMonoDialog.h"
 #include "app/dialogs/ExportSettingsDialog.h"
 #include "app/dialogs/PreferencesDialog.h"
 #include "app/program/ProgramHost.h"
@@ -23,6 +24,7 @@
 #include "gui/tindra/TindraLibrary.h"
 #include "gui/tindra/TindraState.h"
 
+#include "gui/tests/GlueTestKit.h"
 #include "gui/tests/ScreenTestKit.h"
 #include "platform/skarv/tests/SkarvTestKit.h"
 #include "platform/skarv/tests/XDisplayKit.h"
@@ -39,6 +41,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 
 using namespace NSTavorin;
 using namespace NSXDisplayTest;
@@ -219,6 +222,92 @@ TEST_F(DialogsScreen, EscapeAtTheFileExistsQuestionsKeepsTheFile)
     std::ifstream in(path);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the first export");
     std::remove(path.c_str());
+}
+
+class CMonoAnswer final : public IConvertToMonoDialogHandler
+{
+public:
+    void ConvertToMono(EConvertToMonoMode mode) override { fAnswer = "mono " + std::to_string(int(mode)); }
+    void ConvertToMonoCancelled() override { fAnswer = "cancelled"; }
+    std::string fAnswer;
+};
+
+// In the Convert to Mono dialog's loop: screenshots say which radio buttons draw the dotted focus
+// rectangle (its left side one pixel left of the button's text); between them the keys go in.
+class CWatchRadioFocus final : public NSScreenTest::CWhenWindowOpens
+{
+public:
+    explicit CWatchRadioFocus(std::vector<std::string> keys, std::string keep)
+        : fKeys(std::move(keys)), fKeep(std::move(keep))
+    {}
+    std::vector<std::vector<bool>> fSeen;
+
+protected:
+    bool Act(SDL_Window* window) override
+    {
+        if (fInput.Running())
+            return false;
+        if (!fShownAt)
+            fShownAt = std::chrono::steady_clock::now();
+        if (std::chrono::steady_clock::now() - *fShownAt < std::chrono::milliseconds(400))
+            return false;
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string path =
+            fKeep.empty() ? std::string(tmp && *tmp ? tmp : "/tmp") + "/mono-" + std::to_string(getpid()) + ".png"
+                          : fKeep + "-" + std::to_string(fSeen.size()) + ".png";
+        const TScreenShot shot = TakeScreenShot(path);
+        if (fKeep.empty())
+            std::remove(path.c_str());
+        if (shot.width == 0)
+            return false;
+        const auto state = NSTindraSupport::GetRadioButtonGroupState(
+            NSGlueTest::TopModalDialog<CConvertToMonoDialog>().GetMixTypeRadioButtonGroup());
+        std::vector<bool> focused;
+        for (uint16_t i = 0; i < state->count; ++i) {
+            const auto& f = state->items[i].frame;
+            int dots = 0;
+            for (int32_t py = f.top; py < f.bottom; ++py)
+                dots += (shot.At(x + f.left + 16, y + py) & 0xFFFFFF) == 0;
+            focused.push_back(dots >= 3);
+        }
+        // Each step's keys change the look: wait for it before the next.
+        if (!fSeen.empty() && focused == fSeen.back() && fStep < fKeys.size() && fWaits++ < 50)
+            return false;
+        fWaits = 0;
+        fSeen.push_back(focused);
+        const std::string id = std::to_string(XWindowOf(window));
+        fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " key --delay 100 " + fKeys[fStep]);
+        fShownAt = std::chrono::steady_clock::now();
+        return ++fStep == fKeys.size();
+    }
+
+private:
+    std::vector<std::string> fKeys;
+    std::string fKeep;
+    size_t fStep{0};
+    int fWaits{0};
+    std::optional<std::chrono::steady_clock::time_point> fShownAt;
+};
+
+TEST_F(DialogsScreen, ConvertToMonoShowsOneFocusRectangleThatFollowsTheArrows)
+{
+    // The stored choice is Mix, the third button; the focus starts on the group.
+    GetPreferences()->SetMonoMixType(2);
+    const char* keep = std::getenv("TAVORIN_KEEP_SCREENSHOT");
+    auto* watch = NSSkarvTest::NewOwned<CWatchRadioFocus>(std::vector<std::string>{"Up", "Up", "space Return"},
+                                                          keep ? std::string(keep) + "/mono" : std::string());
+    uint32_t timer = 0;
+    ASSERT_EQ(fSkarv->StartTimer(watch, 100, 1, &timer), NSSkarv::kSkarvSuccess);
+    CMonoAnswer answer;
+    CConvertToMonoDialog::Run(0, &answer);
+    const std::vector<std::vector<bool>> seen = watch->fSeen;
+    fSkarv->StopTimer(timer);
+    // One rectangle, on the checked button, moving with it: Mix, Right, Left; Space keeps Left
+    // and Return converts with it.
+    EXPECT_EQ(seen, (std::vector<std::vector<bool>>{{false, false, true}, {false, true, false}, {true, false, false}}));
+    EXPECT_EQ(answer.fAnswer, "mono " + std::to_string(int(kConvertToMonoLeft)));
 }
 
 } // namespace

@@ -254,6 +254,45 @@ TEST_F(TindraPages, RadioGroupReportsWhatTheUserAskedForAndWaitsForTheHost)
     EXPECT_EQ(size.height, 17);
 }
 
+TEST_F(TindraPages, OnlyTheFocusedRadioButtonShowsTheFocusWhichFollowsTheArrowsAndTakesSpace)
+{
+    CRadioHandler handler;
+    auto state = RadioState({u"Mix", u"Left", u"Right"}, 0);
+    auto group = MakeRadio(*state, &handler);
+    ASSERT_NE(group, nullptr);
+    // Which buttons draw the dotted focus rectangle: its left side stands one pixel left of the
+    // button's text (box 13, gap 4).
+    const auto focused = [&] {
+        fControl->RunPending();
+        std::vector<bool> shown;
+        for (int32_t i = 0; i < 3; ++i) {
+            int dots = 0;
+            for (int32_t y = 20; y < 37; ++y)
+                dots += Pixel(20 + i * 90 + 16, y) == 0;
+            shown.push_back(dots >= 3);
+        }
+        return shown;
+    };
+    EXPECT_EQ(focused(), (std::vector<bool>{false, false, false}));
+    ASSERT_EQ(group->TakeFocus(), kTindraSuccess);
+    EXPECT_EQ(focused(), (std::vector<bool>{true, false, false})) << "the checked button takes the focus";
+    // Up asks for the last button; the host selects it and the focus goes with the dot.
+    Key(NSSkarv::kKeyUp);
+    EXPECT_EQ(handler.fAsked, (std::vector<uint16_t>{2}));
+    state->selected = 2;
+    ASSERT_EQ(group->SetState(state.get()), kTindraSuccess);
+    EXPECT_EQ(focused(), (std::vector<bool>{false, false, true}));
+    // Space acts on the focused button: it asks for itself.
+    handler.fAsked.clear();
+    Key(u' ');
+    EXPECT_EQ(handler.fAsked, (std::vector<uint16_t>{2}));
+    // A click moves the focus to the clicked button even before the host selects it.
+    handler.fAsked.clear();
+    Click(20 + 90 + 5, 28);
+    EXPECT_EQ(handler.fAsked, (std::vector<uint16_t>{1}));
+    EXPECT_EQ(focused(), (std::vector<bool>{false, true, false}));
+}
+
 TEST_F(TindraPages, StyledTextShowsRichTextAndWritesNothingForAnUnchangedState)
 {
     const SStyledStaticTextState state{{10, 10, 210, 60}, 1};

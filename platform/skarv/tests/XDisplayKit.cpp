@@ -1,6 +1,7 @@
 #include "platform/skarv/tests/XDisplayKit.h"
 
 #include <SDL_syswm.h>
+#include <chrono>
 #include <cstdlib>
 #include <png.h>
 #include <poll.h>
@@ -134,6 +135,14 @@ void CXInput::Run(const std::string& arguments)
     fRuns.push_back(std::async(std::launch::async, [arguments] {
         return std::system(("xdotool " + arguments + " > /dev/null 2>&1").c_str());
     }));
+}
+
+bool CXInput::Running() const
+{
+    for (const auto& run : fRuns)
+        if (run.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return true;
+    return false;
 }
 
 void CXInput::Wait()

@@ -50,6 +50,8 @@ public:
     ~CXInput() { Wait(); }
     void Run(const std::string& arguments);
     void Wait();
+    // Whether some input is still being sent.
+    bool Running() const;
 
 private:
     std::vector<std::future<int>> fRuns;

@@ -73,6 +73,8 @@ struct CModalRequest
     uint32_t fButtons{0};                              // kAlert: 1..3
     std::vector<NSSkarv::TMenuItem> fItems;            // kPopupMenu
     NSSkarv::TIntPoint fAt{};                          // kPopupMenu: global top-left
+    int32_t fCurrent{-1};                              // kPopupMenu: the item highlighted at first
+    bool fInMenuBar{false};                            // kPopupMenu: a menu of the menu bar
     std::u16string fTitle;                             // file dialogs
     uint32_t fKey{0};                                  // file dialogs: the caller's key for this dialog
     std::u16string fName;                              // kSave: default name; kSaveChanges: the document
@@ -83,11 +85,16 @@ struct CModalRequest
 struct CModalAnswer
 {
     uint32_t fCode{NSSkarv::kSkarvSuccess}; // otherwise no answer could be had
-    // kAlert: button 1..3; kPopupMenu: item or -1; kSave: type index;
+    // kAlert: button 1..3; kPopupMenu: item or -1 (in the menu bar also kPopupPreviousMenu or
+    // kPopupNextMenu); kSave: type index;
     // kSaveChanges: 0 save, 1 don't save, 2 cancel.
     int32_t fChoice{-1};
     std::vector<std::string> fUrls; // file dialogs; none: cancelled
 };
+
+// A menu of the menu bar closed for its neighbour (Left, Right).
+constexpr int32_t kPopupPreviousMenu = -2;
+constexpr int32_t kPopupNextMenu = -3;
 
 class CBackend
 {

@@ -623,15 +623,41 @@ uint32_t CSkarvImpl::UpdateMenus()
 void CSkarvImpl::ChooseFromMenuBar(CWindowImpl* window, int32_t x)
 {
     RefreshMenus();
-    for (const auto& [index, r] : window->fMenuBar.TitleRects()) {
-        if (x < r.left || x >= r.right)
-            continue;
+    const auto rects = window->fMenuBar.TitleRects();
+    for (size_t i = 0; i < rects.size(); ++i)
+        if (x >= rects[i].second.left && x < rects[i].second.right) {
+            RunMenuBar(window, i);
+            return;
+        }
+}
+
+void CSkarvImpl::RunMenuBar(CWindowImpl* window, size_t position)
+{
+    auto keep = window->Keep();
+    for (;;) {
+        RefreshMenus();
+        const auto rects = window->fMenuBar.TitleRects();
+        if (rects.empty() || window->fClosed)
+            return;
+        position %= rects.size();
+        const auto& [index, r] = rects[position];
         const std::vector<TMenuItem> items = window->fMenuBar.ShownItems(index);
+        window->fMenuBar.SetOpenMenu(int32_t(index));
+        window->fMenuBarDirty = true;
         uint32_t code = kSkarvSuccess;
-        const int32_t chosen = ChoosePopup(items, {window->fContent.left + r.left, window->fContent.top}, code);
-        if (code != kSkarvSuccess)
+        const int32_t chosen =
+            ChoosePopup(items, {window->fContent.left + r.left, window->fContent.top}, code, {-1, true});
+        window->fMenuBar.SetOpenMenu(-1);
+        window->fMenuBarDirty = true;
+        if (code != kSkarvSuccess) {
             Report(code);
-        else if (chosen >= 0 && !window->fClosed)
+            return;
+        }
+        if (chosen == kPopupPreviousMenu || chosen == kPopupNextMenu) {
+            position += chosen == kPopupNextMenu ? 1 : rects.size() - 1;
+            continue;
+        }
+        if (chosen >= 0 && !window->fClosed)
             DispatchCommand(window, items[size_t(chosen)].fCommandId, fInput->Modifiers());
         return;
     }

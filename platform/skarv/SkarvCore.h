@@ -30,6 +30,14 @@ class CRunLoop;
 class CClipboard;
 class CSmallWindow;
 
+// How a popup menu opens: the item highlighted at first (-1: none), and whether it is a menu of
+// the menu bar, where Left and Right answer kPopupPreviousMenu and kPopupNextMenu.
+struct CPopupOptions
+{
+    int32_t fCurrent{-1};
+    bool fInMenuBar{false};
+};
+
 class CSkarvImpl final : public ISkarv, public INativeImageFactory
 {
 public:
@@ -78,6 +86,13 @@ public:
                              uint16_t* chosenIndex, uint32_t* chosen, TIntRect rect) override;
     uint32_t PopupMenuAtPoint(const TMenuItem* items, uint32_t count, IWindow* window, TIntPoint point, uint32_t mode,
                               uint16_t* chosenIndex, uint32_t* chosen) override;
+    // PopupMenuAtPoint with options.
+    uint32_t PopupMenuAt(const TMenuItem* items, uint32_t count, IWindow* window, TIntPoint point, uint32_t mode,
+                         uint16_t* chosenIndex, uint32_t* chosen, const CPopupOptions& options);
+    // Shows a popup menu at a global point; answers the chosen index, -1 for none, or (in the menu
+    // bar) kPopupPreviousMenu or kPopupNextMenu.
+    int32_t ChoosePopup(const std::vector<TMenuItem>& items, TIntPoint globalAt, uint32_t& code,
+                        const CPopupOptions& options = {});
     uint32_t EnumerateWindows(IWindowGetter* getter) override;
     uint32_t CreateDocumentWindow(IDocumentWindowCreator* creator, uint32_t style, uint32_t flag,
                                   uint32_t* result) override;
@@ -159,6 +174,9 @@ public:
     TIntRect MainUsableArea();
     // A press on a document window's menu bar at x: the menu opens as a popup.
     void ChooseFromMenuBar(CWindowImpl* window, int32_t x);
+    // Opens the menu at place `position` of the window's menu bar; Left and Right go on to its
+    // neighbours; a chosen item's command is dispatched.
+    void RunMenuBar(CWindowImpl* window, size_t position);
     // Logs the call; answers the failure the test control injected for it, else success.
     uint32_t Enter(const char* operation, const std::string& arguments = {})
     {
@@ -171,8 +189,6 @@ private:
                                  uint32_t* result);
     uint32_t Ask(const CModalRequest& request, CModalAnswer& answer);
     uint32_t CheckParent(uint64_t parent, uint32_t mode);
-    // Shows a popup menu at a global point; answers the chosen index or -1.
-    int32_t ChoosePopup(const std::vector<TMenuItem>& items, TIntPoint globalAt, uint32_t& code);
 
     std::unique_ptr<CBackend> fBackend;
     CCallLog fLog;

@@ -493,6 +493,8 @@ void CInputRouter::Key(const CInputEvent& event)
     }
     auto keepWindow = w->Keep();
     fCurrentKey = key;
+    if (MenuBarKey(w, key))
+        return;
     // A kit control with the focus takes the key, after the menu key equivalents.
     if (HasFocusControl(w)) {
         if ((fModifiers & (kModifierControl | kModifierAlt)) && MenuKey(w, key))
@@ -529,6 +531,29 @@ void CInputRouter::KeyToWindow(CWindowImpl* w)
         Tab(w);
     else if (key.fKey.fCode == kKeyReturn || key.fKey.fCode == kKeyEnter)
         ClickDefaultButton(w);
+}
+
+// The keys that open the menu bar, before any view sees them, as on a desktop: F10 opens the
+// first menu, Alt with a title's access key that menu (a menu item's own Alt key comes first).
+bool CInputRouter::MenuBarKey(CWindowImpl* w, const TKeyEvent& key)
+{
+    if (!w->HasMenuBar() || w->fClosed)
+        return false;
+    const uint32_t modifiers = fModifiers & (kModifierShift | kModifierAlt | kModifierControl | kModifierMeta);
+    if (key.fKey.fCode == kKeyF1 + 9 && modifiers == 0) {
+        fSkarv.RunMenuBar(w, 0);
+        return true;
+    }
+    if (modifiers != kModifierAlt)
+        return false;
+    if (MenuKey(w, key))
+        return true;
+    fSkarv.RefreshMenus();
+    const int32_t position = w->fMenuBar.AccessMenu(key.fKey.fCode);
+    if (position < 0)
+        return false;
+    fSkarv.RunMenuBar(w, size_t(position));
+    return true;
 }
 
 // Key equivalents of the window's menu bar.

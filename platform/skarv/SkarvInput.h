@@ -74,6 +74,7 @@ private:
     void ToViews(const CInputEvent& event);
     void Hover(CWindowImpl* window, int32_t x, int32_t y);
     bool MenuKey(CWindowImpl* window, const TKeyEvent& key);
+    bool MenuBarKey(CWindowImpl* window, const TKeyEvent& key);
     void Tab(CWindowImpl* window);
 
     CSkarvImpl& fSkarv;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/skarv/SkarvDraw.h"
+#include "platform/skarv/SkarvPopupMenu.h"
 #include "platform/skarv/SkarvText.h"
 
 namespace NSSkarvImpl {
@@ -29,20 +30,15 @@ TMenuItem Separator()
     return item;
 }
 
-// A title as shown: the mnemonic marks go.
-std::u16string ShownTitle(std::u16string title)
-{
-    title.erase(std::remove(title.begin(), title.end(), u'_'), title.end());
-    return title;
-}
+char16_t Folded(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c; }
 
 } // namespace
 
 CMenuBar::CMenuBar()
 {
-    fMenus[0].fTitle = u"File";
-    fMenus[1].fTitle = u"Edit";
-    fMenus[9].fTitle = u"Help";
+    fMenus[0].fTitle = u"_File";
+    fMenus[1].fTitle = u"_Edit";
+    fMenus[9].fTitle = u"_Help";
 }
 
 uint32_t CMenuBar::GetItemCount(uint32_t menuIndex, uint32_t* count)
@@ -156,19 +152,46 @@ std::vector<std::pair<uint32_t, TIntRect>> CMenuBar::TitleRects() const
     std::vector<std::pair<uint32_t, TIntRect>> rects;
     int32_t x = 4;
     for (uint32_t index : ShownMenus()) {
-        const int32_t w = TextWidth(ShownTitle(fMenus[index].fTitle)) + 16;
+        const int32_t w = TextWidth(ShownMenuText(fMenus[index].fTitle)) + 16;
         rects.push_back({index, {x, 0, x + w, kMenuBarHeight}});
         x += w;
     }
     return rects;
 }
 
+int32_t CMenuBar::AccessMenu(uint32_t code) const
+{
+    if (code == 0 || code > 0xFFFF)
+        return -1;
+    const std::vector<uint32_t> shown = ShownMenus();
+    for (size_t i = 0; i < shown.size(); ++i) {
+        int32_t access = -1;
+        const std::u16string title = ShownMenuText(fMenus[shown[i]].fTitle, &access);
+        if (access >= 0 && Folded(title[size_t(access)]) == Folded(char16_t(code)))
+            return int32_t(i);
+    }
+    return -1;
+}
+
 void CMenuBar::Paint(const PixelSurface& s) const
 {
     FillRect(s, {0, 0, s.width, s.height}, kColorFace);
     FillRect(s, {0, s.height - 1, s.width, s.height}, kColorShadow);
-    for (const auto& [index, r] : TitleRects())
-        DrawText(s, r.left + 8, 3, ShownTitle(fMenus[index].fTitle), kColorText);
+    for (const auto& [index, r] : TitleRects()) {
+        const bool open = int32_t(index) == fOpenMenu;
+        if (open)
+            FillRect(s, {r.left, r.top + 1, r.right, r.bottom - 2}, kColorHighlight);
+        const uint32_t color = open ? kColorHighlightText : kColorText;
+        int32_t access = -1;
+        const std::u16string title = ShownMenuText(fMenus[index].fTitle, &access);
+        DrawText(s, r.left + 8, 3, title, color);
+        if (access >= 0) {
+            // The access key underlined, as in the menus themselves.
+            const int32_t left = r.left + 8 + TextWidth(title.substr(0, size_t(access)));
+            FillRect(s, {left, 3 + kTextHeight, left + TextWidth(title.substr(size_t(access), 1)), 4 + kTextHeight},
+                     color);
+        }
+    }
 }
 
 } // namespace NSSkarvImpl

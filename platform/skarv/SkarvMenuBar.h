@@ -36,6 +36,11 @@ public:
     bool FindCommand(uint32_t command, TMenuItem& item) const;
     // Title positions in the strip, in menu order.
     std::vector<std::pair<uint32_t, TIntRect>> TitleRects() const;
+    // The place (in TitleRects' order) of the menu whose title's access key ("_F" in "_File") is
+    // the character, whatever its case; -1 for none.
+    int32_t AccessMenu(uint32_t code) const;
+    // The menu shown open (its title highlighted), or -1.
+    void SetOpenMenu(int32_t menuIndex) { fOpenMenu = menuIndex; }
     void Paint(const PixelSurface& strip) const;
     // The check mark of one of the library's own items (quit, about, preferences).
     void SetStandardChecked(uint32_t command, bool checked);
@@ -48,6 +53,7 @@ private:
     };
     CMenu fMenus[kMenuCount];
     uint32_t fStandardFlags[5]{1, 1, 1, 1, 1};
+    int32_t fOpenMenu{-1};
     std::vector<uint32_t> fCheckedCommands;
 };
 

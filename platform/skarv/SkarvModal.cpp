@@ -89,7 +89,8 @@ uint32_t CSkarvImpl::ShowAlert(IWindow* window, uint32_t mode, const TAlertSpec*
 
 // ---------------------------------------------------------------- popup menus
 
-int32_t CSkarvImpl::ChoosePopup(const std::vector<TMenuItem>& items, TIntPoint globalAt, uint32_t& code)
+int32_t CSkarvImpl::ChoosePopup(const std::vector<TMenuItem>& items, TIntPoint globalAt, uint32_t& code,
+                                const CPopupOptions& options)
 {
     code = kSkarvSuccess;
     if (items.empty())
@@ -98,9 +99,13 @@ int32_t CSkarvImpl::ChoosePopup(const std::vector<TMenuItem>& items, TIntPoint g
     request.fKind = CModalRequest::kPopupMenu;
     request.fItems = items;
     request.fAt = globalAt;
+    request.fCurrent = options.fCurrent >= 0 && size_t(options.fCurrent) < items.size() ? options.fCurrent : -1;
+    request.fInMenuBar = options.fInMenuBar;
     CModalAnswer answer;
     if (code = Ask(request, answer); code != kSkarvSuccess)
         return -1;
+    if (options.fInMenuBar && (answer.fChoice == kPopupPreviousMenu || answer.fChoice == kPopupNextMenu))
+        return answer.fChoice;
     if (answer.fChoice < 0)
         return -1;
     if (size_t(answer.fChoice) >= items.size() || !CPopupMenuWindow::IsSelectable(items[size_t(answer.fChoice)])) {
@@ -113,6 +118,12 @@ int32_t CSkarvImpl::ChoosePopup(const std::vector<TMenuItem>& items, TIntPoint g
 uint32_t CSkarvImpl::PopupMenuAtPoint(const TMenuItem* items, uint32_t count, IWindow* window, TIntPoint point,
                                       uint32_t mode, uint16_t* chosenIndex, uint32_t* chosen)
 {
+    return PopupMenuAt(items, count, window, point, mode, chosenIndex, chosen, {});
+}
+
+uint32_t CSkarvImpl::PopupMenuAt(const TMenuItem* items, uint32_t count, IWindow* window, TIntPoint point,
+                                 uint32_t mode, uint16_t* chosenIndex, uint32_t* chosen, const CPopupOptions& options)
+{
     if (uint32_t code = Enter("PopupMenuAtPoint", std::to_string(count) + " " + std::to_string(point.x) + "," +
                                                       std::to_string(point.y) + " " + std::to_string(mode));
         code != kSkarvSuccess)
@@ -124,7 +135,8 @@ uint32_t CSkarvImpl::PopupMenuAtPoint(const TMenuItem* items, uint32_t count, IW
     for (TMenuItem& item : list)
         item.fText[255] = 0;
     uint32_t code = kSkarvSuccess;
-    const int32_t index = ChoosePopup(list, {w->fContent.left + point.x, w->fContent.top + point.y}, code);
+    const int32_t index =
+        ChoosePopup(list, {w->fContent.left + point.x, w->fContent.top + point.y}, code, {options.fCurrent, false});
     if (code != kSkarvSuccess)
         return code;
     if (index >= 0) {

@@ -402,7 +402,6 @@ bool CNativeAttachment::GetIconImage(uint64_t icon, uint32_t size, PixelSurface*
 int32_t CNativeAttachment::ChooseFromList(HWND control, const char16_t* const* items, uint32_t count, int32_t current,
                                           const gdi::TRect& rect)
 {
-    (void)current;
     if (!fWindow || control != fControl || count == 0)
         return -1;
     std::vector<TMenuItem> menu(count);
@@ -421,8 +420,9 @@ int32_t CNativeAttachment::ChooseFromList(HWND control, const char16_t* const* i
     uint16_t index = 0;
     uint32_t chosen = 0;
     IWindow* window = fWindow;
-    const uint32_t code = fSkarv.PopupMenuAtPoint(menu.data(), count, window, {r.left + rect.left, r.top + rect.bottom},
-                                                  0, &index, &chosen);
+    // The list opens on its current item, so that Down goes to the one after it.
+    const uint32_t code = fSkarv.PopupMenuAt(menu.data(), count, window, {r.left + rect.left, r.top + rect.bottom}, 0,
+                                             &index, &chosen, {current, false});
     if (code != kSkarvSuccess || !chosen)
         return -1;
     return int32_t(index);

@@ -118,7 +118,12 @@ std::u16string KeyLabel(const TMenuKey& key)
     return label + KeyName(code);
 }
 
-CPopupMenuWindow::CPopupMenuWindow(std::vector<TMenuItem> items) : CSmallWindow(true), fItems(std::move(items)) {}
+CPopupMenuWindow::CPopupMenuWindow(std::vector<TMenuItem> items, int32_t current, bool inMenuBar)
+    : CSmallWindow(true), fItems(std::move(items)), fInMenuBar(inMenuBar)
+{
+    if (current >= 0 && size_t(current) < fItems.size() && IsSelectable(fItems[size_t(current)]))
+        fHot = current;
+}
 
 bool CPopupMenuWindow::IsSelectable(const TMenuItem& item)
 {
@@ -191,8 +196,16 @@ void CPopupMenuWindow::Paint(const PixelSurface& s)
 void CPopupMenuWindow::Mouse(const CInputEvent& event)
 {
     const int32_t index = ItemAt(event.fY);
-    if (event.fType == CInputEvent::kMouseMove)
-        fHot = index;
+    if (event.fType == CInputEvent::kMouseMove) {
+        // A menu that opens under a resting pointer keeps the item the keyboard has until the
+        // pointer really moves.
+        const bool moved = fPointerSeen && (event.fX != fPointerX || event.fY != fPointerY);
+        fPointerSeen = true;
+        fPointerX = event.fX;
+        fPointerY = event.fY;
+        if (moved)
+            fHot = index;
+    }
     if (event.fType == CInputEvent::kMouseUp && index >= 0 && IsSelectable(fItems[size_t(index)]))
         Finish(index);
 }
@@ -217,6 +230,8 @@ void CPopupMenuWindow::Key(const CInputEvent& event)
     const int32_t n = int32_t(fItems.size());
     if (event.fCode == kKeyEscape) {
         Dismiss();
+    } else if (fInMenuBar && (event.fCode == kKeyLeft || event.fCode == kKeyRight)) {
+        Finish(event.fCode == kKeyLeft ? kPopupPreviousMenu : kPopupNextMenu);
     } else if ((event.fCode == kKeyReturn || event.fCode == kKeyEnter) && fHot >= 0) {
         Finish(fHot);
     } else if (const int32_t chosen = AccessItem(event.fCode); chosen >= 0) {

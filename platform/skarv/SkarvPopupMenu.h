@@ -12,7 +12,9 @@ namespace NSSkarvImpl {
 class CPopupMenuWindow final : public CSmallWindow
 {
 public:
-    explicit CPopupMenuWindow(std::vector<NSSkarv::TMenuItem> items);
+    // current: the item highlighted at first (-1: none); in the menu bar, Left and Right close the
+    // menu for its neighbour (answers kPopupPreviousMenu, kPopupNextMenu).
+    explicit CPopupMenuWindow(std::vector<NSSkarv::TMenuItem> items, int32_t current = -1, bool inMenuBar = false);
 
     static NSSkarv::TIntPoint Size(const std::vector<NSSkarv::TMenuItem>& items);
     static bool IsSelectable(const NSSkarv::TMenuItem& item);
@@ -28,6 +30,10 @@ private:
 
     std::vector<NSSkarv::TMenuItem> fItems;
     int32_t fHot{-1};
+    bool fInMenuBar{false};
+    bool fPointerSeen{false}; // where the pointer was at the last motion
+    int32_t fPointerX{0};
+    int32_t fPointerY{0};
 };
 
 // An item's text as a menu shows it: "_" marks the access key, the character after it, and

@@ -591,9 +591,9 @@ public:
         case CModalRequest::kPopupMenu: {
             const TIntPoint size = CPopupMenuWindow::Size(request.fItems);
             const TIntPoint at = request.fAt;
-            answer.fChoice =
-                fSkarv->RunSmallWindow(std::make_shared<CPopupMenuWindow>(request.fItems),
-                                       {at.x, at.y, at.x + size.x, at.y + size.y}, false, u"", answer.fCode);
+            answer.fChoice = fSkarv->RunSmallWindow(
+                std::make_shared<CPopupMenuWindow>(request.fItems, request.fCurrent, request.fInMenuBar),
+                {at.x, at.y, at.x + size.x, at.y + size.y}, false, u"", answer.fCode);
             return;
         }
         case CModalRequest::kOpen:

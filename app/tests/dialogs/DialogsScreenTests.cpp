@@ -194,6 +194,16 @@ TEST_F(DialogsScreen, ExportPopupsFollowTheArrowKeysAndTab)
         fSkarv->StopTimer(timer); // the library deletes the typist
         EXPECT_EQ(handler.fAnswer, c.answer) << c.keys;
     }
+    // The opened list starts on the current rate: at 48000, F4 Down Return picks 88200.
+    GetPreferences()->SetExportSampleRate(48000);
+    GetPreferences()->SetExportBitDepth(16);
+    auto* typist = NSSkarvTest::NewOwned<CTypeWhenShown>("F4 Down Return Return");
+    uint32_t timer = 0;
+    ASSERT_EQ(fSkarv->StartTimer(typist, 100, 1, &timer), NSSkarv::kSkarvSuccess);
+    CRecordingHandler handler;
+    CExportSettingsDialog::Run({22050, 44100, 48000, 88200, 96000}, {16, 24}, 0, &handler);
+    fSkarv->StopTimer(timer);
+    EXPECT_EQ(handler.fAnswer, "export 88200 16");
 }
 
 TEST_F(DialogsScreen, EscapeAtTheFileExistsQuestionsKeepsTheFile)

@@ -248,14 +248,14 @@ TEST(ProgramScreen, OpensPlaysExportsAndQuitsDrivenByRealInput)
     ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings") && !HasWindow("Export Sound"); }, 30s))
         << "no settings dialog";
     std::this_thread::sleep_for(500ms);
-    // The depth's popup opened by a click, 24 bits chosen in its menu by keys (Down to 16, Down
-    // to 24, Return), then Return is OK.
+    // The depth's popup opened by a click on its current 16 bits, 24 bits chosen in its menu by
+    // keys (Down to 24, Return), then Return is OK.
     int32_t dx = 0, dy = 0;
     ASSERT_TRUE(FindWindow("Export Settings", dx, dy));
     input.Run("mousemove " + std::to_string(dx + 162) + " " + std::to_string(dy + 56) + " click 1");
     input.Wait();
     std::this_thread::sleep_for(500ms);
-    for (const char* key : {"Down", "Down", "Return"}) {
+    for (const char* key : {"Down", "Return"}) {
         input.Run(std::string("key ") + key);
         input.Wait();
     }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <string>
 
+#include "platform/skarv/SkarvBackend.h"
 #include "platform/skarv/SkarvResourceStore.h"
 #include "platform/skarv/tests/SkarvTestKit.h"
 
@@ -698,6 +699,74 @@ TEST_F(SkarvHeadless, MenuCommandsAndUpdateOrder)
     fControl->MouseDown(fDoc.fWindow, 6, -10);
     fControl->RunPending();
     EXPECT_EQ(Filter(fLog, "AppCommand"), (std::vector<std::string>{"AppCommand 50001"}));
+}
+
+TEST_F(SkarvHeadless, TheMenuBarOpensFromTheKeyboard)
+{
+    fRun->fOnMenus = [](IMenu* menu) {
+        TMenuItem items[2]{};
+        for (TMenuItem& item : items)
+            item.fParentIndex = kMenuTopLevel;
+        items[0].fText[0] = u'A';
+        items[0].fCommandId = 20304;
+        items[0].fFlags = kMenuItemEnabled;
+        items[1].fText[0] = u'B';
+        items[1].fCommandId = 20305;
+        items[1].fFlags = kMenuItemEnabled;
+        menu->SetItems(2, items, sizeof(items));
+        menu->SetMenuTitle(2, u"_View");
+    };
+    BuildDocument();
+    fSkarv->UpdateMenus();
+    fControl->RunPending();
+    // The menu the last popup showed, by its first item's text.
+    const auto lastMenu = [&] {
+        TMenuItem items[8]{};
+        uint32_t count = 0;
+        fControl->GetLastPopupMenu(items, 8, &count);
+        std::string texts;
+        for (uint32_t i = 0; i < count; ++i)
+            texts += (texts.empty() ? "" : ",") + (items[i].fText[0] ? std::string(1, char(items[i].fText[0])) : "-");
+        return texts;
+    };
+    struct Case
+    {
+        const char* name;
+        uint32_t code;
+        uint32_t modifiers;
+        std::vector<int32_t> answers; // in turn, for each menu that opens
+        std::string menu;             // the last one shown
+        std::vector<std::string> commands;
+    } const cases[] = {
+        {"F10 opens File", kKeyF1 + 9, 0, {1}, "-,E", {"AppCommand 50001"}},
+        {"Alt+V opens View", 'v', kModifierAlt, {1}, "A,B", {"AppCommand 20305"}},
+        {"Right goes on to the next menu",
+         'e',
+         kModifierAlt,
+         {NSSkarvImpl::kPopupNextMenu, 0},
+         "A,B",
+         {"AppCommand 20304"}},
+        {"Left from the first goes round to Help", 'f', kModifierAlt, {NSSkarvImpl::kPopupPreviousMenu, -1}, "-,A", {}},
+        {"a key no title has", 'z', kModifierAlt, {}, "", {}},
+        {"Ctrl is not Alt", 'v', kModifierControl, {}, "", {}},
+    };
+    for (const Case& c : cases) {
+        fLog.clear();
+        for (int32_t answer : c.answers)
+            fControl->ScriptPopupMenu(answer);
+        TMenuItem none{};
+        uint32_t before = 0;
+        fControl->GetLastPopupMenu(&none, 1, &before);
+        fControl->KeyDown(fDoc.fWindow, c.code, c.modifiers);
+        fControl->KeyUp(fDoc.fWindow, c.code, c.modifiers);
+        fControl->RunPending();
+        EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u) << c.name;
+        if (!c.menu.empty())
+            EXPECT_EQ(lastMenu(), c.menu) << c.name;
+        else
+            EXPECT_FALSE(Filter(fLog, "WindowKey").empty()) << c.name << ": the key goes on to the window";
+        EXPECT_EQ(Filter(fLog, "AppCommand"), c.commands) << c.name;
+    }
 }
 
 TEST_F(SkarvHeadless, PopupMenusAnswerScriptedChoices)

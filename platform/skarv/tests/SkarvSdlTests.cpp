@@ -680,6 +680,31 @@ TEST_F(SkarvSdl, MenuBarOpensItsMenuAsAPopupWindow)
     EXPECT_TRUE(PumpUntil([&] { return Count("WindowCommand") > 0; }));
     fSkarv->StopTimer(timer);
     EXPECT_EQ(Filter(fLog, "WindowCommand"), (std::vector<std::string>{"WindowCommand doc 50001"}));
+
+    // From the keyboard: Alt with a title's access key opens that menu, F10 the first; Left and
+    // Right go on to the neighbouring menus.
+    struct Case
+    {
+        const char* key;
+        std::vector<CAnswerInTurn::CStep> steps;
+        std::string command;
+    } const cases[] = {
+        {"alt+e", {{"", "Left"}, {"", "Down Return"}}, "WindowCommand doc 50001"}, // Edit, then File: Exit
+        {"F10", {{"", "Right"}, {"", "Down Return"}}, "WindowCommand doc " + std::to_string(kCommandPreferences)},
+        {"alt+h", {{"", "Right"}, {"", "Down Return"}}, "WindowCommand doc 50001"}, // Help, round to File
+    };
+    const std::string id = std::to_string(XWindowOf(Native(doc.fWindow)));
+    for (const Case& c : cases) {
+        fLog.clear();
+        auto* answering = NewOwned<CAnswerInTurn>(c.steps);
+        fSkarv->StartTimer(answering, 100, 1, &timer);
+        fInput.Run("windowfocus --sync " + id + " key " + c.key);
+        EXPECT_TRUE(PumpUntil([&] { return Count("WindowCommand") > 0; })) << c.key;
+        EXPECT_EQ(answering->fDone, 2u) << c.key;
+        fSkarv->StopTimer(timer);
+        fInput.Wait();
+        EXPECT_EQ(Filter(fLog, "WindowCommand"), std::vector<std::string>{c.command}) << c.key;
+    }
 }
 
 TEST_F(SkarvSdl, FilesDroppedOnTheWindowOpenAsDocumentsOneDropAtATime)

@@ -600,3 +600,54 @@ TEST(SkarvSmallWindows, TheChooserStartsWhereTheWorkIs)
         EXPECT_EQ(CFileChooserWindow::LeafName(c.proposed), c.leaf) << ToUtf8(c.proposed);
     }
 }
+
+TEST(SkarvSmallWindows, APopupOpensOnItsCurrentItemAndAMenuOfTheBarStepsToItsNeighbours)
+{
+    std::vector<TMenuItem> rates(5);
+    const std::u16string texts[] = {u"22050 Hz", u"44100 Hz", u"48000 Hz", u"88200 Hz", u"96000 Hz"};
+    for (size_t i = 0; i < rates.size(); ++i) {
+        rates[i].fParentIndex = kMenuTopLevel;
+        CopyToBuffer(rates[i].fText, 256, texts[i]);
+        rates[i].fFlags = kMenuItemEnabled;
+    }
+    struct Case
+    {
+        const char* name;
+        int32_t current;
+        bool inMenuBar;
+        std::vector<uint32_t> keys;
+        int32_t answer;
+    } const cases[] = {
+        {"Down from 48000 is 88200", 2, false, {kKeyDown, kKeyReturn}, 3},
+        {"Up from 48000 is 44100", 2, false, {kKeyUp, kKeyReturn}, 1},
+        {"Return keeps the current one", 2, false, {kKeyReturn}, 2},
+        {"without a current item Down is the first", -1, false, {kKeyDown, kKeyReturn}, 0},
+        {"a current item out of range is none", 9, false, {kKeyDown, kKeyReturn}, 0},
+        {"Left in the menu bar", -1, true, {kKeyLeft}, kPopupPreviousMenu},
+        {"Right in the menu bar", -1, true, {kKeyDown, kKeyRight}, kPopupNextMenu},
+        {"Left elsewhere does nothing", 1, false, {kKeyLeft, kKeyReturn}, 1},
+    };
+    for (const Case& c : cases) {
+        CPopupMenuWindow menu(rates, c.current, c.inMenuBar);
+        for (uint32_t key : c.keys)
+            menu.Key(KeyEvent(key));
+        EXPECT_EQ(menu.Answer(), c.answer) << c.name;
+    }
+    // A menu that opens under the resting pointer keeps its current item until the pointer moves.
+    const auto move = [](int32_t y) { return CInputEvent{CInputEvent::kMouseMove, nullptr, 30, y}; };
+    CPopupMenuWindow resting(rates, 2);
+    resting.Mouse(move(2 + 9));
+    resting.Key(KeyEvent(kKeyReturn));
+    EXPECT_EQ(resting.Answer(), 2);
+    CPopupMenuWindow moved(rates, 2);
+    moved.Mouse(move(2 + 9));
+    moved.Mouse(move(2 + 18 + 9));
+    moved.Key(KeyEvent(kKeyReturn));
+    EXPECT_EQ(moved.Answer(), 1);
+    // The current item shows highlighted when the menu opens.
+    CPopupMenuWindow open(rates, 2);
+    const TIntPoint size = CPopupMenuWindow::Size(rates);
+    CPainted painted(open, size.x, size.y);
+    EXPECT_EQ(PixelSurface_Row(painted.fSurface, 2 + 2 * 18 + 9)[4], kColorHighlight);
+    EXPECT_NE(PixelSurface_Row(painted.fSurface, 2 + 1 * 18 + 9)[4], kColorHighlight);
+}

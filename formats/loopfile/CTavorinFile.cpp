@@ -71,7 +71,9 @@ bool FindFirstApplicationChunk(const NSTrasko::CMedia& media, int64_t& content, 
     int64_t position = 0;
     if (level < 8)
         return false;
-    uint32_t checkedId = 0; // a run of chunks of one id is checked once
+    // A run of chunks of one id is checked once. It starts from a valid id: an invalid one (zero
+    // bytes among them) is never let through unchecked.
+    uint32_t checkedId = NSTrasko::kIFFFormID;
     for (;;) {
         const uint8_t* header = headers.Get(kFormHeader + position, 8);
         if (!header)

@@ -82,6 +82,7 @@ TEST(LoopFile, DetectsEachKindAndLeavesThePosition)
         {"FORM too small for a chunk", formTooSmall, 0},
         {"record after a LIST", afterList, 17},
         {"unprintable chunk id before the record", Form("AIFF", {Chunk("AB\x01D", {}), appl}), 0},
+        {"chunk id of zero bytes before the record", Form("AIFF", {Chunk("\0\0\0\0", {}), appl}), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -58,7 +58,9 @@ TFoundChunks FindChunks(CMedia& media)
     const int64_t formEnd = std::min<int64_t>(8 + int64_t(LE32(head + 4)), size);
     CChunkHeaderBlock headers(media, formEnd);
     TFoundChunks found;
-    uint32_t checkedId = 0; // a run of chunks of one id is checked once
+    // A run of chunks of one id is checked once. It starts from a valid id: an invalid one (zero
+    // bytes among them) is never let through unchecked.
+    uint32_t checkedId = kRIFFID;
     for (int64_t position = kRIFFHeaderBytes;;) {
         // Fewer bytes than a header are left: the end.
         const uint8_t* header = headers.Get(position, kChunkHeaderBytes);

@@ -276,6 +276,10 @@ TEST_F(VindelTest, DamagedAndUnknownFilesAreRefusedByTheirCodes)
     PutChunk(noFormat, "data", {0, 0});
     Bytes badId = file(FormatContent(1, 8000, 16, 2), 8);
     badId[12] = 1;
+    Bytes zeroIdFirst; // the first chunk's id is zero bytes
+    PutChunk(zeroIdFirst, "\0\0\0\0", {});
+    PutChunk(zeroIdFirst, "fmt ", FormatContent(1, 8000, 16, 2));
+    PutChunk(zeroIdFirst, "data", Bytes(8, 0));
     Bytes cut = file(FormatContent(1, 8000, 16, 2), 8);
     cut.resize(15);
 
@@ -302,6 +306,7 @@ TEST_F(VindelTest, DamagedAndUnknownFilesAreRefusedByTheirCodes)
         {"no data", WaveFile(noData), kVindelBadFormat},
         {"no format", WaveFile(noFormat), kVindelBadFormat},
         {"unprintable chunk id", badId, kVindelBadFormat},
+        {"chunk id of zero bytes", WaveFile(zeroIdFirst), kVindelBadFormat},
         {"eleven bytes", Bytes(11, 'R'), kVindelBadFormat},
         {"header cut in a chunk header", cut, kVindelBadFormat},
     };

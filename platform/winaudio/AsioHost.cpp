@@ -27,8 +27,14 @@ std::map<std::string, TASIODriverFactory>& Classes()
     return classes;
 }
 
-// The current driver of the host calls.
-std::unique_ptr<IASIODriver> gCurrent;
+// The current driver of the host calls. Its holder is never destroyed, so that a driver list
+// destroyed at exit after this file's statics still unloads the driver instead of deleting it
+// twice.
+std::unique_ptr<IASIODriver>& CurrentDriver()
+{
+    static auto* current = new std::unique_ptr<IASIODriver>;
+    return *current;
+}
 
 std::string Trim(const std::string& text)
 {
@@ -156,8 +162,8 @@ bool CAsioDrivers::LoadDriver(const std::u16string& name)
     RemoveCurrentDriver();
     for (size_t i = 0; i < fEntries.size(); ++i) {
         if (fEntries[i].fName == name) {
-            gCurrent = CreateASIODriverObject(fEntries[i].fClass);
-            if (gCurrent) {
+            CurrentDriver() = CreateASIODriverObject(fEntries[i].fClass);
+            if (CurrentDriver()) {
                 fCurrent = static_cast<int32_t>(i);
                 return true;
             }
@@ -169,31 +175,31 @@ bool CAsioDrivers::LoadDriver(const std::u16string& name)
 
 void CAsioDrivers::RemoveCurrentDriver()
 {
-    gCurrent.reset();
+    CurrentDriver().reset();
     fCurrent = -1;
 }
 
-IASIODriver* GetCurrentASIODriver() { return gCurrent.get(); }
+IASIODriver* GetCurrentASIODriver() { return CurrentDriver().get(); }
 
 // Host calls
 
 ASIOError ASIOInit(ASIODriverInfo* info)
 {
-    if (!gCurrent) {
+    if (!CurrentDriver()) {
         return ASE_NotPresent;
     }
-    if (!gCurrent->Init(info != nullptr ? info->sysRef : nullptr)) {
+    if (!CurrentDriver()->Init(info != nullptr ? info->sysRef : nullptr)) {
         return ASE_NotPresent;
     }
     if (info != nullptr) {
-        info->driverVersion = gCurrent->GetDriverVersion();
+        info->driverVersion = CurrentDriver()->GetDriverVersion();
     }
     return ASE_OK;
 }
 
-ASIOError ASIOExit() { return gCurrent ? ASE_OK : ASE_NotPresent; }
+ASIOError ASIOExit() { return CurrentDriver() ? ASE_OK : ASE_NotPresent; }
 
-#define TAVORIN_ASIO_FORWARD(call) return gCurrent ? gCurrent->call : ASE_NotPresent
+#define TAVORIN_ASIO_FORWARD(call) return CurrentDriver() ? CurrentDriver()->call : ASE_NotPresent
 
 ASIOError ASIOStart() { TAVORIN_ASIO_FORWARD(Start()); }
 ASIOError ASIOStop() { TAVORIN_ASIO_FORWARD(Stop()); }

@@ -436,6 +436,19 @@ TEST_F(AsioDriver, BuiltinDriverPlaysBitExactIntoTheCaptureSink)
     EXPECT_FALSE(sink->Pump(10));
 }
 
+// A process that ends while a driver is loaded (the display gone, exit called from a library)
+// runs the static destructors with the driver still there; it must end, not crash.
+TEST_F(AsioDriver, ExitWithADriverLoadedEndsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            OpenSim();
+            std::exit(3);
+        },
+        testing::ExitedWithCode(3), "");
+}
+
 TEST_F(AsioDriver, IdlePollsTheRateEveryThreeSeconds)
 {
     static std::atomic<uint32_t> now{0xFFFFF000u}; // close to the wrap of the millisecond clock

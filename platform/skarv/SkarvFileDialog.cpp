@@ -139,7 +139,8 @@ std::u16string TailThatFits(const std::u16string& text, int32_t width)
     if (TextWidth(text) <= width)
         return text;
     for (size_t cut = 1; cut < text.size(); ++cut) {
-        const std::u16string tail = u"\u2026" + text.substr(cut);
+        std::u16string tail = u"\u2026";
+        tail.append(text, cut);
         if (TextWidth(tail) <= width)
             return tail;
     }

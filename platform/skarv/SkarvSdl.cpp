@@ -642,10 +642,15 @@ public:
         TAlertSpec spec{};
         spec.fKind = kAlertTwoButtons;
         spec.fIcon = kAlertIconWarn;
-        CopyToBuffer(spec.fTitle, 1024, u"\u201C" + name.substr(0, 900) + u"\u201D already exists.");
-        CopyToBuffer(spec.fMessage, 1024,
-                     u"A file of this name is already in \u201C" + folder.substr(0, 800) +
-                         u"\u201D. Replacing it overwrites what it holds. Do you want to replace it?");
+        // Built in steps: GCC 12 warns falsely (-Wrestrict) on a literal + a temporary string.
+        std::u16string title = u"\u201C";
+        title.append(name, 0, 900);
+        title += u"\u201D already exists.";
+        CopyToBuffer(spec.fTitle, 1024, title);
+        std::u16string message = u"A file of this name is already in \u201C";
+        message.append(folder, 0, 800);
+        message += u"\u201D. Replacing it overwrites what it holds. Do you want to replace it?";
+        CopyToBuffer(spec.fMessage, 1024, message);
         CopyToBuffer(spec.fButton1, 1024, u"Cancel");
         CopyToBuffer(spec.fButton2, 1024, u"Replace");
         return Alert(spec, 2, code) == 2 && code == kSkarvSuccess;

@@ -319,8 +319,10 @@ TEST_F(Program, AFileThatCannotBeOpenedShowsWhatHappenedAndNamesTheFile)
             ASSERT_TRUE(fControl->GetLastAlert(&alert));
             EXPECT_EQ(std::u16string(alert.fTitle), c.title);
             const std::u16string message(alert.fMessage);
-            EXPECT_EQ(message.find(u"\u201C" + NSTextPackage::UTF8ToUnicode(c.name) + u"\u201D"), 0u)
-                << NSTextPackage::UnicodeToUTF8(message, false);
+            std::u16string quoted = u"\u201C";
+            quoted += NSTextPackage::UTF8ToUnicode(c.name);
+            quoted += u"\u201D";
+            EXPECT_EQ(message.find(quoted), 0u) << NSTextPackage::UnicodeToUTF8(message, false);
             EXPECT_NE(message.find(u"The operation could not be completed"), std::u16string::npos);
             ASSERT_EQ(GetTavorinWindows().size(), 1u) << "only the blank window";
             EXPECT_TRUE(GetTavorinWindows()[0]->GetDocument().IsBlank());

@@ -725,8 +725,11 @@ TEST_F(SkarvHeadless, TheMenuBarOpensFromTheKeyboard)
         uint32_t count = 0;
         fControl->GetLastPopupMenu(items, 8, &count);
         std::string texts;
-        for (uint32_t i = 0; i < count; ++i)
-            texts += (texts.empty() ? "" : ",") + (items[i].fText[0] ? std::string(1, char(items[i].fText[0])) : "-");
+        for (uint32_t i = 0; i < count; ++i) {
+            if (!texts.empty())
+                texts += ',';
+            texts += items[i].fText[0] ? char(items[i].fText[0]) : '-';
+        }
         return texts;
     };
     struct Case

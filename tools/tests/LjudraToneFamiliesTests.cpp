@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "SineResidual.h"
 #include "base/tests/TestCommands.h"
 
@@ -19,7 +21,11 @@ namespace {
 std::string TempPath(const char* name)
 {
     const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp != nullptr ? tmp : "/tmp") + "/" + name;
+    // The process id keeps builds that test at once from sharing a file.
+    std::string path = tmp != nullptr ? tmp : "/tmp";
+    path += "/ljudra_tone_families_" + std::to_string(getpid()) + "_";
+    path += name;
+    return path;
 }
 
 } // namespace

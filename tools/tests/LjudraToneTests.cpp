@@ -3,6 +3,8 @@
 // sine).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,7 +20,8 @@ using NSTestSupport::RunCommand;
 TEST(LjudraTone, PlaysTheToneThroughSDLsDiskDriver)
 {
     const char* tmp = std::getenv("TMPDIR");
-    const std::string raw = std::string(tmp != nullptr ? tmp : "/tmp") + "/ljudra_tone.raw";
+    std::string raw = tmp != nullptr ? tmp : "/tmp";
+    raw += "/ljudra_tone_" + std::to_string(getpid()) + ".raw"; // builds that test at once share no file
     std::remove(raw.c_str());
     const std::string played = RunCommand("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=" + raw + " " + LJUDRA_TONE_PATH +
                                           " --driver MME --seconds 2 --frequency 1000 2>&1");

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace NSSkarv;
 using namespace NSSkarvUtils;
@@ -97,5 +99,32 @@ TEST_F(GlueFileDialogs, FolderAndSaveChanges)
         fControl->ScriptSaveChanges(c.script);
         EXPECT_EQ(DoBlockingAppModalSaveChangesDialog(u"Loop", 0), c.expected);
     }
+    EXPECT_FALSE(IsInModalDialog());
+}
+
+TEST_F(GlueFileDialogs, EachDialogCountsAsOpenWhileItRuns)
+{
+    struct CWatcher final : IHeadlessModalWatcher
+    {
+        void ModalAsked(const char* kind) override
+        {
+            fSeen.push_back(std::string(kind) + (IsInModalDialog() ? " open" : " not open"));
+        }
+        std::vector<std::string> fSeen;
+    } watcher;
+    fControl->SetModalWatcher(&watcher);
+    const std::vector<TFileTypeDescription> types = {MakeFileTypeDescription(u"Wave", Type(u"wav", 0x57415645))};
+    NSArkel::TFileType type = Type(u"wav", 0x57415645);
+    fControl->ScriptOpenDialog(nullptr, 0);
+    DoBlockingAppModalOpenDialog(u"Open", types, false, 1);
+    fControl->ScriptSaveDialog(nullptr, 0);
+    DoBlockingAppModalSaveAsDialog(u"Save", types, u"take", 2, type);
+    fControl->ScriptDirectoryChooser(nullptr);
+    DoBlockingAppModalDirectoryChooserDialog(u"Folder", 3);
+    fControl->ScriptSaveChanges(2);
+    DoBlockingAppModalSaveChangesDialog(u"Loop", 0);
+    fControl->SetModalWatcher(nullptr);
+    EXPECT_EQ(watcher.fSeen, (std::vector<std::string>{"ShowOpenDialog open", "ShowSaveAsDialog open",
+                                                       "ShowDirectoryChooser open", "ShowSaveChangesDialog open"}));
     EXPECT_FALSE(IsInModalDialog());
 }

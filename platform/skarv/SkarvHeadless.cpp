@@ -93,6 +93,8 @@ public:
 
     void RunModal(const CModalRequest& request, CModalAnswer& answer) override
     {
+        if (fModalWatcher)
+            fModalWatcher->ModalAsked(RequestName(request.fKind));
         if (request.fKind == CModalRequest::kAlert) {
             fLastAlert = request.fAlert;
             fHasLastAlert = true;
@@ -236,6 +238,7 @@ public:
     void ScriptSaveChanges(uint32_t choice) override { Script(CModalRequest::kSaveChanges, int32_t(choice)); }
     uint32_t GetUnusedScriptCount() override { return uint32_t(fScripts.size()); }
     void SetIdleHandler(IHeadlessIdleHandler* handler) override { fIdleHandler = handler; }
+    void SetModalWatcher(IHeadlessModalWatcher* watcher) override { fModalWatcher = watcher; }
 
     uint32_t GetLastPopupMenu(TMenuItem* items, uint32_t capacity, uint32_t* count) override
     {
@@ -350,6 +353,7 @@ private:
     std::vector<TMenuItem> fLastPopup;
     std::deque<CScript> fScripts;
     IHeadlessIdleHandler* fIdleHandler{nullptr};
+    IHeadlessModalWatcher* fModalWatcher{nullptr};
     uint32_t fIdleStreak{0};
     TAlertSpec fLastAlert{};
     bool fHasLastAlert{false};

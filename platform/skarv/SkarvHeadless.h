@@ -26,6 +26,14 @@ public:
     virtual bool NestedLoopIdle(uint32_t depth) = 0;
 };
 
+class IHeadlessModalWatcher
+{
+public:
+    // Called as a modal request is asked, before its scripted answer is taken; kind is the
+    // operation's name in the call log ("ShowAlert", "PopupMenu", "ShowOpenDialog", ...).
+    virtual void ModalAsked(const char* kind) = 0;
+};
+
 class ISkarvHeadless
 {
 public:
@@ -63,6 +71,8 @@ public:
     virtual void ScriptSaveChanges(uint32_t choice) = 0;                        // 0 save, 1 don't, 2 cancel
     virtual uint32_t GetUnusedScriptCount() = 0;
     virtual void SetIdleHandler(IHeadlessIdleHandler* handler) = 0;
+    // Not owned; null stops the watching.
+    virtual void SetModalWatcher(IHeadlessModalWatcher* watcher) = 0;
 
     // The last alert shown, as the library received it.
     virtual bool GetLastAlert(TAlertSpec* spec) = 0;

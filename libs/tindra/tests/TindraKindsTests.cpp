@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -410,6 +411,57 @@ TEST_F(TindraKinds, StaticTextMeasuresAndDrawsDisabledTextEmbossed)
     EXPECT_STREQ(look(), "enabled");
 }
 
+TEST_F(TindraKinds, APathTooLongForItsLabelKeepsItsStartAndItsFileName)
+{
+    const std::u16string path = u"/home/someone/loops/drums/funky/beat.wav";
+    const auto label = [&](int32_t top, const std::u16string& text, uint32_t overflow) {
+        SStaticTextState s{};
+        s.frame = F(10, top, 130, top + 20);
+        Put(s.text, text);
+        s.alignment = kAlignLeft;
+        s.fontStyle = kTextNormal;
+        s.overflow = overflow;
+        s.enabled = 1;
+        uint32_t result = 0;
+        TOwned<IStaticTextView> view(fTindra->CreateStaticTextView(fDoc.fContent, &s, 87, "", &result));
+        EXPECT_EQ(result, kTindraSuccess);
+        return view;
+    };
+    std::vector<TOwned<IStaticTextView>> labels;
+    labels.push_back(label(10, path, kOverflowPathEllipsis));
+    labels.push_back(label(40, path, kOverflowEndEllipsis));
+    labels.push_back(label(70, u"/beat.wav", kOverflowWrap));
+    labels.push_back(label(100, u"a long name without any folders in it", kOverflowPathEllipsis));
+    labels.push_back(label(130, u"a long name without any folders in it", kOverflowEndEllipsis));
+    fControl->RunPending();
+    // The text's columns of one label: which of its rows hold text pixels, from its first inked
+    // column to its last.
+    const auto inked = [&](int32_t top) {
+        const uint32_t ink = Rgb(gdi::GetSysColor(gdi::kColorBtnText));
+        std::vector<uint32_t> columns;
+        for (int32_t x = 10; x < 130; ++x) {
+            uint32_t rows = 0;
+            for (int32_t y = 0; y < 20; ++y)
+                rows |= Pixel(x, top + y) == ink ? 1u << y : 0u;
+            columns.push_back(rows);
+        }
+        while (!columns.empty() && columns.back() == 0)
+            columns.pop_back();
+        columns.erase(columns.begin(), std::find_if(columns.begin(), columns.end(), [](uint32_t c) { return c; }));
+        return columns;
+    };
+    const std::vector<uint32_t> cut = inked(10), ended = inked(40), tail = inked(70);
+    ASSERT_GT(tail.size(), 10u);
+    ASSERT_GT(cut.size(), tail.size() + 20);
+    EXPECT_NE(cut, ended);
+    // The file name and its separator stay whole at the end...
+    EXPECT_TRUE(std::equal(tail.begin(), tail.end(), cut.end() - std::ptrdiff_t(tail.size())));
+    // ...the path starts as it does (the end ellipsis keeps its start too)...
+    EXPECT_TRUE(std::equal(cut.begin(), cut.begin() + 20, ended.begin()));
+    // ...and a name without folders is cut at its end.
+    EXPECT_EQ(inked(100), inked(130));
+}
+
 TEST_F(TindraKinds, SeparatorLinesAndThickness)
 {
     uint32_t thickness = 9;
@@ -603,6 +655,21 @@ TEST_F(TindraKinds, FieldLimitsSizesAndAFocusedFieldHandsItsEditOver)
     Key(NSSkarv::kKeyEnd);
     Type(u"8");
     EXPECT_EQ(std::u16string(FieldState(*field).text).size(), 1023u);
+    // Without a host to filter the text the field itself holds the limit. The state record holds
+    // 1023 characters whatever the field holds: with the first one gone, a fourth "8" the field
+    // took would show at the end.
+    auto unfiltered = MakeField(F(10, 40, 200, 63), nullptr, std::u16string(1020, u'7'));
+    unfiltered->TakeFocus();
+    fControl->RunPending();
+    Key(NSSkarv::kKeyEnd);
+    Type(u"8888");
+    Key(NSSkarv::kKeyHome);
+    Key(NSSkarv::kKeyDelete);
+    EXPECT_EQ(std::u16string(FieldState(*unfiltered).text), std::u16string(1019, u'7') + u"888")
+        << "the field took a 1024th character";
+    unfiltered.reset();
+    field->TakeFocus();
+    fControl->RunPending();
 
     SSize empty{}, sample{};
     fTindra->GetTextFieldSize(u"", 0, 87, 87, &empty);
@@ -741,6 +808,18 @@ TEST_F(TindraKinds, DrawnPopupShowsItsTextsAndReportsTheChoice)
     EXPECT_EQ(popup->GetItems(buffers, 16), kTindraInvalidArgument);
     ASSERT_EQ(popup->GetItems(buffers, sizeof(buffers)), kTindraSuccess);
     EXPECT_EQ(std::u16string(c), u"1/16");
+    // A new state keeps the items (only SetItems changes them): the menu still offers all three.
+    s.selected = 1;
+    ASSERT_EQ(popup->SetState(&s), kTindraSuccess);
+    uint16_t itemCount = 0;
+    ASSERT_EQ(popup->GetItemCount(&itemCount), kTindraSuccess);
+    EXPECT_EQ(itemCount, 3);
+    handler.fAnswer.reset();
+    fControl->ScriptPopupMenu(-1);
+    Click(20, 20);
+    fControl->GetLastPopupMenu(shown, 3, &count);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(shown[1].fFlags, uint32_t(NSSkarv::kMenuItemChecked | NSSkarv::kMenuItemEnabled));
     // A selection past the items draws no text instead of reading past them.
     s.selected = 7;
     EXPECT_EQ(popup->SetState(&s), kTindraSuccess);

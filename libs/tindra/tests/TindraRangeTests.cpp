@@ -218,6 +218,42 @@ TEST_F(TindraRange, VerticalSliderShowsTheMaximumAtTheTop)
     EXPECT_EQ(handler.fLines, (TLines{"begins", "218 0", "ends"}));
 }
 
+TEST_F(TindraRange, ASliderIsEnabledByAFlagOfExactlyOne)
+{
+    struct TCase
+    {
+        uint32_t flag;
+        uint32_t enabled;
+    } const cases[] = {{0, 0}, {1, 1}, {2, 0}, {0xFFFFFFFF, 0}};
+    for (const TCase& c : cases) {
+        for (bool atCreation : {true, false}) {
+            CSliderHandler handler;
+            SSliderState state{};
+            state.frame = {20, 20, 220, 45};
+            state.maximum = 100;
+            state.value = 50;
+            state.enabled = atCreation ? c.flag : 1;
+            uint32_t result = 0;
+            TOwned<ISliderView> slider(fTindra->CreateSliderView(fDoc.fContent, &handler, &state, 0, 0, "", &result));
+            ASSERT_EQ(result, kTindraSuccess);
+            if (!atCreation) {
+                state.enabled = c.flag;
+                ASSERT_EQ(slider->SetState(&state), kTindraSuccess);
+            }
+            fControl->RunPending();
+            SSliderState back{};
+            slider->GetState(&back);
+            EXPECT_EQ(back.enabled, c.enabled) << c.flag << (atCreation ? " at creation" : " set");
+            // Only an enabled slider follows the keys.
+            slider->AddToFocusOrder();
+            slider->TakeFocus();
+            Key(NSSkarv::kKeyLeft);
+            slider->GetState(&back);
+            EXPECT_EQ(back.value, c.enabled ? 49u : 50u) << c.flag << (atCreation ? " at creation" : " set");
+        }
+    }
+}
+
 TEST_F(TindraRange, SliderArrowsStepAndFocusLossEndsTheGestureOnce)
 {
     CSliderHandler handler;

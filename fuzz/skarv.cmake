@@ -8,3 +8,5 @@ if(TAVORIN_FUZZ)
   tavorin_add_fuzz(skarv_dropped_files SOURCES ${CMAKE_CURRENT_LIST_DIR}/SkarvDroppedFilesFuzz.cpp
     LIBS skarv_impl PkgConfig::FUZZ_SDL2)
 endif()
+# The clipboard owner's answers to other programs' selection requests and INCR transfers.
+tavorin_add_fuzz(skarv_x11_clipboard SOURCES ${CMAKE_CURRENT_LIST_DIR}/SkarvX11ClipboardFuzz.cpp LIBS skarv_impl)

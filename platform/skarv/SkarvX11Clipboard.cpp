@@ -1,17 +1,15 @@
-// The X11 clipboard owner: CLIPBOARD selection, TARGETS, and INCR transfers
-// for data larger than one request.
+// The X11 clipboard owner: holds the CLIPBOARD selection on a connection of its
+// own and carries out what the answers to requests (SkarvX11ClipboardAnswers) say.
 
 #include "platform/skarv/SkarvX11Clipboard.h"
+#include "platform/skarv/SkarvX11ClipboardAnswers.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
-#include <map>
 #include <mutex>
 #include <poll.h>
 #include <thread>
@@ -20,11 +18,6 @@
 namespace NSSkarvImpl {
 
 namespace {
-
-// Bytes per property write; larger data goes in INCR steps of this size.
-constexpr size_t kChunkBytes = 256 * 1024;
-// A transfer whose requestor stops asking is dropped after this long.
-constexpr auto kTransferTimeout = std::chrono::seconds(10);
 
 std::string Ascii(const std::u16string& name)
 {
@@ -49,16 +42,6 @@ int IgnoreOwnErrors(Display* display, XErrorEvent* event)
     return gPreviousHandler ? gPreviousHandler(display, event) : 0;
 }
 
-struct CTransfer
-{
-    Window fRequestor;
-    Atom fProperty;
-    Atom fTarget;
-    std::shared_ptr<const std::string> fData;
-    size_t fOffset;
-    std::chrono::steady_clock::time_point fLastStep;
-};
-
 class CX11ClipboardOwnerImpl final : public CX11ClipboardOwner
 {
 public:
@@ -67,9 +50,8 @@ public:
     {
         fWindow = XCreateSimpleWindow(fDisplay, DefaultRootWindow(fDisplay), 0, 0, 1, 1, 0, 0, 0);
         fClipboard = Intern("CLIPBOARD");
-        fTargets = Intern("TARGETS");
-        fTimestamp = Intern("TIMESTAMP");
-        fIncr = Intern("INCR");
+        fAnswers = std::make_unique<CClipboardAnswers>(
+            CClipboardAtoms{fClipboard, Intern("TARGETS"), Intern("TIMESTAMP"), Intern("INCR"), XA_ATOM, XA_INTEGER});
         XFlush(fDisplay);
         fThread = std::thread([this] { Serve(); });
     }
@@ -120,7 +102,7 @@ private:
     {
         while (!fStop) {
             pollfd fds[2] = {{ConnectionNumber(fDisplay), POLLIN, 0}, {fWakeRead, POLLIN, 0}};
-            poll(fds, 2, fTransfers.empty() ? -1 : 1000);
+            poll(fds, 2, fAnswers->TransferCount() == 0 ? -1 : 1000);
             if (fds[1].revents & POLLIN) {
                 char buffer[64];
                 while (read(fWakeRead, buffer, sizeof buffer) > 0) {}
@@ -131,7 +113,7 @@ private:
                 XNextEvent(fDisplay, &event);
                 Handle(event);
             }
-            DropStaleTransfers();
+            Carry(fAnswers->DropStale(CClipboardAnswers::TClock::now()));
             XFlush(fDisplay);
         }
     }
@@ -142,115 +124,71 @@ private:
         if (!fHasPending)
             return;
         fHasPending = false;
-        fOffer.clear();
+        CClipboardAnswers::TOffer offer;
         for (auto& [target, data] : fPending)
-            fOffer[Intern(target.c_str())] = data;
+            offer[Intern(target.c_str())] = data;
+        fAnswers->SetOffer(std::move(offer));
         fPending.clear();
         XSetSelectionOwner(fDisplay, fClipboard, fWindow, CurrentTime);
     }
 
     void Handle(const XEvent& event)
     {
+        const auto now = CClipboardAnswers::TClock::now();
         switch (event.type) {
-        case SelectionRequest:
-            Answer(event.xselectionrequest);
+        case SelectionRequest: {
+            const XSelectionRequestEvent& request = event.xselectionrequest;
+            const CClipboardActions actions = fAnswers->Answer(
+                CSelectionRequest{request.requestor, request.selection, request.target, request.property}, now);
+            Carry(actions);
+            XSelectionEvent reply{};
+            reply.type = SelectionNotify;
+            reply.display = request.display;
+            reply.requestor = request.requestor;
+            reply.selection = request.selection;
+            reply.target = request.target;
+            reply.time = request.time;
+            reply.property = actions.fReplyProperty;
+            XEvent out{};
+            out.xselection = reply;
+            XSendEvent(fDisplay, request.requestor, False, NoEventMask, &out);
             break;
+        }
         case SelectionClear:
             if (event.xselectionclear.selection == fClipboard)
-                fOffer.clear();
+                fAnswers->SetOffer({});
             break;
         case PropertyNotify:
             if (event.xproperty.state == PropertyDelete)
-                Step(event.xproperty.window, event.xproperty.atom);
+                Carry(fAnswers->PropertyDeleted(event.xproperty.window, event.xproperty.atom, now));
             break;
         default:
             break;
         }
     }
 
-    void Answer(const XSelectionRequestEvent& request)
+    // Carries the answers' actions out on the connection.
+    void Carry(const CClipboardActions& actions)
     {
-        XSelectionEvent reply{};
-        reply.type = SelectionNotify;
-        reply.display = request.display;
-        reply.requestor = request.requestor;
-        reply.selection = request.selection;
-        reply.target = request.target;
-        reply.time = request.time;
-        // Clients of the old convention name no property: the target stands for it.
-        const Atom property = request.property == None ? request.target : request.property;
-        reply.property = None;
-        if (request.selection == fClipboard && !fOffer.empty()) {
-            if (request.target == fTargets) {
-                std::vector<Atom> atoms{fTargets, fTimestamp};
-                for (const auto& [target, data] : fOffer)
-                    atoms.push_back(target);
-                XChangeProperty(fDisplay, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
-                reply.property = property;
-            } else if (request.target == fTimestamp) {
-                const long time = long(CurrentTime);
-                XChangeProperty(fDisplay, request.requestor, property, XA_INTEGER, 32, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(&time), 1);
-                reply.property = property;
-            } else if (auto found = fOffer.find(request.target); found != fOffer.end()) {
-                const std::string& bytes = *found->second;
-                if (bytes.size() <= kChunkBytes) {
-                    XChangeProperty(fDisplay, request.requestor, property, request.target, 8, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
-                } else {
-                    // Too large for one request: announce the size, then send a step each
-                    // time the requestor deletes the property.
-                    XSelectInput(fDisplay, request.requestor, PropertyChangeMask);
-                    const long size = long(std::min<size_t>(bytes.size(), 0x7FFFFFFF));
-                    XChangeProperty(fDisplay, request.requestor, property, fIncr, 32, PropModeReplace,
-                                    reinterpret_cast<const unsigned char*>(&size), 1);
-                    fTransfers.push_back(CTransfer{request.requestor, property, request.target, found->second, 0,
-                                                   std::chrono::steady_clock::now()});
-                }
-                reply.property = property;
-            }
+        for (TXId window : actions.fWatch)
+            XSelectInput(fDisplay, window, PropertyChangeMask);
+        for (const CPropertyWrite& write : actions.fWrites) {
+            const unsigned char* bytes =
+                write.fFormat == 32 ? reinterpret_cast<const unsigned char*>(write.fItems.data())
+                                    : reinterpret_cast<const unsigned char*>(write.fData->data() + write.fOffset);
+            const size_t count = write.fFormat == 32 ? write.fItems.size() : write.fSize;
+            XChangeProperty(fDisplay, write.fWindow, write.fProperty, write.fType, write.fFormat, PropModeReplace,
+                            bytes, int(count));
         }
-        XEvent out{};
-        out.xselection = reply;
-        XSendEvent(fDisplay, request.requestor, False, NoEventMask, &out);
-    }
-
-    void Step(Window window, Atom property)
-    {
-        for (auto it = fTransfers.begin(); it != fTransfers.end(); ++it) {
-            if (it->fRequestor != window || it->fProperty != property)
-                continue;
-            const size_t remaining = it->fData->size() - it->fOffset;
-            const size_t count = std::min(remaining, kChunkBytes);
-            XChangeProperty(fDisplay, window, property, it->fTarget, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(it->fData->data() + it->fOffset), int(count));
-            it->fOffset += count;
-            it->fLastStep = std::chrono::steady_clock::now();
-            if (count == 0) { // the empty step ends the transfer
-                const Window requestor = it->fRequestor;
-                fTransfers.erase(it);
-                if (std::none_of(fTransfers.begin(), fTransfers.end(),
-                                 [&](const CTransfer& t) { return t.fRequestor == requestor; }))
-                    XSelectInput(fDisplay, requestor, NoEventMask);
-            }
-            return;
-        }
-    }
-
-    void DropStaleTransfers()
-    {
-        const auto now = std::chrono::steady_clock::now();
-        fTransfers.erase(std::remove_if(fTransfers.begin(), fTransfers.end(),
-                                        [&](const CTransfer& t) { return now - t.fLastStep > kTransferTimeout; }),
-                         fTransfers.end());
+        for (TXId window : actions.fUnwatch)
+            XSelectInput(fDisplay, window, NoEventMask);
     }
 
     Display* fDisplay;
     int fWakeRead;
     int fWakeWrite;
     Window fWindow{0};
-    Atom fClipboard{0}, fTargets{0}, fTimestamp{0}, fIncr{0};
+    Atom fClipboard{0};
     std::thread fThread;
     std::atomic<bool> fStop{false};
 
@@ -259,8 +197,7 @@ private:
     std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> fPending;
 
     // Owned by the serving thread.
-    std::map<Atom, std::shared_ptr<const std::string>> fOffer;
-    std::vector<CTransfer> fTransfers;
+    std::unique_ptr<CClipboardAnswers> fAnswers;
 };
 
 } // namespace

@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 """Start-up of the whole program to its first drawn window, in a private X server.
 
-bench/program-startup.py [--program build/release/app/tavorin] [--runs 7] [FILE.wav]
+bench/program-startup.py [--program build/release/app/tavorin] [--runs 7] [--ten-minutes | FILE.wav]
 
 Each run starts `tavorin FILE` with fresh preferences and SDL's dummy audio driver and polls
-(xdotool) until its document window is mapped; the window's first paint happens before it is
-shown, and a screenshot then confirms the waveform is on screen (that time includes the
-screenshot's own cost, which is large on a loaded machine). Prints every run and the median
-time to the mapped window. Needs Xvfb, xdotool, ImageMagick (import) and sox.
+(xdotool) until its document window (named after the file) is mapped; the window's first paint
+happens before it is shown, and a screenshot then confirms the waveform is on screen (that time
+includes the screenshot's own cost, which is large on a loaded machine). Prints every run, the
+medians, and the program's peak memory (VmHWM) when the waveform was seen against the sample's
+size (frames x channels x bytes). Without a file, a short loop made with sox; --ten-minutes
+opens a 10-minute 16-bit stereo drum loop (bench/make-drum-loop.py). Needs Xvfb, xdotool,
+ImageMagick (import) and sox.
 """
 import argparse
 import os
@@ -47,6 +50,24 @@ def shows_waveform(env):
     return False
 
 
+def peak_memory(pid):
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) * 1024
+    except OSError:
+        pass
+    return 0
+
+
+def sample_bytes(loop):
+    info = subprocess.run(["soxi", "-s", loop], capture_output=True, text=True).stdout.strip()
+    channels = subprocess.run(["soxi", "-c", loop], capture_output=True, text=True).stdout.strip()
+    bits = subprocess.run(["soxi", "-b", loop], capture_output=True, text=True).stdout.strip()
+    return int(info) * int(channels) * (2 if int(bits) <= 16 else 3)
+
+
 def one_run(program, loop, env):
     home = tempfile.mkdtemp(prefix="tavorin-bench-")
     env = dict(env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
@@ -58,13 +79,14 @@ def one_run(program, loop, env):
             if process.poll() is not None:
                 sys.exit("the program ended before it drew its window")
             if mapped is None:
-                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^loop$"], env=env,
+                name = "^" + os.path.splitext(os.path.basename(loop))[0] + "$"
+                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name], env=env,
                                        capture_output=True).stdout
                 if found.strip():
                     mapped = time.monotonic() - started
                 continue
             if shows_waveform(env):
-                return mapped, time.monotonic() - started
+                return mapped, time.monotonic() - started, peak_memory(process.pid)
         names = subprocess.run(["xdotool", "search", "--name", "."], env=env, capture_output=True, text=True).stdout.split()
         titles = [subprocess.run(["xdotool", "getwindowname", w], env=env, capture_output=True, text=True).stdout.strip() for w in names]
         sys.exit("no window within 60 s; windows: " + repr(titles))
@@ -79,6 +101,7 @@ def main():
     parser.add_argument("--program", default=os.path.join(os.path.dirname(__file__), "..", "build", "release", "app",
                                                           "tavorin"))
     parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--ten-minutes", action="store_true")
     parser.add_argument("file", nargs="?")
     arguments = parser.parse_args()
     for tool in ("Xvfb", "xdotool", "import", "sox"):
@@ -86,20 +109,30 @@ def main():
             sys.exit(tool + " is needed")
     scratch = tempfile.mkdtemp(prefix="tavorin-bench-loop-")
     loop = arguments.file or os.path.join(scratch, "loop.wav")
-    if not arguments.file:
+    if arguments.ten_minutes and not arguments.file:
+        loop = os.path.join(scratch, "drums.wav")
+        subprocess.run([os.path.join(os.path.dirname(__file__), "make-drum-loop.py"), loop, "--seconds", "600"],
+                       check=True, stdout=subprocess.DEVNULL)
+    elif not arguments.file:
         subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", loop, "synth", "0.1", "noise", "fade",
                         "0", "0.1", "0.09", "pad", "0", "0.4", "repeat", "7"], check=True)
     server, display = start_x()
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", SKARV_BACKEND="sdl")
     try:
-        times = []
+        times, seen, peaks = [], [], []
+        size = sample_bytes(loop)
         for run in range(arguments.runs):
-            mapped, drawn = one_run(os.path.abspath(arguments.program), os.path.abspath(loop), env)
+            mapped, drawn, peak = one_run(os.path.abspath(arguments.program), os.path.abspath(loop), env)
             times.append(mapped)
+            seen.append(drawn)
+            peaks.append(peak)
             print(f"run {run + 1}: window mapped after {mapped * 1000:.0f} ms; waveform seen on a screenshot "
-                  f"after {drawn * 1000:.0f} ms")
+                  f"after {drawn * 1000:.0f} ms; peak memory {peak / 2**20:.1f} MiB")
         print(f"median to the mapped window: {statistics.median(times) * 1000:.0f} ms over {len(times)} runs "
               "(aim: under 300 ms)")
+        print(f"median to the waveform seen on a screenshot: {statistics.median(seen) * 1000:.0f} ms")
+        print(f"median peak memory: {statistics.median(peaks) / 2**20:.1f} MiB, {statistics.median(peaks) / size:.2f} "
+              f"times the sample ({size / 2**20:.1f} MiB)")
     finally:
         server.terminate()
         server.wait()

@@ -27,9 +27,6 @@ uint32_t ClampTempo(uint32_t tempo)
     return NSEngine::Clamp(tempo, CTavorinSequencer::kMinTempo, CTavorinSequencer::kMaxTempo);
 }
 
-// Frames read at a time while the overview and the display copy are built.
-constexpr int32_t kDrawingChunkFrames = 64 * 1024;
-
 // The name as the file library makes it valid. Names too long for its name buffer are cut
 // first, never inside a surrogate pair.
 std::u16string MakeValidName(const std::u16string& name)
@@ -236,37 +233,18 @@ CTavorinDocument::TOverview CTavorinDocument::MakeOverview(const CABCWaveSample&
     return overview;
 }
 
-void CTavorinDocument::DropDisplaySamples()
+void CTavorinDocument::RefreshDisplaySamples()
 {
-    std::vector<float>().swap(fDisplaySamples);
-    fDisplaySamplesValid = false;
+    fDisplaySamples = CSampleFrames(*fWaveSample);
+    fDisplaySamplesValid = true;
 }
 
-const std::vector<float>& CTavorinDocument::GetDisplaySamples() const
+const CSampleFrames& CTavorinDocument::GetDisplaySamples() const
 {
-    if (fDisplaySamplesValid)
-        return fDisplaySamples;
-    const int32_t frames = std::max(fWaveSample->GetFrameCount(), 0);
-    const bool stereo = fWaveSample->IsStereo();
-    std::vector<float> samples(static_cast<size_t>(frames) * (stereo ? 2 : 1));
-    if (!stereo) {
-        fWaveSample->ReadFloatRun(0, frames, samples.data(), 1);
-    } else {
-        std::vector<float> left(static_cast<size_t>(std::min(frames, kDrawingChunkFrames)));
-        std::vector<float> right(left.size());
-        for (int32_t first = 0; first < frames; first += kDrawingChunkFrames) {
-            const int32_t count = std::min(kDrawingChunkFrames, frames - first);
-            fWaveSample->ReadFloatRun(first, count, left.data(), 1);
-            fWaveSample->ReadFloatRun(first, count, right.data(), 2);
-            float* out = samples.data() + 2 * static_cast<size_t>(first);
-            for (int32_t i = 0; i < count; ++i) {
-                out[2 * i] = left[static_cast<size_t>(i)];
-                out[2 * i + 1] = right[static_cast<size_t>(i)];
-            }
-        }
+    if (!fDisplaySamplesValid) {
+        fDisplaySamples = CSampleFrames(*fWaveSample);
+        fDisplaySamplesValid = true;
     }
-    fDisplaySamples.swap(samples);
-    fDisplaySamplesValid = true;
     return fDisplaySamples;
 }
 
@@ -516,7 +494,7 @@ void CTavorinDocument::SwapWaveSampleAndSliceSequence(TSampleHolder& sample, TSl
         }
     }
     fOverview.swap(overview);
-    DropDisplaySamples();
+    RefreshDisplaySamples();
     fPending.fWaveSample = true;
     if (sequence) {
         fPending.fSlices = true;

@@ -11,6 +11,7 @@
 
 #include "document/DocumentRecords.h"
 #include "engine/CAudioCardManager.h"
+#include "engine/CSampleFrames.h"
 #include "engine/CTavorinSequencer.h"
 #include "engine/CWavePlayer.h"
 #include "engine/LargeBuffer.h"
@@ -184,8 +185,10 @@ public:
     CABCWaveSample* GetWaveSample() const { return fWaveSample.get(); }
     CSliceSequence* GetSliceSequence() const { return fSliceSequence.get(); }
     const CTavorinSequencer& GetSequencer() const { return fSequencer; }
-    // The audio in -1..1; stereo as left, right pairs. Made on first use after each sample change.
-    const std::vector<float>& GetDisplaySamples() const;
+    // The audio in -1..1, read from the sample's own integers. The object stays the same for the
+    // document's life and follows each change of the sample at once, so drawing never reads a
+    // sample that is gone.
+    const CSampleFrames& GetDisplaySamples() const;
     // One (min, max) pair per 256 frames; stereo: the left pair, then the right pair of each block.
     const TOverview& GetOverview() const { return fOverview; }
     bool HasSelectedSlices() const;
@@ -231,7 +234,7 @@ private:
     void ConstructFromSample(const std::u16string& name, TOverview overview);
     void SetUpAfterLoad();
     static TOverview MakeOverview(const CABCWaveSample& sample);
-    void DropDisplaySamples();
+    void RefreshDisplaySamples();
     void StartPlayer(EPlayMode mode);
     template <typename TFunction>
     void MoveAndNotify(TFunction move);
@@ -248,7 +251,8 @@ private:
     std::u16string fName;
     std::vector<IDocumentListener*> fListeners;
     TSampleHolder fWaveSample;
-    mutable std::vector<float> fDisplaySamples;
+    // Reads the current sample's own integers; replaced with the sample.
+    mutable CSampleFrames fDisplaySamples;
     mutable bool fDisplaySamplesValid{false};
     TOverview fOverview;
     TSliceHolder fSliceSequence;

@@ -46,10 +46,24 @@ void CheckResult(uint32_t code)
 
 CWaveformDetailView::CWaveformDetailView(NSSkarvGlue::CABCView* parent, const CRect& frame, const std::string& name,
                                          const TWaveformInfo& info, const std::vector<float>& overview,
-                                         const std::vector<float>& samples, const std::vector<CSlice>& slices,
+                                         const CSampleFrames& samples, const std::vector<CSlice>& slices,
                                          IWaveformDetailViewHandler* handler)
     : CABCView(parent, frame, name), fInfo(info), fOverview(overview), fSamples(samples), fSlices(slices),
       fHandler(handler), fVisibleStart(int32_t(info.GetRangeStart())), fVisibleEnd(int32_t(info.GetRangeEnd())),
+      fPlayPosition(int32_t(info.GetRangeStart()))
+{
+    SetStateAttributeC(kAttributeC);
+    SetStateFlags(GetStateFlags() | kStateFlag4);
+    CheckResult(NSSkarvUtils::GetSkarv()->AddModifierKeyListener(&fModifierListener));
+}
+
+CWaveformDetailView::CWaveformDetailView(NSSkarvGlue::CABCView* parent, const CRect& frame, const std::string& name,
+                                         const TWaveformInfo& info, const std::vector<float>& overview,
+                                         const std::vector<float>& samples, const std::vector<CSlice>& slices,
+                                         IWaveformDetailViewHandler* handler)
+    : CABCView(parent, frame, name), fInfo(info), fOverview(overview), fSampleVector(&samples),
+      fOwnSamples(samples, info.IsStereo()), fSamples(fOwnSamples), fSlices(slices), fHandler(handler),
+      fVisibleStart(int32_t(info.GetRangeStart())), fVisibleEnd(int32_t(info.GetRangeEnd())),
       fPlayPosition(int32_t(info.GetRangeStart()))
 {
     SetStateAttributeC(kAttributeC);
@@ -90,6 +104,8 @@ int32_t CWaveformDetailView::RulerUnitFromDocument(int32_t documentUnit)
 void CWaveformDetailView::SetWaveformInfo(const TWaveformInfo& info)
 {
     fInfo = info;
+    if (fSampleVector)
+        fOwnSamples = CSampleFrames(*fSampleVector, info.IsStereo());
     Invalidate();
 }
 
@@ -529,7 +545,7 @@ bool CWaveformDetailView::OnLeftMouseDown(const NSSkarv::TMouseEvent& event)
             }
         } else if (fTool == kToolPen) {
             gesture = kGestureInsertSlice;
-            startFrame = AltHeld(modifiers) ? f : SnapToZeroCrossing(f, fSamples, fInfo.IsStereo());
+            startFrame = AltHeld(modifiers) ? f : SnapToZeroCrossing(f, fSamples);
         } else {
             gesture = kGestureAudition;
             startFrame = f;
@@ -592,7 +608,7 @@ void CWaveformDetailView::TrackTo(const CPoint& point)
     case kGestureDragSlice: {
         int32_t f = XToFrame(grabbed, 0, last);
         if (!IsAltHeldNow())
-            f = SnapToZeroCrossing(f, fSamples, fInfo.IsStereo());
+            f = SnapToZeroCrossing(f, fSamples);
         fHandler->ContinueGesture(f);
         break;
     }
@@ -735,7 +751,7 @@ void CWaveformDetailView::UpdateHover(const NSSkarv::TEventState& state)
     if (fTool == kToolPen && Contains(GetWaveArea(false), point) && !ControlHeld(state.fModifiers)) {
         int32_t f = XToFrame(point.x, 0, LastFrame());
         if (!IsAltHeldNow())
-            f = SnapToZeroCrossing(f, fSamples, fInfo.IsStereo());
+            f = SnapToZeroCrossing(f, fSamples);
         if (f == fHoverFrame && point == fHoverPoint)
             return;
         fHoverFrame = f;

@@ -10,6 +10,7 @@
 
 #include "gui/glue/CABCView.h"
 
+#include "engine/CSampleFrames.h"
 #include "engine/CSlice.h"
 
 #include <cstdint>
@@ -102,6 +103,11 @@ public:
     static constexpr double kDeepestZoom = 0.0625; // frames per pixel
     static constexpr double kMaximumVerticalZoom = 16.0;
 
+    // The overview and the samples are kept by reference; a vector of samples holds them
+    // interleaved for two channels, as the info says.
+    CWaveformDetailView(NSSkarvGlue::CABCView* parent, const NSTrasko::CRect& frame, const std::string& name,
+                        const TWaveformInfo& info, const std::vector<float>& overview, const CSampleFrames& samples,
+                        const std::vector<CSlice>& slices, IWaveformDetailViewHandler* handler);
     CWaveformDetailView(NSSkarvGlue::CABCView* parent, const NSTrasko::CRect& frame, const std::string& name,
                         const TWaveformInfo& info, const std::vector<float>& overview,
                         const std::vector<float>& samples, const std::vector<CSlice>& slices,
@@ -215,7 +221,10 @@ private:
 
     TWaveformInfo fInfo;
     const std::vector<float>& fOverview;
-    const std::vector<float>& fSamples;
+    // A vector the view was made with, read through fOwnSamples.
+    const std::vector<float>* fSampleVector{nullptr};
+    CSampleFrames fOwnSamples;
+    const CSampleFrames& fSamples;
     std::vector<CSlice> fSlices;
     IWaveformDetailViewHandler* fHandler;
     int32_t fVisibleStart{0};

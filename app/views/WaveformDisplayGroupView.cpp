@@ -101,7 +101,7 @@ TGroupLayout CWaveformDisplayGroupView::ComputeLayout(const CRect& frame, float 
 
 CWaveformDisplayGroupView::CWaveformDisplayGroupView(NSSkarvGlue::CABCView* parent, const CRect& frame,
                                                      CTavorinDocument& document, const std::string& name)
-    : CABCView(parent, frame, name), fDocument(document)
+    : CABCView(parent, frame, name), fDocument(document), fSamples(document.GetDisplaySamples())
 {
     SetStateFlags(GetStateFlags() | 2);
     ReadSample();
@@ -193,7 +193,6 @@ COSLikePushButton& CWaveformDisplayGroupView::GetButton(int index) const
 
 void CWaveformDisplayGroupView::ReadSample()
 {
-    fSamples = fDocument.GetDisplaySamples();
     const auto& overview = fDocument.GetOverview();
     fOverview.resize(overview.size() * 2);
     for (size_t i = 0; i < overview.size(); ++i) {
@@ -237,7 +236,7 @@ void CWaveformDisplayGroupView::Reload(bool sampleChanged)
 {
     const uint32_t s0 = fVisibleStart;
     const uint32_t e0 = fVisibleEnd;
-    // The float copy and the overview follow the sample; slice changes leave them as they are.
+    // The overview follows the sample; slice changes leave it as it is.
     if (sampleChanged)
         ReadSample();
     ReadWaveformInfo();

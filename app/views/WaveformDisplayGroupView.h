@@ -73,7 +73,7 @@ public:
     CPeakMeterView& GetPeakMeterView() const { return *fPeakMeterView; }
     const TWaveformInfo& GetWaveformInfo() const { return fWaveformInfo; }
     const std::vector<float>& GetOverview() const { return fOverview; }
-    const std::vector<float>& GetSamples() const { return fSamples; }
+    const CSampleFrames& GetSamples() const { return fSamples; }
 
     // ---- View
     void Draw(NSSkarv::IDrawTools* tools) override;
@@ -156,7 +156,8 @@ private:
     CTavorinDocument& fDocument;
     TWaveformInfo fWaveformInfo;
     std::vector<float> fOverview;
-    std::vector<float> fSamples;
+    // The document's own, which follow its sample.
+    const CSampleFrames& fSamples;
     uint32_t fVisibleStart{0};
     uint32_t fVisibleEnd{0};
     int32_t fGesture{kWaveformGestureNone};

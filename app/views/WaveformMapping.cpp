@@ -50,11 +50,11 @@ namespace {
 
 struct CFrames
 {
-    const std::vector<float>& data;
+    const CSampleFrames& data;
     bool stereo;
 
-    float Left(int64_t frame) const { return data[size_t(stereo ? frame * 2 : frame)]; }
-    float Right(int64_t frame) const { return data[size_t(frame * 2 + 1)]; }
+    float Left(int64_t frame) const { return data.Get(frame, 0); }
+    float Right(int64_t frame) const { return data.Get(frame, 1); }
     bool Quiet(int64_t frame) const
     {
         return std::fabs(Left(frame)) < kZeroCrossingQuiet || (stereo && std::fabs(Right(frame)) < kZeroCrossingQuiet);
@@ -70,7 +70,13 @@ struct CFrames
 
 int32_t SnapToZeroCrossing(int32_t frame, const std::vector<float>& data, bool stereo)
 {
-    const int64_t count = int64_t(stereo ? data.size() / 2 : data.size());
+    return SnapToZeroCrossing(frame, CSampleFrames(data, stereo));
+}
+
+int32_t SnapToZeroCrossing(int32_t frame, const CSampleFrames& data)
+{
+    const bool stereo = data.IsStereo();
+    const int64_t count = data.GetFrameCount();
     if (count == 0)
         return 0;
     const int64_t at = std::clamp<int64_t>(frame, 0, count - 1);

@@ -1,6 +1,7 @@
 #pragma once
 // Frames to pixels and back over a drawing rectangle showing the frames [start, end), and the
 // zero-crossing snap of the pen and slice drags.
+#include "engine/CSampleFrames.h"
 #include "framework/CRect.h"
 
 #include <cstdint>
@@ -24,6 +25,7 @@ constexpr float kZeroCrossingQuiet = 0.03125f; // a sample this small counts as 
 
 // The frame of the nearest sign change or quiet sample around the frame, searching outwards;
 // data is one float per frame, left and right interleaved when stereo.
+int32_t SnapToZeroCrossing(int32_t frame, const CSampleFrames& frames);
 int32_t SnapToZeroCrossing(int32_t frame, const std::vector<float>& data, bool stereo);
 
 } // namespace NSTavorin

@@ -25,7 +25,21 @@ constexpr float kMarkerBaseline = 8;
 CWaveformNavigatorView::CWaveformNavigatorView(NSSkarvGlue::CABCView* parent, NSNavigator::INavigatorHandler* handler,
                                                const std::vector<float>& overview, const std::vector<float>& samples,
                                                bool stereo)
+    : fOverview(&overview), fSampleVector(&samples), fOwnSamples(samples, stereo), fSamples(&fOwnSamples),
+      fStereo(stereo)
+{
+    Create(parent, handler);
+}
+
+CWaveformNavigatorView::CWaveformNavigatorView(NSSkarvGlue::CABCView* parent, NSNavigator::INavigatorHandler* handler,
+                                               const std::vector<float>& overview, const CSampleFrames& samples,
+                                               bool stereo)
     : fOverview(&overview), fSamples(&samples), fStereo(stereo)
+{
+    Create(parent, handler);
+}
+
+void CWaveformNavigatorView::Create(NSSkarvGlue::CABCView* parent, NSNavigator::INavigatorHandler* handler)
 {
     fNavigator = NSSkarvGlue::AdoptView(new NSNavigator::CNavigatorView(
         parent, handler, this, &NSNavigator::GetNavigatorSkin(), NSNavigator::kHorizontal, 1));
@@ -86,6 +100,8 @@ void CWaveformNavigatorView::SetStereo(bool stereo)
 {
     if (stereo != fStereo) {
         fStereo = stereo;
+        if (fSampleVector)
+            fOwnSamples = CSampleFrames(*fSampleVector, stereo);
         Refresh();
     }
 }

@@ -5,6 +5,7 @@
 #include "app/views/Navigator.h"
 #include "app/views/WaveformInfo.h"
 
+#include "engine/CSampleFrames.h"
 #include "gui/views/RowGeometry.h"
 
 #include <cstdint>
@@ -18,6 +19,10 @@ class CWaveformNavigatorView final : public NSNavigator::INavigatorLook, public 
 public:
     static constexpr double kOverviewFromFramesPerPixel = 256;
 
+    // The overview and the samples are kept by reference; a vector of samples holds them
+    // interleaved for two channels.
+    CWaveformNavigatorView(NSSkarvGlue::CABCView* parent, NSNavigator::INavigatorHandler* handler,
+                           const std::vector<float>& overview, const CSampleFrames& samples, bool stereo);
     CWaveformNavigatorView(NSSkarvGlue::CABCView* parent, NSNavigator::INavigatorHandler* handler,
                            const std::vector<float>& overview, const std::vector<float>& samples, bool stereo);
     ~CWaveformNavigatorView() override;
@@ -48,8 +53,12 @@ public:
     void DrawOverlay(NSTrasko::CDrawContext& context) override;
 
 private:
+    void Create(NSSkarvGlue::CABCView* parent, NSNavigator::INavigatorHandler* handler);
+
     const std::vector<float>* fOverview;
-    const std::vector<float>* fSamples;
+    const std::vector<float>* fSampleVector{nullptr};
+    CSampleFrames fOwnSamples;
+    const CSampleFrames* fSamples;
     bool fStereo;
     bool fViewStereoAsSum{false};
     uint32_t fFrameCount{0};

@@ -106,9 +106,15 @@ void PaintOverviewWaveform(CPixelBitmap& bitmap, const CRect& rect, double first
 }
 
 void PaintSampleWaveform(CPixelBitmap& bitmap, const CRect& rect, double start, double end,
-                         const TWavePaintStyle& style, const std::vector<float>& samples)
+                         const TWavePaintStyle& style, const CSampleFrames& samples)
 {
     bitmap.Write(SampleWaveformSpans(bitmap.GetWidth(), bitmap.GetHeight(), rect, start, end, style, samples));
+}
+
+void PaintSampleWaveform(CPixelBitmap& bitmap, const CRect& rect, double start, double end,
+                         const TWavePaintStyle& style, const std::vector<float>& samples)
+{
+    PaintSampleWaveform(bitmap, rect, start, end, style, CSampleFrames(samples, style.layout == kTwoChannels));
 }
 
 CColumnSpans OverviewWaveformSpans(uint32_t bitmapWidth, uint32_t bitmapHeight, const CRect& rect, double firstBlock,
@@ -169,13 +175,13 @@ CColumnSpans OverviewWaveformSpans(uint32_t bitmapWidth, uint32_t bitmapHeight, 
 }
 
 CColumnSpans SampleWaveformSpans(uint32_t bitmapWidth, uint32_t bitmapHeight, const CRect& rect, double start,
-                                 double end, const TWavePaintStyle& style, const std::vector<float>& samples)
+                                 double end, const TWavePaintStyle& style, const CSampleFrames& samples)
 {
     CColumnSpans spans(bitmapWidth, bitmapHeight);
     const TLanes lanes = GetLanes(rect, style);
     PaintZeroLines(spans, lanes, style);
     const int channels = lanes.stereo ? 2 : 1;
-    const int64_t frames = int64_t(samples.size()) / channels;
+    const int64_t frames = samples.GetFrameCount();
     const uint32_t width = std::min<uint32_t>(uint32_t(std::max(0.0f, rect.GetWidth())), spans.GetWidth());
     int64_t previousEnd = int64_t(start);
     bool haveValue = false;
@@ -187,14 +193,8 @@ CColumnSpans SampleWaveformSpans(uint32_t bitmapWidth, uint32_t bitmapHeight, co
         TMinMax channel[2];
         if (e > previousEnd && previousEnd >= 0) {
             for (int c = 0; c < channels; ++c) {
-                const float* at = samples.data() + size_t(previousEnd) * channels + c;
-                channel[c] = {*at, *at};
-                for (int64_t f = previousEnd + 1; f < e; ++f) {
-                    const float value = samples[size_t(f) * channels + c];
-                    channel[c].min = std::min(channel[c].min, value);
-                    channel[c].max = std::max(channel[c].max, value);
-                }
-                lastValue[c] = samples[size_t(e - 1) * channels + c];
+                samples.GetExtremes(previousEnd, e, c, channel[c].min, channel[c].max);
+                lastValue[c] = samples.Get(e - 1, c);
             }
             previousEnd = e;
             if (!haveValue) {

@@ -4,6 +4,7 @@
 // markers with their lines and glow.
 #include "app/views/PixelBitmap.h"
 
+#include "engine/CSampleFrames.h"
 #include "framework/CColor.h"
 #include "framework/CRect.h"
 
@@ -40,7 +41,10 @@ struct TWavePaintStyle
 // (two pairs per block, left then right, for two channels); stops at the data's last block.
 void PaintOverviewWaveform(CPixelBitmap& bitmap, const NSTrasko::CRect& rect, double firstBlock, double blocksPerPixel,
                            const TWavePaintStyle& style, const std::vector<float>& overview);
-// From the samples (interleaved for two channels) over the visible frames [start, end).
+// From the samples over the visible frames [start, end); a vector holds them interleaved for two
+// channels (the style's layout says how many).
+void PaintSampleWaveform(CPixelBitmap& bitmap, const NSTrasko::CRect& rect, double start, double end,
+                         const TWavePaintStyle& style, const CSampleFrames& samples);
 void PaintSampleWaveform(CPixelBitmap& bitmap, const NSTrasko::CRect& rect, double start, double end,
                          const TWavePaintStyle& style, const std::vector<float>& samples);
 // What the two painters write into a bitmap of the given size, to be written later.
@@ -48,7 +52,7 @@ CColumnSpans OverviewWaveformSpans(uint32_t bitmapWidth, uint32_t bitmapHeight, 
                                    double firstBlock, double blocksPerPixel, const TWavePaintStyle& style,
                                    const std::vector<float>& overview);
 CColumnSpans SampleWaveformSpans(uint32_t bitmapWidth, uint32_t bitmapHeight, const NSTrasko::CRect& rect, double start,
-                                 double end, const TWavePaintStyle& style, const std::vector<float>& samples);
+                                 double end, const TWavePaintStyle& style, const CSampleFrames& samples);
 
 // Blends the colour over [from, to) in x, both ends rounded up, within the rectangle.
 void ShadeFrameRange(NSTrasko::CDrawContext& context, double from, double to, double start, double end,

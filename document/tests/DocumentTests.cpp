@@ -206,10 +206,11 @@ TEST_F(Document, TheOverviewHoldsOneMinMaxPairPerBlockAndChannel)
     EXPECT_FLOAT_EQ(overview[2].fMin, 0.5f); // one frame: min = max
     EXPECT_FLOAT_EQ(overview[2].fMax, 0.5f);
     EXPECT_FLOAT_EQ(overview[3].fMin, -0.25f);
-    const auto& display = document.GetDisplaySamples();
-    ASSERT_EQ(display.size(), 514u);
-    EXPECT_FLOAT_EQ(display[512], 0.5f); // left, right pairs
-    EXPECT_FLOAT_EQ(display[513], -0.25f);
+    const CSampleFrames& display = document.GetDisplaySamples();
+    ASSERT_EQ(display.GetFrameCount(), 257);
+    ASSERT_TRUE(display.IsStereo());
+    EXPECT_FLOAT_EQ(display.Get(256, 0), 0.5f);
+    EXPECT_FLOAT_EQ(display.Get(256, 1), -0.25f);
 
     std::unique_ptr<CABCWaveSample> empty(CABCWaveSample::Create(44100, 0, false, 16));
     EXPECT_TRUE(Open(std::move(empty)).GetOverview().empty());

@@ -177,7 +177,8 @@ TEST_F(GroupView, TheWholeSampleShowsWithItsButtonStates)
     EXPECT_TRUE(fGroup->GetButton(4).IsEnabled());
     EXPECT_FALSE(fGroup->GetButton(5).IsEnabled());
     ASSERT_GE(Visible().size(), 4u);
-    EXPECT_EQ(fGroup->GetSamples().size(), size_t(frames) * 2);
+    EXPECT_EQ(fGroup->GetSamples().GetFrameCount(), frames);
+    EXPECT_TRUE(fGroup->GetSamples().IsStereo());
     EXPECT_EQ(fGroup->GetOverview().size(), size_t((frames + 255) / 256) * 4);
     // A click on the zoom-in button zooms about the play position (0): from the left end.
     const CRect zoomIn = fGroup->GetButton(0).GetBounds();

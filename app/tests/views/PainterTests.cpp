@@ -5,7 +5,11 @@
 #include "app/views/Markers.h"
 #include "app/views/PixelBitmap.h"
 #include "app/views/Rulers.h"
+#include "app/views/WaveformMapping.h"
 #include "app/views/WaveformPainters.h"
+
+#include "engine/CABCWaveSample.h"
+#include "engine/CSampleFrames.h"
 
 #include "gui/graphics/BitmapCache.h"
 #include "gui/graphics/DrawContext.h"
@@ -20,6 +24,8 @@
 #include <cmath>
 #include <optional>
 #include <random>
+#include <string>
+#include <utility>
 
 using namespace NSTavorin;
 using NSTrasko::CColor;
@@ -444,6 +450,58 @@ TEST(WaveformPainters, AnEmptyVisibleStartDrawsNothing)
     PaintSampleWaveform(bitmap, CRect(0, 0, 4, 20), 5, 9, style, samples);
     for (uint32_t x = 0; x < 4; ++x)
         EXPECT_EQ(Extent(ColumnAlphas(bitmap, x)), std::make_pair(-1, -1));
+}
+
+// The sample painter and zero-crossing snapping read a sample's own 16- or 24-bit integers as
+// they read the float copy the views once made of it: the same pixels and the same frames.
+TEST(WaveformPainters, TheSampleOwnIntegersGiveThePixelsOfItsFloatCopy)
+{
+    struct Case
+    {
+        uint32_t depth;
+        bool stereo;
+    };
+    for (const Case c : {Case{16, true}, Case{16, false}, Case{24, true}, Case{24, false}}) {
+        SCOPED_TRACE(std::to_string(c.depth) + (c.stereo ? " stereo" : " mono"));
+        const int32_t frames = 20000;
+        std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(44100, frames, c.stereo, c.depth));
+        std::mt19937 random(int(c.depth) + c.stereo);
+        const int32_t full = c.depth == 16 ? 32767 : 8388607;
+        for (int32_t f = 0; f < frames; ++f)
+            for (int32_t channel = 1; channel <= (c.stereo ? 2 : 1); ++channel) {
+                // Bursts up to full scale both ways, quiet stretches and exact zeros between.
+                const double level = (f / 1000) % 3 == 0 ? 1.0 : (f / 1000) % 3 == 1 ? 0.01 : 0.0;
+                const int32_t value =
+                    int32_t(std::lround(level * std::sin(f * 0.01 * channel) * full)) + int32_t(random() % 3) - 1;
+                const int32_t clamped = std::clamp(value, -full - 1, full);
+                c.depth == 16 ? sample->SetInt16(f, int16_t(clamped), channel) : sample->SetInt24(f, clamped, channel);
+            }
+        std::vector<float> copy(size_t(frames) * (c.stereo ? 2 : 1));
+        std::vector<float> run(static_cast<size_t>(frames));
+        for (int32_t channel = 1; channel <= (c.stereo ? 2 : 1); ++channel) {
+            sample->ReadFloatRun(0, frames, run.data(), channel);
+            for (int32_t f = 0; f < frames; ++f)
+                copy[size_t(f) * (c.stereo ? 2 : 1) + size_t(channel - 1)] = run[size_t(f)];
+        }
+        const CSampleFrames own(*sample);
+        ASSERT_EQ(own.GetFrameCount(), frames);
+        for (int32_t mix : {kChannelsSeparate, kChannelsSummed})
+            for (const auto& [start, end] :
+                 {std::pair(0.0, 20000.0), std::pair(123.5, 3123.5), std::pair(999.0, 1009.0),
+                  std::pair(19990.0, 20000.0), std::pair(-50.0, 400.0)}) {
+                const TWavePaintStyle style = Style(c.stereo ? kTwoChannels : kOneChannel, mix, 3.0);
+                CPixelBitmap fromOwn(97, 60), fromCopy(97, 60);
+                fromOwn.Clear();
+                fromCopy.Clear();
+                PaintSampleWaveform(fromOwn, CRect(0, 0, 97, 60), start, end, style, own);
+                PaintSampleWaveform(fromCopy, CRect(0, 0, 97, 60), start, end, style, copy);
+                for (uint32_t x = 0; x < 97; ++x)
+                    ASSERT_EQ(ColumnAlphas(fromOwn, x), ColumnAlphas(fromCopy, x))
+                        << "column " << x << " of " << start << ".." << end << " mix " << mix;
+            }
+        for (int32_t frame : {0, 5, 999, 1000, 1500, 2100, 2999, 10001, 19999, 25000})
+            EXPECT_EQ(SnapToZeroCrossing(frame, own), SnapToZeroCrossing(frame, copy, c.stereo)) << frame;
+    }
 }
 
 // Off-screen drawing into a white 32-bit bitmap.

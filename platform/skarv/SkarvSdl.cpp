@@ -276,10 +276,19 @@ public:
                 continue;
             const int32_t w = std::min(part->width, target->w);
             const int32_t h = std::min(part->height, target->h - top);
-            if (w > 0 && h > 0)
-                SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, part->pixels, part->stride, target->format->format,
-                                  static_cast<uint8_t*>(target->pixels) + size_t(top) * size_t(target->pitch),
+            auto* to = static_cast<uint8_t*>(target->pixels) + size_t(top) * size_t(target->pitch);
+            // A window of 32-bit pixels in the surfaces' own order (X11's usual depth 24 ignores
+            // the top byte) takes the rows as they are, several times faster than converting.
+            const Uint32 format = target->format->format;
+            if (w > 0 && h > 0 && (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888)) {
+                const auto* from = reinterpret_cast<const uint8_t*>(part->pixels);
+                for (int32_t y = 0; y < h; ++y)
+                    std::memcpy(to + size_t(y) * size_t(target->pitch), from + size_t(y) * size_t(part->stride),
+                                size_t(w) * 4);
+            } else if (w > 0 && h > 0) {
+                SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, part->pixels, part->stride, format, to,
                                   target->pitch);
+            }
             top += part->height;
         }
         SDL_UnlockSurface(target);

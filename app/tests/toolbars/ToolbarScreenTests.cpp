@@ -22,6 +22,7 @@
 #include "gui/tindra/RangeWidgets.h"
 #include "gui/tindra/TindraLibrary.h"
 #include "gui/tindra/TindraState.h"
+#include "platform/gdi/Gdi.h"
 
 #include "base/TextFormatting.h"
 #include "bindings/ljudra/DriverSpecHelpers.h"
@@ -37,6 +38,7 @@
 #include <filesystem>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 using namespace NSTavorin;
 using namespace NSDocumentTest;
@@ -208,6 +210,38 @@ TEST_F(ToolbarScreen, RealClicksAndAKnobDragChangeTheLoopAndTheBandIsLaidOut)
     EXPECT_EQ(document.GetPitch(), 0);
     EXPECT_EQ(second.GetPitchKnob().GetValue(), 0);
     EXPECT_EQ(document.GetUndoStepName(), u"Toggle Preview Play");
+
+    // Real clicks on the preview button: the "Pitch" and "BPM" labels redraw at once, black text
+    // while preview is on, the embossed look (no pixel of the text colour) while it is off.
+    const gdi::TColorRef ref = gdi::GetSysColor(gdi::kColorBtnText); // 0x00BBGGRR
+    const uint32_t text = ((ref & 0xFF) << 16) | (ref & 0xFF00) | ((ref >> 16) & 0xFF);
+    const auto black = [&] {
+        std::vector<bool> shown;
+        for (NSTindra::IStaticTextView* label : {&second.GetPitchText(), &second.GetBPMText()}) {
+            const CRect frame = FrameToRect(NSTindraSupport::GetStaticTextState(*label).frame);
+            const char* tmp = std::getenv("TMPDIR");
+            const std::string labelPath =
+                std::string(tmp && *tmp ? tmp : "/tmp") + "/toolbar-label-" + std::to_string(getpid()) + ".png";
+            const TScreenShot labelShot = Shot(labelPath, frame);
+            std::remove(labelPath.c_str());
+            bool any = false;
+            for (uint32_t y = 0; y < labelShot.height; ++y)
+                for (uint32_t x = 0; x < labelShot.width; ++x)
+                    any |= (labelShot.At(x, y) & 0xFFFFFF) == text;
+            shown.push_back(any);
+        }
+        return shown;
+    };
+    EXPECT_EQ(black(), (std::vector<bool>{true, true}));
+    const NSSkarv::TIntPoint preview =
+        Global(FrameToRect(NSTindraSupport::GetCheckButtonState(top.GetPreviewPlayButton()).frame));
+    for (const bool on : {false, true}) {
+        ClickAt(preview);
+        EXPECT_TRUE(PumpUntil([&] { return document.IsPreviewActive() == on; })) << on;
+        fInput.Wait();
+        Pump(5);
+        EXPECT_EQ(black(), (std::vector<bool>{on, on})) << (on ? "preview on" : "preview off");
+    }
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include "gui/glue/Alerts.h"
 #include "gui/glue/CommandDispatch.h"
+#include "gui/glue/Icons.h"
 #include "gui/glue/KeyPredicates.h"
 #include "gui/glue/Menus.h"
 #include "gui/glue/ResourceHelpers.h"
@@ -77,18 +78,10 @@ void CommitParametersWithoutUndo(CTavorinDocument& document, const TDocumentPara
     document.AcceptChanges(changes);
 }
 
-// The program's icon, from the resources; the widget copies it.
-struct CIconDeleter
+// The program's icon, from the resources ('ICON' 1); the widget copies it.
+NSSkarvUtils::TIcon LoadApplicationIcon()
 {
-    void operator()(IIcon* icon) const { delete icon; }
-};
-
-std::unique_ptr<IIcon, CIconDeleter> LoadApplicationIcon()
-{
-    uint32_t result = kSkarvLogicError;
-    std::unique_ptr<IIcon, CIconDeleter> icon(NSSkarvUtils::GetSkarv()->CreateIconFromResource("ICON/1", &result));
-    NSSkarvUtils::CheckSkarvResult(result);
-    return icon;
+    return NSSkarvUtils::GetResourceIcon(NSTrasko::WholeResourceID(0x49434F4E, 1));
 }
 
 NSTrasko::CRect Truncated(const NSTrasko::CRect& rect)

@@ -2,7 +2,7 @@
 
 #include "app/shell/ResourceIDs.h"
 #include "bindings/codes/SkarvFailureCodes.h"
-#include "framework/services/ServicesSkarv.h"
+#include "gui/glue/Icons.h"
 #include "gui/graphics/DrawingEnvironment.h"
 
 #include <string>
@@ -18,15 +18,11 @@ std::unique_ptr<CTavorinSkin> gSkin;
 TIconPtr CTavorinSkin::GetCachedSkinIcon(uint32_t slot, const char*, int16_t resource)
 {
     if (!fIcons[slot]) {
-        // The library decodes the program's PNG resource into an icon.
-        const std::string key = "PNGF/" + std::to_string(resource);
-        uint32_t result = NSSkarv::kSkarvSuccess;
-        NSSkarv::IIcon* icon = NSTrasko::GetServicesSkarv().CreateIconFromResource(key.c_str(), &result);
-        if (result != NSSkarv::kSkarvSuccess || !icon) {
-            delete icon;
-            NSSkarvGlue::ThrowSkarvResult(result != NSSkarv::kSkarvSuccess ? result : NSSkarv::kSkarvLogicError);
-        }
-        fIcons[slot] = TIconPtr(icon);
+        // The program's PNG picture, through the bitmap cache, made an icon of.
+        TIconPtr icon = NSSkarvUtils::MakeIconFromBitmapID(MakeSkinBitmapSpec(resource));
+        if (!icon)
+            NSSkarvGlue::ThrowSkarvResult(NSSkarv::kSkarvLogicError);
+        fIcons[slot] = std::move(icon);
     }
     return fIcons[slot];
 }

@@ -2,6 +2,7 @@
 
 #include "gui/graphics/DrawContext.h"
 #include "gui/graphics/DrawingEnvironment.h"
+#include "gui/glue/CABCView.h"
 
 #include "platform/gdi/Gdi.h"
 
@@ -109,6 +110,11 @@ void DrawFocusFrame(CDrawContext& context, const CRect& rect, float width)
 }
 
 float GetEdgeFrameWidth() { return 2.0f; }
+
+void InvalidateEdgeFrame(const CRect& rect, NSSkarvGlue::CABCView& view)
+{
+    view.InvalidateFrameBands(rect, GetEdgeFrameWidth());
+}
 
 float GetListBoxFrameInset()
 {

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+namespace NSSkarvGlue {
+class CABCView;
+}
+
 namespace NSTrasko {
 
 class CDrawContext;
@@ -31,6 +35,8 @@ void DrawHorizontalEtchedLine(CDrawContext& context, float y, float left, float 
 // width nested one-pixel rings in the highlight colour.
 void DrawFocusFrame(CDrawContext& context, const CRect& rect, float width);
 float GetEdgeFrameWidth();
+// Asks the view to redraw the four bands of GetEdgeFrameWidth() along the inside of rect.
+void InvalidateEdgeFrame(const CRect& rect, NSSkarvGlue::CABCView& view);
 float GetListBoxFrameInset();
 // The flag changes nothing drawn.
 void DrawListBoxFrame(CDrawContext& context, const CRect& rect, bool flag, bool focused, bool fillBackground);

@@ -6,8 +6,12 @@
 #include "gui/glue/CViewBehaviorProxy.h"
 #include "gui/glue/SkarvCalls.h"
 #include "gui/glue/WindowCreators.h"
+#include "gui/graphics/Frames.h"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 using namespace NSSkarv;
 using namespace NSSkarvGlue;
@@ -250,4 +254,18 @@ TEST_F(GlueViews, InvalidationReachesTheLibraryTruncated)
     const std::string log = CallLog();
     EXPECT_NE(log.find("InvalidateRect A 1,2,3,4"), std::string::npos) << log;
     EXPECT_EQ(CountCalls("InvalidateRect"), 5u);
+}
+
+TEST_F(GlueViews, AnEdgeFrameRedrawsItsFourInnerBands)
+{
+    fControl->ClearCallLog();
+    NSTrasko::InvalidateEdgeFrame(CRect(10, 20, 50, 40), *fA);
+    std::vector<std::string> calls;
+    const std::string log = CallLog();
+    for (size_t at = log.find("InvalidateRect"); at != std::string::npos; at = log.find("InvalidateRect", at + 1))
+        calls.push_back(log.substr(at, log.find('\n', at) - at));
+    std::sort(calls.begin(), calls.end());
+    // Two pixels wide: left, top, right and bottom.
+    EXPECT_EQ(calls, (std::vector<std::string>{"InvalidateRect A 10,20,12,40", "InvalidateRect A 10,20,50,22",
+                                               "InvalidateRect A 10,38,50,40", "InvalidateRect A 48,20,50,40"}));
 }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace NSTrasko;
 
 TEST(ScrollRange, ClampsAndCommands)
@@ -168,4 +171,66 @@ TEST(GroupedRows, GeometryAndHitTests)
     // Group 1 (top 20, 10 high) into a 12-pixel view from 0.
     EXPECT_EQ(rows.GetPositionToShow(0, 12, 1, 1), 18u);
     EXPECT_EQ(rows.GetPositionToShow(0, 12, 0, 0), 2u);
+}
+
+namespace {
+
+// A view that keeps its frame and counts the frames it was given.
+class CFrameOnly final : public ILayoutableView
+{
+public:
+    void SetFrame(const CRect& frame) override
+    {
+        fFrame = frame;
+        ++fSets;
+    }
+    CRect GetFrame(CRect& out) const override { return out = fFrame; }
+    CRect fFrame{10, 20, 40, 60};
+    int fSets{0};
+};
+
+} // namespace
+
+TEST(Layoutables, OriginSizeAndOffsetEachChangeOnePartOfTheFrame)
+{
+    struct TCase
+    {
+        const char* name;
+        void (*change)(ILayoutableView&);
+        CRect frame;
+    } const cases[] = {
+        {"origin", [](ILayoutableView& v) { SetLayoutableOrigin(v, CPoint(-5, 7.5f)); }, CRect(-5, 7.5f, 25, 47.5f)},
+        {"size", [](ILayoutableView& v) { SetLayoutableSize(v, CPoint(100, 0)); }, CRect(10, 20, 110, 20)},
+        {"offset", [](ILayoutableView& v) { OffsetLayoutable(v, CPoint(3, 4), CPoint(1, 10)); }, CRect(8, 26, 38, 66)},
+        {"offset by nothing", [](ILayoutableView& v) { OffsetLayoutable(v, CPoint(3, 4), CPoint(3, 4)); },
+         CRect(10, 20, 40, 60)},
+    };
+    for (const TCase& c : cases) {
+        CFrameOnly view;
+        c.change(view);
+        EXPECT_EQ(view.fFrame, c.frame) << c.name;
+        EXPECT_EQ(view.fSets, 1) << c.name;
+    }
+}
+
+TEST(RectWithValues, CopiesComparesExactlyAndAnswersItsParts)
+{
+    const CRectWithValues a(CRect(1, 2, 3, 4), 0.5f, -1, 7, 1e30f);
+    const CRectWithValues copy = a;
+    EXPECT_EQ(copy, a);
+    EXPECT_EQ(copy.GetA(), 0.5f);
+    EXPECT_EQ(copy.GetB(), -1.0f);
+    EXPECT_EQ(copy.GetC(), 7.0f);
+    EXPECT_EQ(copy.GetD(), 1e30f);
+    CRect rect;
+    copy.GetRect(rect);
+    EXPECT_EQ(rect, CRect(1, 2, 3, 4));
+    // Any part that differs, however little, makes them differ.
+    EXPECT_FALSE(a == CRectWithValues(CRect(1, 2, 3, 4.0001f), 0.5f, -1, 7, 1e30f));
+    EXPECT_FALSE(a == CRectWithValues(CRect(1, 2, 3, 4), 0.5f, -1, 7, std::nextafter(1e30f, 0.0f)));
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const CRectWithValues withNaN(CRect(1, 2, 3, 4), nan, -1, 7, 1e30f);
+    EXPECT_FALSE(withNaN == withNaN);
+    EXPECT_EQ(CRectWithValues(), CRectWithValues(CRect(), 0, 0, 0, 0));
+    static_assert(GetRowConstantThree() == 3.0f && GetRowConstantFive() == 5.0f);
 }

@@ -421,4 +421,28 @@ uint32_t CGroupedRows::GetPositionToShow(float origin, float visibleHeight, int3
     return ShowSpan(fPosition, visibleHeight, top, bottom, hasLimit, limit);
 }
 
+void SetLayoutableOrigin(ILayoutableView& view, const CPoint& origin)
+{
+    CRect frame;
+    view.GetFrame(frame);
+    frame.MoveTo(origin);
+    view.SetFrame(frame);
+}
+
+void SetLayoutableSize(ILayoutableView& view, const CPoint& size)
+{
+    CRect frame;
+    view.GetFrame(frame);
+    frame.SetSize(size);
+    view.SetFrame(frame);
+}
+
+void OffsetLayoutable(ILayoutableView& view, const CPoint& from, const CPoint& to)
+{
+    CRect frame;
+    view.GetFrame(frame);
+    frame.Offset(to.x - from.x, to.y - from.y);
+    view.SetFrame(frame);
+}
+
 } // namespace NSTrasko

@@ -21,6 +21,40 @@ public:
     virtual CRect GetFrame(CRect& out) const = 0;
 };
 
+// Each reads the view's frame, changes it and sets it.
+// The top-left corner goes to origin; the size stays.
+void SetLayoutableOrigin(ILayoutableView& view, const CPoint& origin);
+// The top-left corner stays; width and height become size's x and y.
+void SetLayoutableSize(ILayoutableView& view, const CPoint& size);
+// The frame moves by to - from.
+void OffsetLayoutable(ILayoutableView& view, const CPoint& from, const CPoint& to);
+
+// A rectangle with four values beside it.
+class CRectWithValues
+{
+public:
+    CRectWithValues() = default;
+    CRectWithValues(const CRect& rect, float a, float b, float c, float d) : fRect(rect), fA(a), fB(b), fC(c), fD(d) {}
+    // Exact: every float compared as it is (a NaN never equal).
+    bool operator==(const CRectWithValues&) const = default;
+
+    float GetA() const { return fA; }
+    float GetB() const { return fB; }
+    float GetC() const { return fC; }
+    float GetD() const { return fD; }
+    void GetRect(CRect& out) const { out = fRect; }
+
+private:
+    CRect fRect;
+    float fA{0};
+    float fB{0};
+    float fC{0};
+    float fD{0};
+};
+
+inline constexpr float GetRowConstantThree() { return 3.0f; }
+inline constexpr float GetRowConstantFive() { return 5.0f; }
+
 // Scroll-bar commands.
 enum EScrollCommand : uint32_t {
     kScrollPageBack = 314,

@@ -3,10 +3,15 @@
 #include "app/tests/shell/ShellTestKit.h"
 #include "gui/graphics/BitmapCache.h"
 #include "gui/graphics/DrawingEnvironment.h"
+#include "gui/glue/Icons.h"
+#include "gui/glue/SkarvLibrary.h"
+#include "platform/skarv/SkarvHeadless.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 using namespace NSTavorinSkin;
 
@@ -29,6 +34,12 @@ TEST(Skin, ToolbarIconsAreMadeOnceFromThePictures)
 {
     NSShellTest::CHeadlessSkarv skarv;
     ASSERT_NE(skarv.Get(), nullptr);
+    NSSkarv::ISkarv* previous = NSSkarvUtils::SetSkarv(skarv.Get());
+    uint32_t result = 0;
+    auto* control = static_cast<NSSkarv::ISkarvHeadless*>(Skarv_Create("ISkarvHeadless", &result));
+    ASSERT_NE(control, nullptr);
+    NSTrasko::CBitmapCacheFetcher fetcher;
+    NSTrasko::CreateDrawingEnvironment(&fetcher);
     CTavorinSkin skin;
     const TIconPtr first = skin.GetPlayStopButtonBitmap();
     ASSERT_NE(first, nullptr);
@@ -46,6 +57,21 @@ TEST(Skin, ToolbarIconsAreMadeOnceFromThePictures)
         icons.insert(icon.get());
     }
     EXPECT_EQ(icons.size(), CTavorinSkin::kToolbarIconCount);
+    // Each is the 16-pixel picture made an icon of by the program (through the icon sheet), not
+    // a resource the library decodes.
+    EXPECT_EQ(NSSkarvUtils::GetIconSizes(first), std::vector<uint32_t>{16});
+    std::string log(1 << 16, '\0');
+    uint64_t size = 0;
+    control->GetCallLog(log.data(), log.size(), &size);
+    log.resize(size);
+    size_t made = 0;
+    for (size_t at = log.find("CreateIconFromImage"); at != std::string::npos;
+         at = log.find("CreateIconFromImage", at + 1))
+        ++made;
+    EXPECT_EQ(made, CTavorinSkin::kToolbarIconCount);
+    EXPECT_EQ(log.find("CreateIconFromResource"), std::string::npos);
+    NSTrasko::DestroyDrawingEnvironment();
+    NSSkarvUtils::SetSkarv(previous);
 }
 
 TEST(Skin, KnobFramesAreCutFromTheFilmStrip)

@@ -17,6 +17,101 @@ namespace {
 
 constexpr uint32_t kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
 
+// A range kind keeps the last state it was given, frame included: SetFrame applies that state
+// with the new frame, the layout answer is its frame with the kind's spacing, and a move of the
+// window moves the control and the kept frame alike. Tracking is told to the glue once a gesture.
+template <class TDerived, class TGlue, class TState, uint32_t kSpacing>
+class CRangeKind : public CControlKind<TGlue>
+{
+public:
+    using Glue = TGlue;
+    using CControlKind<TGlue>::CControlKind;
+
+    const TState& State() const { return fState; }
+
+    uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override
+    {
+        return TindraGuard([&] {
+            TState next = fState;
+            next.frame = {left, top, right, bottom};
+            static_cast<TDerived*>(this)->SetState(next);
+        });
+    }
+    uint32_t GetLayoutInfo(SLayoutInfo* info) override
+    {
+        return TindraGuard([&] { *info = FrameLayoutInfo(fState.frame, kSpacing); });
+    }
+
+protected:
+    void OnMovedBy(int32_t dx, int32_t dy) override
+    {
+        this->fControl.MoveBy(dx, dy);
+        fState.frame = OffsetRect(fState.frame, dx, dy);
+    }
+
+    bool HasHost() const { return this->fGlue && this->fGlue->HasHost(); }
+    // A gesture's start, told once unless the kind tells every start.
+    void BeginTracking(bool always = false)
+    {
+        if (fTracking && !always)
+            return;
+        fTracking = true;
+        if (HasHost())
+            this->fGlue->TrackingBegins();
+    }
+    void EndTracking()
+    {
+        if (!fTracking)
+            return;
+        fTracking = false;
+        if (HasHost())
+            this->fGlue->TrackingEnds();
+    }
+    void TellFocusGained()
+    {
+        if (HasHost())
+            this->fGlue->FocusGained();
+    }
+
+    TState fState;
+    bool fTracking{false};
+};
+
+// The glue of a range kind: the host's record read into the kind's state, and the handler, where
+// the kind has one, told of tracking and focus.
+template <class TBase, class TRecord, auto Read, class THandler = void>
+class CRangeGlue : public TBase
+{
+public:
+    uint32_t SetState(const TRecord* state) override
+    {
+        return TindraGuard([&] { this->fImpl->SetState(Read(*state)); });
+    }
+
+    bool HasHost() const { return fHost != nullptr; }
+    void TrackingBegins() { CheckHost(fHost->OnTrackingBegins(this)); }
+    void TrackingEnds() { CheckHost(fHost->OnTrackingEnds(this)); }
+    void FocusGained() { CheckHost(fHost->OnFocusGained(this)); }
+
+protected:
+    // The kind's view made from the record; its implementation takes the glue it reports to.
+    template <class TImpl, class... TArgs>
+    void MakeView(IView* parent, const TRecord& record, const char* name, const char* defaultName, TArgs... rest)
+    {
+        const auto state = Read(record);
+        auto make = [&](void* memory, IView* view) {
+            return new (memory) TImpl(view, static_cast<typename TImpl::Glue*>(this), state, rest...);
+        };
+        this->fImpl = CreateKindView<TImpl>(parent, name, defaultName, make);
+    }
+    uint32_t NotTracking(uint32_t* tracking)
+    {
+        return TindraGuard([&] { *tracking = 0; });
+    }
+
+    THandler* fHost{nullptr};
+};
+
 // ================================================================ scroll bar
 
 struct TScrollState
@@ -35,11 +130,12 @@ TScrollState ReadScroll(const SScrollBarState& r)
 
 class CScrollBarViewGlue;
 
-class CScrollBarViewImplementation final : public CControlKind<CScrollBarViewGlue>
+class CScrollBarViewImplementation final
+    : public CRangeKind<CScrollBarViewImplementation, CScrollBarViewGlue, TScrollState, 0>
 {
 public:
     CScrollBarViewImplementation(IView* view, CScrollBarViewGlue* glue, const TScrollState& state)
-        : CControlKind(view, glue)
+        : CRangeKind(view, glue)
     {
         const int32_t c = GetScrollBarThickness();
         fState.frame = {-c, -2 * c, 0, 0};
@@ -53,8 +149,6 @@ public:
         fGlue = glue;
         fState = state;
     }
-
-    const TScrollState& State() const { return fState; }
 
     void SetState(const TScrollState& next)
     {
@@ -76,19 +170,6 @@ public:
         fState = next;
     }
 
-    uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override
-    {
-        return TindraGuard([&] {
-            TScrollState next = fState;
-            next.frame = {left, top, right, bottom};
-            SetState(next);
-        });
-    }
-    uint32_t GetLayoutInfo(SLayoutInfo* info) override
-    {
-        return TindraGuard([&] { *info = FrameLayoutInfo(fState.frame, 0); });
-    }
-
 protected:
     void OnParentNotify(uint32_t message, WPARAM wParam, LPARAM) override;
     LRESULT OnControlMessage(HWND control, uint32_t message, WPARAM wParam, LPARAM lParam, WNDPROC previous) override
@@ -98,11 +179,6 @@ protected:
         else if (IsKey(message) && !IsNavigationKey(wParam))
             return SendToParentWindow(control, message, wParam, lParam);
         return CallWindowProc(previous, control, message, wParam, lParam);
-    }
-    void OnMovedBy(int32_t dx, int32_t dy) override
-    {
-        fControl.MoveBy(dx, dy);
-        fState.frame = OffsetRect(fState.frame, dx, dy);
     }
     void OnEnabledChanged(uint32_t enabled) override
     {
@@ -128,29 +204,17 @@ private:
             EnableScrollBar(Control(), SB_CTL, ESB_DISABLE_BOTH);
         }
     }
-    void Begin();
-    void EndTracking();
     void Report(uint32_t kind, uint32_t value);
-
-    TScrollState fState;
-    bool fTracking{false};
 };
 
-class CScrollBarViewGlue final : public CLayoutKindGlue<IScrollBarView, CScrollBarViewImplementation>
+class CScrollBarViewGlue final : public CRangeGlue<CLayoutKindGlue<IScrollBarView, CScrollBarViewImplementation>,
+                                                   SScrollBarState, ReadScroll, IScrollBarViewHandler>
 {
 public:
     void Create(IView* parent, IScrollBarViewHandler* handler, const SScrollBarState& record, const char* name)
     {
         fHost = handler;
-        const TScrollState state = ReadScroll(record);
-        auto make = [&](void* memory, IView* view) {
-            return new (memory) CScrollBarViewImplementation(view, this, state);
-        };
-        this->fImpl = CreateKindView<CScrollBarViewImplementation>(parent, name, "CScrollBarView", make);
-    }
-    uint32_t SetState(const SScrollBarState* state) override
-    {
-        return TindraGuard([&] { this->fImpl->SetState(ReadScroll(*state)); });
+        MakeView<CScrollBarViewImplementation>(parent, record, name, "CScrollBarView");
     }
     uint32_t GetState(SScrollBarState* state) override
     {
@@ -159,41 +223,14 @@ public:
             *state = {FrameOf(s.frame), s.total, s.page, s.position, s.enabled ? 1u : 0u};
         });
     }
-    uint32_t IsTracking(uint32_t* tracking) override
-    {
-        return TindraGuard([&] { *tracking = 0; });
-    }
+    uint32_t IsTracking(uint32_t* tracking) override { return NotTracking(tracking); }
 
-    void TrackingBegins() { CheckHost(fHost->OnTrackingBegins(this)); }
-    void TrackingEnds() { CheckHost(fHost->OnTrackingEnds(this)); }
     void PositionChanged(uint32_t kind, uint32_t value) { CheckHost(fHost->OnPositionChanged(this, kind, value)); }
-    bool HasHost() const { return fHost != nullptr; }
-
-private:
-    IScrollBarViewHandler* fHost{nullptr};
 };
-
-void CScrollBarViewImplementation::Begin()
-{
-    if (fTracking)
-        return;
-    fTracking = true;
-    if (fGlue && fGlue->HasHost())
-        fGlue->TrackingBegins();
-}
-
-void CScrollBarViewImplementation::EndTracking()
-{
-    if (!fTracking)
-        return;
-    fTracking = false;
-    if (fGlue && fGlue->HasHost())
-        fGlue->TrackingEnds();
-}
 
 void CScrollBarViewImplementation::Report(uint32_t kind, uint32_t value)
 {
-    if (fGlue && fGlue->HasHost())
+    if (HasHost())
         fGlue->PositionChanged(kind, value);
 }
 
@@ -204,23 +241,23 @@ void CScrollBarViewImplementation::OnParentNotify(uint32_t message, WPARAM wPara
         return;
     switch (uint32_t(code)) {
     case SB_LINEUP:
-        Begin();
+        BeginTracking();
         Report(kScrollLineUp, 1);
         break;
     case SB_LINEDOWN:
-        Begin();
+        BeginTracking();
         Report(kScrollLineDown, 1);
         break;
     case SB_PAGEUP:
-        Begin();
+        BeginTracking();
         Report(kScrollPageUp, 1);
         break;
     case SB_PAGEDOWN:
-        Begin();
+        BeginTracking();
         Report(kScrollPageDown, 1);
         break;
     case SB_THUMBTRACK: {
-        Begin();
+        BeginTracking();
         SCROLLINFO info{28, SIF_RANGE | SIF_TRACKPOS, 0, 0, 0, 0, 0};
         GetScrollInfo(Control(), SB_CTL, &info);
         const int64_t value = info.nMin < 0 ? int64_t(info.nTrackPos) - info.nMin : int64_t(info.nTrackPos);
@@ -228,11 +265,11 @@ void CScrollBarViewImplementation::OnParentNotify(uint32_t message, WPARAM wPara
         break;
     }
     case SB_TOP:
-        Begin();
+        BeginTracking();
         Report(kScrollToPosition, 0);
         break;
     case SB_BOTTOM:
-        Begin();
+        BeginTracking();
         // A page larger than the total has its last page at 0, not far beyond the end.
         Report(kScrollToPosition, fState.total > fState.page ? fState.total - fState.page : 0);
         break;
@@ -267,11 +304,11 @@ int32_t TrackMax(uint32_t maximum) { return int32_t(std::min<uint32_t>(maximum, 
 
 class CSliderViewGlue;
 
-class CSliderViewImplementation final : public CControlKind<CSliderViewGlue>
+class CSliderViewImplementation final : public CRangeKind<CSliderViewImplementation, CSliderViewGlue, TSliderState, 0>
 {
 public:
     CSliderViewImplementation(IView* view, CSliderViewGlue* glue, const TSliderState& state, uint32_t sizeStyle)
-        : CControlKind(view, glue), fSizeStyle(sizeStyle)
+        : CRangeKind(view, glue), fSizeStyle(sizeStyle)
     {
         const uint32_t style = kChildStyle | WS_TABSTOP | TBS_DOWNISLEFT | TBS_NOTICKS | TBS_BOTH |
                                (IsVertical(state.frame) ? uint32_t(TBS_VERT) : 0u);
@@ -287,8 +324,6 @@ public:
         fState = state;
     }
 
-    const TSliderState& State() const { return fState; }
-
     void SetState(const TSliderState& next)
     {
         const TSliderState old = fState;
@@ -302,27 +337,9 @@ public:
         fState = next;
     }
 
-    uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override
-    {
-        return TindraGuard([&] {
-            TSliderState next = fState;
-            next.frame = {left, top, right, bottom};
-            SetState(next);
-        });
-    }
-    uint32_t GetLayoutInfo(SLayoutInfo* info) override
-    {
-        return TindraGuard([&] { *info = FrameLayoutInfo(fState.frame, 0); });
-    }
-
 protected:
     void OnParentNotify(uint32_t message, WPARAM wParam, LPARAM) override;
     LRESULT OnControlMessage(HWND control, uint32_t message, WPARAM wParam, LPARAM lParam, WNDPROC previous) override;
-    void OnMovedBy(int32_t dx, int32_t dy) override
-    {
-        fControl.MoveBy(dx, dy);
-        fState.frame = OffsetRect(fState.frame, dx, dy);
-    }
 
 private:
     bool Vertical() const { return (GetControlStyle(Control()) & TBS_VERT) != 0; }
@@ -341,30 +358,19 @@ private:
     {
         return Vertical() ? uint32_t(int64_t(TrackMax(fState.maximum)) - position) : uint32_t(position);
     }
-    void Begin(bool always);
-    void EndTracking();
 
-    TSliderState fState;
     uint32_t fSizeStyle;
-    bool fTracking{false};
 };
 
-class CSliderViewGlue final : public CFocusKindGlue<ISliderView, CSliderViewImplementation>
+class CSliderViewGlue final : public CRangeGlue<CFocusKindGlue<ISliderView, CSliderViewImplementation>, SSliderState,
+                                                ReadSlider, ISliderViewHandler>
 {
 public:
     void Create(IView* parent, ISliderViewHandler* handler, const SSliderState& record, uint32_t sizeStyle,
                 const char* name)
     {
         fHost = handler;
-        const TSliderState state = ReadSlider(record);
-        auto make = [&](void* memory, IView* view) {
-            return new (memory) CSliderViewImplementation(view, this, state, sizeStyle);
-        };
-        this->fImpl = CreateKindView<CSliderViewImplementation>(parent, name, "CSliderView", make);
-    }
-    uint32_t SetState(const SSliderState* state) override
-    {
-        return TindraGuard([&] { this->fImpl->SetState(ReadSlider(*state)); });
+        MakeView<CSliderViewImplementation>(parent, record, name, "CSliderView", sizeStyle);
     }
     uint32_t GetState(SSliderState* state) override
     {
@@ -378,38 +384,10 @@ public:
             WriteRecordText(state->toolTip, 1024, s.toolTip);
         });
     }
-    uint32_t IsTracking(uint32_t* tracking) override
-    {
-        return TindraGuard([&] { *tracking = 0; });
-    }
+    uint32_t IsTracking(uint32_t* tracking) override { return NotTracking(tracking); }
 
-    bool HasHost() const { return fHost != nullptr; }
-    void FocusGained() { CheckHost(fHost->OnFocusGained(this)); }
-    void TrackingBegins() { CheckHost(fHost->OnTrackingBegins(this)); }
-    void TrackingEnds() { CheckHost(fHost->OnTrackingEnds(this)); }
     void ValueChanged(uint32_t kind, uint32_t value) { CheckHost(fHost->OnValueChanged(this, kind, value)); }
-
-private:
-    ISliderViewHandler* fHost{nullptr};
 };
-
-void CSliderViewImplementation::Begin(bool always)
-{
-    if (fTracking && !always)
-        return;
-    fTracking = true;
-    if (fGlue && fGlue->HasHost())
-        fGlue->TrackingBegins();
-}
-
-void CSliderViewImplementation::EndTracking()
-{
-    if (!fTracking)
-        return;
-    fTracking = false;
-    if (fGlue && fGlue->HasHost())
-        fGlue->TrackingEnds();
-}
 
 void CSliderViewImplementation::OnParentNotify(uint32_t message, WPARAM wParam, LPARAM)
 {
@@ -420,13 +398,13 @@ void CSliderViewImplementation::OnParentNotify(uint32_t message, WPARAM wParam, 
         EndTracking();
         return;
     }
-    const bool reporting = fGlue && fGlue->HasHost();
+    const bool reporting = HasHost();
     if (code == TB_TOP || code == TB_BOTTOM) {
         if (!reporting)
             return;
-        Begin(true);
+        BeginTracking(true);
     } else {
-        Begin(false);
+        BeginTracking();
     }
     if (!reporting || !fGlue)
         return;
@@ -459,8 +437,8 @@ void CSliderViewImplementation::OnParentNotify(uint32_t message, WPARAM wParam, 
 LRESULT CSliderViewImplementation::OnControlMessage(HWND control, uint32_t message, WPARAM wParam, LPARAM lParam,
                                                     WNDPROC previous)
 {
-    if (message == WM_SETFOCUS && fGlue && fGlue->HasHost())
-        fGlue->FocusGained();
+    if (message == WM_SETFOCUS)
+        TellFocusGained();
     else if (message == WM_KILLFOCUS)
         EndTracking();
     else if (message == WM_ERASEBKGND)
@@ -487,11 +465,15 @@ TProgressState ReadProgress(const SProgressState& r)
 
 int32_t ProgressThickness(uint32_t sizeStyle) { return sizeStyle == kSizeScaled ? 16 : ScaleByDpi(16); }
 
-class CProgressViewImplementation final : public CControlKind<void>
+class CProgressViewGlue;
+
+// The progress view reports nothing: its glue has no handler.
+class CProgressViewImplementation final
+    : public CRangeKind<CProgressViewImplementation, CProgressViewGlue, TProgressState, 5>
 {
 public:
-    CProgressViewImplementation(IView* view, const TProgressState& state, uint32_t sizeStyle)
-        : CControlKind(view, nullptr), fSizeStyle(sizeStyle)
+    CProgressViewImplementation(IView* view, CProgressViewGlue* glue, const TProgressState& state, uint32_t sizeStyle)
+        : CRangeKind(view, glue), fSizeStyle(sizeStyle)
     {
         fState.frame = {-100, -100, 0, ProgressThickness(87) - 100};
         const bool marquee = state.value == kProgressMarquee;
@@ -510,7 +492,6 @@ public:
         fState = state;
     }
 
-    const TProgressState& State() const { return fState; }
     bool IsMarqueeRunning() const { return fMarquee; }
 
     void SetState(const TProgressState& next)
@@ -530,26 +511,6 @@ public:
         fState = next;
     }
 
-    uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override
-    {
-        return TindraGuard([&] {
-            TProgressState next = fState;
-            next.frame = {left, top, right, bottom};
-            SetState(next);
-        });
-    }
-    uint32_t GetLayoutInfo(SLayoutInfo* info) override
-    {
-        return TindraGuard([&] { *info = FrameLayoutInfo(fState.frame, 5); });
-    }
-
-protected:
-    void OnMovedBy(int32_t dx, int32_t dy) override
-    {
-        fControl.MoveBy(dx, dy);
-        fState.frame = OffsetRect(fState.frame, dx, dy);
-    }
-
 private:
     void StartMarquee()
     {
@@ -564,25 +525,17 @@ private:
         SetControlStyle(Control(), GetControlStyle(Control()) & ~PBS_MARQUEE);
     }
 
-    TProgressState fState;
     uint32_t fSizeStyle;
     bool fMarquee{false};
 };
 
-class CProgressViewGlue final : public CLayoutKindGlue<IProgressView, CProgressViewImplementation>
+class CProgressViewGlue final
+    : public CRangeGlue<CLayoutKindGlue<IProgressView, CProgressViewImplementation>, SProgressState, ReadProgress>
 {
 public:
     void Create(IView* parent, const SProgressState& record, uint32_t sizeStyle, const char* name)
     {
-        const TProgressState state = ReadProgress(record);
-        auto make = [&](void* memory, IView* view) {
-            return new (memory) CProgressViewImplementation(view, state, sizeStyle);
-        };
-        this->fImpl = CreateKindView<CProgressViewImplementation>(parent, name, "CProgressView", make);
-    }
-    uint32_t SetState(const SProgressState* state) override
-    {
-        return TindraGuard([&] { this->fImpl->SetState(ReadProgress(*state)); });
+        MakeView<CProgressViewImplementation>(parent, record, name, "CProgressView", sizeStyle);
     }
     uint32_t GetState(SProgressState* state) override
     {
@@ -609,11 +562,11 @@ TUpDownState ReadUpDown(const SUpDownButtonState& r) { return {RectOf(r.frame), 
 
 class CUpDownViewGlue;
 
-class CUpDownViewImplementation final : public CControlKind<CUpDownViewGlue>
+class CUpDownViewImplementation final : public CRangeKind<CUpDownViewImplementation, CUpDownViewGlue, TUpDownState, 0>
 {
 public:
     CUpDownViewImplementation(IView* view, CUpDownViewGlue* glue, const TUpDownState& state, uint32_t sizeStyle)
-        : CControlKind(view, glue), fSizeStyle(sizeStyle)
+        : CRangeKind(view, glue), fSizeStyle(sizeStyle)
     {
         fControl.Create(view, this, u"msctls_updown32", u"", kChildStyle | UDS_WRAP, state.frame);
         SendMessage(Control(), UDM_SETRANGE32, 0, 1000);
@@ -625,8 +578,6 @@ public:
         fState = state;
     }
 
-    const TUpDownState& State() const { return fState; }
-
     void SetState(const TUpDownState& next)
     {
         // Nothing written, nothing kept: a move alone reaches the cache through OnMovedBy.
@@ -634,51 +585,24 @@ public:
             fState = next;
     }
 
-    uint32_t SetFrame(int32_t left, int32_t top, int32_t right, int32_t bottom) override
-    {
-        return TindraGuard([&] {
-            TUpDownState next = fState;
-            next.frame = {left, top, right, bottom};
-            SetState(next);
-        });
-    }
-    uint32_t GetLayoutInfo(SLayoutInfo* info) override
-    {
-        return TindraGuard([&] { *info = FrameLayoutInfo(fState.frame, 0); });
-    }
-
 protected:
     void OnParentNotify(uint32_t message, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnControlMessage(HWND control, uint32_t message, WPARAM wParam, LPARAM lParam, WNDPROC previous) override;
     void OnFocusChanged(bool gained) override;
-    void OnMovedBy(int32_t dx, int32_t dy) override
-    {
-        fControl.MoveBy(dx, dy);
-        fState.frame = OffsetRect(fState.frame, dx, dy);
-    }
 
 private:
-    TUpDownState fState;
     uint32_t fSizeStyle;
-    bool fTracking{false};
 };
 
-class CUpDownViewGlue final : public CFocusKindGlue<IUpDownButtonView, CUpDownViewImplementation>
+class CUpDownViewGlue final : public CRangeGlue<CFocusKindGlue<IUpDownButtonView, CUpDownViewImplementation>,
+                                                SUpDownButtonState, ReadUpDown, IUpDownButtonViewHandler>
 {
 public:
     void Create(IView* parent, IUpDownButtonViewHandler* handler, const SUpDownButtonState& record, uint32_t sizeStyle,
                 const char* name)
     {
         fHost = handler;
-        const TUpDownState state = ReadUpDown(record);
-        auto make = [&](void* memory, IView* view) {
-            return new (memory) CUpDownViewImplementation(view, this, state, sizeStyle);
-        };
-        this->fImpl = CreateKindView<CUpDownViewImplementation>(parent, name, "CUpDownButtonView", make);
-    }
-    uint32_t SetState(const SUpDownButtonState* state) override
-    {
-        return TindraGuard([&] { this->fImpl->SetState(ReadUpDown(*state)); });
+        MakeView<CUpDownViewImplementation>(parent, record, name, "CUpDownButtonView", sizeStyle);
     }
     uint32_t GetState(SUpDownButtonState* state) override
     {
@@ -686,19 +610,9 @@ public:
             *state = {FrameOf(this->fImpl->State().frame), this->fImpl->State().enabled ? 1u : 0u};
         });
     }
-    uint32_t IsTracking(uint32_t* tracking) override
-    {
-        return TindraGuard([&] { *tracking = 0; });
-    }
+    uint32_t IsTracking(uint32_t* tracking) override { return NotTracking(tracking); }
 
-    bool HasHost() const { return fHost != nullptr; }
-    void FocusGained() { CheckHost(fHost->OnFocusGained(this)); }
-    void TrackingBegins() { CheckHost(fHost->OnTrackingBegins(this)); }
-    void TrackingEnds() { CheckHost(fHost->OnTrackingEnds(this)); }
     void Step(int32_t delta) { CheckHost(fHost->OnStep(this, delta)); }
-
-private:
-    IUpDownButtonViewHandler* fHost{nullptr};
 };
 
 void CUpDownViewImplementation::OnParentNotify(uint32_t message, WPARAM, LPARAM lParam)
@@ -706,12 +620,9 @@ void CUpDownViewImplementation::OnParentNotify(uint32_t message, WPARAM, LPARAM 
     if (message != WM_NOTIFY || !lParam)
         return;
     const auto* record = reinterpret_cast<const NMUPDOWN*>(lParam);
-    if (record->hdr.code != UDN_DELTAPOS || record->iDelta == 0 || !fGlue || !fGlue->HasHost())
+    if (record->hdr.code != UDN_DELTAPOS || record->iDelta == 0 || !HasHost())
         return;
-    if (!fTracking) {
-        fGlue->TrackingBegins();
-        fTracking = true;
-    }
+    BeginTracking();
     if (fGlue)
         fGlue->Step(record->iDelta);
 }
@@ -721,18 +632,15 @@ LRESULT CUpDownViewImplementation::OnControlMessage(HWND control, uint32_t messa
 {
     if (message == WM_ERASEBKGND)
         return 0;
-    if (message == WM_CAPTURECHANGED && reinterpret_cast<HWND>(lParam) != control && fTracking) {
-        fTracking = false;
-        if (fGlue && fGlue->HasHost())
-            fGlue->TrackingEnds();
-    }
+    if (message == WM_CAPTURECHANGED && reinterpret_cast<HWND>(lParam) != control)
+        EndTracking();
     return CallWindowProc(previous, control, message, wParam, lParam);
 }
 
 void CUpDownViewImplementation::OnFocusChanged(bool gained)
 {
-    if (gained && fGlue && fGlue->HasHost())
-        fGlue->FocusGained();
+    if (gained)
+        TellFocusGained();
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "libs/tindra/CheckButtonView.h"
 
-#include "libs/tindra/KindSupport.h"
-#include "libs/tindra/Theme.h"
+#include "libs/tindra/ButtonKind.h"
 
 namespace NSViewPackage {
 
@@ -64,125 +63,46 @@ TIntRect IconRect(const TIntRect& f, uint32_t kind)
 
 bool IsNativeKind(uint32_t kind) { return kind == NSTindra::kCheckNative || kind == NSTindra::kCheckPushLike; }
 
-// What a check button tells whoever made it; token names the button.
-class ICheckButtonEvents
-{
-public:
-    virtual uint32_t MouseDown(void* token, const TIntPoint* point, uint64_t modifiers) = 0;
-    virtual void ValueChanged(void* token) = 0;
-    virtual void FocusGained(void* token) = 0;
-
-protected:
-    ~ICheckButtonEvents() = default;
-};
-
-class CCheckButtonViewImplementation final : public CABCViewBehaviour,
-                                             public IWinNativeControlCallback,
+class CCheckButtonViewImplementation final : public CButtonKind<TCheckState>,
                                              public CFrameLayoutable<CCheckButtonViewImplementation>
 {
 public:
-    CCheckButtonViewImplementation(void* token, IView* view, ICheckButtonEvents* handler, TCheckState state,
+    CCheckButtonViewImplementation(void* token, IView* view, IButtonEvents* handler, TCheckState state,
                                    uint32_t sizeStyle, uint32_t kind)
-        : CABCViewBehaviour(view), fToken(token), fNative(IsNativeKind(kind)), fSizeStyle(sizeStyle), fKind(kind),
-          fState(std::move(state))
+        : CButtonKind(token, view, IsNativeKind(kind), sizeStyle, kind, std::move(state))
     {
-        fIconSizes = GetIconSizes(fState.icon.get());
-        SetViewStateFlag(view, kFlagEnabled, fState.enabled);
-        if (fNative) {
-            uint32_t style = NSControls::WS_CHILD | NSControls::WS_VISIBLE | NSControls::WS_CLIPSIBLINGS |
-                             NSControls::WS_TABSTOP | NSControls::BS_CHECKBOX;
-            if (kind == NSTindra::kCheckPushLike)
-                style |= NSControls::BS_PUSHLIKE;
-            if (fState.icon)
-                style |= NSControls::BS_ICON;
-            fControl.Create(view, this, u"BUTTON", fState.title, style, fState.frame);
-            if (fState.checked)
-                NSControls::SendMessage(fControl.Handle(), NSControls::BM_SETCHECK, NSControls::BST_CHECKED, 0);
-            ReImage(true);
-        } else {
-            SetViewStateFlag(view, kFlagTakesMouse, true);
-        }
-        TViewState vs = GetViewState(view);
-        vs.fAttributeC = fNative ? kDrawModeNative : kDrawModeSelf;
-        vs.fFrame = fState.frame;
-        SetViewState(view, vs);
-        SetToolTip(fState.toolTip);
-        fHandler = handler;
+        MakeControlOrFace(NSControls::BS_CHECKBOX | (kind == NSTindra::kCheckPushLike ? NSControls::BS_PUSHLIKE : 0u),
+                          handler);
+        if (fNative && fState.checked)
+            NSControls::SendMessage(fControl.Handle(), NSControls::BM_SETCHECK, NSControls::BST_CHECKED, 0);
     }
-    ~CCheckButtonViewImplementation() override
-    {
-        *fAlive = false;
-        fControl.Release();
-    }
+    ~CCheckButtonViewImplementation() override { *fAlive = false; }
 
-    void ClearHandler() { fHandler = nullptr; }
     // False once the window library has deleted the button (a group's view takes its buttons along).
     std::shared_ptr<bool> AliveToken() const { return fAlive; }
-    const TCheckState& State() const { return fState; }
     uint32_t LayoutSpacing() const { return fNative ? 5 : 0; }
-    bool IsTracking() const { return !fNative && IsCapturingMouse(); }
 
     void SetState(TCheckState next)
     {
-        const TCheckState& old = fState;
-        if (!SameRect(old.frame, next.frame) && ApplyFrame(GetView(), old.frame, next.frame)) {
-            if (fNative)
-                fControl.MoveTo(next.frame);
-            else
-                SetViewFrame(GetView(), next.frame);
-        }
-        if (old.enabled != next.enabled)
-            SetViewStateFlag(GetView(), kFlagEnabled, next.enabled);
-        bool change = false;
-        if (!IconsEqual(old.icon.get(), next.icon.get())) {
-            fIconSizes = GetIconSizes(next.icon.get());
+        bool change = ApplyCommonState(next);
+        if (!IconsEqual(fState.checkedIcon.get(), next.checkedIcon.get()) && !fNative)
             change = true;
-        }
-        if (!IconsEqual(old.checkedIcon.get(), next.checkedIcon.get()) && !fNative)
-            change = true;
-        if (next.icon && old.scaleIcon != next.scaleIcon)
-            change = true;
-        if (old.title != next.title)
-            change = true;
-        const bool checkChanged = old.checked != next.checked;
-        SetToolTip(next.toolTip);
+        const bool checkChanged = fState.checked != next.checked;
         fState = std::move(next);
         if (fNative) {
             if (checkChanged)
                 NSControls::SendMessage(fControl.Handle(), NSControls::BM_SETCHECK,
                                         fState.checked ? NSControls::BST_CHECKED : NSControls::BST_UNCHECKED, 0);
             if (change)
-                ReImage(false);
+                ShowIconOrTitle(false);
         } else if (change || checkChanged) {
             InvalidateView(GetView(), GetViewFrame(GetView()));
         }
     }
 
-    // ---- Kit control messages ----
-    uint32_t ParentNotify(uint32_t message, NSControls::WPARAM wParam, NSControls::LPARAM,
-                          NSControls::LRESULT* result) override
-    {
-        *result = 0;
-        return SkarvGuard([&] {
-            if (message == NSControls::WM_COMMAND && NSControls::HighWord(wParam) == NSControls::BN_CLICKED && fHandler)
-                fHandler->ValueChanged(fToken); // the button may be gone after this
-        });
-    }
-    uint32_t ControlMessage(NSControls::HWND control, uint32_t message, NSControls::WPARAM wParam,
-                            NSControls::LPARAM lParam, NSControls::WNDPROC previous,
-                            NSControls::LRESULT* result) override
-    {
-        return SkarvGuard([&] {
-            if (message == NSControls::WM_SETFOCUS && fHandler)
-                fHandler->FocusGained(fToken);
-            if ((message == NSControls::WM_KEYDOWN || message == NSControls::WM_KEYUP) &&
-                wParam != NSControls::VK_SPACE)
-                NSControls::SendToParentWindow(control, message, wParam, lParam);
-            *result = NSControls::CallWindowProc(previous, control, message, wParam, lParam);
-        });
-    }
-
 protected:
+    TIntRect ControlIconRect(const TIntRect& frame) const override { return IconRect(frame, fKind); }
+
     void OnDraw(IDrawTools* tools) override
     {
         if (fNative)
@@ -210,104 +130,17 @@ protected:
             DrawButtonText(tools, r, fState.title, false, 0, fSizeStyle, enabled, fHeld && fInside);
         }
     }
-    void OnMovedBy(int32_t dx, int32_t dy) override
-    {
-        if (fNative)
-            fControl.MoveBy(dx, dy);
-        fState.frame = {fState.frame.left + dx, fState.frame.top + dy, fState.frame.right + dx,
-                        fState.frame.bottom + dy};
-    }
-    void OnEnabledChanged(uint32_t enabled) override
-    {
-        if (fNative)
-            NSControls::EnableControl(fControl.Handle(), enabled == 1);
-        else
-            SetLook(false, false, true);
-    }
-    void OnMouseEvent(const TMouseEvent* event, uint32_t* handled) override
-    {
-        *handled = 0;
-        if (fNative || !fHandler || event->fButton != 1 ||
-            (event->fKind != kEventMouseDown && event->fKind != kEventMouseDoubleClick))
-            return;
-        *handled = 1;
-        const TIntPoint at{event->fX, event->fY};
-        if (fHandler->MouseDown(fToken, &at, event->fModifiers) == NSTindra::kLetControlAct) {
-            BeginMouseCapture();
-            SetLook(true, true);
-        }
-    }
-    void OnGetMouseRects(IRectsGetter* getter) override
-    {
-        if (fNative)
-            return;
-        const TIntRect r = MouseRectOf(GetViewFrame(GetView()));
-        CheckSkarv(getter->AddRects(&r, 1));
-    }
-    void OnMouseOverChanged(bool inside) override
-    {
-        if (fNative)
-            return;
-        try {
-            SetLook(inside, fHeld);
-        } catch (...) {}
-    }
-    void OnCaptureMouseMoved(const TMouseMotionEvent* event) override
-    {
-        SetLook(Inside(GetViewFrame(GetView()), event->fState.fX, event->fState.fY), fHeld);
-    }
+    // A click is a release after a press with the pointer still over the button.
     void OnCaptureMouseUp(const TMouseEvent*) override
     {
         const bool click = fHeld && fInside;
         SetLook(fInside, false);
         EndMouseCapture();
         if (click && fHandler)
-            fHandler->ValueChanged(fToken); // the button may be gone after this
+            fHandler->Clicked(fToken); // the button may be gone after this
     }
-    void OnCaptureLost() override
-    {
-        SetLook(false, false);
-        EndMouseCapture();
-    }
-    void OnCaptureDestroyed() override { SetLook(false, false); }
-    uint64_t OnGetNativeControl() override { return reinterpret_cast<uint64_t>(fControl.Handle()); }
 
 private:
-    void SetLook(bool inside, bool held, bool always = false)
-    {
-        if (!always && inside == fInside && held == fHeld)
-            return;
-        fInside = inside;
-        fHeld = held;
-        InvalidateView(GetView(), GetViewFrame(GetView()));
-    }
-    void ReImage(bool creating)
-    {
-        NSControls::HWND control = fControl.Handle();
-        if (fState.icon) {
-            int32_t size = 0, image = 16;
-            GetIconSizeForRect(IconRect(fState.frame, fKind), fIconSizes, false, &size, &image);
-            NSControls::SendMessage(control, NSControls::BM_SETIMAGE, NSControls::IMAGE_ICON,
-                                    NSControls::LPARAM(WinGetNativeIcon(fState.icon.get(), image)));
-        } else if (creating) {
-            NSControls::SendMessage(control, NSControls::WM_SETFONT,
-                                    reinterpret_cast<uintptr_t>(GetDefaultFont(fSizeStyle == NSTindra::kSizeScaled)),
-                                    0);
-        } else if (!NSControls::SetControlText(control, fState.title.c_str())) {
-            throw std::runtime_error("");
-        }
-    }
-
-    void* fToken;
-    ICheckButtonEvents* fHandler{nullptr};
-    bool fNative;
-    uint32_t fSizeStyle;
-    uint32_t fKind;
-    TCheckState fState;
-    std::vector<uint32_t> fIconSizes;
-    CNativeControl fControl;
-    bool fInside{false};
-    bool fHeld{false};
     std::shared_ptr<bool> fAlive{std::make_shared<bool>(true)};
 };
 
@@ -315,7 +148,7 @@ private:
 class CCheckButtonView
 {
 public:
-    CCheckButtonView(IView* parent, ICheckButtonEvents* handler, TCheckState state, uint32_t sizeStyle, uint32_t kind,
+    CCheckButtonView(IView* parent, IButtonEvents* handler, TCheckState state, uint32_t sizeStyle, uint32_t kind,
                      const char* name)
     {
         auto make = [&](void* memory, IView* view) {
@@ -340,7 +173,7 @@ private:
     std::shared_ptr<bool> fAlive;
 };
 
-class CCheckButtonViewGlue final : public NSTindra::ICheckButtonView, public ICheckButtonEvents
+class CCheckButtonViewGlue final : public NSTindra::ICheckButtonView, public IButtonEvents
 {
 public:
     explicit CCheckButtonViewGlue(NSTindra::ICheckButtonViewHandler* handler) : fHostHandler(handler) {}
@@ -375,7 +208,7 @@ public:
     {
         return AskMouseDown(fHostHandler, this, point, modifiers);
     }
-    void ValueChanged(void*) override
+    void Clicked(void*) override
     {
         if (fHostHandler)
             CheckHost(fHostHandler->OnValueChanged(this));
@@ -490,7 +323,7 @@ protected:
 };
 
 class CButtonGroupViewImplementation final : public CABCViewBehaviour,
-                                             public ICheckButtonEvents,
+                                             public IButtonEvents,
                                              public NSTindra::ILayoutable
 {
 public:
@@ -572,7 +405,7 @@ public:
     {
         return fHandler ? fHandler->MouseDown(point, modifiers) : uint32_t(NSTindra::kLetControlAct);
     }
-    void ValueChanged(void* token) override
+    void Clicked(void* token) override
     {
         uint16_t index = 0xFFFF;
         for (size_t i = 0; i < fButtons.size(); ++i)

@@ -12,11 +12,6 @@
 
 namespace NSViewPackage {
 
-inline TIntRect OffsetRect(const TIntRect& r, int32_t dx, int32_t dy)
-{
-    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-
 // The behaviour of a kind over one kit control; TGlue hears of what the user does.
 template <class TGlue>
 class CControlKind : public CABCViewBehaviour, public NSSkarv::IWinNativeControlCallback, public NSTindra::ILayoutable
@@ -95,12 +90,5 @@ protected:
     TGlue* fGlue{nullptr};
     CNativeControl fControl;
 };
-
-// A parent and a state record are needed.
-inline void CheckMakeArguments(const void* parent, const void* state)
-{
-    if (!parent || !state)
-        throw std::invalid_argument("");
-}
 
 } // namespace NSViewPackage

@@ -9,6 +9,10 @@ namespace NSViewPackage {
 
 inline TIntRect RectOf(const NSTindra::SFrame& f) { return {f.left, f.top, f.right, f.bottom}; }
 inline NSTindra::SFrame FrameOf(const TIntRect& r) { return {r.left, r.top, r.right, r.bottom}; }
+inline TIntRect OffsetRect(const TIntRect& r, int32_t dx, int32_t dy)
+{
+    return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
 inline bool SameRect(const TIntRect& a, const TIntRect& b) { return a == b; }
 inline bool Inside(const TIntRect& r, int32_t x, int32_t y) { return r.Contains(x, y); }
 // The frame of the view with its top moved down by 1 and right and bottom in by 1.
@@ -109,6 +113,13 @@ void TellFocusGained(THost* host, TView* view)
 {
     if (host)
         CheckHost(host->OnFocusGained(view));
+}
+
+// A parent and a state record are needed.
+inline void CheckMakeArguments(const void* parent, const void* state)
+{
+    if (!parent || !state)
+        throw std::invalid_argument("");
 }
 
 // Makes the glue (with its constructor arguments) and its view (with the rest); the glue is

@@ -92,6 +92,18 @@ bool CABCScanLineWriter::BeginRow(uint32_t y)
 
 uint32_t CABCScanLineWriter::LimitCount(uint32_t count) const { return std::min(count, GetWidth()); }
 
+template <int Layout, class TUnit, class TConvert>
+void CABCScanLineWriter::ConvertRow(uint32_t y, uint32_t count, const uint8_t* pixels, TConvert convert)
+{
+    if (!BeginRow(y))
+        return;
+    count = LimitCount(count);
+    TUnit* row = reinterpret_cast<TUnit*>(fRow);
+    for (uint32_t i = 0; i < count; ++i)
+        row[i] = convert(ReadPixel<Layout>(pixels + i * kPixelBytes<Layout>));
+    fRowOffset = count * sizeof(TUnit);
+}
+
 // ---- 8 bits ----
 
 C8NoDitherScanLineWriter::C8NoDitherScanLineWriter(const CScreenDescription& screen)
@@ -124,13 +136,7 @@ uint8_t C8NoDitherScanLineWriter::FindNearestIndex(uint8_t red, uint8_t green, u
 template <int Layout>
 void C8NoDitherScanLineWriter::Write(uint32_t y, uint32_t count, const uint8_t* pixels)
 {
-    if (!BeginRow(y))
-        return;
-    count = LimitCount(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        const TPixel p = ReadPixel<Layout>(pixels + i * kPixelBytes<Layout>);
-        fRow[fRowOffset++] = FindNearestIndex(p.r, p.g, p.b);
-    }
+    ConvertRow<Layout, uint8_t>(y, count, pixels, [this](const TPixel& p) { return FindNearestIndex(p.r, p.g, p.b); });
 }
 
 void C8NoDitherScanLineWriter::WriteRGBRow(uint32_t y, uint32_t n, const uint8_t* p) { Write<kRGB>(y, n, p); }
@@ -158,15 +164,7 @@ std::unique_ptr<CVRAMBitmap> C16ScanLineWriter::CreateTarget(uint32_t width, uin
 template <int Layout>
 void C16ScanLineWriter::Write(uint32_t y, uint32_t count, const uint8_t* pixels)
 {
-    if (!BeginRow(y))
-        return;
-    count = LimitCount(count);
-    uint16_t* row = reinterpret_cast<uint16_t*>(fRow);
-    for (uint32_t i = 0; i < count; ++i) {
-        const TPixel p = ReadPixel<Layout>(pixels + i * kPixelBytes<Layout>);
-        row[i] = To555(p.r, p.g, p.b);
-    }
-    fRowOffset = count * 2;
+    ConvertRow<Layout, uint16_t>(y, count, pixels, [](const TPixel& p) { return To555(p.r, p.g, p.b); });
 }
 
 void C16ScanLineWriter::WriteRGBRow(uint32_t y, uint32_t n, const uint8_t* p) { Write<kRGB>(y, n, p); }
@@ -205,17 +203,8 @@ uint16_t C16ErrorDiffusionScanLineWriter::WritePixel(uint8_t red, uint8_t green,
 template <int Layout>
 void C16ErrorDiffusionScanLineWriter::Write(uint32_t y, uint32_t count, const uint8_t* pixels)
 {
-    const bool inside = BeginRow(y);
     fErrorIndex = 0;
-    if (!inside)
-        return;
-    count = LimitCount(count);
-    uint16_t* row = reinterpret_cast<uint16_t*>(fRow);
-    for (uint32_t i = 0; i < count; ++i) {
-        const TPixel p = ReadPixel<Layout>(pixels + i * kPixelBytes<Layout>);
-        row[i] = WritePixel(p.r, p.g, p.b);
-    }
-    fRowOffset = count * 2;
+    ConvertRow<Layout, uint16_t>(y, count, pixels, [this](const TPixel& p) { return WritePixel(p.r, p.g, p.b); });
 }
 
 void C16ErrorDiffusionScanLineWriter::WriteRGBRow(uint32_t y, uint32_t n, const uint8_t* p) { Write<kRGB>(y, n, p); }
@@ -234,13 +223,7 @@ std::unique_ptr<CVRAMBitmap> C32ScanLineWriter::CreateTarget(uint32_t width, uin
 template <int Layout>
 void C32ScanLineWriter::Write(uint32_t y, uint32_t count, const uint8_t* pixels)
 {
-    if (!BeginRow(y))
-        return;
-    count = LimitCount(count);
-    uint32_t* row = reinterpret_cast<uint32_t*>(fRow);
-    for (uint32_t i = 0; i < count; ++i)
-        row[i] = ToARGB(ReadPixel<Layout>(pixels + i * kPixelBytes<Layout>));
-    fRowOffset = count * 4;
+    ConvertRow<Layout, uint32_t>(y, count, pixels, ToARGB);
 }
 
 void C32ScanLineWriter::WriteRGBRow(uint32_t y, uint32_t n, const uint8_t* p) { Write<kRGB>(y, n, p); }

@@ -45,6 +45,10 @@ protected:
     // Points fRow at row y; false (and nothing to write) for a row outside the target.
     bool BeginRow(uint32_t y);
     uint32_t LimitCount(uint32_t count) const;
+    // Row y from count source pixels of the layout, each turned by convert into one TUnit of the
+    // target row; defined where the writers are.
+    template <int Layout, class TUnit, class TConvert>
+    void ConvertRow(uint32_t y, uint32_t count, const uint8_t* pixels, TConvert convert);
 
     std::unique_ptr<CVRAMBitmap> fTarget;
     std::unique_ptr<CLockedVRAMPixels> fLock;

@@ -28,6 +28,47 @@ NSTrasko::CPoint EventPoint(const NSSkarv::TMouseEvent& event)
     return NSTrasko::CPoint(float(event.fX), float(event.fY));
 }
 
+// A call-back of the library run in the program's entry scope; an exception comes back as its code.
+template <class TBody>
+uint32_t CaptureGuard(TBody&& body)
+{
+    try {
+        NSCorvel::CEntryScope scope;
+        body();
+        return kSkarvSuccess;
+    } catch (...) {
+        return SkarvResultFromCurrentException();
+    }
+}
+
+// A capture destroyed while still tracking tells its client the drag was cancelled.
+template <class TClient>
+void CancelWhileTracking(bool& tracking, TClient* client)
+{
+    if (!tracking)
+        return;
+    tracking = false;
+    try {
+        NSCorvel::CEntryScope scope;
+        client->EndTracking(kEndTrackingCancelled);
+    } catch (...) {}
+}
+
+// Escape ends the capture, telling the client once that the drag was cancelled; answers whether
+// the key was Escape.
+template <class TClient>
+bool EndOnEscape(const NSSkarv::TKeyEvent& event, bool& tracking, TClient* client)
+{
+    if (!IsEscapeKey(event))
+        return false;
+    if (tracking) {
+        NSSkarvUtils::EndMouseCapture();
+        tracking = false;
+        client->EndTracking(kEndTrackingCancelled);
+    }
+    return true;
+}
+
 } // namespace
 
 // ---- CMouseTrackingCapture
@@ -42,13 +83,7 @@ CMouseTrackingCapture::CMouseTrackingCapture(IMouseTracker* tracker, uint32_t co
 
 CMouseTrackingCapture::~CMouseTrackingCapture()
 {
-    if (fTracking) {
-        fTracking = false;
-        try {
-            NSCorvel::CEntryScope scope;
-            fTracker->EndTracking(kEndTrackingCancelled);
-        } catch (...) {}
-    }
+    CancelWhileTracking(fTracking, fTracker);
     fIdleClient.reset();
 }
 
@@ -71,21 +106,16 @@ void CMouseTrackingCapture::EndTracking(uint32_t reason)
 
 uint32_t CMouseTrackingCapture::MouseEvent(const NSSkarv::TMouseEvent* event)
 {
-    try {
-        NSCorvel::CEntryScope scope;
+    return CaptureGuard([&] {
         FlushPendingMove();
         if (fTracking && fTracker->WantsTrackOnEvent(*event))
             fTracker->TrackTo(EventPoint(*event));
-        return kSkarvSuccess;
-    } catch (...) {
-        return SkarvResultFromCurrentException();
-    }
+    });
 }
 
 uint32_t CMouseTrackingCapture::ButtonEvent(const NSSkarv::TMouseEvent* event)
 {
-    try {
-        NSCorvel::CEntryScope scope;
+    return CaptureGuard([&] {
         FlushPendingMove();
         const bool ends =
             fEndButton == 0 ? NSSkarvUtils::IsLeftMouseDown(event) : NSSkarvUtils::IsRightMouseDown(event);
@@ -94,39 +124,28 @@ uint32_t CMouseTrackingCapture::ButtonEvent(const NSSkarv::TMouseEvent* event)
             EndTracking(kEndTrackingReleased);
             NSSkarvUtils::UpdateCursor();
         }
-        return kSkarvSuccess;
-    } catch (...) {
-        return SkarvResultFromCurrentException();
-    }
+    });
 }
 
 uint32_t CMouseTrackingCapture::MouseMoved(const NSSkarv::TMouseMotionEvent* event)
 {
-    try {
-        NSCorvel::CEntryScope scope;
+    return CaptureGuard([&] {
         fLastPoint = MotionPoint(*event);
         if (fCoalesceMoves == 1)
             fMovePending = true;
         else if (fTracking)
             fTracker->TrackTo(fLastPoint);
-        return kSkarvSuccess;
-    } catch (...) {
-        return SkarvResultFromCurrentException();
-    }
+    });
 }
 
 uint32_t CMouseTrackingCapture::ModifiersChanged(const NSSkarv::TMouseMotionEvent*,
                                                  const NSSkarv::TModifierChange* change)
 {
-    try {
-        NSCorvel::CEntryScope scope;
+    return CaptureGuard([&] {
         FlushPendingMove();
         if (fTracking)
             fTracker->ModifiersChanged(change->fModifiers);
-        return kSkarvSuccess;
-    } catch (...) {
-        return SkarvResultFromCurrentException();
-    }
+    });
 }
 
 uint32_t CMouseTrackingCapture::MouseWheel(const NSSkarv::TWheelEvent*, uint32_t* handled)
@@ -138,23 +157,11 @@ uint32_t CMouseTrackingCapture::MouseWheel(const NSSkarv::TWheelEvent*, uint32_t
 uint32_t CMouseTrackingCapture::KeyEvent(const NSSkarv::TKeyEvent* event, uint32_t* answer)
 {
     *answer = NSSkarv::kCaptureKeyNotHandled;
-    try {
-        NSCorvel::CEntryScope scope;
+    return CaptureGuard([&] {
         FlushPendingMove();
-        if (IsEscapeKey(*event)) {
-            if (fTracking) {
-                NSSkarvUtils::EndMouseCapture();
-                fTracking = false;
-                fTracker->EndTracking(kEndTrackingCancelled);
-            }
+        if (EndOnEscape(*event, fTracking, fTracker) || (fTracking && fTracker->HandleKey(*event)))
             *answer = NSSkarv::kCaptureKeyHandled;
-        } else if (fTracking && fTracker->HandleKey(*event)) {
-            *answer = NSSkarv::kCaptureKeyHandled;
-        }
-        return kSkarvSuccess;
-    } catch (...) {
-        return SkarvResultFromCurrentException();
-    }
+    });
 }
 
 NSSkarv::ICursor* CMouseTrackingCapture::GetCursor(const NSSkarv::TMouseMotionEvent* event, uint32_t* result)
@@ -175,54 +182,33 @@ NSSkarv::ICursor* CMouseTrackingCapture::GetCursor(const NSSkarv::TMouseMotionEv
 
 // ---- CPositionTrackingMouseCapture
 
-CPositionTrackingMouseCapture::~CPositionTrackingMouseCapture()
-{
-    if (fTracking) {
-        fTracking = false;
-        try {
-            NSCorvel::CEntryScope scope;
-            fClient->EndTracking(kEndTrackingCancelled);
-        } catch (...) {}
-    }
-}
+CPositionTrackingMouseCapture::~CPositionTrackingMouseCapture() { CancelWhileTracking(fTracking, fClient); }
 
 uint32_t CPositionTrackingMouseCapture::MouseEvent(const NSSkarv::TMouseEvent* event)
 {
-    try {
-        NSCorvel::CEntryScope scope;
+    return CaptureGuard([&] {
         if (fTracking && fClient->WantsTrackOnEvent(*event))
             fClient->TrackTo(EventPoint(*event));
-        return kSkarvSuccess;
-    } catch (...) {
-        return SkarvResultFromCurrentException();
-    }
+    });
 }
 
 uint32_t CPositionTrackingMouseCapture::ButtonEvent(const NSSkarv::TMouseEvent* event)
 {
-    try {
-        NSCorvel::CEntryScope scope;
+    return CaptureGuard([&] {
         if (fTracking && NSSkarvUtils::IsLeftMouseDown(event)) {
             NSSkarvUtils::EndMouseCapture();
             fTracking = false;
             fClient->EndTracking(kEndTrackingReleased);
         }
-        return kSkarvSuccess;
-    } catch (...) {
-        return SkarvResultFromCurrentException();
-    }
+    });
 }
 
 uint32_t CPositionTrackingMouseCapture::MouseMoved(const NSSkarv::TMouseMotionEvent* event)
 {
-    try {
-        NSCorvel::CEntryScope scope;
+    return CaptureGuard([&] {
         if (fTracking)
             fClient->TrackTo(MotionPoint(*event));
-        return kSkarvSuccess;
-    } catch (...) {
-        return SkarvResultFromCurrentException();
-    }
+    });
 }
 
 uint32_t CPositionTrackingMouseCapture::ModifiersChanged(const NSSkarv::TMouseMotionEvent*,
@@ -240,20 +226,10 @@ uint32_t CPositionTrackingMouseCapture::MouseWheel(const NSSkarv::TWheelEvent*, 
 uint32_t CPositionTrackingMouseCapture::KeyEvent(const NSSkarv::TKeyEvent* event, uint32_t* answer)
 {
     *answer = NSSkarv::kCaptureKeyNotHandled;
-    try {
-        NSCorvel::CEntryScope scope;
-        if (IsEscapeKey(*event)) {
-            if (fTracking) {
-                NSSkarvUtils::EndMouseCapture();
-                fTracking = false;
-                fClient->EndTracking(kEndTrackingCancelled);
-            }
+    return CaptureGuard([&] {
+        if (EndOnEscape(*event, fTracking, fClient))
             *answer = NSSkarv::kCaptureKeyHandled;
-        }
-        return kSkarvSuccess;
-    } catch (...) {
-        return SkarvResultFromCurrentException();
-    }
+    });
 }
 
 NSSkarv::ICursor* CPositionTrackingMouseCapture::GetCursor(const NSSkarv::TMouseMotionEvent*, uint32_t* result)

@@ -126,7 +126,7 @@ protected:
         } else {
             TIntRect r = f;
             if (fKind == NSTindra::kCheckToolbarLarge)
-                r = {r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
+                r = OffsetRect(r, 1, 1);
             DrawButtonText(tools, r, fState.title, false, 0, fSizeStyle, enabled, fHeld && fInside);
         }
     }
@@ -374,7 +374,7 @@ public:
             for (size_t i = 0; i < fButtons.size(); ++i) {
                 CCheckButtonViewImplementation* button = fButtons[i]->Impl();
                 TCheckState s = button->State();
-                s.frame = {s.frame.left + dx, s.frame.top + dy, s.frame.right + dx, s.frame.bottom + dy};
+                s.frame = OffsetRect(s.frame, dx, dy);
                 s.checked = next.entries[i].selected;
                 button->SetState(std::move(s));
             }

@@ -373,9 +373,8 @@ private:
             row.toolbar->SetState(toolbarState);
             const TIntRect content = row.toolbar->GetContentRect();
             for (size_t i = 0; i < placed.size(); ++i) {
-                const TIntRect& r = placed[i];
-                CheckHost(placedItems[i]->SetFrame(r.left + content.left, r.top + content.top, r.right + content.left,
-                                                   r.bottom + content.top));
+                const TIntRect r = OffsetRect(placed[i], content.left, content.top);
+                CheckHost(placedItems[i]->SetFrame(r.left, r.top, r.right, r.bottom));
             }
             if (row.shown)
                 y = bottom;

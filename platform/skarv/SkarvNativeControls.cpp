@@ -211,14 +211,13 @@ void CNativeAttachment::Paint(const PixelSurface& surface, const NSSurface::TReg
     if (!fControl || !fControl->IsVisible())
         return;
     const gdi::TRect r = fControl->GetRect();
-    const NSSurface::TRegion part = NSSurface::ClipRegion(area, r);
-    if (part.rects.empty())
+    // The clip rectangles in the control's own coordinates.
+    NSSurface::TRegion clip = NSSurface::ClipRegion(area, r);
+    NSSurface::OffsetRegion(clip, -r.left, -r.top);
+    if (clip.rects.empty())
         return;
-    std::vector<gdi::TRect> clip;
-    for (const TIntRect& c : part.rects)
-        clip.push_back({c.left - r.left, c.top - r.top, c.right - r.left, c.bottom - r.top});
     gdi::TDeviceContext dc{};
-    gdi::SetWindowDC(&dc, surface, r.left, r.top, clip.data(), uint32_t(clip.size()));
+    gdi::SetWindowDC(&dc, surface, r.left, r.top, clip.rects.data(), uint32_t(clip.rects.size()));
     fControl->Send(WM_PAINT, WPARAM(reinterpret_cast<uintptr_t>(&dc)), 0);
 }
 

@@ -76,6 +76,8 @@ void CCallLog::FailNext(const char* operation, uint32_t code)
 
 // ---------------------------------------------------------------- the object
 
+CSkarvImpl* CSkarvImpl::sLatest = nullptr;
+
 CSkarvImpl::CSkarvImpl(std::unique_ptr<CBackend> backend) : fBackend(std::move(backend))
 {
     fViews = std::make_unique<CViewTree>(*this);
@@ -84,10 +86,13 @@ CSkarvImpl::CSkarvImpl(std::unique_ptr<CBackend> backend) : fBackend(std::move(b
     fLoop = std::make_unique<CRunLoop>(*this, *fBackend);
     fClipboard = std::make_unique<CClipboard>(*fBackend);
     fBackend->Attach(*this);
+    sLatest = this;
 }
 
 CSkarvImpl::~CSkarvImpl()
 {
+    if (sLatest == this)
+        sLatest = nullptr;
     // Windows first (their program objects release views), then what is left.
     fWindows->CloseAll();
     fInput->EndCapture();
@@ -884,12 +889,9 @@ uint32_t CSkarvImpl::GetNativeImageFactory(INativeImageFactory** factory)
     return kSkarvSuccess;
 }
 
-void ForgetLatest(CSkarvImpl* skarv);
-
 void CSkarvImpl::Delete(uint32_t flag)
 {
     (void)flag;
-    ForgetLatest(this);
     delete this;
 }
 

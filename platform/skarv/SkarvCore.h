@@ -43,6 +43,9 @@ class CSkarvImpl final : public ISkarv, public INativeImageFactory
 public:
     explicit CSkarvImpl(std::unique_ptr<CBackend> backend);
     ~CSkarvImpl();
+    // The most recently made library object that still lives; "ISkarvHeadless" hands out its
+    // test control.
+    static CSkarvImpl* Latest() { return sLatest; }
     CSkarvImpl(const CSkarvImpl&) = delete;
     CSkarvImpl& operator=(const CSkarvImpl&) = delete;
 
@@ -184,6 +187,7 @@ public:
     }
 
 private:
+    static CSkarvImpl* sLatest;
     template <class Creator>
     uint32_t CreateWindowThrough(const char* operation, const std::string& arguments, int kind, Creator* creator,
                                  uint32_t* result);

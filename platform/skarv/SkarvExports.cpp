@@ -1,34 +1,9 @@
-// The three exported functions of the library.
+// The library's maker, the one exported function that is not its memory (SkarvMemory.cpp).
 
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/skarv/SkarvCore.h"
-
-namespace {
-
-// The most recent library object; "ISkarvHeadless" hands out its test control.
-NSSkarvImpl::CSkarvImpl* gLatest = nullptr;
-
-} // namespace
-
-extern "C" __attribute__((visibility("default"))) void* Skarv_New(uint64_t size)
-{
-    return std::malloc(size_t(size ? size : 1));
-}
-
-extern "C" __attribute__((visibility("default"))) void Skarv_Delete(void* memory) { std::free(memory); }
-
-namespace NSSkarvImpl {
-
-// Forgets the latest object when it goes.
-void ForgetLatest(CSkarvImpl* skarv)
-{
-    if (gLatest == skarv)
-        gLatest = nullptr;
-}
-
-} // namespace NSSkarvImpl
 
 extern "C" __attribute__((visibility("default"))) void* Skarv_Create(const char* interfaceName, uint32_t* result)
 {
@@ -41,7 +16,8 @@ extern "C" __attribute__((visibility("default"))) void* Skarv_Create(const char*
     }
     const std::string name(interfaceName, strnlen(interfaceName, 64));
     if (name == "ISkarvHeadless") {
-        NSSkarv::ISkarvHeadless* control = gLatest ? gLatest->Backend().TestControl() : nullptr;
+        CSkarvImpl* latest = CSkarvImpl::Latest();
+        NSSkarv::ISkarvHeadless* control = latest ? latest->Backend().TestControl() : nullptr;
         out = control ? NSSkarv::kSkarvSuccess : NSSkarv::kSkarvIllegalCallSequence;
         return control;
     }
@@ -75,7 +51,7 @@ extern "C" __attribute__((visibility("default"))) void* Skarv_Create(const char*
         out = NSSkarv::kSkarvUnsupportedInterface;
         return nullptr;
     }
-    gLatest = new CSkarvImpl(std::move(made));
+    auto* skarv = new CSkarvImpl(std::move(made));
     out = NSSkarv::kSkarvSuccess;
-    return static_cast<NSSkarv::ISkarv*>(gLatest);
+    return static_cast<NSSkarv::ISkarv*>(skarv);
 }

@@ -1619,3 +1619,21 @@ TEST_F(SkarvHeadless, InvalidationOfAnyRectangleIsClippedToTheView)
     EXPECT_EQ(PixelAt(Surface(), 30, 30), kBlue);
     EXPECT_EQ(PixelAt(Surface(), 150, 50), kGreen);
 }
+
+// The test control is the latest library object's while that object lives, and nobody's after.
+TEST(SkarvFactory, TheTestControlFollowsTheLatestLivingObject)
+{
+    uint32_t result = 0;
+    auto* first = static_cast<ISkarv*>(Skarv_Create("ISkarv/headless", &result));
+    auto* second = static_cast<ISkarv*>(Skarv_Create("ISkarv/headless", &result));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    auto* control = static_cast<ISkarvHeadless*>(Skarv_Create("ISkarvHeadless", &result));
+    EXPECT_EQ(result, kSkarvSuccess);
+    ASSERT_NE(control, nullptr);
+    first->Delete(1);
+    EXPECT_EQ(Skarv_Create("ISkarvHeadless", &result), control);
+    second->Delete(1);
+    EXPECT_EQ(Skarv_Create("ISkarvHeadless", &result), nullptr);
+    EXPECT_EQ(result, kSkarvIllegalCallSequence);
+}

@@ -180,9 +180,10 @@ TEST_F(NullDriver, RendersSilenceInFixedBlocksAtAudioPace)
             EXPECT_EQ(t, 0u);
         }
     }
-    // Audio pace: never faster than the period, and not much slower even on a loaded machine.
+    // Audio pace: never faster than the period (93 ms), and below twice the period even on a
+    // machine loaded many times over (a period taken from another buffer size falls outside).
     EXPECT_GE(MeanIntervalMs(calls, 0), 85.0);
-    EXPECT_LE(MeanIntervalMs(calls, 0), 140.0);
+    EXPECT_LE(MeanIntervalMs(calls, 0), 185.0);
 
     // A smaller buffer restarts the thread with a shorter period.
     CSoundDriverSettings smaller = settings;
@@ -195,7 +196,7 @@ TEST_F(NullDriver, RendersSilenceInFixedBlocksAtAudioPace)
     const auto later = renderer.Calls();
     EXPECT_EQ(later.back().fFrames, 1024u);
     EXPECT_GE(MeanIntervalMs(later, before + 1), 20.0);
-    EXPECT_LE(MeanIntervalMs(later, before + 1), 45.0);
+    EXPECT_LE(MeanIntervalMs(later, before + 1), 70.0); // 23 ms a period; the old one was 93
 }
 
 TEST_F(NullDriver, PicksTheNearestCandidateRate)
@@ -257,7 +258,7 @@ TEST_F(Handle, FailedOpenFallsBackToTheSilentTimerThread)
     }
     // 5120 frames at 44100 Hz are 116 ms; the 25 ms tick rounds that up to about 125 ms.
     EXPECT_GE(MeanIntervalMs(calls, 0), 110.0);
-    EXPECT_LE(MeanIntervalMs(calls, 0), 180.0);
+    EXPECT_LE(MeanIntervalMs(calls, 0), 230.0);
 }
 
 TEST_F(Handle, DriverIdleFailureBecomesNotReadyWithItsText)

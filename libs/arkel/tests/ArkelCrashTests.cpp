@@ -144,13 +144,18 @@ TEST_F(ArkelCrash, KillAtAnyMomentLeavesOneWholeVersion)
     const fs::path target = fFolder / "song.wav";
     constexpr size_t kSize = 256 << 10;
     WriteBytes(target, Version('a', kSize));
+    const auto next = [](char fill) { return fill == 'z' ? 'b' : char(fill + 1); };
     std::mt19937 random(12345);
-    std::set<char> seen;
+    char current = 'a';
     for (int round = 0; round < 16; ++round) {
+        int reports[2];
+        ASSERT_EQ(::pipe(reports), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            for (char fill = 'b';; fill = fill == 'z' ? 'b' : char(fill + 1)) {
+            ::close(reports[0]);
+            // Each save tells the parent its fill once Commit has returned.
+            for (char fill = 'b';; fill = next(fill)) {
                 int result = 0;
                 ISafeOpenReadWriteFile* file = fArkel->OpenSafeReadWriteFile(fDir.get(), u"song.wav", 0, 0, &result);
                 if (!file)
@@ -161,23 +166,38 @@ TEST_F(ArkelCrash, KillAtAnyMomentLeavesOneWholeVersion)
                 if (file->Commit() != kArkelSuccess)
                     ::_exit(2);
                 delete file;
+                if (::write(reports[1], &fill, 1) != 1)
+                    ::_exit(3);
             }
         }
-        // Short waits stop the first write; long ones land among later commits.
-        const int longest = round % 2 == 0 ? 5000 : 300000;
-        std::this_thread::sleep_for(
-            std::chrono::microseconds(std::uniform_int_distribution<int>(200, longest)(random)));
+        ::close(reports[1]);
+        // Even rounds kill at once, mostly during the first save; odd ones after one to three
+        // reported commits, wherever the next save has got to.
+        char lastReported = 0;
+        if (round % 2 == 1) {
+            for (int commits = 1 + round / 2 % 3; commits > 0; --commits)
+                ASSERT_EQ(::read(reports[0], &lastReported, 1), 1) << "round " << round;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(200, 5000)(random)));
         ASSERT_EQ(::kill(child, SIGKILL), 0);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "child ended by itself with " << WEXITSTATUS(status);
+        for (char fill = 0; ::read(reports[0], &fill, 1) == 1;)
+            lastReported = fill;
+        ::close(reports[0]);
+
         const std::string bytes = Bytes(target);
         ASSERT_TRUE(IsWholeVersion(bytes, kSize)) << "round " << round << ": " << bytes.size() << " bytes";
         EXPECT_TRUE(IsWholeVersion(ReadThroughLibrary(target), kSize));
-        seen.insert(bytes[0]);
+        // The file holds the last save that reported its commit, or the one killed between its
+        // commit and its report; with no report, the earlier round's version or the first save's.
+        const char before = lastReported ? lastReported : current;
+        const char after = lastReported ? next(lastReported) : 'b';
+        EXPECT_TRUE(bytes[0] == before || bytes[0] == after) << "round " << round << ": file holds '" << bytes[0]
+                                                             << "', expected '" << before << "' or '" << after << "'";
+        current = bytes[0];
     }
-    // The kills did land after some commits, so both sides of a commit were tried.
-    EXPECT_GT(seen.size(), 1u);
     // At most the last killed save's temporary is left, and the next save takes it away.
     EXPECT_LE(Others({"song.wav"}).size(), 1u);
     EXPECT_EQ(Save(u"song.wav", "final"), kArkelSuccess);

@@ -83,7 +83,7 @@ public:
 
     EFormatSupport QueryOutput(uint32_t index, uint32_t rate) override
     {
-        return index == 0 && rate != 0 ? EFormatSupport::kSupported : EFormatSupport::kUnsupported;
+        return index == 0 && IsDeviceRate(rate) ? EFormatSupport::kSupported : EFormatSupport::kUnsupported;
     }
 
     std::unique_ptr<IAudioStream> OpenOutput(uint32_t index, uint32_t rate, uint32_t blockFrames, IAudioSource& source,
@@ -93,7 +93,7 @@ public:
             *result = EOpenResult::kBadDevice;
             return nullptr;
         }
-        if (rate == 0) {
+        if (!IsDeviceRate(rate)) {
             *result = EOpenResult::kBadFormat;
             return nullptr;
         }
@@ -179,11 +179,8 @@ EFormatSupport CCaptureSink::QueryOutput(uint32_t index, uint32_t rate)
     if (fBusy) {
         return EFormatSupport::kBusy;
     }
-    if (rate == 0) {
-        return EFormatSupport::kUnsupported;
-    }
     if (fRates.empty()) {
-        return EFormatSupport::kSupported;
+        return IsDeviceRate(rate) ? EFormatSupport::kSupported : EFormatSupport::kUnsupported;
     }
     for (uint32_t r : fRates) {
         if (r == rate) {

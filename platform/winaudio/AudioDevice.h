@@ -21,6 +21,13 @@ struct TAudioDeviceInfo
 };
 
 enum class EFormatSupport { kSupported, kUnsupported, kBusy };
+
+// Every device here plays 16-bit stereo at rates from 8 kHz to 192 kHz and refuses the others:
+// at a rate of a few hertz a device would take minutes over one block, and its thread would
+// hold up every close.
+constexpr uint32_t kMinDeviceRate = 8000;
+constexpr uint32_t kMaxDeviceRate = 192000;
+constexpr bool IsDeviceRate(uint32_t rate) { return rate >= kMinDeviceRate && rate <= kMaxDeviceRate; }
 enum class EOpenResult { kOpened, kBadDevice, kBusy, kBadFormat, kNoMemory, kFailed };
 
 // Called on the device's thread for every block it needs. Must not block for long.
@@ -61,7 +68,7 @@ std::shared_ptr<IAudioDevices> MakeSDLAudioDevices();
 std::shared_ptr<IAudioDevices> MakeNullSinkDevices(const std::u16string& name);
 
 // One device that records what it pulls. Pumped by hand (Pump) or, when clocked, by a thread
-// at real-time pace. Rates outside `rates` are refused; an empty list accepts every rate.
+// at real-time pace. Rates outside `rates` are refused; an empty list accepts every device rate.
 class CCaptureSink : public IAudioDevices
 {
 public:

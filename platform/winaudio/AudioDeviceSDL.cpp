@@ -89,8 +89,9 @@ public:
 
     EFormatSupport QueryOutput(uint32_t index, uint32_t rate) override
     {
-        // SDL converts any rate to what the device runs at.
-        return DeviceName(index).empty() || rate == 0 ? EFormatSupport::kUnsupported : EFormatSupport::kSupported;
+        // SDL converts the rate to what the device runs at.
+        return DeviceName(index).empty() || !IsDeviceRate(rate) ? EFormatSupport::kUnsupported
+                                                                : EFormatSupport::kSupported;
     }
 
     std::unique_ptr<IAudioStream> OpenOutput(uint32_t index, uint32_t rate, uint32_t blockFrames, IAudioSource& source,
@@ -101,7 +102,7 @@ public:
             *result = EOpenResult::kBadDevice;
             return nullptr;
         }
-        if (rate == 0) {
+        if (!IsDeviceRate(rate)) {
             *result = EOpenResult::kBadFormat;
             return nullptr;
         }

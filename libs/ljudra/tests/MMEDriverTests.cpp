@@ -161,6 +161,36 @@ TEST_F(MMEDriver, DefaultOpenQueueDepthAndSettingsChanges)
     }
 }
 
+// Over SDL's audio (its dummy driver here), as the program runs: a stored rate the device cannot
+// run fails to open instead of opening a device that takes minutes over a block, and a switch to
+// it goes back to the rate that played.
+TEST_F(MMEDriver, AnAbsurdRateFailsToOpenAndASwitchToItKeepsTheOldRate)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    NSWinAudio::SetAudioDevices(NSWinAudio::MakeSDLAudioDevices());
+    NSTrasko::RegisterMMEDrivers();
+    auto drivers = Registry().GetDrivers();
+    ASSERT_EQ(drivers.size(), 2u);
+    CRecordingRenderer renderer;
+    for (const uint32_t rate : {1u, 100u, 4000000000u}) {
+        const NSTrasko::CSoundDriverSettings settings(rate, 8192, {}, {true}, 0, false, {});
+        std::unique_ptr<NSTrasko::CABCOpenSoundDriver> open;
+        EXPECT_ANY_THROW(open.reset(drivers[1]->OpenWithSettings(settings, &renderer, nullptr))) << rate;
+        if (open) {
+            (void)open.release(); // its close could take minutes
+        }
+    }
+    std::unique_ptr<NSTrasko::CABCOpenSoundDriver> open(drivers[1]->Open(&renderer, nullptr));
+    ASSERT_EQ(open->GetSettings().fSampleRate, 44100u);
+    EXPECT_EQ(open->GetInfo().fSampleRates, (std::vector<uint32_t>{44100, 48000, 88200, 96000, 192000}));
+    for (const uint32_t rate : {1u, 100u, 4000000000u}) {
+        open->SetSettings(NSTrasko::CSoundDriverSettings(rate, 2048, {}, {true}, 0, false, {}));
+        EXPECT_EQ(open->GetSettings().fSampleRate, 44100u) << rate;
+        EXPECT_EQ(open->GetSettings().fBufferSize, 8192u) << rate;
+    }
+    open.reset();
+}
+
 TEST(MMEPlayback, ARenderedRampArrivesBitExactWithoutGaps)
 {
     auto sink = std::make_shared<NSWinAudio::CCaptureSink>(u"Capture", false);

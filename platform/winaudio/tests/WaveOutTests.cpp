@@ -128,3 +128,50 @@ TEST(NullSink, ConsumesInRealTime)
     stream.reset();
     EXPECT_NEAR(static_cast<double>(counter.fFrames.load()), 9600.0, 3000.0);
 }
+
+// A rate of a few hertz would make a device take minutes over one block (and its close wait for
+// it); a rate past 2^31 would wrap in the system's signed rate. Every device refuses both at once.
+TEST(DeviceRates, EveryDeviceRefusesRatesOutsideItsRangeAndClosesPromptlyInside)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    struct CSilence : IAudioSource
+    {
+        void Pull(int16_t* frames, uint32_t count) override { std::fill(frames, frames + 2 * count, int16_t{0}); }
+    };
+    // Outlives the test: a stream that opens by mistake is never closed (its close could hang).
+    static CSilence silence;
+    const std::pair<const char*, std::shared_ptr<IAudioDevices>> devices[] = {
+        {"SDL", MakeSDLAudioDevices()},
+        {"null sink", MakeNullSinkDevices(u"Null")},
+        {"capture sink", std::make_shared<CCaptureSink>(u"Capture", true)},
+    };
+    for (const auto& [name, device] : devices) {
+        ASSERT_FALSE(device->ListOutputs().empty()) << name;
+        for (const uint32_t rate : {0u, 1u, 100u, 7999u, 192001u, 2147483648u, 4000000000u}) {
+            EXPECT_EQ(device->QueryOutput(0, rate), EFormatSupport::kUnsupported) << name << " " << rate;
+            EOpenResult result = EOpenResult::kOpened;
+            auto stream = device->OpenOutput(0, rate, 512, silence, &result);
+            EXPECT_EQ(result, EOpenResult::kBadFormat) << name << " " << rate;
+            if (stream) {
+                ADD_FAILURE() << name << " opened at " << rate;
+                (void)stream.release();
+            }
+        }
+        for (const uint32_t rate : {8000u, 44100u, 192000u}) {
+            EXPECT_EQ(device->QueryOutput(0, rate), EFormatSupport::kSupported) << name << " " << rate;
+            EOpenResult result = EOpenResult::kFailed;
+            auto stream = device->OpenOutput(0, rate, 512, silence, &result);
+            EXPECT_EQ(result, EOpenResult::kOpened) << name << " " << rate;
+            EXPECT_NE(stream, nullptr) << name << " " << rate;
+            stream.reset(); // a block at 8 kHz is 64 ms
+        }
+    }
+    // The queue on top answers a bad format, as the system's does.
+    SetAudioDevices(MakeSDLAudioDevices());
+    const TWaveFormat slow = Stereo16(1);
+    HWaveOut out = nullptr;
+    EXPECT_EQ(WaveOutOpen(nullptr, 0, &slow, kWaveFormatQuery), kWaveErrBadFormat);
+    EXPECT_EQ(WaveOutOpen(&out, 0, &slow, kWaveAllowSync), kWaveErrBadFormat);
+    EXPECT_EQ(out, nullptr);
+    SetAudioDevices(nullptr);
+}

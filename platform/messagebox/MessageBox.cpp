@@ -1,5 +1,7 @@
 #include "platform/messagebox/MessageBox.h"
 
+#include "platform/messagebox/StopBoxWindow.h"
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -9,7 +11,14 @@ namespace NSMessageBox {
 
 namespace {
 
+bool ShowSDLBox(const std::string& caption, const std::string& text)
+{
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) == 0;
+}
+
 TStopBoxHandler gHandler = nullptr;
+TSystemBox gSystemBox = &ShowSDLBox;
+TOwnBoxShown gOwnBoxShown = nullptr;
 
 bool HasDisplay()
 {
@@ -18,7 +27,7 @@ bool HasDisplay()
     return (x11 && *x11) || (wayland && *wayland);
 }
 
-// The box shows line feeds only.
+// The system's box shows line feeds only.
 std::string WithoutCarriageReturns(const std::string& text)
 {
     std::string out;
@@ -36,15 +45,34 @@ void ShowStopBox(const std::string& caption, const std::string& text)
         gHandler(caption, text);
         return;
     }
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), WithoutCarriageReturns(text).c_str());
-    if (HasDisplay())
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), WithoutCarriageReturns(text).c_str(), nullptr);
+    const std::string plain = WithoutCarriageReturns(text);
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), plain.c_str());
+    std::fflush(stderr);
+    if (!HasDisplay())
+        return;
+    // A desktop without a box of its own (SDL's asks zenity, or X11 with its core fonts).
+    if (!gSystemBox(caption, plain))
+        RunStopBoxWindow(caption, text, gOwnBoxShown);
 }
 
 TStopBoxHandler SetStopBoxHandler(TStopBoxHandler handler)
 {
     const TStopBoxHandler previous = gHandler;
     gHandler = handler;
+    return previous;
+}
+
+TSystemBox SetSystemBox(TSystemBox box)
+{
+    const TSystemBox previous = gSystemBox;
+    gSystemBox = box != nullptr ? box : &ShowSDLBox;
+    return previous;
+}
+
+TOwnBoxShown SetOwnBoxShownHook(TOwnBoxShown hook)
+{
+    const TOwnBoxShown previous = gOwnBoxShown;
+    gOwnBoxShown = hook;
     return previous;
 }
 

@@ -1,16 +1,26 @@
 #pragma once
 // The system's plain message box, for failures that happen before (or without) the window library.
 
+#include <cstdint>
 #include <string>
 
 namespace NSMessageBox {
 
 // Shows a modal box with the stop icon and one OK button, no owner window, and waits for the
-// user. The text always goes to standard error as well; without a display it only goes there.
+// user: the system's box (SDL's), or a small window of our own when the system has none to offer.
+// The text always goes to standard error as well; without a display it only goes there.
 void ShowStopBox(const std::string& caption, const std::string& text);
 
 // Replaces the box (tests); null restores it. Answers the previous replacement.
 using TStopBoxHandler = void (*)(const std::string& caption, const std::string& text);
 TStopBoxHandler SetStopBoxHandler(TStopBoxHandler handler);
+
+// The system's box (tests replace it): answers whether it was shown. Null restores SDL's.
+using TSystemBox = bool (*)(const std::string& caption, const std::string& text);
+TSystemBox SetSystemBox(TSystemBox box);
+
+// Called once our own window is on screen, with its SDL window id (tests). Null: nothing.
+using TOwnBoxShown = void (*)(uint32_t windowId);
+TOwnBoxShown SetOwnBoxShownHook(TOwnBoxShown hook);
 
 } // namespace NSMessageBox

@@ -1,0 +1,52 @@
+#pragma once
+// The stop box drawn by the program itself, for desktops whose system offers none: the caption as
+// the window's title, a stop sign, the text and one OK button, in a window of SDL's video.
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace NSMessageBox {
+
+class CStopBoxWindow
+{
+public:
+    // Opens the window and draws it; IsOpen answers false when SDL could not make one.
+    CStopBoxWindow(const std::string& caption, const std::string& text);
+    ~CStopBoxWindow();
+    CStopBoxWindow(const CStopBoxWindow&) = delete;
+    CStopBoxWindow& operator=(const CStopBoxWindow&) = delete;
+
+    bool IsOpen() const { return fWindow != nullptr; }
+    uint32_t GetWindowId() const;
+    SDL_Rect GetButtonRect() const { return fButton; }
+    // The box as drawn: 0xAARRGGBB rows of its width.
+    const std::vector<uint32_t>& GetPixels() const { return fPixels; }
+    int GetWidth() const { return fWidth; }
+    int GetHeight() const { return fHeight; }
+
+    // Takes one event; answers true once the box is done: Return, Enter, Space or Escape in it, a
+    // click that presses and releases its button, its close button, or the application's quit.
+    bool HandleEvent(const SDL_Event& event);
+
+private:
+    void Draw();
+    void Present();
+    void DrawButton();
+
+    bool fVideo{false};
+    SDL_Window* fWindow{nullptr};
+    std::vector<std::u32string> fLines;
+    int fWidth{0};
+    int fHeight{0};
+    SDL_Rect fButton{};
+    bool fPressed{false};
+    std::vector<uint32_t> fPixels;
+};
+
+// Shows the box until the user closes it; false when no window could be opened. `shown`, when
+// given, is called once the window is on screen, with its id.
+bool RunStopBoxWindow(const std::string& caption, const std::string& text, void (*shown)(uint32_t windowId));
+
+} // namespace NSMessageBox

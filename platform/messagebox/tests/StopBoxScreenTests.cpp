@@ -1,0 +1,99 @@
+// The stop box's own window in a real X server (a private Xvfb when there is no display): on
+// screen with its sign, text and button, and closed by a Return that xdotool types into it.
+#include "platform/messagebox/MessageBox.h"
+
+#include "platform/skarv/tests/XDisplayKit.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+using namespace NSXDisplayTest;
+
+namespace {
+
+std::atomic<bool> gClosed{false};
+std::thread gUser;
+TScreenShot gShot;
+int gWidth = 0;
+int gHeight = 0;
+
+std::string ShotPath()
+{
+    const char* keep = std::getenv("MESSAGEBOX_SCREENSHOT");
+    if (keep != nullptr && *keep != 0)
+        return keep;
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp != nullptr ? tmp : "/tmp") + "/stop-box-" + std::to_string(getpid()) + ".png";
+}
+
+// The user: looks at the box, then presses Return in it. Past the patience the test ends the box
+// itself, so that a box that takes no keys fails instead of waiting for ever.
+void WhenShown(uint32_t windowId)
+{
+    SDL_Window* window = SDL_GetWindowFromID(windowId);
+    const uint64_t xWindow = XWindowOf(window);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &gWidth, &gHeight);
+    const std::string crop =
+        std::to_string(gWidth) + "x" + std::to_string(gHeight) + "+" + std::to_string(x) + "+" + std::to_string(y);
+    gUser = std::thread([xWindow, crop] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        gShot = TakeScreenShot(ShotPath(), crop);
+        const std::string id = std::to_string(xWindow);
+        std::system(("xdotool windowfocus --sync " + id + " key --clearmodifiers Return > /dev/null 2>&1").c_str());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!gClosed && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!gClosed) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    });
+}
+
+bool NoSystemBox(const std::string&, const std::string&) { return false; }
+
+} // namespace
+
+TEST(StopBoxScreen, OurWindowIsOnScreenAndReturnClosesIt)
+{
+    if (!HaveProgram("xdotool") || !HaveProgram("import"))
+        GTEST_SKIP() << "needs xdotool and ImageMagick";
+    const char* display = std::getenv("DISPLAY");
+    if ((display == nullptr || *display == 0) && !StartPrivateXServer())
+        GTEST_SKIP() << "no X server";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    NSMessageBox::SetSystemBox(&NoSystemBox); // as on a desktop without zenity
+    NSMessageBox::SetOwnBoxShownHook(&WhenShown);
+
+    const auto start = std::chrono::steady_clock::now();
+    NSMessageBox::ShowStopBox("Application", "Failed to open GUI support library\r\nApplication can not run");
+    gClosed = true;
+    ASSERT_TRUE(gUser.joinable()) << "our window never showed";
+    gUser.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "Return did not close the box";
+    NSMessageBox::SetSystemBox(nullptr);
+    NSMessageBox::SetOwnBoxShownHook(nullptr);
+
+    ASSERT_EQ(gShot.width, static_cast<uint32_t>(gWidth));
+    ASSERT_EQ(gShot.height, static_cast<uint32_t>(gHeight));
+    // The sign's red, text and the button's blue border, as the headless test draws them.
+    EXPECT_EQ(gShot.At(32, 20) & 0xFFFFFF, 0xD32F2Fu);
+    int dark = 0;
+    for (uint32_t y = 0; y < gShot.height; ++y)
+        for (uint32_t x = 60; x < gShot.width; ++x)
+            dark += (gShot.At(x, y) & 0xFF) < 0x80 && (gShot.At(x, y) >> 8 & 0xFF) < 0x80 ? 1 : 0;
+    EXPECT_GT(dark, 200);
+    EXPECT_EQ(gShot.At(gWidth / 2, gHeight - 16 - 1) & 0xFFFFFF, 0x0078D7u);
+    if (std::getenv("MESSAGEBOX_SCREENSHOT") == nullptr)
+        std::remove(ShotPath().c_str());
+}

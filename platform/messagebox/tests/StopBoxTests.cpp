@@ -1,0 +1,305 @@
+// The stop box without a screen: SDL's offscreen video stands in for the desktop.
+#include "platform/messagebox/MessageBox.h"
+#include "platform/messagebox/StopBoxWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using namespace NSMessageBox;
+
+namespace {
+
+const char kText[] = "Failed to open GUI support library\r\nApplication can not run";
+
+// Everything written to standard error while it lives.
+class CStderrCapture
+{
+public:
+    CStderrCapture()
+    {
+        std::fflush(stderr);
+        fSaved = dup(2);
+        std::FILE* file = std::tmpfile();
+        fFile = file;
+        dup2(fileno(file), 2);
+    }
+    ~CStderrCapture()
+    {
+        std::fflush(stderr);
+        dup2(fSaved, 2);
+        close(fSaved);
+        std::fclose(fFile);
+    }
+    std::string Text()
+    {
+        std::fflush(stderr);
+        std::string out;
+        std::rewind(fFile);
+        for (int c = std::fgetc(fFile); c != EOF; c = std::fgetc(fFile))
+            out += static_cast<char>(c);
+        return out;
+    }
+
+private:
+    int fSaved{-1};
+    std::FILE* fFile{nullptr};
+};
+
+struct TRecord
+{
+    std::vector<std::string> systemTexts;
+    bool systemAnswer{false};
+    std::vector<uint32_t> shownWindows;
+};
+TRecord gRecord;
+
+bool RecordingSystemBox(const std::string&, const std::string& text)
+{
+    gRecord.systemTexts.push_back(text);
+    return gRecord.systemAnswer;
+}
+
+// Our window is up: the user presses Return in it.
+void PressReturn(uint32_t windowId)
+{
+    gRecord.shownWindows.push_back(windowId);
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.windowID = windowId;
+    event.key.keysym.sym = SDLK_RETURN;
+    SDL_PushEvent(&event);
+}
+
+class StopBox : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        gRecord = TRecord{};
+        SetSystemBox(&RecordingSystemBox);
+        SetOwnBoxShownHook(&PressReturn);
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+            const char* value = std::getenv(name);
+            fSaved.emplace_back(name, value ? std::string(value) : std::string("\x01"));
+        }
+    }
+    void TearDown() override
+    {
+        SetSystemBox(nullptr);
+        SetOwnBoxShownHook(nullptr);
+        for (const auto& [name, value] : fSaved) {
+            if (value == "\x01")
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
+    }
+    std::vector<std::pair<std::string, std::string>> fSaved;
+};
+
+SDL_Event Key(uint32_t window, SDL_Keycode key)
+{
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.windowID = window;
+    event.key.keysym.sym = key;
+    return event;
+}
+
+SDL_Event Button(uint32_t window, bool down, int x, int y, uint8_t button = SDL_BUTTON_LEFT)
+{
+    SDL_Event event{};
+    event.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = window;
+    event.button.button = button;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
+}
+
+bool IsDark(uint32_t pixel)
+{
+    return (pixel & 0xFF) < 0x80 && (pixel >> 8 & 0xFF) < 0x80 && (pixel >> 16 & 0xFF) < 0x80;
+}
+
+int DarkPixels(const CStopBoxWindow& box, int left, int top, int right, int bottom)
+{
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            count += IsDark(box.GetPixels()[static_cast<size_t>(y) * box.GetWidth() + x]) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+TEST_F(StopBox, OurOwnWindowShowsWhenTheSystemHasNoBoxAndStandardErrorAlwaysHasTheText)
+{
+    struct Case
+    {
+        const char* display;
+        bool systemShows;
+        size_t systemAsked;
+        size_t ownShown;
+    };
+    const Case cases[] = {
+        {":0", false, 1, 1},    // no zenity: our window
+        {":0", true, 1, 0},     // the system's box
+        {nullptr, false, 0, 0}, // no display: standard error only
+    };
+    for (const Case& c : cases) {
+        gRecord = TRecord{};
+        gRecord.systemAnswer = c.systemShows;
+        unsetenv("WAYLAND_DISPLAY");
+        if (c.display != nullptr)
+            setenv("DISPLAY", c.display, 1);
+        else
+            unsetenv("DISPLAY");
+        CStderrCapture capture;
+        ShowStopBox("Application", kText);
+        // First, before anything the video layer may print.
+        const std::string line = "Application: Failed to open GUI support library\nApplication can not run\n";
+        EXPECT_EQ(capture.Text().substr(0, line.size()), line);
+        ASSERT_EQ(gRecord.systemTexts.size(), c.systemAsked) << c.display << c.systemShows;
+        if (c.systemAsked > 0) {
+            EXPECT_EQ(gRecord.systemTexts[0], "Failed to open GUI support library\nApplication can not run");
+        }
+        ASSERT_EQ(gRecord.shownWindows.size(), c.ownShown) << c.display << c.systemShows;
+        if (c.ownShown > 0) {
+            EXPECT_NE(gRecord.shownWindows[0], 0u);
+        }
+    }
+}
+
+TEST(StopBoxWindow, DrawsTheSignTheTextInLinesAndTheOKButtonOnScreen)
+{
+    CStopBoxWindow box("Application", kText);
+    ASSERT_TRUE(box.IsOpen()) << SDL_GetError();
+    SDL_Window* window = SDL_GetWindowFromID(box.GetWindowId());
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Application");
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    EXPECT_EQ(width, box.GetWidth());
+    EXPECT_EQ(height, box.GetHeight());
+    const auto& pixels = box.GetPixels();
+    auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * box.GetWidth() + x]; };
+
+    // The sign: red disc, white bar across its middle.
+    EXPECT_EQ(at(16 + 16, 16 + 4), 0xFFD32F2Fu);
+    EXPECT_EQ(at(16 + 16, 16 + 16), 0xFFFFFFFFu);
+    // Two lines of text right of the sign, centred on it (baselines at 30 and 45), each as wide as
+    // its words ("Failed to open ..." is the longer); nothing under them but descenders.
+    const int left = 16 + 32 + 12;
+    auto rightmostDark = [&](int top, int bottom) {
+        int right = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < box.GetWidth(); ++x)
+                if (IsDark(at(x, y)))
+                    right = std::max(right, x);
+        return right;
+    };
+    EXPECT_GT(DarkPixels(box, left, 18, box.GetWidth(), 31), 100);
+    EXPECT_GT(DarkPixels(box, left, 34, box.GetWidth(), 46), 100);
+    EXPECT_GT(rightmostDark(18, 31), rightmostDark(34, 46) + 40);
+    EXPECT_GT(rightmostDark(34, 46), left + 120);
+    const SDL_Rect button = box.GetButtonRect();
+    EXPECT_EQ(DarkPixels(box, 0, 16 + 32 + 3, box.GetWidth(), button.y), 0);
+    // The button at the bottom, in the middle, with its label.
+    EXPECT_EQ(button.x + button.w / 2, box.GetWidth() / 2);
+    EXPECT_EQ(button.y + button.h, box.GetHeight() - 16);
+    EXPECT_EQ(at(button.x, button.y), 0xFF0078D7u);
+    EXPECT_GT(DarkPixels(box, button.x + 2, button.y + 2, button.x + button.w - 2, button.y + button.h - 2), 20);
+
+    // What the window shows is what was drawn.
+    SDL_Surface* screen = SDL_GetWindowSurface(window);
+    ASSERT_NE(screen, nullptr);
+    SDL_Surface* shown = SDL_ConvertSurfaceFormat(screen, SDL_PIXELFORMAT_ARGB8888, 0);
+    ASSERT_NE(shown, nullptr);
+    int differing = 0;
+    for (int y = 0; y < box.GetHeight(); ++y)
+        for (int x = 0; x < box.GetWidth(); ++x)
+            differing += (static_cast<uint32_t*>(shown->pixels)[y * shown->pitch / 4 + x] | 0xFF000000) != at(x, y);
+    SDL_FreeSurface(shown);
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(StopBoxWindow, LongTextWrapsWithinItsWidthAndIsCutAfterThirtyLines)
+{
+    std::string words;
+    for (int i = 0; i < 40; ++i)
+        words += "unexpected ";
+    const std::string oneLongWord(400, 'W');
+    std::string manyLines;
+    for (int i = 0; i < 1000; ++i)
+        manyLines += "line\n";
+    struct Case
+    {
+        std::string text;
+        int minHeight;
+        int maxHeight;
+    };
+    const Case cases[] = {
+        {"short", 0, 16 + 32 + 16 + 26 + 16},
+        {words, 16 + 3 * 15 + 16 + 26 + 16, 16 + 10 * 15 + 16 + 26 + 16},
+        {oneLongWord, 16 + 3 * 15 + 16 + 26 + 16, 16 + 30 * 15 + 16 + 26 + 16},
+        {manyLines, 16 + 30 * 15 + 16 + 26 + 16, 16 + 30 * 15 + 16 + 26 + 16},
+    };
+    for (const Case& c : cases) {
+        CStopBoxWindow box("Application", c.text);
+        EXPECT_LE(box.GetWidth(), 16 + 32 + 12 + 440 + 16) << c.text.substr(0, 20);
+        EXPECT_GE(box.GetHeight(), c.minHeight) << c.text.substr(0, 20);
+        EXPECT_LE(box.GetHeight(), c.maxHeight) << c.text.substr(0, 20);
+    }
+}
+
+TEST(StopBoxWindow, ReturnEnterSpaceEscapeAClickOnOKOrClosingTheWindowEndIt)
+{
+    CStopBoxWindow box("Application", kText);
+    ASSERT_TRUE(box.IsOpen()) << SDL_GetError();
+    const uint32_t id = box.GetWindowId();
+    const SDL_Rect b = box.GetButtonRect();
+    const int inX = b.x + b.w / 2, inY = b.y + b.h / 2;
+    SDL_Event close{};
+    close.type = SDL_WINDOWEVENT;
+    close.window.windowID = id;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    struct Case
+    {
+        const char* what;
+        std::vector<SDL_Event> events;
+        bool ends; // after the last event, and not before
+    };
+    const Case cases[] = {
+        {"Return", {Key(id, SDLK_RETURN)}, true},
+        {"Enter", {Key(id, SDLK_KP_ENTER)}, true},
+        {"Space", {Key(id, SDLK_SPACE)}, true},
+        {"Escape", {Key(id, SDLK_ESCAPE)}, true},
+        {"a letter", {Key(id, SDLK_a)}, false},
+        {"Return in another window", {Key(id + 1, SDLK_RETURN)}, false},
+        {"click on OK", {Button(id, true, inX, inY), Button(id, false, inX, inY)}, true},
+        {"press on OK, release beside it", {Button(id, true, inX, inY), Button(id, false, 2, 2)}, false},
+        {"press beside OK, release on it", {Button(id, true, 2, 2), Button(id, false, inX, inY)}, false},
+        {"right click on OK",
+         {Button(id, true, inX, inY, SDL_BUTTON_RIGHT), Button(id, false, inX, inY, SDL_BUTTON_RIGHT)},
+         false},
+        {"the window's close button", {close}, true},
+        {"the application's quit", {quit}, true},
+    };
+    for (const Case& c : cases) {
+        for (size_t i = 0; i + 1 < c.events.size(); ++i)
+            EXPECT_FALSE(box.HandleEvent(c.events[i])) << c.what;
+        EXPECT_EQ(box.HandleEvent(c.events.back()), c.ends) << c.what;
+    }
+}

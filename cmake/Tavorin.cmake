@@ -36,7 +36,8 @@ endif()
 
 # tavorin_add_test(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>] [REAL_TIME])
 # One executable, one CTest entry. Tests run with a private home and XDG folders, and with SDL's
-# dummy audio device unless ENV names another, so no test reaches a real card. REAL_TIME
+# dummy audio device unless ENV names another, so no test reaches a real card, and with no system
+# bus (no test takes a lock of the machine's login manager). REAL_TIME
 # tests check sound produced at the device's pace and run alone, so a loaded machine does not
 # starve them.
 function(tavorin_add_test name)
@@ -53,7 +54,7 @@ function(tavorin_add_test name)
   set(home ${TAVORIN_TEST_HOME}/${name})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT 600
-    ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;TMPDIR=${home}/tmp;SDL_AUDIODRIVER=dummy;${ARG_ENV}")
+    ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;TMPDIR=${home}/tmp;SDL_AUDIODRIVER=dummy;DBUS_SYSTEM_BUS_ADDRESS=unix:path=${home}/no-system-bus;${ARG_ENV}")
   if(ARG_REAL_TIME)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()

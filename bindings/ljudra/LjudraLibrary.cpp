@@ -5,6 +5,7 @@
 #include "bindings/codes/LjudraFailureCodes.h"
 #include "bindings/loader/ProgramLibraries.h"
 #include "framework/ProgramServices.h"
+#include "platform/sessionlock/InhibitorLock.h"
 
 namespace NSLjudraUtils {
 
@@ -14,15 +15,22 @@ namespace {
 
 constexpr char kLibraryName[] = "libljudra.so";
 constexpr char kOpenFailure[] = "Failed to open AudioCard support library";
+constexpr char kPowerNote[] = "Your computer can not hibernate or stand-by while Tavorin is running.\n"
+                              "Please close Tavorin if you want to use these power management tools.";
 
 using TCreate = ILjudra* (*)(const char*, const CCreateParams*, uint32_t*);
 
 // Stands in for the hidden window the library is created with: the drivers that attach to a
-// window get this token. Nothing on this system sends it session or power queries.
+// window get this token. Where that window refuses the end of the session and suspend, this one
+// holds the login manager's lock against both for as long as the library is open, with the note
+// that the desktop shows to whoever asks.
 class CHiddenWindow
 {
 public:
     void* GetHandle() { return this; }
+
+private:
+    NSSessionLock::CInhibitorLock fPowerLock{"sleep:shutdown", "Tavorin", kPowerNote, "block"};
 };
 
 ILjudra* gLjudra = nullptr;

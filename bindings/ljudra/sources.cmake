@@ -7,3 +7,5 @@ target_sources(tavorin_bindings PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DriverSpecHelpers.cpp)
 # The library is opened at run time, never linked; it must be built all the same.
 add_dependencies(tavorin_bindings ljudra)
+# The login manager's lock that the library's window holds.
+target_link_libraries(tavorin_bindings PRIVATE session_lock)

@@ -16,6 +16,7 @@
 #include "bindings/ljudra/LjudraLibrary.h"
 #include "bindings/codes/LjudraFailureCodes.h"
 #include "framework/tests/FakeProgramServices.h"
+#include "platform/sessionlock/tests/FakeLoginManager.h"
 
 using namespace NSLjudraUtils;
 using namespace NSLjudra2;
@@ -53,6 +54,38 @@ TEST(LjudraLibrary, AFailedOpenShowsOneMessageAndThrowsEveryTime)
     ILjudra* first = GetLjudra();
     EXPECT_EQ(GetLjudra(), first);
     EXPECT_EQ(first->Ping(), kLjudraSuccess);
+}
+
+// While the library is open the program holds the login manager's lock against sleep and shut-down,
+// with the note the desktop shows; closing the library releases it. Without a bus it opens all the
+// same.
+TEST(LjudraLibrary, HoldsTheLoginManagersLockWhileOpen)
+{
+    using NSSessionLockTest::CFakeLoginManager;
+    ReleaseLjudra();
+    {
+        CFakeLoginManager login;
+        if (!login.IsRunning())
+            GTEST_SKIP() << "no dbus-daemon";
+        CFakeLoginManager::CSystemBus bus(login.GetAddress());
+        ASSERT_NE(GetLjudra(), nullptr);
+        GetLjudra();
+        const auto calls = login.GetCalls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].what, "sleep:shutdown");
+        EXPECT_EQ(calls[0].who, "Tavorin");
+        EXPECT_EQ(calls[0].why, "Your computer can not hibernate or stand-by while Tavorin is running.\n"
+                                "Please close Tavorin if you want to use these power management tools.");
+        EXPECT_EQ(calls[0].mode, "block");
+        EXPECT_TRUE(login.IsHeld(0));
+        ReleaseLjudra();
+        EXPECT_FALSE(login.IsHeld(0, true));
+    }
+    CFakeLoginManager::CSystemBus noBus("unix:path=/nonexistent/system_bus_socket");
+    ILjudra* library = GetLjudra();
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->Ping(), kLjudraSuccess);
+    ReleaseLjudra();
 }
 
 TEST(LjudraLibrary, TheDefaultSpecIsTheNullDriverAndSurvivesItsStoredForm)

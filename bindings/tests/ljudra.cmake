@@ -2,7 +2,7 @@
 tavorin_add_test(bindings_ljudra_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/LjudraBindingTests.cpp ${CMAKE_CURRENT_LIST_DIR}/DriverSettingsTests.cpp
           ${CMAKE_CURRENT_LIST_DIR}/DriverSpecHelpersTests.cpp
-  LIBS tavorin_bindings tavorin_test_storage_environment)
+  LIBS tavorin_bindings tavorin_test_storage_environment fake_login_manager)
 # The real library behind a client whose next Idle a test scripts, beside the test program.
 if(TARGET bindings_ljudra_test)
   add_library(scripted_ljudra SHARED ${CMAKE_CURRENT_LIST_DIR}/ScriptedLjudra.cpp)

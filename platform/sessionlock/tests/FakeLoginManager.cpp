@@ -1,0 +1,196 @@
+#include "platform/sessionlock/tests/FakeLoginManager.h"
+
+#include <dbus/dbus.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace NSSessionLockTest {
+
+namespace {
+
+DBusConnection* Connect(const std::string& address)
+{
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* connection = dbus_connection_open_private(address.c_str(), &error);
+    if (connection != nullptr && !dbus_bus_register(connection, &error)) {
+        dbus_connection_close(connection);
+        dbus_connection_unref(connection);
+        connection = nullptr;
+    }
+    dbus_error_free(&error);
+    if (connection != nullptr)
+        dbus_connection_set_exit_on_disconnect(connection, FALSE);
+    return connection;
+}
+
+void Disconnect(DBusConnection* connection)
+{
+    dbus_connection_close(connection);
+    dbus_connection_unref(connection);
+}
+
+} // namespace
+
+CFakeLoginManager::CFakeLoginManager(bool serve)
+{
+    dbus_threads_init_default();
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/fake-login-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        return;
+    fFolder = pattern;
+    fAddress = "unix:path=" + fFolder + "/bus";
+    const std::string config = fFolder + "/bus.conf";
+    std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                             " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                             "<busconfig>\n  <listen>"
+                          << fAddress
+                          << "</listen>\n  <auth>EXTERNAL</auth>\n"
+                             "  <policy context=\"default\">\n"
+                             "    <allow user=\"*\"/>\n    <allow own=\"*\"/>\n"
+                             "    <allow send_destination=\"*\"/>\n    <allow receive_sender=\"*\"/>\n"
+                             "  </policy>\n</busconfig>\n";
+    const std::string configArgument = "--config-file=" + config;
+    char* arguments[] = {const_cast<char*>("dbus-daemon"), const_cast<char*>(configArgument.c_str()),
+                         const_cast<char*>("--nofork"), const_cast<char*>("--nopidfile"), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&fDaemon, "dbus-daemon", &actions, nullptr, arguments, environ) != 0)
+        fDaemon = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (fDaemon < 0)
+        return;
+    // The daemon takes connections once its socket is there.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(fFolder + "/bus") && std::chrono::steady_clock::now() < deadline &&
+           waitpid(fDaemon, nullptr, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!std::filesystem::exists(fFolder + "/bus"))
+        return;
+    fRunning = true;
+    if (!serve)
+        return;
+    fService = std::thread([this] { Serve(); });
+    while (!fReady && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    fRunning = fReady;
+}
+
+CFakeLoginManager::~CFakeLoginManager()
+{
+    fStop = true;
+    if (fService.joinable())
+        fService.join();
+    for (const int fd : fWatched)
+        close(fd);
+    if (fDaemon > 0) {
+        kill(fDaemon, SIGTERM);
+        waitpid(fDaemon, nullptr, 0);
+    }
+    if (!fFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(fFolder, ignored);
+    }
+}
+
+void CFakeLoginManager::Serve()
+{
+    DBusConnection* connection = Connect(fAddress);
+    if (connection == nullptr)
+        return;
+    DBusError error;
+    dbus_error_init(&error);
+    const int owned = dbus_bus_request_name(connection, "org.freedesktop.login1", DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
+    dbus_error_free(&error);
+    if (owned != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
+        Disconnect(connection);
+        return;
+    }
+    fReady = true;
+    while (!fStop && dbus_connection_read_write(connection, 50)) {
+        while (DBusMessage* message = dbus_connection_pop_message(connection)) {
+            if (dbus_message_is_method_call(message, "org.freedesktop.login1.Manager", "Inhibit") &&
+                dbus_message_has_path(message, "/org/freedesktop/login1")) {
+                const char* what = nullptr;
+                const char* who = nullptr;
+                const char* why = nullptr;
+                const char* mode = nullptr;
+                dbus_error_init(&error);
+                int ends[2] = {-1, -1};
+                if (dbus_message_get_args(message, &error, DBUS_TYPE_STRING, &what, DBUS_TYPE_STRING, &who,
+                                          DBUS_TYPE_STRING, &why, DBUS_TYPE_STRING, &mode, DBUS_TYPE_INVALID) &&
+                    pipe2(ends, O_CLOEXEC) == 0) {
+                    // Recorded before the answer leaves, so that the caller finds it once answered.
+                    {
+                        std::lock_guard<std::mutex> guard(fLock);
+                        fCalls.push_back(TCall{what, who, why, mode});
+                        fWatched.push_back(ends[0]);
+                    }
+                    DBusMessage* reply = dbus_message_new_method_return(message);
+                    dbus_message_append_args(reply, DBUS_TYPE_UNIX_FD, &ends[1], DBUS_TYPE_INVALID);
+                    dbus_connection_send(connection, reply, nullptr);
+                    dbus_connection_flush(connection);
+                    dbus_message_unref(reply);
+                    close(ends[1]);
+                }
+                dbus_error_free(&error);
+            }
+            dbus_message_unref(message);
+        }
+    }
+    Disconnect(connection);
+}
+
+std::vector<CFakeLoginManager::TCall> CFakeLoginManager::GetCalls()
+{
+    std::lock_guard<std::mutex> guard(fLock);
+    return fCalls;
+}
+
+bool CFakeLoginManager::IsHeld(size_t index, bool waitForRelease)
+{
+    int fd = -1;
+    {
+        std::lock_guard<std::mutex> guard(fLock);
+        if (index >= fWatched.size())
+            return false;
+        fd = fWatched[index];
+    }
+    // The read end of a pipe reports a hang-up once no write end is open anywhere.
+    pollfd watch{fd, POLLIN, 0};
+    const int ready = poll(&watch, 1, waitForRelease ? 10000 : 0);
+    return ready == 0 || (watch.revents & POLLHUP) == 0;
+}
+
+CFakeLoginManager::CSystemBus::CSystemBus(const std::string& address)
+{
+    const char* value = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    fHadValue = value != nullptr;
+    fValue = value != nullptr ? value : "";
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+}
+
+CFakeLoginManager::CSystemBus::~CSystemBus()
+{
+    if (fHadValue)
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", fValue.c_str(), 1);
+    else
+        unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+}
+
+} // namespace NSSessionLockTest

@@ -34,6 +34,12 @@ if(TAVORIN_TESTS)
   set(TAVORIN_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
 endif()
 
+# The program opens its shared libraries at run time by absolute path and links none of them;
+# every other executable (tests, tools, benchmarks, fuzz targets) links the ones it uses. A static
+# library lists a shared one as $<${TAVORIN_LINKS_LIBRARIES}:name>, which drops it from the link of
+# an executable marked with the property TAVORIN_OPENS_LIBRARIES.
+set(TAVORIN_LINKS_LIBRARIES "$<NOT:$<BOOL:$<TARGET_PROPERTY:TAVORIN_OPENS_LIBRARIES>>>")
+
 # tavorin_add_test(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>] [REAL_TIME])
 # One executable, one CTest entry. Tests run with a private home and XDG folders, and with SDL's
 # dummy audio device unless ENV names another, so no test reaches a real card, and with no system
@@ -99,8 +105,9 @@ function(tavorin_shared_library name)
     # Sanitized builds leave the sanitizer runtime to the executable.
     target_link_options(${name} PRIVATE "LINKER:--no-undefined")
   endif()
+  # One library needs another (the window library the pixel library) from its own folder only.
   set_target_properties(${name} PROPERTIES LINK_DEPENDS ${script}
-    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib BUILD_RPATH_USE_ORIGIN ON)
 endfunction()
 
 # tavorin_add_resources(<target> MANIFEST <file>)

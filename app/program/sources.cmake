@@ -17,4 +17,8 @@ target_link_libraries(tavorin_app PUBLIC tavorin_document tavorin_engine tavorin
 
 add_executable(tavorin ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(tavorin PRIVATE tavorin_app)
-set_target_properties(tavorin PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
+# The program links none of its shared libraries: it opens them from ../lib beside its folder
+# when it runs, so a missing one is reported by the program itself.
+set_target_properties(tavorin PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app TAVORIN_OPENS_LIBRARIES ON
+  SKIP_BUILD_RPATH ON)
+add_dependencies(tavorin arkel brokka ljudra lumso pelvo skarv tindra vindel)

@@ -1,7 +1,7 @@
 #include "bindings/arkel/ArkelLibrary.h"
 
 #include "bindings/codes/ArkelFailureCodes.h"
-#include "bindings/loader/ProgramLibraries.h"
+#include "framework/services/ProgramLibraries.h"
 
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"

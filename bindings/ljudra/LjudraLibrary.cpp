@@ -3,7 +3,7 @@
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
 #include "bindings/codes/LjudraFailureCodes.h"
-#include "bindings/loader/ProgramLibraries.h"
+#include "framework/services/ProgramLibraries.h"
 #include "framework/ProgramServices.h"
 #include "platform/sessionlock/InhibitorLock.h"
 

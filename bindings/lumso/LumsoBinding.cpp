@@ -1,5 +1,7 @@
 #include "bindings/lumso/LumsoBinding.h"
 
+#include "framework/services/ProgramLibraries.h"
+
 #include <memory>
 
 namespace NSLumsoUtils {
@@ -14,8 +16,10 @@ ILumso* gLumso = nullptr;
 
 ILumso* CreateLumso()
 {
+    const auto create = NSProgramLibraries::OpenLibraryFunction<decltype(&Lumso_Create)>(
+        "liblumso.so", "Lumso_Create", "Failed to open PNG support library");
     uint32_t code = kLumsoOK;
-    std::unique_ptr<ILumso> lumso(Lumso_Create("ILumso", &code));
+    std::unique_ptr<ILumso> lumso(create("ILumso", &code));
     ThrowIfLumsoFailure(code);
     if (!lumso)
         ThrowIfLumsoFailure(kLumsoRuntimeError);

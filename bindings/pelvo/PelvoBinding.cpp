@@ -3,6 +3,8 @@
 #include "bindings/soundfile/SoundFileInfo.h"
 #include "bindings/soundfile/SoundFileLibrary.h"
 
+#include "framework/services/ProgramLibraries.h"
+
 namespace NSPelvoUtils {
 
 using namespace NSPelvo;
@@ -11,9 +13,16 @@ namespace {
 
 IPelvo* gPelvo = nullptr;
 
+IPelvo* CreatePelvo(const char* interfaceName, uint32_t* code)
+{
+    const auto create = NSProgramLibraries::OpenLibraryFunction<decltype(&Pelvo_Create)>(
+        "libpelvo.so", "Pelvo_Create", "Failed to open AIFF support library");
+    return create(interfaceName, code);
+}
+
 } // namespace
 
-IPelvo* GetPelvo() { return NSSoundFileBindings::OpenLibrary(gPelvo, Pelvo_Create, "IPelvo", ThrowIfPelvoFailure); }
+IPelvo* GetPelvo() { return NSSoundFileBindings::OpenLibrary(gPelvo, CreatePelvo, "IPelvo", ThrowIfPelvoFailure); }
 
 void ReleasePelvo() { NSSoundFileBindings::ReleaseLibrary(gPelvo); }
 

@@ -3,6 +3,8 @@
 #include "bindings/soundfile/SoundFileInfo.h"
 #include "bindings/soundfile/SoundFileLibrary.h"
 
+#include "framework/services/ProgramLibraries.h"
+
 namespace NSVindelUtils {
 
 using namespace NSVindel;
@@ -11,11 +13,18 @@ namespace {
 
 IVindel* gVindel = nullptr;
 
+IVindel* CreateVindel(const char* interfaceName, uint32_t* code)
+{
+    const auto create = NSProgramLibraries::OpenLibraryFunction<decltype(&Vindel_Create)>(
+        "libvindel.so", "Vindel_Create", "Failed to open WAVE support library");
+    return create(interfaceName, code);
+}
+
 } // namespace
 
 IVindel* GetVindel()
 {
-    return NSSoundFileBindings::OpenLibrary(gVindel, Vindel_Create, "IVindel", ThrowIfVindelFailure);
+    return NSSoundFileBindings::OpenLibrary(gVindel, CreateVindel, "IVindel", ThrowIfVindelFailure);
 }
 
 void ReleaseVindel() { NSSoundFileBindings::ReleaseLibrary(gVindel); }

@@ -1,5 +1,6 @@
 #include "framework/services/ServicesSupport.h"
 
+#include "framework/services/ProgramLibraries.h"
 #include "libs/arkel/ArkelResultCodes.h"
 
 #include "base/TextConversion.h"
@@ -50,8 +51,10 @@ NSArkel::IArkel& GetServicesArkel()
 {
     std::lock_guard<std::mutex> lock(gArkelMutex);
     if (!gArkel) {
+        const auto create = NSProgramLibraries::OpenLibraryFunction<decltype(&Arkel_Create)>(
+            "libarkel.so", "Arkel_Create", "Failed to open File support library");
         int result = NSArkel::kArkelLogicError;
-        NSArkel::IArkel* arkel = Arkel_Create("IArkel", &result);
+        NSArkel::IArkel* arkel = create("IArkel", &result);
         if (!arkel || result != NSArkel::kArkelSuccess) {
             delete arkel;
             NSCorvel::ThrowWithObjectType(NSCorvel::XOpen("Failed to open File support library"));

@@ -4,7 +4,7 @@
 #include "gui/glue/ResourceText.h"
 
 #include "bindings/codes/SkarvFailureCodes.h"
-#include "bindings/loader/ProgramLibraries.h"
+#include "framework/services/ProgramLibraries.h"
 
 #include "framework/services/ServicesSkarv.h"
 

@@ -27,6 +27,5 @@ target_sources(tavorin_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WindowCollectors.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowKinds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowPlacement.cpp)
-# The library's objects are freed through Skarv_Delete, so the library is linked; BindSkarv opens
-# the same file by absolute path and hands the instance to the platform services.
-target_link_libraries(tavorin_gui PUBLIC skarv tavorin_bindings tavorin_framework_services resources PRIVATE messagebox controls)
+# BindSkarv opens the library by absolute path and hands the instance to the platform services.
+target_link_libraries(tavorin_gui PUBLIC $<${TAVORIN_LINKS_LIBRARIES}:skarv> tavorin_bindings tavorin_framework_services resources PRIVATE messagebox controls)

@@ -2,6 +2,8 @@
 
 #include "bindings/codes/BrokkaFailureCodes.h"
 
+#include "framework/services/ProgramLibraries.h"
+
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
 
@@ -17,9 +19,11 @@ NSBrokka::IBrokka& GetBrokka()
 {
     if (gBrokka)
         return *gBrokka;
-    uint32_t code = NSBrokka::kBrokkaOK;
-    gBrokka = Brokka_Create("IBrokka", &code);
     try {
+        const auto create = NSProgramLibraries::OpenLibraryFunction<decltype(&Brokka_Create)>(
+            "libbrokka.so", "Brokka_Create", "Failed to open Pixel support library");
+        uint32_t code = NSBrokka::kBrokkaOK;
+        gBrokka = create("IBrokka", &code);
         ThrowIfBrokkaFailure(code);
         if (!gBrokka)
             ThrowBrokkaFailure(NSBrokka::kBrokkaRuntimeError);

@@ -19,4 +19,4 @@ target_sources(tavorin_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PixelLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PixelOperations.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScanLineWriters.cpp)
-target_link_libraries(tavorin_gui PUBLIC tavorin_bindings brokka gdi resources)
+target_link_libraries(tavorin_gui PUBLIC tavorin_bindings $<${TAVORIN_LINKS_LIBRARIES}:brokka> gdi resources)

@@ -3,7 +3,7 @@
 #include "gui/glue/FatalErrorBox.h"
 
 #include "bindings/codes/TindraFailureCodes.h"
-#include "bindings/loader/ProgramLibraries.h"
+#include "framework/services/ProgramLibraries.h"
 
 #include "base/Exceptions.h"
 
@@ -68,7 +68,7 @@ ITindra* BindTindra(NSSkarv::ISkarv* skarv)
             NSSkarvUtils::ShowFatalError("Application", "Failed to open Widget support library",
                                          "Application can not run");
         }
-        throw NSCorvel::XSilentAbort("");
+        NSCorvel::ThrowWithObjectType(NSCorvel::XOpen("Failed to open Widget support library"), "dll");
     }
 }
 

@@ -5,8 +5,8 @@ target_sources(tavorin_gui PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/DialogItemWidgets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PageWidgets.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RangeWidgets.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TindraImports.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TindraLibrary.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TindraState.cpp)
-# Objects of the library are freed through Tindra_Delete, so it is linked; BindTindra opens the
-# same file by absolute path.
-target_link_libraries(tavorin_gui PUBLIC tindra)
+# BindTindra opens the library by absolute path.
+target_link_libraries(tavorin_gui PUBLIC $<${TAVORIN_LINKS_LIBRARIES}:tindra>)

@@ -1,0 +1,169 @@
+// The program links none of its shared libraries: it opens each from the "lib" folder beside its
+// own folder when it needs it. A copy of the program with one library left out must start, say
+// which library failed and end with status 1, never stop in the system loader (status 127).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const char* const kLibraries[] = {"libarkel.so", "libbrokka.so", "libljudra.so", "liblumso.so",
+                                  "libpelvo.so", "libskarv.so",  "libtindra.so", "libvindel.so"};
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// A hard link where the file system allows one (the build's libraries are large), else a copy.
+void Place(const fs::path& from, const fs::path& to)
+{
+    std::error_code error;
+    fs::create_hard_link(from, to, error);
+    if (error)
+        fs::copy_file(from, to);
+}
+
+// The built program and its libraries in a folder of their own, without the one named.
+fs::path CopyProgramWithout(const std::string& missing)
+{
+    const fs::path root = fs::path(std::getenv("HOME")) / ("without-" + missing);
+    fs::remove_all(root);
+    fs::create_directories(root / "app");
+    fs::create_directories(root / "lib");
+    Place(TAVORIN_PROGRAM, root / "app" / "tavorin");
+    for (const char* library : kLibraries)
+        if (library != missing)
+            Place(fs::path(TAVORIN_LIBRARY_FOLDER) / library, root / "lib" / library);
+    return root / "app" / "tavorin";
+}
+
+// Runs the program headless and without a display, so boxes go to the standard error stream;
+// answers the exit status and the output, or -1 when it still runs after the bound.
+int RunProgram(const fs::path& program, std::string& output)
+{
+    std::vector<std::string> variables;
+    for (char** variable = environ; *variable; ++variable) {
+        const std::string text = *variable;
+        if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+            text.rfind("SKARV_BACKEND=", 0) != 0)
+            variables.push_back(text);
+    }
+    variables.push_back("SKARV_BACKEND=headless");
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string name = program.string();
+    char* argv[] = {name.data(), nullptr};
+
+    const fs::path log = program.parent_path() / "output.log";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -2;
+    int status = -1;
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    for (;;) {
+        int raw = 0;
+        if (waitpid(pid, &raw, WNOHANG) == pid) {
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            break;
+        }
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            break;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    output = ReadFile(log);
+    return status;
+}
+
+TEST(ProgramLibraries, TheProgramNeedsNoneOfItsLibrariesWhenItLoads)
+{
+    const std::string dynamic = Output(std::string("readelf -d '") + TAVORIN_PROGRAM + "' 2>&1");
+    ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
+    for (const char* library : kLibraries)
+        EXPECT_EQ(dynamic.find(std::string("[") + library + "]"), std::string::npos) << library << "\n" << dynamic;
+    EXPECT_EQ(dynamic.find("RPATH"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("RUNPATH"), std::string::npos) << dynamic;
+
+    // The build's library folder is for tests and tools only: the program must not know it.
+    const std::string image = ReadFile(TAVORIN_PROGRAM);
+    EXPECT_EQ(image.find(std::string(TAVORIN_LIBRARY_FOLDER) + '\0'), std::string::npos);
+}
+
+TEST(ProgramLibraries, WithoutALibraryTheProgramSaysWhichAndEndsWithStatusOne)
+{
+    // The libraries bound at start-up: the missing file is named, and the binders of the window and
+    // widget libraries show their box.
+    const std::pair<const char*, const char*> cases[] = {
+        {"libskarv.so", "Failed to open GUI support library"},
+        // The window library draws through the pixel library: without it the window library does not open.
+        {"libbrokka.so", "Failed to open GUI support library"},
+        {"libtindra.so", "Failed to open Widget support library"},
+        {"libarkel.so", nullptr},
+    };
+    for (const auto& [library, box] : cases) {
+        SCOPED_TRACE(library);
+        std::string output;
+        const int status = RunProgram(CopyProgramWithout(library), output);
+        EXPECT_EQ(status, 1) << output;
+        EXPECT_NE(output.find(library), std::string::npos) << output;
+        if (box) {
+            EXPECT_NE(output.find(box), std::string::npos) << output;
+        }
+        EXPECT_NE(output.find("Tavorin cannot run because of an unexpected error."), std::string::npos) << output;
+        EXPECT_EQ(output.find("error while loading shared libraries"), std::string::npos) << output;
+    }
+}
+
+TEST(ProgramLibraries, ALibraryOpenedWhenFirstUsedIsNotNeededToStart)
+{
+    // The headless run ends by itself once started; the PNG, AIFF and WAV libraries are not used by then.
+    for (const char* library : {"liblumso.so", "libpelvo.so", "libvindel.so"}) {
+        SCOPED_TRACE(library);
+        std::string output;
+        const int status = RunProgram(CopyProgramWithout(library), output);
+        EXPECT_EQ(status, 0) << output;
+        EXPECT_EQ(output.find(library), std::string::npos) << output;
+    }
+}
+
+} // namespace

@@ -117,10 +117,17 @@ int RunProgram(const fs::path& program, std::string& output)
 
 TEST(ProgramLibraries, TheProgramNeedsNoneOfItsLibrariesWhenItLoads)
 {
-    const std::string dynamic = Output(std::string("readelf -d '") + TAVORIN_PROGRAM + "' 2>&1");
+    std::string command = "readelf -d '";
+    command += TAVORIN_PROGRAM;
+    command += "' 2>&1";
+    const std::string dynamic = Output(command);
     ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
-    for (const char* library : kLibraries)
-        EXPECT_EQ(dynamic.find(std::string("[") + library + "]"), std::string::npos) << library << "\n" << dynamic;
+    for (const char* library : kLibraries) {
+        std::string entry = "[";
+        entry += library;
+        entry += ']';
+        EXPECT_EQ(dynamic.find(entry), std::string::npos) << library << "\n" << dynamic;
+    }
     EXPECT_EQ(dynamic.find("RPATH"), std::string::npos) << dynamic;
     EXPECT_EQ(dynamic.find("RUNPATH"), std::string::npos) << dynamic;
 

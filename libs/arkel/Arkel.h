@@ -245,9 +245,11 @@ public:
 // Safe files written into one folder as one job. Leftovers of earlier crashes are swept once,
 // when the batch is made; a file of the batch that takes a new name does so at Commit without a
 // flush of its own, and Finish flushes once for all of them and for the folder. A file replacing
-// an older one is still flushed before it takes the name, so that a crash leaves the old file or
-// the new one, never a mix. Deleting the batch finishes it too, quietly. A file's
-// GetFolderSyncResult answers kArkelOutOfOrder: the batch's Finish reports the flush.
+// an older one waits after Commit, written and held, until the batch flushes a group of them
+// (at the latest at Finish) and then renames each over its old file, so that a crash leaves the
+// old file or the new one, never a mix; a flush that fails leaves every old file of the group.
+// Deleting the batch finishes it too, quietly. A file's GetFolderSyncResult answers
+// kArkelOutOfOrder: the batch's Finish reports the flush and the replacements.
 class ISafeFileBatch : public CArkelHeapObject
 {
 public:

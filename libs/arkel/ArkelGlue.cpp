@@ -352,7 +352,8 @@ public:
     explicit CSafeFileBatchGlue(std::unique_ptr<CSafeFileBatchImpl> batch) : fImpl(std::move(batch)) {}
     ~CSafeFileBatchGlue() override
     {
-        if (fImpl && !fFinished)
+        // Also puts in place replacements committed after an earlier Finish.
+        if (fImpl && (!fFinished || fImpl->IsHolding()))
             Finish();
     }
     ISafeOpenReadWriteFile* OpenFile(const char16_t* name, uint32_t, uint32_t, int* result) override

@@ -182,7 +182,7 @@ void COpenReadWriteFileImpl::Sync()
 }
 
 CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& directory, const std::u16string& name,
-                                                       const std::u16string* batch)
+                                                       const std::shared_ptr<CSafeFileGroup>& group)
     : fDirectory(directory), fTarget(directory + name)
 {
     if (!IsValidComponent(name) || !IsValidFilePath(fTarget))
@@ -216,10 +216,11 @@ CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& dir
             Throw<XCreate>("IsValidName failed");
     }
     // A link may have led to another folder, which the batch neither swept nor flushes.
-    fInBatch = batch && *batch == fDirectory;
+    if (group && group->GetDirectory() == fDirectory)
+        fGroup = group;
     // Every save is written beside its target and renamed in at Commit, so a crash never leaves
     // a cut-off file under the target's name; what earlier crashes left goes first.
-    if (!fInBatch)
+    if (!group || group->GetDirectory() != fDirectory)
         RemoveStaleSaveTemporaries(fDirectory);
     const int fd = CreateSaveTemporary(fDirectory, fTarget, fTemporary);
     try {
@@ -280,12 +281,18 @@ void CSafeOpenReadWriteFileImpl::Commit()
     // The open file is dropped first: whatever happens below, destruction deletes nothing more.
     // It stays open (and locked) until the temporary has its final name.
     std::unique_ptr<COpenReadWriteFileImpl> file = std::move(fFile);
+    const std::shared_ptr<CSafeFileGroup> group = fGroup.lock();
     try {
         if (fWriteFailed)
             Throw<XWrite>("an earlier write failed: the file is incomplete");
-        // The old file's name only ever passes to data already on the disk; a new name may come
-        // first, its batch flushes it before the job counts as done.
-        if (!fInBatch || fReplacing)
+        if (group && fReplacing) {
+            // The old file's name only ever passes to data already on the disk: the group
+            // flushes before it renames.
+            group->Hold(std::move(file), fTemporary, fTarget);
+            return;
+        }
+        // A new name may come first: its batch flushes it before the job counts as done.
+        if (!group)
             file->Sync();
         if (fReplacing) {
             if (::rename(ToDisk(fTemporary).c_str(), ToDisk(fTarget).c_str()) != 0)
@@ -294,12 +301,14 @@ void CSafeOpenReadWriteFileImpl::Commit()
             RenameWithoutReplacing(fTemporary, fTarget);
         }
     } catch (...) {
-        // The target keeps its old bytes (or stays absent), and nothing of the attempt stays behind.
-        UnlinkQuietly(fTemporary);
+        // The target keeps its old bytes (or stays absent), and nothing of the attempt stays
+        // behind (a group that took the file answers for it).
+        if (file)
+            UnlinkQuietly(fTemporary);
         throw;
     }
     file.reset();
-    if (fInBatch)
+    if (group)
         return;
     // The new data is in place: a folder that cannot be flushed is reported, not a failed save.
     try {
@@ -310,19 +319,71 @@ void CSafeOpenReadWriteFileImpl::Commit()
     }
 }
 
-CSafeFileBatchImpl::CSafeFileBatchImpl(const std::u16string& directory) : fDirectory(directory)
+CSafeFileGroup::~CSafeFileGroup()
+{
+    // Never flushed: every target keeps its old file. Removed while still held, so no sweep takes
+    // them for another's.
+    for (const CHeld& held : fHeld)
+        UnlinkQuietly(held.fTemporary);
+}
+
+void CSafeFileGroup::Hold(std::unique_ptr<COpenReadWriteFileImpl> file, const std::u16string& temporary,
+                          const std::u16string& target)
+{
+    try {
+        fHeld.push_back({nullptr, temporary, target});
+    } catch (...) {
+        UnlinkQuietly(temporary);
+        throw;
+    }
+    fHeld.back().fFile = std::move(file);
+    if (fHeld.size() >= kMaxHeld)
+        Flush();
+}
+
+void CSafeFileGroup::Flush()
+{
+    if (fHeld.empty())
+        return;
+    std::vector<CHeld> held;
+    held.swap(fHeld);
+    try {
+        SyncFileSystem(fDirectory);
+    } catch (...) {
+        for (const CHeld& file : held)
+            UnlinkQuietly(file.fTemporary);
+        throw;
+    }
+    int failure = 0;
+    for (const CHeld& file : held) {
+        if (::rename(ToDisk(file.fTemporary).c_str(), ToDisk(file.fTarget).c_str()) == 0)
+            continue;
+        if (failure == 0)
+            failure = errno != 0 ? errno : EIO;
+        UnlinkQuietly(file.fTemporary);
+    }
+    if (failure != 0)
+        ThrowErrno<XWrite>(failure, "a new file cannot replace its target");
+}
+
+CSafeFileBatchImpl::CSafeFileBatchImpl(const std::u16string& directory)
+    : fGroup(std::make_shared<CSafeFileGroup>(directory))
 {
     if (!IsValidDirPath(directory))
         Throw<XCreate>("IsValidPath failed");
-    RemoveStaleSaveTemporaries(fDirectory);
+    RemoveStaleSaveTemporaries(directory);
 }
 
 std::unique_ptr<CSafeOpenReadWriteFileImpl> CSafeFileBatchImpl::OpenFile(const std::u16string& name) const
 {
-    return std::make_unique<CSafeOpenReadWriteFileImpl>(fDirectory, name, &fDirectory);
+    return std::make_unique<CSafeOpenReadWriteFileImpl>(fGroup->GetDirectory(), name, fGroup);
 }
 
-void CSafeFileBatchImpl::Finish() const { SyncFileSystem(fDirectory); }
+void CSafeFileBatchImpl::Finish() const
+{
+    fGroup->Flush();
+    SyncFileSystem(fGroup->GetDirectory());
+}
 
 CDirScannerImpl::CDirScannerImpl(const std::u16string& directory)
 {

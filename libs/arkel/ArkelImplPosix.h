@@ -53,6 +53,8 @@ private:
     int fHandle{-1};
 };
 
+class CSafeFileGroup;
+
 // Writes go to a temporary file beside the target, which Commit flushes and renames over an
 // existing target, or to the name of a new one. Destruction without Commit removes what was
 // written.
@@ -60,10 +62,11 @@ class CSafeOpenReadWriteFileImpl
 {
 public:
     // Alone, the file sweeps stale temporaries and flushes itself and its folder at Commit. In a
-    // batch of its folder (`batch` names that folder) the batch does both once for all its files;
-    // only a file replacing an older one is still flushed before it takes the name.
+    // batch of its folder (`group`, the batch's folder) the batch does both for all its files: a
+    // new name is taken at Commit, unflushed; a replacement waits in the group, which flushes
+    // many at once before each takes its name. A batch gone by Commit leaves the file alone.
     CSafeOpenReadWriteFileImpl(const std::u16string& directory, const std::u16string& name,
-                               const std::u16string* batch = nullptr);
+                               const std::shared_ptr<CSafeFileGroup>& group = nullptr);
     ~CSafeOpenReadWriteFileImpl();
     CSafeOpenReadWriteFileImpl(const CSafeOpenReadWriteFileImpl&) = delete;
     CSafeOpenReadWriteFileImpl& operator=(const CSafeOpenReadWriteFileImpl&) = delete;
@@ -74,7 +77,8 @@ public:
     uint64_t GetSize() const;
     void Commit();
     // After Commit: kArkelSuccess, or the code of the failure to flush the folder (the new
-    // data is in place, but the rename may not survive a power loss). Before: kArkelOutOfOrder.
+    // data is in place, but the rename may not survive a power loss). Before, and for a file
+    // of a batch: kArkelOutOfOrder.
     int GetFolderSyncResult() const { return fFolderSyncResult; }
 
 private:
@@ -84,22 +88,58 @@ private:
     std::u16string fTarget;
     std::u16string fTemporary;
     bool fReplacing{false};
-    bool fInBatch{false};     // a batch sweeps and flushes for this file
-    bool fWriteFailed{false}; // the file misses bytes the caller gave: Commit refuses it
+    std::weak_ptr<CSafeFileGroup> fGroup; // the batch that sweeps and flushes for this file
+    bool fWriteFailed{false};             // the file misses bytes the caller gave: Commit refuses it
     int fFolderSyncResult{NSArkel::kArkelOutOfOrder};
 };
 
+// The replacements a batch holds back: each written and still open (so still locked against
+// sweeps), renamed over its old file only after one flush of the file system for the group.
+class CSafeFileGroup
+{
+public:
+    // Files held at once; each keeps a descriptor open.
+    static constexpr size_t kMaxHeld = 256;
+
+    explicit CSafeFileGroup(const std::u16string& directory) : fDirectory(directory) {}
+    ~CSafeFileGroup();
+    CSafeFileGroup(const CSafeFileGroup&) = delete;
+    CSafeFileGroup& operator=(const CSafeFileGroup&) = delete;
+
+    const std::u16string& GetDirectory() const { return fDirectory; }
+    bool IsHolding() const { return !fHeld.empty(); }
+    // Takes the written temporary of target; flushes the group when it is full.
+    void Hold(std::unique_ptr<COpenReadWriteFileImpl> file, const std::u16string& temporary,
+              const std::u16string& target);
+    // One flush, then every held file renamed over its target. A failed flush renames none (each
+    // target keeps its old file); a failed rename keeps that one target's old file. Either
+    // throws after the rest are done, and no temporary stays behind.
+    void Flush();
+
+private:
+    struct CHeld
+    {
+        std::unique_ptr<COpenReadWriteFileImpl> fFile;
+        std::u16string fTemporary;
+        std::u16string fTarget;
+    };
+    std::u16string fDirectory;
+    std::vector<CHeld> fHeld;
+};
+
 // Safe files of one folder as one job: one sweep when made, one flush of the file system at
-// Finish (see NSArkel::ISafeFileBatch).
+// Finish, and replacements flushed in groups (see NSArkel::ISafeFileBatch).
 class CSafeFileBatchImpl
 {
 public:
     explicit CSafeFileBatchImpl(const std::u16string& directory);
     std::unique_ptr<CSafeOpenReadWriteFileImpl> OpenFile(const std::u16string& name) const;
+    // Puts the held replacements in place, then flushes the file system once more.
     void Finish() const;
+    bool IsHolding() const { return fGroup->IsHolding(); }
 
 private:
-    std::u16string fDirectory;
+    std::shared_ptr<CSafeFileGroup> fGroup;
 };
 
 class CDirScannerImpl

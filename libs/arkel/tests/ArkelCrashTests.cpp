@@ -4,12 +4,16 @@
 
 #include <chrono>
 #include <csignal>
+#include <linux/capability.h>
 #include <random>
 #include <set>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace NSArkelTest {
 namespace {
@@ -241,6 +245,52 @@ TEST_F(ArkelCrash, FailedWriteLeavesTheOriginalAndNoTemporaryFile)
         for (const auto& entry : fs::directory_iterator(fFolder))
             EXPECT_EQ(entry.path(), target) << "left behind";
     }
+}
+
+// A batch's replacements take their names only after a flush that succeeded: here the flush
+// cannot open the folder (no longer readable; renames need no more than writing and searching),
+// and every old file stays whole while the replacements' temporaries go.
+TEST_F(ArkelCrash, BatchReplacementsWaitForTheirFlush)
+{
+    const std::string original = Version('A', 4096);
+    const std::vector<std::string> names = {"kick.wav", "snare.wav", "hat.wav"};
+    for (const std::string& name : names)
+        WriteBytes(fFolder / name, original);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int result = 0;
+        ISafeFileBatch* batch = fArkel->CreateSafeFileBatch(fDir.get(), &result);
+        if (!batch)
+            ::_exit(10);
+        const std::string bytes = Version('B', 8192);
+        for (const std::string& name : names) {
+            ISafeOpenReadWriteFile* file = batch->OpenFile(U16(name).c_str(), 0, 0, &result);
+            if (!file || file->GetByteWriter()->Write(0, int64_t(bytes.size()), bytes.data()) != kArkelSuccess ||
+                file->Commit() != kArkelSuccess)
+                ::_exit(11);
+            delete file;
+        }
+        // Without the powers to pass over permissions, as a user account has none.
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct powers[2]{};
+        if (::syscall(SYS_capget, &header, powers) != 0)
+            ::_exit(12);
+        powers[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        if (::syscall(SYS_capset, &header, powers) != 0 || ::chmod(fFolder.c_str(), 0300) != 0)
+            ::_exit(13);
+        const int finish = batch->Finish();
+        delete batch;
+        ::_exit(finish == kArkelSuccess ? 14 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    fs::permissions(fFolder, fs::perms(0755));
+    for (const std::string& name : names)
+        EXPECT_EQ(Bytes(fFolder / name), original) << name;
+    EXPECT_EQ(Others({names.begin(), names.end()}), std::set<std::string>());
 }
 
 } // namespace

@@ -190,7 +190,8 @@ TEST_F(ArkelFiles, SafeReplacementTouchesTheTargetOnlyAtCommit)
 }
 
 // A batch sweeps the leftovers of earlier crashes once, when it is made, not for each file; its
-// files take their names at Commit and a replaced file its new bytes; Finish answers the flush.
+// new files take their names at Commit, a replacement its name at Finish (after the flush), and
+// another save into the folder meanwhile takes none of the held replacements for a leftover.
 TEST_F(ArkelFiles, SafeFileBatchSweepsOnceAndFlushesAtFinish)
 {
     WriteBytes(fFolder / "TMP1A.arkel-save.wav", "crash");
@@ -207,10 +208,15 @@ TEST_F(ArkelFiles, SafeFileBatchSweepsOnceAndFlushesAtFinish)
         EXPECT_EQ(file->Commit(), kArkelSuccess);
         EXPECT_EQ(file->GetFolderSyncResult(), kArkelOutOfOrder); // the batch flushes
     }
-    EXPECT_EQ(Leftovers(), std::set<std::string>{"TMP2B.arkel-save.wav"});
+    EXPECT_EQ(Bytes(fFolder / "take 001.wav"), "new");
+    EXPECT_EQ(Bytes(fFolder / "take 002.wav"), "old take");
+    EXPECT_EQ(Leftovers().size(), 2u); // the crash's, and the held replacement
+    EXPECT_EQ(SafeWrite(u"other.wav", "other", true), kArkelSuccess);
+    EXPECT_EQ(Leftovers().size(), 1u);
+    EXPECT_EQ(batch->Finish(), kArkelSuccess);
+    EXPECT_TRUE(Leftovers().empty());
     for (const char* name : {"take 001.wav", "take 002.wav", "take 003.wav"})
         EXPECT_EQ(Bytes(fFolder / name), "new") << name;
-    EXPECT_EQ(batch->Finish(), kArkelSuccess);
     // Names the library refuses, and a file left uncommitted, leave nothing behind.
     EXPECT_EQ(batch->OpenFile(u"", kCreator, kWaveType, &result), nullptr);
     EXPECT_EQ(result, kArkelBadArgument);
@@ -220,7 +226,48 @@ TEST_F(ArkelFiles, SafeFileBatchSweepsOnceAndFlushesAtFinish)
         EXPECT_EQ(file->GetByteWriter()->Write(0, 3, "new"), kArkelSuccess);
     }
     EXPECT_FALSE(fs::exists(fFolder / "take 004.wav"));
-    EXPECT_EQ(Leftovers().size(), 1u);
+    EXPECT_TRUE(Leftovers().empty());
+    // A replacement committed after Finish still takes its name, at the latest when the batch goes.
+    {
+        Owned<ISafeOpenReadWriteFile> file(batch->OpenFile(u"take 003.wav", kCreator, kWaveType, &result));
+        ASSERT_EQ(result, kArkelSuccess);
+        EXPECT_EQ(file->GetByteWriter()->Write(0, 5, "third"), kArkelSuccess);
+        EXPECT_EQ(file->Commit(), kArkelSuccess);
+    }
+    batch.reset();
+    EXPECT_EQ(Bytes(fFolder / "take 003.wav"), "third");
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+// Replacing more files than a batch holds open at once: each takes its new bytes, no temporary
+// stays, and the batch never holds a descriptor for every file.
+TEST_F(ArkelFiles, SafeFileBatchReplacesManyFilesInGroups)
+{
+    constexpr int kFiles = 600;
+    auto name = [](int n) { return "slice " + std::to_string(n) + ".wav"; };
+    for (int n = 0; n < kFiles; ++n)
+        WriteBytes(fFolder / name(n), "old " + std::to_string(n));
+    auto openDescriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    const auto before = openDescriptors();
+    int result = 0;
+    Owned<ISafeFileBatch> batch(fArkel->CreateSafeFileBatch(fDir.get(), &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    auto most = before;
+    for (int n = 0; n < kFiles; ++n) {
+        Owned<ISafeOpenReadWriteFile> file(batch->OpenFile(U16(name(n)).c_str(), kCreator, kWaveType, &result));
+        ASSERT_EQ(result, kArkelSuccess);
+        const std::string bytes = "new " + std::to_string(n);
+        EXPECT_EQ(file->GetByteWriter()->Write(0, int64_t(bytes.size()), bytes.data()), kArkelSuccess);
+        ASSERT_EQ(file->Commit(), kArkelSuccess);
+        most = std::max(most, openDescriptors());
+    }
+    EXPECT_LT(most - before, kFiles / 2);
+    EXPECT_EQ(batch->Finish(), kArkelSuccess);
+    for (int n = 0; n < kFiles; ++n)
+        ASSERT_EQ(Bytes(fFolder / name(n)), "new " + std::to_string(n));
+    EXPECT_TRUE(Leftovers().empty());
 }
 
 // The replacement keeps the old file's extended attributes and access list.

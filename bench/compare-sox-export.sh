@@ -4,8 +4,9 @@
 # the disk flushed once at the end) against one `sox` process cutting the input at the same
 # slice starts into as many WAV files (`trim ... : newfile : ...`, no flush). Each into an empty
 # folder on the same disk, interleaved runs, medians of wall and CPU time. The same for the input
-# twice over (twice the slices), for the growth; then ours again into the full folder (Replace
-# All, each old file flushed before it gives way), and the calls that touch the folder and the
+# twice over (twice the slices), for the growth; then both again into their full folders (ours
+# with Replace All: the new files flushed in groups before each takes its old one's name; sox
+# truncating each old file and writing it anew), and the calls that touch the folder and the
 # disk, counted by strace.
 # Input: a 16-bit stereo WAV, by default about 10 minutes of real drum recordings
 # (bench/make-drum-loop.py).
@@ -76,6 +77,9 @@ for _ in $(seq "$runs"); do
   /usr/bin/time -f '%e %U %S' -o "$work/t" "$loopctl" export "$in" "$work/ours-once/D.wav" "${export_args[@]}" \
     --yes > /dev/null 2>&1
   awk '{print $1, $2 + $3}' "$work/t" >> "$work/ours-replace.runs"
+  sync
+  /usr/bin/time -f '%e %U %S' -o "$work/t" xargs -0 -a "$work/sox-once.args" sh -c '"$0" "$@"' > /dev/null 2>&1
+  awk '{print $1, $2 + $3}' "$work/t" >> "$work/sox-replace.runs"
 done
 files() { find "$work/$1" -type f | wc -l; }
 [ "$(files ours-once)" = "$(files sox-once)" ] || { echo "compare-sox-export: file counts differ"; exit 1; }
@@ -89,18 +93,23 @@ report "sox, the same cuts" sox-once sox-once
 report "loopctl export, twice the slices" ours-twice ours-twice
 report "sox, twice the slices" sox-twice sox-twice
 report "loopctl export, Replace All" ours-once ours-replace
+report "sox over its own files" sox-once sox-replace
 printf 'ratio ours / sox, wall (medians of %d interleaved runs): %.2f once, %.2f twice\n' "$runs" \
   "$(echo "$(col 1 ours-once) / $(col 1 sox-once)" | bc -l)" "$(echo "$(col 1 ours-twice) / $(col 1 sox-twice)" | bc -l)"
+printf 'ratio ours / sox into the full folder, wall: %.2f\n' \
+  "$(echo "$(col 1 ours-replace) / $(col 1 sox-replace)" | bc -l)"
 printf 'growth, twice the slices / once, wall: ours %.2f, sox %.2f\n' \
   "$(echo "$(col 1 ours-twice) / $(col 1 ours-once)" | bc -l)" "$(echo "$(col 1 sox-twice) / $(col 1 sox-once)" | bc -l)"
 if command -v strace > /dev/null; then
-  for name in once twice; do
+  calls="fsync fdatasync syncfs getdents64 rename renameat2"
+  for name in once replace twice; do
     source=$in
     [ $name = twice ] && source=$work/twice.wav
-    rm -rf "$work/trace" && mkdir "$work/trace"
-    strace -f -qq -c -o "$work/calls" -e trace=fsync,fdatasync,syncfs,getdents64,renameat2 \
-      "$loopctl" export "$source" "$work/trace/D.wav" "${export_args[@]}" > /dev/null 2>&1
+    [ $name = replace ] || { rm -rf "$work/trace" && mkdir "$work/trace"; }
+    strace -f -qq -c -o "$work/calls" -e trace="${calls// /,}" \
+      "$loopctl" export "$source" "$work/trace/D.wav" "${export_args[@]}" --yes > /dev/null 2>&1
     printf 'calls, %s (%d files): %s\n' "$name" "$(files trace)" \
-      "$(awk '$NF ~ /^(fsync|fdatasync|syncfs|getdents64|renameat2)$/ {printf "%s %s  ", $NF, $4}' "$work/calls")"
+      "$(awk -v names="$calls" 'BEGIN {split(names, n, " "); for (i in n) want[n[i]] = 1}
+        ($NF in want) {printf "%s %s  ", $NF, $4}' "$work/calls")"
   done
 fi

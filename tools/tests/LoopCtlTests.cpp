@@ -234,23 +234,28 @@ TEST_F(LoopCtl, ExportFailuresSayWhy)
     EXPECT_FALSE(std::filesystem::exists(disk + "/C.mid"));
 }
 
-// The calls an export makes, as strace records them: how many of each name.
-std::map<std::string, int> CountCalls(const std::string& command, const std::string& record)
+// The calls an export makes, as strace records them: how many of each name, and the flushes and
+// renames in their order.
+std::map<std::string, int> CountCalls(const std::string& command, const std::string& record,
+                                      std::string* flushesAndRenames = nullptr)
 {
-    RunCommand("strace -f -qq -o " + record + " -e trace=fsync,fdatasync,syncfs,getdents64 " + command +
+    RunCommand("strace -f -qq -o " + record + " -e trace=fsync,fdatasync,syncfs,getdents64,rename " + command +
                " >/dev/null 2>&1");
     std::map<std::string, int> calls;
     std::ifstream in(record);
     for (std::string line; std::getline(in, line);)
-        for (const char* name : {"fsync", "fdatasync", "syncfs", "getdents64"})
+        for (const char* name : {"fsync", "fdatasync", "syncfs", "getdents64", "rename"})
             if (line.find(std::string(" ") + name + "(") != std::string::npos ||
-                line.rfind(std::string(name) + "(", 0) == 0)
+                line.rfind(std::string(name) + "(", 0) == 0) {
                 ++calls[name];
+                if (flushesAndRenames && name != std::string("getdents64"))
+                    *flushesAndRenames += name == std::string("rename") ? 'r' : 'f';
+            }
     return calls;
 }
 
 // A per-slice export lists its folder and flushes the disk once however many slices it writes;
-// only a file that replaces an older one is flushed on its own, before it takes the name.
+// files that replace older ones reach the disk together before they take the old ones' names.
 TEST_F(LoopCtl, PerSliceExportFlushesOnce)
 {
     if (RunCommand("strace -qq -o /dev/null true 2>&1; echo $?") != "0\n")
@@ -259,7 +264,7 @@ TEST_F(LoopCtl, PerSliceExportFlushesOnce)
     RunCommand("sox -n -r 44100 -c 2 -b 16 " + hit + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
     RunCommand("sox " + hit + " " + Path("eight.wav") + " repeat 7");
     RunCommand("sox " + hit + " " + Path("sixteen.wav") + " repeat 15");
-    std::map<std::string, int> last;
+    std::map<std::string, int> last, lastReplacing;
     for (const std::string name : {"eight", "sixteen"}) {
         const std::string out = Path(name + "-out");
         std::filesystem::create_directories(out);
@@ -274,10 +279,17 @@ TEST_F(LoopCtl, PerSliceExportFlushesOnce)
             EXPECT_EQ(fresh.at("getdents64"), last.at("getdents64")); // twice the files, the same listing
         }
         last = fresh;
-        // Replace All: each old file gives way only to bytes already on the disk.
-        const std::map<std::string, int> replacing = CountCalls(command + " --yes", Path("calls"));
-        EXPECT_EQ(replacing.count("fsync") ? replacing.at("fsync") : 0, int(files)) << name;
-        EXPECT_EQ(replacing.at("syncfs"), 1) << name;
+        // Replace All: each old file gives way only to bytes already on the disk, and the flushes
+        // do not grow with the files.
+        std::string order;
+        const std::map<std::string, int> replacing = CountCalls(command + " --yes", Path("calls"), &order);
+        EXPECT_EQ(replacing.count("fsync") + replacing.count("fdatasync"), 0u) << name;
+        EXPECT_EQ(replacing.count("rename") ? replacing.at("rename") : 0, int(files)) << name;
+        EXPECT_EQ(order, "f" + std::string(files, 'r') + "f") << name;
+        if (!lastReplacing.empty()) {
+            EXPECT_EQ(replacing.at("syncfs"), lastReplacing.at("syncfs"));
+        }
+        lastReplacing = replacing;
     }
 }
 

@@ -135,8 +135,12 @@ void CDriverSettings::Read(NSTrasko::CMedia& media)
     record.fSampleRate = media.ReadUInt32BE();
     const uint32_t inputCount = media.ReadUInt32BE();
     const uint32_t outputCount = media.ReadUInt32BE();
-    // The enable arrays hold 256 pairs each: a larger count is a damaged form.
+    // The enable arrays hold 256 pairs each: a larger count is a damaged form. So is a rate or
+    // a buffer size no driver runs at.
     if (inputCount > kMaxPairs || outputCount > kMaxPairs)
+        ThrowFormatViolation();
+    if (record.fSampleRate < kMinSampleRate || record.fSampleRate > kMaxSampleRate ||
+        record.fBufferSize < kMinBufferSize || record.fBufferSize > kMaxBufferSize)
         ThrowFormatViolation();
     for (uint32_t i = 0; i < inputCount; ++i)
         record.fInputEnables[i] = static_cast<uint8_t>(media.ReadUInt32BE());

@@ -37,6 +37,11 @@ class CDriverSettings
 public:
     static constexpr uint32_t kMaxPairs = 256;
     static constexpr uint32_t kMaxChannelSettings = 512;
+    // What a stored form may hold: rates and buffer sizes outside these are a damaged form.
+    static constexpr uint32_t kMinSampleRate = 8000;
+    static constexpr uint32_t kMaxSampleRate = 384000;
+    static constexpr uint32_t kMinBufferSize = 16;
+    static constexpr uint32_t kMaxBufferSize = 65536;
 
     // 44100 Hz, 1024 frames, clock source 0, the first input pair and the first output pair.
     CDriverSettings();
@@ -72,7 +77,8 @@ public:
     bool operator==(const CDriverSettings& other) const;
 
     // Stored form: the version stamp 1.0.0, buffer size, clock source, rate, N, M, then N input
-    // and M output enables as big-endian u32 values. Reading refuses more than 256 pairs.
+    // and M output enables as big-endian u32 values. Reading refuses more than 256 pairs and a
+    // rate or buffer size outside the bounds above.
     void Write(NSTrasko::CMedia& media) const;
     void Read(NSTrasko::CMedia& media);
 

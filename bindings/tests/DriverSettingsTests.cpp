@@ -1,6 +1,7 @@
 // The driver settings object: its defaults, its stored form byte by byte, and damaged forms.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "base/Exceptions.h"
@@ -78,6 +79,18 @@ TEST(DriverSettings, DamagedFormsAreRefusedWithoutTouchingTheObject)
         StoredForm({1024, 0, 44100, 257, 1}),        // more input pairs than the record holds
         StoredForm({1024, 0, 44100, 1, 0xFFFFFFFF}), // a huge output count
         StoredForm({1024, 0, 44100, 0xFFFFFFFF, 0}),
+        // Rates and buffer sizes no driver runs at: a rate of 1 Hz would pace the audio thread
+        // at one buffer in many minutes, 4,000,000,000 Hz is negative as a signed rate.
+        StoredForm({1024, 0, 0, 0, 1, 1}),
+        StoredForm({1024, 0, 1, 0, 1, 1}),
+        StoredForm({1024, 0, 100, 0, 1, 1}),
+        StoredForm({1024, 0, 7999, 0, 1, 1}),
+        StoredForm({1024, 0, 384001, 0, 1, 1}),
+        StoredForm({1024, 0, 4000000000u, 0, 1, 1}),
+        StoredForm({0, 0, 44100, 0, 1, 1}),
+        StoredForm({15, 0, 44100, 0, 1, 1}),
+        StoredForm({65537, 0, 44100, 0, 1, 1}),
+        StoredForm({0xFFFFFFFF, 0, 44100, 0, 1, 1}),
         {0xBC},
         {},
     };
@@ -89,6 +102,15 @@ TEST(DriverSettings, DamagedFormsAreRefusedWithoutTouchingTheObject)
     }
     auto media = MediaOf(StoredForm({1024, 0, 44100, 257, 1}));
     EXPECT_THROW(CDriverSettings{media}, NSCorvel::XFormatViolation);
+    auto slow = MediaOf(StoredForm({1024, 0, 1, 0, 1, 1}));
+    EXPECT_THROW(CDriverSettings{slow}, NSCorvel::XFormatViolation);
+    // The bounds themselves are kept.
+    for (const auto& [rate, frames] : {std::pair{8000u, 16u}, std::pair{384000u, 65536u}}) {
+        auto edge = MediaOf(StoredForm({frames, 0, rate, 0, 1, 1}));
+        const CDriverSettings read(edge);
+        EXPECT_EQ(read.GetSampleRate(), rate);
+        EXPECT_EQ(read.GetBufferSize(), frames);
+    }
 }
 
 TEST(DriverSettings, EnablesChannelEntriesAndComparison)

@@ -24,11 +24,15 @@
 
 #include "bindings/codes/SkarvFailureCodes.h"
 #include "bindings/ljudra/DriverSpecHelpers.h"
+#include "bindings/ljudra/LjudraLibrary.h"
 
 #include "framework/IdleScheduler.h"
 #include "framework/services/WebPages.h"
 
 #include "base/Clock.h"
+
+#include <exception>
+#include <utility>
 
 namespace NSTavorin {
 
@@ -38,6 +42,7 @@ namespace {
 
 CTavorin* gApplication = nullptr;
 bool gStarted = false;
+std::exception_ptr gStartupFailure;
 
 enum : uint32_t {
     kCommandQuitApplication = 50001,
@@ -106,14 +111,33 @@ void CTavorin::OnStartup()
     CreateRecentlyUsedDocuments();
     AddRecentlyUsedDocumentsListener(this);
     NSTrasko::CreateDrawingEnvironment(this);
-    if (PreferencesFileExists()) {
-        if (!ReadPreferencesFile())
-            ChooseWorkingAudioDriver();
-    } else {
-        ChooseWorkingAudioDriver();
+    try {
+        CAudioCardManager::GetInstance();
+    } catch (...) {
+        if (NSLjudraUtils::IsLjudraOpen())
+            throw;
+        // Without the audio card library the program cannot run, and its binder has said so:
+        // the run ends here, with nothing more shown and the preferences file left as it is.
+        gStartupFailure = std::current_exception();
+        TearDown();
+        Check(NSSkarvUtils::GetSkarv()->Quit());
+        return;
     }
+    // A file that is there but cannot be looked at is reported by the read.
+    bool exists = true;
+    try {
+        exists = PreferencesFileExists();
+    } catch (...) {}
+    if (!exists || !ReadPreferencesFile())
+        ChooseWorkingAudioDriver();
     CAudioCardManager::GetInstance().SetDriverListChangedHandler(UpdatePreferencesDialogDriverList);
     gStarted = true;
+}
+
+void CTavorin::RethrowStartupFailure()
+{
+    if (gStartupFailure)
+        std::rethrow_exception(std::exchange(gStartupFailure, nullptr));
 }
 
 void CTavorin::ChooseWorkingAudioDriver()

@@ -48,6 +48,9 @@ public:
 
     static CTavorin* GetApplication();
     static bool IsStarted();
+    // Throws the failure that ended the start-up without a run (the audio card library missing);
+    // nothing after a start-up that went well.
+    static void RethrowStartupFailure();
 
 protected:
     void OnStartup() override;

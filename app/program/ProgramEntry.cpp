@@ -95,6 +95,7 @@ void StartAndRun()
             delete application;
             NSSkarvGlue::ThrowSkarvResult(code);
         }
+        CTavorin::RethrowStartupFailure();
     }
 }
 
@@ -146,11 +147,12 @@ int RunProgram()
     try {
         StartAndRun();
     } catch (const std::exception& exception) {
+        // An abort has been reported where it happened (a library's binder shows its own box);
+        // the program has not run all the same.
         const TFatalMessage message = ChooseFatalMessage(&exception);
-        if (!message.fText.empty()) {
+        if (!message.fText.empty())
             ShowFatalErrorMessage(message.fText, message.fDetails);
-            result = 1;
-        }
+        result = 1;
     } catch (...) {
         const TFatalMessage message = ChooseFatalMessage(nullptr);
         ShowFatalErrorMessage(message.fText, message.fDetails);

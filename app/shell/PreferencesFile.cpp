@@ -53,6 +53,9 @@ TResourceID ReadFailureAlert()
         return kPreferencesNotOpenedAlert;
     } catch (const NSCorvel::XNotReady&) {
         return kPreferencesNotOpenedAlert;
+    } catch (const NSCorvel::XPermission&) {
+        // A file the user may not read could not be opened; it is not corrupt.
+        return kPreferencesNotOpenedAlert;
     } catch (const NSCorvel::XRead&) {
         return kPreferencesCorruptAlert;
     } catch (const NSCorvel::XNotFound&) {
@@ -119,6 +122,17 @@ void ReplaceMissingDriver(const NSLjudra2::IDriverSpec& stored)
         ShowAlert(kNamedLastDeviceMissingAlert, {storedName});
 }
 
+// Opens the stored driver, then gives it the stored settings fitted to the rates, buffer sizes
+// and clock sources it offers. True when it runs.
+bool OpenStoredDriver(const NSLjudra2::IDriverSpec& driver, const NSLjudraUtils::CDriverSettings& settings)
+{
+    CAudioCardManager& manager = CAudioCardManager::GetInstance();
+    if (!manager.SelectDriver(driver) || !manager.GetClient().IsDriverWorking())
+        return false;
+    manager.ApplyDriverSettings(settings);
+    return manager.GetClient().IsDriverWorking();
+}
+
 } // namespace
 
 const NSArkel::TFileType& GetPreferencesFileType()
@@ -178,10 +192,16 @@ void RestoreAudioDriver(NSTrasko::CMedia& media)
         const NSLjudraUtils::TDriverSpecList drivers = NSLjudraUtils::GetSelectableDriverSpecs();
         const int32_t found = NSLjudraUtils::FindDriverSpec(*stored, drivers);
         if (found >= 0) {
+            const NSLjudra2::IDriverSpec& driver = *drivers[size_t(found)];
+            bool running = false;
             try {
-                CAudioCardManager::GetInstance().SelectDriverWithSettings(*drivers[size_t(found)], settings);
-            } catch (...) {
-                ShowAlert(kAudioDeviceNotOpenedAlert, {DeviceName(*drivers[size_t(found)])});
+                running = OpenStoredDriver(driver, settings);
+            } catch (...) {}
+            // A driver that does not run leaves the program silent: say so and take the first
+            // that works.
+            if (!running) {
+                ShowAlert(kAudioDeviceNotOpenedAlert, {DeviceName(driver)});
+                OpenFirstWorkingDriver();
             }
         } else {
             ReplaceMissingDriver(*stored);
@@ -297,15 +317,16 @@ void SavePreferencesFile()
     }
 }
 
-bool PreferencesFileExists()
+bool PreferencesFileExistsIn(const NSArkel::IDirSpec* folder)
 {
-    const auto folder = GetPreferencesFolder();
-    if (!NSArkelSupport::DoesChildFileExist(folder.get(), std::u16string(kPreferencesFileName)))
+    if (!NSArkelSupport::DoesChildFileExist(folder, std::u16string(kPreferencesFileName)))
         return false;
-    const auto file = NSArkelSupport::GetChildFile(folder.get(), std::u16string(kPreferencesFileName));
-    NSArkelSupport::COpenFile media(file.get());
-    return media.GetSize() > 0;
+    // Only the read opens the file: a file that cannot be opened is reported there.
+    const auto file = NSArkelSupport::GetChildFile(folder, std::u16string(kPreferencesFileName));
+    return NSArkelSupport::GetFileSize(file.get()) > 0;
 }
+
+bool PreferencesFileExists() { return PreferencesFileExistsIn(GetPreferencesFolder().get()); }
 
 bool ReadPreferencesFile()
 {

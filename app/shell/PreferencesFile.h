@@ -25,7 +25,7 @@ const NSArkel::TFileType& GetPreferencesFileType();
 void SavePreferencesFile();
 // Writes the file; throws on failure, leaving the previous file as it was.
 void WritePreferencesFile();
-// True when the file exists and is not empty; false when it is not there.
+// True when the file exists and is not empty; false when it is not there. The file is not opened.
 bool PreferencesFileExists();
 // Reads the file into the global preferences and restores the audio driver; false after a
 // failure it has reported with one alert. Never throws.
@@ -47,7 +47,8 @@ using TAudioChunkWriter = std::function<void(NSTrasko::CMedia&)>;
 using TAudioChunkReader = std::function<void(NSTrasko::CMedia&)>;
 // The current driver and settings of the audio card manager.
 void WriteCurrentAudioDriver(NSTrasko::CMedia& media);
-// The stored driver reopened, or another chosen, with the alerts that tell the user.
+// The stored driver reopened with its settings fitted to it, or another chosen, with the alerts
+// that tell the user; a stored driver that does not run is followed by the first that works.
 void RestoreAudioDriver(NSTrasko::CMedia& media);
 
 // The whole file to a media: CAT 'PREF' with HEAD, GNRL and AUDI.
@@ -57,6 +58,7 @@ void WritePreferences(NSTrasko::CMedia& media, const CPreferences& preferences, 
 void ReadPreferences(NSTrasko::CMedia& media, CPreferences& preferences, const TAudioChunkReader& audio);
 void WritePreferencesFileIn(const NSArkel::IDirSpec* folder, const TAudioChunkWriter& audio);
 bool ReadPreferencesFileIn(const NSArkel::IDirSpec* folder, const TAudioChunkReader& audio);
+bool PreferencesFileExistsIn(const NSArkel::IDirSpec* folder);
 void SavePreferencesFileIn(const NSArkel::IDirSpec* folder, const TAudioChunkWriter& audio);
 
 } // namespace NSTavorin

@@ -195,6 +195,8 @@ NSCorvel::CFileTime GetModificationTime(const IFileSpec* file)
 
 uint32_t GetFileInfoCode(const IFileSpec* file) { return FileInfoOf(file).fCode2; }
 
+uint64_t GetFileSize(const IFileSpec* file) { return FileInfoOf(file).fSize; }
+
 bool FileInfoAvailable(const IFileSpec* file)
 {
     try {

@@ -47,6 +47,8 @@ bool HasParentDirectory(const NSArkel::IDirSpec* directory);
 bool IsAlias(const NSArkel::IFileSpec* file);
 NSCorvel::CFileTime GetModificationTime(const NSArkel::IFileSpec* file);
 uint32_t GetFileInfoCode(const NSArkel::IFileSpec* file);
+// From the file's information: the file is not opened.
+uint64_t GetFileSize(const NSArkel::IFileSpec* file);
 // False when the file is gone or its information cannot be read.
 bool FileInfoAvailable(const NSArkel::IFileSpec* file);
 bool IsReadOnly(const NSArkel::IFileSpec* file);

@@ -11,6 +11,8 @@
 
 #include "platform/resources/Resources.h"
 
+#include "base/TextConversion.h"
+
 using namespace NSSkarv;
 using namespace NSSkarvUtils;
 using NSTrasko::AlertResourceID;
@@ -139,4 +141,21 @@ TEST_F(ProgramResources, TheStringsTheCodeNamesAreThere)
     EXPECT_EQ(LoadResourceText(StringResourceID(129, 5001)), u"Bars:");
     EXPECT_EQ(FormatVersionText({1, 2, 3, 3, 2, 7}), u"1.2.3b2 (build 7)");
     EXPECT_EQ(LoadResourceText(StringResourceID(1997, 10)), u"Stop");
+}
+
+TEST_F(ProgramResources, TheWebPagesArePagesOfTheHomePagesHost)
+{
+    const std::u16string home = LoadResourceText(StringResourceID(129, 600));
+    ASSERT_EQ(home.rfind(u"https://", 0), 0u) << NSTextPackage::UnicodeToUTF8(home, false);
+    const std::u16string host = home.substr(0, home.find(u'/', 8));
+    ASSERT_GT(host.size(), 8u);
+    const struct
+    {
+        int32_t entry;
+        const char16_t* path;
+    } pages[] = {{601, u"/util/tavorin/documentation.html"},
+                 {602, u"/util/tavorin/loops.html"},
+                 {603, u"/util/tavorin/support.html"}};
+    for (const auto& page : pages)
+        EXPECT_EQ(LoadResourceText(StringResourceID(129, page.entry)), host + page.path) << page.entry;
 }

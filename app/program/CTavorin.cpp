@@ -199,7 +199,7 @@ void ClosePlaceholderDocumentWindows()
 {
     for (CTavorinWindow* window : GetTavorinWindows())
         if (window->GetDocument().IsBlank())
-            window->OnCloseRequest(kCloseByUser);
+            window->Close();
 }
 
 void EnsureDocumentWindow()

@@ -248,11 +248,15 @@ void CTavorinWindow::OnPlacementChanged(const void*, const void* placement)
     fDocument->SetWindowZoomed(static_cast<const TWindowPlacement*>(placement)->fZoomed == 1);
 }
 
-void CTavorinWindow::OnCloseRequest(uint32_t)
+void CTavorinWindow::OnCloseRequest(uint32_t reason)
 {
     if (fDocument->IsPlaying())
         CWavePlayer::GetInstance().Stop();
     Close();
+    // The last document window never goes for good while the program runs: the blank one takes
+    // its place, as at start-up. A close for quitting brings none back.
+    if (reason != kCloseForQuit)
+        EnsureDocumentWindow();
 }
 
 // ---- Listeners

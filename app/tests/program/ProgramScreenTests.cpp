@@ -384,6 +384,44 @@ TEST(ProgramScreen, CopyLoopPutsMIDIAndWAVEOnTheDesktopClipboard)
     EXPECT_TRUE(std::equal(copied.begin(), copied.end(), at));
 }
 
+// The window manager's close box on the only document window: the blank window takes its place,
+// with the program's icon and the drop hint, and the program goes on.
+TEST(ProgramScreen, ClosingTheLastWindowBringsTheBlankWindowBack)
+{
+    for (const char* tool : {"xdotool", "sox", "import"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    SeedPreferences();
+    const std::string loop = Home() + "/closing.wav";
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 " + loop + " synth 1 noise > /dev/null 2>&1").c_str()), 0);
+    const std::string log = Home() + "/closing.log";
+    CProgram program({loop}, log);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(WaitFor([&] { return FindWindow("closing", x, y); }, 60s)) << ReadFile(log);
+    const std::string id = Output("xdotool search --onlyvisible --name '^closing$' | head -1");
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(NSXDisplayTest::RequestWindowClose(std::stoull(id)));
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Untitled") && !HasWindow("closing"); }, 60s)) << ReadFile(log);
+    int32_t bx = 0, by = 0;
+    ASSERT_TRUE(FindWindow("Untitled", bx, by));
+    // The program's icon (256 pixels square) stands on the window's face, whose colour the
+    // content's bottom-left corner shows.
+    const auto iconShown = [&] {
+        const NSXDisplayTest::TScreenShot screen = Screenshot("blank-again");
+        const uint32_t face = screen.At(bx + 4, by + 500);
+        size_t other = 0;
+        for (int32_t dy = 30; dy < 500; ++dy)
+            for (int32_t dx = 0; dx < 1000; ++dx)
+                if (screen.At(bx + dx, by + dy) != face)
+                    ++other;
+        return face != 0 && other > 20000;
+    };
+    EXPECT_TRUE(WaitFor(iconShown, 30s));
+    EXPECT_EQ(CountWindows(), 1u);
+    EXPECT_TRUE(program.IsRunning());
+}
+
 TEST(ProgramScreen, WithoutADisplayTheProgramSaysSoAndFails)
 {
     unsetenv("DISPLAY");

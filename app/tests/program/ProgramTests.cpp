@@ -42,6 +42,7 @@
 #include "base/TextConversion.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 using namespace NSSkarv;
@@ -264,9 +265,51 @@ TEST_F(Program, AFileNamedAtLaunchReplacesTheBlankWindowAndKeysEditIt)
     Key(window, '3', kModifierControl);
     EXPECT_EQ(document.GetEditTool(), 687u);
 
-    // Closing the last window brings the blank one back only through the application's guard.
+    // The application's guard adds no blank window while a document window is open.
     fApplication->OpenApplication(kLaunchPlain);
     EXPECT_EQ(GetTavorinWindows().size(), 1u);
+}
+
+// Whenever the last document window goes, by its close box or File > Close, the blank window
+// comes back, as at start-up; closing the windows to quit leaves none.
+TEST_F(Program, TheBlankWindowComesBackWhenTheLastDocumentWindowCloses)
+{
+    const std::string loop = MakeLoop("closed");
+    ASSERT_FALSE(loop.empty());
+    fApplication->OpenApplication(kLaunchPlain);
+    const auto onlyBlank = [] {
+        const std::vector<CTavorinWindow*> windows = GetTavorinWindows();
+        return windows.size() == 1 && windows[0]->GetDocument().IsBlank();
+    };
+    const std::function<void(CTavorinWindow*)> closes[] = {
+        [this](CTavorinWindow* window) { fControl->RequestClose(window->GetIWindow()); },
+        [this](CTavorinWindow* window) { fControl->ChooseMenuCommand(window->GetIWindow(), 50005); },
+    };
+    for (const auto& close : closes) {
+        CTavorinWindow* first = Open(loop);
+        ASSERT_NE(first, nullptr);
+        CTavorinWindow* second = Open(loop);
+        ASSERT_NE(second, nullptr);
+        ASSERT_EQ(GetTavorinWindows().size(), 2u);
+        close(second);
+        fControl->RunPending();
+        ASSERT_EQ(GetTavorinWindows().size(), 1u) << "another document window is still open";
+        EXPECT_FALSE(GetTavorinWindows()[0]->GetDocument().IsBlank());
+        close(GetTavorinWindows()[0]);
+        fControl->RunPending();
+        ASSERT_TRUE(onlyBlank());
+    }
+    // Closing the blank window itself brings it back as well.
+    fControl->RequestClose(GetTavorinWindows()[0]->GetIWindow());
+    fControl->RunPending();
+    ASSERT_TRUE(onlyBlank());
+
+    ASSERT_NE(Open(loop), nullptr);
+    uint32_t cancelled = 0;
+    ASSERT_EQ(fSkarv->CloseAllWindows(&cancelled), kSkarvSuccess);
+    fControl->RunPending();
+    EXPECT_EQ(cancelled, 0u);
+    EXPECT_TRUE(GetTavorinWindows().empty()) << "closing to quit brings no window back";
 }
 
 // A file that cannot be opened, named at launch or chosen with File > Open, shows the alert for

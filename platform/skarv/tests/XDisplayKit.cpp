@@ -1,6 +1,7 @@
 #include "platform/skarv/tests/XDisplayKit.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <chrono>
 #include <cstdlib>
 #include <png.h>
@@ -69,6 +70,27 @@ TScreenShot TakeScreenShot(const std::string& path, const std::string& crop)
     if (std::system(("import -window root" + part + " " + path + " > /dev/null 2>&1").c_str()) != 0)
         return {};
     return ReadScreenShot(path);
+}
+
+bool RequestWindowClose(uint64_t window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(window);
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    // A window gone meanwhile is an answer, not a reason to end the test.
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const bool sent = XSendEvent(display, Window(window), False, NoEventMask, &event) != 0;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return sent;
 }
 
 bool StartPrivateXServer()

@@ -37,6 +37,10 @@ TScreenShot TakeScreenShot(const std::string& path, const std::string& crop = {}
 // could be started.
 bool StartPrivateXServer();
 
+// Asks the client of an X window to close it, as a window manager's close box does
+// (WM_DELETE_WINDOW); false when the display or the window could not be reached.
+bool RequestWindowClose(uint64_t window);
+
 // The X window behind an SDL window; 0 when there is none.
 uint64_t XWindowOf(SDL_Window* window);
 // The newest SDL window: the library's small window (alert, popup menu) while one is up.

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "platform/skarv/SkarvClipboard.h"
+#include "platform/skarv/SkarvEndSignals.h"
 #include "platform/skarv/SkarvInput.h"
 #include "platform/skarv/SkarvLaunch.h"
 #include "platform/skarv/SkarvRunLoop.h"
@@ -129,7 +130,15 @@ int32_t CSkarvImpl::RunSmallWindow(const std::shared_ptr<CSmallWindow>& ui, cons
     std::shared_ptr<CWindowImpl> w = fWindows->OpenSmall(ui, content, decorated);
     if (!title.empty())
         fBackend->SetTitle(w->fNative, title);
-    const bool ok = fLoop->Nest([&] { return ui->Done() || w->fClosed; });
+    const bool ok = fLoop->Nest([&] {
+        if (fEnding && !ui->Done() && !w->fClosed) {
+            // Ended as Escape ends it; one that keeps Escape to itself goes unanswered.
+            ui->Key(CInputEvent{CInputEvent::kKeyDown, w.get(), 0, 0, 0, 0, kKeyEscape});
+            if (!ui->Done())
+                ui->Dismiss();
+        }
+        return ui->Done() || w->fClosed;
+    });
     // Closing gives the keyboard back to the window that had it.
     fWindows->Close(w.get());
     code = ok ? kSkarvSuccess : kSkarvIllegalCallSequence;
@@ -168,8 +177,12 @@ void CSkarvImpl::Dispatch(const CInputEvent& event)
         }
         break;
     case CInputEvent::kQuitRequest:
-        if (fRunBehavior && !fWindows->TopModal())
-            Report(fRunBehavior->QuitRequested());
+        // Modal windows still open end first; the application hears of it with none left.
+        if (fRunBehavior) {
+            fQuitPending = true;
+            fEnding = true;
+            DeliverQuitRequest();
+        }
         break;
     case CInputEvent::kActivate:
     case CInputEvent::kDeactivate:
@@ -230,6 +243,16 @@ void CSkarvImpl::Dispatch(const CInputEvent& event)
         }
         break;
     }
+}
+
+void CSkarvImpl::DeliverQuitRequest()
+{
+    if (!fQuitPending || !fRunBehavior || fWindows->TopModal() || fLoop->Depth() != 0)
+        return;
+    fQuitPending = false;
+    Report(fRunBehavior->QuitRequested());
+    if (!fQuit)
+        fEnding = false; // the application goes on (a window refused to close)
 }
 
 bool CSkarvImpl::DispatchCommand(CWindowImpl* window, uint32_t command, uint32_t modifiers)
@@ -323,8 +346,11 @@ uint32_t CSkarvImpl::Run(ISkarvRunBehavior* behavior, const TRunRecord* record)
     fRunBehavior = behavior;
     fRunning = true;
     fQuit = false;
+    fQuitPending = fEnding = false;
+    // The system's end request reaches the application as the desktop's quit request does.
+    const CEndSignals endSignals;
     Report(behavior->Startup());
-    if (!fQuit) {
+    if (!fQuit && !fEnding) {
         // Documents named at launch are opened; without any the application opens as the user
         // asked for it, with its Open dialog.
         const std::vector<std::string> urls = LaunchDocumentUrls(fBackend->LaunchArguments(), CurrentFolder());
@@ -550,7 +576,18 @@ uint32_t CSkarvImpl::RunModalDialog(IModalDialogCreator* creator, uint64_t paren
                 return creator->Create(win, r);
             },
             w);
-    if (code == kSkarvSuccess && !fLoop->Nest([&w] { return w->fClosed; })) {
+    bool closeAsked = false;
+    const auto ended = [&] {
+        if (fEnding && !w->fClosed && !closeAsked && w->fBehavior) {
+            // Ended as its close box ends it; one that refuses is closed all the same.
+            closeAsked = true;
+            Report(w->fBehavior->WindowCloseRequest(kCloseByUser));
+        }
+        if (fEnding && !w->fClosed)
+            fWindows->Close(w.get());
+        return w->fClosed;
+    };
+    if (code == kSkarvSuccess && !fLoop->Nest(ended)) {
         // Input ran out for good while the dialog was up: fail rather than wait.
         Enter("RunModalDialog.Unanswered");
         fWindows->Close(w.get());

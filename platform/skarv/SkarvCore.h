@@ -169,6 +169,11 @@ public:
     void PaintDirty();
     // Work a round of the loop would do now: queued input, posted messages, due timers or idle, menus, redraws.
     bool HasPendingWork();
+    // A quit request waits for the modal windows to end, or the application is quitting on one:
+    // modal windows end at once with their cancelling answer.
+    bool Ending() const { return fEnding; }
+    // Hands a waiting quit request to the application once no modal window is left.
+    void DeliverQuitRequest();
     // Shows one of the library's small windows and runs a nested loop until it
     // is done; answers its answer or -1 (code: why there was none).
     int32_t RunSmallWindow(const std::shared_ptr<CSmallWindow>& window, const TIntRect& content, bool decorated,
@@ -206,6 +211,8 @@ private:
     bool fRunning{false};
     bool fQuit{false};
     bool fQuitCancelled{false};
+    bool fQuitPending{false};
+    bool fEnding{false};
     bool fMenusDirty{true};
     bool fReporting{false};
 };

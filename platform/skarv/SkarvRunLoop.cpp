@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/skarv/SkarvCore.h"
+#include "platform/skarv/SkarvEndSignals.h"
 #include "platform/skarv/SkarvInput.h"
 
 namespace NSSkarvImpl {
@@ -90,6 +91,8 @@ bool CRunLoop::Cycle(uint64_t timeoutMs, bool allowIdle)
     std::vector<CInputEvent> incoming;
     const bool open = fBackend.WaitEvents(wait, fDepth, incoming);
     fQueue.insert(fQueue.end(), incoming.begin(), incoming.end());
+    if (CEndSignals::Take())
+        fQueue.push_back(CInputEvent{CInputEvent::kQuitRequest});
     const bool work = HasWork(allowIdle);
 
     RunInput();
@@ -101,6 +104,9 @@ bool CRunLoop::Cycle(uint64_t timeoutMs, bool allowIdle)
         fSkarv.RefreshMenus();
     fSkarv.PaintDirty();
     fSkarv.Input().UpdateCursor();
+    // Back at the outermost loop after a modal window ended for a quit request.
+    if (fDepth == 0)
+        fSkarv.DeliverQuitRequest();
     return open || work;
 }
 

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,7 +68,17 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        fStarted = posix_spawn(&fPid, TAVORIN_PROGRAM, &actions, nullptr, argv.data(), environ) == 0;
+        // The end signals as a desktop leaves them, whatever the test runner did with them.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t standard;
+        sigemptyset(&standard);
+        sigaddset(&standard, SIGTERM);
+        sigaddset(&standard, SIGINT);
+        posix_spawnattr_setsigdefault(&attributes, &standard);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        fStarted = posix_spawn(&fPid, TAVORIN_PROGRAM, &actions, &attributes, argv.data(), environ) == 0;
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~CProgram()
@@ -95,6 +106,11 @@ public:
         return fStatus;
     }
     bool IsRunning() { return fStarted && Wait(0ms) == -1; }
+    void Signal(int number)
+    {
+        if (fStarted && !fEnded)
+            kill(fPid, number);
+    }
 
 private:
     pid_t fPid{0};
@@ -420,6 +436,44 @@ TEST(ProgramScreen, ClosingTheLastWindowBringsTheBlankWindowBack)
     EXPECT_TRUE(WaitFor(iconShown, 30s));
     EXPECT_EQ(CountWindows(), 1u);
     EXPECT_TRUE(program.IsRunning());
+}
+
+// SIGTERM and SIGINT end the program as File > Exit does (status 0, the preferences written),
+// also while an alert or the Open dialog is up.
+TEST(ProgramScreen, EndSignalsEndTheProgramAsExitDoesWhateverIsOpen)
+{
+    if (!NSXDisplayTest::HaveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    SeedPreferences();
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string preferences = (config && *config ? std::string(config) : Home() + "/.config") +
+                                    "/Brannvik Software/Tavorin/Tavorin Preferences File.prf";
+    ASSERT_TRUE(fs::exists(preferences));
+    const std::string bad = Home() + "/not-a-loop.wav";
+    std::ofstream(bad) << "not a sound file at all, just some text";
+    struct TCase
+    {
+        std::vector<std::string> arguments;
+        const char* window; // the modal window that is up when the signal comes
+        int signal;
+    };
+    const TCase cases[] = {
+        {{bad}, "Unsupported Format", SIGTERM},
+        {{bad}, "Unsupported Format", SIGINT},
+        {{}, "Open Sound File", SIGTERM},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.window) + " " + std::to_string(c.signal));
+        const auto written = fs::last_write_time(preferences);
+        const std::string log = Home() + "/signal.log";
+        CProgram program(c.arguments, log);
+        ASSERT_TRUE(WaitFor([&] { return HasWindow(c.window); }, 60s)) << ReadFile(log);
+        std::this_thread::sleep_for(500ms);
+        program.Signal(c.signal);
+        EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
+        EXPECT_GT(fs::last_write_time(preferences), written) << "the preferences were not written";
+    }
 }
 
 TEST(ProgramScreen, WithoutADisplayTheProgramSaysSoAndFails)

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <png.h>
+#include <signal.h>
 #include <unistd.h>
 #include <string>
 
@@ -1209,6 +1211,57 @@ TEST_F(SkarvHeadless, RunCallsTheApplicationAndOwnsItAfterwards)
     EXPECT_EQ(Filter(log, "WindowDeleted").size(), 1u);
     EXPECT_EQ(log.back(), "RunDeleted");
     EXPECT_EQ(log[log.size() - 2], "Shutdown");
+}
+
+// SIGTERM and SIGINT during the run are the desktop's quit request: a modal dialog that is up
+// ends as its close box ends it, then the application hears of the request; what the launch
+// would open is not opened any more. After the run the signals are handled as before.
+TEST_F(SkarvHeadless, EndSignalsEndTheModalDialogThenAskTheApplicationToQuit)
+{
+    for (const int number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(number);
+        signal(number, SIG_DFL); // a test runner may have started us with it ignored
+        fSkarv->Delete(1);
+        uint32_t result = 0;
+        fSkarv = static_cast<ISkarv*>(Skarv_Create("ISkarv/headless", &result));
+        fControl = static_cast<ISkarvHeadless*>(Skarv_Create("ISkarvHeadless", &result));
+        CLog log;
+        CModalCreator creator;
+        creator.fSkarv = fSkarv;
+        creator.fLog = &log;
+        uint32_t dialogCode = 0;
+        CIdle idle;
+        int raised = 0;
+        idle.fThen = [&](uint32_t depth) {
+            if (depth != 1 || raised++)
+                return false;
+            log.push_back("Signal");
+            raise(number);
+            return true;
+        };
+        fControl->SetIdleHandler(&idle);
+        auto* run = NewOwned<CTestRun>(log);
+        run->fOnStartup = [&] {
+            dialogCode = fSkarv->RunModalDialog(&creator, 0, 0, 0, &result);
+            log.push_back("DialogEnded");
+        };
+        TRunRecord record{};
+        ASSERT_EQ(fSkarv->Run(run, &record), kSkarvSuccess);
+        fControl->SetIdleHandler(nullptr);
+        EXPECT_EQ(dialogCode, kSkarvSuccess);
+        EXPECT_EQ(raised, 1);
+        const std::vector<std::string> expected = {"Startup",     "Signal",        "CloseRequest modal 0",
+                                                   "DialogEnded", "QuitRequested", "Shutdown"};
+        std::vector<std::string> seen;
+        for (const std::string& line : log)
+            if (std::find(expected.begin(), expected.end(), line) != expected.end() || line.rfind("Open", 0) == 0)
+                seen.push_back(line);
+        EXPECT_EQ(seen, expected);
+        struct sigaction after
+        {};
+        ASSERT_EQ(sigaction(number, nullptr, &after), 0);
+        EXPECT_EQ(after.sa_handler, SIG_DFL);
+    }
 }
 
 TEST_F(SkarvHeadless, DocumentsNamedAtLaunchReachOpenDocuments)

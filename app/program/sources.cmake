@@ -3,6 +3,7 @@
 target_sources(tavorin_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/CTavorin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CTavorinWindow.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CommandLine.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CopyLoop.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DocumentOpening.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ErrorAlerts.cpp

@@ -720,6 +720,13 @@ std::unique_ptr<CBackend> MakeSdlBackend(uint32_t& result)
     // cost a GL start-up and map each new window twice (the second map takes
     // the keyboard focus from whatever the user typed into the first).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Only the kind of display the desktop names is tried: a Wayland attempt without one fills
+    // stderr with the Wayland library's complaints.
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    const bool hasX11 = x11 && *x11, hasWayland = wayland && *wayland;
+    if (hasX11 != hasWayland)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, hasX11 ? "x11" : "wayland");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         result = kSkarvUnsupportedApi;
         return nullptr;

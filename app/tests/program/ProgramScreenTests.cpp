@@ -476,16 +476,39 @@ TEST(ProgramScreen, EndSignalsEndTheProgramAsExitDoesWhateverIsOpen)
     }
 }
 
-TEST(ProgramScreen, WithoutADisplayTheProgramSaysSoAndFails)
+// Without a display the program says that none was found, with nothing of SDL's before it, and
+// ends with 1; an option it does not take gets the one-line usage and 2, with or without one.
+TEST(ProgramScreen, WithoutADisplayOrWithAnUnknownOptionTheProgramSaysWhyAndEnds)
 {
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
+    unsetenv("XDG_RUNTIME_DIR"); // SDL's Wayland attempt complains about it when it is missing
     const std::string log = Home() + "/no-display.log";
-    CProgram program({}, log);
-    EXPECT_EQ(program.Wait(60000ms), 1);
-    const std::string output = ReadFile(log);
-    EXPECT_NE(output.find("Failed to open GUI support library"), std::string::npos) << output;
-    EXPECT_NE(output.find("Tavorin cannot run because of an unexpected error."), std::string::npos) << output;
+    {
+        CProgram program({}, log);
+        EXPECT_EQ(program.Wait(60000ms), 1);
+    }
+    std::string output = ReadFile(log);
+    EXPECT_EQ(output.rfind("Tavorin: Tavorin cannot run because no display was found.", 0), 0u) << output;
+    EXPECT_EQ(output.find("Failed to open GUI support library"), std::string::npos) << output;
+    EXPECT_EQ(output.find("XDG_RUNTIME_DIR"), std::string::npos) << output;
+
+    for (const bool display : {false, true}) {
+        SCOPED_TRACE(display ? "with a display" : "without a display");
+        if (display) {
+            ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+        }
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"--bogus"}, std::vector<std::string>{"loop.wav", "-x", "--", "-y.wav"}}) {
+            {
+                CProgram program(arguments, log);
+                EXPECT_EQ(program.Wait(60000ms), 2);
+            }
+            output = ReadFile(log);
+            const std::string option = arguments.size() == 1 ? "--bogus" : "-x";
+            EXPECT_EQ(output, "tavorin: unknown option '" + option + "' (usage: tavorin [--] [FILE...])\n");
+        }
+    }
 }
 
 } // namespace

@@ -175,8 +175,8 @@ private:
 
 CNavigatorView::CNavigatorView(NSSkarvGlue::CABCView* parent, INavigatorHandler* handler, INavigatorLook* look,
                                INavigatorSkin* skin, uint32_t orientation, uint32_t flags)
-    : CABCView(parent, kPlaceholderFrame, "CNavigatorView"), fHandler(handler), fLook(look), fSkin(skin),
-      fOrientation(orientation), fGeometry(TNavigatorGeometry::FromSkin(*skin, orientation))
+    : CABCView(parent, kPlaceholderFrame, "CNavigatorView"), fHandler(handler), fLook(look),
+      fGeometry(TNavigatorGeometry::FromSkin(*skin, orientation))
 {
     fContentView = std::make_unique<NSTavorin::CScaledView>(this, this);
     fShadowView = NSSkarvGlue::AdoptView(new CShadowView(this, *skin));
@@ -253,7 +253,7 @@ void CNavigatorView::Draw(NSTrasko::CDrawContext& context) { fLook->DrawContent(
 
 CGripView::CGripView(NSSkarvGlue::CABCView* parent, CNavigatorView* navigator, INavigatorHandler* handler,
                      INavigatorSkin* skin, uint32_t orientation, uint32_t flags)
-    : CABCView(parent, kPlaceholderFrame, "CGripView"), fNavigator(navigator), fHandler(handler), fSkin(skin),
+    : CABCView(parent, kPlaceholderFrame, "CGripView"), fNavigator(navigator), fHandler(handler),
       fOrientation(orientation), fFlags(flags), fGeometry(TNavigatorGeometry::FromSkin(*skin, orientation))
 {
     SetStateAttributeC(kAttributeC);

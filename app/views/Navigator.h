@@ -247,8 +247,6 @@ public:
 private:
     INavigatorHandler* fHandler;
     INavigatorLook* fLook;
-    INavigatorSkin* fSkin;
-    uint32_t fOrientation;
     TNavigatorGeometry fGeometry;
     std::unique_ptr<NSTavorin::CScaledView> fContentView;
     std::shared_ptr<CShadowView> fShadowView;
@@ -305,7 +303,6 @@ private:
 
     CNavigatorView* fNavigator;
     INavigatorHandler* fHandler;
-    INavigatorSkin* fSkin;
     uint32_t fOrientation;
     uint32_t fFlags;
     TNavigatorGeometry fGeometry;

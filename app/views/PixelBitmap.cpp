@@ -424,7 +424,8 @@ void CColumnSpans::WriteRows(uint32_t first, uint32_t last, uint8_t* rows, size_
             if (y == top)
                 put(l.topPixel[x]);
             const uint32_t full = l.fullPixel[x];
-            for (const int32_t middle = std::min(to, bottom - 1); y <= middle;)
+            const int32_t middle = std::min(to, bottom - 1);
+            while (y <= middle)
                 put(full);
             if (y == bottom && y <= to)
                 put(l.bottomPixel[x]);

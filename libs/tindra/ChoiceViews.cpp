@@ -84,7 +84,7 @@ class CRadioButtonGroupViewImplementation final : public CABCViewBehaviour,
 public:
     CRadioButtonGroupViewImplementation(IView* view, CRadioButtonGroupViewGlue* glue, TRadioState state,
                                         uint32_t sizeStyle)
-        : CABCViewBehaviour(view), fContext(glue)
+        : CABCViewBehaviour(view)
     {
         SetViewStateFlag(view, kFlagEnabled, state.enabled);
         SetViewStateFlag(view, kFlagTakesFocus, true);
@@ -210,7 +210,6 @@ protected:
     }
 
 private:
-    CRadioButtonGroupViewGlue* fContext;
     std::vector<TRadioButton> fButtons;
     TRadioState fState;
     CRadioButtonGroupViewGlue* fGlue{nullptr};

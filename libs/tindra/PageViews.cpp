@@ -65,7 +65,7 @@ class CTabViewImplementation final : public CControlKind<CTabViewGlue>
 {
 public:
     CTabViewImplementation(IView* view, CTabViewGlue* glue, TTabState state, uint32_t sizeStyle, int16_t iconSize)
-        : CControlKind(view, glue), fSizeStyle(sizeStyle), fIconSize(iconSize)
+        : CControlKind(view, glue), fIconSize(iconSize)
     {
         fControl.Create(view, this, u"SysTabControl32", u"",
                         WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | TCS_FOCUSNEVER | TCS_TOOLTIPS | TCS_HOTTRACK,
@@ -201,7 +201,6 @@ private:
         fControl.MoveTo(r);
     }
 
-    uint32_t fSizeStyle;
     int32_t fIconSize;
     std::vector<TTab> fTabs;
 };

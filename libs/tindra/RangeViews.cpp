@@ -307,8 +307,8 @@ class CSliderViewGlue;
 class CSliderViewImplementation final : public CRangeKind<CSliderViewImplementation, CSliderViewGlue, TSliderState, 0>
 {
 public:
-    CSliderViewImplementation(IView* view, CSliderViewGlue* glue, const TSliderState& state, uint32_t sizeStyle)
-        : CRangeKind(view, glue), fSizeStyle(sizeStyle)
+    CSliderViewImplementation(IView* view, CSliderViewGlue* glue, const TSliderState& state, uint32_t)
+        : CRangeKind(view, glue)
     {
         const uint32_t style = kChildStyle | WS_TABSTOP | TBS_DOWNISLEFT | TBS_NOTICKS | TBS_BOTH |
                                (IsVertical(state.frame) ? uint32_t(TBS_VERT) : 0u);
@@ -358,8 +358,6 @@ private:
     {
         return Vertical() ? uint32_t(int64_t(TrackMax(fState.maximum)) - position) : uint32_t(position);
     }
-
-    uint32_t fSizeStyle;
 };
 
 class CSliderViewGlue final : public CRangeGlue<CFocusKindGlue<ISliderView, CSliderViewImplementation>, SSliderState,
@@ -473,7 +471,7 @@ class CProgressViewImplementation final
 {
 public:
     CProgressViewImplementation(IView* view, CProgressViewGlue* glue, const TProgressState& state, uint32_t sizeStyle)
-        : CRangeKind(view, glue), fSizeStyle(sizeStyle)
+        : CRangeKind(view, glue)
     {
         fState.frame = {-100, -100, 0, ProgressThickness(87) - 100};
         const bool marquee = state.value == kProgressMarquee;
@@ -525,7 +523,6 @@ private:
         SetControlStyle(Control(), GetControlStyle(Control()) & ~PBS_MARQUEE);
     }
 
-    uint32_t fSizeStyle;
     bool fMarquee{false};
 };
 
@@ -565,8 +562,8 @@ class CUpDownViewGlue;
 class CUpDownViewImplementation final : public CRangeKind<CUpDownViewImplementation, CUpDownViewGlue, TUpDownState, 0>
 {
 public:
-    CUpDownViewImplementation(IView* view, CUpDownViewGlue* glue, const TUpDownState& state, uint32_t sizeStyle)
-        : CRangeKind(view, glue), fSizeStyle(sizeStyle)
+    CUpDownViewImplementation(IView* view, CUpDownViewGlue* glue, const TUpDownState& state, uint32_t)
+        : CRangeKind(view, glue)
     {
         fControl.Create(view, this, u"msctls_updown32", u"", kChildStyle | UDS_WRAP, state.frame);
         SendMessage(Control(), UDM_SETRANGE32, 0, 1000);
@@ -589,9 +586,6 @@ protected:
     void OnParentNotify(uint32_t message, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnControlMessage(HWND control, uint32_t message, WPARAM wParam, LPARAM lParam, WNDPROC previous) override;
     void OnFocusChanged(bool gained) override;
-
-private:
-    uint32_t fSizeStyle;
 };
 
 class CUpDownViewGlue final : public CRangeGlue<CFocusKindGlue<IUpDownButtonView, CUpDownViewImplementation>,

@@ -335,8 +335,8 @@ class CSeparatorLineViewImplementation final : public CABCViewBehaviour,
                                                public CFrameLayoutable<CSeparatorLineViewImplementation>
 {
 public:
-    CSeparatorLineViewImplementation(IView* view, const SSeparatorLineState& s, uint32_t firstKind, uint32_t kind)
-        : CABCViewBehaviour(view), fFirstKind(firstKind), fKind(kind)
+    CSeparatorLineViewImplementation(IView* view, const SSeparatorLineState& s, uint32_t kind)
+        : CABCViewBehaviour(view), fKind(kind)
     {
         SetUpDrawnView(*this, RectOf(s.frame), IsOne(s.enabled), nullptr);
     }
@@ -380,17 +380,18 @@ protected:
     }
 
 private:
-    uint32_t fFirstKind, fKind;
+    uint32_t fKind;
 };
 
 class CSeparatorLineViewGlue final : public CLayoutKindGlue<ISeparatorLineView, CSeparatorLineViewImplementation>
 {
 public:
-    void Create(IView* parent, const SSeparatorLineState& record, uint32_t firstKind, uint32_t kind, const char* name)
+    void Create(IView* parent, const SSeparatorLineState& record, uint32_t /*firstKind*/, uint32_t kind,
+                const char* name)
     {
         fImpl = CreateKindView<CSeparatorLineViewImplementation>(
             parent, name, "CSeparatorLineView", [&](void* memory, IView* view) {
-                return new (memory) CSeparatorLineViewImplementation(view, record, firstKind, kind);
+                return new (memory) CSeparatorLineViewImplementation(view, record, kind);
             });
     }
     uint32_t SetState(const SSeparatorLineState* state) override

@@ -156,7 +156,7 @@ class CTextFieldViewImplementation final : public CABCViewBehaviour,
 {
 public:
     CTextFieldViewImplementation(IView* view, const TFieldState& s, uint32_t sizeStyle, bool password)
-        : CABCViewBehaviour(view), fSizeStyle(sizeStyle)
+        : CABCViewBehaviour(view)
     {
         uint32_t style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
         style |= s.singleLine ? uint32_t(ES_AUTOHSCROLL) : kLineStyles;
@@ -437,7 +437,6 @@ private:
         SendMessage(fControl.Handle(), EM_SETSEL, start, LPARAM(end));
     }
 
-    uint32_t fSizeStyle;
     CNativeControl fControl;
     bool fFocused{false};
     uint32_t fWriteBack{0};

@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (SendMessage(control, EM_SETTEXTEX, WPARAM(reinterpret_cast<uintptr_t>(&how)),
                     LPARAM(reinterpret_cast<intptr_t>(text.c_str()))) != 1)
         __builtin_trap();
-    std::vector<uint32_t> pixels(120 * 60);
+    // One picture for every run: painting overwrites it, and a fresh one each run costs more than the text.
+    static std::vector<uint32_t> pixels(120 * 60);
     PixelSurface surface{pixels.data(), 120, 60, 120 * 4};
     gdi::HDC dc = gdi::CreateDCOnSurface(surface);
     SendMessage(control, WM_PAINT, WPARAM(reinterpret_cast<uintptr_t>(dc)), 0);

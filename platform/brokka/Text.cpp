@@ -9,6 +9,7 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -90,14 +91,30 @@ public:
         return file;
     }
 
-    // The face for a font record at its pixel size; null when no font is found.
+    // The face for a font record at its pixel size; null when no font is found. Text is measured
+    // and drawn run after run in one font: the last record's face is answered without a lookup.
     TFace* FaceFor(const TFontRecord& font)
     {
-        const std::string file = FileFor(FamilyFor(font.face), font.bold != 0, font.italic != 0);
-        if (file.empty())
-            return nullptr;
         const float size = std::isfinite(font.size) ? font.size : 0.0f;
         const uint32_t pixels = uint32_t(std::clamp(std::lround(size), 1L, 512L));
+        size_t length = 0;
+        while (length < std::size(font.face) && font.face[length])
+            ++length;
+        const std::u16string_view name(font.face, length);
+        const bool bold = font.bold != 0, italic = font.italic != 0;
+        if (fLast.face && fLast.pixels == pixels && fLast.bold == bold && fLast.italic == italic && fLast.name == name)
+            return fLast.face;
+        TFace* face = Lookup(FamilyFor(font.face), bold, italic, pixels);
+        if (face)
+            fLast = {std::u16string(name), pixels, bold, italic, face};
+        return face;
+    }
+
+    TFace* Lookup(const std::string& family, bool bold, bool italic, uint32_t pixels)
+    {
+        const std::string file = FileFor(family, bold, italic);
+        if (file.empty())
+            return nullptr;
         auto key = std::make_pair(file, pixels);
         auto it = fFaces.find(key);
         if (it != fFaces.end())
@@ -154,6 +171,14 @@ private:
     bool fFontconfigReady{false};
     std::map<std::tuple<std::string, bool, bool>, std::string> fFiles;
     std::map<std::pair<std::string, uint32_t>, std::unique_ptr<TFace>> fFaces;
+    struct TLastFace
+    {
+        std::u16string name;
+        uint32_t pixels{0};
+        bool bold{false};
+        bool italic{false};
+        TFace* face{nullptr};
+    } fLast;
 };
 
 // Advances of each character in 26.6 units.
@@ -179,6 +204,7 @@ std::u32string Decode(const char16_t* text)
     std::u32string out;
     if (!text)
         return out;
+    out.reserve(std::char_traits<char16_t>::length(text));
     for (size_t i = 0; text[i]; ++i) {
         char32_t c = text[i];
         if (c >= 0xD800 && c < 0xDC00 && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {

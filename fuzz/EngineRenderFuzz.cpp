@@ -10,9 +10,11 @@
 #include "base/CThreadSafeExceptionBodyStorage.h"
 #include "base/IExceptionBodyStorage.h"
 #include "engine/CABCWaveSample.h"
+#include "engine/CDSPTables.h"
 #include "engine/CExporter.h"
 #include "engine/CSliceSequence.h"
 #include "engine/CTavorinSequencer.h"
+#include "engine/EngineSupport.h"
 
 namespace {
 
@@ -45,6 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static std::unique_ptr<NSCorvel::IExceptionBodyStorage> storage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
     NSCorvel::SetExceptionBodyStorage(storage.get());
+    // The card's rate keeps its tables for the program's life; here the common rates and the bounds
+    // every other rate is clamped to do, so that a run builds tables only for a rate in between.
+    static const bool tablesHeld = [] {
+        for (const uint32_t held : {NSEngine::kMinSampleRate, 44100u, 48000u, NSEngine::kMaxSampleRate})
+            CDSPTablesCache::Instance().Acquire(held);
+        return true;
+    }();
+    (void)tablesHeld;
 
     CReader in(data, size);
     const uint32_t rate = in.Take<uint32_t>();
@@ -68,8 +78,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const bool stereo = flags & 1;
     const uint32_t depth = (flags & 2) ? 24 : 16;
-    // A few thousand frames reach every path of analysis and playback; more only slow each run.
-    const int32_t frames = static_cast<int32_t>(std::min<size_t>(in.RestSize() / (stereo ? 4 : 2), 4096));
+    // A thousand frames reach every path of analysis and playback; more only slow each run.
+    const int32_t frames = static_cast<int32_t>(std::min<size_t>(in.RestSize() / (stereo ? 4 : 2), 1024));
     std::unique_ptr<CABCWaveSample> sample(CABCWaveSample::Create(rate, frames, stereo, depth));
     std::vector<int16_t> pcm(static_cast<size_t>(frames) * (stereo ? 2 : 1));
     if (!pcm.empty())
@@ -113,8 +123,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else
             sequencer.PlaySliceAt(static_cast<int32_t>(loopEnd));
     } catch (const std::out_of_range&) {}
-    for (int i = 0; i < 40; ++i) {
-        const int32_t frames = 100 + (i * 37) % 200;
+    // Calls shorter than, as long as and longer than a block, with a part block left over between
+    // them; the settings above choose how far through the loop these few hundred frames reach.
+    for (const int32_t frames : {1, 63, 64, 65, 300, 130}) {
         sequencer.Render(buffers, frames);
         // Whatever the file holds, the audio thread hands the card numbers, never inf or NaN.
         for (int32_t j = 0; j < frames; ++j)
@@ -126,8 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int32_t i = 0; i < exporter.GetItemCount() && i < 2; ++i) {
         const TExportItemInfo info = exporter.GetItemInfo(i);
         // Slow pitches and long tails ring for a long time: valid, but each frame takes the
-        // same paths as the first few thousand, and long items cost the run its speed.
-        if (info.fLength > 4096)
+        // same paths as the first thousand, and long items cost the run its speed.
+        if (info.fLength > 1024)
             continue;
         std::unique_ptr<CABCWaveSample> rendered(exporter.RenderItem(i));
     }

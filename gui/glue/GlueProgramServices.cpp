@@ -1,6 +1,7 @@
 #include "gui/glue/GlueProgramServices.h"
 
 #include "gui/glue/Alerts.h"
+#include "gui/glue/FatalErrorBox.h"
 #include "gui/glue/ResourceText.h"
 
 namespace NSSkarvGlue {
@@ -24,6 +25,11 @@ uint32_t CGlueProgramServices::ShowAlertWithArguments(const NSTrasko::TResourceI
                                                       const std::vector<std::u16string>& arguments)
 {
     return NSSkarvUtils::ShowAlertWithArguments(id, arguments);
+}
+
+void CGlueProgramServices::ShowErrorMessage(const std::string& caption, const std::string& text)
+{
+    NSSkarvUtils::ShowFatalError(caption, text, "");
 }
 
 } // namespace NSSkarvGlue

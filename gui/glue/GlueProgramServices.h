@@ -15,6 +15,8 @@ public:
     uint32_t ShowMarkupAlert(const std::u16string& markup) override;
     uint32_t ShowAlertWithArguments(const NSTrasko::TResourceID& id,
                                     const std::vector<std::u16string>& arguments) override;
+    // The stop box, on the screen when there is one, and the error output.
+    void ShowErrorMessage(const std::string& caption, const std::string& text) override;
 };
 
 } // namespace NSSkarvGlue

@@ -221,7 +221,7 @@ TEST(ProgramStart, WithoutTheAudioLibraryOneMessageAndStatusOne)
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
     const std::string screenLog = Home() + "/no-audio-library-screen.log";
     CProgramWithoutAudioLibrary program(screenLog, EnvironmentWith({{"SKARV_BACKEND", ""}, noLeakCheck}));
-    // Each window that shows is looked at once and answered with Return; only the message may show.
+    // Each window that shows is looked at once and answered with Return; only the box shows.
     std::vector<std::string> shown;
     const auto end = std::chrono::steady_clock::now() + 120s;
     while (program.Status() < 0 && std::chrono::steady_clock::now() < end) {
@@ -239,7 +239,7 @@ TEST(ProgramStart, WithoutTheAudioLibraryOneMessageAndStatusOne)
         std::this_thread::sleep_for(200ms);
     }
     EXPECT_EQ(program.Status(), 1) << ReadFile(screenLog);
-    EXPECT_LE(shown.size(), 1u) << (shown.empty() ? "" : shown.back()) << ReadFile(screenLog);
+    EXPECT_EQ(shown, std::vector<std::string>{"Application\n"}) << ReadFile(screenLog);
     EXPECT_EQ(ReadFile(PreferencesPath()), stored);
 }
 

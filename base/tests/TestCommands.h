@@ -8,16 +8,16 @@
 
 namespace NSTestSupport {
 
-// The command's standard output; empty when it cannot be started.
+// The command's standard output, bytes as they come; empty when it cannot be started.
 inline std::string RunCommand(const std::string& command)
 {
     std::string out;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return out;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-        out += buffer;
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, n);
     pclose(pipe);
     return out;
 }

@@ -1,6 +1,8 @@
 // The program links none of its shared libraries: it opens each from the "lib" folder beside its
 // own folder when it needs it. A copy of the program with one library left out must start, say
 // which library failed and end with status 1, never stop in the system loader (status 127).
+#include "base/tests/TestCommands.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -32,17 +34,7 @@ std::string ReadFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
+using NSTestSupport::RunCommand;
 
 // A hard link where the file system allows one (the build's libraries are large), else a copy.
 void Place(const fs::path& from, const fs::path& to)
@@ -120,7 +112,7 @@ TEST(ProgramLibraries, TheProgramNeedsNoneOfItsLibrariesWhenItLoads)
     std::string command = "readelf -d '";
     command += TAVORIN_PROGRAM;
     command += "' 2>&1";
-    const std::string dynamic = Output(command);
+    const std::string dynamic = RunCommand(command);
     ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
     for (const char* library : kLibraries) {
         std::string entry = "[";

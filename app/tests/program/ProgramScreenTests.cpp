@@ -12,6 +12,8 @@
 
 #include "platform/skarv/tests/XDisplayKit.h"
 
+#include "base/tests/TestCommands.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,17 +44,7 @@ constexpr int32_t kLoopFrames = 176400; // 4 s of 44100 Hz stereo
 
 std::string Home() { return std::getenv("HOME"); }
 
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
+using NSTestSupport::RunCommand;
 
 // The program, started with its own stdout and stderr in a file.
 class CProgram
@@ -154,23 +146,23 @@ size_t CountWaveformPixels(const NSXDisplayTest::TScreenShot& screen)
 
 bool HasWindow(const std::string& name)
 {
-    return !Output("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null").empty();
+    return !RunCommand("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null").empty();
 }
 
 // The program's visible top-level windows.
 size_t CountWindows()
 {
-    const std::string out = Output("xdotool search --onlyvisible --name . 2>/dev/null");
+    const std::string out = RunCommand("xdotool search --onlyvisible --name . 2>/dev/null");
     return size_t(std::count(out.begin(), out.end(), '\n'));
 }
 
 // Where the document window's content begins on the screen.
 bool FindWindow(const std::string& name, int32_t& x, int32_t& y)
 {
-    const std::string id = Output("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null | head -1");
+    const std::string id = RunCommand("xdotool search --onlyvisible --name '^" + name + "$' 2>/dev/null | head -1");
     if (id.empty())
         return false;
-    const std::string geometry = Output("xdotool getwindowgeometry " + id.substr(0, id.find('\n')));
+    const std::string geometry = RunCommand("xdotool getwindowgeometry " + id.substr(0, id.find('\n')));
     return std::sscanf(geometry.c_str() + geometry.find("Position:"), "Position: %d,%d", &x, &y) == 2;
 }
 
@@ -291,12 +283,12 @@ TEST(ProgramScreen, OpensPlaysExportsAndQuitsDrivenByRealInput)
         std::system((std::string(TAVORIN_LOOPCTL) + " export " + loop + " " + reference + " --bars 1 > /dev/null 2>&1")
                         .c_str()),
         0);
-    const std::string frames = Output("soxi -s '" + Home() + "/reference/beat 001.wav'");
+    const std::string frames = RunCommand("soxi -s '" + Home() + "/reference/beat 001.wav'");
     ASSERT_FALSE(frames.empty());
-    EXPECT_EQ(Output("soxi -s '" + exported + "'"), frames);
-    EXPECT_EQ(Output("soxi -c '" + exported + "'"), "2\n");
-    EXPECT_EQ(Output("soxi -r '" + exported + "'"), "44100\n");
-    EXPECT_EQ(Output("soxi -b '" + exported + "'"), "24\n");
+    EXPECT_EQ(RunCommand("soxi -s '" + exported + "'"), frames);
+    EXPECT_EQ(RunCommand("soxi -c '" + exported + "'"), "2\n");
+    EXPECT_EQ(RunCommand("soxi -r '" + exported + "'"), "44100\n");
+    EXPECT_EQ(RunCommand("soxi -b '" + exported + "'"), "24\n");
 
     // File > Exit: the program ends with 0.
     input.Run("mousemove " + std::to_string(x + 24) + " " + std::to_string(y + 10) + " click 1");
@@ -362,10 +354,10 @@ TEST(ProgramScreen, CopyLoopPutsMIDIAndWAVEOnTheDesktopClipboard)
     input.Run("key ctrl+c");
     input.Wait();
     const auto offered = [] {
-        const std::string targets = Output("xclip -selection clipboard -t TARGETS -o 2>/dev/null");
+        const std::string targets = RunCommand("xclip -selection clipboard -t TARGETS -o 2>/dev/null");
         return targets.find("audio/midi") != std::string::npos && targets.find("audio/x-wav") != std::string::npos;
     };
-    ASSERT_TRUE(WaitFor(offered, 60s)) << Output("xclip -selection clipboard -t TARGETS -o 2>&1") << ReadFile(log);
+    ASSERT_TRUE(WaitFor(offered, 60s)) << RunCommand("xclip -selection clipboard -t TARGETS -o 2>&1") << ReadFile(log);
     Screenshot("copied");
     EXPECT_TRUE(program.IsRunning());
 
@@ -373,17 +365,17 @@ TEST(ProgramScreen, CopyLoopPutsMIDIAndWAVEOnTheDesktopClipboard)
     const std::string wave = Home() + "/clipboard.wav";
     ASSERT_EQ(std::system(("xclip -selection clipboard -t audio/midi -o > " + midi).c_str()), 0);
     ASSERT_EQ(std::system(("xclip -selection clipboard -t audio/x-wav -o > " + wave).c_str()), 0);
-    const std::string csv = Output("midicsv " + midi + " 2>&1");
+    const std::string csv = RunCommand("midicsv " + midi + " 2>&1");
     EXPECT_NE(csv.find("Header, 1, 2, 960"), std::string::npos) << csv;
     EXPECT_NE(csv.find("Title_t, \"copied\""), std::string::npos) << csv;
     EXPECT_NE(csv.find("Note_on_c, 0, 36, "), std::string::npos) << csv;
     EXPECT_NE(csv.find("End_of_file"), std::string::npos) << csv;
-    EXPECT_NE(Output("sndfile-info " + wave + " 2>&1").find("Loop Count   : 1"), std::string::npos);
-    EXPECT_EQ(Output("soxi -c " + wave), "2\n");
-    EXPECT_EQ(Output("soxi -r " + wave), "44100\n");
+    EXPECT_NE(RunCommand("sndfile-info " + wave + " 2>&1").find("Loop Count   : 1"), std::string::npos);
+    EXPECT_EQ(RunCommand("soxi -c " + wave), "2\n");
+    EXPECT_EQ(RunCommand("soxi -r " + wave), "44100\n");
 
     // The WAVE data is a run of the opened file's frames, as long as the loop.
-    const std::string frames = Output("soxi -s " + wave);
+    const std::string frames = RunCommand("soxi -s " + wave);
     ASSERT_FALSE(frames.empty());
     const size_t length = std::stoul(frames);
     ASSERT_GT(length, 4096u);
@@ -415,7 +407,7 @@ TEST(ProgramScreen, ClosingTheLastWindowBringsTheBlankWindowBack)
     CProgram program({loop}, log);
     int32_t x = 0, y = 0;
     ASSERT_TRUE(WaitFor([&] { return FindWindow("closing", x, y); }, 60s)) << ReadFile(log);
-    const std::string id = Output("xdotool search --onlyvisible --name '^closing$' | head -1");
+    const std::string id = RunCommand("xdotool search --onlyvisible --name '^closing$' | head -1");
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(NSXDisplayTest::RequestWindowClose(std::stoull(id)));
     ASSERT_TRUE(WaitFor([] { return HasWindow("Untitled") && !HasWindow("closing"); }, 60s)) << ReadFile(log);

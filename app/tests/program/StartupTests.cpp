@@ -19,6 +19,8 @@
 #include "gui/tests/GlueTestKit.h"
 #include "platform/skarv/tests/XDisplayKit.h"
 
+#include "base/tests/TestCommands.h"
+
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
@@ -71,17 +73,7 @@ void WriteFile(const std::string& path, const TBytes& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
+using NSTestSupport::RunCommand;
 
 // A preferences file: no hint, and the driver with the settings when a driver is given.
 TBytes PreferencesFile(const NSLjudra2::IDriverSpec* driver = nullptr,
@@ -225,10 +217,10 @@ TEST(ProgramStart, WithoutTheAudioLibraryOneMessageAndStatusOne)
     std::vector<std::string> shown;
     const auto end = std::chrono::steady_clock::now() + 120s;
     while (program.Status() < 0 && std::chrono::steady_clock::now() < end) {
-        const std::string ids = Output("xdotool search --onlyvisible --name . 2>/dev/null");
+        const std::string ids = RunCommand("xdotool search --onlyvisible --name . 2>/dev/null");
         if (!ids.empty()) {
             const std::string id = ids.substr(0, ids.find('\n'));
-            const std::string name = Output("xdotool getwindowname " + id + " 2>/dev/null");
+            const std::string name = RunCommand("xdotool getwindowname " + id + " 2>/dev/null");
             if (shown.empty() || shown.back() != name) {
                 shown.push_back(name);
                 std::this_thread::sleep_for(500ms);

@@ -89,8 +89,8 @@ CTavorinDocument::CTavorinDocument(TSampleHolder& sample, const std::u16string& 
         fWindowWidth = settings.fWindowWidth;
         fWindowHeight = settings.fWindowHeight;
         fWindowZoomed = settings.fWindowZoomed;
-        // The file's own tempo stays; it counts as set once the loop has a length.
-        fTempoInitialised = fSequencer.GetBars() != 0 || fSequencer.GetBeats() != 0;
+        // A tempo the file stores for a loop with a length is the user's choice and stays.
+        fPreviewTempoChosen = settings.fStoresPreviewTempo && (fSequencer.GetBars() != 0 || fSequencer.GetBeats() != 0);
         fSequencer.RebuildPlayList();
         fSequencer.ResetEffects();
         GetDocumentHost().AddAudioCardListener(*this);
@@ -132,7 +132,7 @@ void CTavorinDocument::SetUpAfterLoad()
         fSequencer.SetBars(1);
         fSequencer.SetTempo(ClampTempo(fSequencer.CalcLoopTempo()));
         fSequencer.SetPreviewEnabled(true);
-        fTempoInitialised = true;
+        fPreviewTempoChosen = true;
     } else {
         fSequencer.SetBars(0);
     }
@@ -404,12 +404,8 @@ void CTavorinDocument::ApplyParameters(const TDocumentParameters& p)
         wasPreviewActive != IsPreviewActive())
         fSequencer.RebuildPlayList();
 
-    // The first time a loop gets a length, the preview tempo becomes the loop's own, also with
-    // preview off: an export always renders at the preview tempo.
-    if (!fTempoInitialised && (fSequencer.GetBars() != 0 || fSequencer.GetBeats() != 0)) {
-        fSequencer.SetTempo(ClampTempo(GetOriginalTempo()));
-        fTempoInitialised = true;
-    }
+    fPreviewTempoChosen = p.fPreviewTempoChosen;
+    FollowLoopTempo();
 
     fPending.fParameters = true;
     if (old.fSilenceSelected != p.fSilenceSelected || locatorMoved)
@@ -495,6 +491,9 @@ void CTavorinDocument::SwapWaveSampleAndSliceSequence(TSampleHolder& sample, TSl
     }
     fOverview.swap(overview);
     RefreshDisplaySamples();
+    // The locators and the rate came with the sample.
+    if (FollowLoopTempo())
+        fPending.fParameters = true;
     fPending.fWaveSample = true;
     if (sequence) {
         fPending.fSlices = true;
@@ -502,6 +501,20 @@ void CTavorinDocument::SwapWaveSampleAndSliceSequence(TSampleHolder& sample, TSl
             fPending.fParameters = true;
     }
     MarkExportSizeDirty();
+}
+
+// Until a tempo is chosen, the preview tempo is the loop's own whenever the loop has a length, also
+// with preview off: that is what the user hears, and an export renders at the preview tempo. True
+// when the tempo changed.
+bool CTavorinDocument::FollowLoopTempo()
+{
+    if (fPreviewTempoChosen || (fSequencer.GetBars() == 0 && fSequencer.GetBeats() == 0))
+        return false;
+    const uint32_t tempo = ClampTempo(GetOriginalTempo());
+    if (tempo == fSequencer.GetTempo())
+        return false;
+    fSequencer.SetTempo(tempo);
+    return true;
 }
 
 // ---- File association
@@ -730,7 +743,8 @@ TDocumentParameters::TDocumentParameters(const CTavorinDocument& d)
       fPreviewOn(d.IsPreviewOn()), fBars(d.GetLoopLengthBars()), fBeats(d.GetLoopLengthBeats()),
       fPitch(static_cast<int16_t>(d.GetPitch())), fPreviewTempo(d.GetPreviewTempo()), fLeftLocator(d.GetLeftLocator()),
       fRightLocator(d.GetRightLocator()), fEnvelopeOn(d.IsEnvelopeOn()), fEnvelopeAttack(d.GetEnvelopeAttack()),
-      fEnvelopeDecay(d.GetEnvelopeDecay()), fEnvelopeStretch(d.GetEnvelopeStretch())
+      fEnvelopeDecay(d.GetEnvelopeDecay()), fEnvelopeStretch(d.GetEnvelopeStretch()),
+      fPreviewTempoChosen(d.IsPreviewTempoChosen())
 {
     d.GetTimeSignature(&fNumerator, &fDenominator);
 }

@@ -175,6 +175,7 @@ public:
     bool IsPreviewActive() const { return fSequencer.IsPreviewActive(); }
     // The loop's own tempo from the locators, the rate and the length (1/1000 BPM).
     uint32_t GetOriginalTempo() const { return fSequencer.CalcLoopTempo(); }
+    bool IsPreviewTempoChosen() const { return fPreviewTempoChosen; }
     double GetFramesPerBeat() const;
     uint32_t GetLeftLocator() const;
     uint32_t GetRightLocator() const;
@@ -239,6 +240,7 @@ private:
     template <typename TFunction>
     void MoveAndNotify(TFunction move);
     void CleanUpFailedConstruction();
+    bool FollowLoopTempo();
 
     bool fModifiedCache{false};
     std::u16string fTitleCache;
@@ -260,7 +262,9 @@ private:
     TViewAndEditAttributes fViewAndEditAttributes;
     bool fExportSlicesSeparately{true};
     std::unique_ptr<CExportSizeCache> fExportSizeCache;
-    bool fTempoInitialised{false};
+    // Set once a preview tempo was chosen (the tempo knob or field, a loop file's stored tempo, the
+    // one-bar start); until then the preview tempo follows the loop's own, which an export renders at.
+    bool fPreviewTempoChosen{false};
     EPlayMode fPlayMode{kStopped};
     TPendingChanges fPending;
     uint32_t fWindowWidth{0};

@@ -32,6 +32,7 @@ struct TDocumentParameters
     int32_t fEnvelopeAttack{0}; // each holds a signed 16-bit sequencer value
     int32_t fEnvelopeDecay{0};
     int32_t fEnvelopeStretch{0};
+    bool fPreviewTempoChosen{false}; // else the preview tempo follows the loop's own
 };
 
 // Every int32 field holds a signed 16-bit sequencer value.

@@ -46,6 +46,7 @@ void ReadLoopFileIntoDocument(NSTrasko::CMedia& media, CSliceSequence& slices, C
     settings.fWindowWidth = stored.fWindowWidth;
     settings.fWindowHeight = stored.fWindowHeight;
     settings.fWindowZoomed = stored.fZoomed;
+    settings.fStoresPreviewTempo = file.StoresPreviewTempo();
 }
 
 } // namespace NSTavorin

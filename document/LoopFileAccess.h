@@ -28,6 +28,7 @@ struct TLoopFileDocumentSettings
     uint32_t fWindowWidth{0};
     uint32_t fWindowHeight{0};
     bool fWindowZoomed{false};
+    bool fStoresPreviewTempo{false}; // the file's tempo is a preview tempo of its own
 };
 
 // The kind of loop file the media holds, kNoLoopFile for anything else; the position is kept.

@@ -211,9 +211,17 @@ void SetPitch(CTavorinDocument& document, int16_t pitch)
     SetParameter(document, &TDocumentParameters::fPitch, pitch, kChangePitch);
 }
 
+// A tempo set here is the user's choice: the loop's length no longer moves it, until an undo goes
+// back past it. Setting the tempo the document already plays changes nothing.
 void SetPreviewTempo(CTavorinDocument& document, uint32_t tempo)
 {
-    SetParameter(document, &TDocumentParameters::fPreviewTempo, tempo, kChangePreviewTempo);
+    tempo = ClampTempo(tempo);
+    if (tempo == document.GetPreviewTempo())
+        return;
+    TDocumentParameters wanted(document);
+    wanted.fPreviewTempo = tempo;
+    wanted.fPreviewTempoChosen = true;
+    Commit(document, wanted, kChangePreviewTempo);
 }
 
 void SetLeftLocator(CTavorinDocument& document, int32_t frame)

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "document/CExportSizeCache.h"
 #include "document/DocumentChanges.h"
 #include "document/LoopFileAccess.h"
 #include "document/commands/DocumentUndoableAK.h"
+#include "document/commands/SampleProcessing.h"
 #include "document/tests/DocumentTestSupport.h"
 #include "engine/CDSPTables.h"
 #include "engine/CExporter.h"
 #include "bindings/arkel/ArkelHandles.h"
+#include "formats/tests/LegacyTestWriter.h"
 #include "formats/tests/LoopFileTestSupport.h"
 #include "formats/tests/TestMaterial.h"
 #include "framework/CMemoryMedia.h"
@@ -344,6 +347,116 @@ TEST_F(Document, TheFirstLoopLengthSetsThePreviewTempoOnceAndRedoRestoresIt)
     EXPECT_EQ(document.GetPreviewTempo(), 100000u);
 }
 
+// Until a tempo is chosen, the preview tempo is the loop's own (clamped to 20..450 BPM) after every
+// change of length, signature, locators or sample, with preview on or off; undo and redo bring the
+// tempo back with the rest. A tempo chosen with the knob or field stays until an undo goes past it.
+TEST_F(Document, ThePreviewTempoFollowsTheLoopUntilATempoIsChosen)
+{
+    constexpr uint32_t kOwn = 0;    // the loop's own tempo, clamped
+    constexpr uint32_t kOpened = 1; // the tempo the document opened with
+    using TEdit = std::function<void(CTavorinDocument&)>;
+    struct Step
+    {
+        const char* fWhat;
+        TEdit fEdit;
+        uint32_t fTempo; // kOwn, kOpened or the tempo the step must leave
+        uint32_t fOwn;   // the loop's own tempo it must come to, 0 when not checked
+    };
+    auto bars = [](uint32_t n) { return [n](CTavorinDocument& d) { Undoable::SetLoopLengthBars(d, n); }; };
+    auto undo = [](CTavorinDocument& d) { d.Undo(); };
+    auto redo = [](CTavorinDocument& d) { d.Redo(); };
+    auto knob = [](uint32_t tempo) { return [tempo](CTavorinDocument& d) { Undoable::SetPreviewTempo(d, tempo); }; };
+    struct Case
+    {
+        const char* fName;
+        int32_t fBars; // of the made-up loop, in 4/4
+        double fBPM;   // its tempo
+        bool fOneBarStart;
+        std::vector<Step> fSteps;
+    };
+    const std::vector<Case> cases = {
+        {"bars 1 then bars 2", 2, 87.0, false, {{"bars 1", bars(1), kOwn, 43500}, {"bars 2", bars(2), kOwn, 87000}}},
+        {"bars 4 then bars 2",
+         2,
+         87.0,
+         false,
+         {{"bars 4", bars(4), kOwn, 174000}, {"bars 2", bars(2), kOwn, 87000}, {"bars 16", bars(16), 450000, 0}}},
+        // One 4/4 bar at 96 BPM is a 3/4 bar at 72.
+        {"signature after the length",
+         1,
+         96.0,
+         false,
+         {{"bars 1", bars(1), kOwn, 96000},
+          {"3/4", [](CTavorinDocument& d) { Undoable::SetTimeSignature(d, 3, 4); }, kOwn, 72000}}},
+        {"length undone and given again",
+         2,
+         96.0,
+         false,
+         {{"bars 2", bars(2), kOwn, 96000}, {"undo", undo, 130000, 0}, {"bars 2 again", bars(2), kOwn, 96000}}},
+        {"right locator moved",
+         2,
+         87.0,
+         false,
+         {{"bars 2", bars(2), kOwn, 87000},
+          {"half the loop", [](CTavorinDocument& d) { Undoable::SetRightLocator(d, int32_t(d.GetRightLocator() / 2)); },
+           kOwn, 174000},
+          {"undo", undo, kOwn, 87000},
+          {"redo", redo, kOwn, 174000}}},
+        {"cropped and converted",
+         2,
+         87.0,
+         false,
+         {{"bars 2", bars(2), kOwn, 87000},
+          {"left locator at a quarter",
+           [](CTavorinDocument& d) { Undoable::SetLeftLocator(d, int32_t(d.GetRightLocator() / 4)); }, kOwn, 116000},
+          {"crop", [](CTavorinDocument& d) { Undoable::CropLoop(d); }, kOwn, 116000},
+          {"8000 Hz", [](CTavorinDocument& d) { Undoable::ConvertSampleFormat(d, 8000, 16); }, kOwn, 116000},
+          {"undo", undo, kOwn, 116000}}},
+        {"a chosen tempo stays until undone",
+         2,
+         87.0,
+         false,
+         {{"bars 1", bars(1), kOwn, 43500},
+          {"preview on", [](CTavorinDocument& d) { Undoable::TogglePreviewPlay(d); }, kOwn, 43500},
+          {"knob to 120", knob(120000), 120000, 0},
+          {"bars 2", bars(2), 120000, 87000},
+          {"preview off", [](CTavorinDocument& d) { Undoable::TogglePreviewPlay(d); }, 120000, 0},
+          {"undo preview off", undo, 120000, 0},
+          {"undo bars 2", undo, 120000, 43500},
+          {"undo the knob", undo, kOwn, 43500},
+          {"bars 2 after the undo", bars(2), kOwn, 87000},
+          {"the tempo it plays, on the knob",
+           [](CTavorinDocument& d) { Undoable::SetPreviewTempo(d, d.GetPreviewTempo()); }, kOwn, 87000},
+          {"bars 1 after it", bars(1), kOwn, 43500}}},
+        {"the one-bar start chooses its tempo",
+         2,
+         87.0,
+         true,
+         {{"bars 2", bars(2), kOpened, 87000},
+          {"3/4", [](CTavorinDocument& d) { Undoable::SetTimeSignature(d, 3, 4); }, kOpened, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fName);
+        fHost.fDefaultBarsToOne = c.fOneBarStart;
+        CSyntheticLoop made = MakeDrumLoop(c.fBars, 44100, true, c.fBPM, 16);
+        made.sample->SetLoop(2, 0, uint32_t(made.sample->GetFrameCount()));
+        CTavorinDocument& document = Open(std::move(made.sample));
+        const uint32_t opened = document.GetPreviewTempo();
+        for (const Step& step : c.fSteps) {
+            SCOPED_TRACE(step.fWhat);
+            step.fEdit(document);
+            const uint32_t own = std::clamp(document.GetOriginalTempo(), 20000u, 450000u);
+            EXPECT_EQ(document.GetPreviewTempo(), step.fTempo == kOwn      ? own
+                                                  : step.fTempo == kOpened ? opened
+                                                                           : step.fTempo);
+            if (step.fOwn != 0) {
+                EXPECT_NEAR(document.GetOriginalTempo(), step.fOwn, 30u);
+            }
+        }
+        fDocument.reset();
+    }
+}
+
 TEST_F(Document, MovesOnAnEmptyPlayListChangeNothingButTellThePlayPosition)
 {
     std::unique_ptr<CABCWaveSample> empty(CABCWaveSample::Create(44100, 0, false, 16));
@@ -584,6 +697,49 @@ TEST_F(Document, ALoopFileOpensWithTheSlicesTempoBarsAndSettingsItStored)
     ASSERT_EQ(document.GetSliceSequence()->GetSliceCount(), 2);
     EXPECT_TRUE((document.GetSliceSequence()->Begin() + 1)->IsSelected());
     EXPECT_EQ((document.GetSliceSequence()->Begin() + 1)->GetPosition(), 20000);
+}
+
+// A tempo a loop file stores for a loop with a length is the user's choice: a new length leaves it.
+// The oldest documents store one only with their preview flag, else the tempo follows the loop.
+TEST_F(Document, ALoopFileKeepsTheTempoItStoresAndOtherwiseFollowsTheLoop)
+{
+    const auto material = MakeMaterial(EMaterial::kLoop, 44100, false, 16);
+    TVEK2Parts vek2(*material);
+    vek2.general.bars = 2;
+    vek2.general.tempo = 97000;
+    TTvrRecord tvr;
+    tvr.tempo = 100000;
+    TTvrRecord tvrPreview = tvr;
+    tvrPreview.tempoIsPreview = 1;
+    TTvrRecord tvrWithoutLength = tvrPreview;
+    tvrWithoutLength.bars = 0;
+    TVekRecord vek;
+    vek.tempo = 100000;
+    vek.slices = {{0, 2000, 0}};
+    struct Case
+    {
+        const char* fName;
+        std::vector<uint8_t> fBytes;
+        bool fKeeps;
+    };
+    const std::vector<Case> cases = {
+        {"VEK2", vek2.File(), true},
+        {"older sliced loop", MakeVEKFile(Ramp(4000), vek), true},
+        {"oldest document with a preview tempo", MakeTVRFile(Ramp(88200), 0, 88200, tvrPreview), true},
+        {"oldest document", MakeTVRFile(Ramp(88200), 0, 88200, tvr), false},
+        {"oldest document without a length", MakeTVRFile(Ramp(88200), 0, 88200, tvrWithoutLength), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fName);
+        NSTrasko::CMemoryMedia media(int64_t(c.fBytes.size()), c.fBytes.data());
+        CTavorinDocument::TSampleHolder sample(NSTavorin::ReadLoopFileAudio(media, nullptr));
+        CTavorinDocument document(sample, u"Loop", media);
+        const uint32_t opened = document.GetPreviewTempo();
+        Undoable::SetLoopLengthBars(document, 3);
+        const uint32_t own = std::clamp(document.GetOriginalTempo(), 20000u, 450000u);
+        ASSERT_NE(own, opened);
+        EXPECT_EQ(document.GetPreviewTempo(), c.fKeeps ? opened : own);
+    }
 }
 
 } // namespace

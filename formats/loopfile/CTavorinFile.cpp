@@ -712,6 +712,7 @@ void CTavorinFile::ReadTVRFileInfo()
     fInfo.fActiveSliceCount = TVRActiveSliceCount(tvr, info.fLoopStart, info.fLoopEnd);
     fInfo.fExportedSize = 0;
     fTVRFlag = record.fFlag1;
+    fStoresPreviewTempo = record.fTempoIsPreview;
 }
 
 void CTavorinFile::ReadTVRSlices(CSliceSequence& sequence)

@@ -107,6 +107,9 @@ public:
     const TTavorinFileInfo& GetFileInfo() const { return fInfo; }
     // Flag 1 of an oldest document's record; false for the other kinds.
     bool GetTVRFlag() const { return fTVRFlag; }
+    // Whether the file's tempo is a preview tempo of its own rather than the loop's, which the older
+    // sliced loops and VEK2 always store and the oldest documents only with their flag 4.
+    bool StoresPreviewTempo() const { return fStoresPreviewTempo; }
 
     // Into an empty sequence over the sample that ReadAudio made.
     void ReadSlices(CSliceSequence& sequence);
@@ -139,4 +142,5 @@ private:
     uint32_t fKind{kKind_None};
     TTavorinFileInfo fInfo;
     bool fTVRFlag{false};
+    bool fStoresPreviewTempo{true};
 };

@@ -85,8 +85,9 @@ int Usage()
                          "       loopctl koba-decode STREAM OUT.wav RATE FRAMES CHANNELS 16|24\n"
                          "       loopctl export FILE OUT [--type wav|aiff|sf2|akp|mid]"
                          " [--rate N] [--depth N] [--midi] [--per-slice|--one-file] [--yes] [EDIT...]\n"
-                         "edits: --sensitivity 0..99  --time-signature N D  --bars N  --loop LEFT RIGHT\n"
-                         "       --add-sixteenths  --crop  --mono left|right|mix  --format RATE BITS\n"
+                         "edits: --sensitivity 0..99  --time-signature N D  --bars N  --tempo BPM\n"
+                         "       --loop LEFT RIGHT"
+                         "  --add-sixteenths  --crop  --mono left|right|mix  --format RATE BITS\n"
                          "       --remove-dc  --normalize whole|slices  --undo\n");
     return 2;
 }
@@ -191,6 +192,7 @@ int Info(const COpenedFile& opened)
     std::printf("time signature: %u/%u\n", numerator, denominator);
     std::printf("length: %u bars %u beats\n", document.GetLoopLengthBars(), document.GetLoopLengthBeats());
     std::printf("preview tempo: %u\n", document.GetPreviewTempo());
+    std::printf("original tempo: %u\n", document.GetOriginalTempo());
     std::printf("sensitivity: %d\n", document.GetSensitivity());
     std::printf("slices: %d (%d active)\n", slices.GetSliceCount(), active);
     std::printf("export items: %u\n", document.GetExportItemCount());
@@ -508,6 +510,15 @@ bool ParseEdit(int argc, char** argv, int& at, std::vector<TEdit>& edits)
         if (!number(1, 999, a))
             return false;
         edits.push_back([a](CTavorinDocument& d) { NSEdit::SetLoopLengthBars(d, uint32_t(a)); });
+    } else if (option == "--tempo") {
+        // Beats per minute as the tempo field takes them: thousandths kept, the rest cut off.
+        const std::string text = word();
+        char* end = nullptr;
+        const double bpm = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != 0 || !(bpm >= 20.0 && bpm <= 450.0))
+            return false;
+        const auto tempo = uint32_t(bpm * 1000.0);
+        edits.push_back([tempo](CTavorinDocument& d) { NSEdit::SetPreviewTempo(d, tempo); });
     } else if (option == "--loop") {
         if (!number(0, INT32_MAX, a) || !number(0, INT32_MAX, b))
             return false;

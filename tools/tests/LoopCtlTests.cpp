@@ -160,6 +160,70 @@ TEST_F(LoopCtl, ExportsEachTypeForTheOutsideTools)
     EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
 }
 
+// Until a tempo is chosen, an export runs at the loop's own tempo (what loopctl's info calls the
+// original tempo) whatever order the length, signature and locators were set in: the MIDI file's
+// tempo by midicsv, the one-sample WAV's length by soxi (the loop, plus at most the last slice
+// ringing out). A tempo given on purpose stays.
+TEST_F(LoopCtl, ExportsAtTheLoopsOwnTempoWhateverOrderTheLengthIsSetIn)
+{
+    // Hits on every eighth: two bars at 87 BPM, and one 4/4 bar at 96 BPM, which is a 3/4 bar at 72.
+    auto makeLoop = [&](const std::string& name, double bpm, int eighths) {
+        const double eighth = 30.0 / bpm;
+        RunCommand("sox -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.05 sine 200 fade 0 0.05 0.04 pad 0 " +
+                   std::to_string(eighth - 0.05));
+        RunCommand("sox " + Path("hit.wav") + " " + Path(name) + " repeat " + std::to_string(eighths - 1));
+        return Path(name);
+    };
+    const std::string twoBars87 = makeLoop("two-bars-87.wav", 87.0, 16);
+    const std::string oneBar96 = makeLoop("one-bar-96.wav", 96.0, 8);
+    const long frames87 = std::stol(RunCommand("soxi -s " + twoBars87));
+    struct Case
+    {
+        std::string fFile;
+        std::string fEdits;
+        double fBPM;  // the tempo the export must run at
+        bool fChosen; // given on purpose, not the loop's own
+    };
+    const std::vector<Case> cases = {
+        {twoBars87, "--bars 1 --bars 2", 87.0, false},
+        {twoBars87, "--bars 4 --bars 2", 87.0, false},
+        {oneBar96, "--bars 1 --time-signature 3 4", 72.0, false},
+        {oneBar96, "--bars 2 --undo --bars 2", 192.0, false},
+        {twoBars87, "--bars 2 --loop 0 " + std::to_string(frames87 / 2), 174.0, false},
+        {twoBars87, "--bars 1 --tempo 120 --bars 2", 120.0, true},
+    };
+    const std::string out = Path("out");
+    std::filesystem::create_directories(out);
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string edits = " " + c.fEdits + " --sensitivity 77";
+        SCOPED_TRACE(edits);
+        const std::string info = LoopCtlRun("info " + c.fFile + edits);
+        ASSERT_EQ(NumberAfter(info, "status"), 0) << info;
+        const double own = NumberAfter(info, "original tempo:") / 1000.0;
+        EXPECT_NEAR(own, c.fChosen ? 87.0 : c.fBPM, 0.05) << info;
+        EXPECT_NEAR(NumberAfter(info, "preview tempo:") / 1000.0, c.fChosen ? c.fBPM : own, 0.0005) << info;
+
+        const std::string name = out + "/take" + std::to_string(++n);
+        std::string run = LoopCtlRun("export " + c.fFile + " " + name + ".mid" + edits);
+        ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+        const std::string csv = RunCommand("midicsv " + name + ".mid");
+        const double bpm = 60e6 / NumberAfter(csv, "Tempo,");
+        EXPECT_NEAR(bpm, c.fChosen ? c.fBPM : own, 0.01) << csv;
+
+        if (c.fChosen)
+            continue;
+        run = LoopCtlRun("export " + c.fFile + " " + name + ".wav --one-file" + edits);
+        ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+        const std::string loop = info.substr(info.find("loop:"));
+        const long loopFrames = std::stol(loop.substr(loop.find(' ', 6))) - std::stol(loop.substr(5));
+        const long eighth = long(44100 * 30.0 / (c.fFile == oneBar96 ? 96.0 : 87.0));
+        const long length = std::stol(RunCommand("soxi -s '" + name + " 001.wav'"));
+        EXPECT_GE(length, loopFrames);
+        EXPECT_LE(length, loopFrames + eighth + 64);
+    }
+}
+
 // A private mount namespace for one shell command (as root, or as the root of a user namespace):
 // what it mounts goes when it ends. Empty when neither can be had here.
 std::string PrivateMounts()

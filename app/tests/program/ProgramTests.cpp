@@ -746,6 +746,15 @@ TEST_F(Program, CopyLoopOffersTheLoopBetweenTheLocatorsAsMIDIAndWAVE)
     const std::string info = RunCommand("sndfile-info '" + wave + "' 2>&1");
     EXPECT_NE(info.find("Loop Count   : 1"), std::string::npos) << info;
     EXPECT_NE(info.find("Start :     0  End : 98999"), std::string::npos) << info; // last frame of the loop
+    // The tempo chunk holds the tempo of the loop between the locators, which the loop plays at (a
+    // one-entry "TEMPOMAP" form: its tempo follows the form's head and the entry's position).
+    const uint32_t own = document.GetOriginalTempo();
+    EXPECT_NEAR(own, 106909u, 2u); // 4 beats in 99000 frames
+    const size_t form = waveBytes.find("TEMPOMAP");
+    ASSERT_NE(form, std::string::npos);
+    ASSERT_GE(waveBytes.size(), form + 28);
+    const auto byte = [&](size_t at) { return uint32_t(uint8_t(waveBytes[form + at])); };
+    EXPECT_EQ(byte(24) << 24 | byte(25) << 16 | byte(26) << 8 | byte(27), own);
 
     // The MIDI data: one note a slice from key 36, named after the document.
     const std::string midi = Home() + "/copied-clip.mid";
@@ -753,6 +762,7 @@ TEST_F(Program, CopyLoopOffersTheLoopBetweenTheLocatorsAsMIDIAndWAVE)
     const std::string csv = RunCommand("midicsv '" + midi + "' 2>&1");
     EXPECT_NE(csv.find("Header, 1, 2, 960"), std::string::npos) << csv;
     EXPECT_NE(csv.find("Title_t, \"copied\""), std::string::npos) << csv;
+    EXPECT_NEAR(60e6 / NSTestSupport::NumberAfter(csv, "Tempo,"), own / 1000.0, 0.01) << csv;
     size_t notes = 0;
     for (size_t at = csv.find("Note_on_c"); at != std::string::npos; at = csv.find("Note_on_c", at + 1))
         ++notes;

@@ -21,10 +21,11 @@ constexpr std::u16string_view kWhiteSpace = u" \f\n\r\t\v";
 bool IsWhiteSpace(char16_t c) { return kWhiteSpace.find(c) != std::u16string_view::npos; }
 bool IsEndCharacter(char16_t c) { return c == u'.' || IsWhiteSpace(c); }
 
-// Every control character, 0x1A and DEL included: a name the program makes never carries one.
+// Every control character, 0x1A, DEL and the C1 controls (0x80 to 0x9F, such as the 8-bit CSI)
+// included: a name the program makes never carries one.
 bool IsIllegal(char16_t c)
 {
-    if ((c >= 0x01 && c <= 0x1F) || c == 0x7F)
+    if ((c >= 0x01 && c <= 0x1F) || (c >= 0x7F && c <= 0x9F))
         return true;
     return std::u16string_view(u"*?<>\"|\\/:").find(c) != std::u16string_view::npos;
 }

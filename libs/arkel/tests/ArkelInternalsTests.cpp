@@ -39,6 +39,8 @@ TEST(ArkelNames, ValidityFollowsTheWindowsRules)
                                     u" leading",
                                     u"a\x7E"
                                     u"b",
+                                    u"a\xA0"
+                                    u"b",
                                     u"song.wav"};
     const std::u16string invalid[] = {u"CON",
                                       u"con",
@@ -54,6 +56,12 @@ TEST(ArkelNames, ValidityFollowsTheWindowsRules)
                                       u"b",
                                       u"a\x7F"
                                       u"b",
+                                      u"a\x80"
+                                      u"b",
+                                      u"a\x9B"
+                                      u"b",
+                                      u"a\x9F"
+                                      u"b",
                                       u"a:b",
                                       u"a/b",
                                       u"",
@@ -68,7 +76,7 @@ TEST(ArkelNames, MakeValidSplitAndTruncate)
 {
     EXPECT_EQ(WinMakeValidName(u"  my:file?.txt. "), u"my_file_.txt");
     EXPECT_EQ(WinMakeValidName(u"aux.tar.gz"), u"aux_.tar.gz");
-    EXPECT_EQ(WinMakeValidName(u"ctl\x01\x1A\x1F\x7F.wav"), u"ctl____.wav");
+    EXPECT_EQ(WinMakeValidName(u"ctl\x01\x1A\x1F\x7F\x80\x9B\x9F\xA0.wav"), u"ctl_______\xA0.wav");
     EXPECT_EQ(WinMakeValidName(u"..."), u"");
     const std::u16string longName = std::u16string(296, u'b') + u".wav";
     EXPECT_EQ(WinMakeValidName(longName), std::u16string(252, u'b') + u".wav");

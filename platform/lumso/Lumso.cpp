@@ -2,6 +2,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <new>
@@ -54,6 +55,33 @@ void OnRead(png_structp png, png_bytep data, png_size_t length)
     state->position += int64_t(length);
 }
 
+// The bytes of the image data chunks: the IDAT chunks in a row from the one whose header libpng
+// has just read (its eight bytes end at the state's position). Only their headers are read.
+// False when the source fails.
+bool CountImageDataBytes(TDecodeState& state, uint64_t& total)
+{
+    constexpr uint32_t kIDAT = 0x49444154;
+    total = 0;
+    for (int64_t at = state.position - 8; at >= 0 && state.size - at >= 8;) {
+        uint8_t header[8];
+        const uint32_t code = state.reader->ReadAt(at, 8, header);
+        if (code != kLumsoOK) {
+            state.code = code;
+            return false;
+        }
+        const uint32_t length =
+            uint32_t(header[0]) << 24 | uint32_t(header[1]) << 16 | uint32_t(header[2]) << 8 | header[3];
+        const uint32_t type =
+            uint32_t(header[4]) << 24 | uint32_t(header[5]) << 16 | uint32_t(header[6]) << 8 | header[7];
+        if (type != kIDAT || length > 0x7FFFFFFFu)
+            break;
+        // Only what the stream holds can be inflated.
+        total += uint64_t(std::min<int64_t>(length, state.size - at - 8));
+        at += 12 + int64_t(length);
+    }
+    return true;
+}
+
 // Every C++ object this touches lives in state, outside the jump.
 bool ReadWholeImage(TDecodeState& state)
 {
@@ -94,10 +122,14 @@ bool ReadWholeImage(TDecodeState& state)
         state.code = kLumsoUnsupportedFormat;
         png_error(png, "size");
     }
-    // Deflate expands at most 1032 to 1: a header that claims more pixel data than the rest of
-    // the stream could hold is refused before the image is allocated.
+    // Deflate expands at most 1032 to 1: a header that claims more pixel data (a filter byte and
+    // the samples of each row, at the least) than the image data chunks could inflate to is
+    // refused before the image is allocated. Other chunks after them, however long, add nothing.
+    uint64_t imageData = 0;
+    if (!CountImageDataBytes(state, imageData))
+        png_error(png, "read");
     const uint64_t rowBits = uint64_t(width) * png_get_channels(png, info) * png_get_bit_depth(png, info);
-    if ((rowBits + 7) / 8 * height / kMaxDeflateRatio > uint64_t(state.size - state.position)) {
+    if (((rowBits + 7) / 8 + 1) * height / kMaxDeflateRatio > imageData) {
         state.code = kLumsoFormatViolation;
         png_error(png, "truncated");
     }

@@ -165,7 +165,9 @@ TBytes Chunk(const char* type, const TBytes& data)
     return out;
 }
 
-TBytes HeaderOnly(uint32_t width, uint32_t height)
+// A header for an RGBA picture, an image data chunk of an empty stream and, when asked, a text
+// chunk of that many bytes after it.
+TBytes HeaderOnly(uint32_t width, uint32_t height, size_t textAfter = 0)
 {
     TBytes png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     TBytes ihdr{uint8_t(width >> 24),
@@ -185,6 +187,12 @@ TBytes HeaderOnly(uint32_t width, uint32_t height)
     png.insert(png.end(), c.begin(), c.end());
     TBytes idat = Chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
     png.insert(png.end(), idat.begin(), idat.end());
+    if (textAfter != 0) {
+        TBytes text{'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+        text.resize(textAfter, 'x');
+        const TBytes chunk = Chunk("tEXt", text);
+        png.insert(png.end(), chunk.begin(), chunk.end());
+    }
     TBytes end = Chunk("IEND", {});
     png.insert(png.end(), end.begin(), end.end());
     return png;
@@ -265,6 +273,14 @@ TEST_F(Png, DecodesEveryKindToExactPixels)
     for (int i = 0; i < 9 * 9 * 3; ++i)
         interlaced.rows.push_back(uint8_t(i * 7));
     cases.push_back({"interlaced", interlaced, kPixelFormatRGB, interlaced.rows});
+    // Image data in many chunks, and data that deflate packs near its limit.
+    TPicture noise{128, 128, 8, PNG_COLOR_TYPE_RGBA, false, {}, {}, {}};
+    uint32_t seed = 1;
+    for (int i = 0; i < 128 * 128 * 4; ++i)
+        noise.rows.push_back(uint8_t((seed = seed * 1103515245u + 12345u) >> 24));
+    cases.push_back({"many image data chunks", noise, kPixelFormatRGBA, noise.rows});
+    const TPicture zeros{2048, 512, 8, PNG_COLOR_TYPE_GRAY, false, TBytes(2048 * 512), {}, {}};
+    cases.push_back({"packed a thousand to one", zeros, kPixelFormatRGB, TBytes(2048 * 512 * 3)});
 
     for (const Case& c : cases) {
         const TBytes png = WritePng(c.picture);
@@ -306,17 +322,20 @@ TEST_F(Png, OversizedPicturesFailBeforeAllocating)
     {
         uint32_t width, height;
         uint32_t code;
+        size_t textAfter{0};
     };
-    // 8192 x 8192 fits the limits, but 256 MiB of pixels cannot come out of a 69-byte stream.
+    // 8192 x 8192 fits the limits, but 256 MiB of pixels cannot come out of a 69-byte stream; nor
+    // can 4 or 256 MiB come out of the 8 bytes of image data when a long text chunk follows them.
     for (Case c : {Case{100000, 1, kLumsoFormatViolation}, Case{1, 0x7FFFFFFF, kLumsoFormatViolation},
-                   Case{20000, 20000, kLumsoUnsupportedFormat}, Case{8192, 8192, kLumsoFormatViolation}}) {
+                   Case{20000, 20000, kLumsoUnsupportedFormat}, Case{8192, 8192, kLumsoFormatViolation},
+                   Case{1024, 1024, kLumsoFormatViolation, 5000}, Case{8192, 8192, kLumsoFormatViolation, 300000}}) {
         CCollector sink;
-        const TBytes png = HeaderOnly(c.width, c.height);
+        const TBytes png = HeaderOnly(c.width, c.height, c.textAfter);
         gLargest = 0;
         gWatching = true;
-        EXPECT_EQ(Decode(png, sink), c.code) << c.width << "x" << c.height;
+        EXPECT_EQ(Decode(png, sink), c.code) << c.width << "x" << c.height << " " << c.textAfter;
         gWatching = false;
-        EXPECT_LT(gLargest, size_t(1) << 20) << c.width << "x" << c.height;
+        EXPECT_LT(gLargest, size_t(1) << 20) << c.width << "x" << c.height << " " << c.textAfter;
         EXPECT_EQ(sink.begins, 0u);
     }
 }

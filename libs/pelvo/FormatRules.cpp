@@ -32,9 +32,12 @@ bool FitsSizeLimit(const CFormat& format, uint32_t extra)
            bytesPerFrame != 0 && kMaxSoundBytes / bytesPerFrame >= frames;
 }
 
-bool IsValidFormat(const CFormat& format, bool checkLoopWithinFrames)
+namespace {
+
+// Every field but the size of the sound data.
+bool HasValidFields(const CFormat& format, bool checkLoopWithinFrames)
 {
-    if (format.fChannels == 0 || !FitsSizeLimit(format, 0))
+    if (format.fChannels == 0)
         return false;
     switch (format.fFormatCode) {
     case kFormat8Bit:
@@ -70,6 +73,18 @@ bool IsValidFormat(const CFormat& format, bool checkLoopWithinFrames)
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool IsValidFormat(const CFormat& format, bool checkLoopWithinFrames)
+{
+    return FitsSizeLimit(format, 0) && HasValidFields(format, checkLoopWithinFrames);
+}
+
+bool IsReadableFormat(const CFormat& format)
+{
+    return format.fFrameCount <= kMaxReadFrames && HasValidFields(format, true);
 }
 
 } // namespace NSPelvoInternal

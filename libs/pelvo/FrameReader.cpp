@@ -194,7 +194,7 @@ TAIFFHeader ReadAIFFHeader(CIFFReader& reader)
     header.fFrames = ReadBE32(comm + 2);
     header.fRate = RateFromExtended(comm + 8);
     // A negative channel count would reach the host as a huge unsigned one.
-    if (header.fChannels < 1 || header.fFrames > 2147483647u || header.fRate == 0)
+    if (header.fChannels < 1 || header.fFrames > kMaxReadFrames || header.fRate == 0)
         throw XBadFormat();
 
     if (sowt) {
@@ -213,6 +213,15 @@ TAIFFHeader ReadAIFFHeader(CIFFReader& reader)
         // A damaged loop or instrument does not spoil the sound: it reads without either.
         return header;
     }
+    header.fLoop = loop;
+    header.fInstrument = instrument;
+    ClampLoopToFrames(header);
+    return header;
+}
+
+void ClampLoopToFrames(TAIFFHeader& header)
+{
+    TLoopInfo& loop = header.fLoop;
     const int64_t frames = header.fFrames;
     loop.fStart = int32_t(std::clamp<int64_t>(loop.fStart, 0, frames));
     loop.fEnd = int32_t(std::clamp<int64_t>(loop.fEnd, 0, frames));
@@ -220,19 +229,44 @@ TAIFFHeader ReadAIFFHeader(CIFFReader& reader)
         loop.fMode = kLoopModeNone;
         loop.fStart = loop.fEnd = 0;
     }
-    header.fLoop = loop;
-    header.fInstrument = instrument;
-    return header;
 }
 
 CFrameReaderImpl* OpenFrameReader(IByteReader* source, int64_t size, CFormat& format, CAppChunk& appChunk)
 {
-    if (size < 0 || size > 2147483647)
+    // Any size: what is read lies within the container, whose 32-bit size bounds it.
+    if (size < 0)
         throw XMyInvalidArgmuent();
     CMyReadMedia media(source, size);
     // One reader for all the chunks: the container is walked once.
     CIFFReader reader(media, kFORMCode);
-    const TAIFFHeader header = ReadAIFFHeader(reader);
+    TAIFFHeader header = ReadAIFFHeader(reader);
+
+    int64_t soundDataPosition = 0;
+    if (header.fFrames != 0) {
+        uint32_t ssndSize = 0;
+        if (!reader.FindChunk(kSSNDCode, &ssndSize))
+            throw XBadFormat();
+        const int64_t start = media.GetPosition();
+        uint8_t ssnd[8];
+        media.ReadAt(start, 8, ssnd);
+        const int32_t offset = int32_t(ReadBE32(ssnd));
+        const int64_t skipped = offset > 0 ? offset : 0;
+        soundDataPosition = start + 8 + skipped;
+        // A recording that stopped leaves the sound data cut short, and its sizes claiming what
+        // was meant to come: the whole frames the chunk holds within the file are read. None at
+        // all is a damaged file.
+        const uint64_t bytesPerFrame =
+            uint64_t(header.fChannels) *
+            BytesPerSample(header.fFormatCode == kSowtFormatCode ? kFormat16BitLittleEndian : header.fFormatCode);
+        const int64_t available = std::min<int64_t>(int64_t(ssndSize) - 8 - skipped, size - soundDataPosition);
+        const uint64_t present = available > 0 ? uint64_t(available) / bytesPerFrame : 0;
+        if (present == 0)
+            throw XBadFormat();
+        if (present < header.fFrames) {
+            header.fFrames = uint32_t(present);
+            ClampLoopToFrames(header);
+        }
+    }
 
     CFormat f = {};
     f.fChannels = uint32_t(int32_t(header.fChannels));
@@ -272,22 +306,6 @@ CFrameReaderImpl* OpenFrameReader(IByteReader* source, int64_t size, CFormat& fo
         }
     }
 
-    int64_t soundDataPosition = 0;
-    if (f.fFrameCount != 0) {
-        uint32_t ssndSize = 0;
-        if (!reader.FindChunk(kSSNDCode, &ssndSize))
-            throw XBadFormat();
-        const int64_t start = media.GetPosition();
-        uint8_t ssnd[8];
-        media.ReadAt(start, 8, ssnd);
-        const int32_t offset = int32_t(ReadBE32(ssnd));
-        const int64_t skipped = offset > 0 ? offset : 0;
-        soundDataPosition = start + 8 + skipped;
-        const int64_t available = int64_t(ssndSize) - 8 - skipped;
-        if (available < int64_t(GetBytesPerFrame(f) * f.fFrameCount))
-            throw XBadFormat();
-    }
-
     format = f;
     appChunk = app;
     return new CFrameReaderImpl(source, size, f, soundDataPosition);
@@ -303,8 +321,8 @@ uint32_t CFrameReaderImpl::ReadFrames(uint32_t first, float* buffer, uint32_t co
 
 void CFrameReaderImpl::Read(uint32_t first, float* buffer, uint32_t count)
 {
-    if (uint64_t(first) + count > fFormat.fFrameCount || fSize < 1 || fSize > 2147483647 ||
-        !IsValidFormat(fFormat, true) || (!buffer && count != 0))
+    if (uint64_t(first) + count > fFormat.fFrameCount || fSize < 1 || !IsReadableFormat(fFormat) ||
+        (!buffer && count != 0))
         throw XMyInvalidArgmuent();
     if (count == 0)
         return;

@@ -62,6 +62,8 @@ bool ParseMarkers(const std::vector<uint8_t>& data, std::vector<TMarker>& marker
 
 TAIFFHeader ReadAIFFHeader(NSTrasko::CMedia& media);
 TAIFFHeader ReadAIFFHeader(NSTrasko::CIFFReader& reader);
+// Loop points clamped into the frames; a loop left empty becomes no loop.
+void ClampLoopToFrames(TAIFFHeader& header);
 
 class CFrameReaderImpl final : public NSPelvo::IFrameReader, public CPelvoObject
 {

@@ -49,7 +49,8 @@ bool CIFFReader::Walk(Visit&& visit)
         throw XBadFormat();
     uint8_t header[12];
     fMedia.ReadAt(0, 12, header);
-    const int32_t formSize = int32_t(ReadBE32(header + 4));
+    // Unsigned, as every chunk size: a file may hold up to 4 GiB.
+    const uint32_t formSize = ReadBE32(header + 4);
     if (ReadBE32(header) != fContainerId || formSize < 4)
         throw XBadFormat();
     // A container that claims more than the medium holds is searched up to the medium's end.

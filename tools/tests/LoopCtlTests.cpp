@@ -18,6 +18,7 @@
 
 #include "base/tests/TestCommands.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -430,22 +431,80 @@ TEST_F(LoopCtl, AFileThatCannotBeOpenedSaysWhatHappened)
     }
 }
 
-// A WAV file cut short in its data, as a recording that stopped leaves it: the whole frames that
-// are there, as sndfile-info counts them, with the samples sox reads.
-TEST_F(LoopCtl, AWaveFileCutShortOpensWithTheFramesThatAreThere)
+// A WAV or AIFF file cut short in its sound data, as a recording that stopped leaves it: the whole
+// frames that are there, as sndfile-info counts them, with the samples sox reads.
+TEST_F(LoopCtl, ASoundFileCutShortOpensWithTheFramesThatAreThere)
 {
-    RunCommand("sox -n -r 44100 -c 2 -b 16 " + Path("whole.wav") + " synth 1 sine 300 gain -3");
-    RunCommand("head -c 100001 " + Path("whole.wav") + " > " + Path("cut.wav"));
-    const std::string info = LoopCtlRun("info " + Path("cut.wav"));
-    ASSERT_EQ(NumberAfter(info, "status"), 0) << info;
-    const std::string sndfile = RunCommand("sndfile-info " + Path("cut.wav"));
-    EXPECT_EQ(NumberAfter(info, "frames:"), NumberAfter(sndfile, "Frames      :"));
-    EXPECT_EQ(NumberAfter(info, "frames:"), (100001 - 44) / 4);
-    RunCommand("sox " + Path("cut.wav") + " " + Path("read-by-sox.wav") + " 2>/dev/null");
-    const std::string soxInfo = LoopCtlRun("info " + Path("read-by-sox.wav"));
-    EXPECT_EQ(NumberAfter(soxInfo, "frames:"), NumberAfter(info, "frames:"));
-    const auto digest = [](const std::string& out) { return out.substr(out.find("digest:")); };
-    EXPECT_EQ(digest(info), digest(soxInfo));
+    for (const std::string type : {"wav", "aiff"}) {
+        SCOPED_TRACE(type);
+        const std::string whole = Path("whole." + type), cut = Path("cut." + type);
+        RunCommand("sox -n -r 44100 -c 2 -b 16 " + whole + " synth 1 sine 300 gain -3");
+        RunCommand("head -c 100001 " + whole + " > " + cut);
+        const std::string info = LoopCtlRun("info " + cut);
+        ASSERT_EQ(NumberAfter(info, "status"), 0) << info;
+        // sndfile-info lists the header's count first and the frames it reads last.
+        const std::string sndfile = RunCommand("sndfile-info " + cut);
+        const size_t counted = sndfile.rfind("Frames      :");
+        ASSERT_NE(counted, std::string::npos) << sndfile;
+        EXPECT_EQ(NumberAfter(info, "frames:"), NumberAfter(sndfile.substr(counted), "Frames      :"));
+        EXPECT_LT(NumberAfter(info, "frames:"), 25000);
+        EXPECT_GT(NumberAfter(info, "frames:"), 24900);
+        const std::string bySox = Path("read-by-sox-" + type + ".wav");
+        RunCommand("sox " + cut + " " + bySox + " 2>/dev/null");
+        const std::string soxInfo = LoopCtlRun("info " + bySox);
+        EXPECT_EQ(NumberAfter(soxInfo, "frames:"), NumberAfter(info, "frames:"));
+        const auto digest = [](const std::string& out) { return out.substr(out.find("digest:")); };
+        EXPECT_EQ(digest(info), digest(soxInfo));
+    }
+}
+
+// A chunk the reader skips before the sound data takes a WAV or AIFF file past 2 GiB (a sparse
+// file: nothing of it is written): the file opens with the same frames as without it.
+TEST_F(LoopCtl, SoundFilesOverTwoGiBOpen)
+{
+    constexpr uint32_t kSkipped = 2200000000u;
+    for (const std::string type : {"wav", "aiff"}) {
+        SCOPED_TRACE(type);
+        const bool bigEndian = type == "aiff";
+        const std::string small = Path("small." + type), big = Path("big." + type);
+        RunCommand("sox -n -r 44100 -c 2 -b 16 " + small + " synth 0.5 sine 300 gain -3");
+        std::ifstream in(small, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const size_t sound = bytes.find(bigEndian ? "SSND" : "data");
+        ASSERT_NE(sound, std::string::npos);
+        const auto put32 = [&](std::string& to, size_t at, uint32_t value) {
+            for (int i = 0; i < 4; ++i)
+                to[at + size_t(i)] = char(value >> (bigEndian ? 24 - 8 * i : 8 * i));
+        };
+        std::string head = bytes.substr(0, sound) + "JUNK" + std::string(4, '\0');
+        put32(head, head.size() - 4, kSkipped);
+        uint32_t form = 0;
+        for (int i = 0; i < 4; ++i)
+            form |= uint32_t(uint8_t(bytes[4 + size_t(i)])) << (bigEndian ? 24 - 8 * i : 8 * i);
+        put32(head, 4, form + 8 + kSkipped);
+        {
+            std::ofstream out(big, std::ios::binary | std::ios::trunc);
+            out << head;
+        }
+        std::filesystem::resize_file(big, head.size() + kSkipped);
+        {
+            std::ofstream out(big, std::ios::binary | std::ios::app);
+            out << bytes.substr(sound);
+        }
+        struct stat held
+        {};
+        ASSERT_EQ(::stat(big.c_str(), &held), 0);
+        if (int64_t(held.st_blocks) * 512 > (int64_t(1) << 26)) {
+            std::filesystem::remove(big);
+            GTEST_SKIP() << "the file system here holds no sparse files";
+        }
+        const std::string smallInfo = LoopCtlRun("info " + small);
+        const std::string bigInfo = LoopCtlRun("info " + big);
+        std::filesystem::remove(big);
+        ASSERT_EQ(NumberAfter(bigInfo, "status"), 0) << bigInfo;
+        EXPECT_EQ(NumberAfter(bigInfo, "frames:"), 22050);
+        EXPECT_EQ(bigInfo.substr(bigInfo.find("digest:")), smallInfo.substr(smallInfo.find("digest:")));
+    }
 }
 
 // A sound file through a bare KOBA stream and back: the WAV written holds the same frames as sox

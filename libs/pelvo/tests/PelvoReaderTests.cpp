@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "libs/pelvo/PelvoImpl.h"
 #include "libs/pelvo/tests/PelvoTestSupport.h"
@@ -153,11 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"RateTooLarge", BuildForm({CommWithRate({0x40, 0x1F, 0x80, 0, 0, 0, 0, 0, 0, 0}), Ssnd(Bytes(4))}),
                   999},
         ErrorCase{"NoSsnd", BuildForm({Comm(1, 2, 16)}), 999},
-        ErrorCase{"ShortSsnd", BuildForm({Comm(1, 3, 16), Ssnd(Bytes(4))}), 999},
-        ErrorCase{"SsndOffsetEatsTheData", BuildForm({Comm(1, 2, 16), {"SSND", {0, 0, 0, 2, 0, 0, 0, 0, 1, 2, 3, 4}}}),
+        ErrorCase{"SsndWithoutAWholeFrame", BuildForm({Comm(2, 3, 24), Ssnd(Bytes(5))}), 999},
+        ErrorCase{"SsndOffsetPastTheData", BuildForm({Comm(1, 2, 16), {"SSND", {0, 0, 0, 8, 0, 0, 0, 0, 1, 2, 3, 4}}}),
                   999},
-        // 6 bytes x 0x2AAAAAAB frames wraps to 2 in 32 bits.
-        ErrorCase{"SsndCheckDoesNotWrap", BuildForm({Comm(2, 0x2AAAAAABu, 24), Ssnd(Bytes(8))}), 999},
+        ErrorCase{"SsndHeaderCutByEndOfFile", BuildForm({Comm(1, 2, 16), {"SSND", {0, 0, 0, 0}, 12}}), 999},
         ErrorCase{"NegativeChunkSizeBeforeComm",
                   BuildForm({{"JUNK", Bytes(4), 0xFFFFFFF8}, Comm(1, 2, 16), Ssnd(Bytes(4))}), 999},
         ErrorCase{"NoFramesNoSsnd", BuildForm({Comm(1, 0, 16)}), 991},
@@ -165,10 +165,95 @@ INSTANTIATE_TEST_SUITE_P(
                   BuildForm({RawComm({0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0, 16}), Ssnd(Bytes(4))}), 999}),
     [](const testing::TestParamInfo<ErrorCase>& info) { return std::string(info.param.fName); });
 
-TEST_F(PelvoReader, SourceSizeMustFitThirtyOneBits)
+// A source of any size: its header bytes, then bytes made from their position.
+class CLargeSource final : public IByteReader
 {
+public:
+    CLargeSource(Bytes header, int64_t size) : fHeader(std::move(header)), fSize(size) {}
+    static uint8_t ByteAt(int64_t position) { return uint8_t(position ^ (position >> 9) ^ (position >> 27)); }
+    uint32_t ReadAt(int64_t position, int64_t count, void* buffer) override
+    {
+        if (position < 0 || count < 0 || count > fSize - position)
+            return kPelvoReadError;
+        auto* bytes = static_cast<uint8_t*>(buffer);
+        for (int64_t i = 0; i < count; ++i)
+            bytes[i] = position + i < int64_t(fHeader.size()) ? fHeader[size_t(position + i)] : ByteAt(position + i);
+        return kPelvoNoError;
+    }
+
+private:
+    Bytes fHeader;
+    int64_t fSize;
+};
+
+// The format's sizes are 32-bit and unsigned: a file may hold up to 4 GiB of sound data (as
+// long as its frames fit 31 bits), and whatever lies before it.
+TEST_F(PelvoReader, FilesOverTwoGiBReadToTheirLastFrame)
+{
+    struct Case
+    {
+        const char* fName;
+        uint32_t fJunk;   // a chunk of this many bytes before the sound data
+        uint32_t fFrames; // 16-bit stereo
+    };
+    for (const Case& c :
+         {Case{"sound data of 3 GiB", 0, 805306368}, Case{"3 GiB before the sound data", 0xC0000000u, 1000},
+          Case{"sound data of almost 4 GiB", 0, 1073741800}}) {
+        SCOPED_TRACE(c.fName);
+        const uint64_t soundBytes = uint64_t(c.fFrames) * 4;
+        const uint64_t junkChunk = c.fJunk == 0 ? 0 : 8 + uint64_t(c.fJunk);
+        const uint64_t formSize = 4 + (8 + 18) + junkChunk + 8 + 8 + soundBytes;
+        ASSERT_LE(formSize, 0xFFFFFFFFu);
+        Bytes header = BuildForm({Comm(2, c.fFrames, 16)}, "AIFF", uint32_t(formSize));
+        if (c.fJunk != 0) {
+            PutText(header, "JUNK");
+            PutBE32(header, c.fJunk);
+        }
+        const int64_t junkEnd = int64_t(header.size()) + int64_t(c.fJunk);
+        Bytes tail;
+        PutText(tail, "SSND");
+        PutBE32(tail, uint32_t(8 + soundBytes));
+        PutBE32(tail, 0);
+        PutBE32(tail, 0);
+        // The junk's bytes are made up; the sound data's header is placed after them.
+        CLargeSource source(header, int64_t(8 + formSize));
+        class CWithSoundHeader final : public IByteReader
+        {
+        public:
+            CWithSoundHeader(IByteReader& inner, int64_t at, Bytes bytes)
+                : fInner(inner), fAt(at), fBytes(std::move(bytes))
+            {}
+            uint32_t ReadAt(int64_t position, int64_t count, void* buffer) override
+            {
+                const uint32_t code = fInner.ReadAt(position, count, buffer);
+                for (int64_t i = 0; code == kPelvoNoError && i < count; ++i)
+                    if (position + i >= fAt && position + i < fAt + int64_t(fBytes.size()))
+                        static_cast<uint8_t*>(buffer)[i] = fBytes[size_t(position + i - fAt)];
+                return code;
+            }
+
+        private:
+            IByteReader& fInner;
+            int64_t fAt;
+            Bytes fBytes;
+        } file(source, junkEnd, tail);
+        CFormat format{};
+        CAppChunk app{};
+        uint32_t code = 0;
+        const std::unique_ptr<IFrameReader> reader(
+            fPelvo->CreateFrameReader(&file, int64_t(8 + formSize), &format, &app, &code));
+        ASSERT_EQ(code, kPelvoNoError);
+        EXPECT_EQ(format.fFrameCount, c.fFrames);
+        const int64_t data = junkEnd + int64_t(tail.size());
+        float frames[2 * 10];
+        ASSERT_EQ(reader->ReadFrames(c.fFrames - 10, frames, 10), kPelvoNoError);
+        for (int i = 0; i < 20; ++i) {
+            const int64_t at = data + (int64_t(c.fFrames) - 10) * 4 + 2 * i;
+            EXPECT_EQ(frames[i], float(int16_t(CLargeSource::ByteAt(at) << 8 | CLargeSource::ByteAt(at + 1))) * 256.0f)
+                << i;
+        }
+    }
     CMemoryReader source(BuildForm({Comm(1, 2, 16), Ssnd(Bytes(4))}));
-    EXPECT_EQ(Open(source, int64_t(1) << 31).fCode, kPelvoInvalidArgument);
     CFormat format;
     CAppChunk app;
     uint32_t code = 0;
@@ -194,17 +279,73 @@ TEST_F(PelvoReader, ReadFramesChecksItsRange)
     EXPECT_EQ(o.fReader->ReadFrames(1, buffer, 1), kPelvoNoError);
 }
 
-TEST_F(PelvoReader, TruncatedSoundDataReadsUpToTheCut)
+// A recording that stopped leaves its sound data (and the FORM) claiming more than the file
+// holds, or a sound data chunk shorter than COMM says: the whole frames that are there are read,
+// as sox and libsndfile read them, and a loop is kept within them.
+TEST_F(PelvoReader, SoundDataCutShortReadsTheWholeFramesThatAreThere)
 {
-    // SSND claims 2000 frames, the file ends after 1000 of them.
-    Bytes file = BuildForm({Comm(1, 2000, 16), {"SSND", Bytes(8 + 2000, 0), 8 + 4000}});
-    CMemoryReader source(file);
-    COpened o = Open(source);
+    Bytes samples; // stereo 16-bit, frame k holds k + 1 and -(k + 1)
+    for (int k = 0; k < 2000; ++k) {
+        PutBE16(samples, uint16_t(k + 1));
+        PutBE16(samples, uint16_t(-(k + 1)));
+    }
+    const auto file = [&](uint32_t stated, size_t present, std::vector<CChunk> before = {},
+                          std::optional<uint32_t> formSize = std::nullopt) {
+        Bytes data = {0, 0, 0, 0, 0, 0, 0, 0};
+        data.insert(data.end(), samples.begin(), samples.begin() + std::ptrdiff_t(present));
+        before.insert(before.begin(), Comm(2, 2000, 16));
+        before.push_back({"SSND", data, stated});
+        Bytes bytes = BuildForm(before, "AIFF", formSize);
+        if (present & 1)
+            bytes.pop_back(); // the pad byte of an odd chunk: the file ends in the frame
+        return bytes;
+    };
+    const std::vector<CChunk> loop = {Inst(60, 0, 0, 127, 1, 1, 2), Mark({{1, 100, "a"}, {2, 1800, "b"}})};
+    const std::vector<CChunk> loopAfterTheCut = {Inst(60, 0, 0, 127, 1, 1, 2), Mark({{1, 1200, "a"}, {2, 1800, "b"}})};
+    struct Case
+    {
+        const char* fName;
+        Bytes fFile;
+        uint32_t fFrames;
+        uint32_t fLoopKind{kLoopKindNone};
+        uint32_t fLoopEnd{0};
+    };
+    const Case cases[] = {
+        {"cut in a frame", file(8 + 8000, 4001), 1000},
+        {"cut between frames", file(8 + 8000, 4000), 1000},
+        {"sizes near 4 GiB", file(0xFFFFFFF0u, 2400, {}, 0xFFFFFFF0u), 600},
+        {"placeholder sizes of a writer that stopped", file(0xADDE1AB0u, 3000, {}, 0xADDE1AB0u), 750},
+        {"a chunk that holds fewer frames than COMM says", file(8 + 400, 400), 100},
+        {"the loop cut at the end", file(8 + 8000, 4000, loop), 1000, kLoopKindLooping, 1000},
+        {"the loop beyond the end", file(8 + 8000, 4000, loopAfterTheCut), 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fName);
+        CMemoryReader source(c.fFile);
+        COpened o = Open(source);
+        ASSERT_EQ(o.fCode, kPelvoNoError);
+        ASSERT_EQ(o.fFormat.fFrameCount, c.fFrames);
+        EXPECT_EQ(o.fFormat.fLoopKind, c.fLoopKind);
+        if (c.fLoopKind != kLoopKindNone) {
+            EXPECT_EQ(o.fFormat.fLoopStart, 100u);
+            EXPECT_EQ(o.fFormat.fLoopEnd, c.fLoopEnd);
+        }
+        std::vector<float> frames(2 * c.fFrames);
+        ASSERT_EQ(o.fReader->ReadFrames(0, frames.data(), c.fFrames), kPelvoNoError);
+        for (uint32_t k = 0; k < c.fFrames; ++k) {
+            ASSERT_EQ(frames[2 * k], float(k + 1) * 256.0f) << k;
+            ASSERT_EQ(frames[2 * k + 1], -float(k + 1) * 256.0f) << k;
+        }
+        EXPECT_EQ(o.fReader->ReadFrames(c.fFrames, frames.data(), 1), kPelvoInvalidArgument);
+    }
+    // The offset's bytes come first: what is left of the chunk holds the frames.
+    CMemoryReader offset(BuildForm({Comm(1, 2, 16), {"SSND", {0, 0, 0, 2, 0, 0, 0, 0, 9, 9, 0, 7}}}));
+    COpened o = Open(offset);
     ASSERT_EQ(o.fCode, kPelvoNoError);
-    std::vector<float> frames(2000);
-    EXPECT_EQ(o.fReader->ReadFrames(0, frames.data(), 1000), kPelvoNoError);
-    EXPECT_EQ(o.fReader->ReadFrames(0, frames.data(), 2000), kPelvoBadFormat);
-    EXPECT_EQ(o.fReader->ReadFrames(1001, frames.data(), 10), kPelvoBadFormat);
+    EXPECT_EQ(o.fFormat.fFrameCount, 1u);
+    // 6 bytes x 0x2AAAAAAB frames wraps to 2 in 32 bits: the 8 bytes there hold one frame.
+    CMemoryReader wraps(BuildForm({Comm(2, 0x2AAAAAABu, 24), Ssnd(Bytes(8))}));
+    EXPECT_EQ(Open(wraps).fFormat.fFrameCount, 1u);
 }
 
 // The container is walked once, a block of headers at a time: a flood of empty chunks costs few

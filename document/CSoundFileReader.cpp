@@ -510,8 +510,14 @@ std::shared_ptr<NSArkel::IFileSpec> CSoundFileReader::FindPartner()
     if (!fFile || !GetPartnerFileName(NSArkelSupport::GetSpecName(fFile.get()), partnerName))
         return nullptr;
     const NSArkelSupport::TDirSpecPtr directory = NSArkelSupport::GetParentDirectory(fFile.get());
-    if (!NSArkelSupport::DoesChildFileExist(directory.get(), partnerName))
-        return nullptr;
+    try {
+        if (!NSArkelSupport::DoesChildFileExist(directory.get(), partnerName))
+            return nullptr;
+    } catch (const NSCorvel::XNotFound&) {
+        return nullptr; // a name that leads nowhere (a loop of links) is no partner
+    } catch (const NSCorvel::XPermission&) {
+        return nullptr; // nor one that cannot be looked at: the file opens on its own
+    }
     return NSArkelSupport::GetChildFile(directory.get(), partnerName);
 }
 

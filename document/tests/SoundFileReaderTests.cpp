@@ -343,6 +343,15 @@ TEST_F(SoundFileReader, LinkedMonoFilesReadAsOneStereoSample)
     EXPECT_FALSE(other.Read(nullptr)->IsStereo());
     CSoundFileReader withExtension(*FileSpec(TestFolder() / "Drum.L.wav"));
     EXPECT_FALSE(withExtension.HasStereoPartner());
+    // A partner name that leads nowhere (a loop of links) leaves the file to open on its own.
+    Sox("Loop.L", "-n -t wav -r 44100 -c 1 -b 16", "synth 0.1 sine 300");
+    std::filesystem::remove(TestFolder() / "Loop.R");
+    std::filesystem::remove(TestFolder() / "Loop.X");
+    std::filesystem::create_symlink("Loop.X", TestFolder() / "Loop.R");
+    std::filesystem::create_symlink("Loop.R", TestFolder() / "Loop.X");
+    CSoundFileReader looped(*FileSpec(TestFolder() / "Loop.L"));
+    EXPECT_FALSE(looped.HasStereoPartner());
+    EXPECT_FALSE(looped.Read(nullptr)->IsStereo());
 
     std::u16string partner;
     EXPECT_TRUE(CSoundFileReader::GetPartnerFileName(u"a.l", partner));

@@ -37,6 +37,7 @@ using NSCorvel::XNotReady;
 using NSCorvel::XOutOfItems;
 using NSCorvel::XOutOfSpace;
 using NSCorvel::XPermission;
+using NSCorvel::XRead;
 using NSCorvel::XWrite;
 
 void ThrowExceptionForKnownErrno(int error)
@@ -124,12 +125,31 @@ std::string WithoutSlash(std::string path)
     return path;
 }
 
+// False when nothing is at the path: the system finds no such entry, or a part of the path is no
+// folder. Any other failure says nothing about the object (a folder on the way that may not be
+// searched, a loop of links, a name the file system cannot take, a failing disk) and is thrown as
+// what it is, never answered as an absent object.
 bool Stat(const std::u16string& path, struct stat& info)
 {
     std::string disk;
     if (!TryUTF16ToUTF8(path, disk))
+        return false; // no name on the disk is such a text
+    if (::stat(disk.c_str(), &info) == 0)
+        return true;
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR)
         return false;
-    return ::stat(disk.c_str(), &info) == 0;
+    if (error == EIO)
+        Throw<XRead>("stat failed with an input/output error");
+    ThrowErrno<XNotFound>(error, "stat failed with unrecognized error type");
+}
+
+// For choosing among folders: one that cannot be looked at is not chosen.
+bool IsReachableDir(const std::u16string& path) noexcept
+{
+    std::string disk;
+    struct stat info;
+    return TryUTF16ToUTF8(path, disk) && ::stat(disk.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Reads a small system or configuration file whole; nothing past the limit is read.
@@ -287,7 +307,7 @@ std::u16string UserFolder(const std::string& key, const std::u16string& defaultN
         return folder;
     const std::u16string home = GetUserProfilePath();
     const std::u16string fallback = WithSlash(home) + defaultName;
-    return DoesDirExist(fallback) ? fallback : home;
+    return IsReachableDir(fallback) ? fallback : home;
 }
 
 void MakeDirectory(const std::u16string& path, mode_t mode)
@@ -545,7 +565,7 @@ std::vector<std::u16string> GetLogicalVolumes()
         if (!TryUTF8ToUTF16(entry.fMountPoint, path))
             continue;
         path = WithSlash(path);
-        if (!IsValidDirPath(path) || !DoesDirExist(path))
+        if (!IsValidDirPath(path) || !IsReachableDir(path))
             continue;
         if (std::find(volumes.begin(), volumes.end(), path) == volumes.end())
             volumes.push_back(path);
@@ -606,7 +626,7 @@ NSArkel::TVolumeInfo GetVolumeInfo(const std::u16string& volumePath)
 std::u16string GetTempPath()
 {
     std::u16string path = EnvironmentPath("TMPDIR");
-    if (path.empty() || !DoesDirExist(path))
+    if (path.empty() || !IsReachableDir(path))
         path = u"/tmp";
     return WithSlash(path);
 }

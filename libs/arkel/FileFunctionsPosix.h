@@ -47,7 +47,10 @@ std::u16string GetDirName(const std::u16string& dirPath);
 bool HasDirParentDirectory(const std::u16string& dirPath);
 std::u16string GetDirParentDirectory(const std::u16string& dirPath);
 
-bool DoesFileExist(const std::u16string& path); // a regular file, links followed
+// A regular file, links followed. Both answer false only when nothing is there (or the other kind
+// is); a path that cannot be looked at throws its reason (XPermission for a folder on the way that
+// may not be searched).
+bool DoesFileExist(const std::u16string& path);
 bool DoesDirExist(const std::u16string& path);
 
 // Volumes.

@@ -404,7 +404,11 @@ TEST_F(LoopCtl, AFileThatCannotBeOpenedSaysWhatHappened)
                at.substr(0, at.find('\n')) + " + 16)) conv=notrunc status=none");
     ASSERT_EQ(NumberAfter(LoopCtlRun("info " + std::string(LOOP_FILE_CORPUS) + "/loop.vek"), "status"), 0);
 
-    // Root reads every file: the locked one is opened as another user.
+    // A file in a folder that may not be searched is there, but cannot be reached.
+    std::filesystem::create_directories(fFolder / "shut");
+    RunCommand("cp " + Path("whole.wav") + " " + Path("shut/in.wav") + " && chmod 000 " + Path("shut"));
+
+    // Root reads every file: the locked ones are opened as another user.
     const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     struct Case
     {
@@ -421,6 +425,7 @@ TEST_F(LoopCtl, AFileThatCannotBeOpenedSaysWhatHappened)
         {Path("loop1.wav"), "File system object not found"},
         {Path("nan.vek"), "Tavorin does not support sample rates lower than 11.025 kHz"},
         {Path("locked.wav"), "Access Denied The operation could not be completed because access was denied.", asUser},
+        {Path("shut/in.wav"), "Access Denied The operation could not be completed because access was denied.", asUser},
     };
     for (const Case& c : cases) {
         const std::string run = RunCommand(c.fAs + LOOPCTL_PATH + " info " + c.fFile + " 2>&1; echo status $?");
@@ -429,6 +434,7 @@ TEST_F(LoopCtl, AFileThatCannotBeOpenedSaysWhatHappened)
         EXPECT_NE(run.find("loopctl: " + c.fFile + ": " + c.fWords), std::string::npos);
         EXPECT_EQ(run.find("failure kind"), std::string::npos);
     }
+    std::filesystem::permissions(fFolder / "shut", std::filesystem::perms::owner_all);
 }
 
 // A WAV or AIFF file cut short in its sound data, as a recording that stopped leaves it: the whole

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -323,6 +324,32 @@ TEST_F(Startup, AnUnreadableFileIsReportedAndADriverIsChosen)
         EXPECT_TRUE(PreferencesFileExists()) << "the file is there, and only reading it opens it";
         ASSERT_TRUE(Start());
     }
+    EXPECT_EQ(fServices.GetShownAlerts(), std::vector<TResourceID>{kPreferencesNotOpenedAlert});
+    EXPECT_TRUE(CAudioCardManager::GetInstance().IsDriverRunning());
+    EXPECT_EQ(CallLog().find("ShowAlert"), std::string::npos) << CallLog();
+}
+
+// A preferences folder that may not be searched hides a file that is there: alert 1103 as for a
+// file that cannot be read, and the first working driver, not the silence of a first start.
+TEST_F(Startup, APreferencesFolderThatMayNotBeSearchedIsReportedAndADriverIsChosen)
+{
+    WriteFile(PreferencesPath(), PreferencesFile());
+    const fs::path folder = fs::path(PreferencesPath()).parent_path();
+    fs::permissions(folder, fs::perms::none);
+    bool searchable = false;
+    bool started = false;
+    {
+        const CWithoutReadOverride withoutOverride;
+        struct stat info
+        {};
+        searchable = ::stat(PreferencesPath().c_str(), &info) == 0;
+        if (!searchable)
+            started = Start();
+    }
+    fs::permissions(folder, fs::perms::owner_all);
+    if (searchable)
+        GTEST_SKIP() << "this thread still searches a folder without search permission";
+    ASSERT_TRUE(started);
     EXPECT_EQ(fServices.GetShownAlerts(), std::vector<TResourceID>{kPreferencesNotOpenedAlert});
     EXPECT_TRUE(CAudioCardManager::GetInstance().IsDriverRunning());
     EXPECT_EQ(CallLog().find("ShowAlert"), std::string::npos) << CallLog();

@@ -760,6 +760,10 @@ TEST_F(ArkelFiles, PermissionErrorsAreAccessDenied)
     fs::create_directories(fFolder / "closed");
     WriteBytes(fFolder / "closed" / "inside", "i");
     fs::permissions(fFolder / "closed", fs::perms(0755));
+    // A folder that may not be searched: what is in it is there, but cannot be looked at.
+    fs::create_directories(fFolder / "shut" / "sub");
+    WriteBytes(fFolder / "shut" / "in.wav", "w");
+    fs::permissions(fFolder / "shut", fs::perms::none);
     fs::permissions(fFolder, fs::perms(0755));
     for (fs::path p = fFolder.parent_path(); p != p.root_path(); p = p.parent_path())
         if ((fs::status(p).permissions() & fs::perms::others_exec) == fs::perms::none)
@@ -767,6 +771,8 @@ TEST_F(ArkelFiles, PermissionErrorsAreAccessDenied)
 
     Owned<IFileSpec> secret = MakeFile(fFolder / "secret");
     Owned<IDirSpec> closed = MakeDir(fFolder / "closed");
+    Owned<IDirSpec> shut = MakeDir(fFolder / "shut");
+    const std::u16string shutFile = U16((fFolder / "shut" / "in.wav").string());
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -784,10 +790,26 @@ TEST_F(ArkelFiles, PermissionErrorsAreAccessDenied)
         Owned<ISafeOpenReadWriteFile> safe(fArkel->OpenSafeReadWriteFile(closed.get(), u"inside", 0, 0, &result));
         if (result != kArkelAccessDenied)
             ::_exit(12);
+        // Every question about what the shut folder holds is answered "access denied", never
+        // "not there"; what is truly missing in a folder that may be searched is still no error.
+        int exists = 1;
+        if (fArkel->DoesChildFileExist(shut.get(), u"in.wav", &exists) != kArkelAccessDenied || exists != 0)
+            ::_exit(13);
+        if (fArkel->DoesChildDirectoryExist(shut.get(), u"sub", &exists) != kArkelAccessDenied)
+            ::_exit(14);
+        Owned<IFileSpec> inside(fArkel->GetChildFile(shut.get(), u"in.wav", &result));
+        if (result != kArkelAccessDenied)
+            ::_exit(15);
+        Owned<IFileSpec> byPath(Win()->CreateFileSpec(shutFile.c_str(), &result));
+        if (result != kArkelAccessDenied)
+            ::_exit(16);
+        if (fArkel->DoesChildFileExist(fDir.get(), u"nothing.wav", &exists) != kArkelSuccess || exists != 0)
+            ::_exit(17);
         ::_exit(0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
+    fs::permissions(fFolder / "shut", fs::perms(0755));
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 77)
         GTEST_SKIP() << "cannot run as an account that file modes bind";

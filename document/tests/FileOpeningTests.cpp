@@ -128,8 +128,9 @@ TEST_F(FileOpening, AFileThatCannotBeOpenedGetsTheAlertForWhatHappened)
     WriteTestFile("text.wav", Bytes{'j', 'u', 's', 't', ' ', 's', 'o', 'm', 'e', ' ', 't', 'e', 'x', 't', '\n'});
     WriteTestFile("notes.txt", Bytes(100, 'x'));
     WriteTestFile("cut.wav", header); // cut in its format chunk
+    // Cut in its loop record: nothing of the sound is there.
     Bytes cutLoop = OlderLoopFile();
-    cutLoop.resize(cutLoop.size() - 200);
+    cutLoop.resize(60);
     WriteTestFile("cut.vek", cutLoop);
     std::filesystem::create_symlink(folder / "loop2.wav", folder / "loop1.wav");
     std::filesystem::create_symlink(folder / "loop1.wav", folder / "loop2.wav");
@@ -161,6 +162,14 @@ TEST_F(FileOpening, AFileThatCannotBeOpenedGetsTheAlertForWhatHappened)
     const TOpenedFile opened = OpenPath(good);
     ASSERT_NE(opened.fDocument, nullptr);
     EXPECT_FALSE(opened.fAlert.has_value());
+    // Cut in its sound data, its header claims more than the file holds, so it is no loop file:
+    // its sound opens as that of an AIFF file cut short, with the whole frames that are there.
+    Bytes shortLoop = OlderLoopFile();
+    shortLoop.resize(shortLoop.size() - 201);
+    const TOpenedFile sound = OpenPath(WriteTestFile("short.vek", shortLoop));
+    ASSERT_NE(sound.fDocument, nullptr);
+    EXPECT_TRUE(sound.fReader->IsAIFF());
+    EXPECT_EQ(sound.fDocument->GetWaveSample()->GetFrameCount(), 4000 - 101);
 
     // Without read permission; root reads every file, so only another user sees this.
     if (geteuid() != 0) {

@@ -197,6 +197,18 @@ void WriteUTF8(IByteWriter& writer, int64_t* position, const std::u16string& tex
     *position += static_cast<int64_t>(encoded.size());
 }
 
+std::u16string PathToUnicode(const std::string& bytes) { return PathBytesToUTF16(bytes); }
+
+std::string UnicodeToPath(const std::u16string& text)
+{
+    std::string bytes;
+    if (!TryUTF16ToPathBytes(text, bytes))
+        ThrowBadUnicode("a surrogate that carries no byte of a path");
+    return bytes;
+}
+
+std::u16string PathToDisplayText(const std::u16string& path) { return PathDisplayText(path); }
+
 std::string CutUTF8(const std::string& text, size_t maxBytes)
 {
     if (text.size() <= maxBytes)

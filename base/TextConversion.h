@@ -46,6 +46,14 @@ void WriteUTF8(NSCorvel::IByteWriter& writer, int64_t* position, const std::u16s
 // At most maxBytes bytes, never splitting a multi-byte character.
 std::string CutUTF8(const std::string& text, size_t maxBytes);
 
+// A file's path as text and back to the same bytes (base/UTF8.h: a byte that is no part of
+// valid UTF-8 is carried by a lone surrogate). Reading never fails; writing raises for an
+// unpaired surrogate that carries no byte.
+std::u16string PathToUnicode(const std::string& bytes);
+std::string UnicodeToPath(const std::u16string& text);
+// A name or path as the user is shown it: carried bytes as U+FFFD, control characters escaped.
+std::u16string PathToDisplayText(const std::u16string& path);
+
 std::u16string UTF32ToUnicode(const std::u32string& text);
 std::u32string UnicodeToUTF32(const std::u16string& text);
 std::u32string UTF8ToUTF32(const std::string& text);

@@ -159,4 +159,83 @@ std::string UTF16ToUTF8Replacing(std::u16string_view text, uint32_t replacement)
     return out;
 }
 
+namespace {
+
+constexpr char16_t kFirstCarriedByte = 0xDC80;
+constexpr char16_t kLastCarriedByte = 0xDCFF;
+
+} // namespace
+
+std::u16string PathBytesToUTF16(std::string_view bytes)
+{
+    std::u16string out;
+    out.reserve(bytes.size());
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t start = i;
+        uint32_t value = 0;
+        if (DecodeUTF8Sequence(data, bytes.size(), i, value, EUTF8Form::kStrict)) {
+            AppendUTF16(out, value);
+            continue;
+        }
+        // Every byte of an invalid sequence is 0x80 or above: ASCII always decodes.
+        for (size_t k = start; k < i; ++k)
+            out.push_back(char16_t(0xDC00 + data[k]));
+    }
+    return out;
+}
+
+bool TryUTF16ToPathBytes(std::u16string_view text, std::string& out)
+{
+    out.clear();
+    out.reserve(text.size() * 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (!IsSurrogate(unit)) {
+            AppendUTF8(out, unit);
+        } else if (unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            AppendUTF8(out, ((uint32_t(unit) - 0xD800) << 10) + (uint32_t(text[i + 1]) - 0xDC00) + 0x10000);
+            ++i;
+        } else if (unit >= kFirstCarriedByte && unit <= kLastCarriedByte) {
+            out.push_back(char(unit - 0xDC00));
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::u16string PathDisplayText(std::u16string_view text)
+{
+    static const char16_t kHex[] = u"0123456789ABCDEF";
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            out += unit;
+            out += text[++i];
+        } else if (IsSurrogate(unit)) {
+            out += u'\uFFFD';
+        } else if (unit == u'\t') {
+            out += u"\\t";
+        } else if (unit == u'\n') {
+            out += u"\\n";
+        } else if (unit == u'\r') {
+            out += u"\\r";
+        } else if (unit < 0x20 || unit == 0x7F) {
+            out += u"\\x";
+            out += kHex[unit >> 4];
+            out += kHex[unit & 15];
+        } else if (unit >= 0x80 && unit < 0xA0) {
+            out += u"\\u00";
+            out += kHex[unit >> 4];
+            out += kHex[unit & 15];
+        } else {
+            out += unit;
+        }
+    }
+    return out;
+}
+
 } // namespace NSTextPackage

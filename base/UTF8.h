@@ -44,4 +44,17 @@ bool TryUTF16ToUTF8(std::u16string_view text, std::string& out);
 // Each unpaired surrogate becomes the replacement code point.
 std::string UTF16ToUTF8Replacing(std::u16string_view text, uint32_t replacement);
 
+// Names and paths of files. The system takes any bytes in them, the program's text is UTF-16:
+// each byte that is no part of valid UTF-8 (a Latin-1 name's 0xE9, say) is carried as the lone
+// low surrogate U+DC80..U+DCFF, which valid UTF-16 never holds alone. Every path thus reads
+// into text and writes back to the same bytes.
+std::u16string PathBytesToUTF16(std::string_view bytes);
+// False at an unpaired surrogate that carries no byte (out is then unspecified).
+bool TryUTF16ToPathBytes(std::u16string_view text, std::string& out);
+// A name or path as the user is shown it: each carried byte becomes U+FFFD, each control
+// character (C0, DEL, C1) an escape ("\t", "\n", "\r", "\x01", "\u009B"); other text stays.
+std::u16string PathDisplayText(std::u16string_view text);
+// The same straight from the bytes.
+inline std::u16string PathBytesDisplayText(std::string_view bytes) { return PathDisplayText(PathBytesToUTF16(bytes)); }
+
 } // namespace NSTextPackage

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/TextConversion.h"
 #include "base/TextFormatting.h"
 #include "bindings/arkel/ArkelHandles.h"
 #include "bindings/arkel/ArkelLibrary.h"
@@ -557,7 +558,8 @@ std::u16string CTavorinDocument::GetTitle() const
 {
     std::u16string base, extension;
     NSArkelSupport::SplitFileNameExtension(fName, base, extension);
-    return base;
+    // The name holds the file's bytes; the title shows each, and is text any name can hold.
+    return NSTextPackage::PathToDisplayText(base);
 }
 
 std::shared_ptr<NSArkel::IFileSpec> CTavorinDocument::GetFile() const

@@ -109,7 +109,8 @@ public:
     bool IsBlank() const { return fIsBlank; }
     // The file name with its extension, made valid as a file name.
     const std::u16string& GetName() const { return fName; }
-    // The name without its extension.
+    // The name without its extension, as the user is shown it (each byte that is no text as
+    // U+FFFD, control characters escaped).
     std::u16string GetTitle() const;
     // Null without a file.
     std::shared_ptr<NSArkel::IDirSpec> GetFileDirectory() const { return fDirectory; }

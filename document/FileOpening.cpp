@@ -10,6 +10,7 @@
 #include "framework/CMedia.h"
 
 #include <new>
+#include <stdexcept>
 
 namespace NSTavorin {
 
@@ -87,8 +88,14 @@ TOpenedFile OpenDocumentFile(const NSArkelSupport::CRobustFileSpec& file, const 
         spec = file.GetFileSpec();
         media = std::make_unique<NSArkelSupport::COpenFile>(spec.get());
     } catch (const std::exception& failure) {
+        // Nothing was read yet: a failure here is about the name, never the file's bytes, and a
+        // name that cannot be a path names no file there is.
         TOpenedFile refused;
-        refused.fAlert = ChooseOpenFailureAlert(&failure, false, Is<NSCorvel::XNotFound>(&failure) && IsFolder(file));
+        if (Is<NSCorvel::XFormatViolation>(&failure) || Is<std::invalid_argument>(&failure))
+            refused.fAlert = kOpenNotFoundAlert;
+        else
+            refused.fAlert =
+                ChooseOpenFailureAlert(&failure, false, Is<NSCorvel::XNotFound>(&failure) && IsFolder(file));
         return refused;
     } catch (...) {
         TOpenedFile refused;

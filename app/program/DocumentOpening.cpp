@@ -30,18 +30,19 @@ bool gOpenCommandRunning = false;
 constexpr NSTrasko::TResourceID kOpenDialogTitle = AppString(10);
 constexpr NSTrasko::TResourceID kReadingFileText = AppString(23); // "Reading sound file…"
 
-// The file's name as the user knows it; for a URL whose folder is gone, its last part.
+// The file's name as the user is shown it: each byte that is no text as U+FFFD, control
+// characters escaped; for a URL whose folder is gone, its last part.
 std::u16string GetShownName(const NSArkelSupport::CRobustFileSpec& file)
 {
     try {
-        return file.GetName();
+        return NSTextPackage::PathToDisplayText(file.GetName());
     } catch (...) {}
     try {
         std::string path;
         const std::string url = file.GetURL();
         if (!NSFileURL::DecodeFileURL(url, path))
             path = url;
-        return NSTextPackage::UTF8ToUnicode(path.substr(path.find_last_of('/') + 1));
+        return NSTextPackage::PathToDisplayText(NSTextPackage::PathToUnicode(path.substr(path.find_last_of('/') + 1)));
     } catch (...) {
         return {};
     }

@@ -29,18 +29,18 @@ constexpr NSTrasko::TResourceID kExportSoundTitle = AppString(12);
 constexpr uint32_t kExportDialogKey = NSTrasko::MakeFourCharCode("XDLG");
 
 // The proposed name in the document's folder, where the save dialog then starts; the name
-// alone for a document without a file, or one whose folder has no readable name.
+// alone for a document without a file. The folder is the path's bytes as the file library's text
+// carries them, whatever they are.
 std::u16string InDocumentFolder(const CTavorinDocument& document, const std::u16string& name)
 {
     const std::shared_ptr<NSArkel::IFileSpec> file = document.GetFile();
     std::string path;
     if (!file || !NSFileURL::DecodeFileURL(NSArkelSupport::GetFileURL(file.get()), path))
         return name;
-    std::u16string folder;
     const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos || !NSTextPackage::TryUTF8ToUTF16(path.substr(0, slash + 1), folder))
+    if (slash == std::string::npos)
         return name;
-    return folder + name;
+    return NSTextPackage::PathBytesToUTF16(path.substr(0, slash + 1)) + name;
 }
 
 } // namespace

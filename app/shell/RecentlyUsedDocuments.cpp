@@ -177,9 +177,10 @@ std::u16string ShortenDocumentPath(const std::u16string& path)
     return name;
 }
 
+// The path as the user is shown it: its URL keeps the bytes, the name is text to show and store.
 std::u16string MakeRecentDocumentName(const NSArkel::IFileSpec& file)
 {
-    return ShortenDocumentPath(NSArkelSupport::GetWinPathOfFile(&file));
+    return ShortenDocumentPath(NSTextPackage::PathToDisplayText(NSArkelSupport::GetWinPathOfFile(&file)));
 }
 
 void WriteRecentDocuments(const std::vector<TRecentDocument>& documents, NSTrasko::CMedia& media)

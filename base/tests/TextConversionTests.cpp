@@ -64,7 +64,8 @@ TEST_F(TextConversion, UTF8DecodersNeverReadPastTheirInput)
 }
 
 // Each policy over the same bytes: replacing ('?' per invalid sequence, the standard's forms),
-// raising (the program's own lenient forms) and refusing (the standard's forms).
+// raising (the program's own lenient forms), refusing (the standard's forms) and carrying (a
+// path's, each byte of an invalid sequence kept as U+DC80..U+DCFF).
 TEST_F(TextConversion, UTF8PoliciesAgreeOnWhereSequencesEnd)
 {
     const std::u16string kRaises = u"<raises>";
@@ -73,19 +74,20 @@ TEST_F(TextConversion, UTF8PoliciesAgreeOnWhereSequencesEnd)
         std::string fBytes;
         std::u16string fReplaced;
         std::u16string fLenient;
+        std::u16string fCarried;
     } cases[] = {
-        {"Caf\xC3\xA9 \xE2\x82\xAC", u"Caf\u00E9 \u20AC", u"Caf\u00E9 \u20AC"},
-        {"\xF0\x9F\x8E\xB5", u"\U0001F3B5", u"\U0001F3B5"},
-        {"caf\xE9 au lait", u"caf? au lait", kRaises}, // the space is no continuation byte
-        {"\xE9t\xE9", u"?t?", kRaises},
-        {"\xC3(", u"?(", kRaises},
-        {"\xE2\x82\xE2\x82\xAC", u"?\u20AC", kRaises}, // a cut sequence, then a whole one
-        {"a\xF8z", u"a?z", kRaises},
-        {"a\xFF\xBFz", u"a??z", kRaises},
-        {"a\xE2\x82", u"a?", kRaises},                            // cut off at the end
-        {"\xF4\x90\x80\x80", u"?", kRaises},                      // above U+10FFFF
-        {"\xED\xA0\x80", u"?", std::u16string(1, 0xD800)},        // an encoded surrogate
-        {std::string("\xC0\x80", 2), u"?", std::u16string(1, 0)}, // overlong
+        {"Caf\xC3\xA9 \xE2\x82\xAC", u"Caf\u00E9 \u20AC", u"Caf\u00E9 \u20AC", u"Caf\u00E9 \u20AC"},
+        {"\xF0\x9F\x8E\xB5", u"\U0001F3B5", u"\U0001F3B5", u"\U0001F3B5"},
+        {"caf\xE9 au lait", u"caf? au lait", kRaises, u"caf\xDCE9 au lait"}, // the space is no continuation
+        {"\xE9t\xE9", u"?t?", kRaises, u"\xDCE9t\xDCE9"},
+        {"\xC3(", u"?(", kRaises, u"\xDCC3("},
+        {"\xE2\x82\xE2\x82\xAC", u"?\u20AC", kRaises, u"\xDCE2\xDC82\u20AC"}, // a cut sequence, a whole one
+        {"a\xF8z", u"a?z", kRaises, u"a\xDCF8z"},
+        {"a\xFF\xBFz", u"a??z", kRaises, u"a\xDCFF\xDCBFz"},
+        {"a\xE2\x82", u"a?", kRaises, u"a\xDCE2\xDC82"},                           // cut off at the end
+        {"\xF4\x90\x80\x80", u"?", kRaises, u"\xDCF4\xDC90\xDC80\xDC80"},          // above U+10FFFF
+        {"\xED\xA0\x80", u"?", std::u16string(1, 0xD800), u"\xDCED\xDCA0\xDC80"},  // an encoded surrogate
+        {std::string("\xC0\x80", 2), u"?", std::u16string(1, 0), u"\xDCC0\xDC80"}, // overlong
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fBytes);
@@ -97,10 +99,44 @@ TEST_F(TextConversion, UTF8PoliciesAgreeOnWhereSequencesEnd)
         EXPECT_EQ(lenient, c.fLenient);
         std::u16string strict;
         EXPECT_EQ(TryUTF8ToUTF16(c.fBytes, strict), c.fReplaced.find(u'?') == std::u16string::npos);
+        // A path's text writes back to the very bytes it was read from.
+        EXPECT_EQ(PathToUnicode(c.fBytes), c.fCarried);
+        EXPECT_EQ(UnicodeToPath(c.fCarried), c.fBytes);
     }
     EXPECT_EQ(UTF16ToUTF8Replacing(std::u16string{u'a', 0xDC00, 0xD83D, 0xDE00}, '?'), "a?\xF0\x9F\x98\x80");
     std::string encoded;
     EXPECT_FALSE(TryUTF16ToUTF8(std::u16string(1, 0xD800), encoded));
+    // Only U+DC80..U+DCFF carry a byte; other unpaired surrogates have no form on disk.
+    for (const char16_t unit : {char16_t(0xD800), char16_t(0xDC00), char16_t(0xDC7F), char16_t(0xDD00)}) {
+        EXPECT_FALSE(TryUTF16ToPathBytes(std::u16string(1, unit), encoded)) << int(unit);
+        EXPECT_EQ(UnicodeFailure([&] { UnicodeToPath(std::u16string(1, unit)); }),
+                  "raised:a surrogate that carries no byte of a path");
+    }
+}
+
+// What the user is shown of a name: every byte and control character visible, nothing else
+// changed.
+TEST_F(TextConversion, PathsShowEveryByteAndControlCharacter)
+{
+    const struct
+    {
+        std::string fBytes;
+        std::u16string fShown;
+    } cases[] = {
+        {"latin\xE9.wav", u"latin\uFFFD.wav"},
+        {"\xE2\x82.wav", u"\uFFFD\uFFFD.wav"},
+        {"tab\there\n\r.wav", u"tab\\there\\n\\r.wav"},
+        {"one\x01\x1F\x7F.wav", u"one\\x01\\x1F\\x7F.wav"},
+        {"csi\xC2\x9B.wav", u"csi\\u009B.wav"},
+        {"caf\xC3\xA9 \xF0\x9F\x8E\xB5 a\\b", u"caf\u00E9 \U0001F3B5 a\\b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fBytes);
+        EXPECT_EQ(PathToDisplayText(PathToUnicode(c.fBytes)), c.fShown);
+        EXPECT_EQ(PathBytesDisplayText(c.fBytes), c.fShown);
+        std::string shown;
+        EXPECT_TRUE(TryUTF16ToUTF8(c.fShown, shown)); // valid text, fit for any name
+    }
 }
 
 TEST_F(TextConversion, UTF8EncodingVectors)

@@ -84,7 +84,7 @@ std::u16string ProgramName()
 {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::u16string(u"Tavorin") : NSTextPackage::UTF8ToUnicode(program.stem().string());
+    return error ? std::u16string(u"Tavorin") : NSTextPackage::PathToUnicode(program.stem().string());
 }
 
 } // namespace
@@ -336,7 +336,7 @@ std::vector<TVolumeSpecPtr> GetVolumes()
 
 uint64_t GetFreeSpace(const IVolumeSpec* volume)
 {
-    const std::string path = NSTextPackage::UnicodeToUTF8(GetWinPathOfVolume(volume), false);
+    const std::string path = NSTextPackage::UnicodeToPath(GetWinPathOfVolume(volume));
     struct statvfs info;
     if (::statvfs(path.c_str(), &info) != 0)
         WinThrowExceptionForError(WinErrorFromErrno(errno));

@@ -48,7 +48,7 @@ const char16_t* FindKindName(const std::u16string& extension)
 bool PathExists(const std::u16string& path)
 {
     struct stat info;
-    return ::stat(NSTextPackage::UnicodeToUTF8(path, false).c_str(), &info) == 0;
+    return ::stat(NSTextPackage::UnicodeToPath(path).c_str(), &info) == 0;
 }
 
 // Calls f(entry) for each entry of the walk; f answers true to stop.

@@ -8,7 +8,7 @@ namespace {
 
 std::filesystem::path PathOf(const NSArkel::IFileSpec* file)
 {
-    return std::filesystem::path(NSTextPackage::UnicodeToUTF8(NSArkelSupport::GetWinPathOfFile(file), false));
+    return std::filesystem::path(NSTextPackage::UnicodeToPath(NSArkelSupport::GetWinPathOfFile(file)));
 }
 
 } // namespace
@@ -27,7 +27,7 @@ EBuildKind GetSpecialBuildKind(const NSArkel::IFileSpec* file) { return GetSpeci
 
 NSArkelSupport::TFileSpecPtr GetModuleFileSpec(TModuleHandle module)
 {
-    return NSArkelSupport::CreateFileSpecFromWinPath(NSTextPackage::UTF8ToUnicode(GetModulePath(module).string()));
+    return NSArkelSupport::CreateFileSpecFromWinPath(NSTextPackage::PathToUnicode(GetModulePath(module).string()));
 }
 
 } // namespace NSTrasko

@@ -19,9 +19,10 @@ namespace {
 // No native path comes near this; a longer record is damaged, not a path.
 constexpr uint32_t kMaxStoredPathBytes = 65536;
 
+// The path's bytes as they are on disk, UTF-8 or not.
 void WritePath(const std::u16string& path, NSTrasko::CMedia& media)
 {
-    const std::string bytes = NSTextPackage::UnicodeToUTF8(path, false);
+    const std::string bytes = NSTextPackage::UnicodeToPath(path);
     media.WriteUInt32BE(kStoredSpecTag);
     media.WriteUInt32BE(uint32_t(bytes.size()));
     media.Write(int64_t(bytes.size()), bytes.data());
@@ -38,7 +39,7 @@ std::u16string ReadPath(NSTrasko::CMedia& media)
         NSCorvel::ThrowWithObjectType(NSCorvel::XFormatViolation(""));
     std::string bytes(count, '\0');
     media.Read(count, bytes.data());
-    return NSTextPackage::DecodeUTF8Text(bytes, u'?');
+    return NSTextPackage::PathToUnicode(bytes);
 }
 
 template <typename Spec>

@@ -14,6 +14,8 @@
 
 #include "base/Exceptions.h"
 #include "base/FileURL.h"
+#include "base/TextConversion.h"
+#include "base/UTF8.h"
 #include "base/tests/TestCommands.h"
 #include "document/CSoundFileReader.h"
 #include "document/CTavorinDocument.h"
@@ -103,7 +105,8 @@ protected:
     {
         CTavorinLengthyOperation operation(u"Open", true);
         const NSArkelSupport::CRobustFileSpec file(NSFileURL::EncodeFileURL(path.string()));
-        return OpenDocumentFile(file, path.filename().u16string(), operation);
+        // The name as the program shows it.
+        return OpenDocumentFile(file, NSTextPackage::PathBytesDisplayText(path.filename().string()), operation);
     }
     TOpenedFile OpenBytes(const Bytes& bytes, CTavorinLengthyOperation* operation = nullptr)
     {
@@ -138,10 +141,11 @@ TEST_F(FileOpening, AFileThatCannotBeOpenedGetsTheAlertForWhatHappened)
 
     struct Case
     {
-        const char* fName;
+        std::string fName;
         TResourceID fAlert;
     };
     const Case cases[] = {
+        {std::string(5000, 'n') + ".wav", kOpenNotFoundAlert}, // a name no path can hold
         {"missing.wav", kOpenNotFoundAlert},
         {"folder.wav", kOpenNotASoundFileAlert},
         {"empty.wav", kOpenNotASoundFileAlert},
@@ -170,6 +174,24 @@ TEST_F(FileOpening, AFileThatCannotBeOpenedGetsTheAlertForWhatHappened)
     ASSERT_NE(sound.fDocument, nullptr);
     EXPECT_TRUE(sound.fReader->IsAIFF());
     EXPECT_EQ(sound.fDocument->GetWaveSample()->GetFrameCount(), 4000 - 101);
+
+    // Names of old archives (Latin-1) and names with control characters open; the title shows
+    // each byte, and the file is reached again by the name's very bytes.
+    const struct
+    {
+        std::string fName;
+        std::u16string fTitle;
+    } named[] = {{"latin\xE9.wav", u"latin\uFFFD"}, {"one\x01\ttab.wav", u"one\\x01\\ttab"}};
+    for (const auto& n : named) {
+        SCOPED_TRACE(n.fName);
+        std::filesystem::copy_file(good, folder / n.fName);
+        const TOpenedFile same = OpenPath(folder / n.fName);
+        ASSERT_NE(same.fDocument, nullptr);
+        same.fDocument->SetFile(*same.fFile);
+        EXPECT_EQ(same.fDocument->GetTitle(), n.fTitle);
+        EXPECT_EQ(NSArkelSupport::GetWinPathOfFile(same.fDocument->GetFile().get()),
+                  NSTextPackage::PathToUnicode((folder / n.fName).string()));
+    }
 
     // Without read permission; root reads every file, so only another user sees this.
     if (geteuid() != 0) {

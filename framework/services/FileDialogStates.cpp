@@ -42,7 +42,7 @@ NSArkel::TFileType EmptyFileType()
 
 void WriteDirReference(CMedia& media, const NSArkel::IDirSpec& dir)
 {
-    const std::string path = NSTextPackage::UnicodeToUTF8(PathOfDir(dir), false);
+    const std::string path = NSTextPackage::UnicodeToPath(PathOfDir(dir));
     media.WriteUInt32BE(kDirReferenceTag);
     media.WriteUInt32BE(uint32_t(path.size()));
     media.Write(int64_t(path.size()), path.data());
@@ -57,12 +57,8 @@ std::shared_ptr<NSArkel::IDirSpec> ReadDirReference(CMedia& media, bool allowMis
         ThrowEmpty<NSCorvel::XFormatViolation>();
     std::string bytes(length, '\0');
     media.Read(length, bytes.data());
-    std::u16string path;
-    try {
-        path = NSTextPackage::UTF8ToUnicode(bytes);
-    } catch (const std::exception&) {
-        ThrowEmpty<NSCorvel::XFormatViolation>();
-    }
+    // The folder's bytes as they are on disk, UTF-8 or not.
+    const std::u16string path = NSTextPackage::PathToUnicode(bytes);
     if (path.empty() || path.front() != u'/' || path.find(u'\0') != std::u16string::npos)
         ThrowEmpty<NSCorvel::XFormatViolation>();
     try {

@@ -134,8 +134,8 @@ std::string ToNativePath(const std::u16string& path)
     std::string native;
     bool same = false;
     try {
-        native = NSTextPackage::UnicodeToUTF8(path, false);
-        same = NSTextPackage::UTF8ToUnicode(native) == path;
+        native = NSTextPackage::UnicodeToPath(path);
+        same = NSTextPackage::PathToUnicode(native) == path;
     } catch (const std::exception&) {}
     if (!same || native.find('\0') != std::string::npos)
         ThrowEmpty<NSCorvel::XNotFound>("path");
@@ -147,8 +147,8 @@ std::u16string FromNativePath(const std::string& path)
     std::u16string text;
     bool same = false;
     try {
-        text = NSTextPackage::UTF8ToUnicode(path);
-        same = NSTextPackage::UnicodeToUTF8(text, false) == path;
+        text = NSTextPackage::PathToUnicode(path);
+        same = NSTextPackage::UnicodeToPath(text) == path;
     } catch (const std::exception&) {}
     if (!same)
         ThrowEmpty<NSCorvel::XNotFound>("path");

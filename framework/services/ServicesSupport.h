@@ -30,7 +30,8 @@ std::u16string PathOfVolume(const NSArkel::IVolumeSpec& volume);
 std::u16string NameOfFile(const NSArkel::IFileSpec& file);
 std::shared_ptr<NSArkel::IDirSpec> CloneDirSpec(const NSArkel::IDirSpec& dir);
 
-// Native paths are UTF-8; text that does not convert is refused with XNotFound.
+// Native paths are any bytes, carried in text as the file library carries them (a byte that is
+// no UTF-8 as a lone surrogate); text that names no bytes is refused with XNotFound.
 std::string ToNativePath(const std::u16string& path);
 std::u16string FromNativePath(const std::string& path);
 

@@ -907,7 +907,7 @@ private:
     static void DeleteQuietly(const std::u16string& path)
     {
         std::string disk;
-        if (TryUTF16ToUTF8(path, disk))
+        if (TryToDiskBytes(path, disk))
             ::unlink(disk.c_str());
     }
 

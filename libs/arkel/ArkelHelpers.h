@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 namespace NSArkelInternals {
 
@@ -29,10 +30,14 @@ void SplitInt64(uint64_t value, uint32_t& high, uint32_t& low);
 uint64_t FileTimeFromTimespec(const timespec& time);
 timespec TimespecFromFileTime(uint64_t fileTime);
 
-// Names and paths on disk are strict UTF-8: unpaired surrogates, overlong forms and stray bytes
-// are refused.
-using NSTextPackage::TryUTF16ToUTF8;
-using NSTextPackage::TryUTF8ToUTF16;
+// Names and paths on disk are any bytes; in their text a byte that is no part of valid UTF-8
+// is carried by a lone surrogate (base/UTF8.h), so every name read writes back the same. Only
+// an unpaired surrogate that carries no byte has no form on disk.
+inline std::u16string FromDiskBytes(std::string_view bytes) { return NSTextPackage::PathBytesToUTF16(bytes); }
+inline bool TryToDiskBytes(std::u16string_view text, std::string& disk)
+{
+    return NSTextPackage::TryUTF16ToPathBytes(text, disk);
+}
 
 // Copies text and a terminating zero into a buffer of bufferUnits units, cut to fit.
 void CopyToBuffer(const std::u16string& text, char16_t* buffer, size_t bufferUnits);

@@ -39,7 +39,7 @@ void CloseQuietly(int fd)
 void UnlinkQuietly(const std::u16string& path)
 {
     std::string disk;
-    if (!path.empty() && TryUTF16ToUTF8(path, disk))
+    if (!path.empty() && TryToDiskBytes(path, disk))
         ::unlink(disk.c_str());
 }
 
@@ -196,9 +196,9 @@ CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& dir
         if (::lstat(disk.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
             // Replace the file that the link names, not the link itself.
             char resolved[PATH_MAX];
-            std::u16string real;
-            if (!::realpath(disk.c_str(), resolved) || !TryUTF8ToUTF16(resolved, real) || !IsValidFilePath(real))
+            if (!::realpath(disk.c_str(), resolved) || !IsValidFilePath(FromDiskBytes(resolved)))
                 Throw<XCreate>("the file behind the link cannot be replaced");
+            const std::u16string real = FromDiskBytes(resolved);
             fTarget = real;
             fDirectory = GetPathDirectory(real);
             disk = resolved;
@@ -388,7 +388,7 @@ void CSafeFileBatchImpl::Finish() const
 CDirScannerImpl::CDirScannerImpl(const std::u16string& directory)
 {
     std::string disk;
-    if (!TryUTF16ToUTF8(directory, disk))
+    if (!TryToDiskBytes(directory, disk))
         return;
     fDir = ::opendir(disk.c_str());
     if (!fDir)
@@ -405,13 +405,13 @@ CDirScannerImpl::~CDirScannerImpl()
 
 void CDirScannerImpl::Advance()
 {
-    // Lists plain files and directories (links followed) whose names are UTF-8 text.
+    // Lists plain files and directories (links followed), whatever bytes their names hold.
     while (dirent* entry = ::readdir(fDir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == "..")
             continue;
-        std::u16string text;
-        if (!TryUTF8ToUTF16(name, text) || text.size() >= kNameBufferUnits)
+        const std::u16string text = FromDiskBytes(name);
+        if (text.size() >= kNameBufferUnits)
             continue;
         struct statx info
         {};
@@ -479,9 +479,7 @@ std::u16string CArkelImpl::InterpretURL(const std::string& url, char16_t* leafNa
     std::string disk;
     if (!NSFileURL::DecodeFileURL(url, disk))
         Throw<XFormatViolation>("CArkelImpl::InterpretURL URL is no file URL");
-    std::u16string path;
-    if (!TryUTF8ToUTF16(disk, path))
-        Throw<XFormatViolation>("CArkelImpl::InterpretURL URL is no UTF-8 text");
+    const std::u16string path = FromDiskBytes(disk);
     if (!path.empty() && path.back() == u'/') {
         if (!IsValidPath(path) || !DoesDirExist(path))
             Throw<XNotFound>("CArkelImpl::InterpretURL Non valid file path or dir does not exist");
@@ -549,7 +547,7 @@ std::u16string CArkelImpl::MakeValidFileName(const std::u16string& text) const
     std::u16string name = WinMakeValidName(units, 0, 260);
     // The file system also limits a name to 255 UTF-8 bytes: shorten the base, keep the extension.
     std::string disk;
-    while (TryUTF16ToUTF8(name, disk) && disk.size() > kMaxComponentBytes)
+    while (TryToDiskBytes(name, disk) && disk.size() > kMaxComponentBytes)
         name = WinTruncateFileName(name, name.size() - 1);
     return name;
 }

@@ -101,14 +101,6 @@ void ThrowExceptionForKnownErrno(int error)
 
 namespace {
 
-std::u16string FromDisk(const std::string& bytes)
-{
-    std::u16string text;
-    if (!TryUTF8ToUTF16(bytes, text))
-        Throw<XNotFound>("name is no UTF-8 text");
-    return text;
-}
-
 bool EndsWithSlash(const std::u16string& path) { return !path.empty() && path.back() == u'/'; }
 
 std::u16string WithSlash(std::u16string path)
@@ -132,7 +124,7 @@ std::string WithoutSlash(std::string path)
 bool Stat(const std::u16string& path, struct stat& info)
 {
     std::string disk;
-    if (!TryUTF16ToUTF8(path, disk))
+    if (!TryToDiskBytes(path, disk))
         return false; // no name on the disk is such a text
     if (::stat(disk.c_str(), &info) == 0)
         return true;
@@ -149,7 +141,7 @@ bool IsReachableDir(const std::u16string& path) noexcept
 {
     std::string disk;
     struct stat info;
-    return TryUTF16ToUTF8(path, disk) && ::stat(disk.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return TryToDiskBytes(path, disk) && ::stat(disk.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Reads a small system or configuration file whole; nothing past the limit is read.
@@ -274,10 +266,7 @@ std::u16string EnvironmentPath(const char* name)
     const char* value = std::getenv(name);
     if (!value || value[0] != '/')
         return {};
-    std::u16string text;
-    if (!TryUTF8ToUTF16(value, text))
-        return {};
-    return text;
+    return FromDiskBytes(value);
 }
 
 std::u16string ConfigHome()
@@ -291,13 +280,10 @@ std::u16string UserDirectory(const std::string& key)
 {
     std::string config;
     std::string home;
-    if (!TryUTF16ToUTF8(ConfigHome(), config) || !TryUTF16ToUTF8(GetUserProfilePath(), home))
+    if (!TryToDiskBytes(ConfigHome(), config) || !TryToDiskBytes(GetUserProfilePath(), home))
         return {};
     const std::string folder = NSUserDirs::FindUserDir(NSUserDirs::ReadUserDirs(config), key, home);
-    std::u16string path;
-    if (folder.empty() || !TryUTF8ToUTF16(folder, path))
-        return {};
-    return path;
+    return folder.empty() ? std::u16string() : FromDiskBytes(folder);
 }
 
 std::u16string UserFolder(const std::string& key, const std::u16string& defaultName)
@@ -397,8 +383,8 @@ private:
 std::string ToDisk(const std::u16string& path)
 {
     std::string disk;
-    if (!TryUTF16ToUTF8(path, disk))
-        Throw<std::invalid_argument>("path is no valid UTF-16 text");
+    if (!TryToDiskBytes(path, disk))
+        Throw<std::invalid_argument>("path holds a surrogate that carries no byte");
     return disk;
 }
 
@@ -409,13 +395,13 @@ bool IsValidComponent(const std::u16string& name)
     if (name.find(u'/') != std::u16string::npos || name.find(u'\0') != std::u16string::npos)
         return false;
     std::string disk;
-    return TryUTF16ToUTF8(name, disk) && disk.size() <= kMaxComponentBytes;
+    return TryToDiskBytes(name, disk) && disk.size() <= kMaxComponentBytes;
 }
 
 bool IsValidPath(const std::u16string& path)
 {
     std::string disk;
-    if (path.empty() || path.size() > kMaxPathBytes || path[0] != u'/' || !TryUTF16ToUTF8(path, disk) ||
+    if (path.empty() || path.size() > kMaxPathBytes || path[0] != u'/' || !TryToDiskBytes(path, disk) ||
         disk.size() > kMaxPathBytes)
         return false;
     size_t start = 1;
@@ -561,10 +547,7 @@ std::vector<std::u16string> GetLogicalVolumes()
     for (const TMountEntry& entry : ReadMountTable()) {
         if ((!StartsWith(entry.fSource, "/dev/") && !IsRemoteType(entry.fType)) || entry.fType == "squashfs")
             continue; // squashfs: read-only package images, not volumes a user keeps files on
-        std::u16string path;
-        if (!TryUTF8ToUTF16(entry.fMountPoint, path))
-            continue;
-        path = WithSlash(path);
+        const std::u16string path = WithSlash(FromDiskBytes(entry.fMountPoint));
         if (!IsValidDirPath(path) || !IsReachableDir(path))
             continue;
         if (std::find(volumes.begin(), volumes.end(), path) == volumes.end())
@@ -613,7 +596,7 @@ NSArkel::TVolumeInfo GetVolumeInfo(const std::u16string& volumePath)
     const TMountEntry entry = RequireMount(volumePath);
     NSArkel::TVolumeInfo info{};
     std::u16string label;
-    if (!TryUTF8ToUTF16(LabelOfDevice(entry.fSource), label))
+    if (!NSTextPackage::TryUTF8ToUTF16(LabelOfDevice(entry.fSource), label))
         label.clear();
     CopyToBuffer(label, info.fLabel, 257);
     GetDiskSpace(volumePath, info.fTotalSize, info.fFreeSize);
@@ -639,8 +622,9 @@ std::u16string GetUserProfilePath()
         passwd* found = nullptr;
         char buffer[4096];
         if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found || !found->pw_dir ||
-            found->pw_dir[0] != '/' || !TryUTF8ToUTF16(found->pw_dir, home))
+            found->pw_dir[0] != '/')
             Throw<XNotFound>("GetSpecialFolderPath failed");
+        home = FromDiskBytes(found->pw_dir);
     }
     while (home.size() > 1 && home.back() == u'/')
         home.pop_back();
@@ -660,7 +644,7 @@ std::u16string GetAppDataPath(const std::u16string& first, const std::u16string&
         std::string firstDir = dirs ? std::string(dirs).substr(0, std::string(dirs).find(':')) : std::string();
         if (firstDir.empty() || firstDir[0] != '/')
             firstDir = "/etc/xdg";
-        base = WithSlash(FromDisk(firstDir));
+        base = WithSlash(FromDiskBytes(firstDir));
         if (!DoesDirExist(base))
             Throw<XNotFound>("GetSpecialFolderPath failed");
     } else {
@@ -686,7 +670,7 @@ std::u16string GetApplicationPath()
     const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
     if (n <= 0 || size_t(n) >= sizeof buffer)
         ThrowErrno<XNotFound>(n < 0 ? errno : 0, "GetModuleFileName failed with unrecognized error type");
-    return FromDisk(std::string(buffer, size_t(n)));
+    return FromDiskBytes(std::string_view(buffer, size_t(n)));
 }
 
 std::u16string TemporaryExtensionFor(const std::u16string& path)
@@ -776,7 +760,7 @@ int CreateSaveTemporary(const std::u16string& directory, const std::u16string& p
 void RemoveStaleSaveTemporaries(const std::u16string& directory)
 {
     std::string disk;
-    if (!TryUTF16ToUTF8(directory, disk))
+    if (!TryToDiskBytes(directory, disk))
         return;
     DIR* dir = ::opendir(disk.c_str());
     if (!dir)
@@ -1068,19 +1052,17 @@ std::u16string LoadPath(NSArkel::IByteReader* reader, int64_t* position)
         bytes.erase(0, 3);
     else if (bytes.rfind("\xFE\xFF", 0) == 0 || bytes.rfind("\xFF\xFE", 0) == 0)
         Throw<XFormatViolation>("LoadPath text is no UTF-8");
-    std::u16string path;
-    if (!TryUTF8ToUTF16(bytes, path))
-        Throw<XFormatViolation>("LoadPath text is no UTF-8");
     if (bytes.size() > kMaxPathBytes)
         Throw<XFormatViolation>("LoadPath invalid size for path");
-    return path;
+    // The path's bytes as they were on disk, UTF-8 or not.
+    return FromDiskBytes(bytes);
 }
 
 void SavePath(NSArkel::IByteWriter* writer, int64_t* position, const std::u16string& path)
 {
     std::string bytes;
-    if (!TryUTF16ToUTF8(path, bytes))
-        Throw<std::invalid_argument>("path is no valid UTF-16 text");
+    if (!TryToDiskBytes(path, bytes))
+        Throw<std::invalid_argument>("path holds a surrogate that carries no byte");
     if (bytes.size() > kMaxStoredPathBytes)
         Throw<std::invalid_argument>("path is too long to be stored");
     WriteUInt32BE(writer, position, kStoredPathMagicUTF8);

@@ -110,7 +110,9 @@ struct COpenedFile
 {
     explicit COpenedFile(const std::filesystem::path& path)
     {
-        const std::u16string name = NSTextPackage::UTF8ToUnicode(path.filename().string());
+        // The name as the program shows it, whatever its bytes.
+        const std::u16string name =
+            NSTextPackage::PathToDisplayText(NSTextPackage::PathToUnicode(path.filename().string()));
         // Named as the program is handed a file at launch.
         const NSArkelSupport::CRobustFileSpec file(
             NSFileURL::EncodeFileURL(std::filesystem::absolute(path).lexically_normal().string()));
@@ -265,10 +267,14 @@ public:
     uint32_t ShowAlertWithArguments(const NSTrasko::TResourceID& id,
                                     const std::vector<std::u16string>& arguments) override
     {
-        std::string line = "alert " + std::to_string(id.fEntry);
+        // File names among the arguments are shown as the program's alerts show them.
+        std::vector<std::u16string> shown;
         for (const std::u16string& argument : arguments)
+            shown.push_back(NSTextPackage::PathToDisplayText(argument));
+        std::string line = "alert " + std::to_string(id.fEntry);
+        for (const std::u16string& argument : shown)
             line += " '" + NSTextPackage::UnicodeToUTF8(argument, false) + "'";
-        const std::string words = AlertWords(id, arguments);
+        const std::string words = AlertWords(id, shown);
         if (!words.empty())
             line += ": " + words;
         std::fprintf(stderr, "loopctl: %s\n", line.c_str());
@@ -349,10 +355,11 @@ int Export(const COpenedFile& opened, const TExportOptions& options)
         NSTavorin::NSDocumentUndoableAK::ToggleExportAsOneSample(document);
 
     const std::filesystem::path out = std::filesystem::absolute(options.fOut).lexically_normal();
+    // The path's bytes as the user gave them, UTF-8 or not.
     const NSArkelSupport::TDirSpecPtr folder =
-        NSArkelSupport::CreateDirSpecFromWinPath(NSTextPackage::UTF8ToUnicode(out.parent_path().string() + "/"));
+        NSArkelSupport::CreateDirSpecFromWinPath(NSTextPackage::PathToUnicode(out.parent_path().string() + "/"));
     const NSArkelSupport::CRobustFileSpec destination(folder.get(),
-                                                      NSTextPackage::UTF8ToUnicode(out.filename().string()));
+                                                      NSTextPackage::PathToUnicode(out.filename().string()));
     CConsoleServices& services = *gServices;
     services.fYes = options.fYes;
     services.fFailed = false;
@@ -371,7 +378,7 @@ int Export(const COpenedFile& opened, const TExportOptions& options)
 NSArkelSupport::TFileSpecPtr FileSpecOf(const std::filesystem::path& path)
 {
     return NSArkelSupport::CreateFileSpecFromWinPath(
-        NSTextPackage::UTF8ToUnicode(std::filesystem::absolute(path).lexically_normal().string()));
+        NSTextPackage::PathToUnicode(std::filesystem::absolute(path).lexically_normal().string()));
 }
 
 // Writes a file beside OUT, then puts it in OUT's place: a failed write leaves OUT as it was.

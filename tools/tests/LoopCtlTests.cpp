@@ -52,10 +52,12 @@ TEST_F(LoopCtl, InfoAgreesWithSoxi)
         const char* fName;
         const char* fFormat;
     };
+    // Names of old archives (Latin-1) and names with control characters open as any other.
     for (const Case& c : {Case{"a.wav", "-r 44100 -c 2 -b 16"}, Case{"b.aiff", "-r 22050 -c 1 -b 24"},
-                          Case{"c.wav", "-r 48000 -c 1 -b 8"}}) {
+                          Case{"c.wav", "-r 48000 -c 1 -b 8"}, Case{"\xE9t\xE9 latin.wav", "-r 44100 -c 1 -b 16"},
+                          Case{"one\x01\ttab.aiff", "-r 44100 -c 2 -b 16"}}) {
         SCOPED_TRACE(c.fName);
-        const std::string file = Path(c.fName);
+        const std::string file = "'" + Path(c.fName) + "'";
         RunCommand("sox -n " + std::string(c.fFormat) + " " + file + " synth 1.5 pinknoise gain -6");
         const std::string info = LoopCtlRun("info " + file);
         EXPECT_EQ(NumberAfter(info, "status"), 0) << info;
@@ -118,6 +120,10 @@ TEST_F(LoopCtl, ExportsEachTypeForTheOutsideTools)
     ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
     const size_t notes = CountNoteOns(RunCommand("midicsv " + file("Rhythm.mid")));
     ASSERT_GE(notes, 8u);
+    // A name the user gives is written as its very bytes, UTF-8 or not.
+    run = LoopCtlRun(exportIt + "'Rh\xE9.mid' --sensitivity 60");
+    ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+    EXPECT_EQ(CountNoteOns(RunCommand("midicsv " + file("Rh\xE9.mid"))), notes);
 
     struct Case
     {
@@ -423,6 +429,7 @@ TEST_F(LoopCtl, AFileThatCannotBeOpenedSaysWhatHappened)
         {Path("text.wav"), "Unsupported Format"},
         {Path("cut.wav"), "Bad Format The operation could not be completed because of the file has a bad format."},
         {Path("loop1.wav"), "File system object not found"},
+        {"/" + std::string(5000, 'n') + ".wav", "File system object not found"}, // no path here
         {Path("nan.vek"), "Tavorin does not support sample rates lower than 11.025 kHz"},
         {Path("locked.wav"), "Access Denied The operation could not be completed because access was denied.", asUser},
         {Path("shut/in.wav"), "Access Denied The operation could not be completed because access was denied.", asUser},

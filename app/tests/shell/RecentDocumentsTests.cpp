@@ -8,6 +8,7 @@
 
 #include "app/tests/shell/ShellTestKit.h"
 #include "base/Exceptions.h"
+#include "base/TextConversion.h"
 #include "bindings/arkel/ArkelHandles.h"
 #include "framework/COwnedMemoryMedia.h"
 
@@ -93,6 +94,28 @@ TEST_F(RecentDocuments, KeepsTheEightNewestFirstAndMovesAReAddedOneToTheFront)
     EXPECT_EQ(counting.fCalls, before + 1); // notified all the same
     std::filesystem::remove(fScratch.Path() + "/loop4.wav");
     EXPECT_ANY_THROW(list.CheckDocument(0));
+}
+
+// A file of an old archive's Latin-1 name: shown with the byte visible, stored, and reached again
+// through its URL, which keeps the byte.
+TEST_F(RecentDocuments, ANameThatIsNoUTF8IsShownStoredAndReachedAgain)
+{
+    const std::string path = fScratch.Path() + "/latin\xE9\t.wav";
+    std::ofstream(path) << "x";
+    const auto file = NSArkelSupport::CreateFileSpecFromWinPath(NSTextPackage::PathToUnicode(path));
+    CRecentlyUsedDocuments list;
+    list.AddDocument(*file);
+    const std::u16string shown = ShortenDocumentPath(Path16("") + u"latin\uFFFD\\t.wav"); // the folder is ASCII
+    EXPECT_EQ(list.GetDocumentName(0), shown);
+    EXPECT_NE(list.GetDocuments()[0].fURL.find("/latin%E9%09.wav"), std::string::npos);
+    EXPECT_EQ(NSArkelSupport::GetWinPathOfFile(list.GetDocumentFile(0).get()), NSTextPackage::PathToUnicode(path));
+    NSTrasko::COwnedMemoryMedia written;
+    WriteRecentDocuments(list.GetDocuments(), written);
+    written.SetPosition(0);
+    const auto read = ReadRecentDocuments(written);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].fName, shown);
+    EXPECT_EQ(read[0].fURL, list.GetDocuments()[0].fURL);
 }
 
 TEST(RecentDocumentNames, LongPathsAreShortenedInTheMiddle)

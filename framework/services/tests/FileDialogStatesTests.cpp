@@ -60,11 +60,14 @@ TEST(FileDialogStates, FramesKeepTheTruncatedLow16Bits)
 TEST(FileDialogStates, EveryKindReadsBackWhatItWrote)
 {
     NSServicesTest::CScratchFolder folder;
-    const auto dir = DirSpecOfPath(folder.Path16());
+    // A folder of an old archive's Latin-1 name is kept as its bytes.
+    std::filesystem::create_directory(folder.Path() + "/caf\xE9");
+    const auto latin = DirSpecOfPath(folder.Path16() + u"/caf\xDCE9");
     const CRect frame{1, 2, 300, 400};
     const NSArkel::TFileType wave = MakeType(u".wav;.wave", 0x57415645);
     const NSArkel::TFileType none = MakeType(u"", 0);
     for (const NSArkel::TFileType& type : {wave, none, MakeType(u".txt", 0)}) {
+        const auto dir = type.fTypeCode ? DirSpecOfPath(folder.Path16()) : latin;
         COpenFileDialogState open(11);
         open.SetFolder(dir);
         open.SetFileType(type);

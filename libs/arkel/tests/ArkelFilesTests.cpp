@@ -601,6 +601,89 @@ TEST_F(ArkelFiles, NonASCIINamesRoundTrip)
     EXPECT_FALSE(fs::exists(fFolder.parent_path() / "escape"));
 }
 
+// Old archives carry Latin-1 names, and a name may hold any byte but '/': each is listed,
+// opened, replaced and named in a URL or an alias as the very bytes on disk.
+TEST_F(ArkelFiles, NamesOfAnyBytesRoundTrip)
+{
+    const fs::path folder = fFolder / "caf\xE9";
+    fs::create_directories(folder);
+    Owned<IDirSpec> dir = MakeDir(folder);
+    ASSERT_TRUE(dir);
+    struct Case
+    {
+        std::string bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"latin\xE9.wav", u"latin\xDCE9.wav"},
+        {"cut \xE6\x97.wav", u"cut \xDCE6\xDC97.wav"},   // a sequence cut short
+        {"over\xC0\xAF.wav", u"over\xDCC0\xDCAF.wav"},   // an overlong slash is no slash
+        {"one\x01\ttab.wav", u"one\x01\ttab.wav"},       // control characters
+        {"caf\xC3\xA9.wav", u"caf\u00E9.wav"},           // UTF-8 stays text
+        {"\xED\xB2\xA9.wav", u"\xDCED\xDCB2\xDCA9.wav"}, // an encoded surrogate is three bytes
+    };
+    for (const Case& c : cases)
+        WriteBytes(folder / c.bytes, c.bytes);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(U16(c.bytes), c.text);
+        int result = 0;
+        Owned<IFileSpec> file(fArkel->GetChildFile(dir.get(), c.text.c_str(), &result));
+        ASSERT_EQ(result, kArkelSuccess);
+        Owned<IOpenReadFile> open(fArkel->OpenReadFile(file.get(), &result));
+        ASSERT_EQ(result, kArkelSuccess);
+        std::string read(c.bytes.size(), '\0');
+        EXPECT_EQ(open->GetByteReader()->Read(0, int64_t(read.size()), read.data()), kArkelSuccess);
+        EXPECT_EQ(read, c.bytes);
+        open.reset();
+
+        // Its URL escapes the bytes and leads back to the same name.
+        char url[kURLBufferBytes];
+        ASSERT_EQ(fArkel->GetFileURL(file.get(), url), kArkelSuccess);
+        EXPECT_EQ(std::string(url), NSFileURL::EncodeFileURL((folder / c.bytes).string()));
+        char16_t leaf[kNameBufferUnits];
+        Owned<IDirSpec> back(fArkel->InterpretURL(url, leaf, &result));
+        ASSERT_EQ(result, kArkelSuccess);
+        EXPECT_EQ(std::u16string(leaf), c.text);
+        EXPECT_EQ(PathOf(back.get()), U16(folder.string() + "/"));
+
+        // A safe save replaces the file under its own name.
+        Owned<ISafeOpenReadWriteFile> save(
+            fArkel->OpenSafeReadWriteFile(dir.get(), c.text.c_str(), kCreator, kWaveType, &result));
+        ASSERT_EQ(result, kArkelSuccess);
+        ASSERT_EQ(save->GetByteWriter()->Write(0, 5, "saved"), kArkelSuccess);
+        ASSERT_EQ(save->Commit(), kArkelSuccess);
+        save.reset();
+        EXPECT_EQ(Bytes(folder / c.bytes), "saved");
+
+        // An alias keeps the target's bytes.
+        Owned<IFileSpec> alias(Win()->CreateAlias(file.get(), fDir.get(), u"alias", &result));
+        ASSERT_EQ(result, kArkelSuccess);
+        IVolumeSpec* volume = nullptr;
+        IDirSpec* aliasDir = nullptr;
+        IFileSpec* target = nullptr;
+        ASSERT_EQ(fArkel->ResolvePossibleAlias(alias.get(), &volume, &aliasDir, &target), kArkelSuccess);
+        Owned<IFileSpec> resolved(target);
+        ASSERT_NE(resolved, nullptr);
+        EXPECT_EQ(PathOf(resolved.get()), U16((folder / c.bytes).string()));
+    }
+    int result = 0;
+    Owned<IDirScanner> scanner(fArkel->CreateDirScanner(dir.get(), &result));
+    std::set<std::u16string> listed;
+    for (; scanner->IsDone() == 0; scanner->Next()) {
+        char16_t name[kNameBufferUnits];
+        TChildInfo info{};
+        scanner->GetCurrent(name, &info);
+        listed.insert(name);
+    }
+    for (const Case& c : cases)
+        EXPECT_EQ(listed.count(c.text), 1u) << c.bytes;
+    EXPECT_EQ(listed.size(), std::size(cases));
+    // A surrogate that carries no byte has no form on disk.
+    Owned<IFileSpec> none(fArkel->GetChildFile(dir.get(), u"x\xD800.wav", &result));
+    EXPECT_NE(result, kArkelSuccess);
+}
+
 // The file dialogs and the library share one URL form: whatever name a file has, its URL
 // leads back to it, and a URL escaped by the dialog opens the file.
 TEST_F(ArkelFiles, FileURLsRoundTripAnyName)

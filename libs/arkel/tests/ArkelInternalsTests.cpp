@@ -180,6 +180,9 @@ TEST(ArkelStoredPath, ReadsAllThreeFormsWithinBounds)
         {Stored(kStoredPathMagicUTF8, "\xEF\xBB\xBF/x"), u"/x"},
         {Stored(kStoredPathMagicANSI, std::string("/\x80z\0junk", 8)), u"/\x20ACz"},
         {Stored(kStoredPathMagicBytes, std::string("/\xE9\0", 3), false), u"/\xFFE9"},
+        // A path's bytes as they were on disk, UTF-8 or not: each stray byte carried alone.
+        {Stored(kStoredPathMagicUTF8, "/latin\xE9.wav"), u"/latin\xDCE9.wav"},
+        {Stored(kStoredPathMagicUTF8, "/\xC0\xAF"), u"/\xDCC0\xDCAF"},
     };
     for (const Case& c : cases) {
         CBytes reader(c.bytes);
@@ -197,7 +200,6 @@ TEST(ArkelStoredPath, ReadsAllThreeFormsWithinBounds)
     const std::string refused[] = {
         std::string("\xF1\x1E\x54\xEE\0\0\x10\x03", 8) + std::string(4100, 'a'), // count above the limit
         Stored(kStoredPathMagicUTF8, "\xFF\xFE/"),                               // another byte-order mark
-        Stored(kStoredPathMagicUTF8, "/\xC0\xAF"),                               // overlong form
         Stored(0xF11E54EF, "/x"),                                                // unknown form
         Stored(kStoredPathMagicANSI, std::string(260, 'a')),                     // too long for this form
         Stored(kStoredPathMagicBytes, std::string(4100, 'a'), false),            // no end within a path
@@ -304,11 +306,7 @@ TEST(ArkelExchange, RenamingSwapsAndPutsNamesBackOnFailure)
         std::ifstream in(p);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    auto path = [&](const char* name) {
-        std::u16string text;
-        EXPECT_TRUE(TryUTF8ToUTF16((folder / name).string(), text));
-        return text;
-    };
+    auto path = [&](const char* name) { return FromDiskBytes((folder / name).string()); };
     write(folder / "a.wav", "A");
     write(folder / "b.wav", "B");
     ExchangeFilesByRenaming(path("a.wav"), path("b.wav"));

@@ -28,7 +28,8 @@ struct CDeleter
 template <class T>
 using Owned = std::unique_ptr<T, CDeleter>;
 
-inline std::u16string U16(const std::string& utf8) { return NSTextPackage::UTF8ToUTF16Replacing(utf8, u'?'); }
+// A path's bytes as the library's text holds them.
+inline std::u16string U16(const std::string& bytes) { return NSTextPackage::PathBytesToUTF16(bytes); }
 
 inline std::string Bytes(const std::filesystem::path& path)
 {

@@ -24,12 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 1: {
         std::string path;
         if (NSSkarvImpl::CheckFileUrl(text, &path)) {
-            // What was accepted is absolute, bounded and free of control characters.
-            if (path.empty() || path[0] != '/' || path.size() > NSSkarvImpl::kMaxFilePathBytes)
+            // What was accepted is absolute, bounded and free of zero bytes.
+            if (path.empty() || path[0] != '/' || path.size() > NSSkarvImpl::kMaxFilePathBytes ||
+                path.find('\0') != std::string::npos)
                 __builtin_trap();
-            for (unsigned char c : path)
-                if (c < 0x20 || c == 0x7F)
-                    __builtin_trap();
             std::string again;
             if (!NSSkarvImpl::CheckFileUrl(NSSkarvImpl::MakeFileUrl(path), &again) || again != path)
                 __builtin_trap();
@@ -37,9 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     case 2: {
-        // Every URL handed on is one the file-URL check takes.
+        // Every URL handed on names an absolute path, which it gives back whenever it is within
+        // the system's limit (a URL this short surely is).
         for (const std::string& url : NSSkarvImpl::LaunchDocumentUrls(NSSkarvImpl::SplitCommandLine(text), "/home/x"))
-            if (!NSSkarvImpl::CheckFileUrl(url, nullptr))
+            if (url.rfind("file:///", 0) != 0 ||
+                (url.size() <= 7 + NSSkarvImpl::kMaxFilePathBytes && !NSSkarvImpl::CheckFileUrl(url, nullptr)))
                 __builtin_trap();
         break;
     }

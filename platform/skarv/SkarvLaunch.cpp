@@ -60,11 +60,9 @@ std::vector<std::string> LaunchDocumentUrls(const std::vector<std::string>& argu
                 continue;
             path = currentFolder + (currentFolder.back() == '/' ? "" : "/") + path;
         }
-        if (path.size() > kMaxFilePathBytes)
-            continue;
-        const std::string url = MakeFileUrl(path);
-        if (CheckFileUrl(url, nullptr))
-            urls.push_back(url);
+        // Every file named goes on, whatever its name holds; one the system cannot open (a path
+        // over its limit) gets the application's answer that names it, never silence.
+        urls.push_back(MakeFileUrl(path));
     }
     return urls;
 }

@@ -16,8 +16,9 @@ std::vector<std::string> SplitCommandLine(const std::string& bytes);
 // The arguments of this process after its name; none when they cannot be read.
 std::vector<std::string> ReadOwnArguments();
 // File URLs of the arguments that name files: options (a leading '-') are skipped until "--";
-// a relative path is taken from the current folder (skipped when that is unknown); paths the
-// file-URL form refuses (too long, control characters) are skipped.
+// a relative path is taken from the current folder (skipped when that is unknown). Every other
+// argument goes on, whatever bytes it holds: a path over the system's limit too, so that the
+// application says it cannot open it.
 std::vector<std::string> LaunchDocumentUrls(const std::vector<std::string>& arguments,
                                             const std::string& currentFolder);
 // The process's current folder; empty when it cannot be had.

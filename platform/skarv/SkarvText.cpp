@@ -46,15 +46,13 @@ void CopyToBuffer(char16_t* buffer, size_t capacity, const std::u16string& text)
 
 std::string MakeFileUrl(const std::string& path) { return NSFileURL::EncodeFileURL(path); }
 
-// A file URL whose path holds no control characters.
+// A file URL of an absolute path within the system's limit. Its bytes are the name's, control
+// characters too: a file the user has is theirs to open, whatever its name holds.
 bool CheckFileUrl(const std::string& url, std::string* path)
 {
     std::string decoded;
     if (!NSFileURL::DecodeFileURL(url, decoded))
         return false;
-    for (unsigned char c : decoded)
-        if (c < 0x20 || c == 0x7F)
-            return false;
     if (path)
         *path = decoded;
     return true;

@@ -24,7 +24,7 @@ uint32_t FindListEntry(const uint8_t* data, uint64_t size, int64_t entry, std::u
 bool ParseResourceKey(const char* key, std::string& type, int64_t& list, int64_t& entry, bool& hasEntry);
 
 // File URLs in the form base/FileURL.h gives them: made from an absolute path; checked
-// (bounded, absolute, no control characters) and decoded.
+// (bounded, absolute) and decoded. A path's bytes are any but zero, control characters too.
 constexpr size_t kMaxFilePathBytes = NSFileURL::kMaxFilePathBytes;
 constexpr size_t kMaxFileUrlBytes = NSFileURL::kMaxFileURLBytes;
 std::string MakeFileUrl(const std::string& path);

@@ -861,7 +861,9 @@ TEST_F(SkarvHeadless, FileDialogsAnswerScriptsAndDropUnsafeUrls)
     fControl->ScriptOpenDialog(urls, 5);
     ASSERT_EQ(fSkarv->ShowOpenDialog(&open, FourCC("ODLG"), 0, kModalApplication, 1, nullptr, 0, u"Open", 0),
               kSkarvSuccess);
-    EXPECT_EQ(open.fUrls, (std::vector<std::string>{"file:///tmp/a%20b.wav", "file:///tmp/ok.aif"}));
+    // A line feed is a name's own byte; another scheme and a broken escape are no file URLs.
+    EXPECT_EQ(open.fUrls,
+              (std::vector<std::string>{"file:///tmp/a%20b.wav", "file:///tmp/ok.aif", "file:///tmp/bad%0Aname"}));
     fControl->ScriptOpenDialog(nullptr, 0);
     ASSERT_EQ(fSkarv->ShowOpenDialog(&open, FourCC("ODLG"), 0, kModalApplication, 1, nullptr, 0, u"Open", 0),
               kSkarvSuccess);
@@ -1280,8 +1282,13 @@ TEST_F(SkarvHeadless, DocumentsNamedAtLaunchReachOpenDocuments)
         {{"/tmp/a b.wav", "-v", "loops/\xC3\xA9.aif"},
          "OpenDocuments file:///tmp/a%20b.wav file:///tmp/loops/%C3%A9.aif"},
         {{"--", "-dash.wav", "100%.wav"}, "OpenDocuments file:///tmp/-dash.wav file:///tmp/100%25.wav"},
-        {{"/tmp/x#1.vk2", "", "/tmp/\x01", tooLong.c_str()}, "OpenDocuments file:///tmp/x%231.vk2"},
-        {{tooLong.c_str()}, "OpenApplication 5003"},
+        // Every file named goes on, whatever its name holds: the application names the one it
+        // cannot open.
+        {{"/tmp/x#1.vk2", "", "/tmp/\x01", "tab\there.wav", "latin\xE9.wav", tooLong.c_str()},
+         "OpenDocuments file:///tmp/x%231.vk2 file:///tmp/%01 file:///tmp/tab%09here.wav file:///tmp/latin%E9.wav "
+         "file://" +
+             tooLong},
+        {{tooLong.c_str()}, "OpenDocuments file://" + tooLong},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fExpected);
@@ -1310,8 +1317,9 @@ TEST_F(SkarvHeadless, FilesDroppedOnAWindowReachOpenDocuments)
     } cases[] = {
         {{"/tmp/a b.wav", "/tmp/loops/\xC3\xA9.aif"},
          {"OpenDocuments file:///tmp/a%20b.wav file:///tmp/loops/%C3%A9.aif"}},
-        // Only absolute paths of a sane length and without control characters.
-        {{"relative.wav", "-v", "/tmp/\x01", tooLong.c_str(), "/tmp/x#1.vk2"}, {"OpenDocuments file:///tmp/x%231.vk2"}},
+        // Absolute paths only, whatever bytes they hold and however long.
+        {{"relative.wav", "-v", "/tmp/\x01", tooLong.c_str(), "/tmp/x#1.vk2"},
+         {"OpenDocuments file:///tmp/%01 file://" + tooLong + " file:///tmp/x%231.vk2"}},
         {{"relative.wav", ""}, {}},
     };
     for (const Case& c : cases) {
@@ -1442,7 +1450,7 @@ TEST_F(SkarvHeadless, IconsAreBoundedAndComparable)
     EXPECT_EQ(equal, 0u);
     EXPECT_EQ(fSkarv->CreateIconFromImage(rgba.data(), 100000, 16, &result), nullptr);
     EXPECT_EQ(result, kSkarvInvalidArgument);
-    EXPECT_EQ(fSkarv->CreateIconFromFile("file:///tmp/\x01", &result), nullptr);
+    EXPECT_EQ(fSkarv->CreateIconFromFile("file:///tmp/%zz", &result), nullptr);
     EXPECT_EQ(result, kSkarvInvalidArgument);
     IIcon* folder = fSkarv->CreateIconFromFile("file:///tmp", &result);
     EXPECT_EQ(result, kSkarvSuccess);

@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "base/UTF8.h"
 #include "platform/skarv/SkarvAlert.h"
 #include "platform/skarv/SkarvDraw.h"
 #include "platform/skarv/SkarvText.h"
@@ -21,16 +22,30 @@ namespace {
 constexpr uint32_t kColorRefusal = 0xFFB00000;
 constexpr size_t kMaxTypedUnits = 1024; // a typed path, never more
 
-// A file name from the outside (directory listing, typed text) is used only
-// as a path component: no separators, no control characters, bounded.
-bool IsSafeName(const std::string& name)
+// A name as a folder's listing gives it, used only as a path component: any bytes but '/', not
+// "." or "..", bounded. Control characters are a name's own: such a file is listed and opens.
+bool IsEntryName(const std::string& name)
 {
-    if (name.empty() || name.size() > 255 || name == "." || name == "..")
+    return !name.empty() && name.size() <= 255 && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// A name for a new file: no control characters either, which nobody can type again.
+bool IsNewName(const std::string& name)
+{
+    if (!IsEntryName(name))
         return false;
     for (unsigned char c : name)
-        if (c < 0x20 || c == 0x7F || c == '/')
+        if (c < 0x20 || c == 0x7F)
             return false;
     return true;
+}
+
+// The path's bytes as the caller's text carries them (a byte that is no text as a lone
+// surrogate), else as UTF-8.
+std::string PathOfText(const std::u16string& text)
+{
+    std::string bytes;
+    return NSTextPackage::TryUTF16ToPathBytes(text, bytes) ? bytes : ToUtf8(text);
 }
 
 std::string Lower(std::string text)
@@ -158,7 +173,7 @@ void DrawDownArrow(const PixelSurface& s, int32_t x, int32_t y)
 
 CFileChooserWindow::CFileChooserWindow(EMode mode, std::string folder, std::u16string name,
                                        const std::vector<TFileTypeDescription>& types)
-    : fMode(mode), fFolder(std::move(folder)), fName(std::move(name))
+    : fMode(mode), fFolder(std::move(folder)), fName(NSTextPackage::PathDisplayText(name))
 {
     if (fName.size() > kMaxTypedUnits)
         fName.resize(kMaxTypedUnits);
@@ -204,9 +219,14 @@ std::string CFileChooserWindow::HomeFolder()
     return IsFolder(folder) ? folder : "/";
 }
 
+std::u16string CFileChooserWindow::Shown(const std::string& bytes)
+{
+    return NSTextPackage::PathBytesDisplayText(bytes);
+}
+
 std::string CFileChooserWindow::StartFolder(const std::u16string& proposedName, const std::string& lastUsed)
 {
-    const std::string proposed = ToUtf8(proposedName);
+    const std::string proposed = PathOfText(proposedName);
     const size_t slash = proposed.find_last_of('/');
     if (slash != std::string::npos && proposed[0] == '/') {
         const std::string folder = Normalised(slash == 0 ? "/" : proposed.substr(0, slash));
@@ -242,9 +262,14 @@ bool CFileChooserWindow::Offered(const std::string& name) const
 
 TIntRect CFileChooserWindow::ListRect() const
 {
-    return {8, kListTop, kWidth - 8, fMode == kSave ? kHeight - 104 : kHeight - 48};
+    return {8, kListTop, kWidth - 8, fMode == kSave ? kHeight - 104 : fMode == kOpen ? kHeight - 76 : kHeight - 48};
 }
-TIntRect CFileChooserWindow::NameRect() const { return {8, kHeight - 96, kWidth - 8, kHeight - 74}; }
+// Opening, the field stands where saving has the types.
+TIntRect CFileChooserWindow::NameRect() const
+{
+    return fMode == kSave ? TIntRect{8, kHeight - 96, kWidth - 8, kHeight - 74}
+                          : TIntRect{8, kHeight - 68, kWidth - 8, kHeight - 46};
+}
 TIntRect CFileChooserWindow::TypeRect() const { return {8, kHeight - 68, kWidth - 8, kHeight - 46}; }
 TIntRect CFileChooserWindow::OkRect() const { return {kWidth - 192, kHeight - 32, kWidth - 104, kHeight - 8}; }
 TIntRect CFileChooserWindow::CancelRect() const { return {kWidth - 96, kHeight - 32, kWidth - 8, kHeight - 8}; }
@@ -279,14 +304,38 @@ void CFileChooserWindow::ChooseType(int32_t index)
     Load();
 }
 
-std::u16string CFileChooserWindow::NameWithExtension(const std::u16string& name) const
+std::string CFileChooserWindow::NameWithExtension(const std::string& name) const
 {
     if (fTypes.empty())
         return name;
     const std::vector<std::string>& extensions = fTypes[size_t(fType)].fExtensions;
-    if (extensions.empty() || Has(extensions, "*") || Has(extensions, ExtensionOf(ToUtf8(name))))
+    if (extensions.empty() || Has(extensions, "*") || Has(extensions, ExtensionOf(name)))
         return name;
-    return name + u"." + ToU16(extensions.front());
+    return name + "." + extensions.front();
+}
+
+// As desktop save dialogs do: "waltz.mid" typed with the list at Wave writes a MIDI file. An
+// extension of none of the types keeps the list's.
+void CFileChooserWindow::ChooseTypeOfName(const std::string& name)
+{
+    const std::string ext = ExtensionOf(name);
+    if (fTypes.empty() || ext.empty() || Has(fTypes[size_t(fType)].fExtensions, ext))
+        return;
+    for (size_t i = 0; i < fTypes.size(); ++i)
+        if (Has(fTypes[i].fExtensions, ext)) {
+            fType = int32_t(i);
+            Load(); // the list offers the type's files, should the user come back
+            return;
+        }
+}
+
+void CFileChooserWindow::FocusName(bool selectAll)
+{
+    fNameFocus = true;
+    fListActive = false;
+    fCaret = fName.size();
+    fNameAllSelected = selectAll && !fName.empty();
+    fMessage.clear();
 }
 
 void CFileChooserWindow::Load()
@@ -307,7 +356,7 @@ void CFileChooserWindow::Load()
                 break;
             }
             const std::string name = e->d_name;
-            if (!IsSafeName(name) || name[0] == '.')
+            if (!IsEntryName(name) || name[0] == '.')
                 continue;
             bool isFolder = e->d_type == DT_DIR;
             if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK)
@@ -335,7 +384,7 @@ void CFileChooserWindow::Open(const std::string& name)
     if (name == "..") {
         const size_t slash = fFolder.find_last_of('/');
         GoTo(slash == 0 || slash == std::string::npos ? "/" : fFolder.substr(0, slash));
-    } else if (IsSafeName(name)) {
+    } else if (IsEntryName(name)) {
         GoTo(Join(fFolder, name));
     }
 }
@@ -358,18 +407,21 @@ void CFileChooserWindow::Select(int32_t index)
         return;
     fSelected = std::clamp(index, 0, int32_t(fEntries.size()) - 1);
     fListActive = true;
+    fNameFocus = false;
     fMessage.clear();
     ScrollToSelection();
     const CEntry& entry = fEntries[size_t(fSelected)];
     if (fMode == kSave && !entry.fIsFolder) {
-        fName = ToU16(entry.fName);
+        // Shown in the field, kept as its bytes: saved unchanged, it replaces that very file.
+        fName = Shown(entry.fName);
+        fEntryName = entry.fName;
         fCaret = fName.size();
         fNameAllSelected = false;
     }
 }
 
-// Return or OK: the chosen folder opens, the chosen file is taken; saving, the name field's
-// text is; the folder chooser takes the folder shown (its OK takes a chosen folder).
+// Return or OK: the chosen folder opens, the chosen file is taken; else the name field's text
+// is; the folder chooser takes the folder shown (its OK takes a chosen folder).
 void CFileChooserWindow::Accept()
 {
     fMessage.clear();
@@ -387,27 +439,30 @@ void CFileChooserWindow::Accept()
     } else if (chosen) {
         fResult = Join(fFolder, chosen->fName);
         Finish(kChosen);
+    } else {
+        AcceptName();
     }
 }
 
-// The name field's text: a name in the folder shown, or a path ("/…", "~/…" or relative to the
-// folder) whose folder must exist; a folder's name or path opens that folder.
+// The name field's text: a name in the folder shown, or a path ("/…", "~", "~/…" or relative to
+// the folder) whose folder must exist; a folder's name or path opens that folder. Opening, a
+// file's name or path opens that file; saving, the name gets its type.
 void CFileChooserWindow::AcceptName()
 {
-    std::string typed = ToUtf8(fName);
+    std::string typed = !fEntryName.empty() && fName == Shown(fEntryName) ? fEntryName : ToUtf8(fName);
     if (typed.empty())
         return;
-    if (typed.find('/') != std::string::npos) {
+    if (typed.find('/') != std::string::npos || typed == "~") {
         std::string path = typed;
         if (path == "~" || path.rfind("~/", 0) == 0)
-            path = HomeFolder() + path.substr(1);
+            path = HomeFolder() + "/" + path.substr(std::min<size_t>(path.size(), 2));
         else if (path[0] != '/')
             path = Join(fFolder, path);
         const size_t slash = path.find_last_of('/');
         const std::string folder = Normalised(slash == 0 ? "/" : path.substr(0, slash));
         std::string leaf = path.substr(slash + 1);
         if (!IsFolder(folder)) {
-            fMessage = u"There is no folder \u201C" + ToU16(folder) + u"\u201D.";
+            fMessage = u"There is no folder \u201C" + Shown(folder) + u"\u201D.";
             return;
         }
         GoTo(folder);
@@ -415,27 +470,39 @@ void CFileChooserWindow::AcceptName()
             Open(leaf);
         if (leaf.empty() || leaf == "." || leaf == "..")
             leaf.clear();
-        fName = ToU16(leaf);
+        fName = Shown(leaf);
         fCaret = fName.size();
         fNameAllSelected = false;
         typed = leaf;
         if (typed.empty())
             return;
     }
-    if (IsSafeName(typed) && IsFolder(Join(fFolder, typed))) {
+    if (IsEntryName(typed) && IsFolder(Join(fFolder, typed))) {
         Open(typed);
         fName.clear();
         fCaret = 0;
         return;
     }
-    const std::string name = ToUtf8(NameWithExtension(ToU16(typed)));
-    if (!IsSafeName(name)) {
-        fMessage = u"\u201C" + ToU16(name) + u"\u201D cannot be the name of a file.";
-        return;
-    }
-    const std::string path = Join(fFolder, name);
     struct stat st
     {};
+    if (fMode == kOpen) {
+        const std::string path = Join(fFolder, typed);
+        if (!IsEntryName(typed) || stat(path.c_str(), &st) != 0) {
+            fMessage = u"There is no file \u201C" + Shown(typed) + u"\u201D in this folder.";
+            return;
+        }
+        fResult = path;
+        Finish(kChosen);
+        return;
+    }
+    ChooseTypeOfName(typed);
+    const std::string name = NameWithExtension(typed);
+    const std::string path = Join(fFolder, name);
+    // A name the user could not type is still one to replace when the folder holds it.
+    if (!IsNewName(name) && !(IsEntryName(name) && lstat(path.c_str(), &st) == 0)) {
+        fMessage = u"\u201C" + Shown(name) + u"\u201D cannot be the name of a file.";
+        return;
+    }
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         GoTo(path);
         fName.clear();
@@ -470,7 +537,7 @@ void CFileChooserWindow::PaintTypeList(const PixelSurface& s) const
 void CFileChooserWindow::Paint(const PixelSurface& s)
 {
     FillRect(s, {0, 0, s.width, s.height}, kColorFace);
-    DrawText(s, 8, 8, TailThatFits(ToU16(fFolder), kWidth - 16), kColorText, kWidth - 16);
+    DrawText(s, 8, 8, TailThatFits(Shown(fFolder), kWidth - 16), kColorText, kWidth - 16);
     const TIntRect list = ListRect();
     FillRect(s, list, kColorWhite);
     DrawBevel(s, list, true);
@@ -483,7 +550,7 @@ void CFileChooserWindow::Paint(const PixelSurface& s)
         const bool selected = fScroll + i == fSelected;
         if (selected)
             FillRect(s, {list.left + 2, top, textRight, top + kRowHeight}, kColorHighlight);
-        DrawText(s, list.left + 6, top + 3, ToU16(entry.fIsFolder ? entry.fName + "/" : entry.fName),
+        DrawText(s, list.left + 6, top + 3, Shown(entry.fIsFolder ? entry.fName + "/" : entry.fName),
                  selected ? kColorHighlightText : kColorText, textRight - list.left - 10);
     }
     if (!fListProblem.empty()) {
@@ -504,13 +571,17 @@ void CFileChooserWindow::Paint(const PixelSurface& s)
         FillRect(s, {track.left, top, track.right, top + thumb}, kColorFace);
         DrawBevel(s, {track.left, top, track.right, top + thumb}, false);
     }
-    if (fMode == kSave) {
+    if (fMode != kFolder) {
         const TIntRect name = NameRect();
         FillRect(s, name, kColorWhite);
         DrawBevel(s, name, true);
         const int32_t left = name.left + 4;
         const std::u16string shown = TailThatFits(fName, name.right - name.left - 8);
-        if (fNameAllSelected && !fName.empty()) {
+        if (fMode == kOpen && !fNameFocus && fName.empty()) {
+            // Says what the field is for until it is used.
+            DrawText(s, left, name.top + 4, u"Type a path or a name (/, ~ or Ctrl+L)", kColorGrayText,
+                     name.right - name.left - 8);
+        } else if (fNameAllSelected && !fName.empty()) {
             FillRect(s, {left, name.top + 3, left + TextWidth(shown), name.bottom - 3}, kColorHighlight);
             DrawText(s, left, name.top + 4, shown, kColorHighlightText, name.right - name.left - 8);
         } else {
@@ -518,8 +589,11 @@ void CFileChooserWindow::Paint(const PixelSurface& s)
             const int32_t caret = shown.size() == fName.size()
                                       ? left + TextWidth(fName.substr(0, fCaret))
                                       : left + TextWidth(shown) - TextWidth(fName.substr(fCaret));
-            FillRect(s, {caret, name.top + 3, caret + 1, name.bottom - 3}, kColorText);
+            if (fMode == kSave || fNameFocus)
+                FillRect(s, {caret, name.top + 3, caret + 1, name.bottom - 3}, kColorText);
         }
+    }
+    if (fMode == kSave) {
         if (!fTypes.empty()) {
             // The type: a drop-down list, its arrow at the right.
             const TIntRect r = TypeRect();
@@ -588,10 +662,8 @@ void CFileChooserWindow::Mouse(const CInputEvent& event)
     } else if (fMode == kSave && !fTypes.empty() && TypeRect().Contains(event.fX, event.fY)) {
         fTypeListOpen = true;
         fTypeHot = fType;
-    } else if (fMode == kSave && NameRect().Contains(event.fX, event.fY)) {
-        fListActive = false;
-        fNameAllSelected = false;
-        fCaret = fName.size();
+    } else if (fMode != kFolder && NameRect().Contains(event.fX, event.fY)) {
+        FocusName(false);
         for (size_t i = 0; i < fName.size(); ++i)
             if (NameRect().left + 4 + TextWidth(fName.substr(0, i + 1)) > event.fX) {
                 fCaret = i;
@@ -719,10 +791,14 @@ void CFileChooserWindow::Key(const CInputEvent& event)
     const bool alt = (event.fModifiers & kModifierAlt) != 0;
     const int32_t last = int32_t(fEntries.size()) - 1;
     const int32_t page = std::max(1, VisibleRows() - 1);
+    const bool command = (event.fModifiers & (kModifierControl | kModifierAlt | kModifierMeta)) != 0;
     if (code == kKeyEscape) {
         Finish(0);
     } else if (code == kKeyReturn || code == kKeyEnter) {
         Accept();
+    } else if (fMode != kFolder && (event.fModifiers & kModifierControl) && (code == 'l' || code == 'L')) {
+        // Ctrl+L: the field takes the keyboard, its text selected, as a desktop's location bar.
+        FocusName(true);
     } else if (fMode == kSave && !fTypes.empty() && ((alt && code == kKeyDown) || code == kKeyF1 + 3)) {
         // Alt+Down or F4 opens the types' list, as a desktop drop-down list does.
         fTypeListOpen = true;
@@ -735,18 +811,22 @@ void CFileChooserWindow::Key(const CInputEvent& event)
         Select(fSelected + page);
     } else if (code == kKeyPageUp) {
         Select(fSelected - page);
-    } else if (fMode == kSave) {
+    } else if (fMode == kSave || (fMode == kOpen && fNameFocus)) {
+        NameKey(event);
+    } else if (fMode == kOpen && !command && (code == '/' || code == '~')) {
+        // A path begins: it goes to the field, in place of what was there.
+        fName.clear();
+        FocusName(false);
         NameKey(event);
     } else if (code == kKeyHome) {
         Select(0);
     } else if (code == kKeyEnd) {
         Select(last);
-    } else if (!(event.fModifiers & (kModifierControl | kModifierAlt | kModifierMeta)) && code > 0x20 &&
-               code <= 0xFFFF && !(code >= 0xE000 && code < 0xF900)) {
+    } else if (!command && code > 0x20 && code <= 0xFFFF && !(code >= 0xE000 && code < 0xF900)) {
         // A typed character goes to the next entry that starts with it.
         for (int32_t step = 1; step <= last + 1; ++step) {
             const int32_t index = (std::max(fSelected, 0) + step) % (last + 1);
-            const std::u16string name = ToU16(fEntries[size_t(index)].fName);
+            const std::u16string name = Shown(fEntries[size_t(index)].fName);
             if (index > 0 && !name.empty() && Folded(name[0]) == Folded(char16_t(code))) {
                 Select(index);
                 break;

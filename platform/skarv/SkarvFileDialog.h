@@ -1,9 +1,12 @@
 #pragma once
 
-// The library's file chooser: one folder's entries (every one, folders first, sorted), a name
-// field and a drop-down list of file types when saving, OK and Cancel. Open offers files with
-// any of the types' extensions; Save offers those of the chosen type and gives the name its
-// extension. A typed path goes to its folder, or is refused with a word in the window.
+// The library's file chooser: one folder's entries (every one but the hidden ones, folders
+// first, sorted), a name field, a drop-down list of file types when saving, OK and Cancel. Open
+// offers files with any of the types' extensions; Save offers those of the chosen type and gives
+// the name its extension, or takes the type whose extension the typed name ends with. A typed
+// path goes to its folder (and opens or names its file), or is refused with a word in the
+// window; opening, "/", "~" and Ctrl+L put the keyboard in the field. Names are the bytes on
+// disk, shown with each byte that is no text as U+FFFD and control characters escaped.
 
 #include <string>
 #include <vector>
@@ -47,6 +50,8 @@ public:
     // What was refused (a typed path, a name); empty when nothing was.
     const std::u16string& Message() const { return fMessage; }
     const std::u16string& Name() const { return fName; }
+    // Opening: whether the keys go to the name field rather than the list.
+    bool NameFocused() const { return fNameFocus; }
     bool TypeListOpen() const { return fTypeListOpen; }
     // Back to the user after a declined replace question.
     void Resume();
@@ -72,6 +77,8 @@ public:
     // The proposed name without its folder.
     static std::u16string LeafName(const std::u16string& proposedName);
     static std::string HomeFolder();
+    // A name or path as the chooser shows it.
+    static std::u16string Shown(const std::string& bytes);
 
 private:
     struct CType
@@ -85,7 +92,10 @@ private:
     int32_t VisibleRows() const;
     void ChooseType(int32_t index);
     // The name with the chosen type's extension (unless it has one of the type's already).
-    std::u16string NameWithExtension(const std::u16string& name) const;
+    std::string NameWithExtension(const std::string& name) const;
+    // Saving: the type whose extension a typed name ends with, when it is not the chosen one's.
+    void ChooseTypeOfName(const std::string& name);
+    void FocusName(bool selectAll);
     void Load();
     void Accept();
     void AcceptName();
@@ -100,6 +110,8 @@ private:
     EMode fMode;
     std::string fFolder;
     std::u16string fName;
+    std::string fEntryName; // saving: the listed name copied into the field, as its bytes
+    bool fNameFocus{false}; // opening: the field has the keyboard
     size_t fCaret{0};
     bool fNameAllSelected{false};
     std::vector<CType> fTypes;

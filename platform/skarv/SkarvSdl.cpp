@@ -646,8 +646,8 @@ public:
     bool ReplaceAnswered(const std::string& path, uint32_t& code)
     {
         const size_t slash = path.find_last_of('/');
-        const std::u16string name = ToU16(path.substr(slash + 1));
-        const std::u16string folder = ToU16(slash == 0 ? "/" : path.substr(0, slash));
+        const std::u16string name = CFileChooserWindow::Shown(path.substr(slash + 1));
+        const std::u16string folder = CFileChooserWindow::Shown(slash == 0 ? "/" : path.substr(0, slash));
         TAlertSpec spec{};
         spec.fKind = kAlertTwoButtons;
         spec.fIcon = kAlertIconWarn;

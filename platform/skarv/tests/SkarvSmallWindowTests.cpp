@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/UTF8.h"
 #include "platform/skarv/SkarvAlert.h"
 #include "platform/skarv/SkarvDraw.h"
 #include "platform/skarv/SkarvFileDialog.h"
@@ -237,6 +238,12 @@ TEST(SkarvSmallWindows, TheSaveDialogOffersItsTypesAndGivesTheNameTheChosenExten
         CopyToBuffer(types[i].fExtensions, 1025, extensions[i]);
     }
     auto key = [](uint32_t code) { return CInputEvent{CInputEvent::kKeyDown, nullptr, 0, 0, 0, 0, code}; };
+    // The keys that type a text, after the given ones.
+    auto typing = [](std::vector<uint32_t> keys, const std::u16string& text) {
+        keys.insert(keys.end(), text.begin(), text.end());
+        return keys;
+    };
+    const uint32_t erase = kKeyBackspace;
     struct Case
     {
         const char* name;
@@ -245,6 +252,12 @@ TEST(SkarvSmallWindows, TheSaveDialogOffersItsTypesAndGivesTheNameTheChosenExten
         std::string file;
         int32_t type;
     } cases[] = {
+        // A typed extension of an offered type chooses that type; one of no type keeps the list's.
+        {"a typed extension of another type", u"", typing({}, u"waltz.mid"), "waltz.mid", 2},
+        {"in any case", u"", typing({}, u"Waltz.AIFF"), "Waltz.AIFF", 1},
+        {"an extension of no type", u"", typing({}, u"waltz.2"), "waltz.2.wav", 0},
+        {"the typed one over the list's", u"loop",
+         typing({kKeyF1 + 3, kKeyDown, kKeyReturn, erase, erase, erase, erase}, u"x.wav"), "x.wav", 0},
         {"first type", u"loop", {}, "loop.wav", 0},
         {"next type", u"loop", {kKeyF1 + 3, kKeyDown, kKeyReturn}, "loop.aif", 1},
         {"its own extension kept", u"loop.aiff", {}, "loop.aiff", 1},
@@ -495,6 +508,131 @@ TEST(SkarvSmallWindows, ATypedPathGoesToItsFolderOrIsRefusedVisiblyNeverMangled)
     EXPECT_EQ(chooser.Name(), u"abc");
 }
 
+// The Open dialog has the Save dialog's field: "/" or "~" starts a path there, Ctrl+L takes the
+// field; a typed folder is gone to, a typed file opens (offered or not), anything else is refused
+// with a word.
+TEST(SkarvSmallWindows, TheOpenDialogTakesATypedPathOrName)
+{
+    CScratchFolder folder;
+    folder.Folder("sub");
+    folder.Folder("sub/deeper");
+    folder.File("sub/inner.mid");
+    folder.File("notes.txt");
+    folder.File(".hidden.wav");
+    const std::string home = folder.Path() + "/sub";
+    const CHomeAt homeAt(home);
+    const std::string& f = folder.Path();
+    const CInputEvent location = KeyEvent('l', kModifierControl);
+    struct Case
+    {
+        bool ctrlL; // else the typed text's first key takes the field
+        std::u16string typed;
+        int32_t answer;
+        std::string result; // the chosen file, or the folder shown
+        bool refused;
+    } const cases[] = {
+        {false, ToU16(f + "/sub/inner.mid"), CFileChooserWindow::kChosen, f + "/sub/inner.mid", false},
+        {false, u"~/inner.mid", CFileChooserWindow::kChosen, home + "/inner.mid", false},
+        {false, ToU16(f + "/sub/deeper/"), -1, f + "/sub/deeper", false},
+        {false, u"~", -1, home, false},
+        {true, u"notes.txt", CFileChooserWindow::kChosen, f + "/notes.txt", false}, // not offered, but named
+        {true, u".hidden.wav", CFileChooserWindow::kChosen, f + "/.hidden.wav", false},
+        {true, u"sub/inner.mid", CFileChooserWindow::kChosen, f + "/sub/inner.mid", false},
+        {true, u"sub", -1, f + "/sub", false},
+        {true, u"missing.wav", -1, f, true},
+        {false, ToU16(f + "/missing/inner.mid"), -1, f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.typed));
+        CFileChooserWindow chooser(CFileChooserWindow::kOpen, f, u"", MidiAndWave());
+        EXPECT_FALSE(chooser.NameFocused());
+        if (c.ctrlL)
+            chooser.Key(location);
+        TypeText(chooser, c.typed);
+        EXPECT_TRUE(chooser.NameFocused());
+        EXPECT_EQ(chooser.Name(), c.typed) << "nothing typed is lost or added";
+        CPainted painted(chooser, CFileChooserWindow::kWidth, CFileChooserWindow::kHeight);
+        EXPECT_GT(painted.Dark(chooser.NameRect()), 10) << "the field shows what was typed";
+        chooser.Key(KeyEvent(kKeyReturn));
+        EXPECT_EQ(chooser.Answer(), c.answer);
+        EXPECT_EQ(c.answer > 0 ? chooser.Result() : chooser.Folder(), c.result);
+        EXPECT_EQ(!chooser.Message().empty(), c.refused);
+    }
+    // Ctrl+L selects what the field holds: the next path replaces it. An arrow goes back to the
+    // list, where a letter again goes to the entry it starts.
+    CFileChooserWindow chooser(CFileChooserWindow::kOpen, f, u"", MidiAndWave());
+    TypeText(chooser, u"/nowhere");
+    chooser.Key(location);
+    TypeText(chooser, u"sub");
+    EXPECT_EQ(chooser.Name(), u"sub");
+    chooser.Key(KeyEvent(kKeyDown));
+    EXPECT_FALSE(chooser.NameFocused());
+    TypeText(chooser, u"s");
+    chooser.Key(KeyEvent(kKeyReturn));
+    EXPECT_EQ(chooser.Folder(), f + "/sub");
+    // A click in the field takes the keyboard there too.
+    const TIntRect field = chooser.NameRect();
+    chooser.Mouse(Press(field.left + 10, field.top + 5));
+    EXPECT_TRUE(chooser.NameFocused());
+    chooser.Key(KeyEvent('a', kModifierControl));
+    TypeText(chooser, u"inner.mid");
+    chooser.Key(KeyEvent(kKeyReturn));
+    EXPECT_EQ(chooser.Result(), f + "/sub/inner.mid");
+}
+
+// Every entry is listed, whatever bytes its name holds: a Latin-1 byte shows as U+FFFD, a control
+// character escaped; each is chosen by the keys or a click as its very bytes.
+TEST(SkarvSmallWindows, NamesOfAnyBytesAreListedShownAndChosen)
+{
+    CScratchFolder folder;
+    const std::string names[] = {"latin\xE9.wav", "line\nfeed.wav", "one\x01.wav", "plain.wav", "tab\there.wav"};
+    for (const std::string& name : names)
+        folder.File(name);
+    const std::string& f = folder.Path();
+    CFileChooserWindow chooser(CFileChooserWindow::kOpen, f, u"", MidiAndWave());
+    std::vector<std::string> listed;
+    for (const auto& entry : chooser.Entries())
+        listed.push_back(entry.fName);
+    EXPECT_EQ(listed, (std::vector<std::string>{"..", names[0], names[1], names[2], names[3], names[4]}));
+    EXPECT_EQ(CFileChooserWindow::Shown(names[0]), u"latin\uFFFD.wav");
+    EXPECT_EQ(CFileChooserWindow::Shown(names[1]), u"line\\nfeed.wav");
+    EXPECT_EQ(CFileChooserWindow::Shown(names[2]), u"one\\x01.wav");
+    EXPECT_EQ(CFileChooserWindow::Shown(names[4]), u"tab\\there.wav");
+    // Each row shows its name: no row is left blank by what its name holds.
+    CPainted painted(chooser, CFileChooserWindow::kWidth, CFileChooserWindow::kHeight);
+    const TIntRect list = chooser.ListRect();
+    for (int32_t row = 1; row <= 5; ++row) {
+        const int32_t top = list.top + 2 + row * CFileChooserWindow::kRowHeight;
+        EXPECT_GT(painted.Dark({list.left + 4, top, list.right - 4, top + CFileChooserWindow::kRowHeight}), 40) << row;
+    }
+    // A letter goes to the entry it starts; Return opens it.
+    TypeText(chooser, u"o");
+    chooser.Key(KeyEvent(kKeyReturn));
+    EXPECT_EQ(chooser.Result(), f + "/" + names[2]);
+    // A double click opens the row.
+    CFileChooserWindow clicked(CFileChooserWindow::kOpen, f, u"", MidiAndWave());
+    const int32_t y = list.top + 2 + 5 * CFileChooserWindow::kRowHeight + 5;
+    clicked.Mouse(Press(list.left + 20, y));
+    clicked.Mouse(Press(list.left + 20, y, 2));
+    EXPECT_EQ(clicked.Answer(), CFileChooserWindow::kChosen);
+    EXPECT_EQ(clicked.Result(), f + "/" + names[4]);
+    // Saving, a listed name taken into the field is saved over as that very file.
+    CFileChooserWindow save(CFileChooserWindow::kSave, f, u"new.wav", MidiAndWave());
+    save.Key(KeyEvent(kKeyDown));
+    save.Key(KeyEvent(kKeyDown));
+    EXPECT_EQ(save.Name(), u"latin\uFFFD.wav");
+    save.Key(KeyEvent(kKeyReturn));
+    EXPECT_EQ(save.Result(), f + "/" + names[0]);
+    // Changed, it is a new name, and one of text.
+    CFileChooserWindow renamed(CFileChooserWindow::kSave, f, u"new.wav", MidiAndWave());
+    renamed.Key(KeyEvent(kKeyDown));
+    renamed.Key(KeyEvent(kKeyDown));
+    renamed.Key(KeyEvent(kKeyHome));
+    TypeText(renamed, u"x");
+    renamed.Key(KeyEvent(kKeyReturn));
+    EXPECT_EQ(renamed.Result(), f + "/xlatin\xEF\xBF\xBD.wav");
+}
+
 TEST(SkarvSmallWindows, SavingOverAnExistingFileAsksFirstUnlessTheTypeNamesNumberedFiles)
 {
     CScratchFolder folder;
@@ -579,6 +717,7 @@ TEST(SkarvSmallWindows, TheChooserStartsWhereTheWorkIs)
     CScratchFolder folder;
     folder.Folder("documents");
     folder.Folder("last");
+    folder.Folder("caf\xE9");
     const CHomeAt homeAt(folder.Path() + "/documents");
     const std::string& f = folder.Path();
     struct Case
@@ -590,6 +729,8 @@ TEST(SkarvSmallWindows, TheChooserStartsWhereTheWorkIs)
     } const cases[] = {
         {ToU16(f + "/last/beat.mid"), "", f + "/last", u"beat.mid"}, // the document's folder
         {ToU16(f + "/last/beat.mid"), f + "/documents", f + "/last", u"beat.mid"},
+        // A folder of a Latin-1 name, as the file library's text carries it.
+        {NSTextPackage::PathBytesToUTF16(f + "/caf\xE9/beat.mid"), f + "/last", f + "/caf\xE9", u"beat.mid"},
         {u"beat.mid", f + "/last", f + "/last", u"beat.mid"}, // where this dialog was last used
         {ToU16(f + "/gone/beat.mid"), f + "/last", f + "/last", u"beat.mid"},
         {u"", f + "/gone", f + "/documents", u""}, // home

@@ -392,6 +392,121 @@ TEST(ProgramScreen, CopyLoopPutsMIDIAndWAVEOnTheDesktopClipboard)
     EXPECT_TRUE(std::equal(copied.begin(), copied.end(), at));
 }
 
+// The window whose name begins with the text, as the X server holds it; empty when none shows.
+std::string WindowStartingWith(const std::string& prefix)
+{
+    const std::string ids = RunCommand("xdotool search --onlyvisible --name . 2>/dev/null");
+    size_t at = 0;
+    while (at < ids.size()) {
+        const size_t end = ids.find('\n', at);
+        const std::string id = ids.substr(at, end - at);
+        at = end == std::string::npos ? ids.size() : end + 1;
+        if (!id.empty() && RunCommand("xdotool getwindowname " + id + " 2>/dev/null").rfind(prefix, 0) == 0)
+            return id;
+    }
+    return {};
+}
+
+std::string WindowName(const std::string& id) { return RunCommand("xdotool getwindowname " + id + " 2>/dev/null"); }
+
+// Files of every name a user already has open from the command line and from the Open dialog,
+// which lists them with their bytes shown and takes a typed path; the export beside a Latin-1
+// file gets a name of text, and a name typed with another type's extension takes that type.
+TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
+{
+    for (const char* tool : {"xdotool", "sox", "midicsv", "import"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    SeedPreferences();
+    const std::string folder = Home() + "/names";
+    fs::remove_all(folder);
+    fs::create_directories(folder + "/sub");
+    const std::string latin = folder + "/latin\xE9.wav";
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + latin +
+                           "' synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 3 > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    fs::copy_file(latin, folder + "/one\x01.wav");
+    fs::copy_file(latin, folder + "/sub/inner.wav");
+    const std::string log = Home() + "/names.log";
+    CProgram program({latin}, log);
+    CXInput input;
+    const auto keys = [&](const std::string& window, const std::string& what) {
+        input.Run("windowfocus --sync " + window + " " + what);
+        input.Wait();
+    };
+
+    // From the command line: the title shows the byte that is no text.
+    std::string document;
+    ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("latin")).empty(); }, 60s)) << ReadFile(log);
+    EXPECT_EQ(WindowName(document), "latin\xEF\xBF\xBD\n");
+    Screenshot("names-latin");
+
+    // Exported beside it under the proposed name: a name of text.
+    std::this_thread::sleep_for(1s);
+    keys(document, "key ctrl+e");
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    Screenshot("names-export-proposed");
+    keys(WindowStartingWith("Export Sound"), "key Return");
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    keys(WindowStartingWith("Export Settings"), "key Return");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(folder + "/latin\xEF\xBF\xBD 001.wav"); }, 60s)) << ReadFile(log);
+
+    // The Open dialog: a typed path goes to the folder, where every name is listed as its bytes
+    // show; a letter goes to the name with the control character, Return opens it.
+    std::this_thread::sleep_for(1s);
+    keys(document, "key ctrl+o");
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Open Sound File"); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    const std::string open = WindowStartingWith("Open Sound File");
+    keys(open, "type --delay 40 '~/names/'");
+    keys(open, "key Return");
+    std::this_thread::sleep_for(1s);
+    Screenshot("names-open-listed");
+    keys(open, "key --delay 80 Down o Return");
+    std::string control;
+    ASSERT_TRUE(WaitFor([&] { return !(control = WindowStartingWith("one")).empty(); }, 60s)) << ReadFile(log);
+    EXPECT_EQ(WindowName(control), "one\\x01\n");
+
+    // Ctrl+L takes the field; a typed file's path opens it.
+    std::this_thread::sleep_for(1s);
+    keys(control, "key ctrl+o");
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Open Sound File"); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    const std::string again = WindowStartingWith("Open Sound File");
+    keys(again, "key ctrl+l");
+    keys(again, "type --delay 40 'sub/inner.wav'");
+    std::this_thread::sleep_for(500ms);
+    Screenshot("names-open-typed");
+    keys(again, "key Return");
+    std::string inner;
+    ASSERT_TRUE(WaitFor([&] { return !(inner = WindowStartingWith("inner")).empty(); }, 60s)) << ReadFile(log);
+
+    // The save dialog at Wave, "waltz.mid" typed: a MIDI file, no numbered WAV files.
+    std::this_thread::sleep_for(1s);
+    keys(inner, "key ctrl+e");
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    const std::string save = WindowStartingWith("Export Sound");
+    keys(save, "key ctrl+a");
+    keys(save, "type --delay 40 'waltz.mid'");
+    std::this_thread::sleep_for(500ms);
+    Screenshot("names-save-typed");
+    keys(save, "key Return");
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(folder + "/sub/waltz.mid"); }, 60s)) << ReadFile(log);
+    std::this_thread::sleep_for(1s);
+    EXPECT_NE(RunCommand("midicsv '" + folder + "/sub/waltz.mid' 2>&1").find("Header, "), std::string::npos);
+    for (const auto& entry : fs::directory_iterator(folder + "/sub"))
+        EXPECT_EQ(entry.path().filename().string().find("waltz.mid "), std::string::npos) << entry.path();
+    EXPECT_FALSE(HasWindow("Export Settings"));
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
+}
+
 // The window manager's close box on the only document window: the blank window takes its place,
 // with the program's icon and the drop hint, and the program goes on.
 TEST(ProgramScreen, ClosingTheLastWindowBringsTheBlankWindowBack)

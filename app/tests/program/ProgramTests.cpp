@@ -321,6 +321,7 @@ TEST_F(Program, AFileThatCannotBeOpenedShowsWhatHappenedAndNamesTheFile)
     fs::create_directories(folder + "/folder.wav");
     std::ofstream(folder + "/empty.wav").close();
     std::ofstream(folder + "/text.wav") << "not a sound file at all, just some text";
+    std::ofstream(folder + "/caf\xE9 text.wav") << "a Latin-1 name on a file that is no sound";
     const std::string loop = MakeLoop("whole");
     ASSERT_FALSE(loop.empty());
     ASSERT_EQ(std::system(("head -c 30 '" + loop + "' > '" + folder + "/cut.wav'").c_str()), 0);
@@ -330,9 +331,12 @@ TEST_F(Program, AFileThatCannotBeOpenedShowsWhatHappenedAndNamesTheFile)
     {
         const char* name;
         std::u16string title;
+        std::u16string shown{}; // the name as the alert shows it, when it is not the name's text
     };
     const TCase cases[] = {
         {"missing.wav", u"File system object not found"},
+        {"caf\xE9 text.wav", u"Unsupported Format", u"caf\uFFFD text.wav"}, // the byte seen, the file read
+        {"gone\ttab.wav", u"File system object not found", u"gone\\ttab.wav"},
         {"folder.wav", u"Unsupported Format"},
         {"empty.wav", u"Unsupported Format"},
         {"text.wav", u"Unsupported Format"},
@@ -363,7 +367,7 @@ TEST_F(Program, AFileThatCannotBeOpenedShowsWhatHappenedAndNamesTheFile)
             EXPECT_EQ(std::u16string(alert.fTitle), c.title);
             const std::u16string message(alert.fMessage);
             std::u16string quoted = u"\u201C";
-            quoted += NSTextPackage::UTF8ToUnicode(c.name);
+            quoted += c.shown.empty() ? NSTextPackage::UTF8ToUnicode(c.name) : c.shown;
             quoted += u"\u201D";
             EXPECT_EQ(message.find(quoted), 0u) << NSTextPackage::UnicodeToUTF8(message, false);
             EXPECT_NE(message.find(u"The operation could not be completed"), std::u16string::npos);

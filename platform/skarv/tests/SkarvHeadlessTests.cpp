@@ -1315,8 +1315,8 @@ TEST_F(SkarvHeadless, FilesDroppedOnAWindowReachOpenDocuments)
         std::vector<const char*> fPaths;
         std::vector<std::string> fExpected;
     } cases[] = {
-        {{"/tmp/a b.wav", "/tmp/loops/\xC3\xA9.aif"},
-         {"OpenDocuments file:///tmp/a%20b.wav file:///tmp/loops/%C3%A9.aif"}},
+        {{"/tmp/a b.wav", "/tmp/loops/\xC3\xA9.aif", "/tmp/latin\xE9.wav"},
+         {"OpenDocuments file:///tmp/a%20b.wav file:///tmp/loops/%C3%A9.aif file:///tmp/latin%E9.wav"}},
         // Absolute paths only, whatever bytes they hold and however long.
         {{"relative.wav", "-v", "/tmp/\x01", tooLong.c_str(), "/tmp/x#1.vk2"},
          {"OpenDocuments file:///tmp/%01 file://" + tooLong + " file:///tmp/x%231.vk2"}},

@@ -206,31 +206,34 @@ using StoredReferences = CFolderTest;
 
 TEST_F(StoredReferences, NonAsciiPathsRoundTripAndMissingFilesAreOptional)
 {
-    const std::string name = "Schlagzeug \xE2\x80\x93 \xC3\xA4\xC3\xB6\xC3\xBC.wav";
-    const TFileSpecPtr file = MakeFile(name, "x");
-    const TFileSpecPtr gone = MakeFile("gone.wav", "y");
-    NSTrasko::CMemoryMedia media(0);
-    WriteFileSpec(file.get(), media);
-    WriteFileSpec(gone.get(), media);
-    WriteDirSpec(fFolder.get(), media);
-    fs::remove(fPath / "gone.wav");
+    // UTF-8, and the Latin-1 of an old archive: each stored as its bytes.
+    for (const std::string name : {"Schlagzeug \xE2\x80\x93 \xC3\xA4\xC3\xB6\xC3\xBC.wav", "Becken \xE9t\xE9.wav"}) {
+        SCOPED_TRACE(name);
+        const TFileSpecPtr file = MakeFile(name, "x");
+        const TFileSpecPtr gone = MakeFile("gone.wav", "y");
+        NSTrasko::CMemoryMedia media(0);
+        WriteFileSpec(file.get(), media);
+        WriteFileSpec(gone.get(), media);
+        WriteDirSpec(fFolder.get(), media);
+        fs::remove(fPath / "gone.wav");
 
-    const std::string bytes = MediaBytes(media);
-    EXPECT_EQ(bytes.substr(0, 4), "\xF1\x1E\x54\xED");
-    const std::string path = (fPath / name).string();
-    EXPECT_EQ(bytes.substr(8, path.size()), path);
+        const std::string bytes = MediaBytes(media);
+        EXPECT_EQ(bytes.substr(0, 4), "\xF1\x1E\x54\xED");
+        const std::string path = (fPath / name).string();
+        EXPECT_EQ(bytes.substr(8, path.size()), path);
 
-    media.SetPosition(0);
-    const TFileSpecPtr back = ReadFileSpec(media, false);
-    EXPECT_TRUE(IsEqual(back.get(), file.get()));
-    EXPECT_EQ(U8(GetSpecName(back.get())), name);
-    const int64_t goneStart = media.GetPosition();
-    EXPECT_THROW(ReadFileSpec(media, false), XNotFound);
-    media.SetPosition(goneStart);
-    EXPECT_EQ(ReadFileSpec(media, true), nullptr);
-    const TDirSpecPtr folder = ReadDirSpec(media, false);
-    EXPECT_TRUE(IsEqual(folder.get(), fFolder.get()));
-    EXPECT_EQ(media.GetPosition(), media.GetSize());
+        media.SetPosition(0);
+        const TFileSpecPtr back = ReadFileSpec(media, false);
+        EXPECT_TRUE(IsEqual(back.get(), file.get()));
+        EXPECT_EQ(U8(GetSpecName(back.get())), name);
+        const int64_t goneStart = media.GetPosition();
+        EXPECT_THROW(ReadFileSpec(media, false), XNotFound);
+        media.SetPosition(goneStart);
+        EXPECT_EQ(ReadFileSpec(media, true), nullptr);
+        const TDirSpecPtr folder = ReadDirSpec(media, false);
+        EXPECT_TRUE(IsEqual(folder.get(), fFolder.get()));
+        EXPECT_EQ(media.GetPosition(), media.GetSize());
+    }
 }
 
 TEST_F(StoredReferences, DamagedRecordsFailWithoutBigAllocations)

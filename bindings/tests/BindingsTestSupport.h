@@ -19,8 +19,9 @@ namespace NSBindingsTest {
 
 namespace fs = std::filesystem;
 
-inline std::u16string U16(const std::string& utf8) { return NSTextPackage::UTF8ToUnicode(utf8); }
-inline std::string U8(const std::u16string& text) { return NSTextPackage::UnicodeToUTF8(text, false); }
+// A name's or a path's bytes as the file library's text carries them, and back.
+inline std::u16string U16(const std::string& bytes) { return NSTextPackage::PathToUnicode(bytes); }
+inline std::string U8(const std::u16string& text) { return NSTextPackage::UnicodeToPath(text); }
 
 // The target object type in the latest entry of a caught exception's body; empty for none.
 inline std::string ObjectTypeOf(const std::exception& caught)

@@ -31,6 +31,20 @@ inline double NumberAfter(const std::string& text, const std::string& label)
     return std::strtod(text.c_str() + at + label.size(), nullptr);
 }
 
+// The lines sndfile-info prints for a WAV file's "fmt " chunk: the chunk's own line and the
+// indented ones below it. All it printed when there is no such chunk.
+inline std::string SndfileFormatChunk(const std::string& path)
+{
+    const std::string info = RunCommand("sndfile-info '" + path + "' 2>&1");
+    const size_t start = info.find("\nfmt  :");
+    if (start == std::string::npos)
+        return info;
+    size_t end = info.find('\n', start + 1);
+    while (end != std::string::npos && end + 1 < info.size() && info[end + 1] == ' ')
+        end = info.find('\n', end + 1);
+    return info.substr(start + 1, end == std::string::npos ? std::string::npos : end - start);
+}
+
 // Whether the program can be found on the PATH.
 inline bool HaveProgram(const std::string& name)
 {

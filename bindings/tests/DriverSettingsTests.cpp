@@ -152,4 +152,39 @@ TEST(DriverSettings, EnablesChannelEntriesAndComparison)
     EXPECT_EQ(NSLjudraUtils::FindSampleRateIndex(a, {48000}), -1);
 }
 
+// Settings that differ in any one compared field are unequal, an enable byte past the counts
+// included; the counts and the channel entries take no part.
+TEST(DriverSettings, OneDifferentFieldMakesThemUnequal)
+{
+    struct Case
+    {
+        const char* what;
+        void (*change)(NSLjudra2::CDriverSettings&);
+        bool equal;
+    };
+    const Case cases[] = {
+        {"sample rate", [](NSLjudra2::CDriverSettings& r) { r.fSampleRate = 48000; }, false},
+        {"buffer size", [](NSLjudra2::CDriverSettings& r) { r.fBufferSize = 512; }, false},
+        {"clock source", [](NSLjudra2::CDriverSettings& r) { r.fClockSource = 1; }, false},
+        {"first input enable", [](NSLjudra2::CDriverSettings& r) { r.fInputEnables[0] = 0; }, false},
+        {"last input enable", [](NSLjudra2::CDriverSettings& r) { r.fInputEnables[255] = 1; }, false},
+        {"first output enable", [](NSLjudra2::CDriverSettings& r) { r.fOutputEnables[0] = 0; }, false},
+        {"last output enable", [](NSLjudra2::CDriverSettings& r) { r.fOutputEnables[255] = 1; }, false},
+        // Built from a record, the last field is 0 whatever the record held.
+        {"last field", [](NSLjudra2::CDriverSettings& r) { r.fApplyDirectMonitoring = 1; }, true},
+        {"a channel entry", [](NSLjudra2::CDriverSettings& r) { r.fChannelSettings[0].fGainDB = 6.0f; }, true},
+    };
+    const CDriverSettings base;
+    NSLjudra2::CDriverSettings record{};
+    base.GetRecord(&record);
+    for (const Case& c : cases) {
+        NSLjudra2::CDriverSettings changed = record;
+        c.change(changed);
+        const CDriverSettings other(changed, base.GetInputCount(), base.GetOutputCount());
+        EXPECT_EQ(other == base, c.equal) << c.what;
+        EXPECT_EQ(base == other, c.equal) << c.what;
+    }
+    EXPECT_TRUE(CDriverSettings(record, 200, 3) == base) << "the counts";
+}
+
 } // namespace

@@ -130,6 +130,36 @@ TEST_F(SliceCommands, ARubberBandIsOneSelectSlicesStep)
     EXPECT_EQ(Selected(), (std::vector<int32_t>{20000, 30000, 50000}));
 }
 
+// A slice is in the band when first <= position < end: one on the band's start is in it, one on
+// its end is not, with or without adding (adding toggles what was selected at the start).
+TEST_F(SliceCommands, ASliceOnTheBandsEndIsOutsideIt)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t first, end;
+        std::vector<int32_t> selectedAtStart; // with adding when not empty
+        std::vector<int32_t> selected;
+    } cases[] = {
+        {"from one slice to another", 20000, 40000, {}, {20000, 30000}},
+        {"one frame wide on a slice", 20000, 20001, {}, {20000}},
+        {"ending on a slice", 19999, 20000, {}, {}},
+        {"the whole loop", 0, kFrames, {}, {0, 10000, 20000, 30000, 40000, 50000, 60000, 70000}},
+        {"adding: the end's slice keeps its flag", 20000, 40000, {30000, 40000}, {20000, 40000}},
+        {"adding: ending on a selected slice", 30001, 40000, {40000}, {40000}},
+    };
+    for (const Case& c : cases) {
+        CTavorinDocument& document = OpenGrid();
+        for (int32_t position : c.selectedAtStart)
+            Undoable::SelectSlice(document, At(position), true);
+        Done();
+        const std::vector<uint32_t> start = Undoable::BeginRangeSelection(document, !c.selectedAtStart.empty());
+        Undoable::SelectSlicesInRange(document, c.first, c.end, start);
+        Done();
+        EXPECT_EQ(Selected(), c.selected) << c.what;
+    }
+}
+
 TEST_F(SliceCommands, SelectionCommands)
 {
     // The slice at 5000 is below the threshold: hidden, never touched by the selection commands.

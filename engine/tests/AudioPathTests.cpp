@@ -453,6 +453,44 @@ TEST_F(AudioCardManager, AFailedDriverShowsTheAlertAndAReturningOneIsSwitchedToL
     waitForTheDriver();
 }
 
+// After a failure only a driver new to the list brings the switch back: the driver that failed
+// when it is new (the list was not seen before), not when the list seen last held it already,
+// and nothing when what is new is not the driver that was set (the null driver).
+TEST_F(AudioCardManager, OnlyADriverNewToTheListIsSwitchedBackTo)
+{
+    struct Case
+    {
+        const char* what;
+        bool nullDriver;    // the driver set when it fails
+        bool listSeenFirst; // a list notice while it still works
+        bool comesBack;
+    };
+    const Case cases[] = {
+        {"the failed driver is new to the list", false, false, true},
+        {"the failed driver was in the list seen last", false, true, false},
+        {"new drivers, but the one set is not among them", true, false, false},
+    };
+    const auto mme = MMESpec();
+    ASSERT_TRUE(mme);
+    for (const Case& c : cases) {
+        CAudioCardManager::DestroyInstance();
+        CWavePlayer::DestroyInstance();
+        CAudioCardManager& manager = CAudioCardManager::GetInstance();
+        ASSERT_TRUE(manager.SelectDriver(c.nullDriver ? *NSLjudraUtils::GetDefaultDriverSpec() : *mme)) << c.what;
+        if (c.listSeenFirst)
+            manager.GetRenderer().OnDriverListChanged(nullptr);
+        manager.GetRenderer().OnDriverFailed(nullptr);
+        ASSERT_FALSE(manager.GetClient().IsDriverWorking()) << c.what;
+        manager.GetRenderer().OnDriverListChanged(nullptr);
+        // Past the switch's delay, the idle path takes any switch that was scheduled.
+        const auto noticed = std::chrono::steady_clock::now();
+        do
+            Idle();
+        while (std::chrono::steady_clock::now() - noticed < std::chrono::milliseconds(300));
+        EXPECT_EQ(manager.GetClient().IsDriverWorking(), c.comesBack) << c.what;
+    }
+}
+
 TEST_F(AudioCardManager, KnobTimesFollowTheCardsRate)
 {
     EXPECT_EQ(CTavorinSampler::GetEnvelopeTimeMs(0), 0.0f);

@@ -75,6 +75,8 @@ struct Rig
     CTavorinSequencer sequencer;
 };
 
+// The last three are rounded to the nearest thousandth, not cut: 119998.64, 120001.36, and
+// 105840 exactly, which the division gives as 105839.99999...
 TEST(Sequencer, CalcLoopTempo)
 {
     struct Case
@@ -85,7 +87,8 @@ TEST(Sequencer, CalcLoopTempo)
         uint32_t rate;
     } cases[] = {{88200, 1, 0, 120000, 44100}, {88200, 0, 4, 120000, 44100}, {0, 1, 0, 0, 44100},
                  {10, 8, 0, 999999, 44100},    {88200, 0, 0, 0, 44100},      {16000, 1, 0, 120000, 8000},
-                 {2000, 1, 0, 120000, 1000},   {1000, 1, 0, 240000, 500}};
+                 {2000, 1, 0, 120000, 1000},   {1000, 1, 0, 240000, 500},    {88201, 1, 0, 119999, 44100},
+                 {88199, 1, 0, 120001, 44100}, {100000, 1, 0, 105840, 44100}};
     for (const Case& c : cases) {
         std::unique_ptr<CABCWaveSample> s(CABCWaveSample::Create(c.rate, c.frames, false, 16));
         CTavorinSequencer seq(s.get());

@@ -521,15 +521,29 @@ TEST_F(LoopCtl, SoundFilesOverTwoGiBOpen)
 }
 
 // A sound file through a bare KOBA stream and back: the WAV written holds the same frames as sox
-// reads from the original, for 16 and 24 bits; a stream cut short, or frames it cannot hold, are
-// errors and leave no output.
+// reads from the original, for 16 and 24 bits, and a format chunk whose every field (bytes per
+// second among them, which no reader here reads) is as sndfile-info expects; a stream cut short,
+// or frames it cannot hold, are errors and leave no output.
 TEST_F(LoopCtl, KOBAStreamGivesBackTheSameFrames)
 {
-    for (const char* format : {"-r 44100 -c 2 -b 16", "-r 48000 -c 1 -b 24"}) {
-        SCOPED_TRACE(format);
+    // Channels, rate, block align, bits, bytes per second.
+    const auto chunk = [](int channels, int rate, int blockAlign, int bits, int bytesPerSecond) {
+        return "fmt  : 16\n  Format        : 0x1 => WAVE_FORMAT_PCM\n  Channels      : " + std::to_string(channels) +
+               "\n  Sample Rate   : " + std::to_string(rate) + "\n  Block Align   : " + std::to_string(blockAlign) +
+               "\n  Bit Width     : " + std::to_string(bits) + "\n  Bytes/sec     : " + std::to_string(bytesPerSecond) +
+               "\n";
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        {"-r 44100 -c 2 -b 16", chunk(2, 44100, 4, 16, 176400)},
+        {"-r 22050 -c 1 -b 16", chunk(1, 22050, 2, 16, 44100)},
+        {"-r 48000 -c 1 -b 24", chunk(1, 48000, 3, 24, 144000)},
+        {"-r 96000 -c 2 -b 24", chunk(2, 96000, 6, 24, 576000)},
+    };
+    for (const auto& [options, formatChunk] : cases) {
+        SCOPED_TRACE(options);
         const std::string in = Path("in.wav"), stream = Path("in.koba"), out = Path("out.wav");
         std::filesystem::remove(out);
-        RunCommand("sox -n " + std::string(format) + " " + in + " synth 2 pinknoise gain -3");
+        RunCommand("sox -n " + std::string(options) + " " + in + " synth 2 pinknoise gain -3");
         const std::string encoded = LoopCtlRun("koba-encode " + in + " " + stream);
         ASSERT_EQ(NumberAfter(encoded, "status"), 0) << encoded;
         const std::string parameters = encoded.substr(0, encoded.find('\n'));
@@ -540,6 +554,7 @@ TEST_F(LoopCtl, KOBAStreamGivesBackTheSameFrames)
         };
         EXPECT_EQ(format(out), format(in));
         EXPECT_EQ(RunCommand("sox " + out + " -t raw - | md5sum"), RunCommand("sox " + in + " -t raw - | md5sum"));
+        EXPECT_EQ(NSTestSupport::SndfileFormatChunk(out), formatChunk);
 
         // Three quarters of the stream: enough bytes for the frame count, not for the frames.
         RunCommand("head -c $(( $(stat -c %s " + stream + ") * 3 / 4 )) " + stream + " > " + Path("cut.koba"));

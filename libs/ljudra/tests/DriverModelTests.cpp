@@ -56,6 +56,46 @@ TEST_F(DriverRegistry, RemovedDriverStaysAliveWhileHeld)
     EXPECT_EQ(held->GetInfo().fKey, u"k1");
 }
 
+// Records that differ in any one field are unequal: the masks by length and bits, the monitors
+// by count and by each of their four fields; a monitor's floats equal when neither is less or
+// greater than the other (-0 and 0 alike).
+TEST(DriverModelRecords, OneDifferentFieldMakesSettingsUnequal)
+{
+    const CSoundDriverSettings base(48000, 256, {true, false}, {true}, 1, true,
+                                    {CDirectMonitorSetting(1, 0.5f, 2, -6.0f)});
+    struct Case
+    {
+        const char* what;
+        void (*change)(CSoundDriverSettings&);
+        bool equal;
+    };
+    const Case cases[] = {
+        {"sample rate", [](CSoundDriverSettings& s) { s.fSampleRate = 44100; }, false},
+        {"buffer size", [](CSoundDriverSettings& s) { s.fBufferSize = 512; }, false},
+        {"an input pair's bit", [](CSoundDriverSettings& s) { s.fInputPairs[1] = true; }, false},
+        {"the input mask's length", [](CSoundDriverSettings& s) { s.fInputPairs.push_back(false); }, false},
+        {"an output pair's bit", [](CSoundDriverSettings& s) { s.fOutputPairs[0] = false; }, false},
+        {"the output mask's length", [](CSoundDriverSettings& s) { s.fOutputPairs.push_back(false); }, false},
+        {"clock source", [](CSoundDriverSettings& s) { s.fClockSource = 0; }, false},
+        {"monitoring on", [](CSoundDriverSettings& s) { s.fMonitoringOn = false; }, false},
+        {"monitor count", [](CSoundDriverSettings& s) { s.fMonitors.emplace_back(); }, false},
+        {"monitor on", [](CSoundDriverSettings& s) { s.fMonitors[0].fOn = 0; }, false},
+        {"monitor pan", [](CSoundDriverSettings& s) { s.fMonitors[0].fPan = 0.25f; }, false},
+        {"monitor output pair", [](CSoundDriverSettings& s) { s.fMonitors[0].fOutputPair = 3; }, false},
+        {"monitor gain", [](CSoundDriverSettings& s) { s.fMonitors[0].fGainDB = -5.0f; }, false},
+    };
+    for (const Case& c : cases) {
+        CSoundDriverSettings other = base;
+        c.change(other);
+        EXPECT_EQ(other == base, c.equal) << c.what;
+        EXPECT_EQ(base == other, c.equal) << c.what;
+    }
+    CSoundDriverSettings zero = base, negativeZero = base;
+    zero.fMonitors[0].fPan = 0.0f;
+    negativeZero.fMonitors[0].fPan = -0.0f;
+    EXPECT_TRUE(zero == negativeZero);
+}
+
 TEST(DriverModelRecords, DefaultsEqualityAndBufferSets)
 {
     const CSoundDriverSettings a, b;

@@ -774,6 +774,58 @@ TEST_F(TindraKinds, MenuButtonOpensItsMenuWhenTheHostLetsIt)
     EXPECT_EQ(button->TakeFocus(), kTindraSuccess);
 }
 
+// The dialog kind takes the keyboard focus (its view's takes-focus flag), the toolbar kind does
+// not. The host decides the focus order: either kind joins it once when added, Tab then reaches
+// it, and the host hears of the focus.
+TEST_F(TindraKinds, OnlyTheDialogKindOfMenuButtonTakesTheFocus)
+{
+    struct CCollector final : NSSkarv::IViewGetter
+    {
+        std::vector<NSSkarv::IView*> fViews;
+        uint32_t AddViews(NSSkarv::IView* const* views, uint32_t count) override
+        {
+            fViews.insert(fViews.end(), views, views + count);
+            return NSSkarv::kSkarvSuccess;
+        }
+    };
+    for (const auto& [kind, takesFocus] : {std::pair{kPopupNative, true}, std::pair{kPopupDrawn, false}}) {
+        SCOPED_TRACE(kind);
+        SMenuButtonState s{};
+        s.frame = F(10, 10, 80, 34);
+        Put(s.title, u"Grid");
+        s.enabled = 1;
+        CMenuHandler handler;
+        uint32_t result = 0;
+        TOwned<IMenuButtonView> button(
+            fTindra->CreateMenuButtonView(fDoc.fContent, &handler, &s, nullptr, 0, 87, 318, 87, kind, "", &result));
+        ASSERT_EQ(result, kTindraSuccess);
+        fControl->RunPending();
+        CCollector subviews;
+        fDoc.fContent->EnumerateSubviews(&subviews);
+        ASSERT_EQ(subviews.fViews.size(), 1u);
+        NSSkarv::IView* view = subviews.fViews[0];
+        NSSkarv::TViewState state{};
+        view->GetState(&state);
+        EXPECT_EQ((state.fFlags & 2) != 0, takesFocus);
+
+        EXPECT_EQ(button->AddToFocusOrder(), kTindraSuccess);
+        EXPECT_EQ(button->AddToFocusOrder(), kTindraSuccess);
+        CCollector order;
+        fDoc.fWindow->GetViews(&order);
+        EXPECT_EQ(order.fViews, std::vector<NSSkarv::IView*>{view});
+        Key(NSSkarv::kKeyTab);
+        NSSkarv::IView* focus = nullptr;
+        fDoc.fWindow->GetFocusView(&focus);
+        EXPECT_EQ(focus, view);
+        EXPECT_EQ(handler.fLines, std::vector<std::string>{"focus"});
+
+        fDoc.fWindow->SetFocusView(nullptr);
+        fDoc.fWindow->SetViews(nullptr, 0);
+        button.reset();
+        fControl->RunPending();
+    }
+}
+
 TEST_F(TindraKinds, DrawnPopupShowsItsTextsAndReportsTheChoice)
 {
     const char16_t* texts[] = {u"1/4", u"1/8", u"1/16"};

@@ -235,3 +235,39 @@ TEST_F(VindelTools, FilesCutShortReadAsSoxAndSndfileReadThem)
             ASSERT_EQ(frames[i], isFloat ? floats[i] * 8388608.0f : float(integers[i]) / 256.0f) << i;
     }
 }
+
+// Every field of the format chunk, bytes per second (rate x block align) among them: no reader
+// here reads that field, so only an outside one can tell it is right.
+TEST_F(VindelTools, TheFormatChunkHoldsEveryFieldAsSndfileInfoReadsIt)
+{
+    struct Case
+    {
+        uint32_t bits, channels, rate;
+        int blockAlign, bytesPerSecond;
+    };
+    for (const Case c : {Case{16, 1, 8000, 2, 16000}, Case{16, 2, 44100, 4, 176400}, Case{24, 1, 48000, 3, 144000},
+                         Case{24, 2, 96000, 6, 576000}}) {
+        SCOPED_TRACE(std::to_string(c.bits) + " bits, " + std::to_string(c.channels) + " channels");
+        CFormat format{};
+        format.fChannels = c.channels;
+        format.fFormatCode = c.bits;
+        format.fSampleRate = c.rate;
+        format.fLoopKind = kLoopKindNone;
+        std::vector<float> frames(size_t(100) * c.channels, 256.0f);
+        CMemoryWriter sink;
+        uint32_t code = 0;
+        {
+            Owned<IFrameWriter> writer(fVindel->CreateFrameWriter(&sink, &format, nullptr, &code));
+            ASSERT_EQ(code, kVindelNoError);
+            ASSERT_EQ(writer->WriteFrames(100, frames.data()), kVindelNoError);
+            ASSERT_EQ(writer->Finish(), kVindelNoError);
+        }
+        const fs::path file = fDir / "format.wav";
+        WriteFile(file, sink.fBytes);
+        EXPECT_EQ(NSTestSupport::SndfileFormatChunk(file.string()),
+                  "fmt  : 16\n  Format        : 0x1 => WAVE_FORMAT_PCM\n  Channels      : " +
+                      std::to_string(c.channels) + "\n  Sample Rate   : " + std::to_string(c.rate) +
+                      "\n  Block Align   : " + std::to_string(c.blockAlign) + "\n  Bit Width     : " +
+                      std::to_string(c.bits) + "\n  Bytes/sec     : " + std::to_string(c.bytesPerSecond) + "\n");
+    }
+}

@@ -8,6 +8,7 @@
 #include "document/CTavorinLengthyOperation.h"
 #include "engine/CABCWaveSample.h"
 #include "framework/CMedia.h"
+#include "framework/services/ProgramLibraries.h"
 
 #include <new>
 #include <stdexcept>
@@ -116,6 +117,8 @@ TOpenedFile OpenDocumentMedia(std::unique_ptr<NSTrasko::CMedia> media, const std
     try {
         ReadDocument(opened, name, operation, recognised);
     } catch (const std::exception& failure) {
+        if (NSProgramLibraries::FindLibraryFailure(&failure))
+            throw;
         opened.fDocument.reset();
         opened.fAlert = ChooseOpenFailureAlert(&failure, recognised, false);
     } catch (...) {

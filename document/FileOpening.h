@@ -44,6 +44,8 @@ struct TOpenedFile
     std::optional<NSTrasko::TResourceID> fAlert; // why not; none when the user stopped the reading
 };
 
+// A support library that could not be opened is no failure of the file: its exception (see
+// NSProgramLibraries::FindLibraryFailure) passes to the caller, which names the library.
 TOpenedFile OpenDocumentFile(const NSArkelSupport::CRobustFileSpec& file, const std::u16string& name,
                              CTavorinLengthyOperation& operation);
 // The same over bytes the caller has opened; the result takes them over.

@@ -1,6 +1,7 @@
 #include "app/program/DocumentOpening.h"
 
 #include "app/program/CTavorinWindow.h"
+#include "app/program/ErrorAlerts.h"
 #include "app/shell/FileTypeTable.h"
 #include "app/shell/ResourceIDs.h"
 
@@ -126,6 +127,13 @@ void OpenDocumentFromFile(const NSArkelSupport::CRobustFileSpec& file)
             ShowFileAlert(*refused, name);
     } catch (const std::bad_alloc&) {
         NSSkarvUtils::ShowAlert(kOutOfMemoryAlert);
+    } catch (const std::exception& failure) {
+        // A support library that could not be opened is named; anything else is ours.
+        if (!ShowLibraryFailureAlert(&failure)) {
+            try {
+                NSSkarvUtils::ShowAlert(kInternalErrorAlert);
+            } catch (...) {}
+        }
     } catch (...) {
         try {
             NSSkarvUtils::ShowAlert(kInternalErrorAlert);

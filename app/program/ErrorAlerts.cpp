@@ -7,6 +7,8 @@
 #include "base/CExceptionBodyRef.h"
 #include "base/CallScopes.h"
 #include "base/Exceptions.h"
+#include "base/TextConversion.h"
+#include "framework/services/ProgramLibraries.h"
 
 #include <new>
 #include <stdexcept>
@@ -73,8 +75,27 @@ std::optional<int32_t> ChooseErrorAlert(const std::exception* exception)
     return 2300;
 }
 
+bool ShowLibraryFailureAlert(const std::exception* exception)
+{
+    const std::optional<NSProgramLibraries::TLibraryFailure> failure =
+        NSProgramLibraries::FindLibraryFailure(exception);
+    if (!failure)
+        return false;
+    try {
+        const std::u16string words = NSTextPackage::UTF8ToUnicode(failure->fWords);
+        const std::u16string reason = NSTextPackage::UTF8ToUnicode(failure->fReason);
+        if (reason.empty())
+            NSSkarvUtils::RunAlert(u"[STOP]^0[OK]", {words}, false);
+        else
+            NSSkarvUtils::RunAlert(u"[STOP][^0]^1[OK]", {words, reason}, false);
+    } catch (...) {}
+    return true;
+}
+
 void ShowErrorAlert(const std::exception* exception)
 {
+    if (ShowLibraryFailureAlert(exception))
+        return;
     try {
         CCallScope scope("ShowErrorAlert");
         const std::optional<int32_t> alert = ChooseErrorAlert(exception);

@@ -1,10 +1,14 @@
 #include "framework/services/ProgramLibraries.h"
 
+#include "base/CExceptionBodyBuilder.h"
+#include "base/CExceptionBodyRef.h"
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
+#include "base/TextConversion.h"
 
 #include <cstdio>
 #include <dlfcn.h>
+#include <mutex>
 
 #include <system_error>
 
@@ -18,6 +22,40 @@ bool IsRegularFile(const fs::path& path)
 {
     std::error_code error;
     return path.is_absolute() && fs::is_regular_file(path, error);
+}
+
+// The function, or null with what went wrong in reason.
+void* FindFunction(const char* fileName, const char* functionName, std::string& reason)
+{
+    const fs::path path = FindProgramLibrary(fileName);
+    if (path.empty()) {
+        reason = std::string(fileName) + ": not found in " + ProgramLibraryFolder().string();
+        return nullptr;
+    }
+    // Never closed: objects and code of the library stay in use until the process ends.
+    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* loader = ::dlerror();
+        reason = loader ? loader : path.string();
+        return nullptr;
+    }
+    void* function = ::dlsym(library, functionName);
+    if (!function)
+        reason = path.string() + ": no " + functionName;
+    return function;
+}
+
+// The last library that could not be opened: its failure loses its words and reason when it
+// crosses a library that passes failures on as codes (the window library, around drawing).
+std::mutex gLastFailureLock;
+std::optional<TLibraryFailure> gLastFailure;
+
+void* FindFunctionSayingWhy(const char* fileName, const char* functionName, std::string& reason)
+{
+    void* function = FindFunction(fileName, functionName, reason);
+    if (!function)
+        std::fprintf(stderr, "%s\n", reason.c_str());
+    return function;
 }
 
 } // namespace
@@ -55,31 +93,45 @@ void* FindLibraryFunction(const char* fileName, const char* functionName)
 {
     // What went wrong goes to the standard error stream as well: the boxes of the binders do not
     // name the library file.
-    const fs::path path = FindProgramLibrary(fileName);
-    if (path.empty()) {
-        const fs::path folder = ProgramLibraryFolder();
-        std::fprintf(stderr, "%s: not found in %s\n", fileName, folder.c_str());
-        return nullptr;
-    }
-    // Never closed: objects and code of the library stay in use until the process ends.
-    void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* reason = ::dlerror();
-        std::fprintf(stderr, "%s\n", reason ? reason : path.c_str());
-        return nullptr;
-    }
-    void* function = ::dlsym(library, functionName);
-    if (!function)
-        std::fprintf(stderr, "%s: no %s\n", path.c_str(), functionName);
-    return function;
+    std::string reason;
+    return FindFunctionSayingWhy(fileName, functionName, reason);
 }
 
 void* OpenLibraryFunction(const char* fileName, const char* functionName, const char* failure)
 {
-    void* function = FindLibraryFunction(fileName, functionName);
-    if (!function)
-        NSCorvel::ThrowWithObjectType(NSCorvel::XOpen(failure), "dll");
+    std::string reason;
+    void* function = FindFunctionSayingWhy(fileName, functionName, reason);
+    if (!function) {
+        {
+            const std::lock_guard<std::mutex> hold(gLastFailureLock);
+            gLastFailure = TLibraryFailure{failure, reason};
+        }
+        NSCorvel::CExceptionBodyBuilder builder{NSCorvel::CSourceLocation()};
+        builder.AttachException(NSCorvel::XOpen(failure));
+        builder.SetTargetObjectType(NSCorvel::CShortName("dll"));
+        builder.SetField(NSCorvel::ErrorStringField(reason.c_str()));
+        NSCorvel::ThrowException(builder);
+    }
     return function;
+}
+
+std::optional<TLibraryFailure> FindLibraryFailure(const std::exception* failure)
+{
+    if (!failure || !dynamic_cast<const NSCorvel::XOpen*>(failure))
+        return std::nullopt;
+    const NSCorvel::CExceptionBodyRef body = NSCorvel::GetBodyOfException(failure);
+    if (!NSCorvel::IsTargetObjectType(body, NSCorvel::CShortName("dll")))
+        return std::nullopt;
+    TLibraryFailure found{failure->what(), NSTextPackage::UnicodeToUTF8(
+                                               NSCorvel::GetFieldText(body, NSCorvel::FieldKeyErrorString()), false)};
+    if (found.fWords.empty()) {
+        // Passed on as a code on the way: the failure is the last one the opener met.
+        const std::lock_guard<std::mutex> hold(gLastFailureLock);
+        if (!gLastFailure)
+            return std::nullopt;
+        found = *gLastFailure;
+    }
+    return found;
 }
 
 } // namespace NSProgramLibraries

@@ -2,7 +2,10 @@
 // path, the working folder or the environment.
 #pragma once
 
+#include <exception>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace NSProgramLibraries {
@@ -22,8 +25,19 @@ std::filesystem::path FindProgramLibrary(const char* fileName);
 // then said on the standard error stream.
 void* FindLibraryFunction(const char* fileName, const char* functionName);
 
-// The same, or NSCorvel::XOpen with the message and the target object type "dll" when there is none.
+// The same, or NSCorvel::XOpen with the message (the opener's "Failed to open ... support
+// library"), the target object type "dll" and, as its error string, what went wrong with the file.
 void* OpenLibraryFunction(const char* fileName, const char* functionName, const char* failure);
+
+// A support library that could not be opened, as OpenLibraryFunction's failure tells it: the
+// opener's words and what went wrong with the file ("liblumso.so: not found in /opt/x/lib").
+struct TLibraryFailure
+{
+    std::string fWords;
+    std::string fReason;
+};
+// Null for any other failure.
+std::optional<TLibraryFailure> FindLibraryFailure(const std::exception* failure);
 
 template <typename Function>
 Function OpenLibraryFunction(const char* fileName, const char* functionName, const char* failure)

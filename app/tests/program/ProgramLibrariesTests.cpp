@@ -2,6 +2,7 @@
 // own folder when it needs it. A copy of the program with one library left out must start, say
 // which library failed and end with status 1, never stop in the system loader (status 127).
 #include "base/tests/TestCommands.h"
+#include "platform/skarv/tests/XDisplayKit.h"
 
 #include <gtest/gtest.h>
 
@@ -59,24 +60,29 @@ fs::path CopyProgramWithout(const std::string& missing)
     return root / "app" / "tavorin";
 }
 
-// Runs the program headless and without a display, so boxes go to the standard error stream;
-// answers the exit status and the output, or -1 when it still runs after the bound.
-int RunProgram(const fs::path& program, std::string& output)
+// Starts the program with its output in output.log beside it: headless and without a display
+// (boxes then go to the standard error stream), or on the display this process has.
+pid_t StartProgram(const fs::path& program, const std::vector<std::string>& arguments, bool onDisplay)
 {
     std::vector<std::string> variables;
     for (char** variable = environ; *variable; ++variable) {
         const std::string text = *variable;
-        if (text.rfind("DISPLAY=", 0) != 0 && text.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-            text.rfind("SKARV_BACKEND=", 0) != 0)
+        if (onDisplay || (text.rfind("DISPLAY=", 0) != 0 && text.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+                          text.rfind("SKARV_BACKEND=", 0) != 0))
             variables.push_back(text);
     }
-    variables.push_back("SKARV_BACKEND=headless");
+    if (!onDisplay)
+        variables.push_back("SKARV_BACKEND=headless");
     std::vector<char*> envp;
     for (std::string& variable : variables)
         envp.push_back(variable.data());
     envp.push_back(nullptr);
     std::string name = program.string();
-    char* argv[] = {name.data(), nullptr};
+    std::vector<std::string> texts = arguments;
+    std::vector<char*> argv{name.data()};
+    for (std::string& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
 
     const fs::path log = program.parent_path() / "output.log";
     posix_spawn_file_actions_t actions;
@@ -84,26 +90,37 @@ int RunProgram(const fs::path& program, std::string& output)
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -2;
-    int status = -1;
-    const auto end = std::chrono::steady_clock::now() + 120s;
+    return spawned == 0 ? pid : -1;
+}
+
+// The exit status, or -1 (the program killed) when it still runs after the bound.
+int WaitForProgram(pid_t pid, std::chrono::seconds bound)
+{
+    const auto end = std::chrono::steady_clock::now() + bound;
     for (;;) {
         int raw = 0;
-        if (waitpid(pid, &raw, WNOHANG) == pid) {
-            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            break;
-        }
+        if (waitpid(pid, &raw, WNOHANG) == pid)
+            return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
         if (std::chrono::steady_clock::now() > end) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
-            break;
+            return -1;
         }
         std::this_thread::sleep_for(50ms);
     }
-    output = ReadFile(log);
+}
+
+// Runs the program headless and without a display, so boxes go to the standard error stream;
+// answers the exit status and the output, or -1 when it still runs after the bound.
+int RunProgram(const fs::path& program, std::string& output)
+{
+    const pid_t pid = StartProgram(program, {}, false);
+    if (pid < 0)
+        return -2;
+    const int status = WaitForProgram(pid, 120s);
+    output = ReadFile(program.parent_path() / "output.log");
     return status;
 }
 
@@ -162,6 +179,55 @@ TEST(ProgramLibraries, ALibraryOpenedWhenFirstUsedIsNotNeededToStart)
         const int status = RunProgram(CopyProgramWithout(library), output);
         EXPECT_EQ(status, 0) << output;
         EXPECT_EQ(output.find(library), std::string::npos) << output;
+    }
+}
+
+// A library opened when first used is named in the alert of the opening that needed it: in a real
+// window, the alert's title is the binder's words and its message the missing file (the
+// screenshots are kept in the copy's folder); the program goes on and ends as usual.
+TEST(ProgramLibraries, WithoutALibraryOpenedWhenFirstUsedTheOpeningNamesIt)
+{
+    for (const char* tool : {"xdotool", "sox", "import"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    unsetenv("SKARV_BACKEND");
+    const fs::path home = std::getenv("HOME");
+    const std::string wav = (home / "beat.wav").string(), aiff = (home / "beat.aiff").string();
+    ASSERT_EQ(RunCommand("sox -n -r 44100 -c 2 -b 16 " + wav + " synth 1 sine 300 2>/dev/null && sox " + wav + " " +
+                         aiff + " 2>/dev/null; echo $?"),
+              "0\n");
+    struct Case
+    {
+        const char* fLibrary;
+        const char* fWords;
+        std::string fFile;
+    };
+    const Case cases[] = {
+        {"libvindel.so", "Failed to open WAVE support library", wav},
+        {"libpelvo.so", "Failed to open AIFF support library", aiff},
+        {"liblumso.so", "Failed to open PNG support library", wav},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLibrary);
+        const fs::path program = CopyProgramWithout(c.fLibrary);
+        const pid_t pid = StartProgram(program, {c.fFile}, true);
+        ASSERT_GT(pid, 0);
+        const std::string search = std::string("xdotool search --onlyvisible --name '^") + c.fWords + "$' 2>/dev/null";
+        bool shown = false;
+        for (int tries = 0; tries < 600 && !shown; ++tries) {
+            shown = !RunCommand(search).empty();
+            if (!shown)
+                std::this_thread::sleep_for(100ms);
+        }
+        if (shown)
+            NSXDisplayTest::TakeScreenShot((program.parent_path() / "alert.png").string());
+        kill(pid, SIGTERM);
+        EXPECT_EQ(WaitForProgram(pid, 60s), 0);
+        const std::string output = ReadFile(program.parent_path() / "output.log");
+        EXPECT_TRUE(shown) << output;
+        EXPECT_NE(output.find(std::string(c.fLibrary) + ": not found in "), std::string::npos) << output;
     }
 }
 

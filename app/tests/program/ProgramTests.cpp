@@ -35,6 +35,7 @@
 #include "gui/tests/GlueTestKit.h"
 
 #include "framework/COwnedMemoryMedia.h"
+#include "framework/services/ProgramLibraries.h"
 
 #include "base/Exceptions.h"
 #include "base/tests/TestCommands.h"
@@ -417,6 +418,26 @@ TEST_F(Program, SoundFilesOfAFormatItDoesNotReadAreRefusedWithTheReason)
         ASSERT_EQ(GetTavorinWindows().size(), 1u) << "only the blank window";
         EXPECT_TRUE(GetTavorinWindows()[0]->GetDocument().IsBlank());
     }
+}
+
+// A support library that could not be opened is named in the alert, by the binder's words and
+// what went wrong with its file, not as an internal error.
+TEST_F(Program, ALibraryThatCouldNotBeOpenedIsNamedInTheAlert)
+{
+    try {
+        NSProgramLibraries::OpenLibraryFunction("libnothere.so", "Nothere_Create",
+                                                "Failed to open Test support library");
+        FAIL() << "opened";
+    } catch (const std::exception& failure) {
+        fControl->ScriptAlert(1);
+        ShowErrorAlert(&failure);
+    }
+    EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u) << "the alert was shown";
+    TAlertSpec alert{};
+    ASSERT_TRUE(fControl->GetLastAlert(&alert));
+    EXPECT_EQ(std::u16string(alert.fTitle), u"Failed to open Test support library");
+    EXPECT_EQ(std::u16string(alert.fMessage).rfind(u"libnothere.so: not found in ", 0), 0u)
+        << NSTextPackage::UnicodeToUTF8(alert.fMessage, false);
 }
 
 TEST_F(Program, FilesDroppedOnTheBlankWindowReplaceIt)

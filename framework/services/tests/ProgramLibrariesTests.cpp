@@ -3,6 +3,7 @@
 
 #include "base/CExceptionBodyRef.h"
 #include "base/Exceptions.h"
+#include "base/FailureCodes.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,29 @@ TEST(ProgramLibraries, AMissingLibraryOrExportIsNullAndOpeningItThrowsXOpenForTh
         } catch (const NSCorvel::XOpen& e) {
             EXPECT_STREQ(e.what(), "Failed to open Test support library");
             EXPECT_TRUE(NSCorvel::IsTargetObjectType(NSCorvel::GetBodyOfException(&e), "dll"));
+            // What went wrong with the file travels with the failure, for the alert to say.
+            const std::optional<TLibraryFailure> failure = FindLibraryFailure(&e);
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_EQ(failure->fWords, "Failed to open Test support library");
+            EXPECT_NE(failure->fReason.find(file), std::string::npos) << failure->fReason;
+            EXPECT_NE(
+                failure->fReason.find(file == std::string("libarkel.so") ? ": no Arkel_Missing" : ": not found in "),
+                std::string::npos)
+                << failure->fReason;
         }
+    }
+    const NSCorvel::XOpen other("Failed to open something else");
+    EXPECT_FALSE(FindLibraryFailure(&other).has_value());
+    EXPECT_FALSE(FindLibraryFailure(nullptr).has_value());
+    // Passed on as a code by another library, the failure comes back without its words: it is
+    // the last one the opener met.
+    try {
+        NSCorvel::ThrowWithObjectType(NSCorvel::XOpen(""), "dll");
+    } catch (const NSCorvel::XOpen& e) {
+        const std::optional<TLibraryFailure> failure = FindLibraryFailure(&e);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->fWords, "Failed to open Test support library");
+        EXPECT_NE(failure->fReason.find("libnonexistent.so: not found in "), std::string::npos) << failure->fReason;
     }
 }
 

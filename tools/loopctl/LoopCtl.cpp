@@ -24,13 +24,17 @@
 //   --crop   --mono left|right|mix   --format RATE BITS   --remove-dc   --normalize whole|slices
 //   --undo (every step so far)
 //
-// A file that cannot be opened is named on the standard error stream with the words of the alert
-// the program shows for it ("loopctl: FILE: Bad Format The operation could not ...").
+// Every failure is said in words on the standard error stream, naming the file it concerns: a
+// file that cannot be opened or written with the words of the alert the program shows for it
+// ("loopctl: FILE: Bad Format The operation could not ..."), a support library that could not be
+// opened with the binder's words and the library file, an edit the loop does not allow with the
+// edit's option ("loopctl: FILE: --mono: ...").
 //
 // Exit status: 0 done, 1 the file could not be opened or the export failed, 2 wrong arguments,
 // 3 a question was answered Cancel.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
@@ -42,6 +46,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,6 +58,7 @@
 #include "bindings/arkel/ArkelHandles.h"
 #include "bindings/arkel/COpenFile.h"
 #include "bindings/arkel/CRobustFileSpec.h"
+#include "bindings/arkel/WinErrors.h"
 #include "document/CSoundFileReader.h"
 #include "document/CTavorinDocument.h"
 #include "document/CTavorinLengthyOperation.h"
@@ -70,13 +76,19 @@
 #include "framework/COwnedMemoryMedia.h"
 #include "framework/CMedia.h"
 #include "framework/ProgramServices.h"
+#include "framework/services/ProgramLibraries.h"
 #include "platform/resources/Resources.h"
 
 namespace {
 
 using NSTavorin::CTavorinDocument;
 namespace NSEdit = NSTavorin::NSDocumentUndoableAK;
-using TEdit = std::function<void(CTavorinDocument&)>;
+// An edit of the command line: its option, and what it does.
+struct TEdit
+{
+    std::string fOption;
+    std::function<void(CTavorinDocument&)> fRun;
+};
 
 int Usage()
 {
@@ -249,6 +261,57 @@ std::string AlertWords(const NSTrasko::TResourceID& id, const std::vector<std::u
     return NSTextPackage::UnicodeToUTF8(words, false);
 }
 
+// The words of the program's alert for a failure, or of a support library's binder: the opening's
+// alerts (a file of a known kind taken as damaged), and for writing a full disk, a write problem
+// and a file that cannot be created.
+std::string FailureWords(const std::exception* failure)
+{
+    using namespace NSCorvel;
+    if (const std::optional<NSProgramLibraries::TLibraryFailure> library =
+            NSProgramLibraries::FindLibraryFailure(failure))
+        return library->fReason.empty() ? library->fWords : library->fWords + " " + library->fReason;
+    std::optional<NSTrasko::TResourceID> alert;
+    if (dynamic_cast<const XOutOfSpace*>(failure))
+        alert = NSTrasko::AlertResourceID(1997, 3); // "Disk Full"
+    else if (dynamic_cast<const XWrite*>(failure))
+        alert = NSTrasko::AlertResourceID(1997, 9); // "Write Problem"
+    else if (dynamic_cast<const XCreate*>(failure))
+        alert = NSTrasko::AlertResourceID(1997, 17); // "Create Problem"
+    else
+        alert = NSTavorin::ChooseOpenFailureAlert(failure, true, false);
+    return alert ? AlertWords(*alert, {}) : "stopped";
+}
+
+// The failure in flight, in words.
+std::string CurrentFailureWords()
+{
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        return FailureWords(&failure);
+    } catch (...) {
+        return FailureWords(nullptr);
+    }
+}
+
+// A failed system call's error in words, as the file library would report it; a write problem
+// when it says nothing more.
+std::string ErrorWords(int error)
+{
+    try {
+        NSArkelSupport::WinThrowExceptionForError(NSArkelSupport::WinErrorFromErrno(error));
+    } catch (...) {
+        return CurrentFailureWords();
+    }
+    return AlertWords(NSTrasko::AlertResourceID(1997, 9), {});
+}
+
+int Refuse(const std::filesystem::path& name, const std::string& words)
+{
+    std::fprintf(stderr, "loopctl: %s: %s\n", name.string().c_str(), words.c_str());
+    return 1;
+}
+
 // Alerts on the standard error stream, with their entry, texts and words; questions answered as
 // asked.
 class CConsoleServices : public NSTrasko::IProgramServices
@@ -356,8 +419,14 @@ int Export(const COpenedFile& opened, const TExportOptions& options)
 
     const std::filesystem::path out = std::filesystem::absolute(options.fOut).lexically_normal();
     // The path's bytes as the user gave them, UTF-8 or not.
-    const NSArkelSupport::TDirSpecPtr folder =
-        NSArkelSupport::CreateDirSpecFromWinPath(NSTextPackage::PathToUnicode(out.parent_path().string() + "/"));
+    NSArkelSupport::TDirSpecPtr folder;
+    try {
+        folder =
+            NSArkelSupport::CreateDirSpecFromWinPath(NSTextPackage::PathToUnicode(out.parent_path().string() + "/"));
+    } catch (...) {
+        // No folder to export into (missing, or a file of that name): the destination is named.
+        return Refuse(options.fOut, CurrentFailureWords());
+    }
     const NSArkelSupport::CRobustFileSpec destination(folder.get(),
                                                       NSTextPackage::PathToUnicode(out.filename().string()));
     CConsoleServices& services = *gServices;
@@ -381,39 +450,62 @@ NSArkelSupport::TFileSpecPtr FileSpecOf(const std::filesystem::path& path)
         NSTextPackage::PathToUnicode(std::filesystem::absolute(path).lexically_normal().string()));
 }
 
-// Writes a file beside OUT, then puts it in OUT's place: a failed write leaves OUT as it was.
+// Writes a file beside OUT, then puts it in OUT's place: a failed write leaves OUT as it was, and
+// is said in words, naming OUT.
 bool WriteWhole(const std::filesystem::path& out, const std::function<void(std::ofstream&)>& write)
 {
     std::filesystem::path temporary = out;
     temporary += ".part";
     bool written = false;
+    int failure = 0;
     {
+        errno = 0;
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        failure = file ? 0 : errno;
         try {
-            write(file);
+            if (file)
+                write(file);
         } catch (...) {
             file.close();
             std::error_code ignored;
             std::filesystem::remove(temporary, ignored);
             throw;
         }
-        written = bool(file.flush());
+        if (file) {
+            errno = 0;
+            written = bool(file.flush());
+            failure = written ? 0 : errno;
+        }
     }
     std::error_code error;
     if (written)
         std::filesystem::rename(temporary, out, error);
-    if (!written || error)
-        std::filesystem::remove(temporary, error);
+    if (written && error)
+        failure = error.value();
+    if (!written || error) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        Refuse(out, ErrorWords(failure));
+    }
     return written && !error;
 }
 
 int KOBAEncode(const std::filesystem::path& path, const std::filesystem::path& out)
 {
-    const NSArkelSupport::TFileSpecPtr file = FileSpecOf(path);
-    CSoundFileReader reader(*file);
-    NSTrasko::TResourceID alert{};
+    std::unique_ptr<CSoundFileReader> opened;
+    try {
+        opened = std::make_unique<CSoundFileReader>(*FileSpecOf(path));
+    } catch (const std::exception& failure) {
+        // What the opening would say: the bytes were not told to be a sound file.
+        if (NSProgramLibraries::FindLibraryFailure(&failure))
+            throw;
+        const std::optional<NSTrasko::TResourceID> alert = NSTavorin::ChooseOpenFailureAlert(&failure, false, false);
+        return Refuse(path, alert ? AlertWords(*alert, {}) : "stopped");
+    }
+    CSoundFileReader& reader = *opened;
+    NSTrasko::TResourceID alert = NSTavorin::kOpenNotASoundFileAlert; // a loop file is no sound file
     if (reader.IsLoopFile() || !reader.CheckReadable(alert))
-        throw std::runtime_error("not a sound file the program reads");
+        return Refuse(path, AlertWords(alert, {}));
     CTavorinLengthyOperation operation(u"Open", true);
     const CTavorinDocument::TSampleHolder sample = reader.Read(&operation);
     NSTrasko::COwnedMemoryMedia stream;
@@ -441,7 +533,7 @@ int KOBADecode(const std::filesystem::path& path, const std::filesystem::path& o
     const uint32_t bytesPerSample = bits / 8, blockAlign = bytesPerSample * uint32_t(channels);
     const uint64_t dataBytes = uint64_t(blockAlign) * uint32_t(frames);
     if (dataBytes > UINT32_MAX - 36)
-        throw std::runtime_error("too long for a WAV file");
+        return Refuse(out, "more frames than a WAV file holds (4 GiB)");
     uint8_t head[44] = {};
     std::memcpy(head, "RIFF", 4);
     NSTrasko::StoreUInt32LE(uint32_t(36 + dataBytes), head + 4);
@@ -456,37 +548,42 @@ int KOBADecode(const std::filesystem::path& path, const std::filesystem::path& o
     std::memcpy(head + 36, "data", 4);
     NSTrasko::StoreUInt32LE(uint32_t(dataBytes), head + 40);
 
-    return WriteWhole(out,
-                      [&](std::ofstream& wav) {
-                          wav.write(reinterpret_cast<const char*>(head), sizeof head);
-                          constexpr int32_t kBlock = 65536;
-                          std::vector<int16_t> values16(size_t(kBlock) * 2);
-                          std::vector<int32_t> values32(size_t(kBlock) * 2);
-                          std::vector<uint8_t> bytes(size_t(kBlock) * blockAlign);
-                          for (int32_t first = 0; first < frames && wav; first += kBlock) {
-                              const int32_t count = std::min(kBlock, frames - first);
-                              const size_t values = size_t(count) * size_t(channels);
-                              if (bits == 16) {
-                                  channels == 2 ? decoder.DecodeStereo(count, values16.data(), nullptr)
-                                                : decoder.DecodeMono(count, values16.data(), nullptr);
-                                  for (size_t i = 0; i < values; ++i)
-                                      NSTrasko::StoreUInt16LE(uint16_t(values16[i]), bytes.data() + 2 * i);
-                              } else {
-                                  channels == 2 ? decoder.DecodeStereo(count, nullptr, values32.data())
-                                                : decoder.DecodeMono(count, nullptr, values32.data());
-                                  // A corrupt stream may hold values beyond 24 bits: kept within them.
-                                  for (size_t i = 0; i < values; ++i) {
-                                      const uint32_t v = uint32_t(std::clamp(values32[i], -0x800000, 0x7FFFFF));
-                                      bytes[3 * i] = uint8_t(v), bytes[3 * i + 1] = uint8_t(v >> 8),
-                                                bytes[3 * i + 2] = uint8_t(v >> 16);
+    // The decoder's "bad format" (a logic domain error) is a stream that ends before its frames.
+    try {
+        return WriteWhole(out,
+                          [&](std::ofstream& wav) {
+                              wav.write(reinterpret_cast<const char*>(head), sizeof head);
+                              constexpr int32_t kBlock = 65536;
+                              std::vector<int16_t> values16(size_t(kBlock) * 2);
+                              std::vector<int32_t> values32(size_t(kBlock) * 2);
+                              std::vector<uint8_t> bytes(size_t(kBlock) * blockAlign);
+                              for (int32_t first = 0; first < frames && wav; first += kBlock) {
+                                  const int32_t count = std::min(kBlock, frames - first);
+                                  const size_t values = size_t(count) * size_t(channels);
+                                  if (bits == 16) {
+                                      channels == 2 ? decoder.DecodeStereo(count, values16.data(), nullptr)
+                                                    : decoder.DecodeMono(count, values16.data(), nullptr);
+                                      for (size_t i = 0; i < values; ++i)
+                                          NSTrasko::StoreUInt16LE(uint16_t(values16[i]), bytes.data() + 2 * i);
+                                  } else {
+                                      channels == 2 ? decoder.DecodeStereo(count, nullptr, values32.data())
+                                                    : decoder.DecodeMono(count, nullptr, values32.data());
+                                      // A corrupt stream may hold values beyond 24 bits: kept within them.
+                                      for (size_t i = 0; i < values; ++i) {
+                                          const uint32_t v = uint32_t(std::clamp(values32[i], -0x800000, 0x7FFFFF));
+                                          bytes[3 * i] = uint8_t(v), bytes[3 * i + 1] = uint8_t(v >> 8),
+                                                    bytes[3 * i + 2] = uint8_t(v >> 16);
+                                      }
                                   }
+                                  wav.write(reinterpret_cast<const char*>(bytes.data()),
+                                            std::streamsize(values * bytesPerSample));
                               }
-                              wav.write(reinterpret_cast<const char*>(bytes.data()),
-                                        std::streamsize(values * bytesPerSample));
-                          }
-                      })
-               ? 0
-               : 1;
+                          })
+                   ? 0
+                   : 1;
+    } catch (const std::domain_error&) {
+        return Refuse(path, AlertWords(NSTavorin::kOpenDamagedFileAlert, {}));
+    }
 }
 
 bool ParseNumber(const char* text, long low, long high, long& value)
@@ -508,15 +605,16 @@ bool ParseEdit(int argc, char** argv, int& at, std::vector<TEdit>& edits)
     if (option == "--sensitivity") {
         if (!number(0, 99, a))
             return false;
-        edits.push_back([a](CTavorinDocument& d) { NSEdit::SetSensitivity(d, uint32_t(a)); });
+        edits.push_back({option, [a](CTavorinDocument& d) { NSEdit::SetSensitivity(d, uint32_t(a)); }});
     } else if (option == "--time-signature") {
         if (!number(1, 99, a) || !number(1, 16, b))
             return false;
-        edits.push_back([a, b](CTavorinDocument& d) { NSEdit::SetTimeSignature(d, uint32_t(a), uint32_t(b)); });
+        edits.push_back(
+            {option, [a, b](CTavorinDocument& d) { NSEdit::SetTimeSignature(d, uint32_t(a), uint32_t(b)); }});
     } else if (option == "--bars") {
         if (!number(1, 999, a))
             return false;
-        edits.push_back([a](CTavorinDocument& d) { NSEdit::SetLoopLengthBars(d, uint32_t(a)); });
+        edits.push_back({option, [a](CTavorinDocument& d) { NSEdit::SetLoopLengthBars(d, uint32_t(a)); }});
     } else if (option == "--tempo") {
         // Beats per minute as the tempo field takes them: thousandths kept, the rest cut off.
         const std::string text = word();
@@ -525,15 +623,15 @@ bool ParseEdit(int argc, char** argv, int& at, std::vector<TEdit>& edits)
         if (text.empty() || *end != 0 || !(bpm >= 20.0 && bpm <= 450.0))
             return false;
         const auto tempo = uint32_t(bpm * 1000.0);
-        edits.push_back([tempo](CTavorinDocument& d) { NSEdit::SetPreviewTempo(d, tempo); });
+        edits.push_back({option, [tempo](CTavorinDocument& d) { NSEdit::SetPreviewTempo(d, tempo); }});
     } else if (option == "--loop") {
         if (!number(0, INT32_MAX, a) || !number(0, INT32_MAX, b))
             return false;
-        edits.push_back([a, b](CTavorinDocument& d) { NSEdit::SetLoop(d, int32_t(a), int32_t(b)); });
+        edits.push_back({option, [a, b](CTavorinDocument& d) { NSEdit::SetLoop(d, int32_t(a), int32_t(b)); }});
     } else if (option == "--add-sixteenths") {
-        edits.push_back([](CTavorinDocument& d) { NSEdit::AddSlicesAtSixteenths(d); });
+        edits.push_back({option, [](CTavorinDocument& d) { NSEdit::AddSlicesAtSixteenths(d); }});
     } else if (option == "--crop") {
-        edits.push_back([](CTavorinDocument& d) { NSEdit::CropLoop(d); });
+        edits.push_back({option, [](CTavorinDocument& d) { NSEdit::CropLoop(d); }});
     } else if (option == "--mono") {
         const std::string which = word();
         uint32_t choice = 0;
@@ -545,27 +643,28 @@ bool ParseEdit(int argc, char** argv, int& at, std::vector<TEdit>& edits)
             choice = NSEdit::kMonoMix;
         if (choice == 0)
             return false;
-        edits.push_back([choice](CTavorinDocument& d) { NSEdit::ConvertToMono(d, choice); });
+        edits.push_back({option, [choice](CTavorinDocument& d) { NSEdit::ConvertToMono(d, choice); }});
     } else if (option == "--format") {
         if (!number(1000, 1000000, a) || !number(8, 32, b))
             return false;
-        edits.push_back([a, b](CTavorinDocument& d) { NSEdit::ConvertSampleFormat(d, uint32_t(a), uint32_t(b)); });
+        edits.push_back(
+            {option, [a, b](CTavorinDocument& d) { NSEdit::ConvertSampleFormat(d, uint32_t(a), uint32_t(b)); }});
     } else if (option == "--remove-dc") {
-        edits.push_back([](CTavorinDocument& d) { NSEdit::RemoveDC(d); });
+        edits.push_back({option, [](CTavorinDocument& d) { NSEdit::RemoveDC(d); }});
     } else if (option == "--normalize") {
         const std::string which = word();
         if (which != "whole" && which != "slices")
             return false;
         const uint32_t answer = which == "whole" ? NSTavorin::kAnswerLastButton : NSTavorin::kAnswerSecondLastButton;
-        edits.push_back([answer](CTavorinDocument& d) {
-            gServices->fNormalizeAnswer = answer;
-            NSEdit::Normalize(d);
-        });
+        edits.push_back({option, [answer](CTavorinDocument& d) {
+                             gServices->fNormalizeAnswer = answer;
+                             NSEdit::Normalize(d);
+                         }});
     } else if (option == "--undo") {
-        edits.push_back([](CTavorinDocument& d) {
-            while (d.CanUndo())
-                d.Undo();
-        });
+        edits.push_back({option, [](CTavorinDocument& d) {
+                             while (d.CanUndo())
+                                 d.Undo();
+                         }});
     } else {
         return false;
     }
@@ -596,11 +695,8 @@ int main(int argc, char** argv)
         try {
             return decode ? KOBADecode(path, argv[3], uint32_t(rate), int32_t(frames), int(channels), uint32_t(bits))
                           : KOBAEncode(path, argv[3]);
-        } catch (const std::exception& caught) {
-            const auto [kind, message] = NSCorvel::ClassifyException(&caught);
-            std::fprintf(stderr, "loopctl: %s: %s (failure kind %d)\n", path.string().c_str(),
-                         message ? message : caught.what(), int(kind));
-            return 1;
+        } catch (...) {
+            return Refuse(path, CurrentFailureWords());
         }
     }
     std::vector<TEdit> edits;
@@ -637,21 +733,22 @@ int main(int argc, char** argv)
         return Usage();
     try {
         COpenedFile opened(path);
-        if (!opened.fDocument) {
-            // What the program's alert says.
-            const std::string words = opened.fAlert ? AlertWords(*opened.fAlert, {}) : "stopped";
-            std::fprintf(stderr, "loopctl: %s: %s\n", path.string().c_str(), words.c_str());
-            return 1;
+        if (!opened.fDocument) // what the program's alert says
+            return Refuse(path, opened.fAlert ? AlertWords(*opened.fAlert, {}) : "stopped");
+        for (const TEdit& edit : edits) {
+            try {
+                edit.fRun(*opened.fDocument);
+            } catch (const NSCorvel::XIllegalCallSequence& refused) {
+                // The program offers no such command for this loop.
+                return Refuse(path, edit.fOption + ": " + refused.what());
+            } catch (...) {
+                return Refuse(path, edit.fOption + ": " + CurrentFailureWords());
+            }
         }
-        for (const TEdit& edit : edits)
-            edit(*opened.fDocument);
         if (command == "export")
             return Export(opened, exportOptions);
         return command == "slices" ? Slices(opened) : Info(opened);
-    } catch (const std::exception& caught) {
-        const auto [kind, message] = NSCorvel::ClassifyException(&caught);
-        std::fprintf(stderr, "loopctl: %s: %s (failure kind %d)\n", path.string().c_str(), message ? message : "",
-                     int(kind));
-        return 1;
+    } catch (...) {
+        return Refuse(path, CurrentFailureWords());
     }
 }

@@ -364,29 +364,56 @@ TEST_F(LoopCtl, PerSliceExportFlushesOnce)
     }
 }
 
+// Bad input ends with a status, never a crash; every failure is said in words, naming the file
+// it concerns, never as a failure number.
 TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
 {
     RunCommand("head -c 5000 /dev/urandom > " + Path("noise.bin"));
     RunCommand("sox -n -r 44100 -c 1 -b 16 " + Path("short.wav") + " synth 1 sine 300");
     RunCommand("head -c 30 " + Path("short.wav") + " > " + Path("cut.wav"));
     RunCommand("sox -n -r 8000 -c 1 -b 16 " + Path("slow.wav") + " synth 1 sine 300");
+    RunCommand("echo a file > " + Path("afile"));
+    const std::string notFound = "File system object not found The operation could not be completed because the "
+                                 "file system object was not found.";
     struct Case
     {
         std::string fArguments;
         int fStatus;
+        std::string fSaid{}; // the line on the standard error stream
     };
-    for (const Case& c :
-         {Case{"info " + Path("noise.bin"), 1}, Case{"info " + Path("missing.wav"), 1},
-          Case{"slices " + Path("cut.wav"), 1}, Case{"info " + Path("slow.wav"), 1},
-          Case{"slices " + Path("short.wav") + " --sensitivity 100", 2}, Case{"export", 2},
-          Case{"export " + Path("short.wav") + " " + Path("x.txt"), 2},
-          Case{"export " + Path("short.wav") + " " + Path("x.wav") + " --rate 12345", 2},
-          Case{"export " + Path("short.wav") + " " + Path("x.sf2") + " --depth 24 --rate 8000", 2},
-          Case{"export " + Path("short.wav") + " " + Path("no/such/folder/x.wav"), 1},
-          Case{"process " + Path("short.wav"), 2}, Case{"process " + Path("short.wav") + " --format 500 16", 2},
-          Case{"process " + Path("short.wav") + " --mono mix", 1}}) {
+    for (const Case& c : {
+             Case{"info " + Path("noise.bin"), 1, Path("noise.bin") + ": Unsupported Format"},
+             Case{"info " + Path("missing.wav"), 1, Path("missing.wav") + ": " + notFound},
+             Case{"slices " + Path("cut.wav"), 1, Path("cut.wav") + ": Bad Format"},
+             Case{"info " + Path("slow.wav"), 1, Path("slow.wav") + ": Tavorin does not support sample rates"},
+             Case{"slices " + Path("short.wav") + " --sensitivity 100", 2},
+             Case{"export", 2},
+             Case{"export " + Path("short.wav") + " " + Path("x.txt"), 2},
+             Case{"export " + Path("short.wav") + " " + Path("x.wav") + " --rate 12345", 2},
+             Case{"export " + Path("short.wav") + " " + Path("x.sf2") + " --depth 24 --rate 8000", 2},
+             // The destination's folder is missing, or is a file: the destination is named.
+             Case{"export " + Path("short.wav") + " " + Path("no/such/folder/x.wav"), 1,
+                  Path("no/such/folder/x.wav") + ": " + notFound},
+             Case{"export " + Path("short.wav") + " " + Path("afile/x.wav"), 1, Path("afile/x.wav") + ": " + notFound},
+             Case{"process " + Path("short.wav"), 2},
+             Case{"process " + Path("short.wav") + " --format 500 16", 2},
+             Case{"process " + Path("short.wav") + " --mono mix", 1,
+                  Path("short.wav") + ": --mono: convert to mono needs a stereo sample"},
+             Case{"koba-encode " + Path("missing.wav") + " " + Path("o.koba"), 1,
+                  Path("missing.wav") + ": " + notFound},
+             Case{"koba-encode " + Path("slow.wav") + " " + Path("o.koba"), 1,
+                  Path("slow.wav") + ": Tavorin does not support sample rates"},
+             Case{"koba-encode " + Path("short.wav") + " " + Path("no/o.koba"), 1, Path("no/o.koba") + ": " + notFound},
+             Case{"koba-decode " + Path("missing.koba") + " " + Path("o.wav") + " 44100 10 1 16", 1,
+                  Path("missing.koba") + ": " + notFound},
+         }) {
         const std::string out = LoopCtlRun(c.fArguments);
-        EXPECT_EQ(NumberAfter(out, "status"), c.fStatus) << c.fArguments << "\n" << out;
+        SCOPED_TRACE(c.fArguments + "\n" + out);
+        EXPECT_EQ(NumberAfter(out, "status"), c.fStatus);
+        EXPECT_EQ(out.find("failure kind"), std::string::npos);
+        if (!c.fSaid.empty()) {
+            EXPECT_NE(out.find("loopctl: " + c.fSaid), std::string::npos);
+        }
     }
 }
 
@@ -561,8 +588,10 @@ TEST_F(LoopCtl, KOBAStreamGivesBackTheSameFrames)
         std::filesystem::remove(out);
         const std::string cut = LoopCtlRun("koba-decode " + Path("cut.koba") + " " + out + " " + parameters);
         EXPECT_EQ(NumberAfter(cut, "status"), 1) << cut;
+        EXPECT_NE(cut.find("loopctl: " + Path("cut.koba") + ": Bad Format"), std::string::npos) << cut;
         const std::string huge = LoopCtlRun("koba-decode " + stream + " " + out + " 44100 2000000000 2 16");
         EXPECT_EQ(NumberAfter(huge, "status"), 1) << huge;
+        EXPECT_NE(huge.find("loopctl: " + stream + ": Bad Format"), std::string::npos) << huge;
         EXPECT_FALSE(std::filesystem::exists(out));
     }
     EXPECT_EQ(

@@ -34,11 +34,14 @@ std::string UnknownOptionMessage(const std::string& option)
     return message;
 }
 
-bool HasDisplay(const char* backend, const char* sdlVideoDriver, const char* x11Display, const char* waylandDisplay)
+bool HasDisplay(const char* backend, const char* sdlVideoDriver, const char* x11Display, const char* waylandDisplay,
+                const char* runtimeDir)
 {
     if (IsSet(backend) && std::strcmp(backend, "sdl") != 0)
         return true;
-    return IsSet(sdlVideoDriver) || IsSet(x11Display) || IsSet(waylandDisplay);
+    // Every attempt at a Wayland name without its folder only has the Wayland library complain.
+    const bool wayland = IsSet(waylandDisplay) && (waylandDisplay[0] == '/' || IsSet(runtimeDir));
+    return IsSet(sdlVideoDriver) || IsSet(x11Display) || wayland;
 }
 
 } // namespace NSTavorin

@@ -17,8 +17,10 @@ std::string FindUnknownOption(int argc, const char* const* argv);
 std::string UnknownOptionMessage(const std::string& option);
 
 // Whether the window library has a display: the headless backend needs none; SDL's needs its
-// video driver named, or an X11 or Wayland display (DISPLAY, WAYLAND_DISPLAY). Null or empty
+// video driver named, or an X11 display (DISPLAY) or a Wayland display it can reach
+// (WAYLAND_DISPLAY: a path, or a name in XDG_RUNTIME_DIR, which must then be set). Null or empty
 // texts count as unset.
-bool HasDisplay(const char* backend, const char* sdlVideoDriver, const char* x11Display, const char* waylandDisplay);
+bool HasDisplay(const char* backend, const char* sdlVideoDriver, const char* x11Display, const char* waylandDisplay,
+                const char* runtimeDir);
 
 } // namespace NSTavorin

@@ -16,9 +16,10 @@ int main(int argc, char** argv)
     // Real windows only: SKARV_BACKEND=headless still selects the headless backend.
     setenv("SKARV_BACKEND", "sdl", 0);
     if (!NSTavorin::HasDisplay(std::getenv("SKARV_BACKEND"), std::getenv("SDL_VIDEODRIVER"), std::getenv("DISPLAY"),
-                               std::getenv("WAYLAND_DISPLAY"))) {
-        NSTavorin::ShowFatalErrorMessage("Tavorin cannot run because no display was found.",
-                                         "It needs an X11 or Wayland display (DISPLAY or WAYLAND_DISPLAY).");
+                               std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_RUNTIME_DIR"))) {
+        NSTavorin::ShowFatalErrorMessage(
+            "Tavorin cannot run because no display was found.",
+            "It needs an X11 or Wayland display (DISPLAY, or WAYLAND_DISPLAY with XDG_RUNTIME_DIR).");
         return 1;
     }
     return NSTavorin::RunProgram();

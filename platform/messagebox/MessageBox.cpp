@@ -20,11 +20,14 @@ TStopBoxHandler gHandler = nullptr;
 TSystemBox gSystemBox = &ShowSDLBox;
 TOwnBoxShown gOwnBoxShown = nullptr;
 
+// A Wayland name that is not a path is found in XDG_RUNTIME_DIR: without that there is no
+// display to reach, and every attempt has the Wayland library complain on stderr.
 bool HasDisplay()
 {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return (x11 && *x11) || (wayland && *wayland && (*wayland == '/' || (runtime && *runtime)));
 }
 
 // The system's box shows line feeds only.

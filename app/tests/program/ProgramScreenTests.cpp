@@ -584,21 +584,31 @@ TEST(ProgramScreen, EndSignalsEndTheProgramAsExitDoesWhateverIsOpen)
 }
 
 // Without a display the program says that none was found, with nothing of SDL's before it, and
-// ends with 1; an option it does not take gets the one-line usage and 2, with or without one.
+// ends with 1: none named, or a Wayland name without XDG_RUNTIME_DIR, where it is looked for
+// (every attempt to reach it only has the Wayland library complain); an option it does not take
+// gets the one-line usage and 2, with or without a display.
 TEST(ProgramScreen, WithoutADisplayOrWithAnUnknownOptionTheProgramSaysWhyAndEnds)
 {
     unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("XDG_RUNTIME_DIR"); // SDL's Wayland attempt complains about it when it is missing
+    unsetenv("XDG_RUNTIME_DIR");
     const std::string log = Home() + "/no-display.log";
-    {
-        CProgram program({}, log);
-        EXPECT_EQ(program.Wait(60000ms), 1);
+    std::string output;
+    for (const char* wayland : {static_cast<const char*>(nullptr), "wayland-0"}) {
+        SCOPED_TRACE(wayland ? wayland : "no display named");
+        if (wayland)
+            setenv("WAYLAND_DISPLAY", wayland, 1);
+        else
+            unsetenv("WAYLAND_DISPLAY");
+        {
+            CProgram program({}, log);
+            EXPECT_EQ(program.Wait(60000ms), 1);
+        }
+        output = ReadFile(log);
+        EXPECT_EQ(output.rfind("Tavorin: Tavorin cannot run because no display was found.", 0), 0u) << output;
+        EXPECT_EQ(output.find("Failed to open GUI support library"), std::string::npos) << output;
+        EXPECT_EQ(output.find("XDG_RUNTIME_DIR is"), std::string::npos) << output;
     }
-    std::string output = ReadFile(log);
-    EXPECT_EQ(output.rfind("Tavorin: Tavorin cannot run because no display was found.", 0), 0u) << output;
-    EXPECT_EQ(output.find("Failed to open GUI support library"), std::string::npos) << output;
-    EXPECT_EQ(output.find("XDG_RUNTIME_DIR"), std::string::npos) << output;
+    unsetenv("WAYLAND_DISPLAY");
 
     for (const bool display : {false, true}) {
         SCOPED_TRACE(display ? "with a display" : "without a display");

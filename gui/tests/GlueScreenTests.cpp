@@ -185,6 +185,20 @@ TEST_F(GlueScreen, AnAlertAndAPopupMenuDrawTheirTexts)
     EXPECT_GE(alert->fDiffering, 30); // the library deletes the listener when its timer stops
     fSkarv->StopTimer(timer);
 
+    // The longest title of the program's alerts, with device names in it, wraps: its second line
+    // fills the row that a title of one line leaves empty above the message.
+    const std::string keepLong = keep ? std::string(keep) + "-long-title.png" : std::string();
+    auto* longTitle = NSSkarvTest::NewOwned<CShootWhenShown>("Return", TIntRect{64, 30, 420, 36}, keepLong);
+    ASSERT_EQ(fSkarv->StartTimer(longTitle, 100, 1, &timer), kSkarvSuccess);
+    EXPECT_EQ(NSSkarvUtils::ShowAlertText(
+                  u"[NOTE][Your last used audio device \u201CTavorin Output\u201D couldn\u2019t be found. Tavorin will "
+                  u"use \u201CTavorin Output (2).\u201D]If you want to use the previously selected device "
+                  u"\u201CTavorin Output,\u201D make sure that it is connected and turned on. Then open "
+                  u"Tavorin\u2019s Preferences dialog and reselect the device.[OK]"),
+              NSSkarvUtils::kAlertResultButton1);
+    EXPECT_GE(longTitle->fDiffering, 30) << "the title's second line is not drawn";
+    fSkarv->StopTimer(timer);
+
     // A popup menu of a view; its item texts are drawn, and Down Return picks the second item.
     std::u16string title;
     NSSkarvUtils::TMenuItems items =

@@ -11,7 +11,8 @@ using namespace NSSkarv;
 
 namespace {
 
-constexpr int32_t kMessageTop = 36;
+constexpr int32_t kTitleTop = 14;
+constexpr int32_t kMessageTop = 36;   // under a title of one line
 constexpr int32_t kButtonsBelow = 48; // the button row and the margins round it
 
 bool IsBreak(char16_t c) { return c == u'\r' || c == u'\n' || c == u'\u2029' || c == u'\u2028'; }
@@ -91,8 +92,15 @@ std::vector<std::u16string> WrapText(const std::u16string& text, int32_t width)
 
 CAlertWindow::CAlertWindow(const TAlertSpec& spec, uint32_t buttons) : fSpec(spec), fButtons(buttons)
 {
+    fTitleLines = WrapText(FromBuffer(fSpec.fTitle, 1024), kTextWidth);
     fLines = WrapText(FromBuffer(fSpec.fMessage, 1024), kTextWidth);
-    fHeight = std::max(kMinHeight, kMessageTop + int32_t(fLines.size()) * kLineHeight + kButtonsBelow);
+    fHeight = std::max(kMinHeight, MessageTop() + int32_t(fLines.size()) * kLineHeight + kButtonsBelow);
+}
+
+int32_t CAlertWindow::MessageTop() const
+{
+    // Below the title's last line; where a one-line title ends when there is none.
+    return kMessageTop + std::max<int32_t>(0, int32_t(fTitleLines.size()) - 1) * kLineHeight;
 }
 
 TIntRect CAlertWindow::ButtonRect(uint32_t index) const
@@ -130,9 +138,11 @@ void CAlertWindow::Paint(const PixelSurface& s)
         fSpec.fIcon >= kAlertIconNone && fSpec.fIcon <= kAlertIconWarn ? fSpec.fIcon - kAlertIconNone : 0;
     if (icon)
         FillRect(s, {16, 16, 48, 48}, kIconColors[icon]);
-    DrawText(s, kTextLeft, 14, FromBuffer(fSpec.fTitle, 1024), kColorText, kTextWidth);
+    for (size_t i = 0; i < fTitleLines.size(); ++i)
+        DrawText(s, kTextLeft, kTitleTop + int32_t(i) * kLineHeight, fTitleLines[i], kColorText, kTextWidth);
+    const int32_t messageTop = MessageTop();
     for (size_t i = 0; i < fLines.size(); ++i)
-        DrawText(s, kTextLeft, kMessageTop + int32_t(i) * kLineHeight, fLines[i], kColorText, kTextWidth);
+        DrawText(s, kTextLeft, messageTop + int32_t(i) * kLineHeight, fLines[i], kColorText, kTextWidth);
     for (uint32_t i = 0; i < fButtons; ++i) {
         const TIntRect r = ButtonRect(i);
         FillRect(s, r, kColorFace);

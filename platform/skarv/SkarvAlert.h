@@ -1,8 +1,9 @@
 #pragma once
 
 // The library's alert window: icon, title, message and up to three buttons.
-// The message is wrapped by words to the text column, breaks into paragraphs
-// where it says so (CR, LF, CR LF, U+2029) and the window grows to hold it.
+// The title and the message are wrapped by words to the text column, break
+// into paragraphs where they say so (CR, LF, CR LF, U+2029) and the window
+// grows to hold them.
 
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ public:
     int32_t Height() const { return fHeight; }
     // The message as laid out: one entry per line, an empty one between paragraphs.
     const std::vector<std::u16string>& Lines() const { return fLines; }
+    // The title as laid out, in the same way.
+    const std::vector<std::u16string>& TitleLines() const { return fTitleLines; }
+    // Where the message's first line stands, below the title.
+    int32_t MessageTop() const;
     // The button Escape answers (1 = button 1): the one labelled Cancel or No, else the only
     // button; 0 when every button does something.
     uint32_t CancelButton() const;
@@ -40,6 +45,7 @@ private:
 
     NSSkarv::TAlertSpec fSpec;
     uint32_t fButtons;
+    std::vector<std::u16string> fTitleLines;
     std::vector<std::u16string> fLines;
     int32_t fHeight{kMinHeight};
 };

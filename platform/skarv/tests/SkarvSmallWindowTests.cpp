@@ -118,6 +118,52 @@ TEST(SkarvSmallWindows, AlertWrapsItsMessageByWordsIntoParagraphsAndGrowsToHoldI
     EXPECT_EQ(CAlertWindow(Alert(u"Hello"), 1).Height(), CAlertWindow::kMinHeight);
 }
 
+// A long title (as long as the program's longest, with device names in it) wraps as the message
+// does: every word arrives within the column, each of its lines is drawn, and the message starts
+// below its last line without touching it, the alert growing to hold both.
+TEST(SkarvSmallWindows, AlertWrapsALongTitleAndPutsTheMessageBelowIt)
+{
+    const std::u16string title = u"Your last used audio device \u201CTavorin Output\u201D couldn\u2019t be found. "
+                                 u"Tavorin will use \u201CTavorin Output (2).\u201D";
+    const std::u16string message = u"If you want to use the previously selected device, make sure that it is "
+                                   u"connected and turned on.";
+    TAlertSpec spec = Alert(message);
+    CopyToBuffer(spec.fTitle, 1024, title);
+    TAlertSpec bare = Alert(u"");
+    CopyToBuffer(bare.fTitle, 1024, title);
+    CAlertWindow alert(spec, 1);
+    CAlertWindow titleOnly(bare, 1);
+
+    const std::vector<std::u16string>& lines = alert.TitleLines();
+    ASSERT_GE(lines.size(), 2u) << "the title stands on one line";
+    std::u16string joined;
+    for (const std::u16string& line : lines) {
+        EXPECT_LE(TextWidth(line), CAlertWindow::kTextWidth) << ToUtf8(line);
+        joined += line + u" ";
+    }
+    EXPECT_EQ(Words(joined), Words(title));
+
+    CPainted painted(alert, CAlertWindow::kWidth, alert.Height());
+    CPainted titlePainted(titleOnly, CAlertWindow::kWidth, titleOnly.Height());
+    const int32_t titleTop = 14;
+    const int32_t titleBottom = titleTop + int32_t(lines.size()) * CAlertWindow::kLineHeight;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int32_t top = titleTop + int32_t(i) * CAlertWindow::kLineHeight;
+        EXPECT_GT(titlePainted.Dark({CAlertWindow::kTextLeft, top, CAlertWindow::kWidth, top + 14}), 10)
+            << "title line " << i << " is not drawn";
+    }
+    int differing = 0;
+    for (int32_t y = 0; y < titleBottom; ++y)
+        for (int32_t x = CAlertWindow::kTextLeft; x < CAlertWindow::kWidth; ++x)
+            differing += PixelSurface_Row(painted.fSurface, y)[x] != PixelSurface_Row(titlePainted.fSurface, y)[x];
+    EXPECT_EQ(differing, 0) << "the message is drawn over the title";
+    EXPECT_GE(alert.MessageTop(), titleBottom);
+    const int32_t top = alert.MessageTop();
+    EXPECT_GT(painted.Dark({CAlertWindow::kTextLeft, top, CAlertWindow::kWidth, top + 14}), 10);
+    const int32_t lastTop = top + int32_t(alert.Lines().size() - 1) * CAlertWindow::kLineHeight;
+    EXPECT_LE(lastTop + 14, alert.Height() - 36) << "the message runs into the buttons";
+}
+
 TEST(SkarvSmallWindows, MenusShowTheirKeyEquivalents)
 {
     auto key = [](char16_t c, uint32_t mask) {

@@ -1,5 +1,9 @@
 #include "app/program/CommandLine.h"
 
+#include "framework/BuildInfo.h"
+
+#include "base/TextConversion.h"
+
 #include <cstring>
 
 namespace NSTavorin {
@@ -10,15 +14,24 @@ bool IsSet(const char* text) { return text && *text; }
 
 } // namespace
 
-std::string FindUnknownOption(int argc, const char* const* argv)
+TCommandLine ReadCommandLine(int argc, const char* const* argv)
 {
+    bool help = false;
+    bool version = false;
     for (int i = 1; i < argc && argv && argv[i]; ++i) {
-        if (std::strcmp(argv[i], "--") == 0)
+        const char* argument = argv[i];
+        if (std::strcmp(argument, "--") == 0)
             break;
-        if (argv[i][0] == '-')
-            return argv[i];
+        if (argument[0] != '-')
+            continue;
+        if (std::strcmp(argument, "--help") == 0)
+            help = true;
+        else if (std::strcmp(argument, "--version") == 0)
+            version = true;
+        else
+            return {ECommandLineAction::kUnknownOption, argument};
     }
-    return {};
+    return {help ? ECommandLineAction::kHelp : version ? ECommandLineAction::kVersion : ECommandLineAction::kRun, {}};
 }
 
 std::string UnknownOptionMessage(const std::string& option)
@@ -32,6 +45,32 @@ std::string UnknownOptionMessage(const std::string& option)
     message += kUsage;
     message += ")";
     return message;
+}
+
+std::string HelpText()
+{
+    std::string text = kUsage;
+    text += "\n\n"
+            "Tavorin, a loop slicer. Opens each sound or loop file named (WAV, AIFF, Tavorin's loop\n"
+            "files) in a window of its own; without any, starts with the Open dialog.\n"
+            "\n"
+            "  --help     show this text and end\n"
+            "  --version  show the version and end\n"
+            "  --         end of the options: every argument after it names a file\n";
+    return text;
+}
+
+std::string VersionText()
+{
+    const NSTrasko::TVersionResourceValues values = NSTrasko::ReadVersionRecord(NSTrasko::GetProgramVersionRecord());
+    std::string version = NSTextPackage::UnicodeToUTF8(values.productVersion, false);
+    if (version.empty())
+        version =
+            std::to_string(values.major) + "." + std::to_string(values.minor) + "." + std::to_string(values.revision);
+    std::string text = "Tavorin " + version;
+    if (values.build != 0)
+        text += " (build " + std::to_string(values.build) + ")";
+    return text;
 }
 
 bool HasDisplay(const char* backend, const char* sdlVideoDriver, const char* x11Display, const char* waylandDisplay,

@@ -1,5 +1,5 @@
-// tavorin [--] [FILE...]: the program. Sound and loop files named on the command line open in
-// windows of their own; without any the program starts with its Open dialog.
+// tavorin [--help] [--version] [--] [FILE...]: the program. Sound and loop files named on the
+// command line open in windows of their own; without any the program starts with its Open dialog.
 #include "app/program/CommandLine.h"
 #include "app/program/ProgramEntry.h"
 
@@ -8,10 +8,20 @@
 
 int main(int argc, char** argv)
 {
-    const std::string unknown = NSTavorin::FindUnknownOption(argc, argv);
-    if (!unknown.empty()) {
-        std::fprintf(stderr, "%s\n", NSTavorin::UnknownOptionMessage(unknown).c_str());
+    // Before anything that needs a display.
+    const NSTavorin::TCommandLine commandLine = NSTavorin::ReadCommandLine(argc, argv);
+    switch (commandLine.fAction) {
+    case NSTavorin::ECommandLineAction::kUnknownOption:
+        std::fprintf(stderr, "%s\n", NSTavorin::UnknownOptionMessage(commandLine.fUnknownOption).c_str());
         return 2;
+    case NSTavorin::ECommandLineAction::kHelp:
+        std::fputs(NSTavorin::HelpText().c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case NSTavorin::ECommandLineAction::kVersion:
+        std::printf("%s\n", NSTavorin::VersionText().c_str());
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case NSTavorin::ECommandLineAction::kRun:
+        break;
     }
     // Real windows only: SKARV_BACKEND=headless still selects the headless backend.
     setenv("SKARV_BACKEND", "sdl", 0);

@@ -583,10 +583,24 @@ TEST(ProgramScreen, EndSignalsEndTheProgramAsExitDoesWhateverIsOpen)
     }
 }
 
+// The product version stamped into the built program, as binutils read it from its own section.
+std::string StampedProductVersion()
+{
+    const std::string section = Home() + "/version-section.bin";
+    if (std::system(("objcopy -O binary --only-section=.tavorin_version " + std::string(TAVORIN_PROGRAM) + " " +
+                     section + " > /dev/null 2>&1")
+                        .c_str()) != 0)
+        return {};
+    // magic, size, four 16-bit version words and the flags come first.
+    const std::string bytes = ReadFile(section);
+    return bytes.size() < 84 ? std::string() : std::string(bytes.c_str() + 20, strnlen(bytes.c_str() + 20, 64));
+}
+
 // Without a display the program says that none was found, with nothing of SDL's before it, and
 // ends with 1: none named, or a Wayland name without XDG_RUNTIME_DIR, where it is looked for
 // (every attempt to reach it only has the Wayland library complain); an option it does not take
-// gets the one-line usage and 2, with or without a display.
+// gets the one-line usage and 2, with or without a display; --help and --version answer without
+// one and end with 0.
 TEST(ProgramScreen, WithoutADisplayOrWithAnUnknownOptionTheProgramSaysWhyAndEnds)
 {
     unsetenv("DISPLAY");
@@ -610,6 +624,35 @@ TEST(ProgramScreen, WithoutADisplayOrWithAnUnknownOptionTheProgramSaysWhyAndEnds
     }
     unsetenv("WAYLAND_DISPLAY");
 
+    const std::string usage = "usage: tavorin [--help] [--version] [--] [FILE...]";
+    const std::string version = StampedProductVersion();
+    ASSERT_FALSE(version.empty()) << "objcopy found no version record";
+    struct TAnswer
+    {
+        std::vector<std::string> arguments;
+        int status;
+        std::string begins; // what the output begins with
+    };
+    const TAnswer answers[] = {
+        {{"--help"}, 0, usage + "\n\nTavorin, a loop slicer."},
+        {{"--version"}, 0, "Tavorin " + version + "\n"},
+        {{"loop.wav", "--version", "--help"}, 0, usage + "\n\n"},
+        {{"--help", "--bogus"}, 2, "tavorin: unknown option '--bogus' (" + usage + ")\n"},
+        {{"--", "--help"}, 1, "Tavorin: Tavorin cannot run because no display was found."},
+    };
+    for (const TAnswer& answer : answers) {
+        SCOPED_TRACE(answer.arguments.back());
+        {
+            CProgram program(answer.arguments, log);
+            EXPECT_EQ(program.Wait(60000ms), answer.status);
+        }
+        output = ReadFile(log);
+        EXPECT_EQ(output.substr(0, answer.begins.size()), answer.begins) << output;
+        if (answer.arguments.front() == "--version") {
+            EXPECT_EQ(output, answer.begins) << "one line";
+        }
+    }
+
     for (const bool display : {false, true}) {
         SCOPED_TRACE(display ? "with a display" : "without a display");
         if (display) {
@@ -623,7 +666,7 @@ TEST(ProgramScreen, WithoutADisplayOrWithAnUnknownOptionTheProgramSaysWhyAndEnds
             }
             output = ReadFile(log);
             const std::string option = arguments.size() == 1 ? "--bogus" : "-x";
-            EXPECT_EQ(output, "tavorin: unknown option '" + option + "' (usage: tavorin [--] [FILE...])\n");
+            EXPECT_EQ(output, "tavorin: unknown option '" + option + "' (" + usage + ")\n");
         }
     }
 }

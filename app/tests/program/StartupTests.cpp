@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -133,7 +134,17 @@ public:
         for (std::string& entry : environment)
             envp.push_back(entry.data());
         envp.push_back(nullptr);
-        fStarted = posix_spawnp(&fPid, "unshare", &actions, nullptr, argv.data(), envp.data()) == 0;
+        // The end signals as a desktop leaves them, whatever the test runner did with them.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t standard;
+        sigemptyset(&standard);
+        sigaddset(&standard, SIGTERM);
+        sigaddset(&standard, SIGINT);
+        posix_spawnattr_setsigdefault(&attributes, &standard);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        fStarted = posix_spawnp(&fPid, "unshare", &actions, &attributes, argv.data(), envp.data()) == 0;
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~CProgramWithoutAudioLibrary()
@@ -142,6 +153,12 @@ public:
             kill(fPid, SIGKILL);
             waitpid(fPid, nullptr, 0);
         }
+    }
+    // unshare and the shell run the program in their own place: the signal reaches it.
+    void Signal(int number)
+    {
+        if (fStarted && Status() < 0)
+            kill(fPid, number);
     }
     // The exit status; -1 while it runs.
     int Status()
@@ -234,6 +251,26 @@ TEST(ProgramStart, WithoutTheAudioLibraryOneMessageAndStatusOne)
     EXPECT_EQ(program.Status(), 1) << ReadFile(screenLog);
     EXPECT_EQ(shown, std::vector<std::string>{"Application\n"}) << ReadFile(screenLog);
     EXPECT_EQ(ReadFile(PreferencesPath()), stored);
+
+    // The system's request to end the program, while the box is up, answers it as OK does.
+    for (const int number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(number);
+        CProgramWithoutAudioLibrary signalled(screenLog, EnvironmentWith({{"SKARV_BACKEND", ""}, noLeakCheck}));
+        const auto boxShown = [&] {
+            for (const auto stop = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < stop;
+                 std::this_thread::sleep_for(100ms))
+                if (!RunCommand("xdotool search --onlyvisible --name '^Application$' 2>/dev/null").empty())
+                    return true;
+            return false;
+        };
+        ASSERT_TRUE(boxShown()) << ReadFile(screenLog);
+        signalled.Signal(number);
+        const auto stop = std::chrono::steady_clock::now() + 60s;
+        while (signalled.Status() < 0 && std::chrono::steady_clock::now() < stop)
+            std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(signalled.Status(), 1) << ReadFile(screenLog);
+        EXPECT_EQ(ReadFile(PreferencesPath()), stored);
+    }
 }
 
 // Takes the rights that let root read any file away from this thread, so that a file without

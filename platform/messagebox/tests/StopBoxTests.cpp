@@ -7,10 +7,14 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -301,5 +305,66 @@ TEST(StopBoxWindow, ReturnEnterSpaceEscapeAClickOnOKOrClosingTheWindowEndIt)
         for (size_t i = 0; i + 1 < c.events.size(); ++i)
             EXPECT_FALSE(box.HandleEvent(c.events[i])) << c.what;
         EXPECT_EQ(box.HandleEvent(c.events.back()), c.ends) << c.what;
+    }
+}
+
+namespace {
+
+int gSignal = 0;
+std::atomic<bool> gBoxEnded{false};
+std::atomic<bool> gGuardFired{false};
+std::atomic<int> gNoted{0};
+std::thread gGuard;
+
+extern "C" void NoteSignal(int) { gNoted.fetch_add(1); }
+
+// Our window is up: the system sends the signal. A box that does not end within the guard is
+// ended by the guard, so that the test fails instead of hanging.
+void RaiseSignal(uint32_t)
+{
+    gGuard = std::thread([] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!gBoxEnded && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!gBoxEnded) {
+            gGuardFired = true;
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    });
+    raise(gSignal);
+}
+
+} // namespace
+
+// SIGTERM and SIGINT while our window is up answer it as OK does (the program then ends as after
+// OK), also while the program's run notes the signals with a handler of its own; that handler is
+// back once the box is gone.
+TEST(StopBoxWindow, EndSignalsAnswerItAsOKDoes)
+{
+    for (const int number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(number);
+        struct sigaction noting
+        {};
+        noting.sa_handler = NoteSignal;
+        sigemptyset(&noting.sa_mask);
+        struct sigaction previous
+        {};
+        ASSERT_EQ(sigaction(number, &noting, &previous), 0);
+        gSignal = number;
+        gBoxEnded = false;
+        gGuardFired = false;
+        gNoted = 0;
+        EXPECT_TRUE(RunStopBoxWindow("Application", kText, &RaiseSignal));
+        gBoxEnded = true;
+        ASSERT_TRUE(gGuard.joinable()) << "our window never showed";
+        gGuard.join();
+        EXPECT_FALSE(gGuardFired) << "the box went on after the signal";
+        EXPECT_EQ(gNoted, 0) << "the signal went past the box";
+        struct sigaction after
+        {};
+        ASSERT_EQ(sigaction(number, &previous, &after), 0);
+        EXPECT_EQ(after.sa_handler, &NoteSignal);
     }
 }

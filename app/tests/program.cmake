@@ -1,7 +1,7 @@
 # Tests of the program: headless over the window library, and the program itself in a private
 # X server driven by real input.
 tavorin_add_test(app_program_screen_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramScreenTests.cpp
-  LIBS tavorin_app skarv_x_test_kit tavorin_test_storage_environment
+  LIBS tavorin_app skarv_x_test_kit tavorin_test_storage_environment fake_login_manager
   ENV SDL_AUDIODRIVER=disk ASAN_OPTIONS=detect_leaks=0)
 if(TARGET app_program_screen_test)
   target_compile_definitions(app_program_screen_test PRIVATE TAVORIN_PROGRAM="$<TARGET_FILE:tavorin>"

@@ -3,16 +3,32 @@
 #include <dbus/dbus.h>
 
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace NSSessionLock {
 
+struct TLockRequest
+{
+    std::mutex fLock;
+    std::condition_variable fAnswered;
+    bool fDone{false};      // the thread has its answer
+    bool fAbandoned{false}; // the owner is gone: a lock that comes now is released at once
+    int fDescriptor{-1};    // closing it releases the lock
+};
+
 namespace {
 
-constexpr int kReplyTimeoutMs = 3000;
+// The call's own limit, on the lock's thread: a login manager that answers late still gives the lock.
+constexpr int kReplyTimeoutMs = 25000;
 constexpr char kDefaultSystemBus[] = "unix:path=/run/dbus/system_bus_socket";
 
 // The few functions of libdbus this layer calls.
@@ -72,15 +88,16 @@ const TDBus* LoadDBus()
     return loaded ? &dbus : nullptr;
 }
 
-int TakeLock(const TDBus& dbus, const std::string& what, const std::string& who, const std::string& why,
-             const std::string& mode)
+// Connecting, registering and the call itself may each wait on the bus; a bus that accepts and never
+// answers keeps the calling thread here for as long as libdbus waits (without end while it
+// authenticates).
+int TakeLock(const TDBus& dbus, const std::string& address, const std::string& what, const std::string& who,
+             const std::string& why, const std::string& mode)
 {
-    const char* variable = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-    const char* address = variable != nullptr && *variable != 0 ? variable : kDefaultSystemBus;
     DBusError error;
     dbus.errorInit(&error);
     int descriptor = -1;
-    DBusConnection* connection = dbus.openPrivate(address, &error);
+    DBusConnection* connection = dbus.openPrivate(address.c_str(), &error);
     if (connection != nullptr) {
         // A bus that goes away must not end the program.
         dbus.setExitOnDisconnect(connection, FALSE);
@@ -112,14 +129,59 @@ int TakeLock(const TDBus& dbus, const std::string& what, const std::string& who,
 CInhibitorLock::CInhibitorLock(const std::string& what, const std::string& who, const std::string& why,
                                const std::string& mode)
 {
-    if (const TDBus* dbus = LoadDBus())
-        fDescriptor = TakeLock(*dbus, what, who, why, mode);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    const TDBus* dbus = LoadDBus();
+    if (dbus == nullptr)
+        return;
+    const char* variable = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    const std::string address = variable != nullptr && *variable != 0 ? variable : kDefaultSystemBus;
+    auto request = std::make_shared<TLockRequest>();
+    // The thread takes no signals: they stay the program's, on the threads that expect them.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    try {
+        // Detached: it may wait in libdbus for ever, and must not hold up the program's end. It
+        // touches only the request it shares and libdbus, which stays loaded.
+        std::thread([request, dbus, address, what, who, why, mode] {
+            const int descriptor = TakeLock(*dbus, address, what, who, why, mode);
+            const std::lock_guard<std::mutex> guard(request->fLock);
+            if (request->fAbandoned) {
+                if (descriptor >= 0)
+                    ::close(descriptor);
+            } else {
+                request->fDescriptor = descriptor;
+            }
+            request->fDone = true;
+            request->fAnswered.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        return; // no thread to spare: no lock
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    std::unique_lock<std::mutex> guard(request->fLock);
+    request->fAnswered.wait_until(guard, deadline, [&] { return request->fDone; });
+    fRequest = std::move(request);
 }
 
 CInhibitorLock::~CInhibitorLock()
 {
-    if (fDescriptor >= 0)
-        ::close(fDescriptor);
+    if (!fRequest)
+        return;
+    const std::lock_guard<std::mutex> guard(fRequest->fLock);
+    fRequest->fAbandoned = true;
+    if (fRequest->fDescriptor >= 0)
+        ::close(fRequest->fDescriptor);
+    fRequest->fDescriptor = -1;
+}
+
+bool CInhibitorLock::IsHeld() const
+{
+    if (!fRequest)
+        return false;
+    const std::lock_guard<std::mutex> guard(fRequest->fLock);
+    return fRequest->fDescriptor >= 0;
 }
 
 } // namespace NSSessionLock

@@ -3,23 +3,32 @@
 // the system does not sleep or shut down (mode "block"), or waits for it (mode "delay"), and the
 // desktop shows who holds it and why. Where there is no system bus or no login manager, nothing is
 // held and nothing is said. libdbus is loaded at run time, so a system without it runs as well.
+#include <memory>
 #include <string>
 
 namespace NSSessionLock {
 
+struct TLockRequest; // shared with the thread that takes the lock
+
 class CInhibitorLock
 {
 public:
-    // `what` is a colon-separated list ("sleep:shutdown"); waits at most a few seconds for the bus.
+    // `what` is a colon-separated list ("sleep:shutdown"). The lock is taken on a thread of its
+    // own; the constructor waits for it at most kWaitMs, whatever the bus does (a bus that never
+    // answers leaves that thread waiting, never the caller). A lock that comes later is held from
+    // then on.
     CInhibitorLock(const std::string& what, const std::string& who, const std::string& why, const std::string& mode);
+    // Releases the lock; one still on its way is released as it comes.
     ~CInhibitorLock();
     CInhibitorLock(const CInhibitorLock&) = delete;
     CInhibitorLock& operator=(const CInhibitorLock&) = delete;
 
-    bool IsHeld() const { return fDescriptor >= 0; }
+    static constexpr int kWaitMs = 3000;
+
+    bool IsHeld() const;
 
 private:
-    int fDescriptor{-1}; // closing it releases the lock
+    std::shared_ptr<TLockRequest> fRequest; // null when nothing was asked for (no libdbus)
 };
 
 } // namespace NSSessionLock

@@ -350,6 +350,11 @@ uint32_t CSkarvImpl::Run(ISkarvRunBehavior* behavior, const TRunRecord* record)
     // The system's end request reaches the application as the desktop's quit request does.
     const CEndSignals endSignals;
     Report(behavior->Startup());
+    // A signal during the start ends the run before anything of the launch opens.
+    if (!fQuit && CEndSignals::Take()) {
+        fQuitPending = fEnding = true;
+        DeliverQuitRequest();
+    }
     if (!fQuit && !fEnding) {
         // Documents named at launch are opened; without any the application opens as the user
         // asked for it, with its Open dialog.

@@ -10,6 +10,7 @@
 
 #include "bindings/ljudra/DriverSpecHelpers.h"
 
+#include "platform/sessionlock/tests/FakeLoginManager.h"
 #include "platform/skarv/tests/XDisplayKit.h"
 
 #include "base/tests/TestCommands.h"
@@ -579,6 +580,38 @@ TEST(ProgramScreen, EndSignalsEndTheProgramAsExitDoesWhateverIsOpen)
         std::this_thread::sleep_for(500ms);
         program.Signal(c.signal);
         EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
+        EXPECT_GT(fs::last_write_time(preferences), written) << "the preferences were not written";
+    }
+}
+
+// A system bus that takes the connection and never answers holds the start only for the session
+// lock's bound: a signal that comes while the start waits on that bus ends the program as File >
+// Exit does; without one the Open dialog comes, and a signal then ends the program the same way
+// while the lock's thread still waits on the bus.
+TEST(ProgramScreen, ASystemBusThatNeverAnswersHoldsNeitherTheStartNorTheEnd)
+{
+    if (!NSXDisplayTest::HaveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    SeedPreferences();
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string preferences = (config && *config ? std::string(config) : Home() + "/.config") +
+                                    "/Brannvik Software/Tavorin/Tavorin Preferences File.prf";
+    NSSessionLockTest::CSilentBus silent;
+    ASSERT_TRUE(silent.IsListening());
+    const NSSessionLockTest::CFakeLoginManager::CSystemBus bus(silent.GetAddress());
+    size_t connections = 0;
+    for (const bool duringStart : {true, false}) {
+        SCOPED_TRACE(duringStart ? "a signal while the start waits" : "a signal with the Open dialog up");
+        const auto written = fs::last_write_time(preferences);
+        const std::string log = Home() + "/silent-bus.log";
+        CProgram program({}, log);
+        ASSERT_TRUE(silent.WaitForConnections(++connections, 60000)) << "the bus was never asked";
+        if (!duringStart) {
+            ASSERT_TRUE(WaitFor([] { return HasWindow("Open Sound File"); }, 60s)) << ReadFile(log);
+        }
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(60000ms), 0) << ReadFile(log);
         EXPECT_GT(fs::last_write_time(preferences), written) << "the preferences were not written";
     }
 }

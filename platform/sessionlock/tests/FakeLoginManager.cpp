@@ -11,6 +11,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,38 +124,54 @@ void CFakeLoginManager::Serve()
         return;
     }
     fReady = true;
+    std::vector<DBusMessage*> held;
     while (!fStop && dbus_connection_read_write(connection, 50)) {
         while (DBusMessage* message = dbus_connection_pop_message(connection)) {
             if (dbus_message_is_method_call(message, "org.freedesktop.login1.Manager", "Inhibit") &&
-                dbus_message_has_path(message, "/org/freedesktop/login1")) {
-                const char* what = nullptr;
-                const char* who = nullptr;
-                const char* why = nullptr;
-                const char* mode = nullptr;
-                dbus_error_init(&error);
-                int ends[2] = {-1, -1};
-                if (dbus_message_get_args(message, &error, DBUS_TYPE_STRING, &what, DBUS_TYPE_STRING, &who,
-                                          DBUS_TYPE_STRING, &why, DBUS_TYPE_STRING, &mode, DBUS_TYPE_INVALID) &&
-                    pipe2(ends, O_CLOEXEC) == 0) {
-                    // Recorded before the answer leaves, so that the caller finds it once answered.
-                    {
-                        std::lock_guard<std::mutex> guard(fLock);
-                        fCalls.push_back(TCall{what, who, why, mode});
-                        fWatched.push_back(ends[0]);
-                    }
-                    DBusMessage* reply = dbus_message_new_method_return(message);
-                    dbus_message_append_args(reply, DBUS_TYPE_UNIX_FD, &ends[1], DBUS_TYPE_INVALID);
-                    dbus_connection_send(connection, reply, nullptr);
-                    dbus_connection_flush(connection);
-                    dbus_message_unref(reply);
-                    close(ends[1]);
-                }
-                dbus_error_free(&error);
-            }
-            dbus_message_unref(message);
+                dbus_message_has_path(message, "/org/freedesktop/login1"))
+                held.push_back(message);
+            else
+                dbus_message_unref(message);
         }
+        if (fHold)
+            continue;
+        for (DBusMessage* call : held) {
+            Answer(connection, call);
+            dbus_message_unref(call);
+        }
+        held.clear();
     }
+    for (DBusMessage* call : held)
+        dbus_message_unref(call);
     Disconnect(connection);
+}
+
+void CFakeLoginManager::Answer(DBusConnection* connection, DBusMessage* call)
+{
+    const char* what = nullptr;
+    const char* who = nullptr;
+    const char* why = nullptr;
+    const char* mode = nullptr;
+    DBusError error;
+    dbus_error_init(&error);
+    int ends[2] = {-1, -1};
+    if (dbus_message_get_args(call, &error, DBUS_TYPE_STRING, &what, DBUS_TYPE_STRING, &who, DBUS_TYPE_STRING, &why,
+                              DBUS_TYPE_STRING, &mode, DBUS_TYPE_INVALID) &&
+        pipe2(ends, O_CLOEXEC) == 0) {
+        // Recorded before the answer leaves, so that the caller finds it once answered.
+        {
+            std::lock_guard<std::mutex> guard(fLock);
+            fCalls.push_back(TCall{what, who, why, mode});
+            fWatched.push_back(ends[0]);
+        }
+        DBusMessage* reply = dbus_message_new_method_return(call);
+        dbus_message_append_args(reply, DBUS_TYPE_UNIX_FD, &ends[1], DBUS_TYPE_INVALID);
+        dbus_connection_send(connection, reply, nullptr);
+        dbus_connection_flush(connection);
+        dbus_message_unref(reply);
+        close(ends[1]);
+    }
+    dbus_error_free(&error);
 }
 
 std::vector<CFakeLoginManager::TCall> CFakeLoginManager::GetCalls()
@@ -191,6 +209,75 @@ CFakeLoginManager::CSystemBus::~CSystemBus()
         setenv("DBUS_SYSTEM_BUS_ADDRESS", fValue.c_str(), 1);
     else
         unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+}
+
+CSilentBus::CSilentBus()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/silent-bus-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        return;
+    fFolder = pattern;
+    const std::string path = fFolder + "/bus";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path || pipe2(fWake, O_CLOEXEC) != 0)
+        return;
+    path.copy(address.sun_path, path.size());
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener < 0)
+        return;
+    if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(listener, 16) != 0) {
+        close(listener);
+        return;
+    }
+    fListener = listener;
+    fAddress = "unix:path=" + path;
+    fAccepting = std::thread([this] {
+        for (;;) {
+            pollfd watched[2] = {{fListener, POLLIN, 0}, {fWake[0], POLLIN, 0}};
+            if (poll(watched, 2, -1) < 0 || watched[1].revents != 0)
+                return;
+            const int connection = accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (connection >= 0) {
+                std::lock_guard<std::mutex> guard(fLock);
+                fConnections.push_back(connection);
+            }
+        }
+    });
+}
+
+CSilentBus::~CSilentBus()
+{
+    if (fAccepting.joinable()) {
+        const char wake = 0;
+        (void)!write(fWake[1], &wake, 1);
+        fAccepting.join();
+    }
+    for (const int fd : {fListener, fWake[0], fWake[1]})
+        if (fd >= 0)
+            close(fd);
+    for (const int fd : fConnections)
+        close(fd);
+    if (!fFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(fFolder, ignored);
+    }
+}
+
+bool CSilentBus::WaitForConnections(size_t count, int boundMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(fLock);
+            if (fConnections.size() >= count)
+                return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 } // namespace NSSessionLockTest

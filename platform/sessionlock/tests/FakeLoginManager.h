@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+struct DBusConnection;
+struct DBusMessage;
+
 namespace NSSessionLockTest {
 
 class CFakeLoginManager
@@ -33,6 +36,8 @@ public:
     // Whether the lock of call `index` is still held; waits up to a few seconds for it to be released
     // when `waitForRelease` is set.
     bool IsHeld(size_t index, bool waitForRelease = false);
+    // While held, calls are recorded as they come and answered only once answers are let go.
+    void HoldAnswers(bool hold) { fHold = hold; }
 
     // Points the system bus at an address while it lives (and back at what it was).
     class CSystemBus
@@ -50,6 +55,7 @@ public:
 
 private:
     void Serve();
+    void Answer(DBusConnection* connection, DBusMessage* call);
 
     std::string fFolder;
     std::string fAddress;
@@ -57,10 +63,36 @@ private:
     bool fRunning{false};
     std::atomic<bool> fStop{false};
     std::atomic<bool> fReady{false};
+    std::atomic<bool> fHold{false};
     std::thread fService;
     std::mutex fLock;
     std::vector<TCall> fCalls;
     std::vector<int> fWatched; // read ends of the pipes handed out
+};
+
+// A system bus that takes connections and never says a word: a Unix socket whose connections are
+// accepted and kept open, never read from or written to.
+class CSilentBus
+{
+public:
+    CSilentBus();
+    ~CSilentBus();
+    CSilentBus(const CSilentBus&) = delete;
+    CSilentBus& operator=(const CSilentBus&) = delete;
+
+    bool IsListening() const { return fListener >= 0; }
+    const std::string& GetAddress() const { return fAddress; }
+    // Waits until `count` connections came, at most the bound; answers whether they did.
+    bool WaitForConnections(size_t count, int boundMs);
+
+private:
+    std::string fFolder;
+    std::string fAddress;
+    int fListener{-1};
+    int fWake[2]{-1, -1}; // ends the accepting thread
+    std::thread fAccepting;
+    std::mutex fLock;
+    std::vector<int> fConnections;
 };
 
 } // namespace NSSessionLockTest

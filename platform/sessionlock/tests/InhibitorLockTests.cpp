@@ -1,14 +1,53 @@
-// The lock through a private bus with a stand-in login manager, and without either.
+// The lock through a private bus with a stand-in login manager, without either, and through a bus
+// that never answers or a login manager that answers late.
 #include "platform/sessionlock/InhibitorLock.h"
 
 #include "platform/sessionlock/tests/FakeLoginManager.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <thread>
+
 using NSSessionLock::CInhibitorLock;
 using NSSessionLockTest::CFakeLoginManager;
+using NSSessionLockTest::CSilentBus;
 
 using CSystemBus = CFakeLoginManager::CSystemBus;
+
+namespace {
+
+// Bounds that only keep a broken lock from hanging the test; nothing here waits for them to pass.
+constexpr auto kHangGuard = std::chrono::seconds(60);
+constexpr int kHangGuardMs = 60000;
+
+// The lock, made on a thread of the test's own so that a constructor that never returns fails the
+// test instead of hanging it; null then.
+std::unique_ptr<CInhibitorLock> TakeLock(const std::string& what)
+{
+    auto made = std::make_shared<std::promise<CInhibitorLock*>>();
+    std::future<CInhibitorLock*> result = made->get_future();
+    std::thread([made, what] { made->set_value(new CInhibitorLock(what, "Tavorin", "Busy.", "block")); }).detach();
+    if (result.wait_for(kHangGuard) != std::future_status::ready)
+        return nullptr;
+    return std::unique_ptr<CInhibitorLock>(result.get());
+}
+
+template <class TCondition>
+bool WaitFor(TCondition condition)
+{
+    const auto end = std::chrono::steady_clock::now() + kHangGuard;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+} // namespace
 
 TEST(InhibitorLock, IsTakenWithItsArgumentsAndReleasedWithTheObject)
 {
@@ -56,4 +95,50 @@ TEST(InhibitorLock, WithoutABusOrALoginManagerNothingIsHeld)
         CInhibitorLock lock("sleep:shutdown", "Tavorin", "Busy.", "block");
         EXPECT_FALSE(lock.IsHeld()) << c.what;
     }
+}
+
+// A bus that takes the connection and never answers (not while authenticating, not at all) holds
+// the caller only for the lock's bound, and the lock object goes without waiting for the bus.
+TEST(InhibitorLock, ABusThatNeverAnswersHoldsTheCallerOnlyForTheBound)
+{
+    CSilentBus silent;
+    ASSERT_TRUE(silent.IsListening());
+    CSystemBus bus(silent.GetAddress());
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        std::unique_ptr<CInhibitorLock> lock = TakeLock("sleep:shutdown");
+        ASSERT_NE(lock, nullptr) << "the constructor did not return";
+        EXPECT_TRUE(silent.WaitForConnections(size_t(attempt), kHangGuardMs)) << "the bus was never asked";
+        EXPECT_FALSE(lock->IsHeld());
+    }
+}
+
+// A login manager that answers after the bound: the lock is held from then on and released with
+// the object; an object that went before the answer came releases the lock as it comes.
+TEST(InhibitorLock, ALockThatComesLateIsHeldThenAndNeverLeftBehind)
+{
+    CFakeLoginManager login;
+    if (!login.IsRunning())
+        GTEST_SKIP() << "no dbus-daemon";
+    CSystemBus bus(login.GetAddress());
+
+    login.HoldAnswers(true);
+    std::unique_ptr<CInhibitorLock> lock = TakeLock("sleep");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_FALSE(lock->IsHeld()) << "no answer yet";
+    login.HoldAnswers(false);
+    ASSERT_TRUE(WaitFor([&] { return lock->IsHeld(); })) << "the late answer was not taken";
+    ASSERT_EQ(login.GetCalls().size(), 1u);
+    EXPECT_TRUE(login.IsHeld(0));
+    lock.reset();
+    EXPECT_FALSE(login.IsHeld(0, true));
+
+    login.HoldAnswers(true);
+    lock = TakeLock("shutdown");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_FALSE(lock->IsHeld());
+    lock.reset();
+    login.HoldAnswers(false);
+    ASSERT_TRUE(WaitFor([&] { return login.GetCalls().size() == 2; }));
+    EXPECT_EQ(login.GetCalls()[1].what, "shutdown");
+    EXPECT_FALSE(login.IsHeld(1, true)) << "the lock of an object that is gone stays held";
 }

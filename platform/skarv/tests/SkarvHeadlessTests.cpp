@@ -1266,6 +1266,32 @@ TEST_F(SkarvHeadless, EndSignalsEndTheModalDialogThenAskTheApplicationToQuit)
     }
 }
 
+// A signal that comes while the application starts (its start may wait on the system) ends the run
+// before the launch opens anything: the application is asked to quit as soon as its start returns.
+TEST_F(SkarvHeadless, AnEndSignalDuringTheStartEndsTheRunBeforeTheLaunchOpensAnything)
+{
+    signal(SIGTERM, SIG_DFL); // a test runner may have started us with it ignored
+    fSkarv->Delete(1);
+    uint32_t result = 0;
+    fSkarv = static_cast<ISkarv*>(Skarv_Create("ISkarv/headless", &result));
+    fControl = static_cast<ISkarvHeadless*>(Skarv_Create("ISkarvHeadless", &result));
+    CLog log;
+    auto* run = NewOwned<CTestRun>(log);
+    run->fOnStartup = [&] {
+        log.push_back("Signal");
+        raise(SIGTERM);
+    };
+    run->fOnQuitRequested = [&] { fSkarv->Quit(); };
+    TRunRecord record{};
+    ASSERT_EQ(fSkarv->Run(run, &record), kSkarvSuccess);
+    std::vector<std::string> seen;
+    for (const std::string& line : log)
+        if (line == "Startup" || line == "Signal" || line == "QuitRequested" || line == "Shutdown" ||
+            line.rfind("Open", 0) == 0)
+            seen.push_back(line);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Startup", "Signal", "QuitRequested", "Shutdown"}));
+}
+
 TEST_F(SkarvHeadless, DocumentsNamedAtLaunchReachOpenDocuments)
 {
     char folder[4096];

@@ -507,7 +507,7 @@ public:
     explicit CTestRun(CLog& log) : fLog(log) {}
     uint32_t Startup() override { return Note("Startup", fOnStartup); }
     uint32_t Shutdown() override { return Note("Shutdown"); }
-    uint32_t QuitRequested() override { return Note("QuitRequested"); }
+    uint32_t QuitRequested() override { return Note("QuitRequested", fOnQuitRequested); }
     uint32_t OpenApplication(int32_t code) override { return Note("OpenApplication " + std::to_string(code)); }
     uint32_t OpenDocuments(const char* const* urls, uint32_t count) override
     {
@@ -572,6 +572,7 @@ public:
     uint64_t fIdleDelay{10000};
     std::function<void()> fOnStartup;
     std::function<void()> fOnDocuments;
+    std::function<void()> fOnQuitRequested;
     std::function<void(IMenu*)> fOnMenus;
     std::function<void()> fOnReport;
     std::function<bool(uint32_t)> fCommandStatus;

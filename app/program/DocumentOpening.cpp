@@ -111,7 +111,9 @@ void OpenDocumentFromFile(const NSArkelSupport::CRobustFileSpec& file)
         {
             // The whole open is one lengthy operation: from the first byte read, its window comes
             // up after the delay and Stop ends it.
-            CTavorinLengthyOperation operation(NSSkarvUtils::LoadResourceText(kReadingFileText), true);
+            const std::u16string reading = NSSkarvUtils::LoadResourceText(kReadingFileText);
+            CTavorinLengthyOperation operation(reading, true);
+            operation.SetProgressText(reading);
             TOpenedFile opened = OpenDocumentFile(file, name, operation);
             refused = opened.fAlert;
             loopFile = opened.fReader && opened.fReader->IsLoopFile();

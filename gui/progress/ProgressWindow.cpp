@@ -63,7 +63,13 @@ bool CABCModalLengthyOperationWindow::HandleKey(const TKeyEvent* event)
     return true;
 }
 
-void CABCModalLengthyOperationWindow::OnCloseRequest(uint32_t) {}
+void CABCModalLengthyOperationWindow::OnCloseRequest(uint32_t reason)
+{
+    // The close box is ignored; a quit (the system asks the program to end) presses Stop, and the
+    // work closes the window as it ends.
+    if (reason == kCloseForQuit)
+        RequestStop();
+}
 
 // ---------------------------------------------------------------- the simple progress window
 

@@ -15,8 +15,9 @@
 
 namespace NSTrasko {
 
-// A lengthy operation's window that is a modal dialog: Escape asks to stop, a request to close
-// the dialog is ignored (it closes through Close only).
+// A lengthy operation's window that is a modal dialog: Escape and a request to close it for the
+// application's quit ask to stop; the user's close request is ignored (it closes through Close
+// only).
 class CABCModalLengthyOperationWindow : public CABCLengthyOperationWindow, public NSSkarvGlue::CABCModalDialog
 {
 public:

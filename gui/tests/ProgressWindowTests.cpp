@@ -112,9 +112,9 @@ TEST_F(ProgressWindow, OpensAfterTheDelayShowingTheLatestRecordAndClosesOnFinish
     EXPECT_EQ(CountCalls("Beep"), beeps) << "a short job does not beep";
 }
 
-TEST_F(ProgressWindow, StopButtonAndEscapeAskToStopAndACloseRequestIsIgnored)
+TEST_F(ProgressWindow, StopButtonEscapeAndTheQuitAskToStopAndACloseRequestIsIgnored)
 {
-    for (int way = 0; way < 3; ++way) {
+    for (int way = 0; way < 4; ++way) {
         CSimpleLengthyOperation operation(u"Export", Clock());
         fNow += 3200;
         operation.SetProgress(Info(0xFFFFFFFF, u"Writing", u"Stop", way != 2));
@@ -139,6 +139,13 @@ TEST_F(ProgressWindow, StopButtonAndEscapeAskToStopAndACloseRequestIsIgnored)
             fControl->KeyDown(native, kKeyEscape, 0);
             fControl->RunPending();
             EXPECT_TRUE(operation.IsStopped());
+        } else if (way == 3) {
+            // The application's quit (the system asks the program to end) presses Stop; the
+            // window stays until its work closes it.
+            EXPECT_EQ(window->WindowCloseRequest(kCloseForQuit), kSkarvSuccess);
+            fControl->RunPending();
+            EXPECT_TRUE(operation.IsStopped());
+            EXPECT_EQ(OpenWindow(), window);
         } else {
             // A disabled stop button does not stop anything.
             const TIntRect stop = CSimpleLengthyOperationWindow::kStopItem;

@@ -177,10 +177,15 @@ void CSkarvImpl::Dispatch(const CInputEvent& event)
         }
         break;
     case CInputEvent::kQuitRequest:
-        // Modal windows still open end first; the application hears of it with none left.
+        // Modal windows still open end first; the application hears of it with none left. Those
+        // with a loop of their own end as their close box ends them; one without (the progress
+        // window of work under way) is asked to close for the quit, and its work ends it.
         if (fRunBehavior) {
             fQuitPending = true;
             fEnding = true;
+            for (const auto& open : fWindows->Snapshot())
+                if (open->fModalWithoutLoop && !open->fClosed && open->fBehavior)
+                    Report(open->fBehavior->WindowCloseRequest(kCloseForQuit));
             DeliverQuitRequest();
         }
         break;
@@ -615,6 +620,7 @@ uint32_t CSkarvImpl::OpenModalDialog(IModalDialogCreator* creator, uint32_t* res
             EWindowKind::kModal,
             [&](CWindowImpl* win, uint32_t* r) {
                 win->fAppModal = true;
+                win->fModalWithoutLoop = true;
                 return creator->Create(win, r);
             },
             w);

@@ -114,6 +114,9 @@ public:
     uint64_t fNative{0};
     bool fClosed{false};
     bool fAppModal{false};
+    // A modal dialog opened without a loop of its own (OpenModalDialog): the work that opened it
+    // runs on and closes it; it hears of a quit request itself.
+    bool fModalWithoutLoop{false};
     // Kit controls attached to views of this window, in attaching order (the last is on top).
     std::vector<CNativeAttachment*> fControls;
     CNativeAttachment* fControlCapture{nullptr};

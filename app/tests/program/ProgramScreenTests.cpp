@@ -616,6 +616,70 @@ TEST(ProgramScreen, ASystemBusThatNeverAnswersHoldsNeitherTheStartNorTheEnd)
     }
 }
 
+// A WAV file whose data chunk holds `bytes` of silence, without writing them: the file is sparse.
+void WriteSparseWave(const std::string& path, uint32_t bytes)
+{
+    const auto le32 = [](uint32_t value) {
+        return std::string{char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+    };
+    const auto le16 = [](uint16_t value) { return std::string{char(value), char(value >> 8)}; };
+    std::string header = "RIFF" + le32(36 + bytes) + "WAVEfmt " + le32(16) + le16(1) + le16(2) + le32(44100) +
+                         le32(44100 * 4) + le16(4) + le16(16) + "data" + le32(bytes);
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << header;
+    }
+    fs::resize_file(path, header.size() + bytes);
+}
+
+// A signal while a file opens presses the progress window's Stop, then ends the program as File >
+// Exit does: a 4 GiB file (sparse, nothing written) takes minutes to read, and the program ends
+// without ever showing it in a window. The progress window shows what it does in its body.
+TEST(ProgramScreen, AnEndSignalStopsALongOpeningAndEndsTheProgramAsExitDoes)
+{
+    for (const char* tool : {"xdotool", "import"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    SeedPreferences();
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string preferences = (config && *config ? std::string(config) : Home() + "/.config") +
+                                    "/Brannvik Software/Tavorin/Tavorin Preferences File.prf";
+    const std::string big = Home() + "/sparse.wav";
+    WriteSparseWave(big, 0xFFFF0000u);
+    const auto written = fs::last_write_time(preferences);
+    const std::string log = Home() + "/long-opening.log";
+    CProgram program({big}, log);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(WaitFor([&] { return FindWindow("Reading sound file.*", x, y); }, 60s)) << ReadFile(log);
+    // The text item's rows, above the bar and the Stop button, once the window's face is drawn
+    // (its right margin): dark pixels of the text on it.
+    const auto textShown = [&] {
+        const NSXDisplayTest::TScreenShot screen = Screenshot("long-opening");
+        if ((screen.At(x + 376, y + 30) & 0xFF) < 0x80)
+            return false;
+        size_t dark = 0;
+        for (int32_t dy = 13; dy < 58; ++dy)
+            for (int32_t dx = 18; dx < 368; ++dx)
+                dark += (screen.At(x + dx, y + dy) & 0xFF) < 0x60 ? 1 : 0;
+        return dark > 40 && dark < 2000;
+    };
+    EXPECT_TRUE(WaitFor(textShown, 30s)) << "the progress window's body is empty";
+    program.Signal(SIGTERM);
+    // Until the program ends, the document's window never shows: the read did not run to its end.
+    bool opened = false;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            opened = opened || HasWindow("sparse");
+            return !program.IsRunning();
+        },
+        60s))
+        << "the signal waited for the read";
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(program.Wait(0ms), 0) << ReadFile(log);
+    EXPECT_GT(fs::last_write_time(preferences), written) << "the preferences were not written";
+    fs::remove(big);
+}
+
 // The product version stamped into the built program, as binutils read it from its own section.
 std::string StampedProductVersion()
 {

@@ -510,9 +510,13 @@ struct CModalCreator final : IModalDialogCreator
     ISkarv* fSkarv;
     CLog* fLog;
     IWindow* fWindow{nullptr};
+    CModalWindow* fBehavior{nullptr};
+    bool fRefuseClose{false}; // closes only when its owner closes it
     IModalDialogBehavior* Create(IModalDialog* kind, uint32_t* result) override
     {
         auto* behavior = NewOwned<CModalWindow>(*fLog, "modal");
+        fBehavior = behavior;
+        behavior->fRefuseClose = fRefuseClose;
         kind->GetWindow(&fWindow);
         TModalDialogState state{};
         kind->GetState(&state);
@@ -1264,6 +1268,40 @@ TEST_F(SkarvHeadless, EndSignalsEndTheModalDialogThenAskTheApplicationToQuit)
         ASSERT_EQ(sigaction(number, nullptr, &after), 0);
         EXPECT_EQ(after.sa_handler, SIG_DFL);
     }
+}
+
+// A signal while work runs under a modal dialog that has no loop of its own (a progress window):
+// the dialog is asked to close for the quit, the work goes on until it closes the dialog, and only
+// then does the application hear of the request.
+TEST_F(SkarvHeadless, AnEndSignalAsksADialogWithoutALoopToCloseForTheQuit)
+{
+    signal(SIGTERM, SIG_DFL); // a test runner may have started us with it ignored
+    fSkarv->Delete(1);
+    uint32_t result = 0;
+    fSkarv = static_cast<ISkarv*>(Skarv_Create("ISkarv/headless", &result));
+    fControl = static_cast<ISkarvHeadless*>(Skarv_Create("ISkarvHeadless", &result));
+    CLog log;
+    CModalCreator creator;
+    creator.fSkarv = fSkarv;
+    creator.fLog = &log;
+    creator.fRefuseClose = true;
+    auto* run = NewOwned<CTestRun>(log);
+    run->fOnStartup = [&] {
+        ASSERT_EQ(fSkarv->OpenModalDialog(&creator, &result), kSkarvSuccess);
+        raise(SIGTERM);
+        for (int step = 0; step < 3; ++step)
+            fSkarv->PumpEvents();
+        log.push_back("WorkEnds");
+        creator.fBehavior->fClose();
+    };
+    TRunRecord record{};
+    ASSERT_EQ(fSkarv->Run(run, &record), kSkarvSuccess);
+    std::vector<std::string> seen;
+    for (const std::string& line : log)
+        if (line.rfind("CloseRequest", 0) == 0 || line == "WorkEnds" || line == "QuitRequested" ||
+            line.rfind("Open", 0) == 0)
+            seen.push_back(line);
+    EXPECT_EQ(seen, (std::vector<std::string>{"CloseRequest modal 1", "WorkEnds", "QuitRequested"}));
 }
 
 // A signal that comes while the application starts (its start may wait on the system) ends the run

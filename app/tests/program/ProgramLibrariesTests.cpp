@@ -67,12 +67,15 @@ pid_t StartProgram(const fs::path& program, const std::vector<std::string>& argu
     std::vector<std::string> variables;
     for (char** variable = environ; *variable; ++variable) {
         const std::string text = *variable;
-        if (onDisplay || (text.rfind("DISPLAY=", 0) != 0 && text.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-                          text.rfind("SKARV_BACKEND=", 0) != 0))
+        if (onDisplay ? text.rfind("ASAN_OPTIONS=", 0) != 0
+                      : text.rfind("DISPLAY=", 0) != 0 && text.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+                            text.rfind("SKARV_BACKEND=", 0) != 0)
             variables.push_back(text);
     }
     if (!onDisplay)
         variables.push_back("SKARV_BACKEND=headless");
+    else // the system's D-Bus library, which the session lock loads, keeps a block to its end
+        variables.push_back("ASAN_OPTIONS=detect_leaks=0");
     std::vector<char*> envp;
     for (std::string& variable : variables)
         envp.push_back(variable.data());

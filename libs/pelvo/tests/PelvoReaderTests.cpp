@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <tuple>
 
 #include "libs/pelvo/PelvoImpl.h"
 #include "libs/pelvo/tests/PelvoTestSupport.h"
@@ -346,6 +347,14 @@ TEST_F(PelvoReader, SoundDataCutShortReadsTheWholeFramesThatAreThere)
     // 6 bytes x 0x2AAAAAAB frames wraps to 2 in 32 bits: the 8 bytes there hold one frame.
     CMemoryReader wraps(BuildForm({Comm(2, 0x2AAAAAABu, 24), Ssnd(Bytes(8))}));
     EXPECT_EQ(Open(wraps).fFormat.fFrameCount, 1u);
+    // Frames of other sizes: 24-bit, and AIFC's little-endian 16-bit.
+    for (const auto& [comm, type, frames] :
+         {std::tuple{Comm(1, 100, 24), "AIFF", 33u}, std::tuple{Comm(1, 100, 16, 44100, "sowt"), "AIFC", 50u}}) {
+        Bytes data(8 + 101, 0);
+        CMemoryReader cut(BuildForm({comm, {"SSND", data, 8 + 300}}, type));
+        cut.fBytes.pop_back(); // the pad byte: the file ends in the frame
+        EXPECT_EQ(Open(cut).fFormat.fFrameCount, frames) << type;
+    }
 }
 
 // The container is walked once, a block of headers at a time: a flood of empty chunks costs few

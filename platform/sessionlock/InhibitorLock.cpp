@@ -11,7 +11,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 namespace NSSessionLock {
@@ -155,9 +154,9 @@ CInhibitorLock::CInhibitorLock(const std::string& what, const std::string& who, 
             request->fDone = true;
             request->fAnswered.notify_all();
         }).detach();
-    } catch (const std::system_error&) {
+    } catch (...) {
         pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-        return; // no thread to spare: no lock
+        return; // no thread or memory to spare: no lock
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     std::unique_lock<std::mutex> guard(request->fLock);

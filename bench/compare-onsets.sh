@@ -3,18 +3,22 @@
 # whole process: `loopctl slices` (reading the file as the program does, analysis, active
 # slices) and `aubioonset -i`. Each side runs several times; the medians of wall time, CPU time
 # (user + system) and peak memory are printed with the ratios, and what each side found.
-#   bench/compare-onsets.sh [sound file] [--runs N] [--sensitivity S]
+# With --idle S each run of either side starts after S seconds of rest: a cold process, whose
+# fresh memory a virtual machine's host may have taken back in the meantime.
+#   bench/compare-onsets.sh [sound file] [--runs N] [--sensitivity S] [--idle S]
 # Default input: about 10 minutes of real drum recordings (bench/make-drum-loop.py).
 # Uses a release build in build/release.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=5
 sensitivity=50
+idle=0
 in=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --sensitivity) sensitivity=$2; shift 2 ;;
+    --idle) idle=$2; shift 2 ;;
     *) in=$1; shift ;;
   esac
 done
@@ -43,8 +47,10 @@ median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2
 
 # One line per run: wall, user + system CPU, peak KiB.
 for i in $(seq "$runs"); do
+  sleep "$idle"
   /usr/bin/time -f '%e %U %S %M' -o "$work/t" "$loopctl" slices "$in" --sensitivity "$sensitivity" > "$work/ours.txt"
   awk '{print $1, $2 + $3, $4}' "$work/t" >> "$work/ours.runs"
+  sleep "$idle"
   /usr/bin/time -f '%e %U %S %M' -o "$work/t" aubioonset -i "$in" > "$work/theirs.txt"
   awk '{print $1, $2 + $3, $4}' "$work/t" >> "$work/theirs.runs"
 done
@@ -67,6 +73,7 @@ print(median("TavorinAnalyse", "cpu_time"), median("TavorinAnalyse", "real_time"
 
 printf 'audio: %.1f s, %d frames, %d channels, %d bits; decoded sample %.1f MiB; %d runs, medians\n' \
   "$seconds" "$frames" "$channels" "$bits" "$(echo "$decoded / 1048576" | bc -l)" "$runs"
+[ "$idle" = 0 ] || echo "each run after ${idle} s of rest"
 printf 'loopctl slices:  %6.3f s wall %6.3f s CPU, peak %6.1f MiB (%.2f x decoded), %d active slices at sensitivity %d\n' \
   "$ow" "$oc" "$(echo "$om / 1024" | bc -l)" "$(echo "$om * 1024 / $decoded" | bc -l)" \
   "$(wc -l < "$work/ours.txt")" "$sensitivity"

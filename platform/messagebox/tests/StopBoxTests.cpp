@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 using namespace NSMessageBox;
@@ -235,6 +236,43 @@ TEST(StopBoxWindow, DrawsTheSignTheTextInLinesAndTheOKButtonOnScreen)
             differing += (static_cast<uint32_t*>(shown->pixels)[y * shown->pitch / 4 + x] | 0xFF000000) != at(x, y);
     SDL_FreeSurface(shown);
     EXPECT_EQ(differing, 0);
+}
+
+// Where the display named cannot be reached, SDL would fall back to a driver that shows nothing and
+// the box would wait for ever: no window opens and the run goes on at once.
+TEST(StopBoxWindow, NoWindowOpensOnADriverThatShowsNothing)
+{
+    std::vector<std::pair<const char*, std::string>> saved;
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name))
+            saved.emplace_back(name, value);
+    struct Case
+    {
+        const char* fDisplay;
+        const char* fWayland;
+    };
+    for (const Case& c : {Case{":9731", nullptr}, Case{":9731", "tavorin-no-such-wayland"}}) {
+        SCOPED_TRACE(std::string(c.fDisplay) + " " + (c.fWayland ? c.fWayland : "-"));
+        unsetenv("SDL_VIDEODRIVER");
+        setenv("DISPLAY", c.fDisplay, 1);
+        if (c.fWayland)
+            setenv("WAYLAND_DISPLAY", c.fWayland, 1);
+        else
+            unsetenv("WAYLAND_DISPLAY");
+        bool opened = false;
+        {
+            CStopBoxWindow box("Tavorin", kText);
+            opened = box.IsOpen();
+        }
+        EXPECT_FALSE(opened);
+        if (!opened) { // else it would wait for an answer
+            EXPECT_FALSE(RunStopBoxWindow("Tavorin", kText, nullptr));
+        }
+    }
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    for (const auto& [name, value] : saved)
+        setenv(name, value.c_str(), 1);
 }
 
 TEST(StopBoxWindow, LongTextWrapsWithinItsWidthAndIsCutAfterThirtyLines)

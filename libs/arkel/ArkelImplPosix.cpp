@@ -196,9 +196,11 @@ CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& dir
         if (::lstat(disk.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
             // Replace the file that the link names, not the link itself.
             char resolved[PATH_MAX];
-            if (!::realpath(disk.c_str(), resolved) || !IsValidFilePath(FromDiskBytes(resolved)))
+            if (!::realpath(disk.c_str(), resolved))
                 Throw<XCreate>("the file behind the link cannot be replaced");
             const std::u16string real = FromDiskBytes(resolved);
+            if (!IsValidFilePath(real))
+                Throw<XCreate>("the file behind the link cannot be replaced");
             fTarget = real;
             fDirectory = GetPathDirectory(real);
             disk = resolved;

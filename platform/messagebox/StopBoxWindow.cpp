@@ -1,5 +1,7 @@
 #include "platform/messagebox/StopBoxWindow.h"
 
+#include "platform/messagebox/DesktopVideo.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -196,27 +198,6 @@ uint32_t Blend(uint32_t under, uint32_t over, unsigned alpha)
     return out;
 }
 
-// Video on the kind of display the desktop names. Without one SDL falls back to drivers that show
-// nothing, where a box would wait for an answer nobody can give: that is no box (unless the caller
-// names SDL's driver itself).
-bool OpenVideo()
-{
-    const char* x11 = SDL_getenv("DISPLAY");
-    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    const bool hasX11 = x11 && *x11, hasWayland = wayland && *wayland;
-    if (hasX11 != hasWayland)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, hasX11 ? "x11" : "wayland");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return false;
-    const char* named = SDL_getenv("SDL_VIDEODRIVER");
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if ((!named || !*named) && (!driver || (SDL_strcmp(driver, "x11") != 0 && SDL_strcmp(driver, "wayland") != 0))) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 CStopBoxWindow::CStopBoxWindow(const std::string& caption, const std::string& text)
@@ -231,7 +212,7 @@ CStopBoxWindow::CStopBoxWindow(const std::string& caption, const std::string& te
     fButton = SDL_Rect{(fWidth - kButtonWidth) / 2, fHeight - kMargin - kButtonHeight, kButtonWidth, kButtonHeight};
     Draw();
 
-    fVideo = OpenVideo();
+    fVideo = InitDesktopVideo();
     if (!fVideo)
         return;
     fWindow = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, fWidth, fHeight,

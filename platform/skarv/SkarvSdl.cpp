@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 
+#include "platform/messagebox/DesktopVideo.h"
 #include "platform/skarv/SkarvAlert.h"
 #include "platform/skarv/SkarvCore.h"
 #include "platform/skarv/SkarvFileDialog.h"
@@ -720,23 +721,8 @@ std::unique_ptr<CBackend> MakeSdlBackend(uint32_t& result)
     // cost a GL start-up and map each new window twice (the second map takes
     // the keyboard focus from whatever the user typed into the first).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // Only the kind of display the desktop names is tried: a Wayland attempt without one fills
-    // stderr with the Wayland library's complaints.
-    const char* x11 = SDL_getenv("DISPLAY");
-    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    const bool hasX11 = x11 && *x11, hasWayland = wayland && *wayland;
-    if (hasX11 != hasWayland)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, hasX11 ? "x11" : "wayland");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        result = kSkarvUnsupportedApi;
-        return nullptr;
-    }
-    // Without a display SDL falls back to drivers that show nothing; real windows need one
-    // (unless the caller names SDL's driver itself).
-    const char* named = SDL_getenv("SDL_VIDEODRIVER");
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if ((!named || !*named) && (!driver || (SDL_strcmp(driver, "x11") != 0 && SDL_strcmp(driver, "wayland") != 0))) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    // Real windows need the desktop's display.
+    if (!NSMessageBox::InitDesktopVideo()) {
         result = kSkarvUnsupportedApi;
         return nullptr;
     }

@@ -251,9 +251,10 @@ TEST(StopBoxWindow, NoWindowOpensOnADriverThatShowsNothing)
         const char* fDisplay;
         const char* fWayland;
     };
-    for (const Case& c : {Case{":9731", nullptr}, Case{":9731", "tavorin-no-such-wayland"}}) {
+    for (const Case& c : {Case{":9731", "tavorin-no-such-wayland"}, Case{":9731", nullptr}}) {
         SCOPED_TRACE(std::string(c.fDisplay) + " " + (c.fWayland ? c.fWayland : "-"));
         unsetenv("SDL_VIDEODRIVER");
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER); // the driver named for an earlier display
         setenv("DISPLAY", c.fDisplay, 1);
         if (c.fWayland)
             setenv("WAYLAND_DISPLAY", c.fWayland, 1);

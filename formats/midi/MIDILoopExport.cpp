@@ -13,6 +13,7 @@ namespace {
 
 constexpr uint8_t kNoteOnChannel1 = NSTrasko::kMIDIStatus_NoteOn;
 constexpr uint8_t kFullVelocity = 127;
+constexpr uint32_t kMaxMIDITempo = 0xFFFFFF; // the tempo meta event holds three bytes
 
 // Exporter ticks (15360 to the quarter note) to file ticks, truncated.
 uint32_t ToFileTicks(uint32_t exporterTicks, uint16_t resolution)
@@ -22,7 +23,17 @@ uint32_t ToFileTicks(uint32_t exporterTicks, uint16_t resolution)
 
 } // namespace
 
-uint32_t MIDIMicrosecondsPerQuarter(uint32_t tempo) { return TempoToMicroseconds(tempo); }
+uint32_t MIDIMicrosecondsPerQuarter(uint32_t tempo, uint32_t denominator)
+{
+    if (tempo == 0)
+        return 0;
+    if (denominator == 0)
+        denominator = 4;
+    // The tempo counts the signature's beats; the file's ticks count quarter notes.
+    const double quartersPerSecond = double(float(tempo)) * 4.0 / double(denominator) / 60000.0;
+    const double microseconds = 1000000.0 / quartersPerSecond;
+    return microseconds >= double(kMaxMIDITempo) ? kMaxMIDITempo : static_cast<uint32_t>(microseconds);
+}
 
 void WriteLoopAsMIDIFile(const CExporter& exporter, NSTrasko::CMedia& media, uint8_t baseNote, uint32_t count,
                          uint16_t resolution, std::u16string name)
@@ -39,7 +50,7 @@ void WriteLoopAsMIDIFile(const CExporter& exporter, NSTrasko::CMedia& media, uin
 
     writer.BeginTrack();
     writer.WriteTimeSignature(0, signature);
-    writer.WriteTempo(0, MIDIMicrosecondsPerQuarter(exporter.GetTempo()));
+    writer.WriteTempo(0, MIDIMicrosecondsPerQuarter(exporter.GetTempo(), denominator));
     writer.EndTrack();
 
     writer.BeginTrack();

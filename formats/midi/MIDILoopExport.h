@@ -13,8 +13,10 @@ class CMedia;
 
 namespace NSTavorin {
 
-// The tempo meta event's value for a tempo in thousandths of BPM; 0 for a tempo of 0.
-uint32_t MIDIMicrosecondsPerQuarter(uint32_t tempo);
+// The tempo meta event's value, microseconds per quarter note, for a tempo in thousandths of a
+// beat per minute whose beat is the time signature's denominator (a 6/8 loop at 200 BPM plays 100
+// quarters a minute); 0 for a tempo of 0.
+uint32_t MIDIMicrosecondsPerQuarter(uint32_t tempo, uint32_t denominator);
 
 // Format 1 with two tracks: the time signature and tempo, then the track name and the notes
 // (note-off as note-on with velocity 0), written at the media's position without running status.

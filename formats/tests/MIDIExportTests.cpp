@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,7 +87,7 @@ TEST(MIDIExport, TempoTrackBytes)
     COwnedMemoryMedia odd;
     NSTavorin::WriteLoopAsMIDIFile(*fixture.MakeExporter(true), odd, 36, 0, 960, u"");
     EXPECT_EQ(std::vector<uint8_t>(odd.GetBuffer() + 22, odd.GetBuffer() + 30), Hex("00 FF58 04 07031808"));
-    EXPECT_EQ(NSTavorin::MIDIMicrosecondsPerQuarter(0), 0u);
+    EXPECT_EQ(NSTavorin::MIDIMicrosecondsPerQuarter(0, 4), 0u);
 }
 
 TEST(MIDIExport, NotesFollowTheItems)
@@ -168,6 +169,59 @@ TEST(MIDIExport, OutsideToolsReadTheFile)
     const double seconds = std::stod(duration);
     EXPECT_GT(seconds, 4.0);
     EXPECT_LT(seconds, 8.0);
+}
+
+// The file's ticks count quarter notes whatever the signature, so its tempo does too: at the loop's
+// own tempo the file lasts as long as the loop (midicsv reads tempo and length).
+TEST(MIDIExport, TheFileLastsAsLongAsTheLoopInEveryMeter)
+{
+    struct TCase
+    {
+        uint32_t numerator, denominator;
+        uint32_t tempo;        // the loop's own, in the signature's beats
+        uint32_t microseconds; // per quarter note
+    };
+    // Two bars over 3.6 seconds.
+    const TCase cases[] = {
+        {6, 8, 200000, 600000}, {3, 8, 100000, 1200000},  {2, 2, 66667, 449997},
+        {4, 4, 133333, 450001}, {7, 16, 233333, 1028572},
+    };
+    const auto folder = MakeTestFolder("midi-meters");
+    for (const TCase& c : cases) {
+        const std::string meter = std::to_string(c.numerator) + "-" + std::to_string(c.denominator);
+        SCOPED_TRACE(meter);
+        TLoopFixture fixture(2);
+        constexpr uint32_t kFrames = 158760;
+        fixture.sequencer.SetLoopEnd(kFrames);
+        fixture.sequencer.SetTimeSignature(c.numerator, c.denominator);
+        fixture.sequencer.SetBars(2);
+        fixture.sequencer.SetTempo(fixture.sequencer.CalcLoopTempo());
+        ASSERT_EQ(fixture.sequencer.GetTempo(), c.tempo);
+        EXPECT_EQ(NSTavorin::MIDIMicrosecondsPerQuarter(c.tempo, c.denominator), c.microseconds);
+
+        const auto exporter = fixture.MakeExporter(true);
+        COwnedMemoryMedia media;
+        NSTavorin::WriteLoopAsMIDIFile(*exporter, media, 36, uint32_t(exporter->GetItemCount()), 960, u"Meter");
+        const auto path = folder / (meter + ".mid");
+        WriteFileBytes(path, media.GetBuffer(), size_t(media.GetSize()));
+        const std::string csv = NSTestSupport::RunCommand("midicsv '" + path.string() + "' 2>&1");
+        uint64_t microseconds = 0, end = 0;
+        std::istringstream lines(csv);
+        for (std::string line; std::getline(lines, line);) {
+            unsigned track = 0;
+            unsigned long long time = 0, value = 0;
+            char kind[32] = {};
+            if (std::sscanf(line.c_str(), "%u, %llu, %31[^,], %llu", &track, &time, kind, &value) < 3)
+                continue;
+            if (std::string(kind) == "Tempo")
+                microseconds = value;
+            else if (track == 2 && std::string(kind) == "End_track")
+                end = time;
+        }
+        EXPECT_EQ(microseconds, c.microseconds) << csv;
+        const double seconds = double(end) / 960.0 * double(microseconds) / 1e6;
+        EXPECT_NEAR(seconds, double(kFrames) / 44100.0, 0.001) << csv;
+    }
 }
 
 } // namespace

@@ -52,16 +52,6 @@ namespace {
 // The drop hint of the blank document.
 constexpr char16_t kDropHint[] = u"Drop soundfiles here to open them";
 
-// The first active slice's frame; -1 when there is none.
-int64_t GetFirstSliceStart(const CTavorinDocument& document)
-{
-    if (const CSliceSequence* sequence = document.GetSliceSequence())
-        for (auto slice = sequence->Begin(); slice != sequence->End(); ++slice)
-            if (sequence->IsSliceActive(*slice))
-                return slice->GetPosition();
-    return -1;
-}
-
 } // namespace
 
 bool IsLoopLengthSet(const CTavorinDocument& document)
@@ -70,13 +60,6 @@ bool IsLoopLengthSet(const CTavorinDocument& document)
 }
 
 namespace {
-
-void CommitParametersWithoutUndo(CTavorinDocument& document, const TDocumentParameters& parameters)
-{
-    NSUndoPackage::CChangeList changes;
-    changes.Add(new CDocumentParametersChange(document, parameters));
-    document.AcceptChanges(changes);
-}
 
 // The program's icon, from the resources ('ICON' 1); the widget copies it.
 NSSkarvUtils::TIcon LoadApplicationIcon()
@@ -367,9 +350,10 @@ void OpenDocumentWindow(std::unique_ptr<CTavorinDocument>& document, bool keepSe
 {
     CTavorinDocument& opened = *document;
     if (!keepSettings) {
-        const int64_t firstSlice = GetFirstSliceStart(opened);
-        if (!IsLoopLengthSet(opened) && firstSlice >= 1 && firstSlice < 4000 && opened.GetLeftLocator() == 0 &&
-            firstSlice < int64_t(opened.GetRightLocator())) {
+        // A sound file opens with no slice active: its first hit, active or not, is where the loop
+        // may begin.
+        const int64_t firstSlice = NSDocumentAK::GetLeadInSliceStart(opened);
+        if (firstSlice > 0) {
             uint32_t left = 0;
             if (HasPreferences() && GetPreferences()->GetMoveLeftLocatorToFirstSlice())
                 left = uint32_t(firstSlice);
@@ -377,11 +361,11 @@ void OpenDocumentWindow(std::unique_ptr<CTavorinDocument>& document, bool keepSe
                 left = uint32_t(firstSlice); // No, Yes: the last button answers first
             TDocumentParameters parameters(opened);
             parameters.fLeftLocator = left;
-            CommitParametersWithoutUndo(opened, parameters);
+            NSDocumentAK::CommitParametersWithoutUndo(opened, parameters);
         }
         TDocumentParameters parameters(opened);
         parameters.fPreviewTempo = GetOpeningPreviewTempo(opened.GetOriginalTempo());
-        CommitParametersWithoutUndo(opened, parameters);
+        NSDocumentAK::CommitParametersWithoutUndo(opened, parameters);
         opened.MoveToLoopStart();
     }
     CreateTavorinWindow(document);

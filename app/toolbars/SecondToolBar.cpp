@@ -328,14 +328,17 @@ bool CSecondToolBar::ParseTempoText(const std::u16string& text, int32_t& tempo)
     double value = 0;
     if (text.empty() || !NSTextPackage::ParseFloat(text, &value) || std::isnan(value))
         return false;
-    tempo = int32_t(std::trunc(std::clamp(value * 1000.0, double(kMinTempo), double(kMaxTempo))));
+    tempo = int32_t(NSDocumentUndoableAK::PreviewTempoFromBPM(value));
     return true;
 }
 
+// Only a change commits: Return, Tab or a lost focus with the text the field shows leaves the
+// tempo, and whether the user chose it, as they are.
 void CSecondToolBar::CommitTempoText()
 {
+    const std::u16string text = GetTextFieldText(*fPreviewTempoTextEdit);
     int32_t tempo = 0;
-    if (ParseTempoText(GetTextFieldText(*fPreviewTempoTextEdit), tempo) &&
+    if (text != FormatThousandths(int32_t(fDocument.GetPreviewTempo())) && ParseTempoText(text, tempo) &&
         uint32_t(tempo) != fDocument.GetPreviewTempo()) {
         NSDocumentUndoableAK::SetPreviewTempo(fDocument, uint32_t(tempo));
         fDocument.StopUndoMerging();

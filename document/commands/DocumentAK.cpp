@@ -35,6 +35,25 @@ void CommitViewAndEditAttributesChange(CTavorinDocument& document, const TViewAn
     document.AcceptChanges(changes);
 }
 
+void CommitParametersWithoutUndo(CTavorinDocument& document, const TDocumentParameters& parameters)
+{
+    NSUndoPackage::CChangeList changes;
+    changes.Add(new CDocumentParametersChange(document, parameters));
+    document.AcceptChanges(changes);
+}
+
+int64_t GetLeadInSliceStart(const CTavorinDocument& document)
+{
+    const CSliceSequence* sequence = document.GetSliceSequence();
+    int32_t frame = 0;
+    if (!sequence || !sequence->GetNearStartSlicePosition(frame))
+        return -1;
+    if (document.GetLoopLengthBars() != 0 || document.GetLoopLengthBeats() != 0 || document.GetLeftLocator() != 0 ||
+        uint32_t(frame) >= document.GetRightLocator())
+        return -1;
+    return frame;
+}
+
 void PlayLoop(CTavorinDocument& document) { document.PlayLoop(); }
 void PlayCurrentSlice(CTavorinDocument& document) { document.PlayCurrentSlice(); }
 void PlayCurrentSliceAndMoveToNext(CTavorinDocument& document) { document.PlayCurrentSliceAndMoveToNext(); }

@@ -50,7 +50,10 @@ void SetLoopLengthBars(CTavorinDocument& document, uint32_t bars);
 void SetLoopLengthBeats(CTavorinDocument& document, uint32_t beats);
 void SetLoopLength(CTavorinDocument& document, uint32_t bars, uint32_t beats);
 void SetPitch(CTavorinDocument& document, int16_t pitch);
+// Back at the loop's own tempo (with a length), the tempo follows the loop again.
 void SetPreviewTempo(CTavorinDocument& document, uint32_t tempo);
+// Beats per minute as typed: rounded to the nearest thousandth, within the preview tempo's range.
+uint32_t PreviewTempoFromBPM(double bpm);
 // Ignored unless 0 <= frame < right locator.
 void SetLeftLocator(CTavorinDocument& document, int32_t frame);
 // Ignored unless left locator < frame <= frame count.

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
 #include "document/CTavorinDocument.h"
@@ -212,16 +215,29 @@ void SetPitch(CTavorinDocument& document, int16_t pitch)
 }
 
 // A tempo set here is the user's choice: the loop's length no longer moves it, until an undo goes
-// back past it. Setting the tempo the document already plays changes nothing.
+// back past it or the tempo is set back to the loop's own, which follows the loop again. Setting
+// the tempo the document already plays, as it already plays it, changes nothing.
 void SetPreviewTempo(CTavorinDocument& document, uint32_t tempo)
 {
     tempo = ClampTempo(tempo);
-    if (tempo == document.GetPreviewTempo())
+    const bool hasLength = document.GetLoopLengthBars() != 0 || document.GetLoopLengthBeats() != 0;
+    const bool chosen = !(hasLength && tempo == ClampTempo(document.GetOriginalTempo()));
+    // The tempo it already plays makes no choice; it may end one.
+    if (tempo == document.GetPreviewTempo() && (chosen || !document.IsPreviewTempoChosen()))
         return;
     TDocumentParameters wanted(document);
     wanted.fPreviewTempo = tempo;
-    wanted.fPreviewTempoChosen = true;
+    wanted.fPreviewTempoChosen = chosen;
     Commit(document, wanted, kChangePreviewTempo);
+}
+
+uint32_t PreviewTempoFromBPM(double bpm)
+{
+    if (std::isnan(bpm))
+        return CTavorinSequencer::kMinTempo;
+    const double thousandths = std::round(
+        std::clamp(bpm * 1000.0, double(CTavorinSequencer::kMinTempo), double(CTavorinSequencer::kMaxTempo)));
+    return uint32_t(thousandths);
 }
 
 void SetLeftLocator(CTavorinDocument& document, int32_t frame)

@@ -365,7 +365,18 @@ TEST_F(Document, ThePreviewTempoFollowsTheLoopUntilATempoIsChosen)
     auto bars = [](uint32_t n) { return [n](CTavorinDocument& d) { Undoable::SetLoopLengthBars(d, n); }; };
     auto undo = [](CTavorinDocument& d) { d.Undo(); };
     auto redo = [](CTavorinDocument& d) { d.Redo(); };
-    auto knob = [](uint32_t tempo) { return [tempo](CTavorinDocument& d) { Undoable::SetPreviewTempo(d, tempo); }; };
+    // A knob gesture, ended by its release.
+    auto knob = [](uint32_t tempo) {
+        return [tempo](CTavorinDocument& d) {
+            Undoable::SetPreviewTempo(d, tempo);
+            d.StopUndoMerging();
+        };
+    };
+    // The knob's reset: the loop's own tempo, clamped.
+    auto setOwn = [](CTavorinDocument& d) {
+        Undoable::SetPreviewTempo(d, std::clamp(d.GetOriginalTempo(), 20000u, 450000u));
+        d.StopUndoMerging();
+    };
     struct Case
     {
         const char* fName;
@@ -428,6 +439,27 @@ TEST_F(Document, ThePreviewTempoFollowsTheLoopUntilATempoIsChosen)
           {"the tempo it plays, on the knob",
            [](CTavorinDocument& d) { Undoable::SetPreviewTempo(d, d.GetPreviewTempo()); }, kOwn, 87000},
           {"bars 1 after it", bars(1), kOwn, 43500}}},
+        {"the loop's own tempo set again follows the loop",
+         2,
+         87.0,
+         false,
+         {{"bars 2", bars(2), kOwn, 87000},
+          {"knob to 120", knob(120000), 120000, 0},
+          {"reset to the loop's own", setOwn, kOwn, 87000},
+          {"bars 1 follows", bars(1), kOwn, 43500},
+          {"undo bars 1", undo, kOwn, 87000},
+          {"undo the reset", undo, 120000, 0},
+          {"redo the reset", redo, kOwn, 87000},
+          {"bars 1 follows after the redo", bars(1), kOwn, 43500},
+          {"undo bars 1 again", undo, kOwn, 87000},
+          {"undo the reset again", undo, 120000, 0},
+          {"bars 1 keeps the choice", bars(1), 120000, 43500}}},
+        // The one-bar start chose the loop's own tempo: set again, it is the loop's to follow.
+        {"the one-bar start's tempo set again follows the loop",
+         2,
+         87.0,
+         true,
+         {{"its own tempo set", setOwn, kOwn, 43500}, {"bars 2 follows", bars(2), kOwn, 87000}}},
         {"the one-bar start chooses its tempo",
          2,
          87.0,

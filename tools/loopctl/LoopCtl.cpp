@@ -64,6 +64,7 @@
 #include "document/CTavorinLengthyOperation.h"
 #include "document/DocumentExport.h"
 #include "document/FileOpening.h"
+#include "document/commands/DocumentAK.h"
 #include "document/commands/DocumentUndoableAK.h"
 #include "document/commands/SampleProcessing.h"
 #include "engine/CABCWaveSample.h"
@@ -98,7 +99,7 @@ int Usage()
                          "       loopctl export FILE OUT [--type wav|aiff|sf2|akp|mid]"
                          " [--rate N] [--depth N] [--midi] [--per-slice|--one-file] [--yes] [EDIT...]\n"
                          "edits: --sensitivity 0..99  --time-signature N D  --bars N  --tempo BPM\n"
-                         "       --loop LEFT RIGHT"
+                         "       --loop LEFT RIGHT  --left-to-first-slice"
                          "  --add-sixteenths  --crop  --mono left|right|mix  --format RATE BITS\n"
                          "       --remove-dc  --normalize whole|slices  --undo\n");
     return 2;
@@ -616,18 +617,29 @@ bool ParseEdit(int argc, char** argv, int& at, std::vector<TEdit>& edits)
             return false;
         edits.push_back({option, [a](CTavorinDocument& d) { NSEdit::SetLoopLengthBars(d, uint32_t(a)); }});
     } else if (option == "--tempo") {
-        // Beats per minute as the tempo field takes them: thousandths kept, the rest cut off.
+        // Beats per minute as the tempo field takes them: rounded to the nearest thousandth.
         const std::string text = word();
         char* end = nullptr;
         const double bpm = std::strtod(text.c_str(), &end);
         if (text.empty() || *end != 0 || !(bpm >= 20.0 && bpm <= 450.0))
             return false;
-        const auto tempo = uint32_t(bpm * 1000.0);
+        const uint32_t tempo = NSEdit::PreviewTempoFromBPM(bpm);
         edits.push_back({option, [tempo](CTavorinDocument& d) { NSEdit::SetPreviewTempo(d, tempo); }});
     } else if (option == "--loop") {
         if (!number(0, INT32_MAX, a) || !number(0, INT32_MAX, b))
             return false;
         edits.push_back({option, [a, b](CTavorinDocument& d) { NSEdit::SetLoop(d, int32_t(a), int32_t(b)); }});
+    } else if (option == "--left-to-first-slice") {
+        // The opening's answer Yes to "move the left locator to the first slice point?".
+        edits.push_back({option, [](CTavorinDocument& d) {
+                             const int64_t first = NSTavorin::NSDocumentAK::GetLeadInSliceStart(d);
+                             if (first <= 0)
+                                 return;
+                             NSTavorin::TDocumentParameters parameters(d);
+                             parameters.fLeftLocator = uint32_t(first);
+                             NSTavorin::NSDocumentAK::CommitParametersWithoutUndo(d, parameters);
+                             d.MoveToLoopStart();
+                         }});
     } else if (option == "--add-sixteenths") {
         edits.push_back({option, [](CTavorinDocument& d) { NSEdit::AddSlicesAtSixteenths(d); }});
     } else if (option == "--crop") {

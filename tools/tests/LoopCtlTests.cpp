@@ -231,6 +231,98 @@ TEST_F(LoopCtl, ExportsAtTheLoopsOwnTempoWhateverOrderTheLengthIsSetIn)
     }
 }
 
+// What is exported is what was heard: a tempo set to the value it already has (the field's Return),
+// or back to the loop's own (the knob's reset), leaves the tempo following the loop; a 6/8 loop's
+// MIDI file lasts as long as the loop; a loop whose first hit lies a few hundred frames in begins
+// there once the opening's question is answered Yes.
+TEST_F(LoopCtl, ExportsTheLoopAsItWasHeard)
+{
+    // Hits of a decaying tone every `spacing` seconds, the first `lead` frames in, cut to `frames`.
+    auto makeLoop = [&](const std::string& name, double spacing, int hits, long lead, long frames) {
+        RunCommand("sox -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.05 sine 200 fade 0 0.05 0.04 pad 0 " +
+                   std::to_string(spacing - 0.05));
+        RunCommand("sox " + Path("hit.wav") + " " + Path("hits.wav") + " repeat " + std::to_string(hits - 1));
+        RunCommand("sox " + Path("hits.wav") + " " + Path(name) + " pad " + std::to_string(lead) + "s 44100s trim 0 " +
+                   std::to_string(frames) + "s");
+        return Path(name);
+    };
+    // 330,740 frames as two 4/4 bars: 64.0019 BPM, shown as 64.002.
+    const std::string odd = makeLoop("odd.wav", 60.0 / 64.0019 / 2, 16, 0, 330740);
+    // Two bars at 87 BPM.
+    const std::string eightySeven = makeLoop("87.wav", 30.0 / 87.0, 16, 0, long(44100 * 16 * 30.0 / 87.0));
+    // Two 6/8 bars with a quarter of 100 BPM: twelve eighths in 3.6 s.
+    const std::string compound = makeLoop("six-eight.wav", 0.3, 12, 0, 158760);
+    // Eight hits half a second apart, the first 346 frames in.
+    const std::string late = makeLoop("late.wav", 0.5, 8, 346, 176400 + 346);
+
+    const std::string ownOf87 = RunCommand(std::string(LOOPCTL_PATH) + " info " + eightySeven + " --bars 2");
+    char ownText[32];
+    std::snprintf(ownText, sizeof ownText, "%.3f", NumberAfter(ownOf87, "original tempo:") / 1000.0);
+    struct Case
+    {
+        std::string fFile;
+        std::string fEdits;
+        double fOwnBPM;       // the loop's own tempo after the edits, which the export runs at
+        double fMicroseconds; // per quarter note in the MIDI file, 0: 60e6 / the own tempo
+    };
+    const std::vector<Case> cases = {
+        {odd, "--bars 2 --tempo 64.002 --bars 1", 32.001, 0},
+        {eightySeven, "--bars 2 --tempo 120 --tempo " + std::string(ownText) + " --bars 1", 87.0 / 2, 0},
+        {compound, "--time-signature 6 8 --bars 2", 200.0, 600000},
+        {late, "--left-to-first-slice --bars 2", 60.0 * 8 / (176400.0 / 44100), 0},
+    };
+    const std::string out = Path("out");
+    std::filesystem::create_directories(out);
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string edits = " " + c.fEdits + " --sensitivity 40";
+        SCOPED_TRACE(edits);
+        const std::string info = LoopCtlRun("info " + c.fFile + edits);
+        ASSERT_EQ(NumberAfter(info, "status"), 0) << info;
+        const double own = NumberAfter(info, "original tempo:");
+        EXPECT_NEAR(own / 1000.0, c.fOwnBPM, 0.05) << info;
+        EXPECT_EQ(NumberAfter(info, "preview tempo:"), own) << info;
+
+        const std::string name = out + "/take" + std::to_string(++n);
+        std::string run = LoopCtlRun("export " + c.fFile + " " + name + ".mid" + edits);
+        ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+        const std::string csv = RunCommand("midicsv " + name + ".mid");
+        const double microseconds = NumberAfter(csv, "Tempo,");
+        if (c.fMicroseconds != 0)
+            EXPECT_EQ(microseconds, c.fMicroseconds) << csv;
+        else
+            EXPECT_NEAR(60e6 / microseconds, own / 1000.0, 0.001) << csv;
+
+        // The whole loop as one sample lasts the loop, plus at most the last hit ringing out.
+        run = LoopCtlRun("export " + c.fFile + " " + name + ".wav --one-file" + edits);
+        ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+        const std::string loop = info.substr(info.find("loop:"));
+        const long left = std::stol(loop.substr(5));
+        const long loopFrames = std::stol(loop.substr(loop.find(' ', 6))) - left;
+        const long length = std::stol(RunCommand("soxi -s '" + name + " 001.wav'"));
+        EXPECT_GE(length, loopFrames);
+        EXPECT_LE(length, loopFrames + 44100 / 2 + 64);
+
+        if (c.fFile != late)
+            continue;
+        // The loop begins at the first hit, so the first slice is the first hit's: as long as the
+        // next one, not a sliver before the hit.
+        EXPECT_GE(left, 346 - 600);
+        EXPECT_LE(left, 346 + 64);
+        run = LoopCtlRun("export " + c.fFile + " " + name + "-slices.wav --per-slice" + edits);
+        ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+        const long first = std::stol(RunCommand("soxi -s '" + name + "-slices 001.wav'"));
+        EXPECT_EQ(first, std::stol(RunCommand("soxi -s '" + name + "-slices 002.wav'")));
+        EXPECT_GE(first, 22050);
+        EXPECT_NE(csv.find("2, 0, Note_on_c, 0, 36, 127"), std::string::npos) << csv;
+    }
+    // The lead-in stays where it is without the step, or when the loop has a length.
+    const std::string plain = LoopCtlRun("info " + late + " --sensitivity 40");
+    EXPECT_EQ(NumberAfter(plain, "loop:"), 0) << plain;
+    const std::string withLength = LoopCtlRun("info " + late + " --bars 2 --left-to-first-slice --sensitivity 40");
+    EXPECT_EQ(NumberAfter(withLength, "loop:"), 0) << withLength;
+}
+
 // A private mount namespace for one shell command (as root, or as the root of a user namespace):
 // what it mounts goes when it ends. Empty when neither can be had here.
 std::string PrivateMounts()

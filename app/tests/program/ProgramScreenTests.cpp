@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -181,14 +182,14 @@ bool WaitFor(TCondition condition, std::chrono::seconds bound)
 
 // The seeded preferences: no hint, the locator moved without asking, a bar of length by default,
 // ".wav" as the last export, and SDL's output device as the stored driver.
-void SeedPreferences()
+void SeedPreferences(bool moveLeftLocator = true, bool oneBar = true)
 {
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     NSTavorin::CreatePreferences();
     NSTavorin::CPreferences& preferences = *NSTavorin::GetPreferences();
     preferences.SetHintCountdown3(0);
-    preferences.SetMoveLeftLocatorToFirstSlice(true);
-    preferences.SetDefaultBarsToOne(true);
+    preferences.SetMoveLeftLocatorToFirstSlice(moveLeftLocator);
+    preferences.SetDefaultBarsToOne(oneBar);
     preferences.SetLastExportExtension(u".wav");
     auto& manager = NSTavorin::CAudioCardManager::GetInstance();
     for (const auto& spec : NSLjudraUtils::GetSelectableDriverSpecs())
@@ -410,6 +411,17 @@ std::string WindowStartingWith(const std::string& prefix)
 
 std::string WindowName(const std::string& id) { return RunCommand("xdotool getwindowname " + id + " 2>/dev/null"); }
 
+// The program's window without a title (an alert that has none); empty when none shows.
+std::string UntitledWindow()
+{
+    const std::string ids = RunCommand("xdotool search --onlyvisible --classname '^tavorin$' 2>/dev/null");
+    std::istringstream lines(ids);
+    for (std::string id; std::getline(lines, id);)
+        if (!id.empty() && WindowName(id) == "\n")
+            return id;
+    return {};
+}
+
 // Files of every name a user already has open from the command line and from the Open dialog,
 // which lists them with their bytes shown and takes a typed path; the export beside a Latin-1
 // file gets a name of text, and a name typed with another type's extension takes that type.
@@ -506,6 +518,78 @@ TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
+}
+
+// A loop whose first hit lies 346 frames in: the opening asks whether the loop begins there, and
+// Yes makes the first slice of the per-slice export the first hit's; with the preference on the
+// loop begins there unasked.
+TEST(ProgramScreen, ALoopWhoseFirstHitComesLateBeginsThereWhenTheUserSaysSo)
+{
+    for (const char* tool : {"xdotool", "sox", "soxi", "import"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    const std::string folder = Home() + "/late";
+    for (const bool preference : {false, true}) {
+        SCOPED_TRACE(preference ? "the preference on" : "asked");
+        SeedPreferences(preference, false);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        // Eight hits half a second apart, the first 346 frames in.
+        const std::string loop = folder + "/late.wav";
+        ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 " + loop +
+                               " synth 0.05 sine 200 fade 0 0.05 0.04 pad 0 0.45 repeat 7 pad 346s 0 > /dev/null 2>&1")
+                                  .c_str()),
+                  0);
+        const std::string log = Home() + "/late.log";
+        CProgram program({loop}, log);
+        CXInput input;
+        const auto keys = [&](const std::string& window, const std::string& what) {
+            input.Run("windowfocus --sync " + window + " " + what);
+            input.Wait();
+        };
+        if (!preference) {
+            // The question, an alert without a title, comes before the document's window: Return
+            // answers Yes.
+            std::string question;
+            ASSERT_TRUE(WaitFor([&] { return !(question = UntitledWindow()).empty(); }, 60s)) << ReadFile(log);
+            std::this_thread::sleep_for(500ms);
+            Screenshot("late-question");
+            EXPECT_FALSE(HasWindow("late"));
+            keys(question, "key Return");
+        }
+        std::string document;
+        ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("late")).empty(); }, 60s)) << ReadFile(log);
+        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(UntitledWindow().empty()) << "no question, or no second one";
+        Screenshot(preference ? "late-unasked" : "late-opened");
+
+        // Sensitivity 40, then Export: two bars in the no-length dialog, the proposed name, the settings.
+        keys(document, "key 4");
+        keys(document, "key ctrl+e");
+        ASSERT_TRUE(WaitFor([] { return HasWindow("Tavorin"); }, 30s)) << "no length dialog " << ReadFile(log);
+        std::this_thread::sleep_for(500ms);
+        keys(WindowStartingWith("Tavorin"), "type 2");
+        keys(WindowStartingWith("Tavorin"), "key Return");
+        ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
+        std::this_thread::sleep_for(500ms);
+        keys(WindowStartingWith("Export Sound"), "key Return");
+        ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
+        std::this_thread::sleep_for(500ms);
+        keys(WindowStartingWith("Export Settings"), "key Return");
+        const std::string first = folder + "/late 001.wav";
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(folder + "/late 008.wav") && !HasWindow("Export Settings"); }, 60s))
+            << ReadFile(log);
+        std::this_thread::sleep_for(1s);
+        // The first slice is the first hit's, as long as the next one's, not a sliver before the hit.
+        const long frames = std::stol("0" + RunCommand("soxi -s '" + first + "'"));
+        EXPECT_NEAR(frames, std::stol("0" + RunCommand("soxi -s '" + folder + "/late 002.wav'")), 64);
+        EXPECT_GE(frames, 22050) << "the first slice is a sliver before the hit";
+        EXPECT_FALSE(fs::exists(folder + "/late 009.wav"));
+
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
+    }
 }
 
 // The window manager's close box on the only document window: the blank window takes its place,

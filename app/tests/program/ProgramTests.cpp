@@ -380,6 +380,65 @@ TEST_F(Program, AFileThatCannotBeOpenedShowsWhatHappenedAndNamesTheFile)
     EXPECT_FALSE(GetTavorinWindows()[0]->GetDocument().IsBlank());
 }
 
+// A sound file whose first hit lies just after its start asks whether the loop begins there (or,
+// with the preference on, begins there unasked); its first slice counts whether active or not.
+TEST_F(Program, ASoundFileWhoseFirstHitComesLateAsksWhetherTheLoopBeginsThere)
+{
+    // Eight hits half a second apart, the first `lead` frames in.
+    const auto makeLoop = [](const std::string& name, long lead) {
+        const std::string path = Home() + "/" + name + ".wav";
+        const std::string command = "sox -n -r 44100 -c 2 -b 16 '" + path +
+                                    "' synth 0.05 sine 200 fade 0 0.05 0.04 pad 0 0.45 repeat 7 pad " +
+                                    std::to_string(lead) + "s 0 > /dev/null 2>&1";
+        return std::system(command.c_str()) == 0 ? path : std::string();
+    };
+    const std::string late = makeLoop("late", 346);
+    const std::string later = makeLoop("later", 5000);
+    struct TCase
+    {
+        const char* fWhat;
+        std::string fFile;
+        bool fPreference;
+        uint32_t fAnswer; // 0: no question; else the alert's button (1 Yes, 2 No)
+        bool fMoved;
+    };
+    const TCase cases[] = {
+        {"asked, Yes", late, false, 1, true},
+        {"asked, No", late, false, 2, false},
+        {"the preference answers", late, true, 0, true},
+        {"a hit too far in", later, false, 0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fWhat);
+        GetPreferences()->SetMoveLeftLocatorToFirstSlice(c.fPreference);
+        if (c.fAnswer != 0)
+            fControl->ScriptAlert(c.fAnswer);
+        fControl->ClearCallLog();
+        CTavorinWindow* window = Open(c.fFile);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u);
+        TAlertSpec alert{};
+        const bool asked = CallLog().find("ShowAlert") != std::string::npos;
+        EXPECT_EQ(asked, c.fAnswer != 0) << CallLog();
+        if (asked && fControl->GetLastAlert(&alert)) {
+            EXPECT_EQ(std::u16string(alert.fMessage),
+                      u"Do you want to move the left locator to the first slice point?");
+        }
+        CTavorinDocument& document = window->GetDocument();
+        const CSliceSequence& slices = *document.GetSliceSequence();
+        ASSERT_GT(slices.GetSliceCount(), 0);
+        const uint32_t first = uint32_t(slices.Begin()->GetPosition());
+        EXPECT_EQ(document.GetLeftLocator(), c.fMoved ? first : 0u);
+        if (c.fMoved) {
+            EXPECT_GT(first, 0u);
+            EXPECT_LE(first, 346u);
+            EXPECT_FALSE(document.CanUndo()) << "the opening's setting is no undo step";
+        }
+        uint32_t cancelled = 0;
+        fSkarv->CloseAllWindows(&cancelled);
+    }
+}
+
 // Sound files the program does not read are refused with the reason, not as an internal error.
 TEST_F(Program, SoundFilesOfAFormatItDoesNotReadAreRefusedWithTheReason)
 {

@@ -88,9 +88,8 @@ protected:
         NSToolbarTest::EndToolbarSession();
         CGlueTest::TearDown();
     }
-    void Open(bool blank)
+    void Open(bool blank, std::unique_ptr<CABCWaveSample> sample = MakeLoopSample())
     {
-        auto sample = MakeLoopSample();
         fDocument = std::make_unique<CTavorinDocument>(sample, u"Loop.wav", blank);
         auto sequence = std::make_unique<CSliceSequence>(*fDocument->GetSliceSequence());
         sequence->SetSensitivity(60);
@@ -514,7 +513,7 @@ TEST_F(Toolbars, TempoFieldTakesNumbersWithinTheRangeAndShowsTheTempoSelected)
         uint32_t tempo; // 0: unchanged
     };
     const TCase cases[] = {
-        {u"120", 120000}, {u"12", 20000}, {u"900", 450000}, {u"99.9999", 99999}, {u"abc", 0}, {u"", 0},
+        {u"120", 120000}, {u"12", 20000}, {u"900", 450000}, {u"99.9999", 100000}, {u"abc", 0}, {u"", 0},
     };
     NSTindra::ITextFieldView& field = Second().GetPreviewTempoTextEdit();
     for (const TCase& c : cases) {
@@ -537,6 +536,79 @@ TEST_F(Toolbars, TempoFieldTakesNumbersWithinTheRangeAndShowsTheTempoSelected)
         EXPECT_EQ(Second().GetPreviewTempoKnob().GetValue(), int32_t(expected));
     }
     EXPECT_EQ(Doc().GetUndoStepName(), u"Change Preview Tempo");
+}
+
+// A field or knob that sets the tempo the document already plays changes nothing; the loop's own
+// tempo, set again, follows the loop's length as before any choice.
+TEST_F(Toolbars, OnlyATempoChangeCommitsAndTheLoopsOwnTempoFollowsTheLoopAgain)
+{
+    // Two 4/4 bars of 330,740 frames at 44.1 kHz: 64.0019 BPM, shown as 64.002.
+    Close();
+    CSyntheticLoop made = MakeDrumLoop(2, 44100, true, 63.99, 16);
+    made.sample->SetLoop(2, 0, 330740);
+    Open(false, std::move(made.sample));
+    NSUndoable::SetLoopLengthBars(Doc(), 2);
+    NSUndoable::TogglePreviewPlay(Doc());
+    Doc().StopUndoMerging();
+    ASSERT_EQ(Doc().GetOriginalTempo(), 64002u);
+    ASSERT_EQ(Doc().GetPreviewTempo(), 64002u);
+
+    NSTindra::ITextFieldView& field = Second().GetPreviewTempoTextEdit();
+    CTavorinKnobView& knob = Second().GetPreviewTempoKnob();
+    auto type = [&](std::u16string text) {
+        return [&, text] {
+            if (!text.empty())
+                NSTindraSupport::SetTextFieldText(field, text, true);
+            uint32_t handled = 0;
+            Second().OnReturnKey(&field, &handled);
+        };
+    };
+    auto tabAway = [&] { Second().OnEditingFinished(&field); };
+    auto bars = [&](uint32_t n) { return [&, n] { NSUndoable::SetLoopLengthBars(Doc(), n); }; };
+    auto resetKnob = [&] {
+        const NSTrasko::CPoint at = Centre(knob.GetBounds());
+        fControl->MouseDown(fNative, int32_t(at.x), int32_t(at.y), 1, 8); // Control-click
+        fControl->MouseUp(fNative, int32_t(at.x), int32_t(at.y), 1, 8);
+        fControl->RunPending();
+    };
+    auto undo = [&] { Doc().Undo(); };
+    constexpr uint32_t kOwn = 0; // the loop's own tempo
+    struct TStep
+    {
+        const char* fWhat;
+        std::function<void()> fDo;
+        uint32_t fTempo;
+        int fSteps; // undo steps it adds
+    };
+    const TStep steps[] = {
+        {"Return on the tempo as shown", type(u""), kOwn, 0},
+        {"the focus leaves the field", tabAway, kOwn, 0},
+        {"64.002 typed", type(u"64.002"), kOwn, 0},
+        {"bars 1 follows", bars(1), kOwn, 1},
+        {"32.001 typed", type(u"32.001"), kOwn, 0},
+        {"bars 2 follows", bars(2), kOwn, 1},
+        {"64.0024 typed rounds to the tempo it plays", type(u"64.0024"), kOwn, 0},
+        {"120 typed", type(u"120"), 120000, 1},
+        {"bars 1 keeps the choice", bars(1), 120000, 1},
+        {"99.9996 typed rounds up", type(u"99.9996"), 100000, 1},
+        {"the knob's reset", resetKnob, kOwn, 1},
+        {"bars 2 follows again", bars(2), kOwn, 1},
+        {"undo bars 2", undo, kOwn, -1},
+        {"undo the reset brings the choice back", undo, 100000, -1},
+        {"bars 2 keeps it", bars(2), 100000, 1},
+        {"64.002 typed is the loop's own", type(u"64.002"), kOwn, 1},
+        {"bars 1 follows after it", bars(1), kOwn, 1},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.fWhat);
+        const int depth = UndoDepth();
+        step.fDo();
+        Doc().StopUndoMerging();
+        const uint32_t own = std::clamp(Doc().GetOriginalTempo(), 20000u, 450000u);
+        EXPECT_EQ(Doc().GetPreviewTempo(), step.fTempo == kOwn ? own : step.fTempo);
+        EXPECT_EQ(UndoDepth(), depth + step.fSteps);
+        EXPECT_EQ(NSTindraSupport::GetTextFieldText(field), FormatThousandths(int32_t(Doc().GetPreviewTempo())));
+    }
 }
 
 TEST_F(Toolbars, ValueTextsFollowTheDocument)

@@ -118,9 +118,9 @@ CTavorinPreferencesDialog::CTavorinPreferencesDialog(NSSkarv::IModelessDialog* k
                         kPageCount, "fPageHolder");
         BuildAudioPage(audio);
         BuildGeneralPage(general);
-        NSTindra::STabViewState tab = GetTabState(*fWinPageTabView);
+        NSTindra::STabViewState tab = GetTabViewState(*fWinPageTabView);
         tab.selected = uint16_t(fCurrentPage);
-        SetTabState(*fWinPageTabView, tab);
+        SetTabViewState(*fWinPageTabView, tab);
         AddFocusOrder();
         SelectPage(0);
         UpdateControls();
@@ -229,9 +229,9 @@ void CTavorinPreferencesDialog::SelectPage(uint32_t index)
     NSTindra::SPagedViewState pages = GetPagedViewState(*fPageHolder);
     pages.page = uint16_t(index);
     SetPagedViewState(*fPageHolder, pages);
-    NSTindra::STabViewState tab = GetTabState(*fWinPageTabView);
+    NSTindra::STabViewState tab = GetTabViewState(*fWinPageTabView);
     tab.selected = uint16_t(index);
-    SetTabState(*fWinPageTabView, tab);
+    SetTabViewState(*fWinPageTabView, tab);
 }
 
 bool CTavorinPreferencesDialog::HandleKey(const NSSkarv::TKeyEvent* event)

@@ -2,6 +2,7 @@
 // record limits, state helpers, the text helpers and the automatic layout.
 #include "gui/tindra/AutoLayout.h"
 #include "gui/tindra/DialogItemWidgets.h"
+#include "gui/tindra/PageWidgets.h"
 #include "gui/tindra/RangeWidgets.h"
 #include "gui/tindra/TindraLibrary.h"
 #include "gui/tindra/TindraState.h"
@@ -591,4 +592,61 @@ TEST(TindraLayoutHelpers, ScrollPositionsStayInTheirRange)
     };
     for (const TCase& c : cases)
         EXPECT_EQ(ComputeScrollPosition(model, c.part, c.count, 5), c.want) << c.part << " " << c.count;
+}
+
+TEST_F(TindraBinding, TabAndPagedViewsFromFramesTextsAndDialogItems)
+{
+    // Tabs made from texts carry them cut to the record's limit, without tooltips or icons.
+    const std::vector<STabItem> items = MakeTabItems({u"General", Repeat(u'a', 300)});
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(std::u16string(items[0].title), u"General");
+    EXPECT_EQ(std::u16string(items[1].title).size(), 255u);
+    EXPECT_EQ(items[1].toolTip[0], 0);
+    EXPECT_EQ(items[1].icon, nullptr);
+
+    std::shared_ptr<ITabView> tabs;
+    CreateTabViewFromTexts(tabs, fDoc.fContent, nullptr, CRect(10.7f, 10, 300, 200), {u"General", u"Audio"}, 1, 87, 87,
+                           "");
+    ASSERT_NE(tabs, nullptr);
+    STabViewState state = GetTabViewState(*tabs);
+    EXPECT_EQ(state.frame.left, 10);
+    EXPECT_EQ(state.selected, 1);
+    EXPECT_EQ(state.enabled, 1u);
+    EXPECT_NE(GetTabViewLayoutable(*tabs), nullptr);
+    SetTabTexts(*tabs, {u"One", u"Two", u"Three"});
+    state.selected = 2;
+    SetTabViewState(*tabs, state);
+    EXPECT_EQ(GetTabViewState(*tabs).selected, 2);
+
+    // Without tabs nothing is selected, whatever the caller asked.
+    std::shared_ptr<ITabView> none;
+    CreateTabView(none, fDoc.fContent, nullptr, CRect(0, 0, 100, 100), {}, 3, 0, 87, 0, "");
+    EXPECT_EQ(GetTabViewState(*none).selected, kNoTab);
+
+    const CPoint origin(5, 7);
+    const NSTrasko::CDialogItem tabItem(2, NSTrasko::kDialogItemTabControl, CRect(10, 20, 210, 180), u"", 0);
+    CreateTabViewFromDialogItem(tabs, fDoc.fContent, origin, tabItem, nullptr, std::vector<std::u16string>{u"A", u"B"},
+                                0, 87, "");
+    EXPECT_EQ(GetTabViewState(*tabs).frame.top, 27);
+    EXPECT_EQ(GetTabViewState(*tabs).frame.right, 215);
+
+    std::shared_ptr<IPagedView> pages;
+    const NSTrasko::CDialogItem pageItem(3, NSTrasko::kDialogItemNoClass, CRect(20, 40, 200, 170), u"", 0);
+    CreatePagedViewFromDialogItem(pages, fDoc.fContent, origin, pageItem, 2, "");
+    const SPagedViewState page = GetPagedViewState(*pages);
+    EXPECT_EQ(page.frame.left, 25);
+    EXPECT_EQ(page.frame.top, 47);
+    EXPECT_EQ(page.frame.bottom, 177);
+    EXPECT_EQ(page.page, 0);
+    EXPECT_NE(GetPagedViewLayoutable(*pages), nullptr);
+    EXPECT_NE(GetPagedViewPage(*pages, 1), nullptr);
+}
+
+TEST_F(TindraBinding, RadioButtonSizeGrowsWithItsTitle)
+{
+    const CPoint empty = GetRadioButtonGroupSize(u"", 87, 87);
+    const CPoint titled = GetRadioButtonGroupSize(u"Stereo channels", 87, 87);
+    EXPECT_GT(empty.x, 0.0f);
+    EXPECT_GT(titled.x, empty.x);
+    EXPECT_EQ(titled.y, empty.y); // one line whatever the title
 }

@@ -11,6 +11,9 @@ using namespace NSTindra;
 
 namespace {
 
+// A count of tabs fits 16 bits and leaves kNoTab free.
+constexpr size_t kMaxTabs = 0xFFFE;
+
 void Check(uint32_t code)
 {
     if (code != kTindraSuccess)
@@ -67,6 +70,13 @@ void SetRadioButtonGroupSelection(IRadioButtonGroupView& view, uint16_t index)
     SetRadioButtonGroupState(view, *state);
 }
 
+CPoint GetRadioButtonGroupSize(const std::u16string& title, uint32_t a, uint32_t sizeStyle)
+{
+    SSize size{};
+    Check(Library().GetRadioButtonGroupSize(title.c_str(), a, sizeStyle, &size));
+    return CPoint(float(size.width), float(size.height));
+}
+
 STabItem MakeTabItem(const std::u16string& title, const std::u16string& toolTip)
 {
     STabItem item{};
@@ -75,26 +85,68 @@ STabItem MakeTabItem(const std::u16string& title, const std::u16string& toolTip)
     return item;
 }
 
+std::vector<STabItem> MakeTabItems(const std::vector<std::u16string>& texts)
+{
+    std::vector<STabItem> tabs;
+    tabs.reserve(texts.size());
+    for (const std::u16string& text : texts)
+        tabs.push_back(MakeTabItem(text, u""));
+    return tabs;
+}
+
+void CreateTabView(std::shared_ptr<ITabView>& view, IView* parent, ITabViewHandler* handler, const CRect& frame,
+                   const std::vector<STabItem>& tabs, uint16_t selected, uint32_t a, uint32_t b, uint16_t c,
+                   const std::string& name)
+{
+    if (tabs.size() > kMaxTabs)
+        throw std::length_error("too many tabs");
+    STabViewState state{};
+    state.frame = TruncateFrame(frame);
+    state.selected = tabs.empty() ? uint16_t(kNoTab) : selected;
+    state.enabled = 1;
+    MakeView(view, [&](uint32_t* result) {
+        return Library().CreateTabView(parent, handler, &state, uint16_t(tabs.size()),
+                                       tabs.empty() ? nullptr : tabs.data(), a, b, c, name.c_str(), result);
+    });
+}
+
+void CreateTabViewFromTexts(std::shared_ptr<ITabView>& view, IView* parent, ITabViewHandler* handler,
+                            const CRect& frame, const std::vector<std::u16string>& texts, uint16_t selected, uint32_t a,
+                            uint32_t b, const std::string& name)
+{
+    CreateTabView(view, parent, handler, frame, MakeTabItems(texts), selected, a, b, 16, name);
+}
+
 void CreateTabViewFromDialogItem(std::shared_ptr<ITabView>& view, IView* parent, const CPoint& origin,
                                  const NSTrasko::CDialogItem& item, ITabViewHandler* handler,
                                  const std::vector<STabItem>& tabs, uint16_t selected, uint32_t sizeStyle,
                                  const std::string& name)
 {
-    if (tabs.size() > 0xFFFE)
-        throw std::length_error("too many tabs");
-    STabViewState state{};
-    state.frame = TruncateFrame(DialogItemFrame(origin, item));
-    state.selected = tabs.empty() ? uint16_t(kNoTab) : selected;
-    state.enabled = 1;
-    MakeView(view, [&](uint32_t* result) {
-        return Library().CreateTabView(parent, handler, &state, uint16_t(tabs.size()),
-                                       tabs.empty() ? nullptr : tabs.data(), 0, sizeStyle, 0, name.c_str(), result);
-    });
+    CreateTabView(view, parent, handler, DialogItemFrame(origin, item), tabs, selected, 0, sizeStyle, 0, name);
 }
 
-STabViewState GetTabState(ITabView& view) { return GetViewState<ITabView, STabViewState>(view); }
+void CreateTabViewFromDialogItem(std::shared_ptr<ITabView>& view, IView* parent, const CPoint& origin,
+                                 const NSTrasko::CDialogItem& item, ITabViewHandler* handler,
+                                 const std::vector<std::u16string>& texts, uint16_t selected, uint32_t sizeStyle,
+                                 const std::string& name)
+{
+    CreateTabViewFromTexts(view, parent, handler, DialogItemFrame(origin, item), texts, selected, 0, sizeStyle, name);
+}
 
-void SetTabState(ITabView& view, const STabViewState& state) { SetViewState(view, state); }
+STabViewState GetTabViewState(ITabView& view) { return GetViewState<ITabView, STabViewState>(view); }
+
+void SetTabViewState(ITabView& view, const STabViewState& state) { SetViewState(view, state); }
+
+ILayoutable* GetTabViewLayoutable(ITabView& view) { return GetViewLayoutable(view); }
+
+void SetTabItems(ITabView& view, const std::vector<STabItem>& tabs)
+{
+    if (tabs.size() > kMaxTabs)
+        throw std::length_error("too many tabs");
+    Check(view.SetItems(uint16_t(tabs.size()), tabs.empty() ? nullptr : tabs.data()));
+}
+
+void SetTabTexts(ITabView& view, const std::vector<std::u16string>& texts) { SetTabItems(view, MakeTabItems(texts)); }
 
 IView* GetTabViewContentView(ITabView& view)
 {
@@ -122,9 +174,17 @@ void CreatePagedView(std::shared_ptr<IPagedView>& view, IView* parent, const CRe
     });
 }
 
+void CreatePagedViewFromDialogItem(std::shared_ptr<IPagedView>& view, IView* parent, const CPoint& origin,
+                                   const NSTrasko::CDialogItem& item, uint16_t pageCount, const std::string& name)
+{
+    CreatePagedView(view, parent, DialogItemFrame(origin, item), pageCount, name);
+}
+
 SPagedViewState GetPagedViewState(IPagedView& view) { return GetViewState<IPagedView, SPagedViewState>(view); }
 
 void SetPagedViewState(IPagedView& view, const SPagedViewState& state) { SetViewState(view, state); }
+
+ILayoutable* GetPagedViewLayoutable(IPagedView& view) { return GetViewLayoutable(view); }
 
 IView* GetPagedViewPage(IPagedView& view, uint16_t page)
 {

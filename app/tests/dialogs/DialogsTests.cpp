@@ -676,7 +676,7 @@ TEST_F(PreferencesDialog, OneDialogClosedByEscapeOrCloseWritesTheFileEachTime)
     EXPECT_EQ(again.OnTabSelected(&again.GetTabView(), 1), NSTindra::kTindraSuccess);
     EXPECT_EQ(again.GetCurrentPage(), 1u);
     EXPECT_EQ(NSTindraSupport::GetPagedViewState(again.GetPageHolder()).page, 1);
-    EXPECT_EQ(NSTindraSupport::GetTabState(again.GetTabView()).selected, 1);
+    EXPECT_EQ(NSTindraSupport::GetTabViewState(again.GetTabView()).selected, 1);
     // The window library's dialogs have no menu bar of their own: the command reaches the
     // dialog's command handler.
     EXPECT_FALSE(again.HandleCommand(TCommandEvent{0, 50004, 0, 0}));

@@ -56,6 +56,23 @@ uint32_t ReadVersion(NSArkel::IByteReader* reader, int64_t* position)
     return (a << 16) | (b << 8) | c;
 }
 
+void CTextByteReader::ReadAt(int64_t position, int64_t count, void* destination)
+{
+    ThrowIfFailure(fReader->Read(position, count, destination));
+}
+
+void CTextByteWriter::WriteAt(int64_t position, int64_t count, const void* source)
+{
+    ThrowIfFailure(fWriter->Write(position, count, source));
+}
+
+void CTextByteWriter::GetSize(int64_t* size)
+{
+    uint64_t bytes = 0;
+    ThrowIfFailure(fWriter->GetSize(&bytes));
+    *size = int64_t(bytes);
+}
+
 bool IsSameMajorVersion(uint32_t a, uint32_t b) { return ((a >> 16) & 0xFF) == ((b >> 16) & 0xFF); }
 
 uint64_t MakeInt64(uint32_t high, uint32_t low) { return (uint64_t(high) << 32) | low; }

@@ -3,6 +3,8 @@
 
 #include "libs/arkel/Arkel.h"
 
+#include "base/IByteReader.h"
+#include "base/IByteWriter.h"
 #include "base/UTF8.h"
 
 #include <cstdint>
@@ -22,6 +24,29 @@ void WriteUInt32BE(NSArkel::IByteWriter* writer, int64_t* position, uint32_t val
 void WriteVersion(NSArkel::IByteWriter* writer, int64_t* position, uint32_t version);
 uint32_t ReadVersion(NSArkel::IByteReader* reader, int64_t* position);
 bool IsSameMajorVersion(uint32_t a, uint32_t b);
+
+// A caller's reader or writer as the base library's, for its text routines: a code other than
+// 5000 is thrown as the exception it stands for. Made on the stack around one text.
+class CTextByteReader final : public NSCorvel::IByteReader
+{
+public:
+    explicit CTextByteReader(NSArkel::IByteReader* reader) : fReader(reader) {}
+    void ReadAt(int64_t position, int64_t count, void* destination) override;
+
+private:
+    NSArkel::IByteReader* fReader;
+};
+
+class CTextByteWriter final : public NSCorvel::IByteWriter
+{
+public:
+    explicit CTextByteWriter(NSArkel::IByteWriter* writer) : fWriter(writer) {}
+    void WriteAt(int64_t position, int64_t count, const void* source) override;
+    void GetSize(int64_t* size) override;
+
+private:
+    NSArkel::IByteWriter* fWriter;
+};
 
 uint64_t MakeInt64(uint32_t high, uint32_t low);
 void SplitInt64(uint64_t value, uint32_t& high, uint32_t& low);

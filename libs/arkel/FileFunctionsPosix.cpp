@@ -1043,7 +1043,8 @@ std::u16string LoadPath(NSArkel::IByteReader* reader, int64_t* position)
         Throw<XFormatViolation>("LoadPath invalid size for path");
     std::string bytes(count, '\0');
     if (count > 0) {
-        ThrowIfFailure(reader->Read(*position, count, bytes.data()));
+        CTextByteReader text(reader);
+        text.ReadAt(*position, count, bytes.data());
         *position += count;
     }
     if (magic == kStoredPathMagicANSI)
@@ -1068,7 +1069,8 @@ void SavePath(NSArkel::IByteWriter* writer, int64_t* position, const std::u16str
     WriteUInt32BE(writer, position, kStoredPathMagicUTF8);
     WriteUInt32BE(writer, position, uint32_t(bytes.size()));
     if (!bytes.empty()) {
-        ThrowIfFailure(writer->Write(*position, int64_t(bytes.size()), bytes.data()));
+        CTextByteWriter text(writer);
+        text.WriteAt(*position, int64_t(bytes.size()), bytes.data());
         *position += int64_t(bytes.size());
     }
 }

@@ -214,6 +214,57 @@ TEST(ArkelStoredPath, ReadsAllThreeFormsWithinBounds)
     EXPECT_THROW(LoadPath(&truncated, &at), NSCorvel::XRead);
 }
 
+// Takes bytes until it holds `room`, then answers `full` for any further write.
+class CSink : public IByteWriter
+{
+public:
+    CSink(size_t room, int full) : fRoom(room), fFull(full) {}
+    int Write(int64_t position, int64_t count, const void* data) override
+    {
+        if (uint64_t(position) + uint64_t(count) > fRoom)
+            return fFull;
+        if (fBytes.size() < size_t(position + count))
+            fBytes.resize(size_t(position + count));
+        std::memcpy(fBytes.data() + position, data, size_t(count));
+        return kArkelSuccess;
+    }
+    int GetSize(uint64_t* size) override
+    {
+        *size = fBytes.size();
+        return kArkelSuccess;
+    }
+    size_t fRoom;
+    int fFull;
+    std::string fBytes;
+};
+
+TEST(ArkelStoredPath, TextGoesThroughTheCallersStreamAndItsCodesComeBackAsExceptions)
+{
+    CSink sink(1024, kArkelOutOfSpace);
+    int64_t position = 0;
+    SavePath(&sink, &position, u"/home/\x00E9t\x00E9");
+    EXPECT_EQ(position, int64_t(sink.fBytes.size()));
+    CTextByteWriter writer(&sink);
+    int64_t size = -1;
+    writer.GetSize(&size);
+    EXPECT_EQ(size, int64_t(sink.fBytes.size()));
+    CBytes reader(sink.fBytes);
+    position = 0;
+    EXPECT_EQ(LoadPath(&reader, &position), u"/home/\x00E9t\x00E9");
+
+    // The header fits, the text does not: the writer's own failure, not a made-up one.
+    for (int code : {kArkelOutOfSpace, kArkelLocked, kArkelWriteFailure}) {
+        CSink tight(8, code);
+        int64_t at = 0;
+        try {
+            SavePath(&tight, &at, u"/a/b");
+            ADD_FAILURE() << code;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(ResultFromException(e), code);
+        }
+    }
+}
+
 TEST(ArkelStoredPath, AliasDataMustHoldAnAbsolutePath)
 {
     const std::string good = Stored(kStoredPathMagicUTF8, "/music/loop.wav");

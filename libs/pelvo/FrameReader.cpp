@@ -51,19 +51,14 @@ void ReadInstrumentAndLoop(CIFFReader& reader, TLoopInfo& loop, TInstrumentInfo&
     // Twenty bytes even when the chunk declares fewer; the medium's end still bounds the read.
     uint8_t inst[20];
     reader.ReadChunkData(kINSTCode, inst, 0, sizeof inst);
-    const uint8_t baseNote = inst[0];
-    const int8_t detune = int8_t(std::clamp<int>(int8_t(inst[1]), -50, 50));
-    const uint8_t lowNote = inst[2], highNote = inst[3];
-    const uint8_t lowVelocity = inst[4], highVelocity = inst[5];
-    const uint16_t playMode = ReadBE16(inst + 8);
-    const int16_t beginId = int16_t(ReadBE16(inst + 10));
-    const int16_t endId = int16_t(ReadBE16(inst + 12));
-    const uint16_t releaseMode = ReadBE16(inst + 14);
-    if (baseNote > 127 || lowNote > 127 || highNote > 127 || lowVelocity > 127 || highVelocity > 127 || playMode > 2 ||
-        releaseMode > 2)
+    const TInstrumentChunk chunk = DecodeInstrumentChunk(inst);
+    if (!IsValidInstrumentChunk(chunk))
         throw XBadFormat();
+    const uint16_t playMode = chunk.fSustainLoop.fPlayMode;
+    const int16_t beginId = int16_t(chunk.fSustainLoop.fBeginMarker);
+    const int16_t endId = int16_t(chunk.fSustainLoop.fEndMarker);
 
-    instrument = {1, baseNote, detune, 1, lowNote, highNote};
+    instrument = {1, chunk.fBaseNote, chunk.fDetune, 1, chunk.fLowNote, chunk.fHighNote};
     loop = TLoopInfo();
     if (beginId < 0 || endId < 0)
         return;
@@ -139,6 +134,41 @@ void ConvertSamples(uint32_t formatCode, const uint8_t* bytes, float* out, size_
 
 } // namespace
 
+TCommonChunk DecodeCommonChunk(const uint8_t* bytes, bool withCompression)
+{
+    TCommonChunk chunk;
+    chunk.fChannels = int16_t(ReadBE16(bytes));
+    chunk.fFrames = ReadBE32(bytes + 2);
+    chunk.fBitsPerSample = ReadBE16(bytes + 6);
+    chunk.fSampleRate = RateFromExtended(bytes + 8);
+    if (withCompression)
+        chunk.fCompressionType = ReadBE32(bytes + 18);
+    return chunk;
+}
+
+TInstrumentChunk DecodeInstrumentChunk(const uint8_t* bytes)
+{
+    const auto loop = [](const uint8_t* p) { return TInstrumentLoop{ReadBE16(p), ReadBE16(p + 2), ReadBE16(p + 4)}; };
+    TInstrumentChunk chunk;
+    chunk.fBaseNote = bytes[0];
+    chunk.fDetune = int8_t(std::clamp<int>(int8_t(bytes[1]), -50, 50));
+    chunk.fLowNote = bytes[2];
+    chunk.fHighNote = bytes[3];
+    chunk.fLowVelocity = bytes[4];
+    chunk.fHighVelocity = bytes[5];
+    chunk.fGain = int16_t(ReadBE16(bytes + 6));
+    chunk.fSustainLoop = loop(bytes + 8);
+    chunk.fReleaseLoop = loop(bytes + 14);
+    return chunk;
+}
+
+bool IsValidInstrumentChunk(const TInstrumentChunk& chunk)
+{
+    return chunk.fBaseNote <= 127 && chunk.fLowNote <= 127 && chunk.fHighNote <= 127 && chunk.fLowVelocity <= 127 &&
+           chunk.fHighVelocity <= 127 && chunk.fDetune >= -50 && chunk.fDetune <= 50 &&
+           chunk.fSustainLoop.fPlayMode <= 2 && chunk.fReleaseLoop.fPlayMode <= 2;
+}
+
 bool ParseMarkers(const std::vector<uint8_t>& data, std::vector<TMarker>& markers)
 {
     const size_t size = data.size();
@@ -177,22 +207,20 @@ TAIFFHeader ReadAIFFHeader(CIFFReader& reader)
     uint8_t comm[22];
     const bool hasCompression = commSize >= 22;
     reader.ReadChunkData(kCOMMCode, comm, 0, hasCompression ? 22 : 18);
-    const uint16_t bits = ReadBE16(comm + 6);
+    const TCommonChunk common = DecodeCommonChunk(comm, hasCompression);
+    const uint16_t bits = common.fBitsPerSample;
     bool sowt = false;
-    if (hasCompression) {
-        const uint32_t compression = ReadBE32(comm + 18);
-        if (compression == kSowtCode) {
-            if (bits != 16)
-                throw XBadFormat();
-            sowt = true;
-        } else if (compression != kNONECode) {
-            throw XUnsupportedFormat();
-        }
+    if (common.fCompressionType == kSowtCode) {
+        if (bits != 16)
+            throw XBadFormat();
+        sowt = true;
+    } else if (common.fCompressionType != kNONECode) {
+        throw XUnsupportedFormat();
     }
 
-    header.fChannels = int16_t(ReadBE16(comm));
-    header.fFrames = ReadBE32(comm + 2);
-    header.fRate = RateFromExtended(comm + 8);
+    header.fChannels = common.fChannels;
+    header.fFrames = common.fFrames;
+    header.fRate = common.fSampleRate;
     // A negative channel count would reach the host as a huge unsigned one.
     if (header.fChannels < 1 || header.fFrames > kMaxReadFrames || header.fRate == 0)
         throw XBadFormat();
@@ -231,6 +259,35 @@ void ClampLoopToFrames(TAIFFHeader& header)
     }
 }
 
+int64_t FindSoundData(CIFFReader& reader, TAIFFHeader& header, int64_t size)
+{
+    uint32_t ssndSize = 0;
+    if (!reader.FindChunk(kSSNDCode, &ssndSize))
+        throw XBadFormat();
+    CMedia& media = reader.GetMedia();
+    const int64_t start = media.GetPosition();
+    uint8_t ssnd[8];
+    media.ReadAt(start, 8, ssnd);
+    const int32_t offset = int32_t(ReadBE32(ssnd));
+    const int64_t skipped = offset > 0 ? offset : 0;
+    const int64_t soundDataPosition = start + 8 + skipped;
+    // A recording that stopped leaves the sound data cut short, and its sizes claiming what was
+    // meant to come: the whole frames the chunk holds within the file are read. None at all is a
+    // damaged file.
+    const uint64_t bytesPerFrame =
+        uint64_t(header.fChannels) *
+        BytesPerSample(header.fFormatCode == kSowtFormatCode ? kFormat16BitLittleEndian : header.fFormatCode);
+    const int64_t available = std::min<int64_t>(int64_t(ssndSize) - 8 - skipped, size - soundDataPosition);
+    const uint64_t present = available > 0 ? uint64_t(available) / bytesPerFrame : 0;
+    if (present == 0)
+        throw XBadFormat();
+    if (present < header.fFrames) {
+        header.fFrames = uint32_t(present);
+        ClampLoopToFrames(header);
+    }
+    return soundDataPosition;
+}
+
 CFrameReaderImpl* OpenFrameReader(IByteReader* source, int64_t size, CFormat& format, CAppChunk& appChunk)
 {
     // Any size: what is read lies within the container, whose 32-bit size bounds it.
@@ -241,32 +298,9 @@ CFrameReaderImpl* OpenFrameReader(IByteReader* source, int64_t size, CFormat& fo
     CIFFReader reader(media, kFORMCode);
     TAIFFHeader header = ReadAIFFHeader(reader);
 
-    int64_t soundDataPosition = 0;
-    if (header.fFrames != 0) {
-        uint32_t ssndSize = 0;
-        if (!reader.FindChunk(kSSNDCode, &ssndSize))
-            throw XBadFormat();
-        const int64_t start = media.GetPosition();
-        uint8_t ssnd[8];
-        media.ReadAt(start, 8, ssnd);
-        const int32_t offset = int32_t(ReadBE32(ssnd));
-        const int64_t skipped = offset > 0 ? offset : 0;
-        soundDataPosition = start + 8 + skipped;
-        // A recording that stopped leaves the sound data cut short, and its sizes claiming what
-        // was meant to come: the whole frames the chunk holds within the file are read. None at
-        // all is a damaged file.
-        const uint64_t bytesPerFrame =
-            uint64_t(header.fChannels) *
-            BytesPerSample(header.fFormatCode == kSowtFormatCode ? kFormat16BitLittleEndian : header.fFormatCode);
-        const int64_t available = std::min<int64_t>(int64_t(ssndSize) - 8 - skipped, size - soundDataPosition);
-        const uint64_t present = available > 0 ? uint64_t(available) / bytesPerFrame : 0;
-        if (present == 0)
-            throw XBadFormat();
-        if (present < header.fFrames) {
-            header.fFrames = uint32_t(present);
-            ClampLoopToFrames(header);
-        }
-    }
+    TSoundDataInfo info;
+    if (header.fFrames != 0)
+        info.fSoundDataPosition = FindSoundData(reader, header, size);
 
     CFormat f = {};
     f.fChannels = uint32_t(int32_t(header.fChannels));
@@ -295,20 +329,21 @@ CFrameReaderImpl* OpenFrameReader(IByteReader* source, int64_t size, CFormat& fo
 
     // The first APPL chunk, whatever its signature, when it lies within the source and holds
     // at least its signature.
-    CAppChunk app = {0, 0, 0};
     uint32_t applSize = 0;
     if (reader.FindChunk(kAPPLCode, &applSize)) {
         const int64_t start = media.GetPosition();
         if (applSize >= 4 && start + int64_t(applSize) <= size) {
             uint8_t signature[4];
             media.ReadAt(start, 4, signature);
-            app = {ReadBE32(signature), uint64_t(start + 4), applSize - 4};
+            info.fAppSignature = ReadBE32(signature);
+            info.fAppDataPosition = uint64_t(start + 4);
+            info.fAppDataSize = applSize - 4;
         }
     }
 
     format = f;
-    appChunk = app;
-    return new CFrameReaderImpl(source, size, f, soundDataPosition);
+    appChunk = {info.fAppSignature, info.fAppDataPosition, info.fAppDataSize};
+    return new CFrameReaderImpl(source, size, f, info);
 }
 
 uint32_t CFrameReaderImpl::ReadFrames(uint32_t first, float* buffer, uint32_t count)
@@ -326,12 +361,12 @@ void CFrameReaderImpl::Read(uint32_t first, float* buffer, uint32_t count)
         throw XMyInvalidArgmuent();
     if (count == 0)
         return;
-    if (fSoundDataPosition < 0 || fSoundDataPosition > fSize)
+    if (fInfo.fSoundDataPosition < 0 || fInfo.fSoundDataPosition > fSize)
         throw XMyInvalidArgmuent();
 
     const uint32_t bytesPerSample = BytesPerSample(fFormat.fFormatCode);
     CMyReadMedia media(fSource, fSize);
-    int64_t position = fSoundDataPosition + int64_t(first) * fFormat.fChannels * bytesPerSample;
+    int64_t position = fInfo.fSoundDataPosition + int64_t(first) * fFormat.fChannels * bytesPerSample;
     uint64_t remaining = uint64_t(count) * fFormat.fChannels;
     const size_t blockSamples = size_t(std::min<uint64_t>(remaining, kMaxBlockSamples));
     // One buffer per call, whatever the range: memory does not grow with the request.

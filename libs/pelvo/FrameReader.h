@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "libs/pelvo/ByteOrder.h"
 #include "libs/pelvo/IFFChunks.h"
 #include "libs/pelvo/Media.h"
 #include "libs/pelvo/Pelvo.h"
@@ -50,6 +51,52 @@ struct TAIFFHeader
     TInstrumentInfo fInstrument;
 };
 
+// The COMM chunk: 18 bytes, and the compression type when it holds 22 or more.
+struct TCommonChunk
+{
+    int16_t fChannels = 0;
+    uint32_t fFrames = 0;
+    uint16_t fBitsPerSample = 0;
+    uint32_t fSampleRate = 0; // the 80-bit rate truncated toward zero; 0 for none
+    uint32_t fCompressionType = NSTrasko::kNONECode;
+};
+// bytes holds 22 bytes when withCompression is set, else 18.
+TCommonChunk DecodeCommonChunk(const uint8_t* bytes, bool withCompression);
+
+struct TInstrumentLoop
+{
+    uint16_t fPlayMode = 0; // 0 no looping, 1 forward, 2 forward and backward
+    uint16_t fBeginMarker = 0;
+    uint16_t fEndMarker = 0;
+};
+
+// The INST chunk's 20 bytes.
+struct TInstrumentChunk
+{
+    uint8_t fBaseNote = 60;
+    int8_t fDetune = 0;
+    uint8_t fLowNote = 0;
+    uint8_t fHighNote = 127;
+    uint8_t fLowVelocity = 1;
+    uint8_t fHighVelocity = 127;
+    int16_t fGain = 0;
+    TInstrumentLoop fSustainLoop;
+    TInstrumentLoop fReleaseLoop;
+};
+// The detune is clamped into -50..50 as it is read.
+TInstrumentChunk DecodeInstrumentChunk(const uint8_t* bytes);
+// Notes and velocities below 128, detune within -50..50, play modes 0 to 2.
+bool IsValidInstrumentChunk(const TInstrumentChunk& chunk);
+
+// Where a reader finds the samples and the application data.
+struct TSoundDataInfo
+{
+    int64_t fSoundDataPosition = 0;
+    uint32_t fAppSignature = 0;
+    uint64_t fAppDataPosition = 0;
+    uint32_t fAppDataSize = 0;
+};
+
 struct TMarker
 {
     uint16_t fId;
@@ -64,13 +111,17 @@ TAIFFHeader ReadAIFFHeader(NSTrasko::CMedia& media);
 TAIFFHeader ReadAIFFHeader(NSTrasko::CIFFReader& reader);
 // Loop points clamped into the frames; a loop left empty becomes no loop.
 void ClampLoopToFrames(TAIFFHeader& header);
+// The position of the first sample in the SSND chunk (XBadFormat without one). A recording that
+// stopped leaves the sound data cut short: the header's frames become the whole frames there are
+// within the source of that size; none at all is XBadFormat.
+int64_t FindSoundData(NSTrasko::CIFFReader& reader, TAIFFHeader& header, int64_t size);
 
 class CFrameReaderImpl final : public NSPelvo::IFrameReader, public CPelvoObject
 {
 public:
     CFrameReaderImpl(NSPelvo::IByteReader* source, int64_t size, const NSPelvo::CFormat& format,
-                     int64_t soundDataPosition)
-        : fSource(source), fSize(size), fFormat(format), fSoundDataPosition(soundDataPosition)
+                     const TSoundDataInfo& info)
+        : fSource(source), fSize(size), fFormat(format), fInfo(info)
     {}
 
     bool IsValid() const override { return true; }
@@ -82,7 +133,7 @@ private:
     NSPelvo::IByteReader* fSource;
     int64_t fSize;
     NSPelvo::CFormat fFormat;
-    int64_t fSoundDataPosition;
+    TSoundDataInfo fInfo;
 };
 
 // Fills both records, then answers a new reader; throws on failure.

@@ -5,6 +5,7 @@
 
 #include "libs/pelvo/CountedString.h"
 #include "libs/pelvo/Extended.h"
+#include "libs/pelvo/FrameReader.h"
 #include "libs/pelvo/IFFChunks.h"
 #include "libs/pelvo/PelvoErrors.h"
 #include "libs/pelvo/tests/PelvoTestSupport.h"
@@ -226,3 +227,35 @@ TEST(PelvoCountedString, RoundTripsMarkerNames)
 }
 
 } // namespace
+
+TEST(PelvoRecords, CommonAndInstrumentChunksDecodeFieldByField)
+{
+    // 2 channels, 1000 frames, 16 bits, 44100.7 Hz, "sowt".
+    const uint8_t comm[22] = {0,    2,    0,    0,    0x03, 0xE8, 0,    16,  0x40, 0x0E, 0xAC,
+                              0x44, 0xB3, 0x33, 0x33, 0x33, 0x33, 0x33, 's', 'o',  'w',  't'};
+    const TCommonChunk wide = DecodeCommonChunk(comm, true);
+    EXPECT_EQ(wide.fChannels, 2);
+    EXPECT_EQ(wide.fFrames, 1000u);
+    EXPECT_EQ(wide.fBitsPerSample, 16);
+    EXPECT_EQ(wide.fSampleRate, 44100u);
+    EXPECT_EQ(wide.fCompressionType, kSowtCode);
+    EXPECT_EQ(DecodeCommonChunk(comm, false).fCompressionType, kNONECode);
+    EXPECT_EQ(TCommonChunk().fCompressionType, kNONECode);
+
+    const uint8_t inst[20] = {48, 100, 36, 60, 1, 127, 0xFF, 0xFA, 0, 2, 0, 1, 0, 2, 0, 1, 0, 3, 0, 4};
+    TInstrumentChunk chunk = DecodeInstrumentChunk(inst);
+    EXPECT_EQ(chunk.fBaseNote, 48);
+    EXPECT_EQ(chunk.fDetune, 50); // clamped as it is read
+    EXPECT_EQ(chunk.fHighNote, 60);
+    EXPECT_EQ(chunk.fGain, -6);
+    EXPECT_EQ(chunk.fSustainLoop.fPlayMode, 2);
+    EXPECT_EQ(chunk.fSustainLoop.fEndMarker, 2);
+    EXPECT_EQ(chunk.fReleaseLoop.fBeginMarker, 3);
+    EXPECT_TRUE(IsValidInstrumentChunk(chunk));
+    chunk.fReleaseLoop.fPlayMode = 3;
+    EXPECT_FALSE(IsValidInstrumentChunk(chunk));
+    chunk = TInstrumentChunk();
+    EXPECT_TRUE(IsValidInstrumentChunk(chunk));
+    chunk.fHighVelocity = 128;
+    EXPECT_FALSE(IsValidInstrumentChunk(chunk));
+}

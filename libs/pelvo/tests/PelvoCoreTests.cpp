@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "libs/pelvo/ByteOrder.h"
 #include "libs/pelvo/CountedString.h"
 #include "libs/pelvo/Extended.h"
 #include "libs/pelvo/FrameReader.h"
@@ -258,4 +259,68 @@ TEST(PelvoRecords, CommonAndInstrumentChunksDecodeFieldByField)
     EXPECT_TRUE(IsValidInstrumentChunk(chunk));
     chunk.fHighVelocity = 128;
     EXPECT_FALSE(IsValidInstrumentChunk(chunk));
+}
+
+TEST(PelvoMedia, HelpersReadAndWriteAtTheCurrentPosition)
+{
+    CVectorMedia media;
+    media.WriteU8(0x7F);
+    media.WriteU16(0x1234);
+    media.WriteU32(0xA1B2C3D4);
+    EXPECT_EQ(media.fBytes, (Bytes{0x7F, 0x12, 0x34, 0xA1, 0xB2, 0xC3, 0xD4}));
+    media.SetPosition(0);
+    EXPECT_EQ(media.ReadU8(), 0x7F);
+    EXPECT_EQ(media.ReadByteAt(5), 0xC3);
+    EXPECT_EQ(media.GetPosition(), 1); // a byte read at a position leaves the current one alone
+    EXPECT_EQ(media.ReadU16(), 0x1234);
+    media.Skip(-2);
+    media.Skip(2);
+    EXPECT_EQ(media.ReadU32(), 0xA1B2C3D4u);
+
+    Bytes long_(20000);
+    for (size_t i = 0; i < long_.size(); ++i)
+        long_[i] = uint8_t(i * 7);
+    CVectorMedia source(long_);
+    source.SetPosition(3);
+    CVectorMedia copy;
+    CopyMedia(copy, 19990, source);
+    EXPECT_EQ(copy.fBytes, Bytes(long_.begin() + 3, long_.begin() + 19993));
+}
+
+TEST(PelvoByteOrder, TwentyFourBitsNibblesAndCodes)
+{
+    const uint8_t bytes[3] = {0xFF, 0x80, 0x01};
+    EXPECT_EQ(ReadBE24(bytes), int32_t(0xFFFF8001)); // sign from bit 23
+    EXPECT_EQ(ReadLE24(bytes), int32_t(0x0180FF));
+    uint8_t out[4] = {};
+    WriteLE24(out, -2);
+    EXPECT_EQ(ReadLE24(out), -2);
+    WriteBE24(out, 0x123456);
+    EXPECT_EQ(ReadBE24(out), 0x123456);
+    WriteLE32(out, 0x01020304);
+    EXPECT_EQ(ReadLE32(out), 0x01020304u);
+    EXPECT_EQ(out[0], 4);
+    uint8_t words[4] = {1, 2, 3, 4};
+    SwapBytes16(words, 2);
+    EXPECT_EQ(ReadBE16(words), 0x0201);
+    EXPECT_EQ(ReadBE16(words + 2), 0x0403);
+    uint8_t nibbles[2];
+    const uint8_t one = 0xA5;
+    SplitNibbles(&one, 1, nibbles, false);
+    EXPECT_EQ(nibbles[0], 0xA);
+    uint8_t joined = 0;
+    JoinNibbles(nibbles, 1, &joined, false);
+    EXPECT_EQ(joined, 0xA5);
+    SplitNibbles(&one, 1, nibbles, true);
+    EXPECT_EQ(nibbles[0], 0x5);
+    JoinNibbles(nibbles, 1, &joined, true);
+    EXPECT_EQ(joined, 0xA5);
+
+    EXPECT_EQ(FourCharCodeToText(kSowtCode).GetText(), "sowt");
+    EXPECT_EQ(FourCharCodeToText(0x4E4F0045).GetText(), "NO"); // stops at the first zero byte
+    EXPECT_TRUE(FourCharCodeToText(kNONECode) == CFourCharCodeText("NONE, and more"));
+    EXPECT_FALSE(FourCharCodeToText(kNONECode) == CFourCharCodeText("none"));
+    EXPECT_TRUE(CFourCharCodeText("EQ  ").IsValid());
+    EXPECT_FALSE(CFourCharCodeText(" EQ ").IsValid());
+    EXPECT_FALSE(CFourCharCodeText("EQ").IsValid());
 }

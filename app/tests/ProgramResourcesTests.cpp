@@ -72,6 +72,31 @@ TEST_F(ProgramResources, EveryAlertShowsWithItsButtons)
         named.push_back(e);
     for (int32_t entry : named)
         EXPECT_NO_THROW(LoadAlertText(AlertResourceID(129, entry))) << entry;
+
+    // Alerts the parts give word for word, each with the one button "OK".
+    const struct
+    {
+        int32_t entry;
+        const char16_t* title;
+        const char16_t* message;
+    } words[] = {
+        {1120, u"Your audio driver has stopped working.",
+         u"Go to the Audio page in the Preferences dialog and choose a different driver."},
+        {1121, u"Your audio driver has stopped working.",
+         u"Unfortunately, the driver has broken down so completely that you have to restart the application to get "
+         u"audio functionality back."},
+        {2402, u"Could not use audio device",
+         u"The selected audio device could not be started. Please go to the Audio page in the Preferences dialog "
+         u"and select another device."},
+    };
+    for (const auto& w : words) {
+        std::u16string icon, title, message;
+        std::vector<std::u16string> buttons;
+        SplitAlertMarkup(LoadAlertText(AlertResourceID(129, w.entry)), icon, title, message, buttons);
+        EXPECT_EQ(title, w.title) << w.entry;
+        EXPECT_EQ(message, w.message) << w.entry;
+        EXPECT_EQ(buttons, std::vector<std::u16string>{u"OK"}) << w.entry;
+    }
 }
 
 TEST_F(ProgramResources, TheMenuBarBuildsWithItsKeys)

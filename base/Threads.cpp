@@ -44,6 +44,8 @@ timespec MonotonicDeadline(uint32_t milliseconds)
     return now;
 }
 
+void UnlockOnCancel(void* mutex) { pthread_mutex_unlock(static_cast<pthread_mutex_t*>(mutex)); }
+
 // Owned, or taken over from a thread that ended holding it: both count as owned.
 bool Acquired(pthread_mutex_t* mutex, int result)
 {
@@ -149,25 +151,30 @@ bool CEvent::TryWait()
     return was;
 }
 
+// A thread ended by Terminate while it waits leaves the wait with the event's mutex taken
+// again: the cleanup gives it back, so the event stays usable.
 void CEvent::Wait()
 {
     pthread_mutex_lock(&fMutex);
+    pthread_cleanup_push(UnlockOnCancel, &fMutex);
     while (!fSignalled)
         pthread_cond_wait(&fCondition, &fMutex);
     fSignalled = false;
-    pthread_mutex_unlock(&fMutex);
+    pthread_cleanup_pop(1);
 }
 
 bool CEvent::TimedWait(uint32_t milliseconds)
 {
     timespec deadline = MonotonicDeadline(milliseconds);
     pthread_mutex_lock(&fMutex);
+    bool was = false;
+    pthread_cleanup_push(UnlockOnCancel, &fMutex);
     int result = 0;
     while (!fSignalled && result != ETIMEDOUT)
         result = pthread_cond_timedwait(&fCondition, &fMutex, &deadline);
-    bool was = fSignalled;
+    was = fSignalled;
     fSignalled = false;
-    pthread_mutex_unlock(&fMutex);
+    pthread_cleanup_pop(1);
     return was;
 }
 

@@ -8,6 +8,8 @@
 #include "base/Clock.h"
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <thread>
 
 using namespace NSCorvel;
@@ -118,6 +120,57 @@ TEST(Thread, RunsTheBodyAndSwallowsItsException)
         EXPECT_FALSE(thread.IsRunning());
     }
     EXPECT_EQ(body.fRuns, 3);
+}
+
+namespace {
+// Waits on a shared event until it is ended from outside.
+struct CWaitingBody : NSTrasko::IThreadFunction
+{
+    CWaitingBody(CEvent& event, bool timed) : fEvent(event), fTimed(timed) {}
+    void Run() override
+    {
+        fWaiting = true;
+        for (;;) {
+            if (fTimed)
+                fEvent.TimedWait(60000);
+            else
+                fEvent.Wait();
+        }
+    }
+    CEvent& fEvent;
+    bool fTimed;
+    std::atomic<bool> fWaiting{false};
+};
+} // namespace
+
+TEST(Thread, TerminateEndsAWaitingThreadAndLeavesItsEventUsable)
+{
+    for (bool timed : {false, true}) {
+        auto event = std::make_shared<CEvent>();
+        CWaitingBody body(*event, timed);
+        {
+            CThreadOwner thread(&body, "Q", "waiter");
+            while (!body.fWaiting)
+                std::this_thread::yield();
+            thread.Terminate();
+            EXPECT_FALSE(thread.IsRunning());
+            thread.Join();
+        }
+        // Another thread must still be able to use the event the ended thread waited on.
+        auto doneFlag = std::make_shared<std::atomic<bool>>(false);
+        std::thread user([event, doneFlag] {
+            event->Set();
+            *doneFlag = event->TryWait();
+        });
+        for (int i = 0; i < 1000 && !*doneFlag; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!*doneFlag) {
+            user.detach();
+            ADD_FAILURE() << (timed ? "timed wait" : "wait") << " left the event's mutex taken";
+            continue;
+        }
+        user.join();
+    }
 }
 
 TEST(Thread, ProcessorAssignmentKeepsInsideTheProcessMask)

@@ -69,6 +69,7 @@ public:
 
 private:
     static void* Entry(void* argument);
+    static void RunBody(CThread* self);
 
     pthread_t fThread{};
     bool fHasThread{false};

@@ -227,14 +227,21 @@ void* CThread::Entry(void* argument)
     if (self->fNice != 0)
         setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), self->fNice);
     self->fRunning = true;
+    RunBody(self);
+    self->fRunning = false;
+    return nullptr;
+}
+
+// A cancellation (Terminate) unwinds the thread as an exception that must go on; its object is
+// null, so binding the handler's reference to it is exempt from the null check.
+__attribute__((no_sanitize("null"))) void CThread::RunBody(CThread* self)
+{
     try {
         self->fBody->Run();
     } catch (abi::__forced_unwind&) {
         self->fRunning = false;
         throw;
     } catch (...) {}
-    self->fRunning = false;
-    return nullptr;
 }
 
 CThread::~CThread()

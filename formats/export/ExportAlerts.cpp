@@ -13,6 +13,7 @@ constexpr int32_t kLockedOffset = 2;
 constexpr int32_t kCannotCreateOffset = 3;
 constexpr int32_t kNoPermissionOffset = 4;
 constexpr int32_t kWriteProtectedOffset = 5;
+constexpr int32_t kInvalidNameOffset = 6;
 
 using E = TExportFailureAlerts;
 
@@ -76,6 +77,9 @@ void ReportExportFailure(const std::exception_ptr& failure, const TExportFailure
         return;
     case EExportFailure::kCreate:
         ShowExportAlert(alerts.fUnknown + kCannotCreateOffset, {name});
+        return;
+    case EExportFailure::kInvalidName:
+        ShowExportAlert(alerts.fUnknown + kInvalidNameOffset, {name});
         return;
     case EExportFailure::kBadAlloc:
         ShowFallback(alerts.fBadAlloc, alerts, name, failure);

@@ -1,7 +1,7 @@
 #pragma once
 // The export's questions and failure alerts (alert list 129). A failure table names the alerts
 // for an unknown reason, a full disk, a locked file, a file that cannot be created, a missing
-// permission and a read-only disk, and what the rarer failures show.
+// permission, a read-only disk and a name the name rules refuse, and what the rarer failures show.
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -36,7 +36,7 @@ struct TExportFailureAlerts
         kShowMemory,   // 2302 without a file name
         kPassOn,       // rethrown to the caller
     };
-    int32_t fUnknown; // then full disk, locked, cannot create, no permission and read-only, in this order
+    int32_t fUnknown; // then full disk, locked, cannot create, no permission, read-only and invalid name, in order
     EFallback fOtherOutOfSpace;
     EFallback fBadAlloc;
     EFallback fNotStandard;

@@ -30,8 +30,9 @@ EExportFailure ClassifyExportFailure(const std::exception_ptr& failure)
                    : EExportFailure::kLocked;
     } catch (const NSCorvel::XPermission&) {
         return EExportFailure::kPermission;
-    } catch (const NSCorvel::XCreate&) {
-        return EExportFailure::kCreate;
+    } catch (const NSCorvel::XCreate& error) {
+        return NSCorvel::IsTargetObjectType(NSCorvel::GetBodyOfException(&error), "name") ? EExportFailure::kInvalidName
+                                                                                          : EExportFailure::kCreate;
     } catch (const std::bad_alloc&) {
         return EExportFailure::kBadAlloc;
     } catch (const std::exception&) {

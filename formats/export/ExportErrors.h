@@ -19,6 +19,7 @@ enum class EExportFailure {
     kWriteProtected, // XLocked naming the object type "disk": a read-only disk
     kPermission,     // XPermission
     kCreate,
+    kInvalidName, // XCreate naming the object type "name": a new file's name the name rules refuse
     kBadAlloc,
     kOtherStd, // any other std::exception
     kOther,    // not a std::exception

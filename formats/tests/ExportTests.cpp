@@ -148,6 +148,7 @@ TEST(ExportAlerts, FailureTables)
         {raiseWith(space, "memory"), "2110 named", "2110 named", "2300", "2300"},
         {raiseWith(NSCorvel::XNotReady("busy"), nullptr), "2112 named", "2112 named", "2142 named", "2122 named"},
         {raiseWith(NSCorvel::XCreate("name"), nullptr), "2113 named", "2113 named", "2143 named", "2123 named"},
+        {raiseWith(NSCorvel::XCreate("refused"), "name"), "2116 named", "2116 named", "2146 named", "2126 named"},
         {raiseWith(NSCorvel::XLocked("in use"), nullptr), "2112 named", "2112 named", "2142 named", "2122 named"},
         {raiseWith(NSCorvel::XLocked("read-only"), "disk"), "2115 named", "2115 named", "2145 named", "2125 named"},
         {raiseWith(NSCorvel::XPermission("denied"), nullptr), "2114 named", "2114 named", "2144 named", "2124 named"},

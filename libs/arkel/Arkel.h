@@ -45,6 +45,7 @@ enum EArkelResult : int {
     kArkelOutOfRange = 5022,
     kArkelFailure = 5023,
     kArkelWriteProtected = 5024, // the file system is read-only: XLocked naming the "disk"
+    kArkelInvalidName = 5025,    // a new file's name breaks the name rules: XCreate naming the "name"
     kArkelTunnelBase = 100000
 };
 

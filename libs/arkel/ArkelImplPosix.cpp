@@ -215,7 +215,7 @@ CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& dir
         if (::lstat(disk.c_str(), &link) == 0)
             Throw<XCreate>("target is a link to nothing");
         if (!WinIsValidName(name))
-            Throw<XCreate>("IsValidName failed");
+            Throw<XCreate>("IsValidName failed", "name");
     }
     // A link may have led to another folder, which the batch neither swept nor flushes.
     if (group && group->GetDirectory() == fDirectory)
@@ -571,7 +571,7 @@ std::unique_ptr<COpenReadWriteFileImpl> CArkelImpl::OpenReadWriteFile(const std:
     if (!IsValidComponent(name) || !IsValidFilePath(path))
         Throw<XCreate>("IsValidPath failed");
     if (!DoesFileExist(path) && !WinIsValidName(name))
-        Throw<XCreate>("IsValidName failed");
+        Throw<XCreate>("IsValidName failed", "name");
     return std::make_unique<COpenReadWriteFileImpl>(path, COpenReadWriteFileImpl::EMode::kReplace);
 }
 

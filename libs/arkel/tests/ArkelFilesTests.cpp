@@ -596,7 +596,7 @@ TEST_F(ArkelFiles, NonASCIINamesRoundTrip)
     EXPECT_EQ(SafeWrite(u"a:b*c", "replaced", true), kArkelSuccess);
     EXPECT_EQ(Bytes(fFolder / "a:b*c"), "replaced");
     // New names are.
-    EXPECT_EQ(SafeWrite(u"new:name", "x", true), kArkelCannotCreate);
+    EXPECT_EQ(SafeWrite(u"new:name", "x", true), kArkelInvalidName);
     EXPECT_EQ(SafeWrite(u"../escape", "x", true), kArkelCannotCreate);
     EXPECT_FALSE(fs::exists(fFolder.parent_path() / "escape"));
 }

@@ -117,6 +117,8 @@ TEST(ArkelResultCodes, ExceptionsAndCodesConvertBothWays)
         {[] { Throw<std::invalid_argument>("x"); }, kArkelBadArgument},
         {[] { Throw<NSCorvel::XLocked>("x"); }, kArkelLocked},
         {[] { Throw<NSCorvel::XLocked>("x", "disk"); }, kArkelWriteProtected},
+        {[] { Throw<NSCorvel::XCreate>("x", "name"); }, kArkelInvalidName},
+        {[] { Throw<NSCorvel::XCreate>("x"); }, kArkelCannotCreate},
         {[] { throw std::runtime_error("plain"); }, kArkelFailure},
     };
     for (const Case& c : cases) {

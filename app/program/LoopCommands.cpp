@@ -9,6 +9,8 @@
 #include "document/commands/CommandTexts.h"
 #include "document/commands/DocumentUndoableAK.h"
 
+#include "formats/export/CFileExporter.h"
+
 #include "gui/glue/Alerts.h"
 #include "gui/glue/ResourceText.h"
 #include "gui/glue/SkarvCalls.h"
@@ -53,10 +55,12 @@ void ExportSound(CTavorinDocument& document)
         NSSkarvUtils::ShowAlert(NSCommandTexts::kNothingToExportAlert);
         throw NSCorvel::XSilentAbort("nothing to export");
     }
+    // The document's own name made valid as every name an export makes, so that the proposal
+    // always is one the export can take (the title's escapes would put a backslash in it).
     std::u16string base, extension;
-    NSArkelSupport::SplitFileNameExtension(document.GetTitle(), base, extension);
-    const std::u16string defaultName =
-        InDocumentFolder(document, base + (HasPreferences() ? GetPreferences()->GetLastExportExtension() : u""));
+    NSArkelSupport::SplitFileNameExtension(document.GetName(), base, extension);
+    const std::u16string defaultName = InDocumentFolder(
+        document, MakeValidFileName(base + (HasPreferences() ? GetPreferences()->GetLastExportExtension() : u"")));
     const std::vector<NSSkarv::TFileTypeDescription> types = GetExportFileTypes();
     CTavorinWindow* window = FindDocumentWindow(document);
     NSSkarvUtils::CheckSkarvResult(NSSkarvUtils::GetSkarv()->ShowSaveAsDialog(

@@ -462,6 +462,42 @@ TEST_F(ExportTest, LongNamesKeepEveryItem)
     }
 }
 
+// Names made from names whose bytes are no UTF-8: each such byte as the Latin-1 character it most
+// likely is, so that two such names stay two (no question about the other's files); its C1 controls
+// as every control. The companion MIDI file is named the same way.
+TEST_F(ExportTest, NamesFromBytesThatAreNoTextStayApartAndReadable)
+{
+    const TLoopFixture loop(1, false);
+    const size_t items = size_t(loop.MakeExporter(true)->GetItemCount());
+    for (const std::string name : {"caf\xE9.wav", "caf\xE8.wav", "x\x80.wav"}) {
+        const std::unique_ptr<CExporter> exporter = loop.MakeExporter(true);
+        CFileExporter(*exporter).Export(
+            NSArkelSupport::CRobustFileSpec(fFolder.get(), NSTextPackage::PathToUnicode(name)), kWAVFileType, 44100, 16,
+            true);
+    }
+    EXPECT_EQ(AlertEntries(), std::vector<int32_t>{});
+    const std::vector<std::string> files = Files();
+    ASSERT_EQ(files.size(), 3 * (items + 1));
+    for (const std::string base : {"caf\xC3\xA9", "caf\xC3\xA8", "x_"}) {
+        EXPECT_TRUE(fs::exists(fPath / (base + " 001.wav"))) << base;
+        EXPECT_TRUE(fs::exists(fPath / (base + ".mid"))) << base;
+    }
+}
+
+// A name the file library refuses for a new file (a control character, a backslash as the
+// title's escapes write one) is said to be such a name, not a full disk.
+TEST_F(ExportTest, ANameTheRulesRefuseIsSaidToBeOne)
+{
+    const TLoopFixture loop(1, false);
+    for (const std::string name : {"one\x01.mid", "one\\x01.mid", "a:b.sf2"}) {
+        fServices.ClearShownAlerts();
+        Export(loop, true, name, name.back() == '2' ? kSoundFontFileType : kMIDIFileType, 44100, 16, false);
+        EXPECT_EQ(AlertEntries(), std::vector<int32_t>{2116}) << name;
+        EXPECT_EQ(fServices.GetAlertArguments().back(), std::vector<std::u16string>{U16(name)}) << name;
+    }
+    EXPECT_TRUE(Files().empty());
+}
+
 TEST_F(ExportTest, CompanionMIDIFileQuestion)
 {
     const TLoopFixture loop(1, false);

@@ -535,7 +535,10 @@ std::u16string CArkelImpl::MakeValidVolumeName(const std::u16string& text) const
 
 std::u16string CArkelImpl::MakeValidFileName(const std::u16string& text) const
 {
-    // Names are UTF-8 on disk: half a surrogate pair cannot be stored, so it goes like an
+    // A made name is text. A byte of an existing name that is no UTF-8 (carried as U+DC80..U+DCFF)
+    // becomes the Latin-1 character it most likely stands for, so that names differing in such
+    // bytes stay different and readable (0xE9 gives "é"); 0x80..0x9F are C1 controls there and go
+    // below like every control. Other halves of surrogate pairs cannot be stored: they go like an
     // illegal character.
     std::u16string units = text;
     for (size_t i = 0; i < units.size(); ++i) {
@@ -543,6 +546,8 @@ std::u16string CArkelImpl::MakeValidFileName(const std::u16string& text) const
         const bool low = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
         if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
             ++i;
+        else if (units[i] >= 0xDC80 && units[i] <= 0xDCFF)
+            units[i] = char16_t(units[i] - 0xDC00);
         else if (high || low)
             units[i] = u'_';
     }

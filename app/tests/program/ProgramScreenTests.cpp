@@ -424,7 +424,8 @@ std::string UntitledWindow()
 
 // Files of every name a user already has open from the command line and from the Open dialog,
 // which lists them with their bytes shown and takes a typed path; the export beside a Latin-1
-// file gets a name of text, and a name typed with another type's extension takes that type.
+// file gets a name of text, one whose name holds a control character exports every type under
+// the proposed name, and a name typed with another type's extension takes that type.
 TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
 {
     for (const char* tool : {"xdotool", "sox", "midicsv", "import"})
@@ -456,7 +457,8 @@ TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
     EXPECT_EQ(WindowName(document), "latin\xEF\xBF\xBD\n");
     Screenshot("names-latin");
 
-    // Exported beside it under the proposed name: a name of text.
+    // Exported beside it under the proposed name: the byte as the Latin-1 character it most
+    // likely is.
     std::this_thread::sleep_for(1s);
     keys(document, "key ctrl+e");
     ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
@@ -466,7 +468,7 @@ TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
     ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
     std::this_thread::sleep_for(500ms);
     keys(WindowStartingWith("Export Settings"), "key Return");
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(folder + "/latin\xEF\xBF\xBD 001.wav"); }, 60s)) << ReadFile(log);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(folder + "/latin\xC3\xA9 001.wav"); }, 60s)) << ReadFile(log);
 
     // The Open dialog: a typed path goes to the folder, where every name is listed as its bytes
     // show; a letter goes to the name with the control character, Return opens it.
@@ -484,6 +486,42 @@ TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
     ASSERT_TRUE(WaitFor([&] { return !(control = WindowStartingWith("one")).empty(); }, 60s)) << ReadFile(log);
     EXPECT_EQ(WindowName(control), "one\\x01\n");
 
+    // Exported as MIDI, SoundFont and Akai from the proposed name, the type chosen in the save
+    // dialog's list (F4, arrows, Return): the control character is "_" in every file's name.
+    struct TExport
+    {
+        const char* fMove; // from the type of the last export to the one wanted
+        const char* fFile;
+        bool fSettings;
+    };
+    for (const TExport& e : {TExport{"Up Up", "one_.mid", false}, TExport{"Down Down Down", "one_.sf2", true},
+                             TExport{"Down", "one_.akp", true}}) {
+        SCOPED_TRACE(e.fFile);
+        std::this_thread::sleep_for(1s);
+        keys(control, "key ctrl+e");
+        ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
+        std::this_thread::sleep_for(500ms);
+        const std::string dialog = WindowStartingWith("Export Sound");
+        keys(dialog, std::string("key --delay 80 F4 ") + e.fMove + " Return");
+        std::this_thread::sleep_for(500ms);
+        Screenshot(std::string("names-control-") + e.fFile);
+        keys(dialog, "key Return");
+        if (e.fSettings) {
+            ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
+            std::this_thread::sleep_for(500ms);
+            keys(WindowStartingWith("Export Settings"), "key Return");
+        }
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(folder + "/" + e.fFile); }, 60s)) << ReadFile(log);
+    }
+    std::this_thread::sleep_for(1s);
+    EXPECT_NE(RunCommand("midicsv '" + folder + "/one_.mid' 2>&1").find("Header, "), std::string::npos);
+    EXPECT_EQ(ReadFile(folder + "/one_.sf2").substr(8, 4), "sfbk");
+    EXPECT_EQ(ReadFile(folder + "/one_.akp").substr(8, 4), "APRG");
+    EXPECT_EQ(RunCommand("soxi -c '" + folder + "/one_ 001.wav'"), "2\n");
+    EXPECT_FALSE(HasWindow("Couldn.t export.*"));
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos) << entry.path();
+
     // Ctrl+L takes the field; a typed file's path opens it.
     std::this_thread::sleep_for(1s);
     keys(control, "key ctrl+o");
@@ -498,7 +536,7 @@ TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
     std::string inner;
     ASSERT_TRUE(WaitFor([&] { return !(inner = WindowStartingWith("inner")).empty(); }, 60s)) << ReadFile(log);
 
-    // The save dialog at Wave, "waltz.mid" typed: a MIDI file, no numbered WAV files.
+    // The save dialog at the last export's type, "waltz.mid" typed: a MIDI file, no numbered files.
     std::this_thread::sleep_for(1s);
     keys(inner, "key ctrl+e");
     ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);

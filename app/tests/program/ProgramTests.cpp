@@ -688,6 +688,25 @@ TEST_F(Program, ExportOfALoopWithoutALengthAsksForItInTheNoLengthDialog)
     EXPECT_TRUE(NSSkarvUtils::GetModalDialogs().empty());
 }
 
+// The export proposes the document's own name made valid as every name an export makes: a control
+// character as "_" (the title's "\x01" would put a backslash in it, which no new file may hold),
+// a byte that is no UTF-8 as its Latin-1 character.
+TEST_F(Program, TheExportProposesTheDocumentsNameMadeValid)
+{
+    const std::string extension = NSTextPackage::UnicodeToUTF8(GetPreferences()->GetLastExportExtension(), false);
+    for (const auto& [name, proposed] : {std::pair{"one\x01", "one_"}, std::pair{"caf\xE9", "caf\xC3\xA9"}}) {
+        SCOPED_TRACE(proposed);
+        CTavorinWindow* window = Open(MakeLoop(name));
+        ASSERT_NE(window, nullptr);
+        NSDocumentUndoableAK::SetLoopLengthBars(window->GetDocument(), 1);
+        NSDocumentUndoableAK::SetSensitivity(window->GetDocument(), 60);
+        fControl->ClearCallLog();
+        fControl->ScriptSaveDialog(nullptr, 0);
+        EXPECT_TRUE(Command(window, 20106));
+        EXPECT_NE(CallLog().find(" " + Home() + "/" + proposed + extension + "\n"), std::string::npos) << CallLog();
+    }
+}
+
 TEST_F(Program, ConvertSampleFormatStartsFromTheSampleAndConvertsAsOneUndoStep)
 {
     CTavorinWindow* window = Open(MakeLoop("convert"));

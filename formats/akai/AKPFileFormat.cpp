@@ -33,14 +33,9 @@ CAKPFileFormat::CAKPFileFormat() { SetKeyMapping(kExportBaseNote, kExportMaxKeyC
 void CAKPFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
                             NSTrasko::IProgressReporter& operation)
 {
-    operation.SetProgressText(
-        NSTrasko::GetProgramServices().LoadResourceText(NSTrasko::StringResourceID(kStringList, kWritingProgramText)));
-    {
-        NSArkelSupport::CSafeFile program(destination, kTavorinCreatorCode, kAKPFileType.fTypeCode);
-        WriteProgram(exporter, program.GetMedia(), destination, operation);
-        program.Commit();
-    }
-
+    // The samples first, all taking their names together at the end; the program that names
+    // them only after that, so that a crash never leaves a program naming files of another
+    // export. Cancel, stop or a failure among the samples writes no program.
     const uint32_t count = ProgramSliceCount(exporter);
     CWAVFileFormat wav;
     std::u16string name;
@@ -62,9 +57,15 @@ void CAKPFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustFi
     } catch (...) {
         wav.SetFileBatch(nullptr);
         ReportExportFailure(std::current_exception(), kProgramSliceFailureAlerts, name);
-        // Cancel, stop or a failure ends the whole export: no companion MIDI file follows.
+        // No program and no companion MIDI file follow.
         ThrowExportAbort("the slices ended early");
     }
+
+    operation.SetProgressText(
+        NSTrasko::GetProgramServices().LoadResourceText(NSTrasko::StringResourceID(kStringList, kWritingProgramText)));
+    NSArkelSupport::CSafeFile program(destination, kTavorinCreatorCode, kAKPFileType.fTypeCode);
+    WriteProgram(exporter, program.GetMedia(), destination, operation);
+    program.Commit();
 }
 
 void CAKPFileFormat::WriteProgram(CExporter& exporter, NSTrasko::CMedia& media,

@@ -1,6 +1,6 @@
 #pragma once
-// The sampler program export: an .akp program mapping slice n to key 36 + n, then one 16-bit WAV
-// file per slice (at most 92) that the program's zones name.
+// The sampler program export: one 16-bit WAV file per slice (at most 92), then the .akp program
+// that maps slice n to key 36 + n and names the files in its zones.
 #include "formats/export/CABCExportFileFormat.h"
 
 namespace NSTrasko {
@@ -13,8 +13,9 @@ class CAKPFileFormat : public CABCExportFileFormat
 {
 public:
     CAKPFileFormat();
-    // The program is committed before the first WAV file; failures of the WAV files are shown
-    // here and leave what was written, then end the export with XAbort (as a cancel does).
+    // The WAV files take their names together once all are written, the program only after them.
+    // Failures of the WAV files are shown here and leave the files committed before, write no
+    // program and end the export with XAbort (as a cancel does).
     void Export(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
                 NSTrasko::IProgressReporter& operation) override;
     void WriteProgram(CExporter& exporter, NSTrasko::CMedia& media, const NSArkelSupport::CRobustFileSpec& destination,

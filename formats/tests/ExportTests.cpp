@@ -320,10 +320,10 @@ TEST_F(ExportTest, OneSampleFilesCarryLoopAndTempo)
 TEST_F(ExportTest, StopDuringAnItemKeepsTheItemsBefore)
 {
     const TLoopFixture loop(1, false);
-    int blocks = 0;
-    // Items are written beside and renamed in when committed: once the third is there, the
-    // fourth is being written.
-    fServices.SetStopRequester([&] { return fs::exists(fPath / "Drums 003.wav") && ++blocks > 2; });
+    const uint32_t items = uint32_t(loop.MakeExporter(true)->GetItemCount());
+    ASSERT_GT(items, 4u);
+    // Past the start of the fourth item's share: the fourth is being written.
+    fServices.SetStopRequester([&] { return fServices.GetLastRecord().fProgress.back() > 3000 / items; });
     Export(loop, true, "Drums.wav", kWAVFileType, 44100, 16, false);
     EXPECT_EQ(Files(), (std::vector<std::string>{"Drums 001.wav", "Drums 002.wav", "Drums 003.wav"}));
     EXPECT_EQ(AlertEntries(), std::vector<int32_t>{});
@@ -341,9 +341,9 @@ TEST_F(ExportTest, ProgressMovesAcrossTheItems)
         const std::string name = type == &kWAVFileType ? "Beat.wav" : type == &kAKPFileType ? "Kit.akp" : "Bank.sf2";
         Export(loop, true, name, *type, 22050, 16, false);
         std::vector<uint32_t> progress = fServices.GetLastRecord().fProgress;
-        // A program first writes its own file, with a progress of its own that ends at 1000.
+        // A program writes its own file last, with a progress of its own.
         if (type == &kAKPFileType)
-            progress.erase(progress.begin(), std::find(progress.begin(), progress.end(), 1000u) + 1);
+            progress.erase(std::find(progress.begin(), progress.end(), 1000u) + 1, progress.end());
         ASSERT_FALSE(progress.empty()) << name;
         EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << name;
         EXPECT_EQ(progress.back(), 1000u) << name;
@@ -391,6 +391,49 @@ TEST_F(ExportTest, FullDiskStopsAtTheItemWithItsAlert)
     ASSERT_EQ(AlertEntries(), std::vector<int32_t>{2141});
     EXPECT_EQ(fServices.GetAlertArguments().back(),
               std::vector<std::u16string>{U16("Drums 00" + std::to_string(written.size() + 1) + ".wav")});
+}
+
+// What a crash at any moment of a per-slice export leaves, looked at at every poll of the stop:
+// Replace All over part of an older set keeps every old file and brings no new name until the
+// export ends, when all the new files come at once.
+TEST_F(ExportTest, ACrashLeavesTheOldSetUntilTheNewOneIsWhole)
+{
+    const TLoopFixture loop(1, false);
+    const size_t items = size_t(loop.MakeExporter(true)->GetItemCount());
+    ASSERT_GT(items, 4u);
+    std::vector<std::string> old;
+    for (const std::string name : {"Drums 001.wav", "Drums 002.wav", "Drums 003.wav", "Drums 004.wav"}) {
+        WriteFileBytes(fPath / name, reinterpret_cast<const uint8_t*>("old"), 3);
+        old.push_back(name);
+    }
+    // The files under their names, the save temporaries beside them left out; "old" or "new".
+    auto named = [&] {
+        std::vector<std::string> files;
+        for (const std::string& name : Files())
+            if (name.find(".arkel-save") == std::string::npos)
+                files.push_back(name + (fs::file_size(fPath / name) == 3 ? " old" : " new"));
+        return files;
+    };
+    std::vector<std::string> oldSet;
+    for (const std::string& name : old)
+        oldSet.push_back(name + " old");
+    size_t polls = 0;
+    std::vector<std::string> mixed;
+    fServices.SetStopRequester([&] {
+        ++polls;
+        if (mixed.empty() && named() != oldSet)
+            mixed = named();
+        return false;
+    });
+    fServices.SetAlertAnswer(kAnswerSecondLastButton); // Replace All
+    Export(loop, true, "Drums.wav", kWAVFileType, 44100, 16, false);
+    EXPECT_EQ(AlertEntries(), std::vector<int32_t>{2200});
+    EXPECT_GT(polls, items);
+    EXPECT_EQ(mixed, std::vector<std::string>{});
+    const std::vector<std::string> after = named();
+    ASSERT_EQ(after.size(), items);
+    for (const std::string& file : after)
+        EXPECT_EQ(file.substr(file.size() - 3), "new") << file;
 }
 
 TEST_F(ExportTest, ReplaceQuestions)

@@ -126,15 +126,53 @@ TEST_F(SamplerExportTest, ProgramNamesAndLimits)
     EXPECT_FALSE(fs::exists(fPath / "Many 093.wav"));
 }
 
-TEST_F(SamplerExportTest, CancelAfterTheProgramKeepsWhatWasWritten)
+// Cancel among the samples keeps the samples written before and writes no program: an older
+// program stays as it was.
+TEST_F(SamplerExportTest, CancelAmongTheSamplesWritesNoProgram)
 {
     const TLoopFixture loop(1, false);
+    WriteFileBytes(fPath / "Kit.akp", reinterpret_cast<const uint8_t*>("old"), 3);
     WriteFileBytes(fPath / "Kit 003.wav", reinterpret_cast<const uint8_t*>("old"), 3);
     fServices.SetAlertAnswer(kAnswerLastButton);                  // Cancel
     Export(loop, true, "Kit.akp", kAKPFileType, 22050, 16, true); // a cancel writes no MIDI file either
     EXPECT_EQ(Files(), (std::vector<std::string>{"Kit 001.wav", "Kit 002.wav", "Kit 003.wav", "Kit.akp"}));
     EXPECT_EQ(fs::file_size(fPath / "Kit 003.wav"), 3u);
+    EXPECT_EQ(fs::file_size(fPath / "Kit.akp"), 3u);
     EXPECT_EQ(fServices.GetShownAlerts().size(), 1u); // the question only
+}
+
+// What a crash at any moment of a program export leaves, looked at at every poll of the stop:
+// the older program until the new samples are all in place, never a new program beside older
+// samples; the samples all old (no new name) or all new.
+TEST_F(SamplerExportTest, TheProgramComesOnlyAfterAllItsSamples)
+{
+    const TLoopFixture loop(1, false);
+    const size_t items = size_t(loop.MakeExporter(true)->GetItemCount());
+    ASSERT_GT(items, 3u);
+    for (const std::string name : {"Kit.akp", "Kit 001.wav", "Kit 002.wav", "Kit 003.wav"})
+        WriteFileBytes(fPath / name, reinterpret_cast<const uint8_t*>("old"), 3);
+    auto isOld = [&](const std::string& name) { return fs::file_size(fPath / name) == 3; };
+    size_t polls = 0;
+    std::string wrong;
+    fServices.SetStopRequester([&] {
+        ++polls;
+        size_t oldSamples = 0, newSamples = 0;
+        for (const std::string& name : Files())
+            if (name.find(".arkel-save") == std::string::npos && name != "Kit.akp")
+                ++(isOld(name) ? oldSamples : newSamples);
+        const bool samplesWhole = (oldSamples == 3 && newSamples == 0) || (oldSamples == 0 && newSamples == items);
+        if (wrong.empty() && (!isOld("Kit.akp") || !samplesWhole))
+            wrong = "poll " + std::to_string(polls) + ": program " + (isOld("Kit.akp") ? "old" : "new") + ", " +
+                    std::to_string(oldSamples) + " old and " + std::to_string(newSamples) + " new samples";
+        return false;
+    });
+    fServices.SetAlertAnswer(kAnswerSecondLastButton); // Replace All
+    Export(loop, true, "Kit.akp", kAKPFileType, 22050, 16, false);
+    EXPECT_GT(polls, items);
+    EXPECT_EQ(wrong, "");
+    EXPECT_EQ(fs::file_size(fPath / "Kit.akp"), 162u + 344 * items);
+    for (size_t k = 1; k <= 3; ++k)
+        EXPECT_FALSE(isOld("Kit 00" + std::to_string(k) + ".wav")) << k;
 }
 
 // ---- The SoundFont bank

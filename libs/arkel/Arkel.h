@@ -244,11 +244,11 @@ public:
 };
 
 // Safe files written into one folder as one job. Leftovers of earlier crashes are swept once,
-// when the batch is made; a file of the batch that takes a new name does so at Commit without a
-// flush of its own, and Finish flushes once for all of them and for the folder. A file replacing
-// an older one waits after Commit, written and held, until the batch flushes a group of them
-// (at the latest at Finish) and then renames each over its old file, so that a crash leaves the
-// old file or the new one, never a mix; a flush that fails leaves every old file of the group.
+// when the batch is made. A file of the batch waits after Commit, written and held, until the
+// batch flushes a group of them (at the latest at Finish) and then gives each its name, over its
+// old file or as a new one, so that a crash leaves each name's old file or its new one, never a
+// mix, and the old set (up to the last group put in place) until the job ends; a flush that
+// fails leaves every name of the group as it was. Finish flushes once more for the folder.
 // Deleting the batch finishes it too, quietly. A file's GetFolderSyncResult answers
 // kArkelOutOfOrder: the batch's Finish reports the flush and the replacements.
 class ISafeFileBatch : public CArkelHeapObject

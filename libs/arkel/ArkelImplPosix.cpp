@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -287,15 +288,13 @@ void CSafeOpenReadWriteFileImpl::Commit()
     try {
         if (fWriteFailed)
             Throw<XWrite>("an earlier write failed: the file is incomplete");
-        if (group && fReplacing) {
-            // The old file's name only ever passes to data already on the disk: the group
-            // flushes before it renames.
-            group->Hold(std::move(file), fTemporary, fTarget);
+        if (group) {
+            // A name only ever passes to data already on the disk, and a batch's files take their
+            // names together: the group flushes before it renames.
+            group->Hold(std::move(file), fTemporary, fTarget, fReplacing);
             return;
         }
-        // A new name may come first: its batch flushes it before the job counts as done.
-        if (!group)
-            file->Sync();
+        file->Sync();
         if (fReplacing) {
             if (::rename(ToDisk(fTemporary).c_str(), ToDisk(fTarget).c_str()) != 0)
                 ThrowErrno<XWrite>(errno, "the new file cannot replace the target");
@@ -310,8 +309,6 @@ void CSafeOpenReadWriteFileImpl::Commit()
         throw;
     }
     file.reset();
-    if (group)
-        return;
     // The new data is in place: a folder that cannot be flushed is reported, not a failed save.
     try {
         SyncDirectory(fDirectory);
@@ -330,10 +327,10 @@ CSafeFileGroup::~CSafeFileGroup()
 }
 
 void CSafeFileGroup::Hold(std::unique_ptr<COpenReadWriteFileImpl> file, const std::u16string& temporary,
-                          const std::u16string& target)
+                          const std::u16string& target, bool replacing)
 {
     try {
-        fHeld.push_back({nullptr, temporary, target});
+        fHeld.push_back({nullptr, temporary, target, replacing});
     } catch (...) {
         UnlinkQuietly(temporary);
         throw;
@@ -356,16 +353,23 @@ void CSafeFileGroup::Flush()
             UnlinkQuietly(file.fTemporary);
         throw;
     }
-    int failure = 0;
+    // Each name is put in place whatever happened to the others; the first failure is thrown.
+    std::exception_ptr failure;
     for (const CHeld& file : held) {
-        if (::rename(ToDisk(file.fTemporary).c_str(), ToDisk(file.fTarget).c_str()) == 0)
+        try {
+            if (!file.fReplacing)
+                RenameWithoutReplacing(file.fTemporary, file.fTarget); // never over a file that came meanwhile
+            else if (::rename(ToDisk(file.fTemporary).c_str(), ToDisk(file.fTarget).c_str()) != 0)
+                ThrowErrno<XWrite>(errno != 0 ? errno : EIO, "a new file cannot replace its target");
             continue;
-        if (failure == 0)
-            failure = errno != 0 ? errno : EIO;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
         UnlinkQuietly(file.fTemporary);
     }
-    if (failure != 0)
-        ThrowErrno<XWrite>(failure, "a new file cannot replace its target");
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 CSafeFileBatchImpl::CSafeFileBatchImpl(const std::u16string& directory)

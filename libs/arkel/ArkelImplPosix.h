@@ -63,8 +63,8 @@ class CSafeOpenReadWriteFileImpl
 public:
     // Alone, the file sweeps stale temporaries and flushes itself and its folder at Commit. In a
     // batch of its folder (`group`, the batch's folder) the batch does both for all its files: a
-    // new name is taken at Commit, unflushed; a replacement waits in the group, which flushes
-    // many at once before each takes its name. A batch gone by Commit leaves the file alone.
+    // committed file, new name or replacement, waits in the group, which flushes many at once
+    // before each takes its name. A batch gone by Commit leaves the file alone.
     CSafeOpenReadWriteFileImpl(const std::u16string& directory, const std::u16string& name,
                                const std::shared_ptr<CSafeFileGroup>& group = nullptr);
     ~CSafeOpenReadWriteFileImpl();
@@ -93,8 +93,9 @@ private:
     int fFolderSyncResult{NSArkel::kArkelOutOfOrder};
 };
 
-// The replacements a batch holds back: each written and still open (so still locked against
-// sweeps), renamed over its old file only after one flush of the file system for the group.
+// The files a batch holds back: each written and still open (so still locked against sweeps),
+// given its name (over its old file, or a new one) only after one flush of the file system for
+// the group, all of the group together.
 class CSafeFileGroup
 {
 public:
@@ -108,12 +109,13 @@ public:
 
     const std::u16string& GetDirectory() const { return fDirectory; }
     bool IsHolding() const { return !fHeld.empty(); }
-    // Takes the written temporary of target; flushes the group when it is full.
+    // Takes the written temporary of target (which it replaces, or which is a new name); flushes
+    // the group when it is full.
     void Hold(std::unique_ptr<COpenReadWriteFileImpl> file, const std::u16string& temporary,
-              const std::u16string& target);
-    // One flush, then every held file renamed over its target. A failed flush renames none (each
-    // target keeps its old file); a failed rename keeps that one target's old file. Either
-    // throws after the rest are done, and no temporary stays behind.
+              const std::u16string& target, bool replacing);
+    // One flush, then every held file renamed to its target. A failed flush renames none (each
+    // target keeps its old file or stays absent); a failed rename keeps that one target as it
+    // was. Either throws after the rest are done, and no temporary stays behind.
     void Flush();
 
 private:
@@ -122,6 +124,7 @@ private:
         std::unique_ptr<COpenReadWriteFileImpl> fFile;
         std::u16string fTemporary;
         std::u16string fTarget;
+        bool fReplacing{false};
     };
     std::u16string fDirectory;
     std::vector<CHeld> fHeld;

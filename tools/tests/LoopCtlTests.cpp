@@ -402,24 +402,27 @@ TEST_F(LoopCtl, ExportFailuresSayWhy)
 std::map<std::string, int> CountCalls(const std::string& command, const std::string& record,
                                       std::string* flushesAndRenames = nullptr)
 {
-    RunCommand("strace -f -qq -o " + record + " -e trace=fsync,fdatasync,syncfs,getdents64,rename " + command +
-               " >/dev/null 2>&1");
+    RunCommand("strace -f -qq -o " + record + " -e trace=fsync,fdatasync,syncfs,getdents64,rename,renameat2 " +
+               command + " >/dev/null 2>&1");
     std::map<std::string, int> calls;
     std::ifstream in(record);
     for (std::string line; std::getline(in, line);)
-        for (const char* name : {"fsync", "fdatasync", "syncfs", "getdents64", "rename"})
+        for (const char* name : {"fsync", "fdatasync", "syncfs", "getdents64", "rename", "renameat2"})
             if (line.find(std::string(" ") + name + "(") != std::string::npos ||
                 line.rfind(std::string(name) + "(", 0) == 0) {
                 ++calls[name];
                 if (flushesAndRenames && name != std::string("getdents64"))
-                    *flushesAndRenames += name == std::string("rename") ? 'r' : 'f';
+                    *flushesAndRenames += name == std::string("rename")      ? 'r'
+                                          : name == std::string("renameat2") ? 'n'
+                                                                             : 'f';
             }
     return calls;
 }
 
-// A per-slice export lists its folder and flushes the disk once however many slices it writes;
-// files that replace older ones reach the disk together before they take the old ones' names.
-TEST_F(LoopCtl, PerSliceExportFlushesOnce)
+// A per-slice export lists its folder once and flushes the disk twice however many slices it
+// writes: all files, new names and those that replace older ones, reach the disk together before
+// any takes its name, and once more after the names.
+TEST_F(LoopCtl, PerSliceExportFlushesBeforeAndAfterTheNames)
 {
     if (RunCommand("strace -qq -o /dev/null true 2>&1; echo $?") != "0\n")
         GTEST_SKIP() << "strace cannot trace here";
@@ -433,11 +436,12 @@ TEST_F(LoopCtl, PerSliceExportFlushesOnce)
         std::filesystem::create_directories(out);
         const std::string command = std::string(LOOPCTL_PATH) + " export " + Path(name + ".wav") + " " + out +
                                     "/D.wav --per-slice --sensitivity 60";
-        const std::map<std::string, int> fresh = CountCalls(command, Path("calls"));
+        std::string freshOrder;
+        const std::map<std::string, int> fresh = CountCalls(command, Path("calls"), &freshOrder);
         const size_t files = size_t(std::distance(std::filesystem::directory_iterator(out), {}));
         ASSERT_GE(files, name == "eight" ? 8u : 16u) << name;
         EXPECT_EQ(fresh.count("fsync") + fresh.count("fdatasync"), 0u) << name;
-        EXPECT_EQ(fresh.at("syncfs"), 1) << name;
+        EXPECT_EQ(freshOrder, "f" + std::string(files, 'n') + "f") << name;
         if (!last.empty()) {
             EXPECT_EQ(fresh.at("getdents64"), last.at("getdents64")); // twice the files, the same listing
         }

@@ -247,15 +247,17 @@ TEST_F(ArkelCrash, FailedWriteLeavesTheOriginalAndNoTemporaryFile)
     }
 }
 
-// A batch's replacements take their names only after a flush that succeeded: here the flush
-// cannot open the folder (no longer readable; renames need no more than writing and searching),
-// and every old file stays whole while the replacements' temporaries go.
-TEST_F(ArkelCrash, BatchReplacementsWaitForTheirFlush)
+// A batch's files, replacements and new names alike, take their names only after a flush that
+// succeeded: here the flush cannot open the folder (no longer readable; renames need no more than
+// writing and searching), and every old file stays whole and no new name comes while the
+// temporaries go.
+TEST_F(ArkelCrash, BatchFilesWaitForTheirFlush)
 {
     const std::string original = Version('A', 4096);
-    const std::vector<std::string> names = {"kick.wav", "snare.wav", "hat.wav"};
+    const std::vector<std::string> names = {"kick.wav", "clap.wav", "snare.wav", "hat.wav"};
     for (const std::string& name : names)
-        WriteBytes(fFolder / name, original);
+        if (name != "clap.wav")
+            WriteBytes(fFolder / name, original);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -288,8 +290,12 @@ TEST_F(ArkelCrash, BatchReplacementsWaitForTheirFlush)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     fs::permissions(fFolder, fs::perms(0755));
-    for (const std::string& name : names)
-        EXPECT_EQ(Bytes(fFolder / name), original) << name;
+    for (const std::string& name : names) {
+        if (name != "clap.wav") {
+            EXPECT_EQ(Bytes(fFolder / name), original) << name;
+        }
+    }
+    EXPECT_FALSE(fs::exists(fFolder / "clap.wav"));
     EXPECT_EQ(Others({names.begin(), names.end()}), std::set<std::string>());
 }
 

@@ -190,8 +190,8 @@ TEST_F(ArkelFiles, SafeReplacementTouchesTheTargetOnlyAtCommit)
 }
 
 // A batch sweeps the leftovers of earlier crashes once, when it is made, not for each file; its
-// new files take their names at Commit, a replacement its name at Finish (after the flush), and
-// another save into the folder meanwhile takes none of the held replacements for a leftover.
+// files, new names and replacements alike, take their names together at Finish (after the flush),
+// and another save into the folder meanwhile takes none of the held files for a leftover.
 TEST_F(ArkelFiles, SafeFileBatchSweepsOnceAndFlushesAtFinish)
 {
     WriteBytes(fFolder / "TMP1A.arkel-save.wav", "crash");
@@ -208,11 +208,12 @@ TEST_F(ArkelFiles, SafeFileBatchSweepsOnceAndFlushesAtFinish)
         EXPECT_EQ(file->Commit(), kArkelSuccess);
         EXPECT_EQ(file->GetFolderSyncResult(), kArkelOutOfOrder); // the batch flushes
     }
-    EXPECT_EQ(Bytes(fFolder / "take 001.wav"), "new");
+    EXPECT_FALSE(fs::exists(fFolder / "take 001.wav"));
     EXPECT_EQ(Bytes(fFolder / "take 002.wav"), "old take");
-    EXPECT_EQ(Leftovers().size(), 2u); // the crash's, and the held replacement
+    EXPECT_FALSE(fs::exists(fFolder / "take 003.wav"));
+    EXPECT_EQ(Leftovers().size(), 4u); // the crash's, and the three held files
     EXPECT_EQ(SafeWrite(u"other.wav", "other", true), kArkelSuccess);
-    EXPECT_EQ(Leftovers().size(), 1u);
+    EXPECT_EQ(Leftovers().size(), 3u);
     EXPECT_EQ(batch->Finish(), kArkelSuccess);
     EXPECT_TRUE(Leftovers().empty());
     for (const char* name : {"take 001.wav", "take 002.wav", "take 003.wav"})

@@ -15,6 +15,9 @@ namespace {
 // Chunks above this size are refused before libpng allocates them.
 constexpr png_alloc_size_t kMaxChunkBytes = png_alloc_size_t(8) << 20;
 constexpr uint64_t kMaxDeflateRatio = 1032;
+// Pixels of up to this many bytes (2048 x 2048 RGBA) are decoded however well their data is
+// compressed; larger ones only as far as the image data could inflate to them.
+constexpr uint64_t kAlwaysDecodedBytes = uint64_t(16) << 20;
 
 struct TDecodeState
 {
@@ -145,6 +148,13 @@ bool ReadWholeImage(TDecodeState& state)
     if ((channels != 3 && channels != 4) || rowBytes != uint64_t(width) * channels) {
         state.code = kLumsoUnsupportedFormat;
         png_error(png, "layout");
+    }
+    // What is allocated is the 8-bit pixels, up to 32 times the data's bits (a 1-bit picture as
+    // RGBA): a few kilobytes of a 1-bit picture must not take hundreds of megabytes.
+    const uint64_t pixelBytes = rowBytes * height;
+    if (pixelBytes > kAlwaysDecodedBytes && pixelBytes / kMaxDeflateRatio > imageData) {
+        state.code = kLumsoUnsupportedFormat;
+        png_error(png, "expansion");
     }
     bool allocated = true;
     try {

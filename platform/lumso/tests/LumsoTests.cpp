@@ -340,6 +340,42 @@ TEST_F(Png, OversizedPicturesFailBeforeAllocating)
     }
 }
 
+// A picture whose data could inflate to its rows, but whose 8-bit pixels are far more: a 1-bit
+// 8192 x 8192 picture of a few kilobytes would take 192 MiB as RGB, 256 MiB as RGBA with a
+// transparent palette entry. Pictures of up to 16 MiB of pixels decode however well they compress.
+TEST_F(Png, ExpansionToEightBitPixelsIsBoundedToo)
+{
+    struct Case
+    {
+        uint32_t side;
+        int colourType;
+        uint32_t code;
+    };
+    for (Case c :
+         {Case{8192, PNG_COLOR_TYPE_GRAY, kLumsoUnsupportedFormat},
+          Case{8192, PNG_COLOR_TYPE_PALETTE, kLumsoUnsupportedFormat}, Case{2048, PNG_COLOR_TYPE_PALETTE, kLumsoOK}}) {
+        TPicture picture{c.side, c.side, 1, c.colourType, false, TBytes(size_t(c.side / 8) * c.side, 0), {}, {}};
+        if (c.colourType == PNG_COLOR_TYPE_PALETTE) {
+            picture.palette = {{0, 0, 0}, {255, 255, 255}};
+            picture.transparency = {0};
+        }
+        const TBytes png = WritePng(picture);
+        ASSERT_LT(png.size(), size_t(64) << 10) << c.side;
+        CCollector sink;
+        gLargest = 0;
+        gWatching = true;
+        EXPECT_EQ(Decode(png, sink), c.code) << c.side << " " << c.colourType;
+        gWatching = false;
+        if (c.code != kLumsoOK) {
+            EXPECT_LT(gLargest, size_t(1) << 20) << c.side << " " << c.colourType;
+            EXPECT_EQ(sink.begins, 0u);
+        } else {
+            EXPECT_EQ(sink.format, kPixelFormatRGBA);
+            EXPECT_EQ(sink.pixels[3], 0); // transparent black
+        }
+    }
+}
+
 TEST_F(Png, ReaderAndSinkFailuresComeBack)
 {
     const TBytes good = WritePng(Rgb3x2());

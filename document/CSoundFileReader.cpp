@@ -427,6 +427,7 @@ void CSoundFileReader::Sniff()
 {
     fFileType = kRawFileType;
     fFileTempo = -1;
+    fCutShortLoopFile = false;
     if (fMedia->GetSize() < kShortestFile)
         ThrowFormatViolation("sound file media too short");
     // The older loop formats are themselves AIFF files: they are looked for first.
@@ -455,6 +456,7 @@ void CSoundFileReader::Sniff()
         fFileType = GetWAVFileType();
     else
         ThrowFormatViolation("unkown main chunk types");
+    fCutShortLoopFile = IsAIFF() && CTavorinFile::IsCutShortLoopFile(*fMedia);
 }
 
 // ---- Queries

@@ -61,6 +61,9 @@ public:
     bool IsWAVE() const;
     bool IsAIFF() const;
     bool IsLoopFile() const;
+    // An AIFF file that is an older loop file cut short in its sound data: it reads as the plain
+    // AIFF file inside, without the loop's slices and settings.
+    bool IsCutShortLoopFile() const { return fCutShortLoopFile; }
     // The tempo stored in a WAVE or AIFF file (1/1000 BPM) once its frames are read, 0 when it
     // has none; 0 for other types. Before the frames are read, 0xFFFFFFFF.
     uint32_t GetFileTempo() const;
@@ -93,4 +96,5 @@ private:
     std::unique_ptr<NSTrasko::CMedia> fOwnedMedia;
     std::unique_ptr<NSTrasko::CMedia> fServedMedia;
     int32_t fFileTempo{-1};
+    bool fCutShortLoopFile{false};
 };

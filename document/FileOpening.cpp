@@ -8,6 +8,7 @@
 #include "document/CTavorinLengthyOperation.h"
 #include "engine/CABCWaveSample.h"
 #include "framework/CMedia.h"
+#include "framework/ProgramServices.h"
 #include "framework/services/ProgramLibraries.h"
 
 #include <new>
@@ -47,6 +48,8 @@ void ReadDocument(TOpenedFile& opened, const std::u16string& name, CTavorinLengt
         opened.fAlert = refused;
         return;
     }
+    if (opened.fReader->IsCutShortLoopFile())
+        NSTrasko::GetProgramServices().ShowAlertWithArguments(kOpenCutShortLoopFileAlert, {name});
     CTavorinDocument::TSampleHolder sample = opened.fReader->Read(&operation);
     // Loop files bring their slices and settings; sound files are analysed.
     opened.fMedia->SetPosition(0);

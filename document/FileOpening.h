@@ -32,6 +32,9 @@ inline constexpr NSTrasko::TResourceID kOpenFileLockedAlert = NSTrasko::AlertRes
 inline constexpr NSTrasko::TResourceID kOpenNotFoundAlert = NSTrasko::AlertResourceID(129, 20);
 inline constexpr NSTrasko::TResourceID kOpenAccessDeniedAlert = NSTrasko::AlertResourceID(1997, 4);
 inline constexpr NSTrasko::TResourceID kOpenInternalErrorAlert = NSTrasko::AlertResourceID(129, 2300);
+// Said, naming the file, before an older loop file cut short in its sound data opens as the sound
+// that is left: its slices and settings could not be read.
+inline constexpr NSTrasko::TResourceID kOpenCutShortLoopFileAlert = NSTrasko::AlertResourceID(129, 2016);
 
 // A file read into a document, or the reason it was not.
 struct TOpenedFile

@@ -263,6 +263,42 @@ TEST_F(FileOpening, LoopFilesWithARateTheProgramDoesNotReadAreRefusedLikeSoundFi
     }
 }
 
+// An older loop file cut short in its sound data reads as the plain AIFF file inside it: the user
+// is told, naming the file, that it is damaged and its slices could not be read, before its sound
+// opens with the slices an analysis finds. A whole one, and a plain AIFF file cut short, say nothing.
+TEST_F(FileOpening, AnOlderLoopFileCutShortSaysItIsDamagedBeforeItsSoundOpens)
+{
+    struct Case
+    {
+        const char* fLabel;
+        Bytes fFile;
+        bool fCut, fLoop;
+    };
+    auto cut = [](Bytes file) {
+        file.resize(file.size() - 1001);
+        return file;
+    };
+    const Bytes plain =
+        Form("AIFF", {Chunk("COMM", CommContent(1, 4000, 16, 44100)), Chunk("SSND", SsndContent(Ramp(4000)))});
+    const Case cases[] = {{"older", cut(OlderLoopFile()), true, false},
+                          {"oldest", cut(OldestLoopFile()), true, false},
+                          {"older, whole", OlderLoopFile(), false, true},
+                          {"plain AIFF", cut(plain), false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLabel);
+        const size_t before = fServices.GetShownAlerts().size();
+        const TOpenedFile opened = OpenBytes(c.fFile);
+        ASSERT_NE(opened.fDocument, nullptr);
+        EXPECT_EQ(opened.fReader->IsLoopFile(), c.fLoop);
+        ASSERT_EQ(fServices.GetShownAlerts().size(), before + (c.fCut ? 1 : 0));
+        if (c.fCut) {
+            EXPECT_EQ(fServices.GetShownAlerts().back(), kOpenCutShortLoopFileAlert);
+            EXPECT_EQ(fServices.GetAlertArguments().back(), std::vector<std::u16string>{u"Loop"});
+            EXPECT_EQ(opened.fDocument->GetWaveSample()->GetFrameCount(), (2 * 4000 - 1001) / 2); // whole frames
+        }
+    }
+}
+
 // Opening reads chunk headers a block at a time, in every step from telling the kind to reading
 // the frames.
 TEST_F(FileOpening, AFloodOfEmptyChunksOpensInAFewReads)

@@ -55,7 +55,9 @@ uint32_t ClampTempo(uint32_t tempo) { return Clamp(tempo, kMinTempo, kMaxTempo);
 // its size. Every header on the way is checked as the framework's file reader checks it when it
 // enters the form and the chunk, and a damaged one ends the search with none; the headers are read
 // a block at a time, so that an AIFF file of millions of empty chunks is looked at in a few reads.
-bool FindFirstApplicationChunk(const NSTrasko::CMedia& media, int64_t& content, uint32_t& size)
+// With `cutShort`, only a form that claims more bytes than the media holds is looked at, as far as
+// its bytes go: the chunk must be whole before the cut.
+bool FindFirstApplicationChunk(const NSTrasko::CMedia& media, int64_t& content, uint32_t& size, bool cutShort = false)
 {
     constexpr int64_t kFormHeader = 12;
     const int64_t mediaSize = media.GetSize();
@@ -64,10 +66,10 @@ bool FindFirstApplicationChunk(const NSTrasko::CMedia& media, int64_t& content, 
     if (!form || !NSTrasko::IsValidChunkID(NSTrasko::LoadUInt32BE(form + 8)))
         return false;
     const int64_t formSize = NSTrasko::LoadUInt32BE(form + 4);
-    if (formSize > mediaSize - 8 || formSize < 4)
+    if (formSize < 4 || (cutShort ? formSize <= mediaSize - 8 : formSize > mediaSize - 8))
         return false;
     // Positions from here on are within the form's content.
-    const int64_t level = formSize - 4;
+    const int64_t level = (cutShort ? mediaSize - 8 : formSize) - 4;
     int64_t position = 0;
     if (level < 8)
         return false;
@@ -394,6 +396,36 @@ CTavorinFile::CTavorinFile(NSTrasko::CMedia& media) : fMedia(media)
 
 CTavorinFile::~CTavorinFile() = default;
 
+namespace {
+
+// The kind an AIFF file's first application chunk makes it: VEK, TVR or none.
+uint32_t ApplicationChunkKind(NSTrasko::CMedia& media, bool cutShort)
+{
+    uint8_t head[12];
+    if (media.GetSize() < 12)
+        return CTavorinFile::kKind_None;
+    media.ReadAt(0, 12, head);
+    if (NSTrasko::LoadUInt32BE(head) != kAIFFFormID || NSTrasko::LoadUInt32BE(head + 8) != kAIFFFormType)
+        return CTavorinFile::kKind_None;
+    try {
+        int64_t content = 0;
+        uint32_t applicationSize = 0;
+        if (FindFirstApplicationChunk(media, content, applicationSize, cutShort) && applicationSize >= 8) {
+            uint8_t words[8];
+            media.ReadAt(content, 8, words);
+            const uint32_t signature = NSTrasko::LoadUInt32BE(words);
+            const uint32_t magic = NSTrasko::LoadUInt32BE(words + 4);
+            if (signature == kVEKAppChunkSignature && magic == kVEKAppChunkMagic)
+                return CTavorinFile::kKind_VEK;
+            if (signature == kTavorinChunkSignature && magic == kTavorinChunkMagic)
+                return CTavorinFile::kKind_TVR;
+        }
+    } catch (const std::exception&) {}
+    return CTavorinFile::kKind_None;
+}
+
+} // namespace
+
 uint32_t CTavorinFile::DetectKind(NSTrasko::CMedia& media)
 {
     const int64_t position = media.GetPosition();
@@ -408,29 +440,18 @@ uint32_t CTavorinFile::DetectKind(NSTrasko::CMedia& media)
             NSTrasko::LoadUInt32BE(head + 20) == kVEK2HeadMagic)
             kind = kKind_VEK2;
     }
-    if (kind == kKind_None && size >= 12) {
-        media.ReadAt(0, 12, head);
-        int64_t content = 0;
-        uint32_t applicationSize = 0;
-        if (NSTrasko::LoadUInt32BE(head) == kAIFFFormID && NSTrasko::LoadUInt32BE(head + 8) == kAIFFFormType) {
-            try {
-                if (FindFirstApplicationChunk(media, content, applicationSize) && applicationSize >= 8) {
-                    uint8_t words[8];
-                    media.ReadAt(content, 8, words);
-                    const uint32_t signature = NSTrasko::LoadUInt32BE(words);
-                    const uint32_t magic = NSTrasko::LoadUInt32BE(words + 4);
-                    if (signature == kVEKAppChunkSignature && magic == kVEKAppChunkMagic)
-                        kind = kKind_VEK;
-                    else if (signature == kTavorinChunkSignature && magic == kTavorinChunkMagic)
-                        kind = kKind_TVR;
-                }
-            } catch (const std::exception&) {
-                kind = kKind_None;
-            }
-        }
-    }
+    if (kind == kKind_None)
+        kind = ApplicationChunkKind(media, false);
     media.SetPosition(position);
     return kind;
+}
+
+bool CTavorinFile::IsCutShortLoopFile(NSTrasko::CMedia& media)
+{
+    const int64_t position = media.GetPosition();
+    const bool cut = ApplicationChunkKind(media, true) != kKind_None;
+    media.SetPosition(position);
+    return cut;
 }
 
 // ---- requests by kind ----

@@ -101,6 +101,10 @@ public:
     // 0, 17, 18 or 19; the media's position is left as it was.
     static uint32_t DetectKind(NSTrasko::CMedia& media);
     static bool IsLoopFile(NSTrasko::CMedia& media) { return DetectKind(media) != kKind_None; }
+    // An older loop file (an AIFF file with the loop's record in its application chunk) cut short
+    // after that chunk, in its sound data: DetectKind sees a plain AIFF file in it, whose slices
+    // and settings cannot be trusted. The media's position is left as it was.
+    static bool IsCutShortLoopFile(NSTrasko::CMedia& media);
 
     uint32_t GetKind() const { return fKind; }
     void GetFileInfo(TTavorinFileInfo& info) const { info = fInfo; }

@@ -24,7 +24,8 @@
 //   --crop   --mono left|right|mix   --format RATE BITS   --remove-dc   --normalize whole|slices
 //   --undo (every step so far)
 //
-// Every failure is said in words on the standard error stream, naming the file it concerns: a
+// Every failure is said in words on the standard error stream, naming the file it concerns as the
+// program shows names (U+FFFD for a byte that is no text, "\x1B" for a control character): a
 // file that cannot be opened or written with the words of the alert the program shows for it
 // ("loopctl: FILE: Bad Format The operation could not ..."), a support library that could not be
 // opened with the binder's words and the library file, an edit the loop does not allow with the
@@ -307,9 +308,17 @@ std::string ErrorWords(int error)
     return AlertWords(NSTrasko::AlertResourceID(1997, 9), {});
 }
 
+// A name or path as the program shows it: a byte that is no text as U+FFFD, a control character
+// as an escape, so that no name can work the terminal.
+std::string Shown(const std::filesystem::path& name)
+{
+    return NSTextPackage::UnicodeToUTF8(NSTextPackage::PathToDisplayText(NSTextPackage::PathToUnicode(name.string())),
+                                        false);
+}
+
 int Refuse(const std::filesystem::path& name, const std::string& words)
 {
-    std::fprintf(stderr, "loopctl: %s: %s\n", name.string().c_str(), words.c_str());
+    std::fprintf(stderr, "loopctl: %s: %s\n", Shown(name).c_str(), words.c_str());
     return 1;
 }
 
@@ -346,6 +355,7 @@ public:
         case kNormalizeQuestion:
             return fNormalizeAnswer;
         case kAlreadyNormalized:
+        case NSTavorin::kOpenCutShortLoopFileAlert.fEntry: // said, and the sound opens
             return NSTavorin::kAnswerLastButton;
         case NSTavorin::kAlertReplaceFile:     // Replace, Replace All, Cancel
         case NSTavorin::kAlertReplaceMIDIFile: // Replace, Cancel

@@ -4,6 +4,7 @@
 // very same frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -565,6 +566,75 @@ TEST_F(LoopCtl, AFileThatCannotBeOpenedSaysWhatHappened)
         EXPECT_EQ(run.find("failure kind"), std::string::npos);
     }
     std::filesystem::permissions(fFolder / "shut", std::filesystem::perms::owner_all);
+}
+
+// Names in the failure lines as the program shows them: no control character reaches the terminal
+// (ESC [31m would turn it red), a byte that is no text comes out as U+FFFD; a file of such a name
+// that opens prints nothing of it.
+TEST_F(LoopCtl, FailureLinesShowNamesAsTheProgramDoes)
+{
+    RunCommand("sox -n -r 44100 -c 1 -b 16 '" + Path("red\x1b[31m.wav") + "' synth 1 sine 300");
+    struct Case
+    {
+        std::string fArguments;
+        std::string fLine; // empty for none
+    };
+    const Case cases[] = {
+        {"info '" + Path("a\x1b[31m.wav") + "'",
+         "loopctl: " + Path("a\\x1B[31m.wav") + ": File system object not found"},
+        {"info '" + Path("caf\xE9\t.wav") + "'", "loopctl: " + Path("caf\xEF\xBF\xBD\\t.wav") + ": File system object"},
+        {"export '" + Path("red\x1b[31m.wav") + "' '" + Path("no\x1b/x.wav") + "'",
+         "loopctl: " + Path("no\\x1B/x.wav") + ": "},
+        {"info '" + Path("red\x1b[31m.wav") + "'", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string run = LoopCtlRun(c.fArguments);
+        SCOPED_TRACE(run);
+        EXPECT_EQ(NumberAfter(run, "status"), c.fLine.empty() ? 0 : 1);
+        if (!c.fLine.empty()) {
+            EXPECT_NE(run.find(c.fLine), std::string::npos);
+        }
+        EXPECT_EQ(std::count_if(run.begin(), run.end(), [](char b) { return b != '\n' && uint8_t(b) < 0x20; }), 0);
+    }
+}
+
+// An older loop file cut short in its sound data says it is damaged, naming it, and opens as the
+// sound that is left; a whole one says nothing.
+TEST_F(LoopCtl, AnOlderLoopFileCutShortSaysSoAndOpensItsSound)
+{
+    for (const std::string name : {"loop.vek", "loop.tvr"}) {
+        const std::string whole = std::string(LOOP_FILE_CORPUS) + "/" + name;
+        const std::string cut = Path("cut " + name);
+        RunCommand("head -c -100 " + whole + " > '" + cut + "'");
+        const std::string run = LoopCtlRun("info '" + cut + "'");
+        SCOPED_TRACE(run);
+        EXPECT_EQ(NumberAfter(run, "status"), 0);
+        EXPECT_NE(run.find("loopctl: alert 2016 'cut " + name + "': The loop file \u201Ccut " + name +
+                           "\u201D is damaged! Its sound data is cut short"),
+                  std::string::npos);
+        EXPECT_NE(run.find("kind: AIFF"), std::string::npos);
+        const std::string wholeRun = LoopCtlRun("info " + whole);
+        EXPECT_EQ(wholeRun.find("alert"), std::string::npos) << wholeRun;
+        EXPECT_EQ(wholeRun.find("kind: AIFF"), std::string::npos) << wholeRun;
+    }
+}
+
+// Names made from bytes that are no UTF-8 keep them apart: each as the Latin-1 character it most
+// likely is, so a second export beside the first asks about none of its files.
+TEST_F(LoopCtl, ExportNamesFromBytesThatAreNoTextStayApart)
+{
+    const std::string in = Path("hits.wav");
+    RunCommand("sox -n -r 44100 -c 1 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
+    RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 3");
+    for (const std::string name : {"caf\xE9", "caf\xE8"}) {
+        const std::string run =
+            LoopCtlRun("export " + in + " '" + Path(name + ".wav") + "' --per-slice --midi --sensitivity 60");
+        EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
+    }
+    for (const std::string name : {"caf\xC3\xA9", "caf\xC3\xA8"}) {
+        EXPECT_TRUE(std::filesystem::exists(Path(name + " 001.wav"))) << name;
+        EXPECT_TRUE(std::filesystem::exists(Path(name + ".mid"))) << name;
+    }
 }
 
 // A WAV or AIFF file cut short in its sound data, as a recording that stopped leaves it: the whole

@@ -505,14 +505,14 @@ TEST_F(ExportTest, LongNamesKeepEveryItem)
     }
 }
 
-// Names made from names whose bytes are no UTF-8: each such byte as the Latin-1 character it most
-// likely is, so that two such names stay two (no question about the other's files); its C1 controls
-// as every control. The companion MIDI file is named the same way.
+// Names made from names whose bytes are no UTF-8: each such byte as the Windows-1252 character it
+// most likely is (the bytes 1252 leaves undefined as "%81"), so that two such names stay two (no
+// question about the other's files). The companion MIDI file is named the same way.
 TEST_F(ExportTest, NamesFromBytesThatAreNoTextStayApartAndReadable)
 {
     const TLoopFixture loop(1, false);
     const size_t items = size_t(loop.MakeExporter(true)->GetItemCount());
-    for (const std::string name : {"caf\xE9.wav", "caf\xE8.wav", "x\x80.wav"}) {
+    for (const std::string name : {"caf\xE9.wav", "caf\xE8.wav", "x\x80.wav", "x\x81.wav"}) {
         const std::unique_ptr<CExporter> exporter = loop.MakeExporter(true);
         CFileExporter(*exporter).Export(
             NSArkelSupport::CRobustFileSpec(fFolder.get(), NSTextPackage::PathToUnicode(name)), kWAVFileType, 44100, 16,
@@ -520,8 +520,8 @@ TEST_F(ExportTest, NamesFromBytesThatAreNoTextStayApartAndReadable)
     }
     EXPECT_EQ(AlertEntries(), std::vector<int32_t>{});
     const std::vector<std::string> files = Files();
-    ASSERT_EQ(files.size(), 3 * (items + 1));
-    for (const std::string base : {"caf\xC3\xA9", "caf\xC3\xA8", "x_"}) {
+    ASSERT_EQ(files.size(), 4 * (items + 1));
+    for (const std::string base : {"caf\xC3\xA9", "caf\xC3\xA8", "x\xE2\x82\xAC", "x%81"}) {
         EXPECT_TRUE(fs::exists(fPath / (base + " 001.wav"))) << base;
         EXPECT_TRUE(fs::exists(fPath / (base + ".mid"))) << base;
     }

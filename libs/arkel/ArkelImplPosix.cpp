@@ -7,6 +7,7 @@
 #include "libs/arkel/FileNames.h"
 
 #include "base/FileURL.h"
+#include "base/TextConversion.h"
 
 #include <cerrno>
 #include <climits>
@@ -540,20 +541,33 @@ std::u16string CArkelImpl::MakeValidVolumeName(const std::u16string& text) const
 std::u16string CArkelImpl::MakeValidFileName(const std::u16string& text) const
 {
     // A made name is text. A byte of an existing name that is no UTF-8 (carried as U+DC80..U+DCFF)
-    // becomes the Latin-1 character it most likely stands for, so that names differing in such
-    // bytes stay different and readable (0xE9 gives "é"); 0x80..0x9F are C1 controls there and go
-    // below like every control. Other halves of surrogate pairs cannot be stored: they go like an
-    // illegal character.
-    std::u16string units = text;
-    for (size_t i = 0; i < units.size(); ++i) {
-        const bool high = units[i] >= 0xD800 && units[i] <= 0xDBFF;
-        const bool low = units[i] >= 0xDC00 && units[i] <= 0xDFFF;
-        if (high && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
-            ++i;
-        else if (units[i] >= 0xDC80 && units[i] <= 0xDCFF)
-            units[i] = char16_t(units[i] - 0xDC00);
-        else if (high || low)
-            units[i] = u'_';
+    // becomes the Windows-1252 character it most likely stands for, so that names differing in
+    // such bytes stay different and readable (0xE9 gives "é", 0x80 "€"); the five bytes 1252 leaves
+    // undefined are written as "%81" and the like. Other halves of surrogate pairs cannot be
+    // stored: they go like an illegal character.
+    std::u16string units;
+    units.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            units += unit;
+            units += text[++i];
+        } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
+            const char byte = char(unit - 0xDC00);
+            const char16_t shown = NSTextPackage::CP1252ToUnicode(std::string(1, byte))[0];
+            if (shown >= 0x80 && shown <= 0x9F) {
+                constexpr char16_t kHex[] = u"0123456789ABCDEF";
+                units += u'%';
+                units += kHex[(shown >> 4) & 0xF];
+                units += kHex[shown & 0xF];
+            } else {
+                units += shown;
+            }
+        } else {
+            units += high || low ? u'_' : unit;
+        }
     }
     std::u16string name = WinMakeValidName(units, 0, 260);
     // The file system also limits a name to 255 UTF-8 bytes: shorten the base, keep the extension.

@@ -626,12 +626,12 @@ TEST_F(LoopCtl, ExportNamesFromBytesThatAreNoTextStayApart)
     const std::string in = Path("hits.wav");
     RunCommand("sox -n -r 44100 -c 1 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
     RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 3");
-    for (const std::string name : {"caf\xE9", "caf\xE8"}) {
+    for (const std::string name : {"caf\xE9", "caf\xE8", "x\x80", "x\x81"}) {
         const std::string run =
             LoopCtlRun("export " + in + " '" + Path(name + ".wav") + "' --per-slice --midi --sensitivity 60");
         EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
     }
-    for (const std::string name : {"caf\xC3\xA9", "caf\xC3\xA8"}) {
+    for (const std::string name : {"caf\xC3\xA9", "caf\xC3\xA8", "x\xE2\x82\xAC", "x%81"}) {
         EXPECT_TRUE(std::filesystem::exists(Path(name + " 001.wav"))) << name;
         EXPECT_TRUE(std::filesystem::exists(Path(name + ".mid"))) << name;
     }

@@ -156,11 +156,14 @@ TEST_F(ArkelArguments, NamesAreSplitTypedAndMadeValid)
                            u"x\xD83D",
                            u"_x_"},
                           {u"\xD83D\xDE00.wav", u"\xD83D\xDE00.wav"},
-                          // Bytes of a name that are no UTF-8 as the Latin-1 characters they most
-                          // likely are; its C1 controls and the other lone halves as any control.
+                          // Bytes of a name that are no UTF-8 as the Windows-1252 characters they
+                          // most likely are, the five it leaves undefined as "%81" and the like;
+                          // the other lone halves as any illegal character.
                           {u"caf\xDCE9.wav", u"caf\x00E9.wav"},
                           {u"caf\xDCE8.wav", u"caf\x00E8.wav"},
-                          {u"\xDCA0\xDCFF\xDC80\xDC9F\xDC7F\xDD00", u"\x00A0\x00FF____"},
+                          {u"x\xDC80.wav", u"x\x20AC.wav"},
+                          {u"x\xDC81.wav", u"x%81.wav"},
+                          {u"\xDCA0\xDCFF\xDC9F\xDC8D\xDC7F\xDD00", u"\x00A0\x00FF\x0178%8D__"},
                           {u"one\x01\x1B[31m.wav", u"one__[31m.wav"}};
     for (const Case& c : cases) {
         std::vector<char16_t> buffer(c.text.begin(), c.text.end());

@@ -8,6 +8,7 @@
 #include "base/CExceptionBodyBuilder.h"
 #include "base/FailureCodes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -23,6 +24,12 @@ std::map<IWindow*, CABCWindow*>& WindowMap()
 {
     static std::map<IWindow*, CABCWindow*> map;
     return map;
+}
+
+std::vector<CABCWindow*>& WindowList()
+{
+    static std::vector<CABCWindow*> list;
+    return list;
 }
 
 int32_t Truncate(float value) { return static_cast<int32_t>(std::trunc(value)); }
@@ -114,6 +121,22 @@ std::vector<IView*> CABCWindow::GetViewList() const { return NSSkarvUtils::GetWi
 
 void CABCWindow::SetViewList(std::vector<IView*> views) { NSSkarvUtils::SetWindowViews(fWindow, views); }
 
+uint64_t CABCWindow::GetNativeWindow() const
+{
+    uint64_t handle = 0;
+    CheckSkarvResult(fWindow->GetNativeWindow(&handle));
+    return handle;
+}
+
+bool CABCWindow::IsActive() const
+{
+    uint8_t active = 0;
+    CheckSkarvResult(fWindow->IsActive(&active));
+    return active != 0;
+}
+
+void CABCWindow::Activate() { CheckSkarvResult(fWindow->Activate()); }
+
 CABCWindow* FindWindowFromIWindow(IWindow* window) { return window ? WindowFromIWindow(window) : nullptr; }
 
 CABCWindow* WindowFromIWindow(IWindow* window)
@@ -133,6 +156,23 @@ std::vector<CABCWindow*> GetWindowObjects()
         windows.push_back(FindWindowFromIWindow(window));
     return windows;
 }
+
+void AddToWindowList(CABCWindow* window) { WindowList().push_back(window); }
+
+bool IsInWindowList(const CABCWindow* window)
+{
+    return std::find(WindowList().begin(), WindowList().end(), window) != WindowList().end();
+}
+
+void RemoveFromWindowList(const CABCWindow* window)
+{
+    std::vector<CABCWindow*>& list = WindowList();
+    const auto found = std::find(list.begin(), list.end(), window);
+    if (found != list.end())
+        list.erase(found);
+}
+
+const std::vector<CABCWindow*>& GetWindowList() { return WindowList(); }
 
 TIntPoint LocalToGlobal(const CABCWindow* window, const TIntPoint& point)
 {

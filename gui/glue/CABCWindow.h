@@ -37,6 +37,11 @@ public:
     // The library's view list (the keyboard-focus order).
     std::vector<NSSkarv::IView*> GetViewList() const;
     void SetViewList(std::vector<NSSkarv::IView*> views);
+    // The native window's handle (the parent of its native controls), whether it is the active
+    // window, and making it so.
+    uint64_t GetNativeWindow() const;
+    bool IsActive() const;
+    void Activate();
 
 protected:
     explicit CABCWindow(NSSkarv::IWindow* window);
@@ -51,6 +56,13 @@ CABCWindow* WindowFromIWindow(NSSkarv::IWindow* window);
 // The same, but null for a null window.
 CABCWindow* FindWindowFromIWindow(NSSkarv::IWindow* window);
 std::vector<CABCWindow*> GetWindowObjects();
+
+// A process-wide list of windows, apart from the library's: append, test, remove the first
+// occurrence (order kept). Its document windows are collected in WindowKinds.h.
+void AddToWindowList(CABCWindow* window);
+bool IsInWindowList(const CABCWindow* window);
+void RemoveFromWindowList(const CABCWindow* window);
+const std::vector<CABCWindow*>& GetWindowList();
 
 // Window-local (content) and global coordinates; float values are truncated first.
 NSSkarv::TIntPoint LocalToGlobal(const CABCWindow* window, const NSSkarv::TIntPoint& point);

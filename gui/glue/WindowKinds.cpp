@@ -277,4 +277,13 @@ std::vector<CABCDocumentWindow*> GetDocumentWindowObjects()
     return windows;
 }
 
+std::vector<CABCDocumentWindow*> GetWindowListDocumentWindows()
+{
+    std::vector<CABCDocumentWindow*> windows;
+    for (CABCWindow* window : GetWindowList())
+        if (auto* document = dynamic_cast<CABCDocumentWindow*>(window))
+            windows.push_back(document);
+    return windows;
+}
+
 } // namespace NSSkarvGlue

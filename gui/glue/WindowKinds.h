@@ -108,5 +108,7 @@ int32_t GetOpenModalDialogCount();
 
 // The program objects of the library's document windows, in its order.
 std::vector<CABCDocumentWindow*> GetDocumentWindowObjects();
+// The document windows of the window list (CABCWindow.h), in its order.
+std::vector<CABCDocumentWindow*> GetWindowListDocumentWindows();
 
 } // namespace NSSkarvGlue

@@ -193,6 +193,35 @@ TEST_F(GlueWindows, TheWindowMapAndCoordinates)
     EXPECT_THROW(WindowFromIWindow(native), std::range_error);
 }
 
+TEST_F(GlueWindows, ActivationAndTheWindowList)
+{
+    CTestDocument* document = OpenDocument();
+    TIntPoint size{200, 100};
+    CTestModeless* dialog = NewModelessDialog<CTestModeless>(0x800000, true, size);
+    uint64_t handle = 1;
+    ASSERT_EQ(document->GetIWindow()->GetNativeWindow(&handle), kSkarvSuccess);
+    EXPECT_EQ(document->GetNativeWindow(), handle);
+    EXPECT_TRUE(dialog->IsActive());
+    EXPECT_FALSE(document->IsActive());
+    document->Activate();
+    EXPECT_TRUE(document->IsActive());
+    EXPECT_FALSE(dialog->IsActive());
+
+    EXPECT_FALSE(IsInWindowList(document));
+    AddToWindowList(document);
+    AddToWindowList(dialog);
+    AddToWindowList(document);
+    EXPECT_TRUE(IsInWindowList(dialog));
+    EXPECT_EQ(GetWindowListDocumentWindows(), (std::vector<CABCDocumentWindow*>{document, document}));
+    RemoveFromWindowList(document);
+    EXPECT_EQ(GetWindowList(), (std::vector<CABCWindow*>{dialog, document}));
+    RemoveFromWindowList(dialog);
+    RemoveFromWindowList(document);
+    RemoveFromWindowList(document); // not in it: nothing
+    EXPECT_TRUE(GetWindowList().empty());
+    EXPECT_TRUE(GetWindowListDocumentWindows().empty());
+}
+
 TEST_F(GlueWindows, ADocumentWindowKeepsTheLibrarysCornerAndTakesItsSize)
 {
     CTestDocument* window = OpenDocument([](CDocumentData& data) {

@@ -72,11 +72,7 @@ bool IsPlainKey(const TKeyEvent& event, uint32_t code)
     return NSSkarvUtils::KeyEventMatches(event, int32_t(code), 0);
 }
 
-// A key of the numeric keypad, whatever modifiers (Num Lock among them) are held.
-bool IsKeypadKey(const TKeyEvent& event, uint32_t code)
-{
-    return event.fKey.fKeypad != 0 && NSSkarvUtils::KeyEventMatchesIgnoringModifiers(event, int32_t(code));
-}
+bool IsKeypadKey(const TKeyEvent& event, char16_t code) { return NSSkarvUtils::IsKeypadCharacter(event, code); }
 
 bool IsCommandKey(const TKeyEvent& event, char16_t code) { return NSSkarvUtils::IsCommandKeyCharacter(event, code); }
 

@@ -13,6 +13,11 @@ bool IsCommandKeyCharacter(const TKeyEvent& event, char16_t character)
     return KeyEventMatchesModifierId(event, character, kModifierIdCommand);
 }
 
+bool IsKeypadCharacter(const TKeyEvent& event, char16_t character)
+{
+    return event.fKey.fKeypad != 0 && KeyEventMatchesIgnoringModifiers(event, character);
+}
+
 TMenuItem MakeMenuItemFromResource(const NSTrasko::TResourceID& id, uint32_t commandId, bool enabled, bool checked)
 {
     const uint32_t flags = (enabled ? uint32_t(kMenuItemEnabled) : 0u) + (checked ? uint32_t(kMenuItemChecked) : 0u);

@@ -639,6 +639,14 @@ TEST_F(GlueResources, ResourceHelpers)
     EXPECT_TRUE(IsCommandKeyCharacter(event, u'c'));
     event.fKey.fModifiers = 0;
     EXPECT_FALSE(IsCommandKeyCharacter(event, u'c'));
+
+    // A keypad key matches whatever modifiers are held; the same character elsewhere does not.
+    event.fKey.fCode = '7';
+    EXPECT_FALSE(IsKeypadCharacter(event, u'7'));
+    event.fKey.fKeypad = 1;
+    event.fKey.fModifiers = GetModifierMask(fSkarv, kModifierIdCommand);
+    EXPECT_TRUE(IsKeypadCharacter(event, u'7'));
+    EXPECT_FALSE(IsKeypadCharacter(event, u'8'));
 }
 
 TEST_F(GlueResources, WholeResourcesAreCopiedOut)

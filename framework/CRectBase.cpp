@@ -198,10 +198,7 @@ int32_t TruncateEdge32(float value)
     return static_cast<int32_t>(std::clamp<int64_t>(TruncateEdge(value), INT32_MIN, INT32_MAX));
 }
 
-float LoadSigned16(const uint8_t* bytes)
-{
-    return static_cast<float>(static_cast<int16_t>(NSCorvel::ReadBigEndian(2, bytes)));
-}
+float LoadSigned16(const uint8_t* bytes) { return static_cast<float>(static_cast<int16_t>(GetBigEndian16(bytes))); }
 
 float LoadSigned32(const uint8_t* bytes)
 {
@@ -212,8 +209,10 @@ float LoadSigned32(const uint8_t* bytes)
 
 void CRectBase::Store16(uint8_t* bytes) const
 {
-    for (const float edge : {left, top, right, bottom})
-        bytes = NSCorvel::WriteBigEndian(static_cast<uint32_t>(TruncateEdge(edge)) & 0xFFFFu, 2, bytes);
+    for (const float edge : {left, top, right, bottom}) {
+        PutBigEndian16(bytes, static_cast<uint16_t>(TruncateEdge(edge)));
+        bytes += 2;
+    }
 }
 
 void CRectBase::Load16(const uint8_t* bytes)

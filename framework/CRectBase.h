@@ -7,6 +7,14 @@
 
 namespace NSTrasko {
 
+// Two bytes, most significant first.
+inline uint16_t GetBigEndian16(const uint8_t* bytes) { return uint16_t(bytes[0] << 8 | bytes[1]); }
+inline void PutBigEndian16(uint8_t* bytes, uint16_t value)
+{
+    bytes[0] = uint8_t(value >> 8);
+    bytes[1] = uint8_t(value);
+}
+
 struct CRectBase
 {
     // Below this width or height a rectangle is empty.

@@ -557,12 +557,13 @@ struct TUpDownState
 
 TUpDownState ReadUpDown(const SUpDownButtonState& r) { return {RectOf(r.frame), r.enabled == 1}; }
 
-class CUpDownViewGlue;
+class CUpDownButtonViewGlue;
 
-class CUpDownViewImplementation final : public CRangeKind<CUpDownViewImplementation, CUpDownViewGlue, TUpDownState, 0>
+class CUpDownButtonViewImplementation final
+    : public CRangeKind<CUpDownButtonViewImplementation, CUpDownButtonViewGlue, TUpDownState, 0>
 {
 public:
-    CUpDownViewImplementation(IView* view, CUpDownViewGlue* glue, const TUpDownState& state, uint32_t)
+    CUpDownButtonViewImplementation(IView* view, CUpDownButtonViewGlue* glue, const TUpDownState& state, uint32_t)
         : CRangeKind(view, glue)
     {
         fControl.Create(view, this, u"msctls_updown32", u"", kChildStyle | UDS_WRAP, state.frame);
@@ -588,15 +589,16 @@ protected:
     void OnFocusChanged(bool gained) override;
 };
 
-class CUpDownViewGlue final : public CRangeGlue<CFocusKindGlue<IUpDownButtonView, CUpDownViewImplementation>,
-                                                SUpDownButtonState, ReadUpDown, IUpDownButtonViewHandler>
+class CUpDownButtonViewGlue final
+    : public CRangeGlue<CFocusKindGlue<IUpDownButtonView, CUpDownButtonViewImplementation>, SUpDownButtonState,
+                        ReadUpDown, IUpDownButtonViewHandler>
 {
 public:
     void Create(IView* parent, IUpDownButtonViewHandler* handler, const SUpDownButtonState& record, uint32_t sizeStyle,
                 const char* name)
     {
         fHost = handler;
-        MakeView<CUpDownViewImplementation>(parent, record, name, "CUpDownButtonView", sizeStyle);
+        MakeView<CUpDownButtonViewImplementation>(parent, record, name, "CUpDownButtonView", sizeStyle);
     }
     uint32_t GetState(SUpDownButtonState* state) override
     {
@@ -609,7 +611,7 @@ public:
     void Step(int32_t delta) { CheckHost(fHost->OnStep(this, delta)); }
 };
 
-void CUpDownViewImplementation::OnParentNotify(uint32_t message, WPARAM, LPARAM lParam)
+void CUpDownButtonViewImplementation::OnParentNotify(uint32_t message, WPARAM, LPARAM lParam)
 {
     if (message != WM_NOTIFY || !lParam)
         return;
@@ -621,8 +623,8 @@ void CUpDownViewImplementation::OnParentNotify(uint32_t message, WPARAM, LPARAM 
         fGlue->Step(record->iDelta);
 }
 
-LRESULT CUpDownViewImplementation::OnControlMessage(HWND control, uint32_t message, WPARAM wParam, LPARAM lParam,
-                                                    WNDPROC previous)
+LRESULT CUpDownButtonViewImplementation::OnControlMessage(HWND control, uint32_t message, WPARAM wParam, LPARAM lParam,
+                                                          WNDPROC previous)
 {
     if (message == WM_ERASEBKGND)
         return 0;
@@ -631,7 +633,7 @@ LRESULT CUpDownViewImplementation::OnControlMessage(HWND control, uint32_t messa
     return CallWindowProc(previous, control, message, wParam, lParam);
 }
 
-void CUpDownViewImplementation::OnFocusChanged(bool gained)
+void CUpDownButtonViewImplementation::OnFocusChanged(bool gained)
 {
     if (gained)
         TellFocusGained();
@@ -665,7 +667,7 @@ IUpDownButtonView* CreateUpDownGlue(IView* parent, IUpDownButtonViewHandler* han
                                     uint32_t sizeStyle, const char* name)
 {
     CheckMakeArguments(parent, state);
-    return MakeGlue<CUpDownViewGlue>(parent, handler, *state, sizeStyle, name);
+    return MakeGlue<CUpDownButtonViewGlue>(parent, handler, *state, sizeStyle, name);
 }
 
 int32_t GetScrollBarThickness() { return ScaleByDpi(17); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "app/shell/ResourceIDs.h"
 #include "base/Exceptions.h"
@@ -80,7 +81,9 @@ void CRecentlyUsedDocuments::AddDocument(const NSArkel::IFileSpec& file)
 
 void CRecentlyUsedDocuments::RemoveDocument(size_t index)
 {
-    fDocuments.erase(fDocuments.begin() + std::ptrdiff_t(std::min(index, fDocuments.size())));
+    if (index >= fDocuments.size())
+        throw std::out_of_range("no recent document at that index");
+    fDocuments.erase(fDocuments.begin() + std::ptrdiff_t(index));
     NotifyListeners();
 }
 

@@ -34,6 +34,7 @@ public:
     // Puts the file at the front, dropping an entry of the same URL and the oldest past eight.
     // A failing URL request throws before anything changes.
     void AddDocument(const NSArkel::IFileSpec& file);
+    // An index past the list throws std::out_of_range and changes nothing.
     void RemoveDocument(size_t index);
     // Erases the entries whose file is gone; notifies in every case. True when one was erased.
     bool RemoveMissingDocuments();

@@ -228,6 +228,10 @@ TEST(RecentDocumentsGlobal, ComesAndGoesAndIgnoresLateListeners)
     GetRecentlyUsedDocuments()->SetDocuments({{u"a", "file:///a"}, {u"b", "file:///b"}});
     GetRecentlyUsedDocuments()->RemoveDocument(0);
     EXPECT_EQ(GetRecentlyUsedDocuments()->GetDocumentName(0), u"b");
+    // An index past the list changes nothing and tells nobody.
+    EXPECT_THROW(GetRecentlyUsedDocuments()->RemoveDocument(1), std::out_of_range);
+    ASSERT_EQ(GetRecentlyUsedDocuments()->GetDocuments().size(), 1u);
+    EXPECT_EQ(listener.fCalls, 2);
     GetRecentlyUsedDocuments()->Clear();
     EXPECT_EQ(listener.fCalls, 3);
     RemoveRecentlyUsedDocumentsListener(&listener);

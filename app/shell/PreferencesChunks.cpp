@@ -170,4 +170,28 @@ void CPreferencesGeneralChunk::ApplyTo(CPreferences& p) const
     p.SetConvertBitDepth(fConvertBitDepth);
 }
 
+CPreferencesColorTableChunk::CPreferencesColorTableChunk(NSTrasko::CMedia& media)
+{
+    const uint16_t count = media.ReadUInt16BE();
+    if (int64_t(count) * 3 > media.GetSize() - media.GetPosition())
+        ThrowFormatViolation("prefs file colour table runs past its chunk");
+    fColors.resize(count);
+    for (TColor& color : fColors) {
+        color.red = media.ReadUInt8();
+        color.green = media.ReadUInt8();
+        color.blue = media.ReadUInt8();
+        color.alpha = 255;
+    }
+}
+
+void CPreferencesColorTableChunk::Write(NSTrasko::CMedia& media) const
+{
+    media.WriteUInt16BE(GetCount());
+    for (const TColor& color : fColors) {
+        media.WriteUInt8(color.red);
+        media.WriteUInt8(color.green);
+        media.WriteUInt8(color.blue);
+    }
+}
+
 } // namespace NSTavorin

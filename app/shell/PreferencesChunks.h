@@ -2,6 +2,7 @@
 // The chunks of the preferences file: a CAT 'PREF' of big-endian chunks HEAD, GNRL and AUDI.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/CABCFormat.h"
 #include "framework/CMedia.h"
@@ -68,6 +69,31 @@ private:
     uint32_t fMonoMixType{0};
     uint32_t fConvertSampleRate{0};
     uint32_t fConvertBitDepth{0};
+};
+
+// PCOL: a colour table (a u16 count, then red, green and blue bytes per colour). The program
+// neither writes nor reads the chunk; the class keeps its form.
+class CPreferencesColorTableChunk : public NSTrasko::CABCFormat
+{
+public:
+    struct TColor
+    {
+        uint8_t red{0}, green{0}, blue{0}, alpha{0};
+        bool operator==(const TColor&) const = default;
+    };
+
+    // Every colour zero.
+    explicit CPreferencesColorTableChunk(uint16_t count) : fColors(count) {}
+    // Each colour read gets alpha 255; a count beyond the chunk's bytes is a format violation.
+    explicit CPreferencesColorTableChunk(NSTrasko::CMedia& media);
+    void Write(NSTrasko::CMedia& media) const override;
+
+    uint16_t GetCount() const { return uint16_t(fColors.size()); }
+    const TColor& GetColor(uint16_t index) const { return fColors.at(index); }
+    void SetColor(uint16_t index, const TColor& color) { fColors.at(index) = color; }
+
+private:
+    std::vector<TColor> fColors;
 };
 
 } // namespace NSTavorin

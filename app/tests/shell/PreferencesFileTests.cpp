@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "app/shell/CPreferences.h"
+#include "app/shell/PreferencesChunks.h"
 #include "app/shell/ResourceIDs.h"
 #include "app/tests/shell/ShellTestKit.h"
 #include "base/FailureCodes.h"
@@ -442,4 +443,25 @@ TEST(PreferencesFormat, DriverSpecBlobIsBounded)
         else
             EXPECT_THROW(ReadDriverSpecBlob(bad), NSCorvel::XFormatViolation);
     }
+}
+
+TEST(PreferencesFormat, ColourTableKeepsItsFormAndIsBounded)
+{
+    using TColor = CPreferencesColorTableChunk::TColor;
+    CPreferencesColorTableChunk table(2);
+    EXPECT_EQ(table.GetColor(1), TColor{}) << "a new table is all zero";
+    table.SetColor(0, {10, 20, 30, 0});
+    table.SetColor(1, {255, 128, 0, 7});
+    NSTrasko::COwnedMemoryMedia media;
+    table.Write(media);
+    EXPECT_EQ(Bytes(media), (TBytes{0, 2, 10, 20, 30, 255, 128, 0}));
+    media.SetPosition(0);
+    const CPreferencesColorTableChunk read(media);
+    ASSERT_EQ(read.GetCount(), 2);
+    EXPECT_EQ(read.GetColor(0), (TColor{10, 20, 30, 255}));
+    EXPECT_EQ(read.GetColor(1), (TColor{255, 128, 0, 255}));
+
+    const TBytes shortTable{0xff, 0xff, 1, 2, 3};
+    NSTrasko::COwnedMemoryMedia bad(int64_t(shortTable.size()), shortTable.data());
+    EXPECT_THROW(CPreferencesColorTableChunk{bad}, NSCorvel::XFormatViolation);
 }

@@ -21,8 +21,10 @@
 #include "gui/glue/SkarvLibrary.h"
 #include "gui/graphics/CanvasStack.h"
 #include "gui/graphics/DrawingEnvironment.h"
+#include "gui/tindra/TindraLibrary.h"
 
 #include "bindings/codes/SkarvFailureCodes.h"
+#include "bindings/codes/TindraFailureCodes.h"
 #include "bindings/ljudra/DriverSpecHelpers.h"
 #include "bindings/ljudra/LjudraLibrary.h"
 
@@ -343,7 +345,9 @@ void CTavorin::ReacquireAudioDevice()
 
 void CTavorin::OnSystemSettingsChanged()
 {
-    // The widget library's theme never changes here (the classic look only).
+    if (NSTindra::ITindra* tindra = NSTindraSupport::GetTindra())
+        if (const uint32_t code = tindra->RefreshTheme(); code != NSTindra::kTindraSuccess)
+            NSTindraSupport::ThrowTindraResult(code);
 }
 
 void CTavorin::OnPostedMessage(int32_t message, uint64_t value)

@@ -37,6 +37,8 @@
 
 #include "bindings/arkel/FileTypes.h"
 
+#include "framework/services/SystemInfo.h"
+
 #include "base/TextFormatting.h"
 
 #include <algorithm>
@@ -107,6 +109,10 @@ CTavorinWindow::CTavorinWindow(IDocumentWindow* kind, CTavorinWindowData& data)
                                                   "fEmptyDocumentAppIcon");
             NSTindra::SStaticIconState iconState = NSTindraSupport::GetStaticIconState(*fEmptyDocumentAppIcon);
             iconState.enabled = 0;
+            // Windows XP shows the icon at 48 x 48; the system check never answers XP here.
+            if (NSTrasko::IsWindowsXP())
+                iconState.frame = {iconState.frame.left, iconState.frame.top, iconState.frame.left + 48,
+                                   iconState.frame.top + 48};
             NSTindraSupport::SetStaticIconState(*fEmptyDocumentAppIcon, iconState);
             NSTindraSupport::CreateStaticTextView(fEmptyDocumentInstructionMessage, content->GetIView(),
                                                   CRect(0, 0, 256, 48), kDropHint, 9, 334, u"",

@@ -45,6 +45,7 @@ namespace {
 
 constexpr uint32_t kFORMChunkID = NSTrasko::MakeFourCharCode("FORM");
 constexpr uint32_t kAIFFType = NSTrasko::MakeFourCharCode("AIFF");
+constexpr uint32_t kAIFCType = NSTrasko::MakeFourCharCode("AIFC");
 constexpr uint32_t kRIFFChunkID = NSTrasko::MakeFourCharCode("RIFF");
 constexpr uint32_t kWAVEType = NSTrasko::MakeFourCharCode("WAVE");
 constexpr int64_t kShortestFile = 12; // the main chunk's id, size and type
@@ -450,7 +451,8 @@ void CSoundFileReader::Sniff()
     fMedia->ReadUInt32BE();
     const uint32_t type = fMedia->ReadUInt32BE();
     fMedia->SetPosition(position);
-    if (main == kFORMChunkID && type == kAIFFType)
+    // AIFC is AIFF to the AIFF library, which reads its uncompressed kinds and refuses the rest.
+    if (main == kFORMChunkID && (type == kAIFFType || type == kAIFCType))
         fFileType = GetAIFFFileType();
     else if (main == kRIFFChunkID && type == kWAVEType)
         fFileType = GetWAVFileType();

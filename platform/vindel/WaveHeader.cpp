@@ -67,6 +67,9 @@ TFoundChunks FindChunks(CMedia& media)
         if (!header)
             break;
         const uint32_t id = LoadUInt32BE(header);
+        // Zero bytes after the chunks, counted in the RIFF size, are padding, not a chunk.
+        if (id == 0 && LE32(header + 4) == 0 && found.fFormat && found.fData)
+            break;
         if (id != checkedId && !IsValidChunkID(id))
             ThrowBadFormat();
         checkedId = id;

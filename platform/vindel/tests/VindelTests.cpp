@@ -280,6 +280,10 @@ TEST_F(VindelTest, DamagedAndUnknownFilesAreRefusedByTheirCodes)
     PutChunk(zeroIdFirst, "\0\0\0\0", {});
     PutChunk(zeroIdFirst, "fmt ", FormatContent(1, 8000, 16, 2));
     PutChunk(zeroIdFirst, "data", Bytes(8, 0));
+    Bytes zeroIdBeforeData; // zero bytes where a chunk should be, before the data: no padding
+    PutChunk(zeroIdBeforeData, "fmt ", FormatContent(1, 8000, 16, 2));
+    PutChunk(zeroIdBeforeData, "\0\0\0\0", {});
+    PutChunk(zeroIdBeforeData, "data", Bytes(8, 0));
     Bytes cut = file(FormatContent(1, 8000, 16, 2), 8);
     cut.resize(15);
 
@@ -307,6 +311,7 @@ TEST_F(VindelTest, DamagedAndUnknownFilesAreRefusedByTheirCodes)
         {"no format", WaveFile(noFormat), kVindelBadFormat},
         {"unprintable chunk id", badId, kVindelBadFormat},
         {"chunk id of zero bytes", WaveFile(zeroIdFirst), kVindelBadFormat},
+        {"zero bytes before the data", WaveFile(zeroIdBeforeData), kVindelBadFormat},
         {"eleven bytes", Bytes(11, 'R'), kVindelBadFormat},
         {"header cut in a chunk header", cut, kVindelBadFormat},
     };

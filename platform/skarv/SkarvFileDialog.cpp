@@ -74,6 +74,26 @@ bool IsFolder(const std::string& path)
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// The error of looking the path up, 0 when it is there.
+int LookUpError(const std::string& path)
+{
+    struct stat st
+    {};
+    return stat(path.c_str(), &st) == 0 ? 0 : errno;
+}
+
+// Only a name that leads nowhere is missing: one that cannot be reached (a folder on the way that
+// may not be searched, a loop of links, a failing disk) is there.
+bool IsMissing(int error) { return error == ENOENT || error == ENOTDIR; }
+
+// What keeps the thing ("file “in.wav”") from being reached.
+std::u16string Unreachable(int error, const std::u16string& thing)
+{
+    if (error == EACCES || error == EPERM)
+        return u"Access Denied: the " + thing + u" cannot be reached.";
+    return u"The " + thing + u" cannot be opened: " + ToU16(strerror(error));
+}
+
 std::string Join(const std::string& folder, const std::string& name)
 {
     return folder + (folder == "/" ? "" : "/") + name;
@@ -462,7 +482,10 @@ void CFileChooserWindow::AcceptName()
         const std::string folder = Normalised(slash == 0 ? "/" : path.substr(0, slash));
         std::string leaf = path.substr(slash + 1);
         if (!IsFolder(folder)) {
-            fMessage = u"There is no folder \u201C" + Shown(folder) + u"\u201D.";
+            const int error = LookUpError(folder); // 0: something else than a folder
+            fMessage = error == 0 || IsMissing(error)
+                           ? u"There is no folder \u201C" + Shown(folder) + u"\u201D."
+                           : Unreachable(error, u"folder \u201C" + Shown(folder) + u"\u201D");
             return;
         }
         GoTo(folder);
@@ -487,8 +510,10 @@ void CFileChooserWindow::AcceptName()
     {};
     if (fMode == kOpen) {
         const std::string path = Join(fFolder, typed);
-        if (!IsEntryName(typed) || stat(path.c_str(), &st) != 0) {
-            fMessage = u"There is no file \u201C" + Shown(typed) + u"\u201D in this folder.";
+        const int error = IsEntryName(typed) ? LookUpError(path) : ENOENT;
+        if (error != 0) {
+            fMessage = IsMissing(error) ? u"There is no file \u201C" + Shown(typed) + u"\u201D in this folder."
+                                        : Unreachable(error, u"file \u201C" + Shown(typed) + u"\u201D");
             return;
         }
         fResult = path;

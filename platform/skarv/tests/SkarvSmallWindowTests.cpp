@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -624,6 +628,80 @@ TEST(SkarvSmallWindows, TheOpenDialogTakesATypedPathOrName)
     TypeText(chooser, u"inner.mid");
     chooser.Key(KeyEvent(kKeyReturn));
     EXPECT_EQ(chooser.Result(), f + "/sub/inner.mid");
+}
+
+namespace {
+
+// The typed name's message as an unprivileged user sees it: the superuser reaches every file, so
+// a test run as root asks in a child that has become nobody. Empty when that cannot be done.
+std::string MessageAsUser(const std::string& folder, const std::u16string& typed)
+{
+    const auto message = [&] {
+        CFileChooserWindow chooser(CFileChooserWindow::kOpen, folder, u"", MidiAndWave());
+        chooser.Key(KeyEvent('l', kModifierControl));
+        TypeText(chooser, typed);
+        chooser.Key(KeyEvent(kKeyReturn));
+        return chooser.Answer() > 0 ? std::string("chosen") : ToUtf8(chooser.Message());
+    };
+    if (geteuid() != 0)
+        return message();
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        if (setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0) {
+            const std::string said = message();
+            if (::write(pipe[1], said.data(), said.size()) < 0)
+                _exit(1);
+        }
+        _exit(0);
+    }
+    ::close(pipe[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, size_t(n));
+    ::close(pipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return said;
+}
+
+} // namespace
+
+// Only a typed name that leads nowhere is "no file": one in a folder that may not be searched is
+// Access Denied, as the list above says, and a loop of links names what is wrong.
+TEST(SkarvSmallWindows, TheOpenDialogSaysWhyATypedFileCannotBeReached)
+{
+    CScratchFolder folder;
+    const std::string& f = folder.Path();
+    chmod(f.c_str(), 0755);
+    folder.Folder("shut");
+    folder.Folder("shut/sub");
+    folder.File("shut/in.wav");
+    chmod((f + "/shut").c_str(), 0);
+    symlink((f + "/loop2.wav").c_str(), (f + "/loop1.wav").c_str());
+    symlink((f + "/loop1.wav").c_str(), (f + "/loop2.wav").c_str());
+    struct Case
+    {
+        std::u16string typed;
+        std::string said;
+    } const cases[] = {
+        {u"shut/in.wav", "Access Denied: the file \u201Cin.wav\u201D cannot be reached."},
+        {u"shut/sub/in.wav", "Access Denied: the folder \u201C" + f + "/shut/sub\u201D cannot be reached."},
+        {u"loop1.wav", "The file \u201Cloop1.wav\u201D cannot be opened: " + std::string(strerror(ELOOP))},
+        {u"missing.wav", "There is no file \u201Cmissing.wav\u201D in this folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.typed));
+        const std::string said = MessageAsUser(f, c.typed);
+        if (said.empty())
+            GTEST_SKIP() << "no unprivileged user to look as";
+        EXPECT_EQ(said, c.said);
+    }
+    chmod((f + "/shut").c_str(), 0755);
 }
 
 // Every entry is listed, whatever bytes its name holds: a Latin-1 byte shows as U+FFFD, a control

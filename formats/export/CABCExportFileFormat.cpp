@@ -1,11 +1,13 @@
 #include "formats/export/CABCExportFileFormat.h"
 
 #include "bindings/arkel/CRobustFileSpec.h"
+#include "bindings/arkel/FileTypes.h"
 #include "engine/CExporter.h"
 #include "formats/export/CFileExporter.h"
 #include "formats/export/CItemProgress.h"
 #include "formats/export/ExportAlerts.h"
 #include "formats/export/ExportErrors.h"
+#include "formats/export/SoundFileFormats.h"
 
 namespace NSTavorin {
 
@@ -58,6 +60,13 @@ void CABCPureSoundFileFormat::ExportEachItem(CExporter& exporter, const NSArkelS
         // block, also by a failure or a stop, puts what was committed on the disk.
         NSArkelSupport::CSafeFileBatch batch(destination.GetDirectory().get());
         SetFileBatch(&batch);
+        // Every item's file is checked before anything is asked or written: a folder in its place,
+        // a path too long, a file larger than the type holds.
+        for (int32_t n = 0; n < exporter.GetItemCount(); ++n) {
+            name = MakeSliceFileSpec(destination, uint32_t(n), type, kSoundFileNameLength).GetName();
+            CheckSoundItemSize(exporter, uint32_t(n), NSArkelSupport::FileTypesMatch(type, kAIFFFileType),
+                               GetBitDepth());
+        }
         bool replaceAll = false;
         for (int32_t n = 0; n < exporter.GetItemCount(); ++n) {
             const NSArkelSupport::CRobustFileSpec file =

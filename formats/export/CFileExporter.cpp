@@ -29,6 +29,15 @@ constexpr int32_t kWritingSlicesText = 21; // "Writing slices…"
 
 std::u16string Decimal(uint32_t value) { return NSTextPackage::IntegerToDecimalText(value); }
 
+// The companion MIDI file beside the destination, named by the destination's base.
+NSArkelSupport::CRobustFileSpec CompanionMIDIFileSpec(const NSArkelSupport::CRobustFileSpec& destination)
+{
+    const std::u16string name =
+        MakeValidFileName(GetFileNameBase(destination.GetName()) +
+                          NSArkelSupport::GetFirstExtension(NSArkelSupport::GetExtensionList(kMIDIFileType)));
+    return NSArkelSupport::CRobustFileSpec(destination.GetDirectory().get(), name);
+}
+
 } // namespace
 
 std::u16string GetFileNameBase(const std::u16string& name)
@@ -74,7 +83,9 @@ NSArkelSupport::CRobustFileSpec MakeSliceFileSpec(const NSArkelSupport::CRobustF
     NSTextPackage::TryUTF16ToUTF8(extension, diskExtension);
     const size_t bytes = kMaxFileNameBytes - std::min(diskExtension.size(), kMaxFileNameBytes);
     const std::u16string name = MakeValidFileName(MakeSliceFileName(base, index, maxLength, bytes) + extension);
-    return NSArkelSupport::CRobustFileSpec(destination.GetDirectory().get(), name);
+    NSArkelSupport::CRobustFileSpec file(destination.GetDirectory().get(), name);
+    CheckExportFilePlace(file);
+    return file;
 }
 
 bool AskReplaceFile(const NSArkelSupport::CRobustFileSpec& file)
@@ -98,6 +109,9 @@ void CFileExporter::Export(const NSArkelSupport::CRobustFileSpec& destination, c
     std::u16string name;
     try {
         name = destination.GetName();
+        // Sound files of each item are written beside the destination, every other type to it.
+        if (!NSArkelSupport::FileTypesMatch(type, kAIFFFileType) && !NSArkelSupport::FileTypesMatch(type, kWAVFileType))
+            CheckExportFilePlace(destination);
         if (NSArkelSupport::FileTypesMatch(type, kMIDIFileType))
             ExportMIDIFile(destination, kExportBaseNote, uint32_t(std::max(fExporter.GetItemCount(), 0)), true);
         else
@@ -117,6 +131,9 @@ void CFileExporter::ExportSound(const NSArkelSupport::CRobustFileSpec& destinati
         format->SetBitDepth(bitDepth);
         format->SetWriteMIDIFile(writeMIDIFile);
         fExporter.SetSampleRate(sampleRate);
+        // Said before anything is asked or written.
+        if (format->GetWriteMIDIFile())
+            CheckExportFilePlace(CompanionMIDIFileSpec(destination));
         {
             NSTrasko::IProgramServices& services = NSTrasko::GetProgramServices();
             const std::unique_ptr<NSTrasko::IProgressReporter> operation =
@@ -136,10 +153,8 @@ void CFileExporter::ExportSound(const NSArkelSupport::CRobustFileSpec& destinati
 void CFileExporter::ExportCompanionMIDIFile(const NSArkelSupport::CRobustFileSpec& destination,
                                             const CABCExportFileFormat& format)
 {
-    const std::u16string name =
-        MakeValidFileName(GetFileNameBase(destination.GetName()) +
-                          NSArkelSupport::GetFirstExtension(NSArkelSupport::GetExtensionList(kMIDIFileType)));
-    const NSArkelSupport::CRobustFileSpec file(destination.GetDirectory().get(), name);
+    const NSArkelSupport::CRobustFileSpec file = CompanionMIDIFileSpec(destination);
+    const std::u16string name = file.GetName();
     // Replace, Cancel: Cancel leaves the old MIDI file and ends the export normally.
     if (file.Exists() && ShowExportAlert(kAlertReplaceMIDIFile, {name}) != kAnswerSecondLastButton)
         return;

@@ -42,7 +42,8 @@ std::unique_ptr<CABCExportFileFormat> CreateExportFileFormat(const NSArkel::TFil
 
 // Item n's file beside the destination: its base name numbered (at most maxLength
 // characters), the type's first extension, made valid as a file name. The base is cut so that
-// the whole name fits in kMaxFileNameBytes.
+// the whole name fits in kMaxFileNameBytes. A folder of that name, or a path longer than the
+// system takes, throws XExportFileRefused: the item cannot be written there.
 NSArkelSupport::CRobustFileSpec MakeSliceFileSpec(const NSArkelSupport::CRobustFileSpec& destination, uint32_t index,
                                                   const NSArkel::TFileType& type, uint32_t maxLength);
 

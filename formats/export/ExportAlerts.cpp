@@ -14,6 +14,9 @@ constexpr int32_t kCannotCreateOffset = 3;
 constexpr int32_t kNoPermissionOffset = 4;
 constexpr int32_t kWriteProtectedOffset = 5;
 constexpr int32_t kInvalidNameOffset = 6;
+constexpr int32_t kTooLargeOffset = 7;
+constexpr int32_t kFolderInTheWayOffset = 8;
+constexpr int32_t kNameTooLongOffset = 9;
 
 using E = TExportFailureAlerts;
 
@@ -32,6 +35,18 @@ void ShowFallback(E::EFallback fallback, const TExportFailureAlerts& alerts, con
         break;
     case E::kPassOn:
         std::rethrow_exception(failure);
+    }
+}
+
+// The name a refused file carries.
+std::u16string RefusedName(const std::exception_ptr& failure, const std::u16string& name)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const XExportFileRefused& refused) {
+        return refused.GetName().empty() ? name : refused.GetName();
+    } catch (...) {
+        return name;
     }
 }
 
@@ -89,6 +104,15 @@ void ReportExportFailure(const std::exception_ptr& failure, const TExportFailure
         return;
     case EExportFailure::kOther:
         ShowFallback(alerts.fNotStandard, alerts, name, failure);
+        return;
+    case EExportFailure::kTooLarge:
+        ShowExportAlert(alerts.fUnknown + kTooLargeOffset, {RefusedName(failure, name)});
+        return;
+    case EExportFailure::kFolderInTheWay:
+        ShowExportAlert(alerts.fUnknown + kFolderInTheWayOffset, {RefusedName(failure, name)});
+        return;
+    case EExportFailure::kNameTooLong:
+        ShowExportAlert(alerts.fUnknown + kNameTooLongOffset, {RefusedName(failure, name)});
         return;
     }
 }

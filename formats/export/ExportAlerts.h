@@ -1,7 +1,8 @@
 #pragma once
 // The export's questions and failure alerts (alert list 129). A failure table names the alerts
 // for an unknown reason, a full disk, a locked file, a file that cannot be created, a missing
-// permission, a read-only disk and a name the name rules refuse, and what the rarer failures show.
+// permission, a read-only disk, a name the name rules refuse, a file larger than its type holds,
+// a folder in the file's place and a path too long, and what the rarer failures show.
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -11,6 +12,9 @@ namespace NSTavorin {
 
 enum EExportAlert : int32_t {
     kAlertExportUnknown = 2110,
+    kAlertExportWriteProtected = 2115,
+    kAlertExportFolderInTheWay = 2118,
+    kAlertExportNameTooLong = 2119,
     kAlertProgramSliceUnknown = 2120,
     kAlertItemUnknown = 2140,
     kAlertReplaceFile = 2200,
@@ -36,7 +40,8 @@ struct TExportFailureAlerts
         kShowMemory,   // 2302 without a file name
         kPassOn,       // rethrown to the caller
     };
-    int32_t fUnknown; // then full disk, locked, cannot create, no permission, read-only and invalid name, in order
+    int32_t fUnknown; // then full disk, locked, cannot create, no permission, read-only, invalid name,
+                      // too large for its type, a folder in the way and a name too long, in order
     EFallback fOtherOutOfSpace;
     EFallback fBadAlloc;
     EFallback fNotStandard;
@@ -48,7 +53,8 @@ extern const TExportFailureAlerts kExportFailureAlerts;       // around the whol
 extern const TExportFailureAlerts kItemFailureAlerts;         // the items of a WAV or AIFF export
 extern const TExportFailureAlerts kProgramSliceFailureAlerts; // the WAV files of a program
 
-// Shows the table's alert for the failure (none for a stop), naming the file by `name`.
+// Shows the table's alert for the failure (none for a stop), naming the file by `name` (or by the
+// name a refused file carries).
 void ReportExportFailure(const std::exception_ptr& failure, const TExportFailureAlerts& alerts,
                          const std::u16string& name);
 

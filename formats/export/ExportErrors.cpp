@@ -1,10 +1,15 @@
 #include "formats/export/ExportErrors.h"
 
+#include <climits>
 #include <new>
+#include <utility>
 
 #include "base/CExceptionBodyRef.h"
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
+#include "base/TextConversion.h"
+#include "bindings/arkel/ArkelHandles.h"
+#include "bindings/arkel/CRobustFileSpec.h"
 
 namespace NSTavorin {
 
@@ -16,6 +21,8 @@ EExportFailure ClassifyExportFailure(const std::exception_ptr& failure)
 {
     try {
         std::rethrow_exception(failure);
+    } catch (const XExportFileRefused& refused) {
+        return refused.GetReason();
     } catch (const NSCorvel::XAbort&) {
         return EExportFailure::kAbort;
     } catch (const NSCorvel::XOutOfSpace& error) {
@@ -40,6 +47,41 @@ EExportFailure ClassifyExportFailure(const std::exception_ptr& failure)
     } catch (...) {
         return EExportFailure::kOther;
     }
+}
+
+XExportFileRefused::XExportFileRefused(EExportFailure reason, std::u16string name)
+    : std::runtime_error("export file refused"), fReason(reason), fName(std::move(name))
+{}
+
+void CheckExportFileName(const NSArkelSupport::CRobustFileSpec& file)
+{
+    const std::u16string name = file.GetName();
+    const size_t nameBytes = NSTextPackage::UnicodeToPath(name).size();
+    std::string folder = NSTextPackage::UnicodeToPath(NSArkelSupport::GetWinPathOfDir(file.GetDirectory().get()));
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    // NAME_MAX bytes a name, PATH_MAX with its terminating zero a path.
+    if (nameBytes > NAME_MAX || folder.size() + nameBytes >= PATH_MAX)
+        throw XExportFileRefused(EExportFailure::kNameTooLong, name);
+}
+
+void CheckNoFolderInTheWay(const NSArkelSupport::CRobustFileSpec& file)
+{
+    const std::u16string name = file.GetName();
+    if (NSArkelSupport::DoesChildDirectoryExist(file.GetDirectory().get(), name))
+        throw XExportFileRefused(EExportFailure::kFolderInTheWay, name);
+}
+
+void CheckExportFilePlace(const NSArkelSupport::CRobustFileSpec& file)
+{
+    CheckExportFileName(file);
+    CheckNoFolderInTheWay(file);
+}
+
+void CheckSoundFileSize(bool aiff, uint64_t soundBytes, const std::u16string& name)
+{
+    if (soundBytes > (aiff ? kMaxAIFFSoundBytes : kMaxRIFFSoundBytes))
+        throw XExportFileRefused(EExportFailure::kTooLarge, name);
 }
 
 } // namespace NSTavorin

@@ -1,7 +1,14 @@
 #pragma once
 // How the export's own failures are thrown, and how a failure caught in an export is sorted
 // for its alert.
+#include <cstdint>
 #include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace NSArkelSupport {
+class CRobustFileSpec;
+}
 
 namespace NSTavorin {
 
@@ -23,8 +30,43 @@ enum class EExportFailure {
     kBadAlloc,
     kOtherStd, // any other std::exception
     kOther,    // not a std::exception
+    // XExportFileRefused: a file of the export that cannot be written where and as it is named.
+    kFolderInTheWay, // a folder has the file's name
+    kNameTooLong,    // the name, or the path with it, is longer than the system takes
+    kTooLarge,       // the sound data would take the file past what its type holds: AIFF 2 GiB,
+                     // the RIFF files (WAV, SoundFont) 4 GiB
 };
 
 EExportFailure ClassifyExportFailure(const std::exception_ptr& failure);
+
+// A file of the export refused before it is written (or asked about), with the reason and the
+// file's name, which the alert names.
+class XExportFileRefused : public std::runtime_error
+{
+public:
+    XExportFileRefused(EExportFailure reason, std::u16string name);
+    EExportFailure GetReason() const { return fReason; }
+    const std::u16string& GetName() const { return fName; }
+
+private:
+    EExportFailure fReason;
+    std::u16string fName;
+};
+
+// The file's own name, or its folder's path with it, is longer than the system takes: throws
+// XExportFileRefused (kNameTooLong).
+void CheckExportFileName(const NSArkelSupport::CRobustFileSpec& file);
+// A folder holds the file's name: throws XExportFileRefused (kFolderInTheWay).
+void CheckNoFolderInTheWay(const NSArkelSupport::CRobustFileSpec& file);
+// Both, for a file about to be written or asked about.
+void CheckExportFilePlace(const NSArkelSupport::CRobustFileSpec& file);
+
+// The most bytes of sound data an exported AIFF file, or a RIFF file (WAV, SoundFont), holds, its
+// headers left room.
+constexpr uint64_t kMaxAIFFSoundBytes = (uint64_t{1} << 31) - 1 - 65536;
+constexpr uint64_t kMaxRIFFSoundBytes = (uint64_t{1} << 32) - 1 - 65536;
+// Throws XExportFileRefused (kTooLarge) when that many bytes of sound
+// data would take the file `name` past its format's size.
+void CheckSoundFileSize(bool aiff, uint64_t soundBytes, const std::u16string& name);
 
 } // namespace NSTavorin

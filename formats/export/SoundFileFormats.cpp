@@ -27,6 +27,7 @@ struct TAIFFLibrary
     using TAppChunk = NSPelvo::CAppChunk;
     using TByteWriter = NSPelvoUtils::CCMediaByteWriter;
     using TFrameWriter = NSPelvo::IFrameWriter;
+    static constexpr bool kAIFF = true;
     static NSPelvo::IPelvo* Get() { return NSPelvoUtils::GetPelvo(); }
     static void MakeTempoChunk(const NSTempoMap::CTempoMap& map, TAppChunk& chunk)
     {
@@ -42,6 +43,7 @@ struct TWAVLibrary
     using TAppChunk = NSVindel::CAppChunk;
     using TByteWriter = NSVindelUtils::CCMediaByteWriter;
     using TFrameWriter = NSVindel::IFrameWriter;
+    static constexpr bool kAIFF = false;
     static NSVindel::IVindel* Get() { return NSVindelUtils::GetVindel(); }
     static void MakeTempoChunk(const NSTempoMap::CTempoMap& map, TAppChunk& chunk)
     {
@@ -58,6 +60,7 @@ void WriteRenderedItem(CExporter& exporter, uint32_t item, NSTrasko::CMedia& med
                        NSTrasko::IProgressReporter& operation, uint32_t bitDepth, uint32_t rootKey)
 {
     operation.SetProgress(0);
+    CheckSoundItemSize(exporter, item, Library::kAIFF, bitDepth);
     const std::unique_ptr<CABCWaveSample> sample(exporter.RenderItem(int32_t(item)));
     auto* library = Library::Get();
     typename Library::TByteWriter byteWriter(&media);
@@ -108,6 +111,13 @@ void WriteRenderedItem(CExporter& exporter, uint32_t item, NSTrasko::CMedia& med
 }
 
 } // namespace
+
+void CheckSoundItemSize(CExporter& exporter, uint32_t item, bool aiff, uint32_t bitDepth)
+{
+    const uint64_t frames = exporter.GetItemInfo(int32_t(item)).fLength;
+    const uint64_t bytesPerFrame = (exporter.IsStereo() ? 2 : 1) * (bitDepth >= 24 ? 3 : 2);
+    CheckSoundFileSize(aiff, frames * bytesPerFrame, {});
+}
 
 CAIFFFileFormat::CAIFFFileFormat() = default;
 

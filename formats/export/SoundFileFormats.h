@@ -13,6 +13,10 @@ namespace NSTavorin {
 
 constexpr uint8_t kNoRootKey = 255;
 
+// Throws XExportFileRefused when the item, rendered, would make a file larger than its type (AIFF
+// or WAV) holds at that bit depth; nothing is rendered.
+void CheckSoundItemSize(CExporter& exporter, uint32_t item, bool aiff, uint32_t bitDepth);
+
 class CAIFFFileFormat : public CABCPureSoundFileFormat
 {
 public:

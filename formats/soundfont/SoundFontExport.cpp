@@ -76,6 +76,12 @@ void WriteLoopAsSoundFont(CExporter& exporter, NSTrasko::CMedia& media, std::str
                           NSTrasko::IProgressReporter& operation)
 {
     const uint32_t count = std::min<uint32_t>(uint32_t(std::max(exporter.GetItemCount(), 0)), kMaxSamples);
+    // Refused before anything is rendered when the points would take the bank past its 32-bit
+    // sizes.
+    uint64_t points = 0;
+    for (uint32_t k = 0; k < count; ++k)
+        points += (uint64_t(exporter.GetItemInfo(int32_t(k)).fLength) + kGuardPoints) * (exporter.IsStereo() ? 2 : 1);
+    CheckSoundFileSize(false, points * 2, {});
     bankName.resize(std::min(bankName.size(), NSTrasko::kSoundFontMaxTextLength));
 
     NSTrasko::CSoundFontFileWriter file(media);

@@ -19,6 +19,7 @@
 #include "engine/CABCWaveSample.h"
 #include "formats/export/CFileExporter.h"
 #include "formats/export/ExportAlerts.h"
+#include "formats/export/ExportErrors.h"
 #include "formats/export/SliceFileNames.h"
 #include "formats/export/SoundFileFormats.h"
 #include "formats/akai/AKPFileFormat.h"
@@ -137,6 +138,9 @@ TEST(ExportAlerts, FailureTables)
         return [error, type] { NSCorvel::ThrowWithObjectType(error, type); };
     };
     const NSCorvel::XOutOfSpace space("full");
+    auto refused = [](EExportFailure reason) -> std::function<void()> {
+        return [reason] { throw XExportFileRefused(reason, {}); };
+    };
     struct Case
     {
         std::function<void()> raise;
@@ -155,6 +159,9 @@ TEST(ExportAlerts, FailureTables)
         {[] { throw std::bad_alloc(); }, "2110 named", "2302", "2302", "2302"},
         {[] { throw std::logic_error(""); }, "2110 named", "2110 named", "2140 named", "2120 named"},
         {[] { throw 5; }, "2110 named", "2300", "2300", "2300"},
+        {refused(EExportFailure::kTooLarge), "2117 named", "2117 named", "2147 named", "2127 named"},
+        {refused(EExportFailure::kFolderInTheWay), "2118 named", "2118 named", "2148 named", "2128 named"},
+        {refused(EExportFailure::kNameTooLong), "2119 named", "2119 named", "2149 named", "2129 named"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -163,6 +170,13 @@ TEST(ExportAlerts, FailureTables)
         EXPECT_EQ(shown(c.raise, kItemFailureAlerts), c.items) << i;
         EXPECT_EQ(shown(c.raise, kProgramSliceFailureAlerts), c.program) << i;
     }
+    // A refused file with a name of its own is named so, whichever file the caller was at.
+    try {
+        throw XExportFileRefused(EExportFailure::kFolderInTheWay, u"Beat 005.wav");
+    } catch (...) {
+        ReportExportFailure(std::current_exception(), kItemFailureAlerts, u"Beat 002.wav");
+    }
+    EXPECT_EQ(services.GetAlertArguments().back(), std::vector<std::u16string>{u"Beat 005.wav"});
     // Around the whole export, failures outside the standard family go to the caller.
     EXPECT_THROW(shown([] { throw 5; }, kExportFailureAlerts), int);
     EXPECT_EQ(shown(raiseWith(space, "disk"), kExportFailureAlerts), "2111 named");
@@ -583,6 +597,129 @@ TEST_F(ExportTest, MoreSlicesThanKeys)
     Export(loop, true, "Long.sf2", kSoundFontFileType, 11025, 16, true);
     EXPECT_EQ(AlertEntries(), std::vector<int32_t>{});
     EXPECT_EQ(CountLines(RunCommand("midicsv " + Path("Long.mid")), "Note_on_c"), 2u * 92);
+}
+
+// A folder where a file of the export should be is said before anything is asked or written,
+// naming it, whichever of the export's files it is.
+TEST_F(ExportTest, AFolderInAFilesPlaceIsSaidFirst)
+{
+    const TLoopFixture loop(1, false);
+    struct Case
+    {
+        const char* fDestination;
+        const NSArkel::TFileType* fType;
+        const char* fFolder;
+    };
+    for (const Case& c :
+         {Case{"Drums.wav", &kWAVFileType, "Drums 003.wav"},
+          Case{"Drums.aif", &kAIFFFileType, "Drums.mid"}, // the companion MIDI file
+          Case{"Drums.mid", &kMIDIFileType, "Drums.mid"}, Case{"Drums.sf2", &kSoundFontFileType, "Drums.sf2"},
+          Case{"Drums.akp", &kAKPFileType, "Drums.akp"}, Case{"Drums.akp", &kAKPFileType, "Drums 002.wav"}}) {
+        SCOPED_TRACE(std::string(c.fDestination) + ", " + c.fFolder);
+        fs::remove_all(fPath);
+        fs::create_directories(fPath / c.fFolder);
+        // An older file the export would otherwise ask about first.
+        WriteFileBytes(fPath / "Drums 001.wav", reinterpret_cast<const uint8_t*>("old"), 3);
+        fServices.ClearShownAlerts();
+        Export(loop, true, c.fDestination, *c.fType, 22050, 16, true);
+        ASSERT_EQ(AlertEntries().size(), 1u);
+        EXPECT_EQ(AlertEntries()[0] % 10, 8) << AlertEntries()[0]; // a folder in the way, in any family
+        EXPECT_EQ(fServices.GetAlertArguments().back(), std::vector<std::u16string>{U16(c.fFolder)});
+        std::vector<std::string> left{"Drums 001.wav", c.fFolder};
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(Files(), left);
+        EXPECT_EQ(fs::file_size(fPath / "Drums 001.wav"), 3u);
+    }
+}
+
+// A file whose path is longer than the system takes is named, with that reason.
+TEST_F(ExportTest, APathTooLongIsNamed)
+{
+    const TLoopFixture loop(1, false);
+    // A folder whose path leaves less room than the names need (paths hold 4095 bytes).
+    fs::path deep = fPath;
+    while (deep.string().size() < 3900)
+        deep /= std::string(100, 'd');
+    fs::create_directories(deep);
+    const NSArkelSupport::TDirSpecPtr folder = NSArkelSupport::CreateDirSpecFromWinPath(U16(deep.string() + "/"));
+    const std::string base(4095 - deep.string().size() - 6, 'n'); // "/" and ".mid" fit, " 001.wav" not
+    struct Case
+    {
+        std::string fName;
+        const NSArkel::TFileType* fType;
+        int32_t fAlert;
+        std::string fNamed;
+    };
+    for (const Case& c :
+         {Case{base + ".wav", &kWAVFileType, 2149, base + " 001.wav"}, Case{base + ".mid", &kMIDIFileType, 0, ""},
+          Case{base + "nn.mid", &kMIDIFileType, 2119, base + "nn.mid"},
+          Case{base + "nn.aif", &kAIFFFileType, 2119, base + "nn.mid"}}) { // the companion file
+        SCOPED_TRACE(c.fName.substr(c.fName.size() - 12));
+        fServices.ClearShownAlerts();
+        const std::unique_ptr<CExporter> exporter = loop.MakeExporter(false);
+        CFileExporter(*exporter).Export(NSArkelSupport::CRobustFileSpec(folder.get(), U16(c.fName)), *c.fType, 22050,
+                                        16, true);
+        if (c.fAlert == 0) {
+            EXPECT_EQ(AlertEntries(), std::vector<int32_t>{});
+            EXPECT_TRUE(fs::exists(deep / c.fName));
+            continue;
+        }
+        EXPECT_EQ(AlertEntries(), std::vector<int32_t>{c.fAlert});
+        EXPECT_EQ(fServices.GetAlertArguments().back(), std::vector<std::u16string>{U16(c.fNamed)});
+    }
+    fs::remove(deep / (base + ".mid"));
+    EXPECT_TRUE(fs::is_empty(deep));
+}
+
+// A file larger than its type holds (AIFF 2 GiB, WAV and SoundFont 4 GiB) is refused before the
+// loop is rendered, naming the file. A slow tempo and a high rate make a short loop long.
+TEST_F(ExportTest, AFileLargerThanItsTypeHoldsIsRefusedBeforeRendering)
+{
+    TLoopFixture loop(640, true, 16, 2000);
+    loop.sequencer.SetTempo(CTavorinSequencer::kMinTempo);
+    const std::unique_ptr<CExporter> exporter = loop.MakeExporter(false);
+    exporter->SetSampleRate(96000);
+    const uint64_t frames = exporter->GetItemInfo(0).fLength;
+    ASSERT_GT(frames * 6, uint64_t(1) << 32); // 24-bit stereo
+    for (const NSArkel::TFileType* type : {&kAIFFFileType, &kWAVFileType}) {
+        const bool aiff = type == &kAIFFFileType;
+        fServices.ClearShownAlerts();
+        Export(loop, false, aiff ? "Long.aif" : "Long.wav", *type, 96000, 24, true);
+        EXPECT_EQ(AlertEntries(), std::vector<int32_t>{2147});
+        EXPECT_EQ(fServices.GetAlertArguments().back(),
+                  std::vector<std::u16string>{aiff ? u"Long 001.aif" : u"Long 001.wav"});
+        EXPECT_TRUE(Files().empty());
+        for (uint32_t progress : fServices.GetLastRecord().fProgress)
+            EXPECT_EQ(progress, 0u) << "nothing is rendered";
+    }
+    // A SoundFont bank, whose points are 16-bit, past 4 GiB with a longer loop.
+    TLoopFixture longer(1000, true, 16, 2000);
+    longer.sequencer.SetTempo(CTavorinSequencer::kMinTempo);
+    fServices.ClearShownAlerts();
+    Export(longer, false, "Long.sf2", kSoundFontFileType, 96000, 16, true);
+    EXPECT_EQ(AlertEntries(), std::vector<int32_t>{2117});
+    EXPECT_EQ(fServices.GetAlertArguments().back(), std::vector<std::u16string>{u"Long.sf2"});
+    EXPECT_TRUE(Files().empty());
+    // The limits themselves: the sound data and room for the headers.
+    struct Case
+    {
+        bool fAIFF;
+        uint64_t fBytes;
+        bool fFits;
+    };
+    for (const Case& c : {Case{true, kMaxAIFFSoundBytes, true}, Case{true, kMaxAIFFSoundBytes + 1, false},
+                          Case{false, kMaxRIFFSoundBytes, true}, Case{false, kMaxRIFFSoundBytes + 1, false}}) {
+        bool fits = true;
+        try {
+            CheckSoundFileSize(c.fAIFF, c.fBytes, u"x");
+        } catch (const XExportFileRefused&) {
+            fits = false;
+        }
+        EXPECT_EQ(fits, c.fFits) << c.fBytes;
+    }
+    EXPECT_LT(kMaxAIFFSoundBytes, uint64_t(1) << 31);
+    EXPECT_GE(kMaxAIFFSoundBytes, (uint64_t(1) << 31) - 65537);
+    EXPECT_LT(kMaxRIFFSoundBytes, uint64_t(1) << 32);
 }
 
 TEST_F(ExportTest, UnknownTypeShowsTheUnknownReasonAlert)

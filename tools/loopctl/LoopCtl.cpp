@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
@@ -43,13 +44,15 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "base/Exceptions.h"
 #include "base/FileURL.h"
@@ -59,7 +62,6 @@
 #include "bindings/arkel/ArkelHandles.h"
 #include "bindings/arkel/COpenFile.h"
 #include "bindings/arkel/CRobustFileSpec.h"
-#include "bindings/arkel/WinErrors.h"
 #include "document/CSoundFileReader.h"
 #include "document/CTavorinDocument.h"
 #include "document/CTavorinLengthyOperation.h"
@@ -296,16 +298,41 @@ std::string CurrentFailureWords()
     }
 }
 
-// A failed system call's error in words, as the file library would report it; a write problem
-// when it says nothing more.
-std::string ErrorWords(int error)
+// A failed system call's error in writing the file `name`, in the words of the program's alert for
+// it; a write problem when the error says nothing more.
+std::string WriteErrorWords(int error, const std::u16string& name)
 {
-    try {
-        NSArkelSupport::WinThrowExceptionForError(NSArkelSupport::WinErrorFromErrno(error));
-    } catch (...) {
-        return CurrentFailureWords();
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return AlertWords(NSTavorin::kOpenAccessDeniedAlert, {});
+    case EROFS:
+        return AlertWords(NSTrasko::AlertResourceID(129, NSTavorin::kAlertExportWriteProtected), {name});
+    case ENOSPC:
+    case EDQUOT:
+        return AlertWords(NSTrasko::AlertResourceID(1997, 3), {}); // "Disk Full"
+    case EISDIR:
+        return AlertWords(NSTrasko::AlertResourceID(129, NSTavorin::kAlertExportFolderInTheWay), {name});
+    case ENAMETOOLONG:
+        return AlertWords(NSTrasko::AlertResourceID(129, NSTavorin::kAlertExportNameTooLong), {name});
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+        return AlertWords(NSTavorin::kOpenNotFoundAlert, {});
+    default:
+        return AlertWords(NSTrasko::AlertResourceID(1997, 9), {}); // "Write Problem"
     }
-    return AlertWords(NSTrasko::AlertResourceID(1997, 9), {});
+}
+
+// Longer than the system takes as a path, or with a name longer than it takes: no file is there.
+bool IsPathTooLong(const std::filesystem::path& path)
+{
+    if (path.string().size() >= PATH_MAX)
+        return true;
+    for (const std::filesystem::path& part : path)
+        if (part.string().size() > NAME_MAX)
+            return true;
+    return false;
 }
 
 // A name or path as the program shows it: a byte that is no text as U+FFFD, a control character
@@ -435,7 +462,13 @@ int Export(const COpenedFile& opened, const TExportOptions& options)
         folder =
             NSArkelSupport::CreateDirSpecFromWinPath(NSTextPackage::PathToUnicode(out.parent_path().string() + "/"));
     } catch (...) {
-        // No folder to export into (missing, or a file of that name): the destination is named.
+        // No folder to export into (missing, a file of that name, or a path longer than the system
+        // takes): the destination is named.
+        if (IsPathTooLong(out))
+            return Refuse(
+                options.fOut,
+                AlertWords(NSTrasko::AlertResourceID(129, NSTavorin::kAlertExportNameTooLong),
+                           {NSTextPackage::PathToDisplayText(NSTextPackage::PathToUnicode(out.filename().string()))}));
         return Refuse(options.fOut, CurrentFailureWords());
     }
     const NSArkelSupport::CRobustFileSpec destination(folder.get(),
@@ -461,48 +494,92 @@ NSArkelSupport::TFileSpecPtr FileSpecOf(const std::filesystem::path& path)
         NSTextPackage::PathToUnicode(std::filesystem::absolute(path).lexically_normal().string()));
 }
 
-// Writes a file beside OUT, then puts it in OUT's place: a failed write leaves OUT as it was, and
-// is said in words, naming OUT.
-bool WriteWhole(const std::filesystem::path& out, const std::function<void(std::ofstream&)>& write)
+// A new file written through the system's calls, keeping the error of the first call that failed
+// (errno is read right after that call, never after a later one that may clear it).
+class CWrittenFile
 {
+public:
+    explicit CWrittenFile(const std::filesystem::path& path)
+        : fDescriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666))
+    {
+        if (fDescriptor < 0)
+            fError = errno;
+    }
+    CWrittenFile(const CWrittenFile&) = delete;
+    CWrittenFile& operator=(const CWrittenFile&) = delete;
+    ~CWrittenFile() { Close(); }
+
+    explicit operator bool() const { return fError == 0; }
+    void Write(const void* data, size_t size)
+    {
+        const char* bytes = static_cast<const char*>(data);
+        while (fError == 0 && size > 0) {
+            const ssize_t written = ::write(fDescriptor, bytes, size);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0) {
+                fError = written < 0 ? errno : EIO;
+                break;
+            }
+            bytes += written;
+            size -= size_t(written);
+        }
+    }
+    // The first error of the whole file, its closing included; 0 when all went well.
+    int Close()
+    {
+        if (fDescriptor >= 0 && ::close(fDescriptor) != 0 && fError == 0)
+            fError = errno;
+        fDescriptor = -1;
+        return fError;
+    }
+
+private:
+    int fDescriptor;
+    int fError{0};
+};
+
+// Writes a file beside OUT, then puts it in OUT's place: a failed write leaves OUT as it was, and
+// is said in words, naming OUT. A folder named OUT is said before anything is written.
+bool WriteWhole(const std::filesystem::path& out, const std::function<void(CWrittenFile&)>& write)
+{
+    // Shown as the program's alerts show file names.
+    const std::u16string name = NSTextPackage::PathToDisplayText(NSTextPackage::PathToUnicode(out.filename().string()));
+    std::error_code error;
+    if (std::filesystem::is_directory(out, error)) {
+        Refuse(out, WriteErrorWords(EISDIR, name));
+        return false;
+    }
     std::filesystem::path temporary = out;
     temporary += ".part";
-    bool written = false;
     int failure = 0;
     {
-        errno = 0;
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        failure = file ? 0 : errno;
+        CWrittenFile file(temporary);
         try {
             if (file)
                 write(file);
         } catch (...) {
-            file.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
+            file.Close();
+            std::filesystem::remove(temporary, error);
             throw;
         }
-        if (file) {
-            errno = 0;
-            written = bool(file.flush());
-            failure = written ? 0 : errno;
-        }
+        failure = file.Close();
     }
-    std::error_code error;
-    if (written)
+    if (failure == 0) {
         std::filesystem::rename(temporary, out, error);
-    if (written && error)
         failure = error.value();
-    if (!written || error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        Refuse(out, ErrorWords(failure));
     }
-    return written && !error;
+    if (failure != 0) {
+        std::filesystem::remove(temporary, error);
+        Refuse(out, WriteErrorWords(failure, name));
+    }
+    return failure == 0;
 }
 
 int KOBAEncode(const std::filesystem::path& path, const std::filesystem::path& out)
 {
+    if (IsPathTooLong(std::filesystem::absolute(path)))
+        return Refuse(path, AlertWords(NSTavorin::kOpenNotFoundAlert, {}));
     std::unique_ptr<CSoundFileReader> opened;
     try {
         opened = std::make_unique<CSoundFileReader>(*FileSpecOf(path));
@@ -521,9 +598,7 @@ int KOBAEncode(const std::filesystem::path& path, const std::filesystem::path& o
     const CTavorinDocument::TSampleHolder sample = reader.Read(&operation);
     NSTrasko::COwnedMemoryMedia stream;
     KOBACompressWaveSample(*sample, stream);
-    if (!WriteWhole(out, [&](std::ofstream& file) {
-            file.write(reinterpret_cast<const char*>(stream.GetBuffer()), std::streamsize(stream.GetSize()));
-        }))
+    if (!WriteWhole(out, [&](CWrittenFile& file) { file.Write(stream.GetBuffer(), size_t(stream.GetSize())); }))
         return 1;
     std::printf("%u %d %d %u\n", sample->GetSampleRate(), sample->GetFrameCount(), sample->IsStereo() ? 2 : 1,
                 sample->GetBitDepth());
@@ -535,6 +610,8 @@ int KOBAEncode(const std::filesystem::path& path, const std::filesystem::path& o
 int KOBADecode(const std::filesystem::path& path, const std::filesystem::path& out, uint32_t rate, int32_t frames,
                int channels, uint32_t bits)
 {
+    if (IsPathTooLong(std::filesystem::absolute(path)))
+        return Refuse(path, AlertWords(NSTavorin::kOpenNotFoundAlert, {}));
     const NSArkelSupport::TFileSpecPtr file = FileSpecOf(path);
     NSArkelSupport::COpenFile media(file.get());
     // Refused before anything is written when the stream cannot hold the frames.
@@ -562,8 +639,8 @@ int KOBADecode(const std::filesystem::path& path, const std::filesystem::path& o
     // The decoder's "bad format" (a logic domain error) is a stream that ends before its frames.
     try {
         return WriteWhole(out,
-                          [&](std::ofstream& wav) {
-                              wav.write(reinterpret_cast<const char*>(head), sizeof head);
+                          [&](CWrittenFile& wav) {
+                              wav.Write(head, sizeof head);
                               constexpr int32_t kBlock = 65536;
                               std::vector<int16_t> values16(size_t(kBlock) * 2);
                               std::vector<int32_t> values32(size_t(kBlock) * 2);
@@ -586,8 +663,7 @@ int KOBADecode(const std::filesystem::path& path, const std::filesystem::path& o
                                                     bytes[3 * i + 2] = uint8_t(v >> 16);
                                       }
                                   }
-                                  wav.write(reinterpret_cast<const char*>(bytes.data()),
-                                            std::streamsize(values * bytesPerSample));
+                                  wav.Write(bytes.data(), values * bytesPerSample);
                               }
                           })
                    ? 0

@@ -472,6 +472,8 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
     RunCommand("echo a file > " + Path("afile"));
     const std::string notFound = "File system object not found The operation could not be completed because the "
                                  "file system object was not found.";
+    const std::string tooLong = "The name is too long: with the folders it is in, it is longer than the system allows.";
+    const std::string longName(300, 'n'), longPath = Path(std::string(250, 'd') + "/" + std::string(4000, 'p'));
     struct Case
     {
         std::string fArguments;
@@ -503,6 +505,19 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
              Case{"koba-encode " + Path("short.wav") + " " + Path("no/o.koba"), 1, Path("no/o.koba") + ": " + notFound},
              Case{"koba-decode " + Path("missing.koba") + " " + Path("o.wav") + " 44100 10 1 16", 1,
                   Path("missing.koba") + ": " + notFound},
+             // Paths longer than the system takes: nothing can be read there, and what would be
+             // written is named with the reason.
+             Case{"koba-encode " + longPath + ".wav " + Path("o.koba"), 1, longPath + ".wav: " + notFound},
+             Case{"koba-decode " + longPath + ".koba " + Path("o.wav") + " 44100 10 1 16", 1,
+                  longPath + ".koba: " + notFound},
+             Case{"koba-encode " + Path("short.wav") + " " + longPath + ".koba", 1,
+                  longPath + ".koba: Couldn\u2019t export file \u201c" + std::string(4000, 'p') + ".koba\u201d! " +
+                      tooLong},
+             Case{"export " + Path("short.wav") + " " + longPath + "/x.mid", 1,
+                  longPath + "/x.mid: Couldn\u2019t export file \u201cx.mid\u201d! " + tooLong},
+             Case{"export " + Path("short.wav") + " " + Path(longName + ".mid"), 1,
+                  "alert 2119 '" + longName + ".mid': Couldn\u2019t export file \u201c" + longName + ".mid\u201d! " +
+                      tooLong},
          }) {
         const std::string out = LoopCtlRun(c.fArguments);
         SCOPED_TRACE(c.fArguments + "\n" + out);
@@ -664,6 +679,90 @@ TEST_F(LoopCtl, ASoundFileCutShortOpensWithTheFramesThatAreThere)
     }
 }
 
+// AIFC files open as AIFF files do, whatever their name: uncompressed ("NONE", as sox writes it)
+// and 16-bit little-endian ("sowt"), whole or cut short, with the frames sndfile-info counts and
+// the samples sox reads; a compressed one is refused as a format Tavorin does not read.
+TEST_F(LoopCtl, AIFCFilesOpenAsAIFF)
+{
+    const std::string wav = Path("tone.wav");
+    RunCommand("sox -n -r 44100 -c 2 -b 16 " + wav + " synth 1 sine 300 gain -3");
+    struct Case
+    {
+        const char* fName;
+        std::string fMake;
+    };
+    for (const Case& c : {Case{"none.aifc", "sox " + wav + " -t aifc "}, Case{"none.aif", "sox " + wav + " -t aifc "},
+                          Case{"sowt.aifc", "sndfile-convert -endian=little -pcm16 " + wav + " "},
+                          Case{"sowt.aif", "sndfile-convert -endian=little -pcm16 " + wav + " "}}) {
+        const std::string whole = Path(c.fName), cut = Path(std::string("cut-") + c.fName);
+        RunCommand(c.fMake + whole);
+        RunCommand("head -c 100001 " + whole + " > " + cut);
+        ASSERT_NE(RunCommand("head -c 12 " + whole).find("AIFC"), std::string::npos) << c.fName;
+        for (const std::string& file : {whole, cut}) {
+            SCOPED_TRACE(file);
+            const std::string info = LoopCtlRun("info " + file);
+            ASSERT_EQ(NumberAfter(info, "status"), 0) << info;
+            // sndfile-info lists the header's count first and the frames it reads last.
+            const std::string sndfile = RunCommand("sndfile-info " + file);
+            const size_t counted = sndfile.rfind("Frames      :");
+            ASSERT_NE(counted, std::string::npos) << sndfile;
+            EXPECT_EQ(NumberAfter(info, "frames:"), NumberAfter(sndfile.substr(counted), "Frames      :"));
+            if (file == whole)
+                EXPECT_EQ(NumberAfter(info, "frames:"), 44100);
+            else
+                EXPECT_GT(NumberAfter(info, "frames:"), 24900);
+            const std::string bySox = file + ".wav";
+            RunCommand("sox " + file + " " + bySox + " 2>/dev/null");
+            const std::string soxInfo = LoopCtlRun("info " + bySox);
+            EXPECT_EQ(soxInfo.substr(soxInfo.find("digest:")), info.substr(info.find("digest:")));
+        }
+    }
+    const std::string ulaw = Path("ulaw.aifc");
+    RunCommand("sndfile-convert -ulaw " + wav + " " + ulaw);
+    const std::string refused = LoopCtlRun("info " + ulaw);
+    EXPECT_EQ(NumberAfter(refused, "status"), 1) << refused;
+    EXPECT_NE(refused.find(ulaw + ": Unsupported Format The operation could not be completed because the file format "
+                                  "is not supported."),
+              std::string::npos)
+        << refused;
+}
+
+// Zero bytes after the last chunk, counted in the RIFF or FORM size, are padding: the file opens
+// with the frames sndfile-info counts and the samples sox reads.
+TEST_F(LoopCtl, ZeroPaddingAfterTheLastChunkIsNoChunk)
+{
+    for (const std::string type : {"wav", "aiff"}) {
+        SCOPED_TRACE(type);
+        const bool bigEndian = type == "aiff";
+        const std::string plain = Path("plain." + type), padded = Path("padded." + type);
+        RunCommand("sox -n -r 44100 -c 2 -b 16 " + plain + " synth 0.5 sine 300 gain -3");
+        std::ifstream in(plain, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        uint32_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size |= uint32_t(uint8_t(bytes[4 + size_t(i)])) << (bigEndian ? 24 - 8 * i : 8 * i);
+        size += 16;
+        for (int i = 0; i < 4; ++i)
+            bytes[4 + size_t(i)] = char(size >> (bigEndian ? 24 - 8 * i : 8 * i));
+        bytes += std::string(16, '\0');
+        {
+            std::ofstream out(padded, std::ios::binary | std::ios::trunc);
+            out << bytes;
+        }
+        const std::string info = LoopCtlRun("info " + padded);
+        ASSERT_EQ(NumberAfter(info, "status"), 0) << info;
+        const std::string sndfile = RunCommand("sndfile-info " + padded);
+        const size_t counted = sndfile.rfind("Frames      :");
+        ASSERT_NE(counted, std::string::npos) << sndfile;
+        EXPECT_EQ(NumberAfter(info, "frames:"), NumberAfter(sndfile.substr(counted), "Frames      :"));
+        EXPECT_EQ(NumberAfter(info, "frames:"), 22050);
+        const std::string bySox = Path("padded-by-sox.wav");
+        RunCommand("sox " + padded + " " + bySox);
+        const std::string soxInfo = LoopCtlRun("info " + bySox);
+        EXPECT_EQ(soxInfo.substr(soxInfo.find("digest:")), info.substr(info.find("digest:")));
+    }
+}
+
 // A chunk the reader skips before the sound data takes a WAV or AIFF file past 2 GiB (a sparse
 // file: nothing of it is written): the file opens with the same frames as without it.
 TEST_F(LoopCtl, SoundFilesOverTwoGiBOpen)
@@ -763,6 +862,74 @@ TEST_F(LoopCtl, KOBAStreamGivesBackTheSameFrames)
     EXPECT_EQ(
         NumberAfter(LoopCtlRun("koba-decode " + Path("in.koba") + " " + Path("o.wav") + " 44100 10 3 16"), "status"),
         2);
+}
+
+// A KOBA stream or its WAV file that cannot be written says why, naming the file: a folder the
+// user may not write to, a read-only disk, a full disk, a folder in the file's place. Nothing is
+// left behind.
+TEST_F(LoopCtl, KOBAWriteFailuresSayWhy)
+{
+    const std::string in = Path("noise.wav"), stream = Path("noise.koba"), disk = Path("disk");
+    RunCommand("sox -n -r 44100 -c 2 -b 16 " + in + " synth 1 whitenoise");
+    const std::string encoded = LoopCtlRun("koba-encode " + in + " " + stream);
+    ASSERT_EQ(NumberAfter(encoded, "status"), 0) << encoded;
+    const std::string parameters = encoded.substr(0, encoded.find('\n'));
+    const std::string encode = std::string(LOOPCTL_PATH) + " koba-encode " + in + " " + disk + "/o.koba";
+    const std::string decode =
+        std::string(LOOPCTL_PATH) + " koba-decode " + stream + " " + disk + "/o.wav " + parameters;
+    std::filesystem::create_directories(disk);
+    std::filesystem::permissions(disk, std::filesystem::perms::all);
+    const auto said = [&](const std::string& command, const std::string& file, const std::string& words) {
+        const std::string run = RunCommand(command + " 2>&1; echo status $?");
+        EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
+        EXPECT_NE(run.find("loopctl: " + disk + "/" + file + ": " + words), std::string::npos) << run;
+        return run;
+    };
+
+    // A folder in the file's place.
+    std::filesystem::create_directories(disk + "/o.koba");
+    std::filesystem::create_directories(disk + "/o.wav");
+    said(encode, "o.koba", "Couldn\u2019t export file \u201co.koba\u201d! There is a folder by this name");
+    said(decode, "o.wav", "Couldn\u2019t export file \u201co.wav\u201d! There is a folder by this name");
+    std::filesystem::remove(disk + "/o.koba");
+    std::filesystem::remove(disk + "/o.wav");
+
+    // A folder the user may not write to (as root: run as nobody, whom the folder refuses).
+    std::filesystem::permissions(disk, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                           std::filesystem::perms::others_exec);
+    const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+    const std::string denied = "Access Denied The operation could not be completed because access was denied.";
+    said(asUser + encode, "o.koba", denied);
+    said(asUser + decode, "o.wav", denied);
+    std::filesystem::permissions(disk, std::filesystem::perms::all);
+    EXPECT_TRUE(std::filesystem::is_empty(disk));
+
+    const std::string mounts = PrivateMounts();
+    if (mounts.empty())
+        GTEST_SKIP() << "no private mount namespace here for a read-only or a full disk";
+    struct Case
+    {
+        const char* fOptions;
+        std::string fWords; // ^0 the file's name
+    };
+    for (const Case& c :
+         {Case{"ro", "Couldn\u2019t export file \u201c^0\u201d! The disk you try to save to is read-only."},
+          Case{"size=16k", "Disk Full The operation could not be completed because there is not "
+                           "enough space available on the disk."}}) {
+        for (const auto& [command, file] :
+             {std::pair{encode, std::string("o.koba")}, std::pair{decode, std::string("o.wav")}}) {
+            std::string words = c.fWords;
+            if (words.find("^0") != std::string::npos)
+                words.replace(words.find("^0"), 2, file);
+            const std::string run =
+                said(mounts + " sh -c 'mount -t tmpfs -o " + c.fOptions + " tmpfs " + disk + " && " + command +
+                         "; status=$?; echo left: $(ls -A " + disk + " | wc -l); exit $status'",
+                     file, words);
+            EXPECT_EQ(NumberAfter(run, "left:"), 0) << run;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(disk));
 }
 
 // A stereo tone at half scale over a DC offset, edited as the program's commands edit it: what

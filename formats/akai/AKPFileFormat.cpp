@@ -42,6 +42,12 @@ void CAKPFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustFi
     try {
         NSArkelSupport::CSafeFileBatch batch(destination.GetDirectory().get());
         wav.SetFileBatch(&batch);
+        // Every sample's file is checked before anything is asked or written: a folder in its
+        // place, a path too long, a file larger than WAV holds.
+        for (uint32_t k = 0; k < count; ++k) {
+            name = MakeSliceFileSpec(destination, k, kWAVFileType, kSampleNameLength).GetName();
+            CheckSoundItemSize(exporter, k, false, wav.GetBitDepth());
+        }
         bool replaceAll = false;
         for (uint32_t k = 0; k < count; ++k) {
             const NSArkelSupport::CRobustFileSpec file =

@@ -22,7 +22,7 @@ struct TFileTypeRow
 
 const TFileTypeRow kRows[kProgramFileTypeCount] = {
     {kWaveFileName, u".wav;.wave", NSTrasko::MakeFourCharCode("WAVE")},
-    {kAudioIFFName, u".aif;.aiff", NSTrasko::MakeFourCharCode("AIFF")},
+    {kAudioIFFName, u".aif;.aiff;.aifc", NSTrasko::MakeFourCharCode("AIFF")},
     {kStandardMIDIFileName, u".mid;.midi", NSTrasko::MakeFourCharCode("Midi")},
     {kUndefinedBinaryName, u".bin;.dat;.raw", 0},
     {kOldTavorinFileName, u".tvr", NSTrasko::MakeFourCharCode("TVSO")},

@@ -31,8 +31,10 @@ TEST(FileTypes, TableHoldsTheNineTypesWithTheirNames)
     {
         const char16_t* extensions;
         const char* code;
-    } rows[] = {{u".wav;.wave", "WAVE"}, {u".aif;.aiff", "AIFF"}, {u".mid;.midi", "Midi"}, {u".bin;.dat;.raw", nullptr},
-                {u".tvr", "TVSO"},       {u".vek", "VEK "},       {u".vk2", "VEK2"},       {u".akp", "S56P"},
+    } rows[] = {{u".wav;.wave", "WAVE"}, {u".aif;.aiff;.aifc", "AIFF"},
+                {u".mid;.midi", "Midi"}, {u".bin;.dat;.raw", nullptr},
+                {u".tvr", "TVSO"},       {u".vek", "VEK "},
+                {u".vk2", "VEK2"},       {u".akp", "S56P"},
                 {u".sf2", "SFnt"}};
     const auto& table = GetFileTypeTable();
     ASSERT_EQ(table.size(), 9u);
@@ -58,14 +60,15 @@ TEST(FileTypes, ListsComeInTheirOrder)
     std::vector<std::u16string> open;
     for (const auto& entry : GetOpenFileTypes())
         open.push_back(NSArkelSupport::GetExtensionList(entry.fType));
-    EXPECT_EQ(open, (std::vector<std::u16string>{u".aif;.aiff", u".wav;.wave", u".tvr", u".vek", u".vk2"}));
+    EXPECT_EQ(open, (std::vector<std::u16string>{u".aif;.aiff;.aifc", u".wav;.wave", u".tvr", u".vek", u".vk2"}));
     std::vector<std::u16string> exports;
     std::vector<uint16_t> flags;
     for (const auto& d : GetExportFileTypes()) {
         exports.push_back(Text(d.fExtensions, 1025));
         flags.push_back(d.fFlags);
     }
-    EXPECT_EQ(exports, (std::vector<std::u16string>{u".mid;.midi", u".aif;.aiff", u".wav;.wave", u".sf2", u".akp"}));
+    EXPECT_EQ(exports,
+              (std::vector<std::u16string>{u".mid;.midi", u".aif;.aiff;.aifc", u".wav;.wave", u".sf2", u".akp"}));
     // The sound exports write numbered files and ask about those; the save dialog asks about the rest.
     constexpr uint16_t kNumbered = NSSkarv::kFileTypeNamesNumberedFiles;
     EXPECT_EQ(flags, (std::vector<uint16_t>{0, kNumbered, kNumbered, 0, 0}));

@@ -54,7 +54,7 @@ constexpr uint32_t kLibraryLoopKindLooping = 44;
 constexpr int64_t kShortestReadRange = int64_t{1} << 20;
 // AIFF's little-endian 16-bit samples ("sowt") as the AIFF library names them.
 constexpr uint32_t kFormat16BitLittleEndian = 44447780;
-constexpr NSTrasko::TResourceID kReadingSecondChannelText = NSTrasko::StringResourceID(129, 76);
+const NSTrasko::TResourceID kReadingSecondChannelText = NSTrasko::StringResourceID(129, 76);
 
 [[noreturn]] void ThrowFormatViolation(const char* message)
 {

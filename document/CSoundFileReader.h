@@ -36,9 +36,9 @@ class CSoundFileReader
 {
 public:
     // Alerts of CheckReadable (alert list 129).
-    static constexpr NSTrasko::TResourceID kUnsupportedBitDepthAlert = NSTrasko::AlertResourceID(129, 2001);
-    static constexpr NSTrasko::TResourceID kUnsupportedChannelsAlert = NSTrasko::AlertResourceID(129, 2002);
-    static constexpr NSTrasko::TResourceID kUnsupportedRateAlert = NSTrasko::AlertResourceID(129, 2015);
+    static inline const NSTrasko::TResourceID kUnsupportedBitDepthAlert = NSTrasko::AlertResourceID(129, 2001);
+    static inline const NSTrasko::TResourceID kUnsupportedChannelsAlert = NSTrasko::AlertResourceID(129, 2002);
+    static inline const NSTrasko::TResourceID kUnsupportedRateAlert = NSTrasko::AlertResourceID(129, 2015);
     static constexpr int32_t kBlockFrames = 2048;          // frames converted at a time
     static constexpr uint32_t kIntegerBlockFrames = 32768; // frames read at a time as integers
 

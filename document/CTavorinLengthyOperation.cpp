@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr NSTrasko::TResourceID kStopLabelText = NSTrasko::StringResourceID(129, 10011); // "Cancel"
+const NSTrasko::TResourceID kStopLabelText = NSTrasko::StringResourceID(129, 10011); // "Cancel"
 
 } // namespace
 

@@ -23,18 +23,17 @@ namespace NSTavorin {
 class CTavorinDocument;
 
 // Why a file was not opened, as the alerts of the program's lists say it.
-inline constexpr NSTrasko::TResourceID kOpenOutOfMemoryAlert = NSTrasko::AlertResourceID(129, 0);
-inline constexpr NSTrasko::TResourceID kOpenDamagedFileAlert = NSTrasko::AlertResourceID(129, 6); // "Bad Format"
-inline constexpr NSTrasko::TResourceID kOpenNotASoundFileAlert =
-    NSTrasko::AlertResourceID(129, 7); // "Unsupported Format"
-inline constexpr NSTrasko::TResourceID kOpenReadProblemAlert = NSTrasko::AlertResourceID(129, 8);
-inline constexpr NSTrasko::TResourceID kOpenFileLockedAlert = NSTrasko::AlertResourceID(129, 13);
-inline constexpr NSTrasko::TResourceID kOpenNotFoundAlert = NSTrasko::AlertResourceID(129, 20);
-inline constexpr NSTrasko::TResourceID kOpenAccessDeniedAlert = NSTrasko::AlertResourceID(1997, 4);
-inline constexpr NSTrasko::TResourceID kOpenInternalErrorAlert = NSTrasko::AlertResourceID(129, 2300);
+inline const NSTrasko::TResourceID kOpenOutOfMemoryAlert = NSTrasko::AlertResourceID(129, 0);
+inline const NSTrasko::TResourceID kOpenDamagedFileAlert = NSTrasko::AlertResourceID(129, 6);   // "Bad Format"
+inline const NSTrasko::TResourceID kOpenNotASoundFileAlert = NSTrasko::AlertResourceID(129, 7); // "Unsupported Format"
+inline const NSTrasko::TResourceID kOpenReadProblemAlert = NSTrasko::AlertResourceID(129, 8);
+inline const NSTrasko::TResourceID kOpenFileLockedAlert = NSTrasko::AlertResourceID(129, 13);
+inline const NSTrasko::TResourceID kOpenNotFoundAlert = NSTrasko::AlertResourceID(129, 20);
+inline const NSTrasko::TResourceID kOpenAccessDeniedAlert = NSTrasko::AlertResourceID(1997, 4);
+inline const NSTrasko::TResourceID kOpenInternalErrorAlert = NSTrasko::AlertResourceID(129, 2300);
 // Said, naming the file, before an older loop file cut short in its sound data opens as the sound
 // that is left: its slices and settings could not be read.
-inline constexpr NSTrasko::TResourceID kOpenCutShortLoopFileAlert = NSTrasko::AlertResourceID(129, 2016);
+inline const NSTrasko::TResourceID kOpenCutShortLoopFileAlert = NSTrasko::AlertResourceID(129, 2016);
 
 // A file read into a document, or the reason it was not.
 struct TOpenedFile

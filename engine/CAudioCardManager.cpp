@@ -16,7 +16,7 @@ namespace {
 CAudioRenderer* gRenderer = nullptr;
 CAudioCardManager* gManager = nullptr;
 
-constexpr NSTrasko::TResourceID kCouldNotUseDeviceAlert{NSTrasko::kAlertListKind, 129, 2402};
+const NSTrasko::TResourceID kCouldNotUseDeviceAlert = NSTrasko::AlertResourceID(129, 2402);
 
 void StopWavePlayer()
 {

@@ -20,8 +20,8 @@ float gLeft[CAudioRenderer::kPullFrames];
 float gRight[CAudioRenderer::kPullFrames];
 uint32_t gReadPosition = CAudioRenderer::kPullFrames;
 
-constexpr NSTrasko::TResourceID kDriverStoppedAlert{NSTrasko::kAlertListKind, 129, 1120};
-constexpr NSTrasko::TResourceID kDriverBrokenAlert{NSTrasko::kAlertListKind, 129, 1121};
+const NSTrasko::TResourceID kDriverStoppedAlert = NSTrasko::AlertResourceID(129, 1120);
+const NSTrasko::TResourceID kDriverBrokenAlert = NSTrasko::AlertResourceID(129, 1121);
 
 void Silence(float** outputs, uint32_t outputCount, uint32_t frames)
 {

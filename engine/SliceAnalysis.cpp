@@ -43,8 +43,8 @@ constexpr int32_t kTrackingStep = 200;
 constexpr int32_t kZeroCrossingLookBack = 500;
 // ... or to the first frame whose magnitude is below this.
 constexpr int32_t kNearZero = 1023;
-constexpr NSTrasko::TResourceID kFindingSlicesText{NSTrasko::kStringListKind, 129, 20};
-constexpr NSTrasko::TResourceID kAnalyzeInterruptedAlert{NSTrasko::kAlertListKind, 129, 2012};
+const NSTrasko::TResourceID kFindingSlicesText = NSTrasko::StringResourceID(129, 20);
+const NSTrasko::TResourceID kAnalyzeInterruptedAlert = NSTrasko::AlertResourceID(129, 2012);
 
 int32_t DetectorValue(const CABCWaveSample& sample, int32_t frame)
 {

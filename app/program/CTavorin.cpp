@@ -66,7 +66,7 @@ struct TApplicationMenu
     NSTrasko::TResourceID fMenu;
     bool fSetsTitle;
 };
-constexpr TApplicationMenu kApplicationMenus[] = {
+const TApplicationMenu kApplicationMenus[] = {
     {0, kFileMenu, false}, {1, kEditMenu, false}, {2, kViewMenu, true}, {3, kProcessMenu, true}, {9, kHelpMenu, false}};
 
 void SetUpApplicationMenus(IMenu* menu)

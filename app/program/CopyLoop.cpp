@@ -29,7 +29,7 @@ namespace NSTavorin::NSDocumentAK {
 
 namespace {
 
-constexpr NSTrasko::TResourceID kCopyingWaveDataText = AppString(22); // "Copying Wave data…"
+const NSTrasko::TResourceID kCopyingWaveDataText = AppString(22); // "Copying Wave data…"
 constexpr size_t kFormatNameUnits = 256;
 constexpr uint32_t kBlockFrames = 4096;
 constexpr uint8_t kFirstNote = 36;

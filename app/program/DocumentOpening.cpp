@@ -28,8 +28,8 @@ namespace {
 
 bool gOpenCommandRunning = false;
 
-constexpr NSTrasko::TResourceID kOpenDialogTitle = AppString(10);
-constexpr NSTrasko::TResourceID kReadingFileText = AppString(23); // "Reading sound file…"
+const NSTrasko::TResourceID kOpenDialogTitle = AppString(10);
+const NSTrasko::TResourceID kReadingFileText = AppString(23); // "Reading sound file…"
 
 // The file's name as the user is shown it: each byte that is no text as U+FFFD, control
 // characters escaped; for a URL whose folder is gone, its last part.

@@ -27,7 +27,7 @@ namespace NSTavorin {
 
 namespace {
 
-constexpr NSTrasko::TResourceID kExportSoundTitle = AppString(12);
+const NSTrasko::TResourceID kExportSoundTitle = AppString(12);
 constexpr uint32_t kExportDialogKey = NSTrasko::MakeFourCharCode("XDLG");
 
 // The proposed name in the document's folder, where the save dialog then starts; the name

@@ -41,7 +41,7 @@ namespace NSTavorin {
 
 namespace {
 
-constexpr NSTrasko::TResourceID kAboutText = AppString(500);
+const NSTrasko::TResourceID kAboutText = AppString(500);
 
 // At most 255 units and a terminator.
 void CopyRunRecordText(char16_t (&field)[256], const std::u16string& text)

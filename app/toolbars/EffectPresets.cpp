@@ -13,7 +13,7 @@ namespace NSTavorin {
 
 namespace {
 
-constexpr TResourceID kMillisecondsText = AppString(911); // "ms"
+const TResourceID kMillisecondsText = AppString(911); // "ms"
 constexpr auto kPunctuation = NSTextPackage::kNumberPunctuation_NoGrouping;
 
 std::array<TResourceID, kPresetSlotCount> MakeSlotIDs(int32_t first)

@@ -23,9 +23,9 @@ namespace {
 
 using NSTrasko::CRect;
 
-constexpr TResourceID kEffectOnOffToolTip = AppString(3500);   // "Effect On/Off"
-constexpr TResourceID kEffectPresetsToolTip = AppString(3501); // "Effect presets"
-constexpr TResourceID kPresetOutOfMemoryAlert = AppAlert(2303);
+const TResourceID kEffectOnOffToolTip = AppString(3500);   // "Effect On/Off"
+const TResourceID kEffectPresetsToolTip = AppString(3501); // "Effect presets"
+const TResourceID kPresetOutOfMemoryAlert = AppAlert(2303);
 constexpr uint32_t kMenuItemEnabled = 2;
 constexpr uint32_t kToolbarStyle = 19;
 constexpr uint32_t kOnOffButtonKind = NSTindra::kGroupToolbarLarge;

@@ -16,7 +16,7 @@ namespace NSTavorin {
 
 namespace {
 
-constexpr TResourceID kNoDecayText = AppString(920); // "∞ s"
+const TResourceID kNoDecayText = AppString(920); // "∞ s"
 
 std::u16string Text(int32_t entry) { return NSSkarvUtils::LoadResourceText(AppString(entry)); }
 

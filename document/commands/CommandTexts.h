@@ -82,12 +82,12 @@ enum EProgressText : int32_t {
     kRemovingDCText = 1040,
 };
 
-constexpr NSTrasko::TResourceID kNormalizeQuestionAlert = NSTrasko::AlertResourceID(129, 2600);
-constexpr NSTrasko::TResourceID kAlreadyNormalizedAlert = NSTrasko::AlertResourceID(129, 2610);
-constexpr NSTrasko::TResourceID kNoNewSlicesAlert = NSTrasko::AlertResourceID(129, 2611);
-constexpr NSTrasko::TResourceID kNoSlicesAddedAlert = NSTrasko::AlertResourceID(129, 2612);
-constexpr NSTrasko::TResourceID kManySlicesAlert = NSTrasko::AlertResourceID(129, 2613);
-constexpr NSTrasko::TResourceID kNothingToExportAlert = NSTrasko::AlertResourceID(129, 2202);
+inline const NSTrasko::TResourceID kNormalizeQuestionAlert = NSTrasko::AlertResourceID(129, 2600);
+inline const NSTrasko::TResourceID kAlreadyNormalizedAlert = NSTrasko::AlertResourceID(129, 2610);
+inline const NSTrasko::TResourceID kNoNewSlicesAlert = NSTrasko::AlertResourceID(129, 2611);
+inline const NSTrasko::TResourceID kNoSlicesAddedAlert = NSTrasko::AlertResourceID(129, 2612);
+inline const NSTrasko::TResourceID kManySlicesAlert = NSTrasko::AlertResourceID(129, 2613);
+inline const NSTrasko::TResourceID kNothingToExportAlert = NSTrasko::AlertResourceID(129, 2202);
 
 // Alert answers count from the last button: 33 the last, 34 the one before, 35 the one before that.
 constexpr uint32_t kLastButton = 33;

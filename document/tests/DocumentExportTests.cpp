@@ -75,7 +75,7 @@ TEST_F(DocumentExportTest, AsksBeforeLeavingSlicesOut)
     EXPECT_THROW(ExportDocument(document, Destination(u"Kit.sf2"), kSoundFontFileType, 11025, 16, false),
                  NSCorvel::XAbort);
     ASSERT_EQ(fServices.GetShownAlerts().size(), 1u);
-    EXPECT_EQ(fServices.GetShownAlerts()[0].fEntry, kAlertTooManySlices);
+    EXPECT_EQ(fServices.GetShownAlerts()[0].GetIndex(), kAlertTooManySlices);
     const std::u16string count = NSTextPackage::IntegerToDecimalText(items);
     EXPECT_EQ(fServices.GetAlertArguments()[0], (std::vector<std::u16string>{count, u"92", u"92"}));
     EXPECT_EQ(FileCount(), 0u);

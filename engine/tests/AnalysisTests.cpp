@@ -175,7 +175,7 @@ TEST(Analysis, BuffersAreSizedToTheSample)
 TEST(Analysis, ProgressAndTexts)
 {
     NSTestSupport::CFakeProgramServices services;
-    services.AddText({NSTrasko::kStringListKind, 129, 20}, u"Finding slices\u2026");
+    services.AddText(NSTrasko::StringResourceID(129, 20), u"Finding slices\u2026");
     SamplePtr s = Mono(100);
     Analyse(*s);
     const auto& record = services.GetLastRecord();
@@ -253,7 +253,7 @@ TEST(Analysis, StopEndsAtBlockBoundaryWithUsableList)
     sequence.SetSensitivity(99);
     EXPECT_EQ(sequence.Begin()->GetLength(), 1500000u - 19999u);
     ASSERT_EQ(services.GetShownAlerts().size(), 1u);
-    EXPECT_EQ(services.GetShownAlerts()[0], (NSTrasko::TResourceID{NSTrasko::kAlertListKind, 129, 2012}));
+    EXPECT_EQ(services.GetShownAlerts()[0], NSTrasko::AlertResourceID(129, 2012));
     const auto& record = services.GetLastRecord();
     EXPECT_FALSE(record.fCompleted);
     EXPECT_TRUE(record.fClosed);

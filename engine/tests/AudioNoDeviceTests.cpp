@@ -39,7 +39,7 @@ TEST(AudioWithoutDevice, NoDriverRunsAndPlaybackStaysSilent)
         manager.ReleaseAudio();
         manager.ReacquireAudio();
         ASSERT_FALSE(services.GetShownAlerts().empty());
-        EXPECT_EQ(services.GetShownAlerts().back(), (NSTrasko::TResourceID{NSTrasko::kAlertListKind, 129, 2402}));
+        EXPECT_EQ(services.GetShownAlerts().back(), NSTrasko::AlertResourceID(129, 2402));
     }
 
     // The null driver renders silently and counts as no driver running; a stop still detaches

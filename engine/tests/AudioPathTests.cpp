@@ -426,7 +426,7 @@ TEST_F(AudioCardManager, AFailedDriverShowsTheAlertAndAReturningOneIsSwitchedToL
     manager.GetRenderer().OnDriverFailed(nullptr);
     EXPECT_FALSE(manager.IsDriverRunning());
     ASSERT_EQ(fServices.GetShownAlerts().size(), 1u);
-    EXPECT_EQ(fServices.GetShownAlerts()[0], (NSTrasko::TResourceID{NSTrasko::kAlertListKind, 129, 1120}));
+    EXPECT_EQ(fServices.GetShownAlerts()[0], NSTrasko::AlertResourceID(129, 1120));
     // A second notice for a driver already marked broken changes nothing.
     manager.GetRenderer().OnDriverFailed(nullptr);
     EXPECT_EQ(fServices.GetShownAlerts().size(), 1u);

@@ -109,7 +109,7 @@ protected:
     {
         std::vector<int32_t> entries;
         for (const NSTrasko::TResourceID& id : fServices.GetShownAlerts())
-            entries.push_back(id.fEntry);
+            entries.push_back(id.GetIndex());
         return entries;
     }
 

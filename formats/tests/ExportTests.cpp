@@ -132,7 +132,7 @@ TEST(ExportAlerts, FailureTables)
         if (services.GetShownAlerts().size() == before)
             return std::string("none");
         const bool named = !services.GetAlertArguments().back().empty();
-        return std::to_string(services.GetShownAlerts().back().fEntry) + (named ? " named" : "");
+        return std::to_string(services.GetShownAlerts().back().GetIndex()) + (named ? " named" : "");
     };
     auto raiseWith = [](auto error, const char* type) -> std::function<void()> {
         return [error, type] { NSCorvel::ThrowWithObjectType(error, type); };
@@ -567,8 +567,8 @@ TEST_F(ExportTest, CompanionMIDIFileQuestion)
     EXPECT_TRUE(fs::exists(fPath / "Drums 007.aif"));
 
     fServices.SetAlertAnswerer([](const NSTrasko::TResourceID& id) {
-        return id.fEntry == kAlertReplaceMIDIFile ? uint32_t(kAnswerSecondLastButton)
-                                                  : uint32_t(kAnswerSecondLastButton);
+        return id.GetIndex() == kAlertReplaceMIDIFile ? uint32_t(kAnswerSecondLastButton)
+                                                      : uint32_t(kAnswerSecondLastButton);
     });
     Export(loop, true, "Drums.aif", kAIFFFileType, 44100, 16, true);
     EXPECT_NE(RunCommand("midicsv " + Path("Drums.mid")).find("Header, 1, 2, 960"), std::string::npos);

@@ -109,6 +109,21 @@ std::u16string WithoutAccessMarks(const std::u16string& text)
 
 } // namespace
 
+const TResourceType& GetDialogResourceType()
+{
+    static const TResourceType type(u"DLOG", 0x444C4F47, u".nib");
+    return type;
+}
+
+TResourceID DialogResourceID(uint16_t number) { return TResourceID(GetDialogResourceType(), number); }
+
+TResourceID DialogResourceID(const std::u16string& name) { return TResourceID(GetDialogResourceType(), name, u""); }
+
+TResourceID DialogResourceID(const std::u16string& name, const std::u16string& subName)
+{
+    return TResourceID(GetDialogResourceType(), name, subName, u"");
+}
+
 CDialogResource::CDialogResource(const TResourceID& id) : CDialogResource(LoadDialogResource(id)) {}
 
 CDialogItem CDialogResource::GetItem(uint32_t id) const
@@ -158,9 +173,9 @@ CDialogResource LoadDialogResource(const TResourceID& id, uint32_t fontKind)
     auto& cache = DialogCache();
     if (const auto found = cache.find(id); found != cache.end())
         return *found->second;
-    uint64_t size = 0;
-    const uint8_t* data = LoadResourceData(id, size);
-    auto parsed = std::make_shared<const CDialogResource>(ParseDialogTemplate(data, size_t(size), fontKind));
+    const std::unique_ptr<COwnedMemoryMedia> media = LoadResourceMedia(COpenResourceFile(true), id);
+    auto parsed = std::make_shared<const CDialogResource>(
+        ParseDialogTemplate(media->GetBuffer(), size_t(media->GetSize()), fontKind));
     cache.emplace(id, parsed);
     return *parsed;
 }

@@ -10,8 +10,6 @@
 
 namespace NSTrasko {
 
-constexpr uint32_t kDialogResourceKind = 0x444C4F47; // 'DLOG'
-
 // Control kinds, by the template's window class and style.
 enum EDialogItemKind : uint32_t {
     kDialogItemUnknown = 0,
@@ -82,7 +80,12 @@ public:
     std::vector<CDialogItem> fItems;
 };
 
-constexpr TResourceID DialogResourceID(int32_t number) { return WholeResourceID(kDialogResourceKind, number); }
+// The dialog type, "DLOG" (built on first use).
+const TResourceType& GetDialogResourceType();
+// The dialog template by number; by name; by name and sub-name.
+TResourceID DialogResourceID(uint16_t number);
+TResourceID DialogResourceID(const std::u16string& name);
+TResourceID DialogResourceID(const std::u16string& name, const std::u16string& subName);
 
 // The template bytes read; XFormatViolation for bytes that are not a dialog template.
 CDialogResource ParseDialogTemplate(const uint8_t* data, size_t size, uint32_t fontKind);

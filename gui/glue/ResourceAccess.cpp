@@ -1,7 +1,7 @@
 #include "gui/glue/ResourceAccess.h"
 
 #include "base/FailureCodes.h"
-#include "platform/resources/Resources.h"
+#include "base/TextConversion.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,49 +11,104 @@ namespace NSTrasko {
 
 namespace {
 
-// A list entry is found as its whole list.
-const NSResources::TResource* Find(const TResourceID& id)
+TSharedResourceModule& GlobalResourceModule()
 {
-    if (id.IsEmpty())
-        return nullptr;
-    return NSResources::FindResource(GetResourceKey(WholeResourceID(id.fKind, id.fList)).substr(0, 4), id.fList);
+    static TSharedResourceModule module;
+    return module;
 }
 
-const NSResources::TResource& Require(const TResourceID& id)
+// Type texts of the store are four 8-bit characters; one that is not never matches.
+bool StoreText(std::u16string_view text, std::string& out)
 {
-    const NSResources::TResource* resource = Find(id);
+    out.clear();
+    for (char16_t c : text) {
+        if (c == 0 || c > 127)
+            return false;
+        out += char(c);
+    }
+    return true;
+}
+
+[[noreturn]] void ThrowNotFound() { NSCorvel::ThrowWithObjectType(std::runtime_error("")); }
+
+const NSResources::TResource& Require(const COpenResourceFile& file, const TResourceID& id)
+{
+    const NSResources::TResource* resource = file.FindResource(id).second;
     if (!resource)
-        NSCorvel::ThrowWithObjectType(std::runtime_error(""));
+        ThrowNotFound();
     return *resource;
 }
 
 } // namespace
 
-bool HasResource(const TResourceID& id) { return Find(id) != nullptr; }
+TResourceModule GetProgramResourceModule() { return TResourceModule(); }
 
-const uint8_t* LoadResourceData(const TResourceID& id, uint64_t& size)
+const NSResources::TResource* FindResourceInModule(const TResourceModule& module, const TResourceID& id)
 {
-    size = 0;
-    const NSResources::TResource& resource = Require(id);
-    size = resource.size;
-    return resource.data;
+    std::string type;
+    if (id.IsEmpty() || !StoreText(id.GetType().GetComparedText(), type))
+        return nullptr;
+    const NSResources::TResourceBundle* bundle = module.GetBundle();
+    if (id.IsNumeric())
+        return bundle ? NSResources::FindResource(*bundle, type, id.GetID())
+                      : NSResources::FindResource(type, id.GetID());
+    const std::string name = NSTextPackage::UnicodeToUTF8(id.GetName(), false);
+    return bundle ? NSResources::FindResource(*bundle, type, name) : NSResources::FindResource(type, name);
 }
 
-std::unique_ptr<COwnedMemoryMedia> LoadResourceMedia(const TResourceID& id)
+const uint8_t* LoadResourceData(const TResourceModule& module, const TResourceID& id, uint64_t& size)
 {
-    const NSResources::TResource& resource = Require(id);
+    size = 0;
+    const NSResources::TResource* resource = FindResourceInModule(module, id);
+    if (!resource)
+        ThrowNotFound();
+    size = resource->size;
+    return resource->data;
+}
+
+void SetGlobalResourceModule(TSharedResourceModule module) { GlobalResourceModule() = std::move(module); }
+
+COpenResourceFile::COpenResourceFile(bool useGlobal) : COpenResourceFile(GetProgramResourceModule(), useGlobal) {}
+
+COpenResourceFile::COpenResourceFile(const TResourceModule& module, bool useGlobal)
+    : fModule(module), fOverride(useGlobal ? GlobalResourceModule() : nullptr)
+{}
+
+COpenResourceFile::COpenResourceFile(const TResourceModule& module, const NSResources::TResourceBundle* secondModule)
+    : fModule(module)
+{
+    if (secondModule)
+        fOverride = TSharedResourceModule(secondModule, [](const NSResources::TResourceBundle*) {});
+}
+
+std::pair<TResourceModule, const NSResources::TResource*> COpenResourceFile::FindResource(const TResourceID& id) const
+{
+    if (fOverride) {
+        const TResourceModule module(fOverride.get());
+        if (const NSResources::TResource* found = FindResourceInModule(module, id))
+            return {module, found};
+    }
+    return {fModule, FindResourceInModule(fModule, id)};
+}
+
+std::unique_ptr<COwnedMemoryMedia> LoadResourceMedia(const COpenResourceFile& file, const TResourceID& id)
+{
+    const NSResources::TResource& resource = Require(file, id);
     auto media = std::make_unique<COwnedMemoryMedia>(int64_t(resource.size), resource.data);
     media->SetPosition(0);
     return media;
 }
 
-void ReadResource(const TResourceID& id, void* buffer, uint64_t& size, uint64_t maxBytes)
+void ReadResource(const COpenResourceFile& file, const TResourceID& id, void* buffer, uint64_t& size, uint64_t maxBytes)
 {
-    const NSResources::TResource& resource = Require(id);
+    const NSResources::TResource& resource = Require(file, id);
     size = resource.size;
     std::memcpy(buffer, resource.data, size_t(std::min<uint64_t>(resource.size, maxBytes)));
 }
 
-uint32_t GetResourceSize(const TResourceID& id) { return uint32_t(Require(id).size); }
+uint32_t GetResourceSize(const COpenResourceFile& file, const TResourceID& id)
+{
+    return uint32_t(Require(file, id).size);
+}
 
 } // namespace NSTrasko

@@ -2,9 +2,7 @@
 
 #include "gui/graphics/CLumso.h"
 
-#include "platform/resources/Resources.h"
-
-#include "framework/CMemoryMedia.h"
+#include "gui/glue/ResourceAccess.h"
 
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
@@ -39,15 +37,6 @@ uint32_t Intern(std::vector<T>& table, const T& value)
     return uint32_t(table.size() - 1);
 }
 
-// Characters above 127 become "?".
-std::string EightBit(const std::u16string& text)
-{
-    std::string out;
-    for (char16_t c : text)
-        out.push_back(c > 127 ? '?' : char(c));
-    return out;
-}
-
 } // namespace
 
 TPictureResource NumberedPicture(std::u16string type, int16_t id)
@@ -70,12 +59,10 @@ TPictureResource NamedPicture(std::u16string type, std::u16string name, std::u16
 
 std::unique_ptr<CMedia> LoadPictureMedia(const TPictureResource& resource)
 {
-    const std::string type = EightBit(resource.type);
-    const NSResources::TResource* found = resource.named ? NSResources::FindResource(type, EightBit(resource.name))
-                                                         : NSResources::FindResource(type, resource.id);
-    if (!found)
-        NSCorvel::ThrowWithObjectType(std::runtime_error(""));
-    return std::make_unique<CMemoryMedia>(int64_t(found->size), found->data);
+    const TResourceType type(resource.type, 0, u"");
+    const TResourceID id = resource.named ? TResourceID(type, resource.name, resource.extraText)
+                                          : TResourceID(type, uint16_t(resource.id));
+    return LoadResourceMedia(COpenResourceFile(true), id);
 }
 
 // ---- Bitmap IDs ----

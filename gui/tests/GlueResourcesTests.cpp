@@ -15,9 +15,11 @@
 #include "gui/glue/ResourceText.h"
 
 #include "base/Exceptions.h"
+#include "base/TextConversion.h"
 #include "platform/resources/DialogTemplate.h"
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -652,24 +654,89 @@ TEST_F(GlueResources, ResourceHelpers)
 TEST_F(GlueResources, WholeResourcesAreCopiedOut)
 {
     using namespace NSTrasko;
+    const COpenResourceFile program(true);
     const TResourceID dialog = DialogResourceID(1116);
-    ASSERT_TRUE(HasResource(dialog));
-    EXPECT_TRUE(HasResource(StringResourceID(1997, 4))); // an entry is found as its whole list
-    EXPECT_FALSE(HasResource(DialogResourceID(1117)));
-    EXPECT_FALSE(HasResource(TResourceID()));
+    ASSERT_TRUE(program.HasResource(dialog));
+    EXPECT_TRUE(program.HasResource(StringResourceID(1997, 4))); // an entry is found as its whole list
+    EXPECT_FALSE(program.HasResource(DialogResourceID(1117)));
+    EXPECT_FALSE(program.HasResource(TResourceID()));
     uint64_t size = 0;
-    const uint8_t* data = LoadResourceData(dialog, size);
+    const uint8_t* data = LoadResourceData(program.GetModule(), dialog, size);
     ASSERT_GT(size, 24u);
-    EXPECT_EQ(GetResourceSize(dialog), size);
-    const auto media = LoadResourceMedia(dialog);
+    EXPECT_EQ(GetResourceSize(program, dialog), size);
+    const auto media = LoadResourceMedia(program, dialog);
     EXPECT_EQ(uint64_t(media->GetSize()), size);
     EXPECT_EQ(media->GetPosition(), 0);
     EXPECT_EQ(std::memcmp(media->GetBuffer(), data, size_t(size)), 0);
     uint8_t head[4] = {};
     uint64_t whole = 0;
-    ReadResource(dialog, head, whole, sizeof head);
+    ReadResource(program, dialog, head, whole, sizeof head);
     EXPECT_EQ(whole, size);
     EXPECT_EQ(std::memcmp(head, data, sizeof head), 0);
-    EXPECT_THROW(LoadResourceMedia(DialogResourceID(1117)), std::runtime_error);
-    EXPECT_THROW(GetResourceSize(DialogResourceID(1117)), std::runtime_error);
+    EXPECT_THROW(LoadResourceMedia(program, DialogResourceID(1117)), std::runtime_error);
+    EXPECT_THROW(GetResourceSize(program, DialogResourceID(1117)), std::runtime_error);
+    size = 7;
+    EXPECT_THROW(LoadResourceData(program.GetModule(), DialogResourceID(1117), size), std::runtime_error);
+    EXPECT_EQ(size, 0u);
+}
+
+namespace {
+
+const uint8_t kOverrideDialog[] = {1, 2, 3};
+const uint8_t kNamedDialog[] = {4, 5};
+const NSResources::TResource kOverrideResources[] = {
+    {"DLOG", 1116, nullptr, kOverrideDialog, sizeof kOverrideDialog},
+    {"DLOG", 0, "Progress", kNamedDialog, sizeof kNamedDialog},
+};
+const NSResources::TResourceBundle kOverrideModule{kOverrideResources, std::size(kOverrideResources)};
+
+} // namespace
+
+TEST_F(GlueResources, AnOverrideModuleIsSearchedFirstAndNamedResourcesAreFoundByName)
+{
+    using namespace NSTrasko;
+    EXPECT_EQ(DialogResourceID(1116), TResourceID(GetDialogResourceType(), 1116));
+    EXPECT_EQ(DialogResourceID(u"Progress"), TResourceID(GetDialogResourceType(), u"Progress", u""));
+    EXPECT_EQ(DialogResourceID(u"Progress", u"Stop"), TResourceID(GetDialogResourceType(), u"Progress", u"Stop", u""));
+    EXPECT_EQ(GetDialogResourceType().GetText(), u"DLOG");
+
+    const TResourceModule program = GetProgramResourceModule();
+    const TResourceModule second(&kOverrideModule);
+    const COpenResourceFile both(program, &kOverrideModule);
+    struct TCase
+    {
+        TResourceID id;
+        TResourceModule module;
+        uint64_t size; // 0: not found
+    } cases[] = {
+        {DialogResourceID(1116), second, sizeof kOverrideDialog}, // in both: the override's
+        {StringResourceID(1997, 4), program, 1},                  // in the program's only
+        {DialogResourceID(u"Progress"), second, sizeof kNamedDialog},
+        {DialogResourceID(u"Progress", u"Stop"), second, sizeof kNamedDialog}, // the sub-name takes no part
+        {TResourceID(GetDialogResourceType(), u"Progress", 3, u""), second, sizeof kNamedDialog},
+        {DialogResourceID(u"Missing"), program, 0},
+        {DialogResourceID(1117), program, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(GetResourceKey(c.id) + " " + NSTextPackage::UnicodeToUTF8(c.id.GetName(), false));
+        const auto [module, resource] = both.FindResource(c.id);
+        EXPECT_TRUE(module == c.module);
+        EXPECT_EQ(resource != nullptr, c.size != 0);
+        if (resource && c.module == second) {
+            EXPECT_EQ(resource->size, c.size);
+        }
+    }
+    EXPECT_EQ(GetResourceSize(both, DialogResourceID(1116)), sizeof kOverrideDialog);
+    EXPECT_EQ(FindResourceInModule(second, StringResourceID(1997, 4)), nullptr);
+    EXPECT_EQ(COpenResourceFile(program, nullptr).FindResource(DialogResourceID(u"Progress")).second, nullptr);
+
+    // The global module: taken by the objects built with useGlobal while it is set.
+    const COpenResourceFile before(true);
+    SetGlobalResourceModule(TSharedResourceModule(&kOverrideModule, [](const NSResources::TResourceBundle*) {}));
+    const COpenResourceFile during(true);
+    SetGlobalResourceModule({});
+    EXPECT_EQ(GetResourceSize(during, DialogResourceID(1116)), sizeof kOverrideDialog);
+    EXPECT_TRUE(during.HasResource(DialogResourceID(u"Progress")));
+    EXPECT_NE(GetResourceSize(before, DialogResourceID(1116)), sizeof kOverrideDialog);
+    EXPECT_FALSE(COpenResourceFile(true).HasResource(DialogResourceID(u"Progress")));
 }

@@ -16,17 +16,28 @@ std::vector<const TResourceBundle*>& Bundles()
 }
 
 template <typename Match>
+const TResource* FindIn(const TResourceBundle& bundle, std::string_view type, Match match)
+{
+    for (size_t i = 0; i < bundle.count; ++i) {
+        const TResource& r = bundle.resources[i];
+        if (type == r.type && match(r))
+            return &r;
+    }
+    return nullptr;
+}
+
+template <typename Match>
 const TResource* Find(std::string_view type, Match match)
 {
     const auto& bundles = Bundles();
     for (auto b = bundles.rbegin(); b != bundles.rend(); ++b)
-        for (size_t i = 0; i < (*b)->count; ++i) {
-            const TResource& r = (*b)->resources[i];
-            if (type == r.type && match(r))
-                return &r;
-        }
+        if (const TResource* r = FindIn(**b, type, match))
+            return r;
     return nullptr;
 }
+
+bool IsNumbered(const TResource& r, int32_t id) { return !r.name && r.id == id; }
+bool IsNamed(const TResource& r, std::string_view name) { return r.name && name == r.name; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -41,12 +52,22 @@ bool RegisterBundle(const TResourceBundle* bundle)
 
 const TResource* FindResource(std::string_view type, int32_t id)
 {
-    return Find(type, [id](const TResource& r) { return !r.name && r.id == id; });
+    return Find(type, [id](const TResource& r) { return IsNumbered(r, id); });
 }
 
 const TResource* FindResource(std::string_view type, std::string_view name)
 {
-    return Find(type, [name](const TResource& r) { return r.name && name == r.name; });
+    return Find(type, [name](const TResource& r) { return IsNamed(r, name); });
+}
+
+const TResource* FindResource(const TResourceBundle& bundle, std::string_view type, int32_t id)
+{
+    return FindIn(bundle, type, [id](const TResource& r) { return IsNumbered(r, id); });
+}
+
+const TResource* FindResource(const TResourceBundle& bundle, std::string_view type, std::string_view name)
+{
+    return FindIn(bundle, type, [name](const TResource& r) { return IsNamed(r, name); });
 }
 
 bool ParseTextList(const uint8_t* s, size_t size, std::vector<TTextEntry>& entries, std::string* error)

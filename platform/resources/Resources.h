@@ -40,6 +40,9 @@ bool RegisterBundle(const TResourceBundle* bundle);
 
 const TResource* FindResource(std::string_view type, int32_t id);
 const TResource* FindResource(std::string_view type, std::string_view name);
+// The same in one bundle only.
+const TResource* FindResource(const TResourceBundle& bundle, std::string_view type, int32_t id);
+const TResource* FindResource(const TResourceBundle& bundle, std::string_view type, std::string_view name);
 
 // ---- Text lists ----
 

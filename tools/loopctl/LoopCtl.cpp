@@ -248,8 +248,7 @@ struct TExportOptions
 // with ^0.. filled in; empty for an alert the list lacks.
 std::string AlertWords(const NSTrasko::TResourceID& id, const std::vector<std::u16string>& arguments)
 {
-    const std::optional<std::u16string> markup =
-        NSResources::FindTextEntry("SALR", id.fList, uint32_t(std::max(id.fEntry, 0)));
+    const std::optional<std::u16string> markup = NSResources::FindTextEntry("SALR", id.GetID(), id.GetIndex());
     const size_t icon = markup ? markup->find(u']') : std::u16string::npos;
     if (icon == std::u16string::npos)
         return {};
@@ -371,18 +370,19 @@ public:
         std::vector<std::u16string> shown;
         for (const std::u16string& argument : arguments)
             shown.push_back(NSTextPackage::PathToDisplayText(argument));
-        std::string line = "alert " + std::to_string(id.fEntry);
+        std::string line = "alert " + std::to_string(id.GetIndex());
         for (const std::u16string& argument : shown)
             line += " '" + NSTextPackage::UnicodeToUTF8(argument, false) + "'";
         const std::string words = AlertWords(id, shown);
         if (!words.empty())
             line += ": " + words;
         std::fprintf(stderr, "loopctl: %s\n", line.c_str());
-        switch (id.fEntry) {
+        if (id == NSTavorin::kOpenCutShortLoopFileAlert) // said, and the sound opens
+            return NSTavorin::kAnswerLastButton;
+        switch (id.GetIndex()) {
         case kNormalizeQuestion:
             return fNormalizeAnswer;
         case kAlreadyNormalized:
-        case NSTavorin::kOpenCutShortLoopFileAlert.fEntry: // said, and the sound opens
             return NSTavorin::kAnswerLastButton;
         case NSTavorin::kAlertReplaceFile:     // Replace, Replace All, Cancel
         case NSTavorin::kAlertReplaceMIDIFile: // Replace, Cancel

@@ -95,7 +95,7 @@ TEST_F(Presets, EveryBuiltInPresetReadsItsNameAndValues)
 {
     for (const TBuiltIn& preset : kBuiltIns) {
         const auto& ids = GetPresetSlotIDs(preset.effect);
-        EXPECT_EQ(ids[preset.slot].fEntry, int32_t(preset.effect) + int32_t(preset.slot));
+        EXPECT_EQ(ids[preset.slot].GetIndex(), int32_t(preset.effect) + int32_t(preset.slot));
         const std::u16string text = NSSkarvUtils::LoadResourceText(ids[preset.slot]);
         EXPECT_EQ(GetPresetName(text), preset.name);
         EXPECT_EQ(ReadPresetValues(text, KeysOf(preset.effect)), preset.values) << Narrow(preset.name);

@@ -4,6 +4,7 @@
 #include "base/FailureCodes.h"
 #include "bindings/codes/TindraFailureCodes.h"
 #include "gui/glue/CABCView.h"
+#include "gui/glue/DialogResources.h"
 #include "gui/glue/SkarvCalls.h"
 #include "gui/glue/SkarvLibrary.h"
 #include "gui/glue/WindowCreators.h"
@@ -30,9 +31,19 @@ void CheckTindra(uint32_t code)
 
 int32_t Scaled(int32_t value) { return int32_t(int64_t(value) * int32_t(GetScreenDpi()) / 96); }
 
-TIntRect Offset(const TIntRect& r, const TIntRect& origin)
+// The dialog's size in pixels for the screen.
+TIntPoint ScaledSize(const CDialogResource& dialog)
 {
-    return {r.left + origin.left, r.top + origin.top, r.right + origin.left, r.bottom + origin.top};
+    const CPointBase size = dialog.GetExactSize();
+    return {Scaled(int32_t(size.x)), Scaled(int32_t(size.y))};
+}
+
+// An item's place in pixels for the screen, in the coordinates of the content's origin.
+TIntRect ItemFrame(const CDialogResource& dialog, uint32_t item, const TIntRect& origin)
+{
+    const CRect r = dialog.GetItemRect(item);
+    return {Scaled(int32_t(r.left)) + origin.left, Scaled(int32_t(r.top)) + origin.top,
+            Scaled(int32_t(r.right)) + origin.left, Scaled(int32_t(r.bottom)) + origin.top};
 }
 
 // The library's objects go back through their own deleting destructors.
@@ -43,6 +54,8 @@ std::shared_ptr<T> Own(T* object)
 }
 
 } // namespace
+
+const TResourceID kProgressDialogResourceID = DialogResourceID(10000);
 
 // ---------------------------------------------------------------- the modal window base
 
@@ -75,23 +88,21 @@ void CABCModalLengthyOperationWindow::OnCloseRequest(uint32_t reason)
 
 CSimpleLengthyOperationWindow::CSimpleLengthyOperationWindow(IModalDialog* dialog,
                                                              const CSimpleLengthyOperationWindowData& data)
-    : CABCModalLengthyOperationWindow(dialog, data.fTitle, {Scaled(kDialog.right), Scaled(kDialog.bottom)})
+    : CABCModalLengthyOperationWindow(dialog, data.fTitle, ScaledSize(CDialogResource(kProgressDialogResourceID)))
 {
     NSTindra::ITindra* tindra = data.fTindra;
     if (!tindra)
         throw std::logic_error("no widget library");
+    const CDialogResource resource(kProgressDialogResourceID);
     NSSkarvGlue::CABCView* content = GetContentView();
     const CRect bounds = content->GetBounds();
     const TIntRect origin{int32_t(bounds.left), int32_t(bounds.top), 0, 0};
-    auto scaled = [&](const TIntRect& r) {
-        return Offset({Scaled(r.left), Scaled(r.top), Scaled(r.right), Scaled(r.bottom)}, origin);
-    };
 
     uint32_t result = NSTindra::kTindraSuccess;
     NSTindra::SPushButtonState stop{};
-    const TIntRect stopFrame = scaled(kStopItem);
+    const TIntRect stopFrame = ItemFrame(resource, kStopItem, origin);
     stop.frame = {stopFrame.left, stopFrame.top, stopFrame.right, stopFrame.bottom};
-    const std::u16string stopTitle = u"Stop";
+    const std::u16string stopTitle = resource.GetItemText(kStopItem).substr(0, kStopTextLimit);
     std::copy(stopTitle.begin(), stopTitle.end(), stop.title);
     stop.enabled = 1;
     fStopButton =
@@ -101,7 +112,7 @@ CSimpleLengthyOperationWindow::CSimpleLengthyOperationWindow(IModalDialog* dialo
 
     auto text = std::make_unique<NSTindra::SStaticTextState>();
     *text = NSTindra::SStaticTextState{};
-    const TIntRect titleFrame = scaled(kTitleItem);
+    const TIntRect titleFrame = ItemFrame(resource, kTitleItem, origin);
     text->frame = {titleFrame.left, titleFrame.top, titleFrame.right, titleFrame.bottom};
     text->alignment = NSTindra::kAlignLeft;
     text->fontStyle = NSTindra::kTextNormal;
@@ -112,7 +123,7 @@ CSimpleLengthyOperationWindow::CSimpleLengthyOperationWindow(IModalDialog* dialo
     CheckTindra(result);
 
     NSTindra::SProgressState bar{};
-    const TIntRect barFrame = scaled(kBarItem);
+    const TIntRect barFrame = ItemFrame(resource, kBarItem, origin);
     bar.frame = {barFrame.left, barFrame.top, barFrame.right, barFrame.bottom};
     bar.enabled = 1;
     fProgressBarView = Own(

@@ -4,6 +4,7 @@
 // once and the work services it through the event dispatch of its progress updates. The user's
 // stop (the button or Escape) is only remembered; the work asks for it.
 #include "framework/LengthyOperation.h"
+#include "framework/TResourceID.h"
 #include "gui/glue/WindowKinds.h"
 #include "libs/tindra/RangeViews.h"
 #include "libs/tindra/StaticViews.h"
@@ -14,6 +15,10 @@
 #include <string>
 
 namespace NSTrasko {
+
+// The progress window's dialog template: its size, and the places and texts of the stop button
+// (item 1), the text line (item 2) and the progress bar (item 3).
+extern const TResourceID kProgressDialogResourceID;
 
 // A lengthy operation's window that is a modal dialog: Escape and a request to close it for the
 // application's quit ask to stop; the user's close request is ignored (it closes through Close
@@ -41,11 +46,7 @@ class CSimpleLengthyOperationWindow final : public CABCModalLengthyOperationWind
                                             public NSTindra::IPushButtonViewHandler
 {
 public:
-    // The dialog's size and its items' places, in pixels at 96 dpi.
-    static constexpr NSSkarv::TIntRect kDialog{0, 0, 385, 101};
-    static constexpr NSSkarv::TIntRect kStopItem{287, 64, 375, 90};
-    static constexpr NSSkarv::TIntRect kTitleItem{18, 13, 368, 58};
-    static constexpr NSSkarv::TIntRect kBarItem{18, 69, 277, 84};
+    enum : uint32_t { kStopItem = 1, kTitleItem = 2, kBarItem = 3 };
 
     CSimpleLengthyOperationWindow(NSSkarv::IModalDialog* dialog, const CSimpleLengthyOperationWindowData& data);
     ~CSimpleLengthyOperationWindow() override;

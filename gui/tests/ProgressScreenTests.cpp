@@ -8,6 +8,7 @@
 #include "engine/CSliceSequence.h"
 #include "engine/WaveSampleStorage.h"
 #include "framework/ProgramServices.h"
+#include "gui/glue/DialogResources.h"
 #include "gui/glue/SkarvLibrary.h"
 #include "gui/progress/ProgressWindow.h"
 #include "gui/graphics/DrawingEnvironment.h"
@@ -83,11 +84,11 @@ public:
     }
     std::u16string LoadResourceText(const TResourceID& id) override
     {
-        return id.fEntry == 10011 ? u"Cancel" : u"Finding slices...";
+        return id.GetIndex() == 10011 ? u"Cancel" : u"Finding slices...";
     }
     uint32_t ShowAlert(const TResourceID& id, bool) override
     {
-        fAlerts.push_back(uint32_t(id.fEntry));
+        fAlerts.push_back(uint32_t(id.GetIndex()));
         return 0;
     }
     std::chrono::steady_clock::time_point fStarted;
@@ -160,7 +161,10 @@ TEST_F(ProgressScreen, CancelInTheRealWindowStopsTheAnalysisAtABlockBoundary)
         std::this_thread::sleep_for(std::chrono::milliseconds(600)); // a few updates drawn
         std::system(("import -window root " + shot + " 2>/dev/null").c_str());
         const std::string geometry = Output("xdotool getwindowgeometry --shell " + id);
-        const NSSkarv::TIntRect stop = CSimpleLengthyOperationWindow::kStopItem;
+        const CRect stopRect =
+            LoadDialogResource(kProgressDialogResourceID).GetItemRect(CSimpleLengthyOperationWindow::kStopItem);
+        const NSSkarv::TIntRect stop{int32_t(stopRect.left), int32_t(stopRect.top), int32_t(stopRect.right),
+                                     int32_t(stopRect.bottom)};
         const int32_t x = Field(geometry, "X") + (stop.left + stop.right) / 2 * int32_t(GetScreenDpi()) / 96;
         const int32_t y = Field(geometry, "Y") + (stop.top + stop.bottom) / 2 * int32_t(GetScreenDpi()) / 96;
         std::system(("xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1").c_str());

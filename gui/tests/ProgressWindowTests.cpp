@@ -3,12 +3,18 @@
 
 #include "gui/tests/GlueTestKit.h"
 
+#include "gui/glue/CABCView.h"
 #include "gui/glue/CABCWindow.h"
+#include "gui/glue/DialogResources.h"
+#include "gui/glue/ResourceAccess.h"
 #include "gui/glue/WindowCollectors.h"
 #include "gui/glue/WindowKinds.h"
 #include "gui/progress/ProgressWindow.h"
+#include "platform/resources/DialogDescription.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 #include <stdexcept>
 
 using namespace NSSkarv;
@@ -69,6 +75,17 @@ protected:
         dialogs.back()->GetWindow(&window);
         return dynamic_cast<CSimpleLengthyOperationWindow*>(NSSkarvGlue::FindWindowFromIWindow(window));
     }
+    static NSTindra::SFrame StopFrame(CSimpleLengthyOperationWindow& window)
+    {
+        NSTindra::SPushButtonState state{};
+        window.GetStopButton()->GetState(&state);
+        return state.frame;
+    }
+    static std::vector<int32_t> Edges(const NSTindra::SFrame& f) { return {f.left, f.top, f.right, f.bottom}; }
+    static std::vector<int32_t> Edges(const CRect& r)
+    {
+        return {int32_t(r.left), int32_t(r.top), int32_t(r.right), int32_t(r.bottom)};
+    }
     uint32_t CursorId()
     {
         uint32_t id = 0;
@@ -112,6 +129,54 @@ TEST_F(ProgressWindow, OpensAfterTheDelayShowingTheLatestRecordAndClosesOnFinish
     EXPECT_EQ(CountCalls("Beep"), beeps) << "a short job does not beep";
 }
 
+TEST_F(ProgressWindow, ItsPlacesComeFromItsDialogTemplate)
+{
+    // What the window shows of its template: its size, the stop button's and the bar's frames.
+    auto opened = [this](NSTindra::SFrame& stop, NSTindra::SFrame& bar, CRect& content) {
+        CSimpleLengthyOperation operation(u"Analyze", Clock());
+        fNow += 3200;
+        operation.SetProgress(Info(1, u"Finding slices"));
+        CSimpleLengthyOperationWindow* window = OpenWindow();
+        ASSERT_NE(window, nullptr);
+        stop = StopFrame(*window);
+        NSTindra::SProgressState state{};
+        window->GetProgressBar()->GetState(&state);
+        bar = state.frame;
+        content = window->GetContentView()->GetBounds();
+    };
+    NSTindra::SFrame stop{}, bar{};
+    CRect content;
+    // The program's: 220 x 54 dialog units, the button at (164, 34) 50 x 14, the bar at (10, 37) 148 x 8.
+    opened(stop, bar, content);
+    EXPECT_EQ(Edges(stop), (std::vector<int32_t>{287, 64, 375, 90}));
+    EXPECT_EQ(Edges(bar), (std::vector<int32_t>{18, 69, 277, 84}));
+    EXPECT_EQ(content.GetWidth(), 385.0f);
+    EXPECT_EQ(content.GetHeight(), 101.0f);
+
+    // Another template in front of the program's.
+    NSResources::TDialogTemplate other;
+    std::string why;
+    ASSERT_TRUE(NSResources::CompileDialogDescription("dialog \"Progress\" 0 0 120 80\n"
+                                                      "item button 1 \"Halt\" 8 60 40 14\n"
+                                                      "item static 2 \"\" 8 4 100 20\n"
+                                                      "item static 3 \"\" 8 30 100 8 style 0x50000007\n",
+                                                      other, &why))
+        << why;
+    const std::vector<uint8_t> bytes = NSResources::WriteDialogTemplate(other);
+    const NSResources::TResource resource{"DLOG", 10000, nullptr, bytes.data(), bytes.size()};
+    const NSResources::TResourceBundle module{&resource, 1};
+    FlushDialogCache();
+    SetGlobalResourceModule(TSharedResourceModule(&module, [](const NSResources::TResourceBundle*) {}));
+    opened(stop, bar, content);
+    SetGlobalResourceModule({});
+    FlushDialogCache();
+    const CRect halt = DialogUnitsToPixels(CRect(8, 60, 48, 74), 1),
+                track = DialogUnitsToPixels(CRect(8, 30, 108, 38), 1);
+    EXPECT_EQ(Edges(stop), Edges(halt));
+    EXPECT_EQ(Edges(bar), Edges(track));
+    EXPECT_EQ(content.GetWidth(), DialogUnitsToPixels(CRect(0, 0, 120, 80), 1).GetWidth());
+}
+
 TEST_F(ProgressWindow, StopButtonEscapeAndTheQuitAskToStopAndACloseRequestIsIgnored)
 {
     for (int way = 0; way < 4; ++way) {
@@ -127,7 +192,7 @@ TEST_F(ProgressWindow, StopButtonEscapeAndTheQuitAskToStopAndACloseRequestIsIgno
         IWindow* native = window->GetIWindow();
         if (way == 0) {
             // A real press of the button in the dialog's content.
-            const TIntRect stop = CSimpleLengthyOperationWindow::kStopItem;
+            const NSTindra::SFrame stop = StopFrame(*window);
             fControl->MouseDown(native, (stop.left + stop.right) / 2, (stop.top + stop.bottom) / 2);
             fControl->MouseUp(native, (stop.left + stop.right) / 2, (stop.top + stop.bottom) / 2);
             fControl->RunPending();
@@ -148,7 +213,7 @@ TEST_F(ProgressWindow, StopButtonEscapeAndTheQuitAskToStopAndACloseRequestIsIgno
             EXPECT_EQ(OpenWindow(), window);
         } else {
             // A disabled stop button does not stop anything.
-            const TIntRect stop = CSimpleLengthyOperationWindow::kStopItem;
+            const NSTindra::SFrame stop = StopFrame(*window);
             fControl->MouseDown(native, stop.left + 5, stop.top + 5);
             fControl->MouseUp(native, stop.left + 5, stop.top + 5);
             fControl->RunPending();

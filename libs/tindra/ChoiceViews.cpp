@@ -359,6 +359,19 @@ protected:
         const TIntRect frame = GetViewFrame(GetView());
         CheckSkarv(getter->AddRects(&frame, 1));
     }
+    // The text cursor while the pointer is over the text.
+    ICursor* OnGetCursor(const TMouseMotionEvent*, uint32_t area, uint32_t* handled) override
+    {
+        *handled = 0;
+        if (area != kMouseMovedHover)
+            return nullptr;
+        ICursor* cursor = fTextCursor.Get();
+        *handled = 1;
+        return cursor;
+    }
+
+private:
+    CKindCursor fTextCursor{kCursorText};
 };
 
 class CStyledStaticTextViewGlue final

@@ -188,24 +188,16 @@ public:
     {
         CloseIMEIfOpen(fControl.Handle());
         fControl.Release();
-        delete fCursor;
     }
 
     // The text cursor over the field while the pointer hovers it.
-    ICursor* GetCursor(const TMouseMotionEvent*, uint32_t code, uint32_t* handled, uint32_t* result) override
+    ICursor* OnGetCursor(const TMouseMotionEvent*, uint32_t area, uint32_t* handled) override
     {
-        ICursor* cursor = nullptr;
-        *result = SkarvGuard([&] {
-            if (code != kMouseMovedHover)
-                return;
-            if (!fCursor) {
-                uint32_t made = kSkarvSuccess;
-                fCursor = GetSkarv()->CreateCursor(kCursorText, &made);
-                CheckSkarv(made);
-            }
-            *handled = 1;
-            cursor = fCursor;
-        });
+        *handled = 0;
+        if (area != kMouseMovedHover)
+            return nullptr;
+        ICursor* cursor = fTextCursor.Get();
+        *handled = 1;
         return cursor;
     }
 
@@ -442,7 +434,7 @@ private:
     uint32_t fWriteBack{0};
     uint32_t fFilterRuns{0};
     ITextFieldEvents* fHandler{nullptr};
-    ICursor* fCursor{nullptr};
+    CKindCursor fTextCursor{kCursorText};
 };
 
 class CTextFieldViewGlue final : public CFocusKindGlue<NSTindra::ITextFieldView, CTextFieldViewImplementation>,

@@ -21,6 +21,13 @@ CABCViewBehaviour_MouseCapture::~CABCViewBehaviour_MouseCapture()
     }
 }
 
+uint32_t CABCViewBehaviour_MouseCapture::CaptureLost()
+{
+    if (!fBehaviour)
+        return kSkarvSuccess;
+    return SkarvGuard([&] { fBehaviour->OnCaptureLost(); });
+}
+
 uint32_t CABCViewBehaviour_MouseCapture::MouseEvent(const TMouseEvent* event)
 {
     if (!fBehaviour)
@@ -151,11 +158,12 @@ uint32_t CABCViewBehaviour::MouseOverChanged(uint32_t inside)
     return kSkarvSuccess;
 }
 
-ICursor* CABCViewBehaviour::GetCursor(const TMouseMotionEvent* event, uint32_t, uint32_t* handled, uint32_t* result)
+ICursor* CABCViewBehaviour::GetCursor(const TMouseMotionEvent* event, uint32_t area, uint32_t* handled,
+                                      uint32_t* result)
 {
     ICursor* cursor = nullptr;
     uint32_t answer = 0;
-    const uint32_t code = SkarvGuard([&] { cursor = OnGetCursor(event, &answer); });
+    const uint32_t code = SkarvGuard([&] { cursor = OnGetCursor(event, area, &answer); });
     *result = code;
     if (code != kSkarvSuccess) {
         *handled = 0;
@@ -226,6 +234,20 @@ std::u16string CABCViewBehaviour::GetToolTip()
     char16_t buffer[1024] = {};
     CheckSkarv(fView->GetToolTip(buffer, 1024));
     return ReadRecordText(buffer, 1024);
+}
+
+ICursor* CKindCursor::Get()
+{
+    if (!fCursor) {
+        uint32_t made = kSkarvSuccess;
+        ICursor* cursor = GetSkarv()->CreateCursor(fId, &made);
+        if (made != kSkarvSuccess) {
+            delete cursor;
+            CheckSkarv(made);
+        }
+        fCursor = cursor;
+    }
+    return fCursor;
 }
 
 bool IsSameSize(const TIntRect& a, const TIntRect& b)

@@ -32,6 +32,7 @@ public:
     explicit CABCViewBehaviour_MouseCapture(CABCViewBehaviour* behaviour);
     ~CABCViewBehaviour_MouseCapture() override;
 
+    uint32_t CaptureLost() override;
     uint32_t MouseEvent(const TMouseEvent* event) override;
     uint32_t ButtonEvent(const TMouseEvent* event) override;
     uint32_t MouseMoved(const TMouseMotionEvent* event) override;
@@ -90,7 +91,8 @@ public:
     virtual void OnGetMouseRects(IRectsGetter*) {}
     virtual void OnMouseWheel(const TWheelEvent*, uint32_t* handled) { *handled = 0; }
     virtual void OnMouseOverChanged(bool) {}
-    virtual NSSkarv::ICursor* OnGetCursor(const TMouseMotionEvent*, uint32_t* handled)
+    // area: where the pointer is, 8000 over the view.
+    virtual NSSkarv::ICursor* OnGetCursor(const TMouseMotionEvent*, uint32_t /*area*/, uint32_t* handled)
     {
         *handled = 0;
         return nullptr;
@@ -110,6 +112,22 @@ private:
     friend class CABCViewBehaviour_MouseCapture;
     CABCViewBehaviour_MouseCapture* fCapture{nullptr};
     IView* fView;
+};
+
+// A cursor of the window library that a kind shows, made on first use and kept until the kind goes.
+class CKindCursor
+{
+public:
+    explicit CKindCursor(uint32_t id) : fId(id) {}
+    ~CKindCursor() { delete fCursor; }
+    CKindCursor(const CKindCursor&) = delete;
+    CKindCursor& operator=(const CKindCursor&) = delete;
+
+    NSSkarv::ICursor* Get();
+
+private:
+    uint32_t fId;
+    NSSkarv::ICursor* fCursor{nullptr};
 };
 
 // Both rectangles have the same width and height.

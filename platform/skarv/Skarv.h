@@ -219,6 +219,10 @@ public:
 class IMouseCapture : public CLibraryOwned
 {
 public:
+    // The capture is taken away before its owner ended it: the program stopped being the
+    // active one, or another capture begins. The library ends the capture right after (unless
+    // this call ended it already).
+    virtual uint32_t CaptureLost() { return kSkarvSuccess; }
     // A press or double click (kinds 44, 45) during the capture.
     virtual uint32_t MouseEvent(const TMouseEvent* event) = 0;
     // A button went up: a button event of kind 44 with that button and click count 0.

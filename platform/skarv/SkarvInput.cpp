@@ -336,10 +336,20 @@ uint32_t CInputRouter::BeginCapture(IMouseCapture* capture, CWindowImpl* window)
 {
     if (capture == fCapture.get())
         return kSkarvSuccess;
-    EndCapture(); // one capture at a time
+    LoseCapture(); // one capture at a time
     fCapture.reset(capture);
     fCaptureWindow = window;
     return kSkarvSuccess;
+}
+
+void CInputRouter::LoseCapture()
+{
+    const std::shared_ptr<IMouseCapture> lost = fCapture; // held while it hears of it
+    if (!lost)
+        return;
+    fSkarv.Report(lost->CaptureLost());
+    if (fCapture == lost)
+        EndCapture();
 }
 
 void CInputRouter::EndCapture()

@@ -43,6 +43,8 @@ public:
 
     uint32_t BeginCapture(IMouseCapture* capture, CWindowImpl* window);
     void EndCapture();
+    // Tells the capture that it is lost, then ends it.
+    void LoseCapture();
     bool Captured() const { return fCapture != nullptr; }
     // Follows a press until it becomes a drag or a click.
     uint32_t TrackMouseDown(CWindowImpl* window, const TMouseEvent& press);

@@ -315,6 +315,18 @@ TEST_F(TindraPages, StyledTextShowsRichTextAndWritesNothingForAnUnchangedState)
             differs = Pixel(12 + x, 12 + y) != Pixel(12 + x, 72 + y);
     EXPECT_TRUE(differs) << "bold shows differently";
 
+    // The text cursor over the text, as over a text field; none beside it.
+    auto cursorAt = [&](int32_t x, int32_t y) {
+        fControl->MouseMove(fDoc.fWindow, x, y);
+        fControl->RunPending();
+        uint32_t cursor = 0;
+        fControl->GetCursorId(&cursor);
+        return cursor;
+    };
+    EXPECT_EQ(cursorAt(100, 30), uint32_t(NSSkarv::kCursorText));
+    EXPECT_NE(cursorAt(300, 30), uint32_t(NSSkarv::kCursorText));
+    EXPECT_EQ(cursorAt(100, 150), uint32_t(NSSkarv::kCursorText)) << "an empty text too";
+
     SStyledStaticTextState now{};
     EXPECT_EQ(plain->GetState(&now), kTindraSuccess);
     EXPECT_EQ(now.enabled, 1u);

@@ -19,6 +19,7 @@
 #include "libs/tindra/tests/TindraFixture.h"
 #include "libs/tindra/tests/TindraTestKit.h"
 #include "libs/tindra/Toolbars.h"
+#include "libs/tindra/ViewBehaviour.h"
 #include "platform/skarv/SkarvHeadless.h"
 #include "platform/skarv/tests/SkarvTestKit.h"
 
@@ -272,12 +273,14 @@ TEST_F(Tindra, DrawnButtonTracksAPressTheHostLetsItHave)
         std::vector<std::pair<int32_t, int32_t>> moves;
         std::pair<int32_t, int32_t> release;
         int pressed;
+        bool lost = false; // the program stops being the active one while the button is held
     } cases[] = {
         {"press and release inside", std::nullopt, {}, {20, 20}, 1},
         {"host answers 77", kLetControlAct, {}, {20, 20}, 1},
         {"host handles the click itself", 5, {}, {20, 20}, 0},
         {"dragged out and released outside", std::nullopt, {{300, 200}}, {300, 200}, 0},
         {"dragged out and back", std::nullopt, {{300, 200}, {22, 22}}, {22, 22}, 1},
+        {"capture lost, then released inside", std::nullopt, {}, {20, 20}, 0, true},
     };
     for (const TCase& c : cases) {
         CPushHandler handler;
@@ -291,6 +294,15 @@ TEST_F(Tindra, DrawnButtonTracksAPressTheHostLetsItHave)
         EXPECT_EQ(tracking, (!c.answer || *c.answer == kLetControlAct) ? 1u : 0u) << c.name;
         for (auto [x, y] : c.moves)
             fControl->MouseMove(fDoc.fWindow, x, y);
+        if (c.lost) {
+            const uint32_t held = Pixel(20, 11);
+            fControl->SetActive(false);
+            fControl->RunPending();
+            button->IsTracking(&tracking);
+            EXPECT_EQ(tracking, 0u) << c.name;
+            EXPECT_NE(Pixel(20, 11), held) << "still drawn held";
+            fControl->SetActive(true);
+        }
         fControl->MouseUp(fDoc.fWindow, c.release.first, c.release.second);
         fControl->RunPending();
         EXPECT_EQ(handler.fDowns, 1) << c.name;
@@ -298,6 +310,113 @@ TEST_F(Tindra, DrawnButtonTracksAPressTheHostLetsItHave)
         button->IsTracking(&tracking);
         EXPECT_EQ(tracking, 0u) << c.name;
         fViews.clear();
+        fControl->RunPending();
+    }
+}
+
+namespace {
+
+// A behaviour on the base that takes the mouse, captures it on a press and says what it hears.
+class CRecordingBehaviour final : public NSViewPackage::CABCViewBehaviour
+{
+public:
+    CRecordingBehaviour(IView* view, const TIntRect& frame, std::vector<std::string>& log, bool endWhenLost)
+        : CABCViewBehaviour(view), fLog(log), fEndWhenLost(endWhenLost)
+    {
+        NSViewPackage::SetViewStateFlag(view, NSViewPackage::kFlagEnabled | NSViewPackage::kFlagTakesMouse, true);
+        NSViewPackage::SetViewFrame(view, frame);
+    }
+    void OnGetMouseRects(NSSkarv::IRectsGetter* getter) override
+    {
+        const TIntRect frame = NSViewPackage::GetViewFrame(GetView());
+        NSViewPackage::CheckSkarv(getter->AddRects(&frame, 1));
+    }
+    void OnMouseEvent(const NSSkarv::TMouseEvent* event, uint32_t* handled) override
+    {
+        *handled = 1;
+        if (event->fKind == NSSkarv::kEventMouseDown || event->fKind == NSSkarv::kEventMouseDoubleClick)
+            BeginMouseCapture();
+    }
+    NSSkarv::ICursor* OnGetCursor(const NSSkarv::TMouseMotionEvent*, uint32_t area, uint32_t* handled) override
+    {
+        fLog.push_back("cursor " + std::to_string(area));
+        *handled = 0;
+        return nullptr;
+    }
+    void OnCaptureLost() override
+    {
+        fLog.push_back("lost");
+        if (fEndWhenLost)
+            EndMouseCapture();
+    }
+    void OnCaptureDestroyed() override { fLog.push_back("destroyed"); }
+
+private:
+    std::vector<std::string>& fLog;
+    bool fEndWhenLost;
+};
+
+} // namespace
+
+TEST_F(Tindra, TheBaseHearsOfALostCaptureAndOfTheCursorArea)
+{
+    struct TCase
+    {
+        const char* name;
+        bool endWhenLost;
+        std::function<void(CRecordingBehaviour& other)> lose;
+        std::vector<std::string> heard;
+    } cases[] = {
+        {"released as usual",
+         false,
+         [this](CRecordingBehaviour&) { fControl->MouseUp(fDoc.fWindow, 20, 20); },
+         {"destroyed"}},
+        {"the program is no longer active",
+         false,
+         [this](CRecordingBehaviour&) { fControl->SetActive(false); },
+         {"lost", "destroyed"}},
+        {"lost and ended by the behaviour itself",
+         true,
+         [this](CRecordingBehaviour&) { fControl->SetActive(false); },
+         {"lost", "destroyed"}},
+        {"another view captures",
+         false,
+         [](CRecordingBehaviour& other) { other.BeginMouseCapture(); },
+         {"lost", "destroyed"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> log, otherLog;
+        auto make = [&](std::vector<std::string>& into, const TIntRect& frame) {
+            return NSViewPackage::CreateKindView<CRecordingBehaviour>(
+                fDoc.fContent, "", "CRecordingView", [&](void* memory, IView* view) {
+                    return new (memory) CRecordingBehaviour(view, frame, into, c.endWhenLost);
+                });
+        };
+        CRecordingBehaviour* behaviour = make(log, {10, 10, 60, 34});
+        CRecordingBehaviour* other = make(otherLog, {100, 10, 160, 34});
+        fControl->RunPending();
+        fControl->MouseDown(fDoc.fWindow, 20, 20);
+        fControl->RunPending();
+        ASSERT_TRUE(behaviour->IsCapturingMouse());
+        log.clear();
+        c.lose(*other);
+        fControl->RunPending();
+        EXPECT_FALSE(behaviour->IsCapturingMouse());
+        EXPECT_EQ(log, c.heard);
+        fControl->MouseUp(fDoc.fWindow, 20, 20);
+        fControl->SetActive(true);
+        other->EndMouseCapture();
+        fControl->RunPending();
+
+        // Over the view the cursor is asked for with the area of the view.
+        log.clear();
+        fControl->MouseMove(fDoc.fWindow, 30, 20);
+        fControl->RunPending();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "cursor 8000");
+        behaviour->GetView()->Destroy();
+        other->GetView()->Destroy();
         fControl->RunPending();
     }
 }

@@ -6,8 +6,14 @@
 #include "base/FailureCodes.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 
 #include <mutex>
 #include <new>
@@ -89,29 +95,188 @@ bool FileExists(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// Loads the library by absolute path from this library's own folder only: no search path,
-// no second location.
-void* LoadHevoLibrary()
+// Appends one part to a path, or XOutOfSpace ("path") when the result would not fit.
+void AppendToPath(std::string& path, const std::string& part)
 {
-    const std::string folder = GetOwnModuleFolder();
-    for (const char* name : kHevoLibraryNames) {
-        const std::string candidate = folder + "/" + name;
-        if (!FileExists(candidate)) {
-            continue;
-        }
-        void* module = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module == nullptr) {
-            ThrowWithObjectType(XOpen(""), "dll");
-        }
-        return module;
+    if (path.size() + part.size() + 1 >= PATH_MAX) {
+        ThrowWithObjectType(XOutOfSpace(""), "path");
     }
-    NSLjudra2::ThrowDllNotFound();
+    path += part;
 }
+
+std::string ErrorText(int error)
+{
+    char buffer[256];
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+// What the system's reason for a failed load means: no room (descriptors, memory), a file that
+// cannot be read or is no library, a file (the library or one it needs) that is not there, or
+// anything else.
+[[noreturn]] void ThrowLoadFailure(int error)
+{
+    switch (error) {
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+        ThrowWithObjectType(XOutOfSpace(""), nullptr);
+    case EIO:
+    case ENOEXEC:
+        ThrowWithObjectType(XRead(""), "dll");
+    case ENOENT:
+    case ENOTDIR:
+        ThrowWithObjectType(XNotFound(""), "dll");
+    default:
+        ThrowWithObjectType(XOpen(""), "dll");
+    }
+}
+
+// The file must open, read and start as a shared object before the loader sees it: the reasons
+// for a failure there are the system's own.
+void CheckLibraryFile(const std::string& path)
+{
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        ThrowLoadFailure(errno);
+    }
+    unsigned char header[64] = {};
+    ssize_t got = 0;
+    do {
+        got = ::read(file, header, sizeof header);
+    } while (got < 0 && errno == EINTR);
+    const int error = got < 0 ? errno : 0;
+    ::close(file);
+    if (error != 0) {
+        ThrowLoadFailure(error);
+    }
+    // The smallest header (32-bit) is 52 bytes.
+    if (got < 52 || header[0] != 0x7F || header[1] != 'E' || header[2] != 'L' || header[3] != 'F') {
+        ThrowLoadFailure(ENOEXEC);
+    }
+}
+
+// The loader's message ends in the system's words for its reason when it has one.
+[[noreturn]] void ThrowDlopenFailure(const char* message)
+{
+    const std::string text = message != nullptr ? message : "";
+    for (const int error : {EMFILE, ENFILE, ENOMEM, EIO, ENOENT, ENOTDIR}) {
+        const std::string words = ": " + ErrorText(error);
+        if (text.size() >= words.size() && text.compare(text.size() - words.size(), words.size(), words) == 0) {
+            ThrowLoadFailure(error);
+        }
+    }
+    ThrowLoadFailure(0);
+}
+
+uint32_t CombinedVersion(const THevoFileVersion& version)
+{
+    return (version.major * 1000u + version.minor) * 1000u + version.third;
+}
+
+// The first library name that exists in the common folder, or empty.
+std::string FindCommonCopy(const std::string& commonFolder)
+{
+    for (const char* name : kHevoLibraryNames) {
+        try {
+            std::string candidate = commonFolder;
+            AppendToPath(candidate, "/");
+            AppendToPath(candidate, name);
+            if (FileExists(candidate)) {
+                return candidate;
+            }
+        } catch (...) {
+            // the next name
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::string GetHevoCommonFolder() { return "/opt/Brannvik Software/Hevo"; }
+
+THevoFileVersion GetFileVersion(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) {
+        if (errno == ENOENT) {
+            ThrowWithObjectType(XNotFound(""), "file");
+        }
+        throw std::runtime_error("no version");
+    }
+    // The real name of a library carries its version: "HevoLib.so.2.1.0".
+    const std::string name = std::string(resolved).substr(std::string(resolved).find_last_of('/') + 1);
+    const size_t so = name.rfind(".so.");
+    if (so == std::string::npos) {
+        throw std::runtime_error("no version");
+    }
+    uint32_t parts[3] = {};
+    size_t count = 0, at = so + 4;
+    while (true) {
+        size_t digits = 0;
+        uint32_t value = 0;
+        while (at + digits < name.size() && name[at + digits] >= '0' && name[at + digits] <= '9' && digits < 6) {
+            value = value * 10 + uint32_t(name[at + digits] - '0');
+            ++digits;
+        }
+        if (digits == 0 || value > 0xFFFF || count == 4) {
+            throw std::runtime_error("no version");
+        }
+        if (count < 3) {
+            parts[count] = value;
+        }
+        ++count;
+        at += digits;
+        if (at == name.size()) {
+            break;
+        }
+        if (name[at] != '.') {
+            throw std::runtime_error("no version");
+        }
+        ++at;
+    }
+    return {parts[0], parts[1], parts[2]};
+}
+
+void* LoadHevoLibrary(const std::string& ownFolder, const std::string& commonFolder)
+{
+    std::string chosen;
+    for (const char* name : kHevoLibraryNames) {
+        const std::string candidate = ownFolder + "/" + name;
+        if (FileExists(candidate)) {
+            chosen = candidate;
+            break;
+        }
+    }
+    // Not beside this library: the common folder is not searched either.
+    if (chosen.empty()) {
+        NSLjudra2::ThrowDllNotFound();
+    }
+    // A newer copy in the common folder is the one loaded.
+    const std::string common = FindCommonCopy(commonFolder);
+    if (!common.empty()) {
+        try {
+            if (CombinedVersion(GetFileVersion(common)) > CombinedVersion(GetFileVersion(chosen))) {
+                chosen = common;
+            }
+        } catch (...) {
+            // the copy beside this library
+        }
+    }
+    CheckLibraryFile(chosen);
+    void* module = ::dlopen(chosen.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+        ThrowDlopenFailure(::dlerror());
+    }
+    return module;
+}
+
+namespace {
 
 class CHevoLoader
 {
 public:
-    CHevoLoader() : fModule(LoadHevoLibrary()) {}
+    CHevoLoader() : fModule(LoadHevoLibrary(GetOwnModuleFolder(), GetHevoCommonFolder())) {}
     ~CHevoLoader() { ::dlclose(fModule); }
     CHevoLoader(const CHevoLoader&) = delete;
     CHevoLoader& operator=(const CHevoLoader&) = delete;

@@ -1,5 +1,6 @@
 // The glue to the makers' hardware-control library: a loader that finds the library beside
-// this one (by absolute path only), loads it and resolves its entry points by name; one glue
+// this one (by absolute path only, preferring a newer copy in the common folder), loads it and
+// resolves its entry points by name; one glue
 // object at a time that registers the call-backs; open devices that keep the glue alive; and
 // one function per entry point that turns a non-zero status into an exception.
 #pragma once
@@ -62,5 +63,26 @@ uint32_t HevoStatusFromException() noexcept;
 
 // The folder this library was loaded from (no trailing slash).
 std::string GetOwnModuleFolder();
+
+// The second place a copy of the hardware library is looked for: "/opt/Brannvik Software/Hevo".
+std::string GetHevoCommonFolder();
+
+// A library file's version, read from its real name (after symbolic links), which ends in
+// ".so.MAJOR[.MINOR[.THIRD[.FOURTH]]]"; the fourth part is not used. XNotFound ("file") when the
+// file is not there, a std::runtime_error when its name carries no version.
+struct THevoFileVersion
+{
+    uint32_t major{0};
+    uint32_t minor{0};
+    uint32_t third{0};
+};
+THevoFileVersion GetFileVersion(const std::string& path);
+
+// Finds and loads the library: the first of kHevoLibraryNames in ownFolder (XNotFound "dll" when
+// there is none), unless the first of them in commonFolder has a higher version, compared as
+// (major * 1000 + minor) * 1000 + third. A failed load says why: XOutOfSpace (no descriptors or
+// memory), XRead "dll" (the file cannot be read or is no library), XNotFound "dll" (a library it
+// needs is not there), else XOpen "dll".
+void* LoadHevoLibrary(const std::string& ownFolder, const std::string& commonFolder);
 
 } // namespace NSHevoGlue

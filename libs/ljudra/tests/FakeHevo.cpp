@@ -185,3 +185,10 @@ FAKE_EXPORT uint32_t FakeHevo_FireButton(uint64_t handle, uint32_t button)
 {
     return State().fButton != nullptr ? State().fButton(handle, button, State().fContext) : 0xFFFF;
 }
+
+#ifdef FAKE_HEVO_NEEDS_MISSING
+// Built against a library that is not where the loader looks, so loading this copy fails for a
+// library it needs.
+extern "C" int HevoMissingDependency();
+FAKE_EXPORT int FakeHevo_UsesTheMissingLibrary() { return HevoMissingDependency(); }
+#endif

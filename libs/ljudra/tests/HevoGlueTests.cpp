@@ -9,9 +9,12 @@
 #include "base/Exceptions.h"
 
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 using namespace NSLjudraTest;
 using namespace NSHevoGlue;
@@ -120,6 +123,191 @@ TEST_F(HevoGlue, LoadsOnlyFromTheOwnFolderInOrderOfPreference)
         CGluePtr glue = CreateGlue(nullptr, nullptr);
         EXPECT_TRUE(CLoaded("HevoLibDebugging.so").IsLoaded());
     }
+}
+
+namespace {
+
+// Folders of their own beside the test for the library beside the audio card library and for
+// the common folder.
+class HevoPlaces : public CLjudraFixture
+{
+protected:
+    void SetUp() override
+    {
+        CLjudraFixture::SetUp();
+        ClearPlaces();
+    }
+    static void ClearPlaces()
+    {
+        fs::remove_all(Own());
+        fs::remove_all(Common());
+        fs::create_directories(Own());
+        fs::create_directories(Common());
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(Own(), ignored);
+        fs::remove_all(Common(), ignored);
+        CLjudraFixture::TearDown();
+    }
+    static fs::path Own() { return Folder() / "place-own"; }
+    static fs::path Common() { return Folder() / "place-common"; }
+    // A copy of the fake under its real name, and the name the loader looks for as a link to it.
+    static void Install(const fs::path& folder, const std::string& name, const std::string& version,
+                        const char* fake = "HevoLibTesting.so")
+    {
+        if (version.empty()) {
+            fs::copy_file(Folder() / fake, folder / name);
+            return;
+        }
+        fs::copy_file(Folder() / fake, folder / (name + "." + version));
+        fs::create_symlink(name + "." + version, folder / name);
+    }
+    // The file the module was loaded from, closed again.
+    static std::string LoadedFrom(void* module)
+    {
+        Dl_info info{};
+        const bool found = module != nullptr && ::dladdr(::dlsym(module, "Hevo_GetVersion"), &info) != 0;
+        const std::string path = found && info.dli_fname != nullptr ? info.dli_fname : "";
+        if (module != nullptr) {
+            ::dlclose(module);
+        }
+        return path;
+    }
+};
+
+} // namespace
+
+TEST_F(HevoPlaces, ANewerCopyInTheCommonFolderIsTheOneLoaded)
+{
+    struct TCase
+    {
+        const char* name;
+        std::string own;           // the version of HevoLib.so beside the library ("" none in its name)
+        std::string commonName;    // what the common folder holds ("" nothing)
+        std::string commonVersion; // its version
+        bool common;               // the common copy is loaded
+    } cases[] = {
+        {"higher third part", "1.2.3", "HevoLib.so", "1.2.4", true},
+        {"higher major part", "1.2.3", "HevoLib.so", "2.0.0", true},
+        {"the same", "1.2.3", "HevoLib.so", "1.2.3", false},
+        {"lower", "1.2.3", "HevoLib.so", "1.1.999", false},
+        {"a fourth part does not count", "1.2.3", "HevoLib.so", "1.2.3.9", false},
+        {"the common copy carries no version", "1.2.3", "HevoLib.so", "", false},
+        {"this copy carries no version", "", "HevoLib.so", "9.0.0", false},
+        {"any of the names in the common folder", "1.2.3", "HevoLibDebugging.so", "1.3.0", true},
+        {"nothing in the common folder", "1.2.3", "", "", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearPlaces();
+        Install(Own(), "HevoLib.so", c.own);
+        if (!std::string(c.commonName).empty()) {
+            Install(Common(), c.commonName, c.commonVersion);
+        }
+        const std::string loaded = LoadedFrom(LoadHevoLibrary(Own().string(), Common().string()));
+        const fs::path expected = c.common ? Common() / c.commonName : Own() / "HevoLib.so";
+        EXPECT_EQ(loaded, expected.string());
+    }
+    // Without a copy beside the library the common folder is not searched either.
+    ClearPlaces();
+    Install(Common(), "HevoLib.so", "3.0.0");
+    try {
+        LoadHevoLibrary(Own().string(), Common().string());
+        ADD_FAILURE() << "no failure";
+    } catch (const NSCorvel::XNotFound& caught) {
+        EXPECT_TRUE(NSCorvel::IsTargetObjectType(NSCorvel::GetBodyOfException(&caught), "dll"));
+    }
+}
+
+TEST_F(HevoPlaces, VersionsComeFromTheRealFileName)
+{
+    const std::pair<const char*, uint32_t> readable[] = {
+        {"HevoLib.so.2.10.7", 2010007}, {"HevoLib.so.4", 4000000}, {"HevoLib.so.1.2.3.4", 1002003}};
+    for (const auto& [name, combined] : readable) {
+        SCOPED_TRACE(name);
+        std::ofstream(Own() / name) << "x";
+        const THevoFileVersion version = GetFileVersion((Own() / name).string());
+        EXPECT_EQ((version.major * 1000 + version.minor) * 1000 + version.third, combined);
+    }
+    fs::create_symlink("HevoLib.so.2.10.7", Own() / "HevoLib.so");
+    EXPECT_EQ(GetFileVersion((Own() / "HevoLib.so").string()).minor, 10u);
+    for (const char* name : {"HevoLib.so", "HevoLib.so.", "HevoLib.so.1..2", "HevoLib.so.1.x", "HevoLib.so.70000",
+                             "HevoLib.so.1.2.3.4.5"}) {
+        SCOPED_TRACE(name);
+        fs::remove(Own() / "HevoLib.so");
+        std::ofstream(Own() / name) << "x";
+        EXPECT_THROW(GetFileVersion((Own() / name).string()), std::runtime_error);
+    }
+    try {
+        GetFileVersion((Own() / "absent.so.1.0.0").string());
+        ADD_FAILURE() << "no failure";
+    } catch (const NSCorvel::XNotFound& caught) {
+        EXPECT_TRUE(NSCorvel::IsTargetObjectType(NSCorvel::GetBodyOfException(&caught), "file"));
+    }
+}
+
+TEST_F(HevoPlaces, AFailedLoadSaysWhy)
+{
+    auto failure = [](std::string& objectType) -> std::string {
+        try {
+            ::dlclose(LoadHevoLibrary(Own().string(), Common().string()));
+        } catch (const std::exception& caught) {
+            const NSCorvel::CExceptionBodyRef body = NSCorvel::GetBodyOfException(&caught);
+            objectType = NSCorvel::IsTargetObjectType(body, "dll") ? "dll" : "";
+            if (dynamic_cast<const NSCorvel::XRead*>(&caught))
+                return "read";
+            if (dynamic_cast<const NSCorvel::XNotFound*>(&caught))
+                return "not found";
+            if (dynamic_cast<const NSCorvel::XOutOfSpace*>(&caught))
+                return "no space";
+            if (dynamic_cast<const NSCorvel::XOpen*>(&caught))
+                return "open";
+            return "other";
+        }
+        return "loaded";
+    };
+    std::string type;
+    // Not a library at all, and one cut short.
+    std::ofstream(Own() / "HevoLib.so") << "not a library";
+    EXPECT_EQ(failure(type), "read");
+    EXPECT_EQ(type, "dll");
+    fs::remove(Own() / "HevoLib.so");
+    std::ofstream(Own() / "HevoLib.so") << "\x7f"
+                                           "ELF";
+    EXPECT_EQ(failure(type), "read");
+    fs::remove(Own() / "HevoLib.so");
+
+    // A library it needs is not there.
+    Install(Own(), "HevoLib.so", "", "FakeHevoNeedsMissing.so");
+    EXPECT_EQ(failure(type), "not found");
+    EXPECT_EQ(type, "dll");
+    fs::remove(Own() / "HevoLib.so");
+
+    // Not readable by this user (root reads everything, so only where the user is not root).
+    Install(Own(), "HevoLib.so", "");
+    if (::geteuid() != 0) {
+        fs::permissions(Own() / "HevoLib.so", fs::perms::none);
+        EXPECT_EQ(failure(type), "open");
+        EXPECT_EQ(type, "dll");
+        fs::permissions(Own() / "HevoLib.so", fs::perms::owner_all);
+    }
+
+    // No descriptor left to open it with.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    const int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit tight = limit;
+    tight.rlim_cur = rlim_t(lowest);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const std::string noDescriptor = failure(type);
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    EXPECT_EQ(noDescriptor, "no space");
+
+    EXPECT_EQ(failure(type), "loaded");
 }
 
 TEST_F(HevoGlue, OneGlueAtATimeAndDevicesKeepItAlive)

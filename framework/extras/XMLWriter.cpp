@@ -1,11 +1,14 @@
 #include "framework/extras/XMLWriter.h"
 
-#include "framework/extras/ExtrasErrors.h"
 #include "framework/extras/XMLReader.h"
 
+#include "base/FailureCodes.h"
 #include "base/TextConversion.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
 
 namespace NSTrasko {
 
@@ -39,18 +42,40 @@ bool IsXMLChar(char16_t c)
     return c != 0xFFFE && c != 0xFFFF;
 }
 
-void CheckXMLText(const std::u16string& text)
+// A name or text for a message: printable characters as they are, the others as U+XXXX.
+std::string Shown(const std::u16string& text)
+{
+    std::string out = "\"";
+    for (char16_t c : text) {
+        if (c < 0x20 || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) {
+            char code[8];
+            std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+            out += code;
+        } else {
+            out += NSTextPackage::UnicodeToUTF8(std::u16string(1, c), false);
+        }
+    }
+    return out + "\"";
+}
+
+[[noreturn]] void Refuse(const std::string& what) { NSCorvel::ThrowWithObjectType(std::invalid_argument(what)); }
+
+// where: "the text of element \"a\"", "the value of attribute \"x\" of element \"a\"".
+void CheckXMLText(const std::u16string& text, const std::string& where)
 {
     for (char16_t c : text) {
-        if (!IsXMLChar(c))
-            NSExtrasErrors::ThrowInvalidArgument();
+        if (!IsXMLChar(c)) {
+            char code[8];
+            std::snprintf(code, sizeof code, "U+%04X", unsigned(c));
+            Refuse(std::string("XML cannot carry the character ") + code + " in " + where);
+        }
     }
 }
 
-void CheckWritableName(const std::u16string& name)
+void CheckWritableName(const std::u16string& name, const std::string& what)
 {
     if (!IsXMLName(name))
-        NSExtrasErrors::ThrowInvalidArgument();
+        Refuse("not an XML name: " + what + " " + Shown(name));
 }
 
 void AppendEscaped(std::string& out, const std::string& utf8)
@@ -83,9 +108,10 @@ void AppendEscaped(std::string& out, const std::string& utf8)
 void AppendElements(std::string& out, const TXMLElementList& elements, const std::string& indent, uint32_t depth)
 {
     if (!elements.empty() && depth >= kMaxXMLNesting)
-        NSExtrasErrors::ThrowInvalidArgument();
+        Refuse("XML elements nested deeper than " + std::to_string(kMaxXMLNesting) + " levels");
     for (const auto& element : elements) {
-        CheckWritableName(element->GetName());
+        CheckWritableName(element->GetName(), "element");
+        const std::string elementName = Shown(element->GetName());
         out += indent;
         out += '<';
         out += EscapeXMLText(element->GetName());
@@ -93,12 +119,13 @@ void AppendElements(std::string& out, const TXMLElementList& elements, const std
         const TXMLAttributeList& attributes = element->GetAttributes();
         for (size_t i = 0; i < attributes.size(); ++i) {
             const CXMLAttribute& attribute = *attributes[i];
-            CheckWritableName(attribute.GetName());
+            CheckWritableName(attribute.GetName(), "attribute of element " + elementName + ":");
             for (size_t j = 0; j < i; ++j) {
                 if (attributes[j]->GetName() == attribute.GetName())
-                    NSExtrasErrors::ThrowInvalidArgument();
+                    Refuse("attribute " + Shown(attribute.GetName()) + " twice in element " + elementName);
             }
-            CheckXMLText(attribute.GetValue());
+            CheckXMLText(attribute.GetValue(),
+                         "the value of attribute " + Shown(attribute.GetName()) + " of element " + elementName);
             out += ' ';
             out += NSTextPackage::UnicodeToUTF8(attribute.GetName(), false);
             out += "=\"";
@@ -115,7 +142,7 @@ void AppendElements(std::string& out, const TXMLElementList& elements, const std
         }
         out += '>';
         if (!text.empty()) {
-            CheckXMLText(text);
+            CheckXMLText(text, "the text of element " + elementName);
             out += kLineEnd;
             if (element->GetAttributeValue(kXMLSpaceAttributeName) != kXMLSpacePreserve) {
                 out += indent;

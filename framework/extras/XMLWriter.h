@@ -3,8 +3,9 @@
 // Writes element trees as UTF-8 XML in one fixed form: CR LF line ends, four
 // spaces per level, text on a line of its own, empty elements as "<a/>".
 // Trees that XML cannot carry (a name that is not an XML name, a character
-// that XML 1.0 forbids, one attribute name twice) are refused with the base
-// library's invalid-argument failure rather than written malformed.
+// that XML 1.0 forbids, one attribute name twice, nesting deeper than the
+// reader reads) are refused rather than written malformed: the base library's
+// std::invalid_argument whose message says what was refused and where.
 
 #include "framework/extras/XMLElement.h"
 

@@ -227,19 +227,29 @@ TEST(XMLWriter, RefusesWhatXMLCannotCarry)
     for (const TXMLElementList& list : markupNames)
         EXPECT_THROW(WriteXMLDocument(list), std::invalid_argument);
 
-    const TXMLElementList refused[] = {{Element(u"")},
-                                       {Element(u"a<b")},
-                                       {Element(u"a&b")},
-                                       {Element(u"a\tb")},
-                                       {Element(u"1a")},
-                                       {Element(u"a", u"bell\u0007")},
-                                       {Element(u"a", u"\uFFFE")},
-                                       {duplicate},
-                                       {badAttributeName},
-                                       {badValue},
-                                       {badChild}};
-    for (const TXMLElementList& list : refused)
-        EXPECT_THROW(WriteXMLDocument(list), std::invalid_argument);
+    // Each refusal is the base library's invalid argument saying what was refused, and where.
+    const std::pair<TXMLElementList, std::string> refused[] = {
+        {{Element(u"")}, "not an XML name: element \"\""},
+        {{Element(u"a<b")}, "not an XML name: element \"a<b\""},
+        {{Element(u"a&b")}, "not an XML name: element \"a&b\""},
+        {{Element(u"a\tb")}, "not an XML name: element \"aU+0009b\""},
+        {{Element(u"1a")}, "not an XML name: element \"1a\""},
+        {{Element(u"a", u"bell\u0007")}, "XML cannot carry the character U+0007 in the text of element \"a\""},
+        {{Element(u"a", u"\uFFFE")}, "XML cannot carry the character U+FFFE in the text of element \"a\""},
+        {{duplicate}, "attribute \"x\" twice in element \"a\""},
+        {{badAttributeName}, "not an XML name: attribute of element \"a\": \"x\"y\""},
+        {{badValue}, "XML cannot carry the character U+0001 in the value of attribute \"x\" of element \"a\""},
+        {{badChild}, "not an XML name: element \"\""}};
+    for (const auto& [list, message] : refused) {
+        SCOPED_TRACE(message);
+        try {
+            WriteXMLDocument(list);
+            ADD_FAILURE() << "written";
+        } catch (const std::invalid_argument& caught) {
+            EXPECT_EQ(std::string(caught.what()), message);
+            EXPECT_TRUE(NSCorvel::GetBodyOfException(&caught).HasBody()) << "not through the base library's throw";
+        }
+    }
     // The writer writes as deep as the reader reads, and no deeper.
     for (const uint32_t levels : {kMaxXMLNesting, kMaxXMLNesting + 1}) {
         auto root = Element(u"n");
@@ -249,10 +259,17 @@ TEST(XMLWriter, RefusesWhatXMLCannotCarry)
             leaf->AddChildren({child});
             leaf = child;
         }
-        if (levels <= kMaxXMLNesting)
+        if (levels <= kMaxXMLNesting) {
             EXPECT_EQ(ParseXMLDocument(WriteXMLDocument({root})).size(), 1u);
-        else
-            EXPECT_THROW(WriteXMLDocument({root}), std::invalid_argument);
+        } else {
+            try {
+                WriteXMLDocument({root});
+                ADD_FAILURE() << "written";
+            } catch (const std::invalid_argument& caught) {
+                EXPECT_EQ(std::string(caught.what()),
+                          "XML elements nested deeper than " + std::to_string(kMaxXMLNesting) + " levels");
+            }
+        }
     }
     // An unpaired surrogate is the UTF-8 encoder's failure.
     EXPECT_THROW(WriteXMLDocument({Element(u"a", std::u16string(1, char16_t(0xD800)))}), NSCorvel::XFormatViolation);

@@ -110,34 +110,13 @@ std::string ErrorText(int error)
     return ::strerror_r(error, buffer, sizeof buffer);
 }
 
-// What the system's reason for a failed load means: no room (descriptors, memory), a file that
-// cannot be read or is no library, a file (the library or one it needs) that is not there, or
-// anything else.
-[[noreturn]] void ThrowLoadFailure(int error)
-{
-    switch (error) {
-    case EMFILE:
-    case ENFILE:
-    case ENOMEM:
-        ThrowWithObjectType(XOutOfSpace(""), nullptr);
-    case EIO:
-    case ENOEXEC:
-        ThrowWithObjectType(XRead(""), "dll");
-    case ENOENT:
-    case ENOTDIR:
-        ThrowWithObjectType(XNotFound(""), "dll");
-    default:
-        ThrowWithObjectType(XOpen(""), "dll");
-    }
-}
-
 // The file must open, read and start as a shared object before the loader sees it: the reasons
 // for a failure there are the system's own.
 void CheckLibraryFile(const std::string& path)
 {
     const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0) {
-        ThrowLoadFailure(errno);
+        ThrowHevoLoadFailure(errno);
     }
     unsigned char header[64] = {};
     ssize_t got = 0;
@@ -147,25 +126,12 @@ void CheckLibraryFile(const std::string& path)
     const int error = got < 0 ? errno : 0;
     ::close(file);
     if (error != 0) {
-        ThrowLoadFailure(error);
+        ThrowHevoLoadFailure(error);
     }
     // The smallest header (32-bit) is 52 bytes.
     if (got < 52 || header[0] != 0x7F || header[1] != 'E' || header[2] != 'L' || header[3] != 'F') {
-        ThrowLoadFailure(ENOEXEC);
+        ThrowHevoLoadFailure(ENOEXEC);
     }
-}
-
-// The loader's message ends in the system's words for its reason when it has one.
-[[noreturn]] void ThrowDlopenFailure(const char* message)
-{
-    const std::string text = message != nullptr ? message : "";
-    for (const int error : {EMFILE, ENFILE, ENOMEM, EIO, ENOENT, ENOTDIR}) {
-        const std::string words = ": " + ErrorText(error);
-        if (text.size() >= words.size() && text.compare(text.size() - words.size(), words.size(), words) == 0) {
-            ThrowLoadFailure(error);
-        }
-    }
-    ThrowLoadFailure(0);
 }
 
 uint32_t CombinedVersion(const THevoFileVersion& version)
@@ -194,6 +160,36 @@ std::string FindCommonCopy(const std::string& commonFolder)
 } // namespace
 
 std::string GetHevoCommonFolder() { return "/opt/Brannvik Software/Hevo"; }
+
+void ThrowHevoLoadFailure(int systemError)
+{
+    switch (systemError) {
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+        ThrowWithObjectType(XOutOfSpace(""), nullptr);
+    case EIO:
+    case ENOEXEC:
+        ThrowWithObjectType(XRead(""), "dll");
+    case ENOENT:
+    case ENOTDIR:
+        ThrowWithObjectType(XNotFound(""), "dll");
+    default:
+        ThrowWithObjectType(XOpen(""), "dll");
+    }
+}
+
+int LoadFailureReason(const char* loaderMessage)
+{
+    const std::string text = loaderMessage != nullptr ? loaderMessage : "";
+    for (const int error : {EMFILE, ENFILE, ENOMEM, EIO, ENOENT, ENOTDIR}) {
+        const std::string words = ": " + ErrorText(error);
+        if (text.size() >= words.size() && text.compare(text.size() - words.size(), words.size(), words) == 0) {
+            return error;
+        }
+    }
+    return 0;
+}
 
 THevoFileVersion GetFileVersion(const std::string& path)
 {
@@ -266,7 +262,7 @@ void* LoadHevoLibrary(const std::string& ownFolder, const std::string& commonFol
     CheckLibraryFile(chosen);
     void* module = ::dlopen(chosen.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
-        ThrowDlopenFailure(::dlerror());
+        ThrowHevoLoadFailure(LoadFailureReason(::dlerror()));
     }
     return module;
 }

@@ -80,9 +80,16 @@ THevoFileVersion GetFileVersion(const std::string& path);
 
 // Finds and loads the library: the first of kHevoLibraryNames in ownFolder (XNotFound "dll" when
 // there is none), unless the first of them in commonFolder has a higher version, compared as
-// (major * 1000 + minor) * 1000 + third. A failed load says why: XOutOfSpace (no descriptors or
-// memory), XRead "dll" (the file cannot be read or is no library), XNotFound "dll" (a library it
-// needs is not there), else XOpen "dll".
+// (major * 1000 + minor) * 1000 + third. A failed load raises ThrowHevoLoadFailure's exception for
+// its system reason.
 void* LoadHevoLibrary(const std::string& ownFolder, const std::string& commonFolder);
+
+// The exception of a failed load for the system's reason (an errno value, 0 for none): XOutOfSpace
+// for no descriptors or memory; XRead "dll" for a file that cannot be read or is no library
+// (EIO, ENOEXEC); XNotFound "dll" for a file not there, such as a library it needs (ENOENT,
+// ENOTDIR); else XOpen "dll". All with an empty message.
+[[noreturn]] void ThrowHevoLoadFailure(int systemError);
+// The system's reason the loader's message ends in (its words for an errno value), or 0.
+int LoadFailureReason(const char* loaderMessage);
 
 } // namespace NSHevoGlue

@@ -9,10 +9,11 @@
 #include "base/Exceptions.h"
 
 #include <dlfcn.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -294,20 +295,44 @@ TEST_F(HevoPlaces, AFailedLoadSaysWhy)
         fs::permissions(Own() / "HevoLib.so", fs::perms::owner_all);
     }
 
-    // No descriptor left to open it with.
-    rlimit limit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
-    const int lowest = ::dup(0);
-    ASSERT_GE(lowest, 0);
-    ::close(lowest);
-    rlimit tight = limit;
-    tight.rlim_cur = rlim_t(lowest);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
-    const std::string noDescriptor = failure(type);
-    ::setrlimit(RLIMIT_NOFILE, &limit);
-    EXPECT_EQ(noDescriptor, "no space");
-
     EXPECT_EQ(failure(type), "loaded");
+}
+
+TEST_F(HevoPlaces, TheSystemsReasonsForAFailedLoadMapAsTheyMean)
+{
+    const struct
+    {
+        int error;
+        const char* kind;
+        bool dll;
+    } cases[] = {
+        {EMFILE, "no space", false},  {ENFILE, "no space", false}, {ENOMEM, "no space", false},
+        {EIO, "read", true},          {ENOEXEC, "read", true},     {ENOENT, "not found", true},
+        {ENOTDIR, "not found", true}, {EACCES, "open", true},      {0, "open", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        try {
+            ThrowHevoLoadFailure(c.error);
+        } catch (const std::exception& caught) {
+            const std::string kind = dynamic_cast<const NSCorvel::XOutOfSpace*>(&caught) ? "no space"
+                                     : dynamic_cast<const NSCorvel::XRead*>(&caught)     ? "read"
+                                     : dynamic_cast<const NSCorvel::XNotFound*>(&caught) ? "not found"
+                                     : dynamic_cast<const NSCorvel::XOpen*>(&caught)     ? "open"
+                                                                                         : "other";
+            EXPECT_EQ(kind, c.kind);
+            EXPECT_EQ(NSCorvel::IsTargetObjectType(NSCorvel::GetBodyOfException(&caught), "dll"), c.dll);
+            EXPECT_STREQ(caught.what(), "");
+        }
+    }
+    // The loader's message names the reason in the system's words at its end.
+    const std::string missing = std::string("libx.so: cannot open shared object file: ") + std::strerror(ENOENT);
+    EXPECT_EQ(LoadFailureReason(missing.c_str()), ENOENT);
+    const std::string memory =
+        std::string("/a/HevoLib.so: failed to map segment from shared object: ") + std::strerror(ENOMEM);
+    EXPECT_EQ(LoadFailureReason(memory.c_str()), ENOMEM);
+    EXPECT_EQ(LoadFailureReason("/a/HevoLib.so: undefined symbol: f"), 0);
+    EXPECT_EQ(LoadFailureReason(nullptr), 0);
 }
 
 TEST_F(HevoGlue, OneGlueAtATimeAndDevicesKeepItAlive)

@@ -703,7 +703,9 @@ TEST_F(Program, TheExportProposesTheDocumentsNameMadeValid)
         fControl->ClearCallLog();
         fControl->ScriptSaveDialog(nullptr, 0);
         EXPECT_TRUE(Command(window, 20106));
-        EXPECT_NE(CallLog().find(" " + Home() + "/" + proposed + extension + "\n"), std::string::npos) << CallLog();
+        std::string expected = " ";
+        expected.append(Home()).append("/").append(proposed).append(extension).append("\n");
+        EXPECT_NE(CallLog().find(expected), std::string::npos) << CallLog();
     }
 }
 

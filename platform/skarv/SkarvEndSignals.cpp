@@ -9,14 +9,17 @@ namespace NSSkarvImpl {
 namespace {
 
 std::atomic<bool> gEndAsked{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
+std::atomic<bool> gPassedOn{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs lock-free flags");
 
-constexpr int kEndSignals[] = {SIGTERM, SIGINT};
-struct sigaction gPrevious[2];
-bool gInstalled[2] = {false, false};
+// SIGHUP (a closed terminal, the end of the session) is taken as SIGTERM.
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kCount = 3;
+struct sigaction gPrevious[kCount];
+bool gInstalled[kCount] = {false, false, false};
 
 // Only async-signal-safe calls here.
-extern "C" void OnEndSignal(int number)
+extern "C" void OnEndSignal(int number, siginfo_t* info, void* context)
 {
     const int savedErrno = errno;
     if (gEndAsked.exchange(true)) {
@@ -26,6 +29,21 @@ extern "C" void OnEndSignal(int number)
         sigemptyset(&standard.sa_mask);
         sigaction(number, &standard, nullptr);
         raise(number);
+        errno = savedErrno;
+        return;
+    }
+    // The handler that was there before the run hears of the first request as well: the program
+    // may have to answer it after the run (a failure's box).
+    for (int i = 0; i < kCount; ++i) {
+        if (kEndSignals[i] != number || !gInstalled[i])
+            continue;
+        const struct sigaction& before = gPrevious[i];
+        if ((before.sa_flags & SA_SIGINFO) != 0) {
+            if (before.sa_sigaction != nullptr && !gPassedOn.exchange(true))
+                before.sa_sigaction(number, info, context);
+        } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN && !gPassedOn.exchange(true)) {
+            before.sa_handler(number);
+        }
     }
     errno = savedErrno;
 }
@@ -35,23 +53,26 @@ extern "C" void OnEndSignal(int number)
 CEndSignals::CEndSignals()
 {
     gEndAsked.store(false);
-    for (int i = 0; i < 2; ++i) {
+    gPassedOn.store(false);
+    for (int i = 0; i < kCount; ++i) {
         struct sigaction current
         {};
         if (sigaction(kEndSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
             continue;
         struct sigaction handler
         {};
-        handler.sa_handler = OnEndSignal;
+        handler.sa_sigaction = OnEndSignal;
         sigemptyset(&handler.sa_mask);
-        handler.sa_flags = SA_RESTART;
+        for (const int other : kEndSignals)
+            sigaddset(&handler.sa_mask, other);
+        handler.sa_flags = SA_RESTART | SA_SIGINFO;
         gInstalled[i] = sigaction(kEndSignals[i], &handler, &gPrevious[i]) == 0;
     }
 }
 
 CEndSignals::~CEndSignals()
 {
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < kCount; ++i)
         if (gInstalled[i]) {
             sigaction(kEndSignals[i], &gPrevious[i], nullptr);
             gInstalled[i] = false;

@@ -1,16 +1,17 @@
 #pragma once
 
-// The system's requests to end the program, SIGTERM and SIGINT, while the library runs the
-// application: the handler only notes them; the run loop takes the note as the desktop's quit
-// request. A second signal that comes before the loop took the first ends the process the
-// system's way (the loop does not run).
+// The system's requests to end the program, SIGTERM, SIGINT and SIGHUP (taken as SIGTERM), while
+// the library runs the application: the handler only notes them; the run loop takes the note as
+// the desktop's quit request. A second signal that comes before the loop took the first ends the
+// process the system's way (the loop does not run). A handler that was there before the run hears
+// of the first request too.
 
 namespace NSSkarvImpl {
 
 class CEndSignals
 {
 public:
-    // Catches both signals, unless the process was started with one ignored.
+    // Catches the three signals, unless the process was started with one ignored.
     CEndSignals();
     // Puts the earlier handling back.
     ~CEndSignals();

@@ -713,7 +713,7 @@ std::unique_ptr<CBackend> MakeSdlBackend(uint32_t& result)
     // Before SDL starts, so that SDL's own handler passes errors on to this one.
     InstallLenientXErrors();
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    // The run catches SIGTERM and SIGINT itself (SkarvEndSignals).
+    // The run catches SIGTERM, SIGINT and SIGHUP itself (SkarvEndSignals).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");

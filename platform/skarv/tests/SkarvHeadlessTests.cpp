@@ -1219,12 +1219,12 @@ TEST_F(SkarvHeadless, RunCallsTheApplicationAndOwnsItAfterwards)
     EXPECT_EQ(log[log.size() - 2], "Shutdown");
 }
 
-// SIGTERM and SIGINT during the run are the desktop's quit request: a modal dialog that is up
-// ends as its close box ends it, then the application hears of the request; what the launch
+// SIGTERM, SIGINT and SIGHUP during the run are the desktop's quit request: a modal dialog that is
+// up ends as its close box ends it, then the application hears of the request; what the launch
 // would open is not opened any more. After the run the signals are handled as before.
 TEST_F(SkarvHeadless, EndSignalsEndTheModalDialogThenAskTheApplicationToQuit)
 {
-    for (const int number : {SIGTERM, SIGINT}) {
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(number);
         signal(number, SIG_DFL); // a test runner may have started us with it ignored
         fSkarv->Delete(1);
@@ -1328,6 +1328,39 @@ TEST_F(SkarvHeadless, AnEndSignalDuringTheStartEndsTheRunBeforeTheLaunchOpensAny
             line.rfind("Open", 0) == 0)
             seen.push_back(line);
     EXPECT_EQ(seen, (std::vector<std::string>{"Startup", "Signal", "QuitRequested", "Shutdown"}));
+}
+
+namespace {
+
+volatile sig_atomic_t gHeardBefore = 0;
+extern "C" void HearBefore(int) { gHeardBefore = gHeardBefore + 1; }
+
+} // namespace
+
+// A handler that was there before the run (the program's, which answers its own boxes after a
+// failed run) hears of the run's first request to end, and of no later one; it is back after.
+TEST_F(SkarvHeadless, AHandlerFromBeforeTheRunHearsOfTheFirstEndRequest)
+{
+    for (const int number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(number);
+        signal(number, HearBefore);
+        gHeardBefore = 0;
+        fSkarv->Delete(1);
+        uint32_t result = 0;
+        fSkarv = static_cast<ISkarv*>(Skarv_Create("ISkarv/headless", &result));
+        fControl = static_cast<ISkarvHeadless*>(Skarv_Create("ISkarvHeadless", &result));
+        CLog log;
+        auto* run = NewOwned<CTestRun>(log);
+        run->fOnStartup = [&] { raise(number); };
+        run->fOnQuitRequested = [&] {
+            raise(number); // taken by the run's own handler, which ran the first to its end
+            fSkarv->Quit();
+        };
+        TRunRecord record{};
+        ASSERT_EQ(fSkarv->Run(run, &record), kSkarvSuccess);
+        EXPECT_EQ(gHeardBefore, 1);
+        EXPECT_EQ(signal(number, SIG_DFL), &HearBefore);
+    }
 }
 
 TEST_F(SkarvHeadless, DocumentsNamedAtLaunchReachOpenDocuments)

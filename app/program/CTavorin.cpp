@@ -31,6 +31,8 @@
 #include "framework/IdleScheduler.h"
 #include "framework/services/WebPages.h"
 
+#include "platform/endsignals/EndSignals.h"
+
 #include "base/Clock.h"
 
 #include <exception>
@@ -107,6 +109,10 @@ bool CTavorin::IsStarted() { return gStarted; }
 
 void CTavorin::OnStartup()
 {
+    // A request to end that came before the run is handed to the run's own handling, which ends
+    // the run as soon as this start returns.
+    if (const int number = NSEndSignals::Take())
+        raise(number);
     gStarted = false;
     CreatePreferences();
     fBitmapCache = std::make_unique<NSTrasko::CBitmapCacheFetcher>();

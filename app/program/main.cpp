@@ -3,11 +3,16 @@
 #include "app/program/CommandLine.h"
 #include "app/program/ProgramEntry.h"
 
+#include "platform/endsignals/EndSignals.h"
+
 #include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char** argv)
 {
+    // SIGTERM, SIGINT and SIGHUP end the program as File > Exit does from the first instant: the
+    // run takes a request that came before it as soon as the start returns.
+    NSEndSignals::Catch();
     // Before anything that needs a display.
     const NSTavorin::TCommandLine commandLine = NSTavorin::ReadCommandLine(argc, argv);
     switch (commandLine.fAction) {

@@ -14,7 +14,7 @@ target_sources(tavorin_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/WindowCommands.cpp
   ${CMAKE_CURRENT_LIST_DIR}/WindowExport.cpp)
 target_link_libraries(tavorin_app PUBLIC tavorin_document tavorin_engine tavorin_formats tavorin_bindings
-  tavorin_framework_services tavorin_gui)
+  tavorin_framework_services tavorin_gui end_signals)
 
 add_executable(tavorin ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(tavorin PRIVATE tavorin_app)

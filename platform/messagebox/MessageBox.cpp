@@ -2,6 +2,8 @@
 
 #include "platform/messagebox/StopBoxWindow.h"
 
+#include "platform/endsignals/EndSignals.h"
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -51,7 +53,8 @@ void ShowStopBox(const std::string& caption, const std::string& text)
     const std::string plain = WithoutCarriageReturns(text);
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), plain.c_str());
     std::fflush(stderr);
-    if (!HasDisplay())
+    // Once the program was asked to end, no box waits for the user: the text is said all the same.
+    if (!HasDisplay() || NSEndSignals::IsAsked())
         return;
     // A desktop without a box of its own (SDL's asks zenity, or X11 with its core fonts).
     if (!gSystemBox(caption, plain))

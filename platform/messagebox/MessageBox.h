@@ -8,7 +8,8 @@ namespace NSMessageBox {
 
 // Shows a modal box with the stop icon and one OK button, no owner window, and waits for the
 // user: the system's box (SDL's), or a small window of our own when the system has none to offer.
-// The text always goes to standard error as well; without a display it only goes there.
+// The text always goes to standard error as well; without a display, or once a signal asked the
+// program to end (NSEndSignals), it only goes there.
 void ShowStopBox(const std::string& caption, const std::string& text);
 
 // Replaces the box (tests); null restores it. Answers the previous replacement.

@@ -2,11 +2,10 @@
 
 #include "platform/messagebox/DesktopVideo.h"
 
+#include "platform/endsignals/EndSignals.h"
+
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <cmath>
-#include <signal.h>
 
 namespace NSMessageBox {
 
@@ -137,55 +136,6 @@ std::vector<std::u32string> WrapText(const std::u32string& text, int width)
     }
     return lines;
 }
-
-// SIGTERM and SIGINT while the box is up: the system asks the program to end, which answers the
-// box as OK does. The handler only notes it; the box's loop looks every 250 ms.
-std::atomic<bool> gEndAsked{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs a lock-free flag");
-
-extern "C" void OnEndSignal(int)
-{
-    const int savedErrno = errno;
-    gEndAsked.store(true);
-    errno = savedErrno;
-}
-
-class CEndSignalsCaught
-{
-public:
-    CEndSignalsCaught()
-    {
-        gEndAsked.store(false);
-        for (size_t i = 0; i < 2; ++i) {
-            struct sigaction current
-            {};
-            // A signal the program was started with ignored stays ignored.
-            if (sigaction(kSignals[i], nullptr, &current) != 0 || current.sa_handler == SIG_IGN)
-                continue;
-            struct sigaction handler
-            {};
-            handler.sa_handler = OnEndSignal;
-            sigemptyset(&handler.sa_mask);
-            handler.sa_flags = SA_RESTART;
-            fInstalled[i] = sigaction(kSignals[i], &handler, &fPrevious[i]) == 0;
-        }
-    }
-    ~CEndSignalsCaught()
-    {
-        for (size_t i = 0; i < 2; ++i)
-            if (fInstalled[i])
-                sigaction(kSignals[i], &fPrevious[i], nullptr);
-    }
-    CEndSignalsCaught(const CEndSignalsCaught&) = delete;
-    CEndSignalsCaught& operator=(const CEndSignalsCaught&) = delete;
-
-    static bool Asked() { return gEndAsked.load(); }
-
-private:
-    static constexpr int kSignals[2] = {SIGTERM, SIGINT};
-    struct sigaction fPrevious[2]{};
-    bool fInstalled[2]{false, false};
-};
 
 uint32_t Blend(uint32_t under, uint32_t over, unsigned alpha)
 {
@@ -376,16 +326,16 @@ bool RunStopBoxWindow(const std::string& caption, const std::string& text, void 
     CStopBoxWindow box(caption, text);
     if (!box.IsOpen())
         return false;
-    const CEndSignalsCaught endSignals;
+    // The system's request to end the program, before or while the box is up, answers it as OK
+    // does; the handler only notes it, the loop looks every 250 ms.
+    const NSEndSignals::CNotedHere endSignals;
     if (shown != nullptr)
         shown(box.GetWindowId());
     SDL_Event event;
-    for (;;) {
+    while (!NSEndSignals::IsAsked())
         if (SDL_WaitEventTimeout(&event, 250) == 1 && box.HandleEvent(event))
             return true;
-        if (CEndSignalsCaught::Asked())
-            return true;
-    }
+    return true;
 }
 
 } // namespace NSMessageBox

@@ -45,8 +45,8 @@ private:
     std::vector<uint32_t> fPixels;
 };
 
-// Shows the box until the user closes it, or until SIGTERM or SIGINT asks the program to end, which
-// answers it as OK does; false when no window could be opened. `shown`, when given, is called once
+// Shows the box until the user closes it, or until SIGTERM, SIGINT or SIGHUP asks the program to
+// end (also before the box came up), which answers it as OK does; false when no window could be opened. `shown`, when given, is called once
 // the window is on screen, with its id.
 bool RunStopBoxWindow(const std::string& caption, const std::string& text, void (*shown)(uint32_t windowId));
 

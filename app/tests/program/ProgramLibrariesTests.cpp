@@ -92,8 +92,18 @@ pid_t StartProgram(const fs::path& program, const std::vector<std::string>& argu
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    // The end signals as a desktop leaves them, whatever the test runner did with them.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t standard;
+    sigemptyset(&standard);
+    for (const int number : {SIGTERM, SIGINT, SIGHUP})
+        sigaddset(&standard, number);
+    posix_spawnattr_setsigdefault(&attributes, &standard);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     return spawned == 0 ? pid : -1;
 }
@@ -171,6 +181,33 @@ TEST(ProgramLibraries, WithoutALibraryTheProgramSaysWhichAndEndsWithStatusOne)
         EXPECT_NE(output.find("Tavorin cannot run because of an unexpected error."), std::string::npos) << output;
         EXPECT_EQ(output.find("error while loading shared libraries"), std::string::npos) << output;
     }
+}
+
+// Without the window library in a real X server, the binder's box comes up ("Application"), then
+// the entry's box would: one SIGTERM while the first is up ends the program with status 1, both
+// texts said on the standard error stream.
+TEST(ProgramLibraries, WithoutTheWindowLibraryOneSignalEndsEveryBoxWithStatusOne)
+{
+    if (!NSXDisplayTest::HaveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    unsetenv("SKARV_BACKEND");
+    const fs::path program = CopyProgramWithout("libskarv.so");
+    const pid_t pid = StartProgram(program, {}, true);
+    ASSERT_GT(pid, 0);
+    bool shown = false;
+    for (int tries = 0; tries < 600 && !shown; ++tries) {
+        shown = !RunCommand("xdotool search --onlyvisible --name '^Application$' 2>/dev/null").empty();
+        if (!shown)
+            std::this_thread::sleep_for(100ms);
+    }
+    kill(pid, SIGTERM);
+    const int status = WaitForProgram(pid, 60s);
+    const std::string output = ReadFile(program.parent_path() / "output.log");
+    EXPECT_TRUE(shown) << output;
+    EXPECT_EQ(status, 1) << output;
+    EXPECT_NE(output.find("Failed to open GUI support library"), std::string::npos) << output;
+    EXPECT_NE(output.find("Tavorin cannot run because of an unexpected error."), std::string::npos) << output;
 }
 
 TEST(ProgramLibraries, ALibraryOpenedWhenFirstUsedIsNotNeededToStart)

@@ -48,11 +48,13 @@ std::string Home() { return std::getenv("HOME"); }
 
 using NSTestSupport::RunCommand;
 
-// The program, started with its own stdout and stderr in a file.
+// The program, started with its own stdout and stderr in a file; the signals named blocked are
+// held until the program takes them.
 class CProgram
 {
 public:
-    explicit CProgram(const std::vector<std::string>& arguments, const std::string& output)
+    explicit CProgram(const std::vector<std::string>& arguments, const std::string& output,
+                      const std::vector<int>& blocked = {})
     {
         std::vector<char*> argv{const_cast<char*>(TAVORIN_PROGRAM)};
         for (const std::string& argument : arguments)
@@ -69,8 +71,14 @@ public:
         sigemptyset(&standard);
         sigaddset(&standard, SIGTERM);
         sigaddset(&standard, SIGINT);
+        sigaddset(&standard, SIGHUP);
         posix_spawnattr_setsigdefault(&attributes, &standard);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int number : blocked)
+            sigaddset(&held, number);
+        posix_spawnattr_setsigmask(&attributes, &held);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
         fStarted = posix_spawn(&fPid, TAVORIN_PROGRAM, &actions, &attributes, argv.data(), environ) == 0;
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
@@ -668,8 +676,8 @@ TEST(ProgramScreen, ClosingTheLastWindowBringsTheBlankWindowBack)
     EXPECT_TRUE(program.IsRunning());
 }
 
-// SIGTERM and SIGINT end the program as File > Exit does (status 0, the preferences written),
-// also while an alert or the Open dialog is up.
+// SIGTERM, SIGINT and SIGHUP end the program as File > Exit does (status 0, the preferences
+// written), also while an alert or the Open dialog is up.
 TEST(ProgramScreen, EndSignalsEndTheProgramAsExitDoesWhateverIsOpen)
 {
     if (!NSXDisplayTest::HaveProgram("xdotool"))
@@ -692,6 +700,7 @@ TEST(ProgramScreen, EndSignalsEndTheProgramAsExitDoesWhateverIsOpen)
         {{bad}, "Unsupported Format", SIGTERM},
         {{bad}, "Unsupported Format", SIGINT},
         {{}, "Open Sound File", SIGTERM},
+        {{}, "Open Sound File", SIGHUP},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::string(c.window) + " " + std::to_string(c.signal));
@@ -703,6 +712,30 @@ TEST(ProgramScreen, EndSignalsEndTheProgramAsExitDoesWhateverIsOpen)
         program.Signal(c.signal);
         EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
         EXPECT_GT(fs::last_write_time(preferences), written) << "the preferences were not written";
+    }
+}
+
+// A signal from the program's first instant (one that came before it: the program was started
+// with it held) ends it as File > Exit does, SIGHUP as the others: the start runs, the launch
+// opens nothing, the preferences are written and the status is 0.
+TEST(ProgramScreen, AnEndSignalFromTheFirstInstantEndsTheProgramAsExitDoes)
+{
+    if (!NSXDisplayTest::HaveProgram("xdotool"))
+        GTEST_SKIP() << "xdotool is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    SeedPreferences();
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string preferences = (config && *config ? std::string(config) : Home() + "/.config") +
+                                    "/Brannvik Software/Tavorin/Tavorin Preferences File.prf";
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(number);
+        const auto written = fs::last_write_time(preferences);
+        const std::string log = Home() + "/first-instant.log";
+        CProgram program({}, log, {number});
+        program.Signal(number);
+        EXPECT_EQ(program.Wait(60000ms), 0) << ReadFile(log);
+        EXPECT_GT(fs::last_write_time(preferences), written) << "the preferences were not written";
+        EXPECT_FALSE(HasWindow("Open Sound File"));
     }
 }
 

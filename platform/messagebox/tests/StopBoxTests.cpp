@@ -2,6 +2,8 @@
 #include "platform/messagebox/MessageBox.h"
 #include "platform/messagebox/StopBoxWindow.h"
 
+#include "platform/endsignals/EndSignals.h"
+
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -377,13 +379,14 @@ void RaiseSignal(uint32_t)
 
 } // namespace
 
-// SIGTERM and SIGINT while our window is up answer it as OK does (the program then ends as after
-// OK), also while the program's run notes the signals with a handler of its own; that handler is
-// back once the box is gone.
+// SIGTERM, SIGINT and SIGHUP while our window is up answer it as OK does (the program then ends as
+// after OK), also while the program's run notes the signals with a handler of its own; that
+// handler is back once the box is gone.
 TEST(StopBoxWindow, EndSignalsAnswerItAsOKDoes)
 {
-    for (const int number : {SIGTERM, SIGINT}) {
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(number);
+        NSEndSignals::Forget();
         struct sigaction noting
         {};
         noting.sa_handler = NoteSignal;
@@ -406,4 +409,41 @@ TEST(StopBoxWindow, EndSignalsAnswerItAsOKDoes)
         ASSERT_EQ(sigaction(number, &previous, &after), 0);
         EXPECT_EQ(after.sa_handler, &NoteSignal);
     }
+}
+
+namespace {
+
+// Our window is up: the system asks the program to end; a window that comes after that is
+// answered with Return.
+void RaiseTerm(uint32_t windowId)
+{
+    if (!gRecord.shownWindows.empty()) {
+        PressReturn(windowId);
+        return;
+    }
+    gRecord.shownWindows.push_back(windowId);
+    raise(SIGTERM);
+}
+
+} // namespace
+
+// One request to end answers the box that is up and every box that would follow it (the binder's
+// box, then the entry's): they say their text on standard error and wait for no one.
+TEST_F(StopBox, OneEndSignalAnswersEveryBoxThatFollows)
+{
+    NSEndSignals::Forget();
+    SetOwnBoxShownHook(&RaiseTerm);
+    setenv("DISPLAY", ":0", 1);
+    unsetenv("WAYLAND_DISPLAY");
+    signal(SIGTERM, SIG_DFL); // a test runner may have started us with it ignored
+    CStderrCapture capture;
+    ShowStopBox("Application", "Failed to open GUI support library");
+    ShowStopBox("Tavorin", "Tavorin cannot run because of an unexpected error.");
+    EXPECT_EQ(gRecord.systemTexts.size(), 1u) << "the system's box was asked again";
+    EXPECT_EQ(gRecord.shownWindows.size(), 1u) << "our window came up again";
+    const std::string text = capture.Text();
+    EXPECT_NE(text.find("Application: Failed to open GUI support library\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Tavorin: Tavorin cannot run because of an unexpected error.\n"), std::string::npos) << text;
+    EXPECT_TRUE(NSEndSignals::IsAsked());
+    NSEndSignals::Forget();
 }

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -26,9 +27,9 @@ struct TLockRequest
 
 namespace {
 
-// The call's own limit, on the lock's thread: a login manager that answers late still gives the lock.
-constexpr int kReplyTimeoutMs = 25000;
 constexpr char kDefaultSystemBus[] = "unix:path=/run/dbus/system_bus_socket";
+// The longest the thread waits for the bus in one go, so that it looks at the deadline.
+constexpr int kStepMs = 250;
 
 // The few functions of libdbus this layer calls.
 struct TDBus
@@ -37,13 +38,17 @@ struct TDBus
     decltype(&dbus_error_init) errorInit;
     decltype(&dbus_error_free) errorFree;
     decltype(&dbus_connection_open_private) openPrivate;
-    decltype(&dbus_bus_register) busRegister;
     decltype(&dbus_connection_set_exit_on_disconnect) setExitOnDisconnect;
     decltype(&dbus_connection_close) close;
     decltype(&dbus_connection_unref) connectionUnref;
+    decltype(&dbus_connection_send_with_reply) sendWithReply;
+    decltype(&dbus_connection_read_write_dispatch) readWriteDispatch;
+    decltype(&dbus_pending_call_get_completed) pendingCompleted;
+    decltype(&dbus_pending_call_steal_reply) pendingStealReply;
+    decltype(&dbus_pending_call_cancel) pendingCancel;
+    decltype(&dbus_pending_call_unref) pendingUnref;
     decltype(&dbus_message_new_method_call) newMethodCall;
     decltype(&dbus_message_append_args) appendArgs;
-    decltype(&dbus_connection_send_with_reply_and_block) sendWithReplyAndBlock;
     decltype(&dbus_message_get_args) getArgs;
     decltype(&dbus_message_unref) messageUnref;
 };
@@ -74,61 +79,107 @@ const TDBus* LoadDBus()
         loaded = library != nullptr && Bind(library, "dbus_threads_init_default", dbus.threadsInitDefault) &&
                  Bind(library, "dbus_error_init", dbus.errorInit) && Bind(library, "dbus_error_free", dbus.errorFree) &&
                  Bind(library, "dbus_connection_open_private", dbus.openPrivate) &&
-                 Bind(library, "dbus_bus_register", dbus.busRegister) &&
                  Bind(library, "dbus_connection_set_exit_on_disconnect", dbus.setExitOnDisconnect) &&
                  Bind(library, "dbus_connection_close", dbus.close) &&
                  Bind(library, "dbus_connection_unref", dbus.connectionUnref) &&
+                 Bind(library, "dbus_connection_send_with_reply", dbus.sendWithReply) &&
+                 Bind(library, "dbus_connection_read_write_dispatch", dbus.readWriteDispatch) &&
+                 Bind(library, "dbus_pending_call_get_completed", dbus.pendingCompleted) &&
+                 Bind(library, "dbus_pending_call_steal_reply", dbus.pendingStealReply) &&
+                 Bind(library, "dbus_pending_call_cancel", dbus.pendingCancel) &&
+                 Bind(library, "dbus_pending_call_unref", dbus.pendingUnref) &&
                  Bind(library, "dbus_message_new_method_call", dbus.newMethodCall) &&
                  Bind(library, "dbus_message_append_args", dbus.appendArgs) &&
-                 Bind(library, "dbus_connection_send_with_reply_and_block", dbus.sendWithReplyAndBlock) &&
                  Bind(library, "dbus_message_get_args", dbus.getArgs) &&
                  Bind(library, "dbus_message_unref", dbus.messageUnref) && dbus.threadsInitDefault();
     });
     return loaded ? &dbus : nullptr;
 }
 
-// Connecting, registering and the call itself may each wait on the bus; a bus that accepts and never
-// answers keeps the calling thread here for as long as libdbus waits (without end while it
-// authenticates).
+// Sends the call; the reply is waited for by the caller. Null when it could not be sent.
+DBusPendingCall* Send(const TDBus& dbus, DBusConnection* connection, DBusMessage* call)
+{
+    DBusPendingCall* pending = nullptr;
+    if (call == nullptr || !dbus.sendWithReply(connection, call, &pending, DBUS_TIMEOUT_INFINITE))
+        return nullptr;
+    return pending;
+}
+
+// The bus's greeting (which a bus wants first) and the login manager's Inhibit, sent at once and
+// answered in order; the thread drives the connection itself, a step at a time, so that the whole
+// exchange (authentication included, which libdbus would wait on for ever) ends at the deadline.
+// Connecting to a Unix socket does not wait for the bus to answer.
 int TakeLock(const TDBus& dbus, const std::string& address, const std::string& what, const std::string& who,
-             const std::string& why, const std::string& mode)
+             const std::string& why, const std::string& mode, std::chrono::steady_clock::time_point deadline)
 {
     DBusError error;
     dbus.errorInit(&error);
     int descriptor = -1;
     DBusConnection* connection = dbus.openPrivate(address.c_str(), &error);
-    if (connection != nullptr) {
-        // A bus that goes away must not end the program.
-        dbus.setExitOnDisconnect(connection, FALSE);
-        DBusMessage* call = nullptr;
-        if (dbus.busRegister(connection, &error) &&
-            (call = dbus.newMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
-                                       "org.freedesktop.login1.Manager", "Inhibit")) != nullptr) {
-            const char* arguments[] = {what.c_str(), who.c_str(), why.c_str(), mode.c_str()};
-            if (dbus.appendArgs(call, DBUS_TYPE_STRING, &arguments[0], DBUS_TYPE_STRING, &arguments[1],
-                                DBUS_TYPE_STRING, &arguments[2], DBUS_TYPE_STRING, &arguments[3], DBUS_TYPE_INVALID)) {
-                DBusMessage* reply = dbus.sendWithReplyAndBlock(connection, call, kReplyTimeoutMs, &error);
-                if (reply != nullptr) {
-                    if (!dbus.getArgs(reply, &error, DBUS_TYPE_UNIX_FD, &descriptor, DBUS_TYPE_INVALID))
-                        descriptor = -1;
-                    dbus.messageUnref(reply);
-                }
-            }
-            dbus.messageUnref(call);
-        }
-        dbus.close(connection);
-        dbus.connectionUnref(connection);
-    }
     dbus.errorFree(&error);
+    if (connection == nullptr)
+        return -1;
+    // A bus that goes away must not end the program.
+    dbus.setExitOnDisconnect(connection, FALSE);
+    DBusMessage* hello =
+        dbus.newMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "Hello");
+    DBusMessage* call = dbus.newMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
+                                           "org.freedesktop.login1.Manager", "Inhibit");
+    const char* arguments[] = {what.c_str(), who.c_str(), why.c_str(), mode.c_str()};
+    DBusPendingCall* greeted = nullptr;
+    DBusPendingCall* pending = nullptr;
+    if (call != nullptr &&
+        dbus.appendArgs(call, DBUS_TYPE_STRING, &arguments[0], DBUS_TYPE_STRING, &arguments[1], DBUS_TYPE_STRING,
+                        &arguments[2], DBUS_TYPE_STRING, &arguments[3], DBUS_TYPE_INVALID)) {
+        greeted = Send(dbus, connection, hello);
+        if (greeted != nullptr)
+            pending = Send(dbus, connection, call);
+    }
+    if (pending != nullptr) {
+        for (;;) {
+            if (dbus.pendingCompleted(pending))
+                break;
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            // Past the deadline, or the bus went away: no lock.
+            if (left.count() <= 0 || !dbus.readWriteDispatch(connection, int(std::min<std::chrono::milliseconds::rep>(
+                                                                             left.count(), kStepMs))))
+                break;
+        }
+        if (dbus.pendingCompleted(pending)) {
+            if (DBusMessage* reply = dbus.pendingStealReply(pending)) {
+                dbus.errorInit(&error);
+                if (!dbus.getArgs(reply, &error, DBUS_TYPE_UNIX_FD, &descriptor, DBUS_TYPE_INVALID))
+                    descriptor = -1;
+                dbus.errorFree(&error);
+                dbus.messageUnref(reply);
+            }
+        } else {
+            dbus.pendingCancel(pending);
+        }
+        dbus.pendingUnref(pending);
+    }
+    if (greeted != nullptr) {
+        if (!dbus.pendingCompleted(greeted))
+            dbus.pendingCancel(greeted);
+        dbus.pendingUnref(greeted);
+    }
+    for (DBusMessage* message : {hello, call})
+        if (message != nullptr)
+            dbus.messageUnref(message);
+    dbus.close(connection);
+    dbus.connectionUnref(connection);
     return descriptor;
 }
 
 } // namespace
 
 CInhibitorLock::CInhibitorLock(const std::string& what, const std::string& who, const std::string& why,
-                               const std::string& mode)
+                               const std::string& mode, std::chrono::milliseconds exchangeLimit)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds(kWaitMs);
+    const auto exchangeDeadline = start + exchangeLimit;
     const TDBus* dbus = LoadDBus();
     if (dbus == nullptr)
         return;
@@ -140,10 +191,10 @@ CInhibitorLock::CInhibitorLock(const std::string& what, const std::string& who, 
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &previous);
     try {
-        // Detached: it may wait in libdbus for ever, and must not hold up the program's end. It
-        // touches only the request it shares and libdbus, which stays loaded.
-        std::thread([request, dbus, address, what, who, why, mode] {
-            const int descriptor = TakeLock(*dbus, address, what, who, why, mode);
+        // Detached: it may wait on the bus until its deadline, and must not hold up the program's
+        // end. It touches only the request it shares and libdbus, which stays loaded.
+        std::thread([request, dbus, address, what, who, why, mode, exchangeDeadline] {
+            const int descriptor = TakeLock(*dbus, address, what, who, why, mode, exchangeDeadline);
             const std::lock_guard<std::mutex> guard(request->fLock);
             if (request->fAbandoned) {
                 if (descriptor >= 0)

@@ -740,9 +740,10 @@ TEST(ProgramScreen, AnEndSignalFromTheFirstInstantEndsTheProgramAsExitDoes)
 }
 
 // A system bus that takes the connection and never answers holds the start only for the session
-// lock's bound: a signal that comes while the start waits on that bus ends the program as File >
-// Exit does; without one the Open dialog comes, and a signal then ends the program the same way
-// while the lock's thread still waits on the bus.
+// lock's bound (3 s): the Open dialog comes within twice what this machine takes now for a start
+// without a bus and the bound's own wait. A signal that comes while the start waits on that bus
+// ends the program as File > Exit does; so does one with the Open dialog up while the lock's
+// thread still waits on the bus.
 TEST(ProgramScreen, ASystemBusThatNeverAnswersHoldsNeitherTheStartNorTheEnd)
 {
     if (!NSXDisplayTest::HaveProgram("xdotool"))
@@ -752,6 +753,26 @@ TEST(ProgramScreen, ASystemBusThatNeverAnswersHoldsNeitherTheStartNorTheEnd)
     const char* config = std::getenv("XDG_CONFIG_HOME");
     const std::string preferences = (config && *config ? std::string(config) : Home() + "/.config") +
                                     "/Brannvik Software/Tavorin/Tavorin Preferences File.prf";
+    using TClock = std::chrono::steady_clock;
+    const std::string log = Home() + "/silent-bus.log";
+    // From the start to the Open dialog; a failed start counts as never.
+    const auto untilOpenDialog = [](TClock::time_point start) {
+        if (!WaitFor([] { return HasWindow("Open Sound File"); }, 120s))
+            return TClock::duration::max();
+        return TClock::now() - start;
+    };
+    TClock::duration baseline{};
+    {
+        const auto start = TClock::now();
+        CProgram program({}, log); // the tests' system bus is a socket that is not there
+        baseline = untilOpenDialog(start);
+        ASSERT_NE(baseline, TClock::duration::max()) << ReadFile(log);
+        program.Signal(SIGTERM);
+        ASSERT_EQ(program.Wait(60000ms), 0) << ReadFile(log);
+        const auto slept = TClock::now();
+        std::this_thread::sleep_for(3s);
+        baseline += TClock::now() - slept;
+    }
     NSSessionLockTest::CSilentBus silent;
     ASSERT_TRUE(silent.IsListening());
     const NSSessionLockTest::CFakeLoginManager::CSystemBus bus(silent.GetAddress());
@@ -759,11 +780,14 @@ TEST(ProgramScreen, ASystemBusThatNeverAnswersHoldsNeitherTheStartNorTheEnd)
     for (const bool duringStart : {true, false}) {
         SCOPED_TRACE(duringStart ? "a signal while the start waits" : "a signal with the Open dialog up");
         const auto written = fs::last_write_time(preferences);
-        const std::string log = Home() + "/silent-bus.log";
+        const auto start = TClock::now();
         CProgram program({}, log);
         ASSERT_TRUE(silent.WaitForConnections(++connections, 60000)) << "the bus was never asked";
         if (!duringStart) {
-            ASSERT_TRUE(WaitFor([] { return HasWindow("Open Sound File"); }, 60s)) << ReadFile(log);
+            const auto held = untilOpenDialog(start);
+            ASSERT_NE(held, TClock::duration::max()) << ReadFile(log);
+            EXPECT_LT(held, 2 * baseline) << "the start took " << std::chrono::duration<double>(held).count()
+                                          << " s against " << std::chrono::duration<double>(baseline).count() << " s";
         }
         program.Signal(SIGTERM);
         EXPECT_EQ(program.Wait(60000ms), 0) << ReadFile(log);

@@ -211,7 +211,7 @@ CFakeLoginManager::CSystemBus::~CSystemBus()
         unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
-CSilentBus::CSilentBus()
+CSilentBus::CSilentBus(bool junk) : fJunk(junk)
 {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/silent-bus-XXXXXX";
@@ -233,18 +233,63 @@ CSilentBus::CSilentBus()
     }
     fListener = listener;
     fAddress = "unix:path=" + path;
-    fAccepting = std::thread([this] {
-        for (;;) {
-            pollfd watched[2] = {{fListener, POLLIN, 0}, {fWake[0], POLLIN, 0}};
-            if (poll(watched, 2, -1) < 0 || watched[1].revents != 0)
-                return;
+    fAccepting = std::thread([this] { Answer(); });
+}
+
+void CSilentBus::Answer()
+{
+    // Junk: the connections still open, each with the part of a line read so far.
+    std::vector<std::pair<int, std::string>> open;
+    for (;;) {
+        std::vector<pollfd> watched = {{fListener, POLLIN, 0}, {fWake[0], POLLIN, 0}};
+        for (const auto& connection : open)
+            watched.push_back({connection.first, POLLIN, 0});
+        if (poll(watched.data(), watched.size(), -1) < 0 || watched[1].revents != 0)
+            return;
+        if (watched[0].revents != 0) {
             const int connection = accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC);
             if (connection >= 0) {
                 std::lock_guard<std::mutex> guard(fLock);
                 fConnections.push_back(connection);
+                if (fJunk)
+                    open.emplace_back(connection, std::string());
             }
         }
-    });
+        for (size_t i = 2; i < watched.size(); ++i) {
+            if (watched[i].revents == 0)
+                continue;
+            auto& [descriptor, line] = open[i - 2];
+            char bytes[512];
+            const ssize_t count = read(descriptor, bytes, sizeof bytes);
+            if (count <= 0) {
+                std::lock_guard<std::mutex> guard(fLock);
+                ++fClosed;
+                descriptor = -1;
+                continue;
+            }
+            line.append(bytes, size_t(count));
+            for (size_t end = line.find('\n'); end != std::string::npos; end = line.find('\n')) {
+                line.erase(0, end + 1);
+                static const char kJunk[] = "NONSENSE 0x1f\r\n";
+                (void)!send(descriptor, kJunk, sizeof kJunk - 1, MSG_NOSIGNAL);
+                std::lock_guard<std::mutex> guard(fLock);
+                ++fAnswered;
+            }
+        }
+        std::erase_if(open, [](const auto& connection) { return connection.first < 0; });
+    }
+}
+
+size_t CSilentBus::CountClosed()
+{
+    std::lock_guard<std::mutex> guard(fLock);
+    return fClosed;
+}
+
+size_t CSilentBus::CountAnswered()
+{
+    std::lock_guard<std::mutex> guard(fLock);
+    return fAnswered;
 }
 
 CSilentBus::~CSilentBus()

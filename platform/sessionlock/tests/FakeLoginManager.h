@@ -71,11 +71,13 @@ private:
 };
 
 // A system bus that takes connections and never says a word: a Unix socket whose connections are
-// accepted and kept open, never read from or written to.
+// accepted and kept open, never read from or written to. With `junk` it answers every line it is
+// sent (each line of the authentication) with a line that means nothing, for as long as the
+// other side goes on.
 class CSilentBus
 {
 public:
-    CSilentBus();
+    explicit CSilentBus(bool junk = false);
     ~CSilentBus();
     CSilentBus(const CSilentBus&) = delete;
     CSilentBus& operator=(const CSilentBus&) = delete;
@@ -84,8 +86,14 @@ public:
     const std::string& GetAddress() const { return fAddress; }
     // Waits until `count` connections came, at most the bound; answers whether they did.
     bool WaitForConnections(size_t count, int boundMs);
+    // Junk only: the connections the other side has closed, and the lines answered.
+    size_t CountClosed();
+    size_t CountAnswered();
 
 private:
+    void Answer();
+
+    bool fJunk{false};
     std::string fFolder;
     std::string fAddress;
     int fListener{-1};
@@ -93,6 +101,8 @@ private:
     std::thread fAccepting;
     std::mutex fLock;
     std::vector<int> fConnections;
+    size_t fClosed{0};
+    size_t fAnswered{0};
 };
 
 } // namespace NSSessionLockTest

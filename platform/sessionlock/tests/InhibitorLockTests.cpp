@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <future>
 #include <memory>
 #include <thread>
@@ -98,18 +99,57 @@ TEST(InhibitorLock, WithoutABusOrALoginManagerNothingIsHeld)
 }
 
 // A bus that takes the connection and never answers (not while authenticating, not at all) holds
-// the caller only for the lock's bound, and the lock object goes without waiting for the bus.
+// the caller only for the lock's bound (3 s), and the lock object goes without waiting for the
+// bus. The hold is weighed against what this machine takes now for the bound's own wait and for a
+// lock without a bus, so that a loaded machine passes and a longer hold fails.
 TEST(InhibitorLock, ABusThatNeverAnswersHoldsTheCallerOnlyForTheBound)
 {
+    constexpr auto kBound = std::chrono::seconds(3);
+    using TClock = std::chrono::steady_clock;
+    TClock::duration baseline{};
+    {
+        CSystemBus bus("unix:path=/nonexistent/system_bus_socket");
+        const auto start = TClock::now();
+        ASSERT_NE(TakeLock("sleep"), nullptr);
+        std::this_thread::sleep_for(kBound);
+        baseline = TClock::now() - start;
+    }
     CSilentBus silent;
     ASSERT_TRUE(silent.IsListening());
     CSystemBus bus(silent.GetAddress());
     for (int attempt = 1; attempt <= 2; ++attempt) {
+        const auto start = TClock::now();
         std::unique_ptr<CInhibitorLock> lock = TakeLock("sleep:shutdown");
+        const auto held = TClock::now() - start;
         ASSERT_NE(lock, nullptr) << "the constructor did not return";
+        EXPECT_LT(held, 2 * baseline) << "held " << std::chrono::duration<double>(held).count() << " s against "
+                                      << std::chrono::duration<double>(baseline).count() << " s";
         EXPECT_TRUE(silent.WaitForConnections(size_t(attempt), kHangGuardMs)) << "the bus was never asked";
         EXPECT_FALSE(lock->IsHeld());
     }
+}
+
+// A bus that answers every line of the authentication with junk: the lock's thread leaves it at
+// the end of its exchange (the connection closed, no lock, as without a bus) and then uses no CPU.
+TEST(InhibitorLock, ABusThatAnswersJunkIsLeftAtTheDeadline)
+{
+    CSilentBus junk(true);
+    ASSERT_TRUE(junk.IsListening());
+    CSystemBus bus(junk.GetAddress());
+    const auto limit = std::chrono::milliseconds(1500);
+    std::unique_ptr<CInhibitorLock> lock(new CInhibitorLock("sleep", "Tavorin", "Busy.", "block", limit));
+    EXPECT_TRUE(junk.WaitForConnections(1, kHangGuardMs)) << "the bus was never asked";
+    ASSERT_TRUE(WaitFor([&] { return junk.CountClosed() == 1; })) << "the thread never left the bus";
+    EXPECT_GT(junk.CountAnswered(), 1u) << "the junk was never exchanged";
+    EXPECT_FALSE(lock->IsHeld());
+    const auto cpu = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto before = cpu();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(cpu() - before, std::chrono::milliseconds(100)) << "the process works on after the deadline";
 }
 
 // A login manager that answers after the bound: the lock is held from then on and released with

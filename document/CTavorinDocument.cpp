@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/Exceptions.h"
 #include "base/TextConversion.h"
 #include "base/TextFormatting.h"
 #include "bindings/arkel/ArkelHandles.h"
@@ -19,6 +20,7 @@
 #include "engine/CSliceSequence.h"
 #include "engine/EngineSupport.h"
 #include "engine/RangesAtOnce.h"
+#include "engine/WorkStop.h"
 
 namespace NSTavorin {
 namespace {
@@ -46,7 +48,19 @@ std::u16string MakeValidName(const std::u16string& name)
 
 // ---- Construction
 
-CTavorinDocument::CTavorinDocument(TSampleHolder& sample, const std::u16string& name, bool isBlank)
+namespace {
+
+// The opening this document is part of was stopped: the document is not made.
+void EndIfStopped(NSEngine::CWorkStop* partOf)
+{
+    if (partOf && partOf->Check())
+        NSCorvel::ThrowWithObjectType(NSCorvel::XAbort("user pressed stop"));
+}
+
+} // namespace
+
+CTavorinDocument::CTavorinDocument(TSampleHolder& sample, const std::u16string& name, bool isBlank,
+                                   NSEngine::CWorkStop* partOf)
     : fIsBlank(isBlank), fWaveSample(std::move(sample)), fSequencer(fWaveSample.get())
 {
     try {
@@ -55,20 +69,28 @@ CTavorinDocument::CTavorinDocument(TSampleHolder& sample, const std::u16string& 
         // while the overview and the preview are made on others.
         CSliceSequence found(fWaveSample.get());
         TOverview overview;
-        NSEngine::DoRangesAtOnce(2, [&](int32_t part) {
-            if (part == 0) {
-                found.Analyze();
-                return;
-            }
-            overview = MakeOverview(*fWaveSample);
-            if (!fWaveSample->HasPreview())
-                fWaveSample->CreatePreview();
-        });
+        NSEngine::DoRangesAtOnce(
+            2,
+            [&](int32_t part) {
+                if (part == 0) {
+                    found.Analyze(partOf);
+                    return;
+                }
+                overview = MakeOverview(*fWaveSample, partOf);
+                if (!fWaveSample->HasPreview())
+                    fWaveSample->CreatePreview(partOf);
+            },
+            [&] {
+                if (partOf)
+                    partOf->Check();
+            });
+        EndIfStopped(partOf);
         ConstructFromSample(name, std::move(overview));
         *fSliceSequence = found;
         fSliceSequence->UpdateSliceLengths();
         fSequencer.RebuildPlayList();
         fSequencer.ResetEffects();
+        EndIfStopped(partOf);
         GetDocumentHost().AddAudioCardListener(*this);
     } catch (...) {
         CleanUpFailedConstruction();
@@ -76,12 +98,17 @@ CTavorinDocument::CTavorinDocument(TSampleHolder& sample, const std::u16string& 
     }
 }
 
-CTavorinDocument::CTavorinDocument(TSampleHolder& sample, const std::u16string& name, NSTrasko::CMedia& loopFileMedia)
+CTavorinDocument::CTavorinDocument(TSampleHolder& sample, const std::u16string& name, NSTrasko::CMedia& loopFileMedia,
+                                   NSEngine::CWorkStop* partOf)
     : fWaveSample(std::move(sample)), fSequencer(fWaveSample.get())
 {
     try {
         CBusyCursor busy;
-        ConstructFromSample(name);
+        TOverview overview = MakeOverview(*fWaveSample, partOf);
+        if (!fWaveSample->HasPreview())
+            fWaveSample->CreatePreview(partOf);
+        EndIfStopped(partOf);
+        ConstructFromSample(name, std::move(overview));
         TLoopFileDocumentSettings settings;
         ReadLoopFileIntoDocument(loopFileMedia, *fSliceSequence, fSequencer, settings);
         fExportSlicesSeparately = settings.fExportSlicesSeparately;
@@ -94,16 +121,12 @@ CTavorinDocument::CTavorinDocument(TSampleHolder& sample, const std::u16string& 
         fPreviewTempoChosen = settings.fStoresPreviewTempo && (fSequencer.GetBars() != 0 || fSequencer.GetBeats() != 0);
         fSequencer.RebuildPlayList();
         fSequencer.ResetEffects();
+        EndIfStopped(partOf);
         GetDocumentHost().AddAudioCardListener(*this);
     } catch (...) {
         CleanUpFailedConstruction();
         throw;
     }
-}
-
-void CTavorinDocument::ConstructFromSample(const std::u16string& name)
-{
-    ConstructFromSample(name, MakeOverview(*fWaveSample));
 }
 
 void CTavorinDocument::ConstructFromSample(const std::u16string& name, TOverview overview)
@@ -177,12 +200,14 @@ std::pair<int32_t, int32_t> Extremes(const TValue* values, int32_t count)
 // The extremes of every block of one channel in frames [begin, end), read in long runs.
 template <typename TValue, typename TRead>
 void ChannelExtremes(int32_t begin, int32_t end, int32_t channel, int32_t channels, float scale, TRead read,
-                     CTavorinDocument::TOverview& overview)
+                     CTavorinDocument::TOverview& overview, NSEngine::CWorkStop* stop)
 {
     constexpr int32_t kBlock = CTavorinDocument::kOverviewBlockFrames;
     constexpr int32_t kRunFrames = 16 * kBlock;
     TValue run[kRunFrames];
     for (int32_t first = begin; first < end; first += kRunFrames) {
+        if (stop && stop->Check())
+            return;
         const int32_t count = std::min(kRunFrames, end - first);
         read(first, count, run);
         for (int32_t offset = 0; offset < count; offset += kBlock) {
@@ -197,8 +222,11 @@ void ChannelExtremes(int32_t begin, int32_t end, int32_t channel, int32_t channe
 
 } // namespace
 
-CTavorinDocument::TOverview CTavorinDocument::MakeOverview(const CABCWaveSample& sample)
+CTavorinDocument::TOverview CTavorinDocument::MakeOverview(const CABCWaveSample& sample, NSEngine::CWorkStop* stop)
 {
+    // Nothing is made (nor its memory taken) for work that was stopped already.
+    if (stop && stop->Check())
+        return {};
     const int32_t frames = std::max(sample.GetFrameCount(), 0);
     const int32_t channels = sample.IsStereo() ? 2 : 1;
     const int32_t blocks = (frames + kOverviewBlockFrames - 1) / kOverviewBlockFrames;
@@ -220,17 +248,20 @@ CTavorinDocument::TOverview CTavorinDocument::MakeOverview(const CABCWaveSample&
                         [&](int32_t first, int32_t count, int16_t* to) {
                             sample.ReadInt16Run(first, count, to, channel);
                         },
-                        overview);
+                        overview, stop);
                 else
                     ChannelExtremes<int32_t>(
                         begin, end, channel, channels, 1.0f / 8388608.0f,
                         [&](int32_t first, int32_t count, int32_t* to) {
                             sample.ReadInt24Run(first, count, to, channel);
                         },
-                        overview);
+                        overview, stop);
             }
         },
-        [] {});
+        [&] {
+            if (stop)
+                stop->Check();
+        });
     return overview;
 }
 

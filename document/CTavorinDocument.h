@@ -22,6 +22,10 @@ class CABCWaveSample;
 class CExporter;
 class CSliceSequence;
 
+namespace NSEngine {
+class CWorkStop;
+}
+
 namespace NSTrasko {
 class CMedia;
 }
@@ -55,10 +59,13 @@ public:
     using TOverview = std::vector<TMinMax, NSEngine::TLargeAllocator<TMinMax>>;
 
     // A document whose slices come from analysis; also the blank document. Both constructors take
-    // the sample out of the holder, which is left empty.
-    CTavorinDocument(TSampleHolder& sample, const std::u16string& name, bool isBlank);
+    // the sample out of the holder, which is left empty. Made as part of longer work (an opening),
+    // they look at that work's stop all along and end with XAbort once it says so.
+    CTavorinDocument(TSampleHolder& sample, const std::u16string& name, bool isBlank,
+                     NSEngine::CWorkStop* partOf = nullptr);
     // A document for an opened loop file: slices and settings come from the file's media.
-    CTavorinDocument(TSampleHolder& sample, const std::u16string& name, NSTrasko::CMedia& loopFileMedia);
+    CTavorinDocument(TSampleHolder& sample, const std::u16string& name, NSTrasko::CMedia& loopFileMedia,
+                     NSEngine::CWorkStop* partOf = nullptr);
     CTavorinDocument(const CTavorinDocument&) = delete;
     CTavorinDocument& operator=(const CTavorinDocument&) = delete;
     virtual ~CTavorinDocument();
@@ -232,10 +239,10 @@ private:
         bool fTitle{true};
     };
 
-    void ConstructFromSample(const std::u16string& name);
     void ConstructFromSample(const std::u16string& name, TOverview overview);
     void SetUpAfterLoad();
-    static TOverview MakeOverview(const CABCWaveSample& sample);
+    // The overview; one stopped on the way is cut short.
+    static TOverview MakeOverview(const CABCWaveSample& sample, NSEngine::CWorkStop* stop = nullptr);
     void RefreshDisplaySamples();
     void StartPlayer(EPlayMode mode);
     template <typename TFunction>

@@ -7,6 +7,7 @@
 #include "document/CTavorinDocument.h"
 #include "document/CTavorinLengthyOperation.h"
 #include "engine/CABCWaveSample.h"
+#include "engine/WorkStop.h"
 #include "framework/CMedia.h"
 #include "framework/ProgramServices.h"
 #include "framework/services/ProgramLibraries.h"
@@ -51,12 +52,18 @@ void ReadDocument(TOpenedFile& opened, const std::u16string& name, CTavorinLengt
     if (opened.fReader->IsCutShortLoopFile())
         NSTrasko::GetProgramServices().ShowAlertWithArguments(kOpenCutShortLoopFileAlert, {name});
     CTavorinDocument::TSampleHolder sample = opened.fReader->Read(&operation);
+    // Every phase takes Stop: the document is made from the sample (analysis, overview, preview)
+    // while the operation's window takes events, and a stop there ends the opening too.
+    NSEngine::CWorkStop stop([&operation] {
+        operation.SetProgress(operation.GetProgressInfo());
+        return operation.IsStopped();
+    });
     // Loop files bring their slices and settings; sound files are analysed.
     opened.fMedia->SetPosition(0);
     if (opened.fReader->IsLoopFile())
-        opened.fDocument = std::make_unique<CTavorinDocument>(sample, name, *opened.fMedia);
+        opened.fDocument = std::make_unique<CTavorinDocument>(sample, name, *opened.fMedia, &stop);
     else
-        opened.fDocument = std::make_unique<CTavorinDocument>(sample, name, false);
+        opened.fDocument = std::make_unique<CTavorinDocument>(sample, name, false, &stop);
 }
 
 } // namespace

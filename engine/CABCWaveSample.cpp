@@ -6,6 +6,7 @@
 #include "engine/C16BitWaveSample.h"
 #include "engine/C24BitWaveSample.h"
 #include "engine/RangesAtOnce.h"
+#include "engine/WorkStop.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ void CABCWaveSample::SetLoopMode(uint32_t mode)
     fLoopSet = true;
 }
 
-void CABCWaveSample::CreatePreview()
+void CABCWaveSample::CreatePreview(NSEngine::CWorkStop* stop)
 {
     // Each block's peaks cover a window of three blocks from its start. The sample is cut into
     // ranges worked on at once. A range finds the extremes of its 64-frame chunks, in place in
@@ -77,6 +78,9 @@ void CABCWaveSample::CreatePreview()
     // the windows of its blocks going forward, each block's window read before it is overwritten.
     constexpr int32_t kChunk = 64;
     constexpr int32_t kRunFrames = 4096;
+    // Nothing is made (nor its memory taken) for work that was stopped already.
+    if (stop && stop->Check())
+        return;
     const int32_t frames = std::max(fFrameCount, 0);
     const int32_t blocks = frames / kChunk;
     const int32_t chunks = (frames + kChunk - 1) / kChunk;
@@ -87,6 +91,8 @@ void CABCWaveSample::CreatePreview()
     auto scan = [&](int32_t first, int32_t end, int32_t channel, auto found) {
         int16_t run[kRunFrames];
         for (int32_t from = first; from < end; from += kRunFrames) {
+            if (stop && stop->Check())
+                return;
             const int32_t count = std::min(kRunFrames, end - from);
             const int16_t* values = run;
             if (direct)
@@ -105,50 +111,61 @@ void CABCWaveSample::CreatePreview()
         }
     };
     const int32_t ranges = NSEngine::CountRangesAtOnce(frames, kShortestPreviewRange);
-    NSEngine::DoRangesAtOnce(ranges, [&](int32_t range) {
-        const auto first = static_cast<int32_t>(NSEngine::RangeStart(frames, ranges, range, kRunFrames));
-        const auto last = static_cast<int32_t>(NSEngine::RangeStart(frames, ranges, range + 1, kRunFrames));
-        const int32_t firstChunk = first / kChunk;
-        const int32_t endChunk = (last + kChunk - 1) / kChunk;
-        for (int32_t channel = 1; channel <= (stereo ? 2 : 1); ++channel) {
-            int16_t partial[2] = {};
-            int16_t after[2][2] = {};
-            scan(first, last, channel, [&](int32_t chunk, int16_t lo, int16_t hi) {
-                if (chunk < blocks) {
-                    preview->SetBlockPeaks(chunk, lo, hi, channel);
-                } else {
-                    partial[0] = lo;
-                    partial[1] = hi;
+    NSEngine::DoRangesAtOnce(
+        ranges,
+        [&](int32_t range) {
+            const auto first = static_cast<int32_t>(NSEngine::RangeStart(frames, ranges, range, kRunFrames));
+            const auto last = static_cast<int32_t>(NSEngine::RangeStart(frames, ranges, range + 1, kRunFrames));
+            const int32_t firstChunk = first / kChunk;
+            const int32_t endChunk = (last + kChunk - 1) / kChunk;
+            for (int32_t channel = 1; channel <= (stereo ? 2 : 1); ++channel) {
+                int16_t partial[2] = {};
+                int16_t after[2][2] = {};
+                scan(first, last, channel, [&](int32_t chunk, int16_t lo, int16_t hi) {
+                    if (chunk < blocks) {
+                        preview->SetBlockPeaks(chunk, lo, hi, channel);
+                    } else {
+                        partial[0] = lo;
+                        partial[1] = hi;
+                    }
+                });
+                scan(last, std::min((endChunk + 2) * kChunk, frames), channel,
+                     [&](int32_t chunk, int16_t lo, int16_t hi) {
+                         after[chunk - endChunk][0] = lo;
+                         after[chunk - endChunk][1] = hi;
+                     });
+                if (stop && stop->IsStopped())
+                    return;
+                auto chunkPeaks = [&](int32_t chunk, int16_t& lo, int16_t& hi) {
+                    if (chunk >= endChunk) {
+                        lo = after[chunk - endChunk][0];
+                        hi = after[chunk - endChunk][1];
+                    } else if (chunk < blocks) {
+                        preview->GetBlockPeaks(chunk, lo, hi, channel);
+                    } else {
+                        lo = partial[0];
+                        hi = partial[1];
+                    }
+                };
+                for (int32_t b = firstChunk; b < std::min(endChunk, blocks); ++b) {
+                    int16_t lo = 0, hi = 0;
+                    chunkPeaks(b, lo, hi);
+                    for (int32_t c = b + 1; c < std::min(b + 3, chunks); ++c) {
+                        int16_t clo = 0, chi = 0;
+                        chunkPeaks(c, clo, chi);
+                        lo = std::min(lo, clo);
+                        hi = std::max(hi, chi);
+                    }
+                    preview->SetBlockPeaks(b, lo, hi, channel);
                 }
-            });
-            scan(last, std::min((endChunk + 2) * kChunk, frames), channel, [&](int32_t chunk, int16_t lo, int16_t hi) {
-                after[chunk - endChunk][0] = lo;
-                after[chunk - endChunk][1] = hi;
-            });
-            auto chunkPeaks = [&](int32_t chunk, int16_t& lo, int16_t& hi) {
-                if (chunk >= endChunk) {
-                    lo = after[chunk - endChunk][0];
-                    hi = after[chunk - endChunk][1];
-                } else if (chunk < blocks) {
-                    preview->GetBlockPeaks(chunk, lo, hi, channel);
-                } else {
-                    lo = partial[0];
-                    hi = partial[1];
-                }
-            };
-            for (int32_t b = firstChunk; b < std::min(endChunk, blocks); ++b) {
-                int16_t lo = 0, hi = 0;
-                chunkPeaks(b, lo, hi);
-                for (int32_t c = b + 1; c < std::min(b + 3, chunks); ++c) {
-                    int16_t clo = 0, chi = 0;
-                    chunkPeaks(c, clo, chi);
-                    lo = std::min(lo, clo);
-                    hi = std::max(hi, chi);
-                }
-                preview->SetBlockPeaks(b, lo, hi, channel);
             }
-        }
-    });
+        },
+        [&] {
+            if (stop)
+                stop->Check();
+        });
+    if (stop && stop->IsStopped())
+        return;
     fPreview = std::move(preview);
     fHasPreview = true;
 }

@@ -5,6 +5,10 @@
 #include "engine/CWaveSamplePreview.h"
 #include "engine/EngineSupport.h"
 
+namespace NSEngine {
+class CWorkStop;
+}
+
 // The in-memory audio of a loop: mono or stereo frames at one rate, stored as 16-bit or
 // 24-bit integers. Every access exists in float, 16-bit and 24-bit form whatever the storage.
 // Channels are numbered 1 and 2; any value other than 1 means channel 2.
@@ -66,7 +70,8 @@ public:
 
     bool HasPreview() const { return fHasPreview; }
     const CWaveSamplePreview* GetPreview() const { return fPreview.get(); }
-    void CreatePreview();
+    // Makes the preview; one stopped on the way is not kept.
+    void CreatePreview(NSEngine::CWorkStop* stop = nullptr);
 
 protected:
     CABCWaveSample(uint32_t rate, int32_t frames, bool stereo, uint32_t bitDepth);

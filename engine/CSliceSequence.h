@@ -5,6 +5,9 @@
 #include "engine/CSlice.h"
 
 class CABCWaveSample;
+namespace NSEngine {
+class CWorkStop;
+}
 
 // The position-ordered slice points over one wave sample, with the sensitivity that decides
 // which slices are in effect and the gate that shortens them where their sound has died away.
@@ -56,9 +59,11 @@ public:
 
     // Transient analysis (one pass over the wave sample). A long sample is worked on in
     // pieces at once, sixteen side by side in the vector lanes of a thread; AnalyzeInPieces
-    // names the number of pieces, which never changes the slices found.
-    void Analyze();
-    void AnalyzeInPieces(int32_t pieces);
+    // names the number of pieces, which never changes the slices found. Analysis that is part of
+    // other work (a document being opened) ends early, without slices or alert, once that work's
+    // stop says so.
+    void Analyze(NSEngine::CWorkStop* partOf = nullptr);
+    void AnalyzeInPieces(int32_t pieces, NSEngine::CWorkStop* partOf = nullptr);
     void Reanalyze();
     void AddNewSlicesFromAnalysis();
     void EnsureStartSlice(int32_t startCount);

@@ -22,6 +22,7 @@
 #include "engine/EngineSupport.h"
 #include "engine/LargeBuffer.h"
 #include "engine/RangesAtOnce.h"
+#include "engine/WorkStop.h"
 #include "framework/ProgramServices.h"
 
 namespace {
@@ -588,21 +589,22 @@ int32_t FindPrecedingZeroCrossing(const CABCWaveSample& sample, int32_t frame)
     return lower;
 }
 
-void CSliceSequence::Analyze()
+void CSliceSequence::Analyze(NSEngine::CWorkStop* partOf)
 {
     const int32_t n = fWaveSample ? std::max(fWaveSample->GetFrameCount(), 0) : 0;
     if (!InLanes(fWaveSample)) {
-        AnalyzeInPieces(NSEngine::CountRangesAtOnce(n, kThreadPieceFrames));
+        AnalyzeInPieces(NSEngine::CountRangesAtOnce(n, kThreadPieceFrames), partOf);
         return;
     }
     // Pieces side by side in the lanes of a thread, and as many threads as there are groups of
     // lanes to fill; a sample shorter than two pieces is run in one pass.
     const int32_t pieces = n / kLanePieceFrames;
     AnalyzeInPieces(
-        pieces < 2 ? 1 : std::min(pieces, kLanes * NSEngine::CountRangesAtOnce(n, int64_t{kLanes} * kLanePieceFrames)));
+        pieces < 2 ? 1 : std::min(pieces, kLanes * NSEngine::CountRangesAtOnce(n, int64_t{kLanes} * kLanePieceFrames)),
+        partOf);
 }
 
-void CSliceSequence::AnalyzeInPieces(int32_t pieces)
+void CSliceSequence::AnalyzeInPieces(int32_t pieces, NSEngine::CWorkStop* partOf)
 {
     if (!fWaveSample)
         return;
@@ -654,12 +656,17 @@ void CSliceSequence::AnalyzeInPieces(int32_t pieces)
             total += run.framesRun.load();
         operation->SetProgress(static_cast<uint32_t>(NSEngine::MulDiv(static_cast<int32_t>(total), 1000, n)));
     };
-    // The stop button is looked at where the first piece reaches a block.
+    // The stop button is looked at where the first piece reaches a block; the work this analysis
+    // is part of, more often (it ends the analysis where it is, and keeps nothing).
     std::atomic<bool> stopping{false};
     int32_t stoppedAt = -1;
     auto stopHere = [&](int32_t reached) {
         if (stopping)
             return true;
+        if (partOf && partOf->Check()) {
+            stopping = true;
+            return true;
+        }
         if (reached % kBlockFrames != 0)
             return false;
         reportProgress();
@@ -669,12 +676,14 @@ void CSliceSequence::AnalyzeInPieces(int32_t pieces)
         }
         return stopping.load();
     };
+    const auto abandoned = [&] { return partOf && partOf->IsStopped(); };
 
     if (pieces == 1) {
         CScan scan(sample);
         for (int32_t blockStart = 0; blockStart < n; blockStart += kBlockFrames) {
             if (stopHere(blockStart)) {
-                stopAt(stoppedAt);
+                if (!abandoned())
+                    stopAt(stoppedAt);
                 return;
             }
             scan.Run(runs[0].state, blockStart, std::min(n - blockStart, kBlockFrames) + blockStart, events, nullptr,
@@ -703,6 +712,10 @@ void CSliceSequence::AnalyzeInPieces(int32_t pieces)
             [&] {
                 if (stopping)
                     return;
+                if (partOf && partOf->Check()) {
+                    stopping = true;
+                    return;
+                }
                 reportProgress();
                 if (operation->IsStopped()) {
                     for (const CPieceRun& run : runs) {
@@ -716,14 +729,38 @@ void CSliceSequence::AnalyzeInPieces(int32_t pieces)
             });
     }
 
-    // Each guessed piece carried on from the true state until it meets the guessed one.
+    if (abandoned())
+        return;
+    // Each guessed piece carried on from the true state until it meets the guessed one. This runs
+    // on this thread alone (through every piece where they never meet, as in silence): both stops
+    // are looked at between its blocks, the stop button as where the first piece reaches a block.
+    const auto stopCarryingOn = [&](int32_t reached) {
+        if (partOf && partOf->Check())
+            return true;
+        reportProgress();
+        if (stoppedAt < 0 && operation->IsStopped()) {
+            stoppedAt = reached;
+            return true;
+        }
+        return false;
+    };
     CScan scan(sample);
     CDetector det = runs[0].state;
-    for (size_t piece = 1; piece < runs.size(); ++piece) {
+    bool carried = true;
+    for (size_t piece = 1; piece < runs.size() && carried; ++piece) {
         CPieceRun& g = runs[piece];
         if (stoppedAt >= 0 && g.first >= stoppedAt)
             break;
-        const int64_t met = scan.Run(det, g.first, g.last, events, nullptr, g.done ? &g.closes : nullptr);
+        int64_t met = -1;
+        for (int32_t from = g.first; from < g.last && met < 0;) {
+            if (stopCarryingOn(from)) {
+                carried = false;
+                break;
+            }
+            const int32_t to = static_cast<int32_t>(std::min<int64_t>(g.last, int64_t{from} + kBlockFrames));
+            met = scan.Run(det, from, to, events, nullptr, g.done ? &g.closes : nullptr);
+            from = to;
+        }
         if (met >= 0) {
             const int32_t at = g.closes[static_cast<size_t>(met)].frame;
             for (const CEvent& event : g.events)
@@ -732,6 +769,8 @@ void CSliceSequence::AnalyzeInPieces(int32_t pieces)
             det = g.state;
         }
     }
+    if (abandoned())
+        return;
     if (stoppedAt >= 0) {
         stopAt(stoppedAt);
         return;

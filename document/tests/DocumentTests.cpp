@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "document/CExportSizeCache.h"
@@ -11,6 +12,9 @@
 #include "document/tests/DocumentTestSupport.h"
 #include "engine/CDSPTables.h"
 #include "engine/CExporter.h"
+#include "engine/WaveSampleStorage.h"
+#include "engine/WorkStop.h"
+#include "base/Exceptions.h"
 #include "bindings/arkel/ArkelHandles.h"
 #include "formats/tests/LegacyTestWriter.h"
 #include "formats/tests/LoopFileTestSupport.h"
@@ -600,6 +604,53 @@ TEST_F(Document, AFailedConstructionLeavesNoListenerAndNoBusyCursor)
     EXPECT_EQ(host.fBusy, 0);
     EXPECT_EQ(host.fListeners, 0);
     EXPECT_EQ(host.fRemoved, 1);
+}
+
+// A 24-bit sample that counts the frames read of it in runs (the analysis, the overview and the
+// preview read it so).
+class CCountingSample final : public NSEngine::TWaveSampleStorage<int32_t, 24>
+{
+public:
+    CCountingSample(int32_t frames, std::atomic<int64_t>& read) : TWaveSampleStorage(44100, frames, true), fRead(read)
+    {}
+    void ReadInt16Run(int32_t first, int32_t count, int16_t* destination, int32_t channel) const override
+    {
+        fRead += count;
+        TWaveSampleStorage::ReadInt16Run(first, count, destination, channel);
+    }
+    void ReadInt24Run(int32_t first, int32_t count, int32_t* destination, int32_t channel) const override
+    {
+        fRead += count;
+        TWaveSampleStorage::ReadInt24Run(first, count, destination, channel);
+    }
+
+private:
+    std::atomic<int64_t>& fRead;
+};
+
+// A document made as part of an opening that was stopped reads (almost) nothing of its sample on
+// any of its threads and ends with XAbort; one whose opening goes on is made as usual.
+TEST_F(Document, MadeAsPartOfAStoppedOpeningItReadsNoMoreAndEnds)
+{
+    constexpr int32_t kFrames = 1 << 22;
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "going on");
+        std::atomic<int64_t> read{0};
+        NSEngine::CWorkStop stop([&] { return stopped; });
+        stop.Check();
+        CTavorinDocument::TSampleHolder sample = std::make_unique<CCountingSample>(kFrames, read);
+        if (stopped) {
+            EXPECT_THROW(CTavorinDocument(sample, u"Long.wav", false, &stop), NSCorvel::XAbort);
+            // Each thread reads at most the run it was reading when the stop came.
+            EXPECT_LT(read.load(), kFrames / 8);
+            EXPECT_TRUE(fServices.GetShownAlerts().empty()) << "the analysis said it was interrupted";
+        } else {
+            CTavorinDocument document(sample, u"Long.wav", false, &stop);
+            EXPECT_TRUE(document.GetWaveSample()->HasPreview());
+            // The analysis, the overview and the preview each read every frame of both channels.
+            EXPECT_GE(read.load(), 6 * int64_t{kFrames});
+        }
+    }
 }
 
 TEST_F(Document, DefaultBarsToOneGivesOneBarAtTheLoopsTempoWithPreviewOn)

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -361,6 +362,111 @@ TEST_F(FileOpening, StopEndsTheOpenWhileTheChunksAreWalked)
         EXPECT_FALSE(opened.fAlert.has_value()) << "a stop is no failure";
         EXPECT_EQ(ui.fWindows, 1);
         EXPECT_LT(counted.fBytes, int64_t(file.size()));
+    }
+}
+
+// A user interface whose progress window the test stops from its pumps, by the phase of the open
+// it sees there.
+class CPumpedUI final : public NSTrasko::ILengthyOperationUI
+{
+public:
+    explicit CPumpedUI(std::function<bool()> stopNow)
+        : fStopNow(std::move(stopNow)), fPrevious(NSTrasko::InstallLengthyOperationUI(this))
+    {}
+    ~CPumpedUI() override { NSTrasko::InstallLengthyOperationUI(fPrevious); }
+    void BeginBusyCursor() override {}
+    void EndBusyCursor() override {}
+    NSTrasko::CABCLengthyOperationWindow* OpenProgressWindow(const std::u16string&,
+                                                             const NSTrasko::CABCProgressInfo&) override
+    {
+        return &fWindow;
+    }
+    void PumpEvents() override
+    {
+        ++fPumps;
+        if (fStoppedAt != 0)
+            ++fPumpsAfterStop;
+        else if (fStopNow()) {
+            fStoppedAt = fPumps;
+            fWindow.RequestStop();
+        }
+    }
+    void Beep() override {}
+
+    CStoppingUI::CWindow fWindow;
+    int fPumps{0};
+    int fStoppedAt{0};
+    int fPumpsAfterStop{0};
+
+private:
+    std::function<bool()> fStopNow;
+    NSTrasko::ILengthyOperationUI* fPrevious;
+};
+
+// A stereo 16-bit WAV file of a click every 10000 frames.
+Bytes ClickWave(int32_t frames)
+{
+    using namespace NSVindelTest;
+    Bytes data;
+    for (int32_t frame = 0; frame < frames; ++frame)
+        for (int channel = 0; channel < 2; ++channel)
+            Put16(data, frame % 10000 < 20 ? 0x6000 : 0);
+    Bytes chunks;
+    PutChunk(chunks, "fmt ", FormatContent(2, 44100, 16, 4));
+    PutChunk(chunks, "data", data);
+    return WaveFile(chunks);
+}
+
+// Every phase of an open takes Stop where it comes: the read, the analysis of a sound file, and the
+// making of the document after it (its overview and preview, for loop files as well). The open
+// ends there, at the next look at the window at the latest, without a document or an alert.
+TEST_F(FileOpening, StopInEveryPhaseEndsTheOpenWhereItComes)
+{
+    const Bytes sound = ClickWave(200000);
+    const Bytes loop = OlderLoopFile();
+    enum EPhase { kRead, kReadDone, kAnalysis, kAfterAnalysis };
+    struct Case
+    {
+        const char* what;
+        const Bytes& file;
+        EPhase phase;
+    };
+    const Case cases[] = {
+        {"sound file, read", sound, kRead},           {"sound file, its bar full", sound, kReadDone},
+        {"sound file, analysis", sound, kAnalysis},   {"sound file, after the analysis", sound, kAfterAnalysis},
+        {"loop file, its bar full", loop, kReadDone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fServices.BeginLengthyOperation(u"", false); // no analysis seen yet
+        fServices.ClearShownAlerts();
+        const CTavorinLengthyOperation* open = nullptr;
+        CPumpedUI ui([&] {
+            const auto& analysis = fServices.GetLastRecord();
+            const bool readDone = open->GetProgressInfo().fProgress == 1000;
+            switch (c.phase) {
+            case kRead:
+                return !readDone;
+            case kReadDone:
+                return readDone && analysis.fTitle.empty();
+            case kAnalysis:
+                return analysis.fTitle == u"Analyze" && !analysis.fClosed;
+            case kAfterAnalysis:
+                return analysis.fTitle == u"Analyze" && analysis.fClosed;
+            }
+            return false;
+        });
+        int64_t now = 0;
+        // Every look at the clock is a second later: the window is up at once and takes events
+        // at every update.
+        CTavorinLengthyOperation operation(u"Open", true, [&] { return now += 1000; });
+        open = &operation;
+        const TOpenedFile opened = OpenBytes(c.file, &operation);
+        EXPECT_NE(ui.fStoppedAt, 0) << "the phase never took events";
+        EXPECT_EQ(opened.fDocument, nullptr);
+        EXPECT_FALSE(opened.fAlert.has_value()) << "a stop is no failure";
+        EXPECT_LE(ui.fPumpsAfterStop, 1);
+        EXPECT_TRUE(fServices.GetShownAlerts().empty()) << "the analysis said it was interrupted";
     }
 }
 

@@ -7,6 +7,7 @@
 #include "SyntheticLoop.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
+#include "engine/WorkStop.h"
 #include "framework/tests/FakeProgramServices.h"
 
 namespace {
@@ -334,6 +335,40 @@ TEST(Analysis, StopInPiecesEndsAtTheFirstPiecesBlockBoundary)
     EXPECT_EQ(positions, (std::vector<int32_t>{19999}));
     EXPECT_EQ(services.GetShownAlerts().size(), 1u);
     EXPECT_FALSE(services.GetLastRecord().fCompleted);
+}
+
+// Where the pieces never agree (silence after the last hit), the first piece's end state is carried
+// on through every other piece on one thread, after the pieces ran: a stop there is taken at its
+// next block as well. The analysis's own stop keeps the slices before it, with the alert; a stop of
+// the work it is part of (an opening) ends it with neither.
+TEST(Analysis, AStopWhileThePiecesAreCarriedOnIsTaken)
+{
+    SamplePtr s = Mono(6000000);
+    for (int32_t at : {20000, 500000})
+        s->SetInt16(at, 12000, 1);
+    for (const bool partOfOpening : {false, true}) {
+        SCOPED_TRACE(partOfOpening ? "the opening's stop" : "the analysis's own stop");
+        NSTestSupport::CFakeProgramServices services;
+        // Every piece has run once the bar is full.
+        const auto piecesRan = [&] { return services.GetLastRecord().fProgress.back() == 1000; };
+        if (!partOfOpening)
+            services.SetStopRequester(piecesRan);
+        NSEngine::CWorkStop opening(piecesRan);
+        CSliceSequence sequence(s.get());
+        sequence.AnalyzeInPieces(2, partOfOpening ? &opening : nullptr);
+        services.SetStopRequester(nullptr);
+        EXPECT_FALSE(services.GetLastRecord().fCompleted);
+        if (partOfOpening) {
+            EXPECT_TRUE(opening.IsStopped());
+            EXPECT_TRUE(services.GetShownAlerts().empty());
+        } else {
+            std::vector<int32_t> positions;
+            for (auto it = sequence.Begin(); it != sequence.End(); ++it)
+                positions.push_back(it->GetPosition());
+            EXPECT_EQ(positions, (std::vector<int32_t>{19999}));
+            EXPECT_EQ(services.GetShownAlerts().size(), 1u);
+        }
+    }
 }
 
 } // namespace

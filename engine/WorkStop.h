@@ -1,0 +1,29 @@
+#pragma once
+// The stop of long work that runs on several threads at once (reading a document's sample into its
+// analysis, overview and preview): the thread that made it asks the work's owner at each check (a
+// progress window that takes events meanwhile); the other threads only see what it found.
+#include <atomic>
+#include <functional>
+#include <thread>
+
+namespace NSEngine {
+
+class CWorkStop
+{
+public:
+    // `ask` runs on the thread that makes the stop only, and answers whether the owner stopped.
+    explicit CWorkStop(std::function<bool()> ask);
+    CWorkStop(const CWorkStop&) = delete;
+    CWorkStop& operator=(const CWorkStop&) = delete;
+
+    // Whether the work is to end: asks the owner on its thread, reads what it said elsewhere.
+    bool Check();
+    bool IsStopped() const { return fStopped.load(std::memory_order_relaxed); }
+
+private:
+    std::function<bool()> fAsk;
+    std::thread::id fOwner;
+    std::atomic<bool> fStopped{false};
+};
+
+} // namespace NSEngine

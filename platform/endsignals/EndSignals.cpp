@@ -17,6 +17,14 @@ extern "C" void OnEndSignal(int number)
 {
     const int savedErrno = errno;
     gAsked.store(true);
+    // Heard through a handler that took the signal over (the window library's run, which passes
+    // its first request on): that handler answers it, and takes it.
+    struct sigaction current
+    {};
+    if (sigaction(number, nullptr, &current) != 0 || current.sa_handler != OnEndSignal) {
+        errno = savedErrno;
+        return;
+    }
     if (gUntaken.exchange(number) != 0) {
         struct sigaction standard
         {};

@@ -16,7 +16,8 @@ void Catch();
 
 // Whether a signal has asked the program to end; it stays asked.
 bool IsAsked();
-// The signal that came and that nobody has taken yet, taken now; 0 when there is none.
+// The signal that came here and that nobody has taken yet, taken now; 0 when there is none. One
+// passed on by a handler that took the signals over is that handler's to take.
 int Take();
 // Forgets every request (a process that goes on after one was answered: tests).
 void Forget();

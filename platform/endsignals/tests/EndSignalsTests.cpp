@@ -105,7 +105,37 @@ namespace {
 volatile sig_atomic_t gHeard = 0;
 extern "C" void Hear(int) { gHeard = gHeard + 1; }
 
+struct sigaction gBefore;
+// A handler that takes the signals over and passes each on to the one before, as the window
+// library's run passes on its first request.
+extern "C" void PassOn(int number) { gBefore.sa_handler(number); }
+
 } // namespace
+
+// A request passed on by a handler that took the signals over is asked but not the program's to
+// take (the handler that took it answers it), and more of them end nothing.
+TEST(EndSignals, ARequestPassedOnByTheRunIsAskedButNotTakenHere)
+{
+    EXPECT_EXIT(
+        {
+            Standard();
+            NSEndSignals::Catch();
+            struct sigaction passing
+            {};
+            passing.sa_handler = PassOn;
+            sigemptyset(&passing.sa_mask);
+            sigaction(SIGTERM, &passing, &gBefore);
+            raise(SIGTERM);
+            raise(SIGTERM);
+            CHILD_EXPECT(NSEndSignals::IsAsked());
+            CHILD_EXPECT(NSEndSignals::Take() == 0);
+            sigaction(SIGTERM, &gBefore, nullptr);
+            raise(SIGTERM);
+            CHILD_EXPECT(NSEndSignals::Take() == SIGTERM);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 // While a box notes the signals, a handler that was there before hears nothing, and is back after.
 TEST(EndSignals, NotedHereWhileItLivesThenTheEarlierHandlingIsBack)

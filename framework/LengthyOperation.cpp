@@ -79,7 +79,7 @@ void CLengthyOperation::UpdateWindow(const CABCProgressInfo& info)
 
 bool CLengthyOperation::IsStopped()
 {
-    if (fStopped)
+    if (fStopped || (fUI && fUI->IsEndRequested()))
         return true;
     return fWindow && fWindow->IsStopRequested();
 }

@@ -56,6 +56,9 @@ public:
     // Dispatches pending events of the user interface; a failure throws.
     virtual void PumpEvents() = 0;
     virtual void Beep() = 0;
+    // Whether the system asked the program to end (a signal): every operation counts as stopped
+    // from then on, its window up or not yet.
+    virtual bool IsEndRequested() { return false; }
 };
 
 // Installs the user interface (not owned; null runs headless) and answers the previous one.

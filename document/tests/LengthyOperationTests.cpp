@@ -44,9 +44,11 @@ public:
     }
     void PumpEvents() override { ++fPumps; }
     void Beep() override { ++fBeeps; }
+    bool IsEndRequested() override { return fEndRequested; }
 
     CFakeWindow* Window() { return fWindows.empty() ? nullptr : fWindows.back().get(); }
 
+    bool fEndRequested{false};
     int fBusyDepth{0};
     int fPumps{0};
     int fBeeps{0};
@@ -164,7 +166,7 @@ TEST_F(LengthyOperation, AFailedJobClosesTheWindowWithoutABeep)
     EXPECT_EQ(fUI.fBeeps, 0);
 }
 
-TEST_F(LengthyOperation, StopComesFromTheCallerOrTheWindowsStopButton)
+TEST_F(LengthyOperation, StopComesFromTheCallerTheWindowsStopButtonOrTheSystemsRequestToEnd)
 {
     auto byCall = Make();
     EXPECT_FALSE(byCall->IsStopped());
@@ -180,6 +182,16 @@ TEST_F(LengthyOperation, StopComesFromTheCallerOrTheWindowsStopButton)
     // Seen through the interface the lower layers use.
     NSTrasko::IProgressReporter& reporter = *byButton;
     EXPECT_TRUE(reporter.IsStopped());
+
+    // The system asked the program to end: stopped before its window is due.
+    const size_t windows = fUI.fWindows.size();
+    auto bySignal = Make();
+    bySignal->SetProgress(10);
+    EXPECT_FALSE(bySignal->IsStopped());
+    fUI.fEndRequested = true;
+    EXPECT_TRUE(bySignal->IsStopped());
+    EXPECT_EQ(fUI.fWindows.size(), windows) << "no window came for it";
+    fUI.fEndRequested = false;
 }
 
 TEST_F(LengthyOperation, WithoutAUserInterfaceTheTimingRunsHeadless)

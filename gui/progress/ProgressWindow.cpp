@@ -9,6 +9,7 @@
 #include "gui/glue/SkarvLibrary.h"
 #include "gui/glue/WindowCreators.h"
 #include "gui/graphics/DrawingEnvironment.h"
+#include "platform/endsignals/EndSignals.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -229,6 +230,8 @@ CABCLengthyOperationWindow* CLengthyOperationUI::OpenProgressWindow(const std::u
 }
 
 void CLengthyOperationUI::PumpEvents() { NSSkarvUtils::CheckSkarvResult(NSSkarvUtils::GetSkarv()->PumpEvents()); }
+
+bool CLengthyOperationUI::IsEndRequested() { return NSEndSignals::IsAsked(); }
 
 void CLengthyOperationUI::Beep()
 {

@@ -83,6 +83,8 @@ public:
     CABCLengthyOperationWindow* OpenProgressWindow(const std::u16string& title, const CABCProgressInfo& first) override;
     void PumpEvents() override;
     void Beep() override;
+    // A signal asked the program to end (NSEndSignals).
+    bool IsEndRequested() override;
 
 private:
     NSTindra::ITindra* fTindra;

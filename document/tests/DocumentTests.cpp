@@ -367,6 +367,7 @@ TEST_F(Document, ThePreviewTempoFollowsTheLoopUntilATempoIsChosen)
         uint32_t fOwn;   // the loop's own tempo it must come to, 0 when not checked
     };
     auto bars = [](uint32_t n) { return [n](CTavorinDocument& d) { Undoable::SetLoopLengthBars(d, n); }; };
+    auto beats = [](uint32_t n) { return [n](CTavorinDocument& d) { Undoable::SetLoopLength(d, 0, n); }; };
     auto undo = [](CTavorinDocument& d) { d.Undo(); };
     auto redo = [](CTavorinDocument& d) { d.Redo(); };
     // A knob gesture, ended by its release.
@@ -391,6 +392,8 @@ TEST_F(Document, ThePreviewTempoFollowsTheLoopUntilATempoIsChosen)
     };
     const std::vector<Case> cases = {
         {"bars 1 then bars 2", 2, 87.0, false, {{"bars 1", bars(1), kOwn, 43500}, {"bars 2", bars(2), kOwn, 87000}}},
+        // A length in beats alone is a length: one 4/4 bar at 96 BPM is two beats at 48.
+        {"beats only", 1, 96.0, false, {{"beats 2", beats(2), kOwn, 48000}, {"beats 3", beats(3), kOwn, 72000}}},
         {"bars 4 then bars 2",
          2,
          87.0,
@@ -796,6 +799,8 @@ TEST_F(Document, ALoopFileKeepsTheTempoItStoresAndOtherwiseFollowsTheLoop)
     tvrPreview.tempoIsPreview = 1;
     TTvrRecord tvrWithoutLength = tvrPreview;
     tvrWithoutLength.bars = 0;
+    TTvrRecord tvrInBeats = tvrWithoutLength;
+    tvrInBeats.beats = 2;
     TVekRecord vek;
     vek.tempo = 100000;
     vek.slices = {{0, 2000, 0}};
@@ -811,6 +816,7 @@ TEST_F(Document, ALoopFileKeepsTheTempoItStoresAndOtherwiseFollowsTheLoop)
         {"oldest document with a preview tempo", MakeTVRFile(Ramp(88200), 0, 88200, tvrPreview), true},
         {"oldest document", MakeTVRFile(Ramp(88200), 0, 88200, tvr), false},
         {"oldest document without a length", MakeTVRFile(Ramp(88200), 0, 88200, tvrWithoutLength), false},
+        {"oldest document with a length in beats only", MakeTVRFile(Ramp(88200), 0, 88200, tvrInBeats), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fName);

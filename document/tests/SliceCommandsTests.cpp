@@ -250,6 +250,23 @@ TEST_F(SliceCommands, MuteAndLockClicks)
          {S::kNormal, S::kMuted},
          {0, 10000}},
         {true, {S(0, 20000, S::kLocked)}, 0, {S::kNormal}, {0}},
+        // A selected slice the sensitivity hides (level 100) keeps its state and its selection,
+        // whichever way the click turns the visible ones.
+        {false,
+         {selected(S(0, 20000)), selected(S(5000, 100)), selected(S(10000, 20000))},
+         0,
+         {S::kMuted, S::kNormal, S::kMuted},
+         {0, 5000, 10000}},
+        {false,
+         {selected(S(0, 20000, S::kMuted)), selected(S(5000, 100, S::kMuted))},
+         0,
+         {S::kNormal, S::kMuted},
+         {0, 5000}},
+        {true,
+         {selected(S(0, 20000)), selected(S(5000, 100)), selected(S(10000, 20000))},
+         0,
+         {S::kLocked, S::kNormal, S::kLocked},
+         {0, 5000, 10000}},
     };
     for (size_t k = 0; k < cases.size(); ++k) {
         SCOPED_TRACE(k);

@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "base/Exceptions.h"
 #include "base/tests/TestCommands.h"
+#include "base/tests/WithoutReadOverride.h"
 #include "bindings/arkel/FileTypes.h"
 #include "bindings/vindel/VindelBinding.h"
 #include "document/CSoundFileReader.h"
@@ -353,6 +355,26 @@ TEST_F(SoundFileReader, LinkedMonoFilesReadAsOneStereoSample)
     CSoundFileReader looped(*FileSpec(TestFolder() / "Loop.L"));
     EXPECT_FALSE(looped.HasStereoPartner());
     EXPECT_FALSE(looped.Read(nullptr)->IsStereo());
+    // So does a partner that cannot be looked at: its name leads through a folder that may not
+    // be searched.
+    Sox("Hidden.L", "-n -t wav -r 44100 -c 1 -b 16", "synth 0.1 sine 300");
+    std::filesystem::create_directories(TestFolder() / "locked");
+    Sox("locked/Hidden.R", "-n -t wav -r 44100 -c 1 -b 16", "synth 0.1 sine 300");
+    std::filesystem::remove(TestFolder() / "Hidden.R");
+    std::filesystem::create_symlink("locked/Hidden.R", TestFolder() / "Hidden.R");
+    std::filesystem::permissions(TestFolder() / "locked", std::filesystem::perms::none);
+    {
+        NSTestSupport::CWithoutReadOverride asUser;
+        struct stat info;
+        if (::stat((TestFolder() / "Hidden.R").c_str(), &info) == 0) {
+            ADD_FAILURE() << "this thread still looks into a folder that may not be searched";
+        } else {
+            CSoundFileReader hidden(*FileSpec(TestFolder() / "Hidden.L"));
+            EXPECT_FALSE(hidden.HasStereoPartner());
+            EXPECT_FALSE(hidden.Read(nullptr)->IsStereo());
+        }
+    }
+    std::filesystem::permissions(TestFolder() / "locked", std::filesystem::perms::owner_all);
 
     std::u16string partner;
     EXPECT_TRUE(CSoundFileReader::GetPartnerFileName(u"a.l", partner));

@@ -1,6 +1,7 @@
 // A loop through the whole chain: audio card manager, the library's MME family, the device
-// layer and SDL's disk driver. What the disk driver writes must equal the engine's own render of
-// the same loop, sample for sample, at two driver buffer sizes; the audio thread allocates
+// layer and SDL's disk driver. What the disk driver writes must be the engine's own render of the
+// same loop, sample for sample, at two driver buffer sizes, with only the silence of underruns
+// between its frames (a busy machine may hold the render thread up); the audio thread allocates
 // nothing; switching drivers while playing neither crashes nor leaks.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -77,15 +79,6 @@ std::vector<int16_t> OfflineRender(int32_t frames)
     return out;
 }
 
-std::vector<int16_t> ReadRaw(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> samples(bytes.size() / 2);
-    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-    return samples;
-}
-
 std::string TempPath(const std::string& name)
 {
     const char* folder = std::getenv("TMPDIR");
@@ -99,6 +92,96 @@ NSLjudraUtils::TDriverSpecPtr FamilySpec(const std::u16string& family)
             return spec;
     return {};
 }
+
+// What the disk device wrote, checked against the engine's own render as it comes: the render,
+// frame for frame and in order, with nothing lost, changed or repeated. Between its frames the
+// device may have played silence: before the render starts, and where the render thread fell
+// behind and the queue ran dry (an underrun: the rest of the device's 512-frame block and whole
+// blocks after it, from the end of one of the driver's 512-frame chunks on). Anything else fails.
+class CRenderThroughUnderruns
+{
+public:
+    explicit CRenderThroughUnderruns(const std::vector<int16_t>& render) : fRender(render)
+    {
+        while (fFirstSound < Frames() && IsSilent(fFirstSound))
+            ++fFirstSound;
+    }
+    // Takes in what was added to the file since the last call.
+    void Read(std::ifstream& file)
+    {
+        char bytes[4096];
+        while (file.read(bytes, sizeof bytes), file.gcount() > 0) {
+            fPending.append(bytes, size_t(file.gcount()));
+            size_t at = 0;
+            for (; at + 4 <= fPending.size(); at += 4) {
+                int16_t frame[2];
+                std::memcpy(frame, fPending.data() + at, 4);
+                Take(frame[0], frame[1]);
+            }
+            fPending.erase(0, at);
+        }
+        file.clear(); // at the end for now: the device writes more
+    }
+    size_t Matched() const { return fNext; }
+    int Underruns() const { return fUnderruns; }
+    const std::string& Failure() const { return fFailure; }
+
+private:
+    static constexpr size_t kBlock = 512;
+    size_t Frames() const { return fRender.size() / 2; }
+    bool IsSilent(size_t frame) const { return fRender[2 * frame] == 0 && fRender[2 * frame + 1] == 0; }
+    // Whether a multiple of the block lies in [from, to].
+    static bool BlockEdgeWithin(size_t from, size_t to) { return (from + kBlock - 1) / kBlock * kBlock <= to; }
+
+    void Take(int16_t left, int16_t right)
+    {
+        if (!fFailure.empty() || fNext >= Frames())
+            return;
+        const size_t frame = fDeviceFrames++;
+        if (left == fRender[2 * fNext] && right == fRender[2 * fNext + 1]) {
+            if (fInSilence && fNext > fFirstSound) {
+                // The render came back at the start of a device block (silent render frames
+                // may stand for some of the device's silence).
+                size_t silentAhead = 0;
+                while (fNext + silentAhead < Frames() && IsSilent(fNext + silentAhead))
+                    ++silentAhead;
+                if (!BlockEdgeWithin(frame, frame + silentAhead))
+                    Fail("silence that ends inside a device block", frame);
+            }
+            fInSilence = false;
+            ++fNext;
+            return;
+        }
+        if (left != 0 || right != 0) {
+            Fail("a frame that is not the render's", frame);
+            return;
+        }
+        if (!fInSilence && fNext > fFirstSound) {
+            // The queue ran dry after a whole chunk of the render.
+            size_t silentBehind = 0;
+            while (silentBehind < fNext && IsSilent(fNext - 1 - silentBehind))
+                ++silentBehind;
+            if (!BlockEdgeWithin(fNext - silentBehind, fNext))
+                Fail("silence inside a chunk of the render", frame);
+            ++fUnderruns;
+        }
+        fInSilence = true;
+    }
+    void Fail(const char* what, size_t frame)
+    {
+        fFailure =
+            std::string(what) + " at device frame " + std::to_string(frame) + ", render frame " + std::to_string(fNext);
+    }
+
+    const std::vector<int16_t>& fRender;
+    size_t fFirstSound{0};
+    size_t fNext{0};         // the next render frame
+    size_t fDeviceFrames{0}; // frames the device wrote so far
+    bool fInSilence{false};
+    int fUnderruns{0};
+    std::string fPending;
+    std::string fFailure;
+};
 
 // Records the thread that renders for the driver, then forwards to the sequencer.
 class CAudioThreadProbe : public IPlayableLoopObject
@@ -135,13 +218,14 @@ protected:
 
 TEST_F(AudioChain, TheDiskDriverRecordsExactlyTheOfflineRenderAtTwoBufferSizes)
 {
+    // 1.5 s of the render must come through, and a margin before the stop's fade.
+    constexpr size_t kWantedFrames = 44100 + 8192;
     const std::vector<int16_t> expected = OfflineRender(44100 * 3);
     for (uint32_t bufferFrames : {1024u, 4096u}) {
         const std::string path = TempPath("chain-" + std::to_string(bufferFrames) + ".raw");
         std::remove(path.c_str());
         setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
-        // The disk device takes its 512-frame blocks at half the real pace, so that a busy test
-        // machine cannot starve it: the comparison is about the samples, not the timing.
+        // The disk device takes its 512-frame blocks at half the real pace.
         setenv("SDL_DISKAUDIODELAY", "23", 1);
         CAudioCardManager& manager = CAudioCardManager::GetInstance();
         const auto mme = FamilySpec(u"MME");
@@ -155,33 +239,28 @@ TEST_F(AudioChain, TheDiskDriverRecordsExactlyTheOfflineRenderAtTwoBufferSizes)
         CLoopUnderTest loop;
         loop.sequencer.PlayLoop();
         CWavePlayer::GetInstance().PlaySequencer(&loop.sequencer, nullptr);
-        // At least 3 s, then until the file holds enough audio (a loaded machine runs the disk
-        // device slower than its pace), with a bound.
-        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-        const size_t wantedBytes = 2 * 2 * (44100 + 4 * bufferFrames + 8192);
-        for (int i = 0; i < 600 && ReadRaw(path).size() * 2 < wantedBytes; ++i)
+        // Until the file holds the wanted part of the render, however slowly a busy machine lets
+        // it come, with a bound.
+        CRenderThroughUnderruns recorded(expected);
+        std::ifstream file;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (recorded.Matched() < kWantedFrames && recorded.Failure().empty() &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!file.is_open())
+                file.open(path, std::ios::binary);
+            recorded.Read(file);
+        }
         CWavePlayer::GetInstance().Stop();
         EXPECT_FALSE(CWavePlayer::GetInstance().IsPlaying());
         manager.SelectDriver(*NSLjudraUtils::GetDefaultDriverSpec()); // closes the file
         CAudioCardManager::DestroyInstance();
 
-        const std::vector<int16_t> captured = ReadRaw(path);
-        ASSERT_GT(captured.size(), 2u * 44100) << bufferFrames;
-        // The start offset: where the first 4096 frames of the render appear; silence before.
-        const size_t window = 2 * 4096;
-        size_t offset = 0;
-        while (offset + window <= captured.size() &&
-               !std::equal(expected.begin(), expected.begin() + window, captured.begin() + offset))
-            offset += 2;
-        ASSERT_LE(offset + window, captured.size()) << "the render never appears, buffer " << bufferFrames;
-        for (size_t i = 0; i < offset; ++i)
-            ASSERT_EQ(captured[i], 0) << "before the start, buffer " << bufferFrames;
-        size_t same = 0;
-        while (offset + same < captured.size() && same < expected.size() && captured[offset + same] == expected[same])
-            ++same;
-        // Equal up to the stop, which came after 3 s of playing (1.5 s of audio).
-        EXPECT_GE(same, 2u * 44100) << "buffer " << bufferFrames << ", offset " << offset / 2;
+        EXPECT_EQ(recorded.Failure(), "") << "buffer " << bufferFrames;
+        EXPECT_GE(recorded.Matched(), kWantedFrames) << "buffer " << bufferFrames;
+        if (recorded.Underruns() > 0)
+            std::cout << "buffer " << bufferFrames << ": the device played silence " << recorded.Underruns()
+                      << " times while the render thread was held up\n";
         std::remove(path.c_str());
     }
 }

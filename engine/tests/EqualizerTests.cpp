@@ -79,6 +79,39 @@ TEST(Equalizer, BandsAndCutsShapeTheResponse)
     EXPECT_NEAR(ResponseDb(limit, 3000, 22050), ResponseDb(atLimit, 3000, 22050), 1e-6);
 }
 
+TEST(Equalizer, TheBandsQSetsTheirWidth)
+{
+    // +12 dB bands: an octave from the centre the gain is what the band's Q leaves there (as the
+    // band's transfer function says, within 0.05 dB but for the cut filters' share at 50 Hz), and
+    // a narrower band (a higher Q) leaves less.
+    struct Case
+    {
+        bool fHighBand;
+        int16_t fHz;
+        int16_t fQ;
+        double fMeasuredHz;
+        double fDb;
+    } const cases[] = {
+        {false, 100, 1000, 200, 7.5},  {false, 100, 1000, 50, 7.8},   {false, 100, 3000, 200, 2.3},
+        {true, 2500, 1000, 5000, 7.3}, {true, 2500, 1000, 1250, 7.5}, {true, 2500, 3000, 5000, 2.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.fHighBand ? "high " : "low ") << c.fHz << " Hz, Q " << c.fQ << ", at "
+                                        << c.fMeasuredHz << " Hz");
+        CEqualizerEffect eq = On();
+        if (c.fHighBand) {
+            eq.SetHighFreq(c.fHz);
+            eq.SetHighQ(c.fQ);
+            eq.SetHighGain(12000);
+        } else {
+            eq.SetLowFreq(c.fHz);
+            eq.SetLowQ(c.fQ);
+            eq.SetLowGain(12000);
+        }
+        EXPECT_NEAR(ResponseDb(eq, c.fMeasuredHz), c.fDb, 0.2);
+    }
+}
+
 TEST(Equalizer, TargetsGlideFivePercentPerBlock)
 {
     CEqualizerEffect eq = On();

@@ -299,6 +299,38 @@ TEST(Sampler, TransientShaperGainFollowsThresholdAndRatio)
     }
 }
 
+TEST(Sampler, TransientShaperLevelFallsAtTheReleaseKnobsPace)
+{
+    // With attack 0 the shaper's level starts at 1 and each block multiplies it by the release's
+    // decay factor; at threshold 0 and full ratio a block ends at gain 1 / (2 max(0.01, level) +
+    // 0.001). The attack knob plays no part once the level has peaked.
+    auto sample = Constant(44100);
+    const CDSPTables tables(44100);
+    const float* decay = tables.GetDecayFactorTable();
+    for (int16_t attack : {0, 700}) {
+        for (int16_t release : {int16_t(200), int16_t(450), int16_t(1023)}) {
+            SCOPED_TRACE(testing::Message() << "attack " << attack << ", release " << release);
+            CTavorinSampler sampler(sample.get(), 44100);
+            sampler.SetEnvelopeEnabled(false);
+            sampler.SetTransientShaperEnabled(true);
+            sampler.SetTransientShaperThreshold(0);
+            sampler.SetTransientShaperRatio(127);
+            sampler.SetTransientShaperAttack(0);
+            sampler.SetTransientShaperRelease(release);
+            sampler.StartPreviewVoice(Whole(*sample));
+            // The attack knob turned after the start changes nothing of a falling level.
+            sampler.SetTransientShaperAttack(attack);
+            const std::vector<float> out = RenderBlocks(sampler, 60);
+            double level = 1.0;
+            for (size_t block = 0; block < 60; ++block) {
+                level *= decay[release];
+                const double gain = 1.0 / (2.0 * std::max(0.01, level) + 0.001);
+                ASSERT_NEAR(out[64 * block + 63], 0.5 * 0.8333333 * gain, 2e-3 * gain) << "block " << block;
+            }
+        }
+    }
+}
+
 TEST(Sampler, ReleaseFadesToSilenceWithinOneBlock)
 {
     // Released, a voice's level falls by the shortest decay factor at once; its gain runs down

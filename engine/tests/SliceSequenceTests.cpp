@@ -185,27 +185,47 @@ TEST(SliceSequence, GateClosesOnSilence)
     EXPECT_EQ(f.sequence.Begin()->GetLength(), 200000u);
 }
 
-TEST(SliceSequence, GateKeepsLoudSoundAndSumsStereoWithSaturation)
+TEST(SliceSequence, GateMeasuresEitherSideOfTheWaveAndSumsStereoWithSaturation)
 {
-    // Loud in-phase stereo measures full scale instead of wrapping round to a quiet value.
-    Fixture f(8192, true);
-    std::vector<int16_t> loud(8192 * 2);
-    for (size_t i = 0; i < loud.size(); ++i)
-        loud[i] = (i / 2) % 2 ? 30000 : -30000;
-    f.sample->WriteStereoInt16Run(0, 8192, loud.data());
-    f.sequence.InsertSlice(CSlice(0, 10, CSlice::kLocked));
-    f.sequence.SetGateSensitivity(500);
-    EXPECT_EQ(f.sequence.Begin()->GetLength(), 8192u);
-    EXPECT_GT(SilentLength(500), 1024u);
-
-    // Channels in opposite phase cancel: the block measures 0 and the gate closes early.
-    for (size_t i = 0; i < loud.size(); ++i)
-        loud[i] = i % 2 ? 30000 : -30000;
-    Fixture g(8192, true);
-    g.sample->WriteStereoInt16Run(0, 8192, loud.data());
-    g.sequence.InsertSlice(CSlice(0, 10, CSlice::kLocked));
-    g.sequence.SetGateSensitivity(500);
-    EXPECT_EQ(g.sequence.Begin()->GetLength(), SilentLength(500));
+    // 8192 frames of a loud sound, one slice over them, gate 500: the gate stays open while a
+    // block's peak is loud, whichever side of zero it lies on, and closes early on what measures 0.
+    constexpr int32_t kFrames = 8192;
+    struct Case
+    {
+        const char* fName;
+        bool fStereo;
+        // The value of frame i in channel 1 and 2 (the second ignored in mono).
+        int16_t (*fValue)(int32_t frame, int32_t channel);
+        uint32_t fLength;
+    };
+    const uint32_t closed = SilentLength(500);
+    ASSERT_GT(closed, 1024u);
+    ASSERT_LT(closed, uint32_t(kFrames));
+    const Case cases[] = {
+        // Every other frame at +30000 and 0: only the upper peak of each block is loud.
+        {"mono, positive only", false, [](int32_t i, int32_t) { return int16_t(i % 2 ? 30000 : 0); }, kFrames},
+        // Every other frame at -30000 and 0: only the lower peak is loud.
+        {"mono, negative only", false, [](int32_t i, int32_t) { return int16_t(i % 2 ? -30000 : 0); }, kFrames},
+        {"mono, silent", false, [](int32_t, int32_t) { return int16_t(0); }, closed},
+        // Loud in-phase stereo measures full scale instead of wrapping round to a quiet value.
+        {"stereo in phase", true, [](int32_t i, int32_t) { return int16_t(i % 2 ? 30000 : -30000); }, kFrames},
+        // Channels in opposite phase cancel: every block measures 0.
+        {"stereo in opposite phase", true,
+         [](int32_t, int32_t channel) { return int16_t(channel == 1 ? -30000 : 30000); }, closed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fName);
+        Fixture f(kFrames, c.fStereo);
+        for (int32_t channel = 1; channel <= (c.fStereo ? 2 : 1); ++channel) {
+            std::vector<int16_t> values(kFrames);
+            for (int32_t i = 0; i < kFrames; ++i)
+                values[size_t(i)] = c.fValue(i, channel);
+            f.sample->WriteInt16Run(0, kFrames, values.data(), channel);
+        }
+        f.sequence.InsertSlice(CSlice(0, 10, CSlice::kLocked));
+        f.sequence.SetGateSensitivity(500);
+        EXPECT_EQ(f.sequence.Begin()->GetLength(), c.fLength);
+    }
 }
 
 } // namespace

@@ -71,21 +71,33 @@ CWhenWindowOpens::CWhenWindowOpens() : fDeadline(std::chrono::steady_clock::now(
     fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
 }
 
+void CWhenWindowOpens::Progressed()
+{
+    fDeadline = std::chrono::steady_clock::now() + kPatience;
+    fTicks = 0;
+}
+
 uint32_t CWhenWindowOpens::TimerFired(uint32_t)
 {
-    if (fDone)
-        return NSSkarv::kSkarvSuccess;
-    if (std::chrono::steady_clock::now() > fDeadline) {
+    if (++fTicks >= kPatienceTicks && std::chrono::steady_clock::now() > fDeadline) {
+        ADD_FAILURE() << (fDone ? "the window's loop still ran a patience after the input: Escape pressed"
+                                : "nothing to act on for a patience: Escape pressed");
+        fInput.Wait();
         fDone = true;
+        Progressed();
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
         e.key.keysym.sym = SDLK_ESCAPE;
         SDL_PushEvent(&e);
         return NSSkarv::kSkarvSuccess;
     }
+    if (fDone)
+        return NSSkarv::kSkarvSuccess;
     SDL_Window* window = NewestWindow();
-    if (window && SDL_GetWindowID(window) > fOpenBefore)
-        fDone = Act(window);
+    if (window && SDL_GetWindowID(window) > fOpenBefore && Act(window)) {
+        fDone = true;
+        Progressed();
+    }
     return NSSkarv::kSkarvSuccess;
 }
 

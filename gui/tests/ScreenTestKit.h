@@ -51,22 +51,31 @@ protected:
 };
 
 // A timer's listener that acts on the next window the library opens (an alert, a popup menu)
-// while that window runs a loop of its own; past the patience it presses Escape itself.
+// while that window runs a loop of its own. When nothing moves for the patience (and at least
+// kPatienceTicks ticks, however slowly a busy machine runs them) it fails the test and presses
+// Escape itself: before it could act, or after it acted and the window's loop still runs (its
+// input was lost), so that a test never waits for ever.
 class CWhenWindowOpens : public NSSkarv::ITimerListener
 {
 public:
+    static constexpr int kPatienceTicks = 40;
+
     CWhenWindowOpens();
     ~CWhenWindowOpens() override { fInput.Wait(); }
     uint32_t TimerFired(uint32_t) override;
 
 protected:
-    // At every tick once the window shows, until it answers true.
+    // At every tick once the window shows (the newest one the library opened since), until it
+    // answers true.
     virtual bool Act(SDL_Window* window) = 0;
+    // A step forward short of the end: the patience starts again.
+    void Progressed();
 
     NSXDisplayTest::CXInput fInput;
 
 private:
     std::chrono::steady_clock::time_point fDeadline;
+    int fTicks{0};
     Uint32 fOpenBefore{0};
     bool fDone{false};
 };

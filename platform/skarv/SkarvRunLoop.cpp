@@ -110,14 +110,23 @@ bool CRunLoop::Cycle(uint64_t timeoutMs, bool allowIdle)
     return open || work;
 }
 
-void CRunLoop::DropInputOf(const CWindowImpl* window)
+void CRunLoop::DropInputOf(const CWindowImpl* window, bool keysStay)
 {
-    std::erase_if(fQueue, [window](const CInputEvent& event) { return event.fWindow == window; });
+    std::erase_if(fQueue, [window, keysStay](CInputEvent& event) {
+        if (event.fWindow != window)
+            return false;
+        const bool key = event.fType == CInputEvent::kKeyDown || event.fType == CInputEvent::kKeyUp ||
+                         event.fType == CInputEvent::kModifiers;
+        if (!keysStay || !key)
+            return true;
+        event.fWindow = nullptr;
+        return false;
+    });
 }
 
 void CRunLoop::RunInput()
 {
-    while (!fQueue.empty()) {
+    while (!fQueue.empty() && !(fNestDone && (*fNestDone)())) {
         const CInputEvent event = fQueue.front();
         fQueue.pop_front();
         fBackend.LoopProgressed();
@@ -175,6 +184,12 @@ void CRunLoop::RunIdle()
 bool CRunLoop::Nest(const std::function<bool()>& done)
 {
     CNestScope nest(*this);
+    struct CDoneScope
+    {
+        CRunLoop& fLoop;
+        const std::function<bool()>* fOuter;
+        ~CDoneScope() { fLoop.fNestDone = fOuter; }
+    } scope{*this, std::exchange(fNestDone, &done)};
     while (!done())
         if (!Cycle(kMaxWaitMs, true))
             return false;

@@ -31,8 +31,10 @@ public:
     CRunLoop& operator=(const CRunLoop&) = delete;
 
     void Queue(const CInputEvent& event) { fQueue.push_back(event); }
-    // Input still queued for a window that closes goes with it.
-    void DropInputOf(const CWindowImpl* window);
+    // Input still queued for a window that closes goes with it. The keys typed past the end of a
+    // modal window (typed ahead, or queued on a busy machine) stay: they go to the window that
+    // has the keyboard when their turn comes.
+    void DropInputOf(const CWindowImpl* window, bool keysStay);
     void Post(int32_t message, uint64_t value) { fPosted.emplace_back(message, value); }
     // The loop owns the listener from here on, also when starting fails.
     uint32_t StartTimer(ITimerListener* listener, uint32_t intervalMs, bool repeat, uint32_t& id);
@@ -44,7 +46,8 @@ public:
     // redraws and the cursor; waits at most timeoutMs for input. Answers false
     // when there was nothing to do and nothing can ever arrive.
     bool Cycle(uint64_t timeoutMs, bool allowIdle);
-    // Runs rounds until done() holds; false when input ran out first.
+    // Runs rounds until done() holds; false when input ran out first. Input queued after the
+    // event that ended it is left to the loop around it.
     bool Nest(const std::function<bool()>& done);
     uint32_t Depth() const { return fDepth; }
 
@@ -94,6 +97,7 @@ private:
     uint64_t fNextIdle{0};
     bool fIdlePending{true};
     uint32_t fDepth{0};
+    const std::function<bool()>* fNestDone{nullptr}; // the innermost Nest's
 };
 
 } // namespace NSSkarvImpl

@@ -17,6 +17,10 @@
 
 namespace NSSkarvImpl {
 
+// In SkarvX11.cpp, which alone sees Xlib.
+void InstallLenientXErrors();
+void SyncWithX11Display(SDL_Window* window);
+
 namespace {
 
 constexpr size_t kMaxClipboardBytes = 16u << 20;
@@ -219,6 +223,10 @@ public:
         auto it = fWindows.find(handle);
         if (it == fWindows.end())
             return;
+        // Keys the display already sent to the window (typed ahead while it closes) are taken in
+        // first: they then go to the window that has the keyboard next, not down with this one.
+        SyncWithX11Display(it->second.fWindow);
+        SDL_PumpEvents();
         SDL_DestroyWindow(it->second.fWindow);
         fWindows.erase(it);
     }
@@ -705,8 +713,6 @@ public:
 };
 
 } // namespace
-
-void InstallLenientXErrors();
 
 std::unique_ptr<CBackend> MakeSdlBackend(uint32_t& result)
 {

@@ -665,15 +665,16 @@ void CWindowList::Close(CWindowImpl* window)
             break;
         }
     fSkarv.Input().Forget(window);
-    fSkarv.Loop().DropInputOf(window);
+    fSkarv.Loop().DropInputOf(window, window->fAppModal);
+    // A dialog that closes hands the keyboard back to the window now in front, before it goes,
+    // so that no key typed meanwhile falls between the two.
+    if (window->fAppModal)
+        if (CWindowImpl* active = Active(); active && active->fNative)
+            fSkarv.Backend().RaiseWindow(active->fNative);
     if (window->fNative) {
         fSkarv.Backend().DestroyWindow(window->fNative);
         window->fNative = 0;
     }
-    // A dialog that closes hands the keyboard back to the window now in front.
-    if (window->fAppModal)
-        if (CWindowImpl* active = Active(); active && active->fNative)
-            fSkarv.Backend().RaiseWindow(active->fNative);
     fSkarv.MenusChanged();
     // keep lets go here: the window goes unless a call-back of it still runs.
 }

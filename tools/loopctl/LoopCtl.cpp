@@ -22,7 +22,7 @@
 // Edits run in the order given, each one undo step as the program's command makes it:
 //   --sensitivity N (0..99)   --time-signature N D   --bars N   --loop LEFT RIGHT   --add-sixteenths
 //   --crop   --mono left|right|mix   --format RATE BITS   --remove-dc   --normalize whole|slices
-//   --undo (every step so far)
+//   --undo (the last step, as Edit > Undo; each edit above is a step of its own)
 //
 // Every failure is said in words on the standard error stream, naming the file it concerns as the
 // program shows names (U+FFFD for a byte that is no text, "\x1B" for a control character): a
@@ -759,10 +759,7 @@ bool ParseEdit(int argc, char** argv, int& at, std::vector<TEdit>& edits)
                              NSEdit::Normalize(d);
                          }});
     } else if (option == "--undo") {
-        edits.push_back({option, [](CTavorinDocument& d) {
-                             while (d.CanUndo())
-                                 d.Undo();
-                         }});
+        edits.push_back({option, [](CTavorinDocument& d) { d.Undo(); }});
     } else {
         return false;
     }
@@ -836,6 +833,8 @@ int main(int argc, char** argv)
         for (const TEdit& edit : edits) {
             try {
                 edit.fRun(*opened.fDocument);
+                // The end of the command: the next edit, even of the same kind, is a step of its own.
+                opened.fDocument->StopUndoMerging();
             } catch (const NSCorvel::XIllegalCallSequence& refused) {
                 // The program offers no such command for this loop.
                 return Refuse(path, edit.fOption + ": " + refused.what());

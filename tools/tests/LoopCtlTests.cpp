@@ -957,13 +957,15 @@ TEST_F(LoopCtl, ProcessingEditsTheLoopAndUndoRestoresIt)
     {
         const char* fEdits;
         std::function<void(const std::string&)> fCheck;
+        int fSteps{1};
     };
     for (const Case& c : {
              Case{"--loop 1000 5000 --crop",
                   [&](const std::string& out) {
                       EXPECT_EQ(NumberAfter(out, "frames:"), 4000);
                       EXPECT_EQ(loop(out), (std::pair{0L, 4000L}));
-                  }},
+                  },
+                  2},
              Case{"--format 48000 16",
                   [&](const std::string& out) {
                       EXPECT_EQ(NumberAfter(out, "rate:"), 48000);
@@ -985,13 +987,53 @@ TEST_F(LoopCtl, ProcessingEditsTheLoopAndUndoRestoresIt)
         ASSERT_EQ(NumberAfter(edited, "status"), 0) << edited;
         EXPECT_NE(edited.find("undo: yes"), std::string::npos);
         c.fCheck(edited);
-        // Undone, the document is the opened file again.
-        const std::string undone = LoopCtlRun("process " + file + " " + c.fEdits + " --undo");
+        // Each step undone, the document is the opened file again.
+        std::string undo;
+        for (int step = 0; step < c.fSteps; ++step)
+            undo += " --undo";
+        const std::string undone = LoopCtlRun("process " + file + " " + c.fEdits + undo);
+        EXPECT_NE(undone.find("undo: no"), std::string::npos) << undone;
         const std::string tail = original.substr(original.find("digest:"));
         EXPECT_NE(undone.find(tail), std::string::npos) << undone;
         EXPECT_EQ(NumberAfter(undone, "frames:"), 88200);
         EXPECT_EQ(NumberAfter(undone, "rate:"), 44100);
         EXPECT_EQ(loop(undone), (std::pair{0L, 88200L}));
+    }
+}
+
+// --undo takes back one step, as Edit > Undo does; each edit is a step of its own, also two of the
+// same kind in a row.
+TEST_F(LoopCtl, UndoTakesBackTheLastStep)
+{
+    const std::string file = Path("undo.wav");
+    RunCommand("sox -n -r 44100 -c 2 -b 16 " + file + " synth 2 sine 440 vol 0.4");
+    const std::string original = LoopCtlRun("info " + file);
+    ASSERT_EQ(NumberAfter(original, "status"), 0) << original;
+    const std::string digest = original.substr(original.find("digest:"));
+    const long opened = long(NumberAfter(original, "sensitivity:"));
+    ASSERT_NE(opened, 40);
+    struct Case
+    {
+        const char* fEdits;
+        long fFrames;
+        long fLeft;
+        long fSensitivity;
+        bool fCanUndo;
+    } const cases[] = {
+        {"--loop 1000 5000 --crop --undo", 88200, 1000, opened, true},
+        {"--loop 1000 5000 --crop --undo --undo", 88200, 0, opened, false},
+        {"--sensitivity 40 --sensitivity 60 --undo", 88200, 0, 40, true},
+        {"--sensitivity 40 --undo --undo", 88200, 0, opened, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fEdits);
+        const std::string out = LoopCtlRun("process " + file + " " + c.fEdits);
+        ASSERT_EQ(NumberAfter(out, "status"), 0) << out;
+        EXPECT_EQ(NumberAfter(out, "frames:"), c.fFrames);
+        EXPECT_EQ(NumberAfter(out, "loop:"), c.fLeft);
+        EXPECT_EQ(NumberAfter(out, "sensitivity:"), c.fSensitivity);
+        EXPECT_NE(out.find(c.fCanUndo ? "undo: yes" : "undo: no"), std::string::npos) << out;
+        EXPECT_NE(out.find(digest), std::string::npos) << out;
     }
 }
 

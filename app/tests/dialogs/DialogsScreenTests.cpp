@@ -39,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -62,27 +63,43 @@ public:
 };
 
 // Runs in a modal dialog's loop: once the dialog's window shows and has had time to draw, types
-// the keys into it with xdotool.
+// the keys into it with xdotool, 100 ms apart. Further steps go to the windows that open after it
+// (a popup's list), each typed at once, as a user typing ahead does.
 class CTypeWhenShown final : public NSScreenTest::CWhenWindowOpens
 {
 public:
-    explicit CTypeWhenShown(std::string keys) : fKeys(std::move(keys)) {}
+    explicit CTypeWhenShown(std::string keys, std::vector<std::string> typedAhead = {})
+        : fSteps{"--delay 100 " + std::move(keys)}
+    {
+        for (std::string& step : typedAhead)
+            fSteps.push_back("--delay 0 " + std::move(step));
+    }
 
 protected:
     bool Act(SDL_Window* window) override
     {
-        if (!fShownAt)
+        if (fInput.Running())
+            return false;
+        const Uint32 shown = SDL_GetWindowID(window);
+        if (shown != fWindow) {
+            fWindow = shown;
             fShownAt = std::chrono::steady_clock::now();
-        if (std::chrono::steady_clock::now() - *fShownAt < std::chrono::milliseconds(500))
+        }
+        if (shown <= fActedOn || std::chrono::steady_clock::now() - fShownAt < std::chrono::milliseconds(500))
             return false;
         const std::string id = std::to_string(XWindowOf(window));
-        fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " key --delay 100 " + fKeys);
-        return true;
+        fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " key " + fSteps[fStep]);
+        fActedOn = shown;
+        Progressed();
+        return ++fStep == fSteps.size();
     }
 
 private:
-    std::string fKeys;
-    std::optional<std::chrono::steady_clock::time_point> fShownAt;
+    std::vector<std::string> fSteps;
+    size_t fStep{0};
+    Uint32 fWindow{0};
+    Uint32 fActedOn{0};
+    std::chrono::steady_clock::time_point fShownAt;
 };
 
 class DialogsScreen : public NSScreenTest::CScreenTest
@@ -194,10 +211,12 @@ TEST_F(DialogsScreen, ExportPopupsFollowTheArrowKeysAndTab)
         fSkarv->StopTimer(timer); // the library deletes the typist
         EXPECT_EQ(handler.fAnswer, c.answer) << c.keys;
     }
-    // The opened list starts on the current rate: at 48000, F4 Down Return picks 88200.
+    // The opened list starts on the current rate: at 48000, F4 Down Return picks 88200. The keys
+    // after F4 come at once, before the list has taken the first: the last Return, typed ahead
+    // past the list's end, still reaches the dialog.
     GetPreferences()->SetExportSampleRate(48000);
     GetPreferences()->SetExportBitDepth(16);
-    auto* typist = NSSkarvTest::NewOwned<CTypeWhenShown>("F4 Down Return Return");
+    auto* typist = NSSkarvTest::NewOwned<CTypeWhenShown>("F4", std::vector<std::string>{"Down Return Return"});
     uint32_t timer = 0;
     ASSERT_EQ(fSkarv->StartTimer(typist, 100, 1, &timer), NSSkarv::kSkarvSuccess);
     CRecordingHandler handler;
@@ -290,6 +309,7 @@ protected:
         const std::string id = std::to_string(XWindowOf(window));
         fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " key --delay 100 " + fKeys[fStep]);
         fShownAt = std::chrono::steady_clock::now();
+        Progressed();
         return ++fStep == fKeys.size();
     }
 

@@ -521,6 +521,54 @@ TEST_F(Program, FilesDroppedOnTheBlankWindowReplaceIt)
     EXPECT_EQ(titles, (std::vector<std::u16string>{u"dropped", u"second"}));
 }
 
+// A sound file with a stored loop is a sound file, not one of the program's loop files: it opens
+// with its loop between the locators and the play position at the left locator.
+TEST_F(Program, ASoundFileWithAStoredLoopOpensAtItsLeftLocator)
+{
+    // One second of 16-bit mono noise, looped from frame 11025 to 33074 (inclusive) in "smpl".
+    std::string chunks;
+    const auto put32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            chunks += char(v >> (8 * i));
+    };
+    const auto chunk = [&](const char* id, uint32_t size) {
+        chunks += id;
+        put32(size);
+    };
+    chunk("fmt ", 16);
+    put32(0x00010001); // PCM, one channel
+    put32(44100);
+    put32(88200);
+    put32(0x00100002); // two bytes a frame, 16 bits
+    chunk("smpl", 60);
+    for (uint32_t v : {0u, 0u, 22676u, 60u, 0u, 0u, 0u, 1u, 0u, 0u, 0u, 11025u, 33074u, 0u, 0u})
+        put32(v);
+    chunk("data", 88200);
+    uint32_t noise = 1;
+    for (int i = 0; i < 44100; ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const uint16_t v = uint16_t((noise >> 16) / 4);
+        chunks += char(v), chunks += char(v >> 8);
+    }
+    const std::string path = Home() + "/looped.wav";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "RIFF";
+        const uint32_t size = uint32_t(4 + chunks.size());
+        for (int i = 0; i < 4; ++i)
+            out << char(size >> (8 * i));
+        out << "WAVE" << chunks;
+    }
+    fApplication->OpenApplication(kLaunchPlain);
+    CTavorinWindow* window = Open(path);
+    ASSERT_NE(window, nullptr);
+    CTavorinDocument& document = window->GetDocument();
+    EXPECT_FALSE(document.IsLoopFile());
+    EXPECT_EQ(document.GetLeftLocator(), 11025u);
+    EXPECT_EQ(document.GetRightLocator(), 33075u);
+    EXPECT_EQ(document.GetPlayPosition(), 11025u);
+}
+
 TEST_F(Program, MenuStatesFollowTheDocument)
 {
     fApplication->OpenApplication(kLaunchPlain);

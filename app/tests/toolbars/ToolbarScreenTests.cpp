@@ -66,9 +66,12 @@ protected:
         return NSSkarvGlue::LocalToGlobal(
             fWindow, NSSkarv::TIntPoint{int32_t((r.left + r.right) / 2), int32_t((r.top + r.bottom) / 2)});
     }
+    // Without --sync: a synced move to where the pointer already is (the second click on the
+    // preview button) waits out xdotool's own bound for a move first, 15 s and more on a busy
+    // machine; the server takes the move before the click anyway.
     void ClickAt(const NSSkarv::TIntPoint& at)
     {
-        fInput.Run("mousemove --sync " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
+        fInput.Run("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) + " click 1");
     }
     CRect GroupButton(NSTindra::IButtonGroupView& group, uint16_t i) const
     {

@@ -7,6 +7,7 @@
 
 #include "base/CThreadSafeExceptionBodyStorage.h"
 #include "base/IExceptionBodyStorage.h"
+#include "base/tests/WithoutReadOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace NSArkelInternals {
@@ -374,6 +377,62 @@ TEST(ArkelExchange, RenamingSwapsAndPutsNamesBackOnFailure)
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         entries += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(entries, 1u);
+    std::filesystem::remove_all(folder);
+}
+
+// TMPDIR names the temporary folder when it is a folder the program can look into; else /tmp.
+TEST(ArkelFolders, TheTemporaryFolderIsOneThatCanBeLookedInto)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string saved = tmp ? tmp : "";
+    const std::filesystem::path folder =
+        std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / ("arkel-temp-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "usable");
+    std::filesystem::create_directories(folder / "locked" / "inside");
+    std::ofstream(folder / "file") << "x";
+    std::filesystem::create_symlink("looped-b", folder / "looped-a");
+    std::filesystem::create_symlink("looped-a", folder / "looped-b");
+    std::filesystem::permissions(folder / "locked", std::filesystem::perms::none);
+    struct Case
+    {
+        const char* fName;
+        std::optional<std::string> fTMPDIR; // unset when empty
+        std::string fExpected;
+        bool fBehindALock{false};
+    };
+    const std::string usable = (folder / "usable").string();
+    const Case cases[] = {
+        {"a folder", usable, usable + "/"},
+        {"a folder, with its slash", usable + "/", usable + "/"},
+        {"unset", std::nullopt, "/tmp/"},
+        {"empty", std::string(), "/tmp/"},
+        {"missing", (folder / "missing").string(), "/tmp/"},
+        {"a file", (folder / "file").string(), "/tmp/"},
+        {"a loop of links", (folder / "looped-a").string(), "/tmp/"},
+        {"behind a folder that may not be searched", (folder / "locked" / "inside").string(), "/tmp/", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fName);
+        if (c.fTMPDIR)
+            ::setenv("TMPDIR", c.fTMPDIR->c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+        NSTestSupport::CWithoutReadOverride asUser;
+        struct stat info;
+        if (c.fBehindALock && ::stat((folder / "locked" / "inside").c_str(), &info) == 0) {
+            ADD_FAILURE() << "this thread still looks into a folder that may not be searched";
+            continue;
+        }
+        std::u16string path;
+        EXPECT_NO_THROW(path = GetTempPath());
+        EXPECT_EQ(path, FromDiskBytes(c.fExpected));
+    }
+    if (tmp)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    std::filesystem::permissions(folder / "locked", std::filesystem::perms::owner_all);
     std::filesystem::remove_all(folder);
 }
 

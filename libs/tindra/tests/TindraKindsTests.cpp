@@ -826,6 +826,46 @@ TEST_F(TindraKinds, OnlyTheDialogKindOfMenuButtonTakesTheFocus)
     }
 }
 
+// Of the button groups only the push-like kind, a dialog's, takes the keyboard focus; the toolbar
+// kinds leave it where it was.
+TEST_F(TindraKinds, OnlyThePushLikeButtonGroupTakesTheFocus)
+{
+    auto state = std::make_unique<SButtonGroupState>();
+    *state = SButtonGroupState{};
+    state->left = 10;
+    state->top = 10;
+    state->enabled = 1;
+    state->count = 2;
+    Put(state->items[0].title, u"A");
+    Put(state->items[1].title, u"B");
+    for (const auto& [kind, takesFocus] : {std::pair{kGroupPushLike, true}, std::pair{kGroupToolbarLarge, false},
+                                           std::pair{kGroupToolbarSmall, false}}) {
+        SCOPED_TRACE(kind);
+        CGroupHandler handler;
+        uint32_t result = 0;
+        TOwned<IButtonGroupView> group(fTindra->CreateButtonGroupView(fDoc.fContent, &handler, state.get(), kGroupPush,
+                                                                      87, 425, 87, kind, "", &result));
+        ASSERT_EQ(result, kTindraSuccess);
+        fControl->RunPending();
+        struct CCollector final : NSSkarv::IViewGetter
+        {
+            std::vector<NSSkarv::IView*> fViews;
+            uint32_t AddViews(NSSkarv::IView* const* views, uint32_t count) override
+            {
+                fViews.insert(fViews.end(), views, views + count);
+                return NSSkarv::kSkarvSuccess;
+            }
+        } subviews;
+        fDoc.fContent->EnumerateSubviews(&subviews);
+        ASSERT_EQ(subviews.fViews.size(), 1u);
+        NSSkarv::TViewState viewState{};
+        subviews.fViews[0]->GetState(&viewState);
+        EXPECT_EQ((viewState.fFlags & 2) != 0, takesFocus);
+        group.reset();
+        fControl->RunPending();
+    }
+}
+
 TEST_F(TindraKinds, DrawnPopupShowsItsTextsAndReportsTheChoice)
 {
     const char16_t* texts[] = {u"1/4", u"1/8", u"1/16"};

@@ -132,6 +132,13 @@ TEST(TindraFactory, AcceptsOnlyItsInterfaceNameAndAHost)
 
 TEST(TindraFactory, CodesTurnIntoTheirExceptionsAndBack)
 {
+    // With a library object made, as every call into the library has, and with it the exception
+    // storage every throw goes through (also when this test runs first).
+    uint32_t result = 0;
+    NSSkarv::ISkarv* skarv = static_cast<NSSkarv::ISkarv*>(Skarv_Create("ISkarv/headless", &result));
+    ASSERT_NE(skarv, nullptr);
+    TOwned<ITindra> tindra(Tindra_Create("ITindra", skarv, &result));
+    ASSERT_EQ(result, kTindraSuccess);
     NSCorvel::CEntryScope scope;
     // Kinds without a row of their own travel packed, past 100000.
     const uint32_t tunnelled =
@@ -152,6 +159,8 @@ TEST(TindraFactory, CodesTurnIntoTheirExceptionsAndBack)
         foreign = NSTindraSupport::TindraResultFromCurrentException();
     }
     EXPECT_EQ(foreign, kTindraRuntimeError);
+    tindra.reset();
+    skarv->Delete(1);
 }
 
 TEST_F(Tindra, TracesReachTheSinkWithThePrefixCutAt1988Characters)

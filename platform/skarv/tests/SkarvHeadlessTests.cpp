@@ -593,6 +593,43 @@ TEST_F(SkarvHeadless, ModalDialogRunsANestedLoopUntilItCloses)
     EXPECT_EQ(Filter(fLog, "WindowDeleted"), (std::vector<std::string>{"WindowDeleted modal"}));
 }
 
+// Keys typed past the key that ends a modal dialog (typed ahead, or queued on a busy machine) go to
+// the window below it, as the keyboard does once the dialog is gone; the dialog's other input goes
+// with it.
+TEST_F(SkarvHeadless, KeysTypedPastTheEndOfAModalDialogGoToTheWindowBelow)
+{
+    BuildDocument();
+    CModalCreator creator;
+    creator.fSkarv = fSkarv;
+    creator.fLog = &fLog;
+    CIdle idle;
+    bool typed = false;
+    idle.fThen = [&](uint32_t) {
+        if (typed)
+            return false;
+        typed = true;
+        CModalWindow* dialog = creator.fBehavior;
+        dialog->fOnKey = [dialog](const TKeyEvent& e) {
+            if (e.fKey.fCode == kKeyReturn)
+                dialog->fClose();
+            return true;
+        };
+        fControl->KeyDown(creator.fWindow, kKeyReturn);
+        fControl->KeyUp(creator.fWindow, kKeyReturn);
+        fControl->KeyDown(creator.fWindow, 'x');
+        fControl->MouseDown(creator.fWindow, 150, 70);
+        fControl->MouseUp(creator.fWindow, 150, 70);
+        return true;
+    };
+    fControl->SetIdleHandler(&idle);
+    uint32_t result = 0;
+    ASSERT_EQ(fSkarv->RunModalDialog(&creator, 0, 0, 0, &result), kSkarvSuccess);
+    fControl->SetIdleHandler(nullptr);
+    ASSERT_EQ(fControl->RunPending(), kSkarvSuccess);
+    EXPECT_EQ(Filter(fLog, "WindowKey"), (std::vector<std::string>{"WindowKey modal 13", "WindowKey doc 120"}));
+    EXPECT_TRUE(Filter(fLog, "Mouse OK").empty());
+}
+
 TEST_F(SkarvHeadless, ProgressStyleModalDialogReturnsAtOnceAndIsPumped)
 {
     BuildDocument();

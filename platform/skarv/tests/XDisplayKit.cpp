@@ -2,6 +2,7 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <png.h>
@@ -116,12 +117,23 @@ bool StartPrivateXServer()
     }
     close(fds[1]);
     gServer = pid;
-    // The server writes its display number once it takes connections.
+    // The server writes its display number once it takes connections; on a busy machine that
+    // can take long (a server given up on too early ends on the closed pipe and every test skips).
+    // The wait ends when the server does, or after two minutes.
     std::string number;
     pollfd wait{fds[0], POLLIN, 0};
     char c = 0;
-    while (poll(&wait, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const int ready = poll(&wait, 1, 1000);
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
         number += c;
+    }
     close(fds[0]);
     if (number.empty()) {
         StopServer();

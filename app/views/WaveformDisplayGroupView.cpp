@@ -286,6 +286,8 @@ void CWaveformDisplayGroupView::Layout()
     fNavigatorFrame->SetFrame(layout.navigatorFrame);
     fPeakMeterView->SetFrame(layout.meter);
     fVerticalWaveformRulerView->SetWaveArea(fDetailWaveformView->GetWaveArea(false));
+    // The same frames on another width: zooming in may have become possible or impossible.
+    UpdateRangeButtons();
 }
 
 void CWaveformDisplayGroupView::Draw(NSSkarv::IDrawTools* tools)

@@ -191,7 +191,7 @@ TEST_F(GroupView, TheWholeSampleShowsWithItsButtonStates)
     EXPECT_TRUE(fGroup->GetButton(3).IsEnabled());
 }
 
-TEST_F(GroupView, TheButtonsFollowASampleThatGrowsUnderAnUnchangedRange)
+TEST_F(GroupView, TheButtonsFollowTheSampleAndTheWidthUnderAnUnchangedRange)
 {
     const int32_t frames = fDocument->GetWaveSample()->GetFrameCount();
     NSDocumentUndoableAK::SetLoop(*fDocument, frames / 4, frames / 2);
@@ -213,6 +213,14 @@ TEST_F(GroupView, TheButtonsFollowASampleThatGrowsUnderAnUnchangedRange)
     fDocument->Redo();
     EXPECT_FALSE(fGroup->GetButton(1).IsEnabled());
     EXPECT_FALSE(fGroup->GetButton(3).IsEnabled());
+
+    // A narrower group shows the same frames on fewer pixels: zooming in is possible again.
+    fGroup->SetVisibleRange(0, 20);
+    EXPECT_FALSE(fGroup->GetButton(0).IsEnabled());
+    fGroup->SetFrame(CRect(0, 0, 300, 400));
+    ASSERT_EQ(fGroup->GetVisibleRange(), std::make_pair(0, 20));
+    EXPECT_TRUE(fGroup->GetDetailView().CanZoom().first);
+    EXPECT_TRUE(fGroup->GetButton(0).IsEnabled());
 }
 
 TEST_F(GroupView, ASliceDragIsOneUndoStepAndUndoPutsItBack)

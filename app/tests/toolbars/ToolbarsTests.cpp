@@ -402,6 +402,19 @@ TEST_F(Toolbars, TransportNeedsAudioAndPlaysWhatItsButtonsSay)
     EXPECT_TRUE(Doc().IsPlayingPreviousSlice());
     EXPECT_FALSE(Doc().CanUndo());
 
+    // The selection alone can leave nothing to play: every slice selected and silenced.
+    PreviewOn();
+    NSUndoable::ToggleSilenceSelected(Doc());
+    Doc().StopUndoMerging();
+    ASSERT_TRUE(Doc().HasSlicePoints());
+    NSUndoable::SelectAllSlices(Doc());
+    Doc().StopUndoMerging();
+    ASSERT_FALSE(Doc().HasSlicePoints());
+    EXPECT_FALSE(GroupEnabled(Top().GetTransportButtonGroup()));
+    Doc().Undo();
+    ASSERT_TRUE(Doc().HasSlicePoints());
+    EXPECT_TRUE(GroupEnabled(Top().GetTransportButtonGroup()));
+
     // Back on the null driver: the card's notice disables the transport again.
     manager.SelectDriver(*NSLjudraUtils::GetDefaultDriverSpec());
     manager.NotifyListeners();

@@ -383,10 +383,13 @@ uint32_t CWinTopToolBar::OnTextCommitted(NSTindra::ITextFieldView*)
     return GuardToolbarCall([&] { CommitBarsText(); });
 }
 
+// Only a change commits: a lost focus on the text the field shows leaves the length as it is (a
+// loop without one would otherwise get one beat).
 void CWinTopToolBar::CommitBarsText()
 {
+    const std::u16string typed = GetTextFieldText(*fBarsTextEdit);
     int64_t value = 0;
-    if (NSTextPackage::ParseInteger(GetTextFieldText(*fBarsTextEdit), &value)) {
+    if (typed != FormatBars(fDocument.GetLoopLengthBars()) && NSTextPackage::ParseInteger(typed, &value)) {
         const uint32_t bars = uint32_t(std::clamp<int32_t>(int32_t(uint32_t(value)), 0, int32_t(kMaxBars)));
         uint32_t beats = fDocument.GetLoopLengthBeats();
         if (beats == 0 && bars == 0)

@@ -57,7 +57,8 @@ public:
 
     // ---- Document, audio card and preferences
     void ParametersChanged() override { UpdateControls(); }
-    void SlicesChanged() override {}
+    // The slices decide whether anything is left to play (the transport's enabled state).
+    void SlicesChanged() override { UpdateControls(); }
     void WaveSampleChanged() override {}
     void ViewAndEditAttributesChanged() override { UpdateControls(); }
     void UndoHistoryChanged() override {}

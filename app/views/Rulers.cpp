@@ -68,9 +68,16 @@ void DrawLinearRuler(NSTrasko::CDrawContext& context, const CRect& rect, const s
     }
 }
 
+// "bar.beat", both counted from 1; a bar of ten beats or more keeps its beats apart from the
+// next bar's (1.10, not 2.0).
 std::u16string BeatLabel(int64_t bar, int64_t beat)
 {
-    return FormatFloat(double(bar + 1) + double(beat + 1) / 10.0, 1, kNumberPunctuation_Locale);
+    if (beat < 9)
+        return FormatFloat(double(bar + 1) + double(beat + 1) / 10.0, 1, kNumberPunctuation_Locale);
+    // The bar with its decimal separator, as for a beat below ten, then the beat's digits.
+    std::u16string label = FormatFloat(double(bar + 1) + 0.1, 1, kNumberPunctuation_Locale);
+    label.pop_back();
+    return label + NSTextPackage::FormatInteger(beat + 1, NSTextPackage::kNumberPunctuation_NoGrouping);
 }
 
 } // namespace

@@ -256,7 +256,9 @@ void CWaveformDisplayGroupView::Reload(bool sampleChanged)
         return;
     }
     SetVisibleRange(int32_t(start), int32_t(end));
-    UpdateNavigatorRange(); // also when the range itself stayed
+    // Also when the range itself stayed: the sample around it may have grown.
+    UpdateNavigatorRange();
+    UpdateRangeButtons();
     fNavigatorView->SetStereo(fWaveformInfo.IsStereo());
     fNavigatorView->Refresh();
 }
@@ -284,6 +286,8 @@ void CWaveformDisplayGroupView::Layout()
     fNavigatorFrame->SetFrame(layout.navigatorFrame);
     fPeakMeterView->SetFrame(layout.meter);
     fVerticalWaveformRulerView->SetWaveArea(fDetailWaveformView->GetWaveArea(false));
+    // The same frames on another width: zooming in may have become possible or impossible.
+    UpdateRangeButtons();
 }
 
 void CWaveformDisplayGroupView::Draw(NSSkarv::IDrawTools* tools)
@@ -305,6 +309,11 @@ void CWaveformDisplayGroupView::SetVisibleRange(int32_t start, int32_t end)
     fVisibleEnd = uint32_t(end);
     fDetailWaveformView->SetVisibleRange(start, end);
     UpdateNavigatorRange();
+    UpdateRangeButtons();
+}
+
+void CWaveformDisplayGroupView::UpdateRangeButtons()
+{
     const auto [canZoomIn, canZoomOut] = fDetailWaveformView->CanZoom();
     fHorizontalZoomInButton->SetVisible(canZoomIn);
     fHorizontalZoomOutButton->SetVisible(canZoomOut);

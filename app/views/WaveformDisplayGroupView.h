@@ -143,6 +143,8 @@ private:
     void AuditionSliceAt(int32_t frame);
     void Layout();
     void UpdateNavigatorRange();
+    // The zoom and scroll buttons as the visible range and the sample allow.
+    void UpdateRangeButtons();
     bool ScrollsDuringPlayback() const;
     // The command of the item chosen in a context menu at the event's point; 0 when none was.
     uint32_t PopUpContextMenu(const NSSkarv::TMouseEvent& event, const std::vector<NSSkarv::TMenuItem>& items);

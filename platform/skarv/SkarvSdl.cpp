@@ -382,7 +382,8 @@ public:
             out.fX = e.button.x;
             out.fY = e.button.y - n->fMenuHeight;
             out.fButton = e.button.button == SDL_BUTTON_LEFT ? 1 : e.button.button == SDL_BUTTON_RIGHT ? 2 : 3;
-            out.fClicks = e.button.clicks >= 2 ? 2 : 1;
+            // Presses pair up: the press after a double click starts the next pair.
+            out.fClicks = e.button.clicks % 2 == 0 ? 2 : 1;
             out.fModifiers = Modifiers(SDL_GetModState());
             events.push_back(out);
             return;
@@ -723,6 +724,8 @@ std::unique_ptr<CBackend> MakeSdlBackend(uint32_t& result)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // A double click is two presses in one place (within 3 pixels), as the headless library counts.
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "3");
     // The library draws in software: a window surface over a renderer would
     // cost a GL start-up and map each new window twice (the second map takes
     // the keyboard focus from whatever the user typed into the first).

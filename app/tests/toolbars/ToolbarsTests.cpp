@@ -402,6 +402,19 @@ TEST_F(Toolbars, TransportNeedsAudioAndPlaysWhatItsButtonsSay)
     EXPECT_TRUE(Doc().IsPlayingPreviousSlice());
     EXPECT_FALSE(Doc().CanUndo());
 
+    // The selection alone can leave nothing to play: every slice selected and silenced.
+    PreviewOn();
+    NSUndoable::ToggleSilenceSelected(Doc());
+    Doc().StopUndoMerging();
+    ASSERT_TRUE(Doc().HasSlicePoints());
+    NSUndoable::SelectAllSlices(Doc());
+    Doc().StopUndoMerging();
+    ASSERT_FALSE(Doc().HasSlicePoints());
+    EXPECT_FALSE(GroupEnabled(Top().GetTransportButtonGroup()));
+    Doc().Undo();
+    ASSERT_TRUE(Doc().HasSlicePoints());
+    EXPECT_TRUE(GroupEnabled(Top().GetTransportButtonGroup()));
+
     // Back on the null driver: the card's notice disables the transport again.
     manager.SelectDriver(*NSLjudraUtils::GetDefaultDriverSpec());
     manager.NotifyListeners();
@@ -500,6 +513,27 @@ TEST_F(Toolbars, CommittingTheBarsFieldSetsTheLengthAndShowsItSelected)
     // Undo shows the earlier length in the field.
     Doc().Undo();
     EXPECT_EQ(NSTindraSupport::GetTextFieldText(Top().GetBarsTextEdit()), u"2");
+}
+
+TEST_F(Toolbars, LeavingTheBarsFieldAsItWasSetsNoLength)
+{
+    // A loop without a length shows 0 bars; passing through the field gives it no length of one beat.
+    ASSERT_EQ(Doc().GetLoopLengthBars(), 0u);
+    ASSERT_EQ(Doc().GetLoopLengthBeats(), 0u);
+    ASSERT_EQ(NSTindraSupport::GetTextFieldText(Top().GetBarsTextEdit()), u"0");
+    const int before = UndoDepth();
+    EXPECT_EQ(Top().OnTextCommitted(&Top().GetBarsTextEdit()), NSTindra::kTindraSuccess);
+    EXPECT_EQ(Doc().GetLoopLengthBars(), 0u);
+    EXPECT_EQ(Doc().GetLoopLengthBeats(), 0u);
+    EXPECT_EQ(UndoDepth(), before);
+    const NSTindra::STextFieldState field = NSTindraSupport::GetTextFieldState(Top().GetBarsTextEdit());
+    EXPECT_EQ(std::u16string(field.text), u"0");
+    EXPECT_EQ(field.selectionEnd, 1u);
+    // Typing the 0 again over it is a choice: 0 bars and one beat.
+    NSTindraSupport::SetTextFieldText(Top().GetBarsTextEdit(), u"00", true);
+    Top().OnTextCommitted(&Top().GetBarsTextEdit());
+    EXPECT_EQ(Doc().GetLoopLengthBeats(), 1u);
+    EXPECT_EQ(UndoDepth(), before + 1);
 }
 
 // ---- Second toolbar

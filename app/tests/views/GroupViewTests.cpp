@@ -20,6 +20,7 @@
 #include "engine/CAudioCardManager.h"
 #include "document/commands/DocumentAK.h"
 #include "document/commands/DocumentUndoableAK.h"
+#include "document/commands/SampleProcessing.h"
 #include "document/tests/DocumentTestSupport.h"
 
 using namespace NSTavorin;
@@ -188,6 +189,38 @@ TEST_F(GroupView, TheWholeSampleShowsWithItsButtonStates)
     EXPECT_LT(fGroup->GetVisibleRange().second, frames);
     EXPECT_TRUE(fGroup->GetButton(1).IsEnabled());
     EXPECT_TRUE(fGroup->GetButton(3).IsEnabled());
+}
+
+TEST_F(GroupView, TheButtonsFollowTheSampleAndTheWidthUnderAnUnchangedRange)
+{
+    const int32_t frames = fDocument->GetWaveSample()->GetFrameCount();
+    NSDocumentUndoableAK::SetLoop(*fDocument, frames / 4, frames / 2);
+    fDocument->StopUndoMerging();
+    NSDocumentUndoableAK::CropLoop(*fDocument);
+    const int32_t cropped = fDocument->GetWaveSample()->GetFrameCount();
+    ASSERT_LT(cropped, frames);
+    EXPECT_EQ(fGroup->GetVisibleRange(), std::make_pair(0, cropped));
+    EXPECT_FALSE(fGroup->GetButton(1).IsEnabled()); // zoom out
+    EXPECT_FALSE(fGroup->GetButton(3).IsEnabled()); // scroll right
+
+    // Undo brings the long sample back; the range stays, and now there is more to either side of it.
+    fDocument->Undo();
+    ASSERT_EQ(fDocument->GetWaveSample()->GetFrameCount(), frames);
+    EXPECT_EQ(fGroup->GetVisibleRange(), std::make_pair(0, cropped));
+    EXPECT_TRUE(fGroup->GetButton(1).IsEnabled());
+    EXPECT_TRUE(fGroup->GetButton(3).IsEnabled());
+    EXPECT_FALSE(fGroup->GetButton(2).IsEnabled());
+    fDocument->Redo();
+    EXPECT_FALSE(fGroup->GetButton(1).IsEnabled());
+    EXPECT_FALSE(fGroup->GetButton(3).IsEnabled());
+
+    // A narrower group shows the same frames on fewer pixels: zooming in is possible again.
+    fGroup->SetVisibleRange(0, 20);
+    EXPECT_FALSE(fGroup->GetButton(0).IsEnabled());
+    fGroup->SetFrame(CRect(0, 0, 300, 400));
+    ASSERT_EQ(fGroup->GetVisibleRange(), std::make_pair(0, 20));
+    EXPECT_TRUE(fGroup->GetDetailView().CanZoom().first);
+    EXPECT_TRUE(fGroup->GetButton(0).IsEnabled());
 }
 
 TEST_F(GroupView, ASliceDragIsOneUndoStepAndUndoPutsItBack)

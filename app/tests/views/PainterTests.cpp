@@ -804,6 +804,19 @@ TEST_F(RulerTicks, BeatRulerShowsSixteenthsBeatsOrBars)
     // A loop of no length draws nothing.
     span.bars = 0;
     EXPECT_TRUE(GetBeatRulerTicks(CRect(0, 0, 1000, 36), span).empty());
+    // A bar of twelve beats: the tenth beat is 1.10, not the next bar's 2.0.
+    span.bars = 2;
+    span.beatsPerBar = 12;
+    span.beatUnit = 8;
+    span.loopEnd = span.loopLength = 2 * 12 * 5000;
+    span.framesPerPixel = 100;
+    const auto twelve = Labels(GetBeatRulerTicks(CRect(0, 0, 2000, 36), span));
+    ASSERT_EQ(twelve.size(), 24u);
+    EXPECT_EQ(twelve[8], u"1.9");
+    EXPECT_EQ(twelve[9], u"1.10");
+    EXPECT_EQ(twelve[11], u"1.12");
+    EXPECT_EQ(twelve[12], u"2.1");
+    EXPECT_EQ(twelve[21], u"2.10");
 }
 
 TEST_F(RulerTicks, AmplitudeLabelsFollowTheZoom)

@@ -874,6 +874,32 @@ TEST_F(SkarvSdl, ARealDragEndsOnTheButtonRelease)
     EXPECT_EQ(tracked.back(), "Tracked 400,260");
 }
 
+// As the headless library counts them: a double click needs the second press within 3 pixels of the
+// first, and the press after a double click starts a new one.
+TEST_F(SkarvSdl, QuickPressesMakeADoubleClickOnlyInPlaceAndInPairs)
+{
+    CTestView* view = nullptr;
+    CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200, [&](CMadeDocument& made) {
+        view = MakeView(fSkarv, fLog, made.fContent, "V", {0, 0, 320, 200}, kGreen);
+    });
+    ASSERT_NE(doc.fWindow, nullptr);
+    Pump(3);
+    const TIntRect c = Content(doc.fWindow);
+    auto at = [&](int32_t x, int32_t y) { return std::to_string(c.left + x) + " " + std::to_string(c.top + y); };
+    fInput.Run("mousemove --sync " + at(50, 50) + " click 1 mousemove --sync " + at(70, 50) +
+               " click 1 click 1 mousemove --sync " + at(71, 50) + " click 1");
+    EXPECT_TRUE(PumpUntil([&] { return Count("Mouse V 46") == 4; }));
+    std::vector<std::string> presses;
+    for (const std::string& entry : Filter(fLog, "Mouse V 4"))
+        if (entry.rfind("Mouse V 46", 0) != 0)
+            presses.push_back(entry.substr(8, 2));
+    ASSERT_EQ(presses.size(), 4u);
+    EXPECT_EQ(presses[0], "44");
+    EXPECT_EQ(presses[1], "44"); // 20 pixels away: a press of its own
+    // The third press is a double click when the machine kept up with the clicks (within 500 ms).
+    EXPECT_EQ(presses[3], "44"); // after a double click, a press of its own
+}
+
 TEST_F(SkarvSdl, ASlowTimerLetsInputAndDrawingRunBetweenFirings)
 {
     CTestView* view = nullptr;

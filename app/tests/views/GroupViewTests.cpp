@@ -223,6 +223,47 @@ TEST_F(GroupView, TheButtonsFollowTheSampleAndTheWidthUnderAnUnchangedRange)
     EXPECT_TRUE(fGroup->GetButton(0).IsEnabled());
 }
 
+TEST_F(GroupView, AShorterSampleKeepsTheVisibleWidthAndEndsAtItsLastFrame)
+{
+    const int32_t frames = fDocument->GetWaveSample()->GetFrameCount();
+    // A narrow range at the end of the sample, then a crop to its first half.
+    const int32_t width = frames / 8;
+    fGroup->SetVisibleRange(frames - width, frames);
+    NSDocumentUndoableAK::SetLoop(*fDocument, 0, frames / 2);
+    fDocument->StopUndoMerging();
+    NSDocumentUndoableAK::CropLoop(*fDocument);
+    const int32_t cropped = fDocument->GetWaveSample()->GetFrameCount();
+    ASSERT_GT(cropped, width);
+    EXPECT_EQ(fGroup->GetVisibleRange(), std::make_pair(cropped - width, cropped));
+    EXPECT_EQ(fGroup->GetDetailView().GetVisibleRange(), std::make_pair(cropped - width, cropped));
+    EXPECT_FALSE(fGroup->GetButton(3).IsEnabled()); // scroll right
+    EXPECT_TRUE(fGroup->GetButton(2).IsEnabled());  // scroll left
+}
+
+TEST_F(GroupView, AStoppedPlayPositionOutsideTheRangeIsScrolledToWhenThePreferenceIsOn)
+{
+    const int32_t frames = fDocument->GetWaveSample()->GetFrameCount();
+    const int32_t width = frames / 8;
+    fGroup->SetVisibleRange(0, width);
+    const int32_t beyond = Visible().back().GetPosition();
+    ASSERT_GT(beyond, width);
+
+    fGroup->SetScrollDuringPlayback(false);
+    fDocument->SetPlayPosition(uint32_t(beyond));
+    ASSERT_EQ(fGroup->GetDetailView().GetPlayPosition(), beyond);
+    EXPECT_EQ(fGroup->GetVisibleRange(), std::make_pair(0, width));
+
+    // With the preference on, a new play position outside the range brings it into view from
+    // the slice it starts.
+    fGroup->SetScrollDuringPlayback(true);
+    fDocument->SetPlayPosition(uint32_t(Visible()[Visible().size() - 2].GetPosition()));
+    const auto [start, end] = fGroup->GetVisibleRange();
+    EXPECT_EQ(end - start, width);
+    EXPECT_LE(start, fGroup->GetDetailView().GetPlayPosition());
+    EXPECT_GE(end, fGroup->GetDetailView().GetPlayPosition());
+    EXPECT_GT(start, 0);
+}
+
 TEST_F(GroupView, ASliceDragIsOneUndoStepAndUndoPutsItBack)
 {
     const std::vector<int32_t> before = Positions();

@@ -116,6 +116,16 @@ TEST_F(Knobs, DragStepsFineModeAndTheGrid)
         knob.SetValue(c.from);
         EXPECT_EQ(Drag(110, c.modifiers, c.moves), c.expected) << c.from;
     }
+    // Shift pressed mid-drag anchors at that point: the next pixel is half a fine step, not one.
+    knob.SetValue(10);
+    fHandler.fLog.clear();
+    fControl->MouseDown(fNative, 110, 110);
+    fControl->MouseMove(fNative, 110, 109);
+    fControl->MouseMove(fNative, 110, 108, kShift);
+    fControl->MouseMove(fNative, 110, 107, kShift);
+    fControl->MouseUp(fNative, 110, 107, 1, kShift);
+    fControl->RunPending();
+    EXPECT_EQ(fHandler.fLog, (TLog{"Pressed", "15", "Released"}));
 }
 
 TEST_F(Knobs, TheDetentStopsAtTheDefaultAndControlResets)

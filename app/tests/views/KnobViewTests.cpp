@@ -1,9 +1,12 @@
 // Knobs under the library's own input: drag steps, fine mode, the step grid, the detent, the
 // limits, the Control-click reset, and the logarithmic knob's scale and frames.
 
+#include "app/tests/views/ViewsTestPictures.h"
 #include "app/views/KnobViews.h"
 
 #include "gui/glue/WindowCreators.h"
+#include "gui/graphics/BitmapCache.h"
+#include "gui/graphics/DrawingEnvironment.h"
 #include "gui/tests/GlueTestKit.h"
 
 #include <cmath>
@@ -113,6 +116,16 @@ TEST_F(Knobs, DragStepsFineModeAndTheGrid)
         knob.SetValue(c.from);
         EXPECT_EQ(Drag(110, c.modifiers, c.moves), c.expected) << c.from;
     }
+    // Shift pressed mid-drag anchors at that point: the next pixel is half a fine step, not one.
+    knob.SetValue(10);
+    fHandler.fLog.clear();
+    fControl->MouseDown(fNative, 110, 110);
+    fControl->MouseMove(fNative, 110, 109);
+    fControl->MouseMove(fNative, 110, 108, kShift);
+    fControl->MouseMove(fNative, 110, 107, kShift);
+    fControl->MouseUp(fNative, 110, 107, 1, kShift);
+    fControl->RunPending();
+    EXPECT_EQ(fHandler.fLog, (TLog{"Pressed", "15", "Released"}));
 }
 
 TEST_F(Knobs, TheDetentStopsAtTheDefaultAndControlResets)
@@ -150,6 +163,45 @@ TEST_F(Knobs, TheLogKnobMovesAlongAScaleOfValuePlusOffset)
               (std::array<uint32_t, 8>{25, 24, 0, 0, 0, 0, 12, 0}));
     EXPECT_EQ(knob->SetFrame(5, 6, 30, 30), NSTindra::kTindraSuccess);
     EXPECT_EQ(knob->GetBounds(), CRect(5, 6, 30, 30));
+}
+
+// Knob strips whose frame f is red 4f + 3 (the dimmed strip blue), one blank row between frames.
+void RegisterKnobStrips()
+{
+    static std::vector<std::vector<uint8_t>> data;
+    static std::vector<NSResources::TResource> resources;
+    static NSResources::TResourceBundle bundle{};
+    if (!resources.empty())
+        return;
+    data.push_back(NSViewsTest::PaintedPNG(25, 1599, [](uint32_t, uint32_t y) { return (4 * (y / 25) + 3) << 16; }));
+    data.push_back(NSViewsTest::PaintedPNG(25, 1599, [](uint32_t, uint32_t y) { return 4 * (y / 25) + 3; }));
+    resources.push_back({"PNGF", 13400, nullptr, data[0].data(), data[0].size()});
+    resources.push_back({"PNGF", 13401, nullptr, data[1].data(), data[1].size()});
+    bundle = {resources.data(), resources.size()};
+    NSResources::RegisterBundle(&bundle);
+}
+
+TEST_F(Knobs, TheValuePicksTheStripFrameAndADisabledKnobTheDimmedStrip)
+{
+    RegisterKnobStrips();
+    NSTrasko::CBitmapCacheFetcher fetcher;
+    NSTrasko::CreateDrawingEnvironment(&fetcher);
+    CTavorinKnobView& knob = *fWindow->fLinear;
+    struct Case
+    {
+        int32_t value;
+        bool enabled;
+        uint32_t pixel;
+    };
+    // 0..999 over frames 0..63, truncated: 500 is frame 31.
+    for (const Case& c : {Case{0, true, 0x030000u}, Case{500, true, (4 * 31 + 3) << 16}, Case{999, true, 0xFF0000u},
+                          Case{500, false, 4 * 31 + 3}, Case{999, false, 0xFFu}}) {
+        knob.SetVisible(c.enabled);
+        knob.SetValue(c.value);
+        EXPECT_EQ(NSViewsTest::WindowPixel(fControl, fNative, 112, 123), c.pixel) << c.value << " " << c.enabled;
+    }
+    knob.SetVisible(true);
+    NSTrasko::DestroyDrawingEnvironment();
 }
 
 } // namespace

@@ -189,4 +189,22 @@ TEST_F(Meters, TheGainMeterLightsFromTheLowestToTheHighestGain)
     EXPECT_NEAR(int(gain.GetLowPosition()), 477, 1);
 }
 
+TEST_F(Meters, ADisabledGainMeterShowsItsFadedPictureAndStillPolls)
+{
+    CCompressorMeterView& gain = *fWindow->fGain;
+    gain.SetVisible(false);
+    // The whole picture at half opacity: the view's rows are its unlit top half, the unity
+    // segment included.
+    const uint32_t faded = Pixel(100 + 20, 15);
+    EXPECT_NE(faded, kUnlit);
+    EXPECT_NE(faded, kLit);
+    EXPECT_EQ(Pixel(100 + 80, 15), faded);
+    fLevels.fMin = 0.5f;
+    Poll();
+    EXPECT_EQ(gain.GetLowPosition(), 250u);
+    EXPECT_EQ(Pixel(100 + 50, 15), faded);
+    gain.SetVisible(true);
+    EXPECT_EQ(Pixel(100 + 50, 15), kLit);
+}
+
 } // namespace

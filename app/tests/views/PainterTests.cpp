@@ -573,6 +573,72 @@ TEST_F(Offscreen, JoinedShadingDrawsTheSamePixelsAsOneFillARange)
     EXPECT_NE(separate[9], separate[3]); // pixel 9 lies in two ranges: blended twice
 }
 
+// The navigator's pictures are grey at a quarter opacity, so a pixel drawn twice shows darker: each
+// frame is compared with its pieces drawn one by one where they belong.
+TEST_F(Offscreen, BitmapFramesKeepCornersWholeAndTileOnlyPiecesThatFitTheirStrip)
+{
+    const auto picture = [](int16_t id) { return NSTrasko::CBitmapID(NSTrasko::NumberedPicture(u"PNGF", id)); };
+    const NSTrasko::CBitmapID corner = picture(16011); // 8 x 8
+    const NSTrasko::CBitmapID wide = picture(16012);   // 26 x 8
+    const NSTrasko::CBitmapID tall = picture(16010);   // 8 x 17
+    const NSTrasko::CBitmapID line = picture(16008);   // 1 x 34
+    struct TPiece
+    {
+        NSTrasko::CBitmapID id;
+        float x, y, width, height;
+    };
+    struct TCase
+    {
+        const char* what;
+        CRect rect;
+        TFrameBitmaps set;
+        std::vector<TPiece> expected;
+    };
+    const TCase cases[] = {
+        {"smaller than two corners: the top edge is left out, the corners overlap at full size",
+         CRect(10, 10, 20, 20),
+         {corner, wide, corner, NSTrasko::CBitmapID(), NSTrasko::CBitmapID(), NSTrasko::CBitmapID(), corner,
+          NSTrasko::CBitmapID(), corner},
+         {{corner, 10, 10, 8, 8}, {corner, 12, 10, 8, 8}, {corner, 12, 12, 8, 8}, {corner, 10, 12, 8, 8}}},
+        {"an edge matching neither side of its strip is not drawn",
+         CRect(5, 25, 45, 55),
+         {corner, tall, NSTrasko::CBitmapID(), NSTrasko::CBitmapID(), NSTrasko::CBitmapID(), NSTrasko::CBitmapID(),
+          NSTrasko::CBitmapID(), NSTrasko::CBitmapID(), NSTrasko::CBitmapID()},
+         {{corner, 5, 25, 8, 8}}},
+        {"an edge as wide as its strip is tiled down and cut at the bottom; the centre tiles the rest",
+         CRect(30, 5, 50, 48),
+         {NSTrasko::CBitmapID(), NSTrasko::CBitmapID(), NSTrasko::CBitmapID(), line, corner, NSTrasko::CBitmapID(),
+          NSTrasko::CBitmapID(), NSTrasko::CBitmapID(), NSTrasko::CBitmapID()},
+         {{line, 30, 5, 1, 34},   {line, 30, 39, 1, 9},   {corner, 31, 5, 8, 8},  {corner, 39, 5, 8, 8},
+          {corner, 47, 5, 3, 8},  {corner, 31, 13, 8, 8}, {corner, 39, 13, 8, 8}, {corner, 47, 13, 3, 8},
+          {corner, 31, 21, 8, 8}, {corner, 39, 21, 8, 8}, {corner, 47, 21, 3, 8}, {corner, 31, 29, 8, 8},
+          {corner, 39, 29, 8, 8}, {corner, 47, 29, 3, 8}, {corner, 31, 37, 8, 8}, {corner, 39, 37, 8, 8},
+          {corner, 47, 37, 3, 8}, {corner, 31, 45, 8, 3}, {corner, 39, 45, 8, 3}, {corner, 47, 45, 3, 3}}},
+    };
+    for (const TCase& c : cases) {
+        fContext->FillRect(CRect(0, 0, 60, 60), CColor(255, 255, 255, 255));
+        DrawBitmapFrame(*fContext, c.rect, c.set);
+        auto reference = NSTrasko::CVRAMBitmap::Create32(60, 60);
+        {
+            NSTrasko::COffscreen offscreen(*reference, NSTrasko::CPoint(0, 0));
+            NSTrasko::CDrawContext context(offscreen);
+            context.FillRect(CRect(0, 0, 60, 60), CColor(255, 255, 255, 255));
+            for (const TPiece& p : c.expected)
+                context.DrawBitmapPart(p.x, p.y, p.id, 0, 0, p.width, p.height);
+        }
+        fContext.reset();
+        {
+            NSTrasko::CConstLockedVRAMPixels drawn(*fBitmap);
+            NSTrasko::CConstLockedVRAMPixels wanted(*reference);
+            for (uint32_t y = 0; y < 60; ++y)
+                for (uint32_t x = 0; x < 60; ++x)
+                    ASSERT_EQ(drawn.GetRow32(y)[x] & 0xFFFFFFu, wanted.GetRow32(y)[x] & 0xFFFFFFu)
+                        << c.what << " at " << x << ", " << y;
+        }
+        fContext = std::make_unique<NSTrasko::CDrawContext>(*fOffscreen);
+    }
+}
+
 TEST_F(Offscreen, MarkersDrawLineGlowAndPicture)
 {
     const CRect area(0, 2, 60, 60);

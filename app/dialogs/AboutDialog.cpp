@@ -9,6 +9,7 @@
 #include "gui/graphics/DrawContext.h"
 #include "gui/graphics/DrawingEnvironment.h"
 #include "gui/graphics/Fonts.h"
+#include "gui/graphics/CLumso.h"
 
 #include <cmath>
 
@@ -22,7 +23,7 @@ CAboutDialog* gAboutDialog = nullptr;
 enum : int16_t { kBackgroundPicture = 11001, kCreditsPicture = 11003 };
 constexpr NSTrasko::CColor kTextColour(119, 119, 119, 255);
 
-NSTrasko::CBitmapID Picture(int16_t id) { return NSTrasko::CBitmapID(NSTrasko::NumberedPicture(u"PNGF", id)); }
+NSTrasko::CBitmapID Picture(int16_t id) { return NSTrasko::MakePNGBitmapID(id); }
 
 NSSkarv::TIntPoint BackgroundSize()
 {

@@ -37,7 +37,7 @@ void CConvertSampleRateDialog::Run(uint64_t parentValue, uint32_t sampleRate, ui
 
 CConvertSampleRateDialog::CConvertSampleRateDialog(NSSkarv::IModalDialog* kind,
                                                    const CConvertSampleFormatDialogData& data)
-    : CSchemeModalDialog(kind, kConvertSampleFormatDialog), fSampleRate(data.fSampleRate), fBitDepth(data.fBitDepth),
+    : CSchemeModalDialog(kind, kConvertSampleFormatDialogID), fSampleRate(data.fSampleRate), fBitDepth(data.fBitDepth),
       fHandler(data.fHandler)
 {
     const CPreferences& preferences = *GetPreferences();

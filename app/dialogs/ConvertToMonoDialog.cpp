@@ -38,7 +38,7 @@ void CConvertToMonoDialog::Run(uint64_t parentValue, IConvertToMonoDialogHandler
 }
 
 CConvertToMonoDialog::CConvertToMonoDialog(NSSkarv::IModalDialog* kind, const CConvertToMonoDialogData& data)
-    : CSchemeModalDialog(kind, kConvertToMonoDialog), fHandler(data.fHandler)
+    : CSchemeModalDialog(kind, kConvertToMonoDialogID), fHandler(data.fHandler)
 {
     MakeOK(kOKItem);
     MakeCancel(kCancelItem);

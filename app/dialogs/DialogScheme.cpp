@@ -60,15 +60,22 @@ NSSkarv::TIntPoint ContentSizeOf(const NSTrasko::CDialogResource& resource)
     return {int32_t(size.x), int32_t(size.y)};
 }
 
-NSTrasko::CDialogResource LoadTemplate(int32_t number)
-{
-    return NSTrasko::LoadDialogResource(NSTrasko::DialogResourceID(number));
-}
+NSTrasko::TResourceID Named(const char16_t* name) { return NSTrasko::DialogResourceID(kDialogGroupName, name); }
 
 } // namespace
 
-CSchemeModalDialog::CSchemeModalDialog(NSSkarv::IModalDialog* kind, int32_t number)
-    : CSchemeModalDialog(kind, LoadTemplate(number))
+const NSTrasko::TResourceID kNoLengthSpecifiedDialogID = Named(u"No Length Specified Dialog");
+const NSTrasko::TResourceID kConvertToMonoDialogID = Named(u"Convert to Mono");
+const NSTrasko::TResourceID kConvertSampleFormatDialogID = Named(u"Convert Sample Format");
+const NSTrasko::TResourceID kExportSettingsDialogID = Named(u"Generic Export Settings");
+const NSTrasko::TResourceID kLoopInformationDialogID = Named(u"Loop Information");
+const NSTrasko::TResourceID kPreferencesDialogID = Named(u"Preferences");
+const NSTrasko::TResourceID kPreferencesGeneralPageID = Named(u"Preferences:General");
+const NSTrasko::TResourceID kPreferencesAudioPageID = Named(u"Preferences:Audio");
+const NSTrasko::TResourceID kChannelSelectDialogID = Named(u"ASIO Channel Select");
+
+CSchemeModalDialog::CSchemeModalDialog(NSSkarv::IModalDialog* kind, const NSTrasko::TResourceID& dialog)
+    : CSchemeModalDialog(kind, NSTrasko::LoadDialogResource(dialog))
 {}
 
 CSchemeModalDialog::CSchemeModalDialog(NSSkarv::IModalDialog* kind, NSTrasko::CDialogResource resource)

@@ -15,8 +15,10 @@
 
 namespace NSTavorin {
 
-inline constexpr const char* kDialogGroupName = "Tavorin dialogs";
+// The group of every dialog template of the program.
+inline constexpr char16_t kDialogGroupName[] = u"Tavorin dialogs";
 
+// The templates' numbers.
 enum EDialogNumber : int32_t {
     kOpenAudioFileDialog = 1001,
     kNoLengthSpecifiedDialog = 1107,
@@ -29,6 +31,17 @@ enum EDialogNumber : int32_t {
     kPreferencesAudioPage = 1202,
     kChannelSelectDialog = 1300,
 };
+
+// The templates by group and dialog name; the open dialog's preview (1001) has no name.
+extern const NSTrasko::TResourceID kNoLengthSpecifiedDialogID;
+extern const NSTrasko::TResourceID kConvertToMonoDialogID;
+extern const NSTrasko::TResourceID kConvertSampleFormatDialogID;
+extern const NSTrasko::TResourceID kExportSettingsDialogID;
+extern const NSTrasko::TResourceID kLoopInformationDialogID;
+extern const NSTrasko::TResourceID kPreferencesDialogID;
+extern const NSTrasko::TResourceID kPreferencesGeneralPageID;
+extern const NSTrasko::TResourceID kPreferencesAudioPageID;
+extern const NSTrasko::TResourceID kChannelSelectDialogID;
 
 // Window value, flag and extra of the modal runs; style and flag of the modeless dialogs.
 inline constexpr uint32_t kModelessDialogStyle = 0x800000;
@@ -105,7 +118,7 @@ uint16_t ChoiceOr(const std::vector<uint32_t>& choices, uint32_t value, uint16_t
 class CSchemeModalDialog : public NSSkarvGlue::CABCModalDialog, public NSTindra::IPushButtonViewHandler
 {
 public:
-    CSchemeModalDialog(NSSkarv::IModalDialog* kind, int32_t number);
+    CSchemeModalDialog(NSSkarv::IModalDialog* kind, const NSTrasko::TResourceID& dialog);
     CSchemeModalDialog(NSSkarv::IModalDialog* kind, NSTrasko::CDialogResource resource);
 
     // Return and Enter press OK while it is enabled (and are taken when it is not), Escape

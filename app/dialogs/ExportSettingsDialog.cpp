@@ -27,7 +27,7 @@ void CExportSettingsDialog::Run(const std::vector<uint32_t>& sampleRates, const 
 }
 
 CExportSettingsDialog::CExportSettingsDialog(NSSkarv::IModalDialog* kind, const CExportSettingsDialogData& data)
-    : CSchemeModalDialog(kind, kExportSettingsDialog), fSampleRates(data.fSampleRates), fBitDepths(data.fBitDepths),
+    : CSchemeModalDialog(kind, kExportSettingsDialogID), fSampleRates(data.fSampleRates), fBitDepths(data.fBitDepths),
       fHandler(data.fHandler)
 {
     const CPreferences& preferences = *GetPreferences();

@@ -63,7 +63,7 @@ int64_t CLoopInformationDialog::LoopBytes(uint64_t frames, bool stereo, uint32_t
 }
 
 CLoopInformationDialog::CLoopInformationDialog(NSSkarv::IModalDialog* kind, const CLoopInformationDialogData& data)
-    : CSchemeModalDialog(kind, kLoopInformationDialog)
+    : CSchemeModalDialog(kind, kLoopInformationDialogID)
 {
     CTavorinDocument& document = *data.fDocument;
     const CABCWaveSample& sample = *document.GetWaveSample();

@@ -50,7 +50,7 @@ int32_t CNoLengthSpecifiedDialog::BarsOfText(const std::u16string& text)
 
 CNoLengthSpecifiedDialog::CNoLengthSpecifiedDialog(NSSkarv::IModalDialog* kind,
                                                    const CNoLengthSpecifiedDialogData& data)
-    : CSchemeModalDialog(kind, kNoLengthSpecifiedDialog), fAccepted(data.fAccepted), fBars(data.fBars)
+    : CSchemeModalDialog(kind, kNoLengthSpecifiedDialogID), fAccepted(data.fAccepted), fBars(data.fBars)
 {
     MakeOK(kOKItem);
     MakeCancel(kCancelItem);

@@ -7,6 +7,7 @@
 #include "gui/glue/CABCView.h"
 #include "gui/tindra/DialogItemWidgets.h"
 #include "gui/tindra/TindraState.h"
+#include "gui/graphics/CLumso.h"
 
 #include <algorithm>
 
@@ -44,10 +45,7 @@ constexpr uint32_t kWorkingLamp = 13300, kFailingLamp = 13301;
 constexpr uint32_t kFaderStartRange = 100;
 constexpr uint16_t kNoChoice = 0xFFFF;
 
-NSTrasko::CBitmapID Picture(uint32_t id)
-{
-    return NSTrasko::CBitmapID(NSTrasko::NumberedPicture(u"PNGF", int16_t(id)));
-}
+NSTrasko::CBitmapID Picture(uint32_t id) { return NSTrasko::MakePNGBitmapID(int16_t(id)); }
 
 std::u16string Number(int64_t value) { return FormatInteger(value, kNumberPunctuation_Locale); }
 

@@ -25,10 +25,7 @@ enum : uint32_t { kTabItem = 1 };
 enum : uint32_t { kCommandClose = 50005 };
 enum : uint32_t { kGeneralPage = 0, kAudioPage = 1, kPageCount = 2 };
 
-NSTrasko::CDialogResource LoadPage(int32_t number)
-{
-    return NSTrasko::LoadDialogResource(NSTrasko::DialogResourceID(number));
-}
+NSTrasko::CDialogResource LoadPage(const NSTrasko::TResourceID& page) { return NSTrasko::LoadDialogResource(page); }
 
 NSSkarv::TIntPoint ContentSizeOf(const NSTrasko::CDialogResource& resource)
 {
@@ -97,15 +94,16 @@ void UpdatePreferencesDialogDriverList()
 
 CTavorinPreferencesDialog::CTavorinPreferencesDialog(NSSkarv::IModelessDialog* kind,
                                                      const CTavorinPreferencesDialogData&)
-    : CABCModelessDialog(kind, ContentSizeOf(LoadPage(kPreferencesDialog)), LoadPage(kPreferencesDialog).GetTitle()),
+    : CABCModelessDialog(kind, ContentSizeOf(LoadPage(kPreferencesDialogID)),
+                         LoadPage(kPreferencesDialogID).GetTitle()),
       fPreferences(GetPreferences())
 {
     try {
         if (!fPreferences)
             throw std::logic_error("no preferences");
-        const NSTrasko::CDialogResource frame = LoadPage(kPreferencesDialog);
-        const NSTrasko::CDialogResource general = LoadPage(kPreferencesGeneralPage);
-        const NSTrasko::CDialogResource audio = LoadPage(kPreferencesAudioPage);
+        const NSTrasko::CDialogResource frame = LoadPage(kPreferencesDialogID);
+        const NSTrasko::CDialogResource general = LoadPage(kPreferencesGeneralPageID);
+        const NSTrasko::CDialogResource audio = LoadPage(kPreferencesAudioPageID);
         NSSkarv::IView* content = GetContentView()->GetIView();
         const NSTrasko::CRect contentFrame = GetContentView()->GetBounds();
         const NSTrasko::CPoint origin(contentFrame.left, contentFrame.top);

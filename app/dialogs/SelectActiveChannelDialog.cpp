@@ -89,7 +89,7 @@ std::u16string CSelectActiveChannelDialog::PairTitle(const std::u16string& patte
 
 CSelectActiveChannelDialog::CSelectActiveChannelDialog(NSSkarv::IModalDialog* kind,
                                                        const CSelectActiveChannelDialogData& data)
-    : CSchemeModalDialog(kind, kChannelSelectDialog), fEnables(data.fEnables), fResult(data.fResult),
+    : CSchemeModalDialog(kind, kChannelSelectDialogID), fEnables(data.fEnables), fResult(data.fResult),
       fChannelNames(data.fChannelNames)
 {
     if (!fEnables || !fResult)

@@ -3,6 +3,7 @@
 #include "app/shell/ResourceIDs.h"
 #include "bindings/codes/SkarvFailureCodes.h"
 #include "gui/glue/Icons.h"
+#include "gui/graphics/CLumso.h"
 #include "gui/graphics/DrawingEnvironment.h"
 
 #include <string>
@@ -43,10 +44,7 @@ void DeleteSkin()
 
 CTavorinSkin* GetSkin() { return gSkin.get(); }
 
-NSTrasko::CBitmapID MakeSkinBitmapSpec(int16_t resource)
-{
-    return NSTrasko::CBitmapID(NSTrasko::NumberedPicture(u"PNGF", resource));
-}
+NSTrasko::CBitmapID MakeSkinBitmapSpec(int16_t resource) { return NSTrasko::MakePNGBitmapID(resource); }
 
 const NSTrasko::CBitmapID& GetKnobSkinBitmap()
 {

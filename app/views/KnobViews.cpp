@@ -10,6 +10,7 @@
 #include "gui/glue/SkarvLibrary.h"
 #include "gui/graphics/BitmapCache.h"
 #include "gui/graphics/DrawContext.h"
+#include "gui/graphics/CLumso.h"
 
 #include "base/CallScopes.h"
 #include "bindings/codes/SkarvFailureCodes.h"
@@ -25,7 +26,7 @@ namespace {
 
 constexpr uint32_t kAttributeC = 4701;
 
-NSTrasko::CBitmapID Picture(int16_t id) { return NSTrasko::CBitmapID(NSTrasko::NumberedPicture(u"PNGF", id)); }
+NSTrasko::CBitmapID Picture(int16_t id) { return NSTrasko::MakePNGBitmapID(id); }
 
 } // namespace
 

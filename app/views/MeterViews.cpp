@@ -8,6 +8,7 @@
 #include "gui/graphics/DrawContext.h"
 #include "gui/graphics/DrawingEnvironment.h"
 #include "gui/graphics/PixelOperations.h"
+#include "gui/graphics/CLumso.h"
 
 #include "base/NumericHelpers.h"
 #include "document/CTavorinDocument.h"
@@ -30,7 +31,7 @@ constexpr float kGainRestBand = 0.0630957f;           // within this of unity th
 constexpr int32_t kClipRows = 17;
 constexpr int32_t kUnitySegmentLeft = 78, kUnitySegmentRight = 88;
 
-NSTrasko::CBitmapID Picture(int16_t id) { return NSTrasko::CBitmapID(NSTrasko::NumberedPicture(u"PNGF", id)); }
+NSTrasko::CBitmapID Picture(int16_t id) { return NSTrasko::MakePNGBitmapID(id); }
 
 int64_t MulDiv(int64_t value, int64_t multiplier, int64_t divisor) { return value * multiplier / divisor; }
 

@@ -5,6 +5,7 @@
 #include "gui/glue/InputEvents.h"
 #include "gui/glue/SkarvCalls.h"
 #include "gui/graphics/DrawContext.h"
+#include "gui/graphics/CLumso.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,7 +59,7 @@ NSTrasko::CBitmapID CStandardNavigatorSkin::Picture(int16_t id)
 {
     auto found = fPictures.find(id);
     if (found == fPictures.end())
-        found = fPictures.emplace(id, NSTrasko::CBitmapID(NSTrasko::NumberedPicture(u"PNGF", id))).first;
+        found = fPictures.emplace(id, NSTrasko::MakePNGBitmapID(id)).first;
     return found->second;
 }
 

@@ -11,6 +11,7 @@
 #include "gui/glue/SkarvCalls.h"
 #include "gui/glue/SkarvLibrary.h"
 
+#include "gui/graphics/CLumso.h"
 #include "gui/graphics/DrawContext.h"
 #include "gui/graphics/Frames.h"
 
@@ -41,7 +42,7 @@ constexpr int16_t kScrollRightPicture = 14153;
 constexpr uint32_t kToolArrowDocument = 685, kToolMuteDocument = 686, kToolLockDocument = 687, kToolPenDocument = 688;
 constexpr uint32_t kRulerTimeDocument = 286, kRulerSamplesDocument = 287, kRulerBeatsDocument = 288;
 
-NSTrasko::CBitmapID Picture(int16_t id) { return NSTrasko::CBitmapID(NSTrasko::NumberedPicture(u"PNGF", id)); }
+NSTrasko::CBitmapID Picture(int16_t id) { return NSTrasko::MakePNGBitmapID(id); }
 
 // Context menus: commands, and their texts in string list 129.
 enum EContextCommand : uint32_t {

@@ -7,6 +7,7 @@
 #include "gui/graphics/DrawingEnvironment.h"
 #include "gui/graphics/Frames.h"
 #include "gui/graphics/PixelOperations.h"
+#include "gui/graphics/CLumso.h"
 
 #include "platform/gdi/Gdi.h"
 
@@ -297,7 +298,7 @@ NSTrasko::CBitmapID GetMarkerBitmap(int32_t kind, int32_t variant, NSTrasko::CPo
     hotSpot = NSTrasko::CPoint(float(picture.hotX), float(picture.hotY));
     if (picture.resource == 0)
         return NSTrasko::CBitmapID();
-    return NSTrasko::CBitmapID(NSTrasko::NumberedPicture(u"PNGF", picture.resource));
+    return NSTrasko::MakePNGBitmapID(picture.resource);
 }
 
 void DrawMarkerAt(NSTrasko::CDrawContext& context, int32_t kind, float x, const CRect& rect, float baseline,

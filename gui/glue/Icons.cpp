@@ -7,11 +7,13 @@
 #include "gui/graphics/DrawingEnvironment.h"
 #include "gui/graphics/PixelOperations.h"
 
+#include "base/TextConversion.h"
 #include "bindings/arkel/ArkelHandles.h"
 #include "bindings/arkel/StoredFileSpecs.h"
 #include "platform/controls/ControlDraw.h"
 
 #include <algorithm>
+#include <string>
 #include <typeinfo>
 
 namespace NSSkarvUtils {
@@ -97,10 +99,19 @@ TIcon GetStandardIcon(uint32_t number)
     return Checked(made, result);
 }
 
+std::string GetResourceIconKey(const NSTrasko::TResourceID& id)
+{
+    if (id.IsNumeric())
+        return std::to_string(id.GetID());
+    if (id.IsNamed())
+        return NSTextPackage::UnicodeToUTF8(id.GetName(), false);
+    return {};
+}
+
 TIcon GetResourceIcon(const NSTrasko::TResourceID& id)
 {
     uint32_t result = NSSkarv::kSkarvLogicError;
-    NSSkarv::IIcon* made = GetSkarv()->CreateIconFromResource(NSTrasko::GetResourceKey(id).c_str(), &result);
+    NSSkarv::IIcon* made = GetSkarv()->CreateIconFromResource(GetResourceIconKey(id).c_str(), &result);
     return Checked(made, result);
 }
 

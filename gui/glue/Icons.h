@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace NSTrasko {
@@ -30,6 +31,9 @@ inline constexpr uint32_t kIconSheetBytes = kIconSheetWidth * kIconSheetHeight *
 inline constexpr uint32_t kStandardIconSizes[] = {16, 32, 48, 128};
 
 TIcon GetStandardIcon(uint32_t number);
+// The icon resource that the key names: the identifier's number in decimal for a numbered
+// identifier or entry, its name in UTF-8 for a named one, empty otherwise. The type plays no part.
+std::string GetResourceIconKey(const NSTrasko::TResourceID& id);
 TIcon GetResourceIcon(const NSTrasko::TResourceID& id);
 TIcon GetFileIcon(const NSArkel::IFileSpec* file);
 TIcon GetDirectoryIcon(const NSArkel::IDirSpec* directory);

@@ -52,8 +52,16 @@ const NSResources::TResource* FindResourceInModule(const TResourceModule& module
     if (id.IsNumeric())
         return bundle ? NSResources::FindResource(*bundle, type, id.GetID())
                       : NSResources::FindResource(type, id.GetID());
-    const std::string name = NSTextPackage::UnicodeToUTF8(id.GetName(), false);
-    return bundle ? NSResources::FindResource(*bundle, type, name) : NSResources::FindResource(type, name);
+    auto byName = [&](const std::u16string& text) {
+        const std::string name = NSTextPackage::UnicodeToUTF8(text, false);
+        return bundle ? NSResources::FindResource(*bundle, type, name) : NSResources::FindResource(type, name);
+    };
+    // The store may keep one resource of a group by itself (as the program's dialogs are kept),
+    // under the group's name and the sub-name joined by "/"; otherwise the group is found whole.
+    if (id.HasSubName())
+        if (const NSResources::TResource* found = byName(id.GetName() + u"/" + id.GetSubName()))
+            return found;
+    return byName(id.GetName());
 }
 
 const uint8_t* LoadResourceData(const TResourceModule& module, const TResourceID& id, uint64_t& size)

@@ -35,8 +35,9 @@ using TSharedResourceModule = std::shared_ptr<const NSResources::TResourceBundle
 // The program's own resources.
 TResourceModule GetProgramResourceModule();
 
-// The resource in that one module, by type and number or by type and name; a list entry is found
-// as its whole list, and the empty identifier never.
+// The resource in that one module, by type and number or by type and name (a sub-named one as
+// name "/" sub-name when the module has it, else by its name); a list entry is found as its whole
+// list, and the empty identifier never.
 const NSResources::TResource* FindResourceInModule(const TResourceModule& module, const TResourceID& id);
 // Read-only bytes that live as long as the module.
 const uint8_t* LoadResourceData(const TResourceModule& module, const TResourceID& id, uint64_t& size);

@@ -2,8 +2,6 @@
 
 #include "gui/graphics/CLumso.h"
 
-#include "gui/glue/ResourceAccess.h"
-
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
 
@@ -15,9 +13,9 @@ namespace NSTrasko {
 namespace {
 
 // Main thread only; never shrunk.
-std::vector<TPictureResource>& ResourceTable()
+std::vector<TResourceID>& ResourceTable()
 {
-    static std::vector<TPictureResource> table;
+    static std::vector<TResourceID> table;
     return table;
 }
 
@@ -39,37 +37,11 @@ uint32_t Intern(std::vector<T>& table, const T& value)
 
 } // namespace
 
-TPictureResource NumberedPicture(std::u16string type, int16_t id)
-{
-    TPictureResource resource;
-    resource.type = std::move(type);
-    resource.id = id;
-    return resource;
-}
-
-TPictureResource NamedPicture(std::u16string type, std::u16string name, std::u16string extraText)
-{
-    TPictureResource resource;
-    resource.type = std::move(type);
-    resource.named = true;
-    resource.name = std::move(name);
-    resource.extraText = std::move(extraText);
-    return resource;
-}
-
-std::unique_ptr<CMedia> LoadPictureMedia(const TPictureResource& resource)
-{
-    const TResourceType type(resource.type, 0, u"");
-    const TResourceID id = resource.named ? TResourceID(type, resource.name, resource.extraText)
-                                          : TResourceID(type, uint16_t(resource.id));
-    return LoadResourceMedia(COpenResourceFile(true), id);
-}
-
 // ---- Bitmap IDs ----
 
 CBitmapID::CBitmapID() { AssignSerial(); }
 
-CBitmapID::CBitmapID(const TPictureResource& resource) : fKind(kResource), fResource(resource) { AssignSerial(); }
+CBitmapID::CBitmapID(const TResourceID& resource) : fKind(kResource), fResourceID(resource) { AssignSerial(); }
 
 CBitmapID::CBitmapID(uint32_t number, uint64_t value) : fKind(kNumeric), fNumber(number), fValue(value)
 {
@@ -80,7 +52,7 @@ void CBitmapID::Swap(CBitmapID& other)
 {
     std::swap(fKind, other.fKind);
     std::swap(fSerial, other.fSerial);
-    std::swap(fResource, other.fResource);
+    fResourceID.Swap(other.fResourceID);
     std::swap(fNumber, other.fNumber);
     std::swap(fValue, other.fValue);
 }
@@ -88,7 +60,7 @@ void CBitmapID::Swap(CBitmapID& other)
 void CBitmapID::AssignSerial()
 {
     if (fKind == kResource)
-        fSerial = Intern(ResourceTable(), fResource);
+        fSerial = Intern(ResourceTable(), fResourceID);
     else if (fKind == kNumeric)
         fSerial = Intern(NumberTable(), fNumber) | 0x80000000u;
     else
@@ -147,8 +119,8 @@ CABCImage* CBitmapCacheFetcher::FetchBitmap(const CScreenDescription& screen, co
     if (!id.IsResource())
         NSCorvel::ThrowWithObjectType(NSCorvel::XNotFound("Unknown bitmap ID type"));
     std::unique_ptr<CABCImage> image;
-    if (id.GetResource().type == GetPNGResourceType())
-        image = GetPNGLib().DecodeResourceForScreen(screen, id.GetResource());
+    if (id.GetResourceID().GetType() == GetPNGResourceType())
+        image = GetPNGLib().DecodeResourceForScreen(screen, id.GetResourceID());
     CABCImage* result = image.get();
     fCache.Put(std::move(image), id);
     return result;

@@ -6,7 +6,7 @@
 #include "gui/graphics/CVRAMBitmap.h"
 #include "gui/graphics/DrawingEnvironment.h"
 
-#include "framework/CMedia.h"
+#include "framework/TResourceID.h"
 
 #include <cstdint>
 #include <list>
@@ -15,26 +15,6 @@
 #include <vector>
 
 namespace NSTrasko {
-
-// A picture resource: its type text ("PNGF", "BMPF") with a number, or with a name and a
-// second text.
-struct TPictureResource
-{
-    std::u16string type;
-    bool named{false};
-    int16_t id{-666};
-    std::u16string name;
-    std::u16string extraText;
-
-    bool operator==(const TPictureResource&) const = default;
-};
-
-TPictureResource NumberedPicture(std::u16string type, int16_t id);
-TPictureResource NamedPicture(std::u16string type, std::u16string name, std::u16string extraText);
-
-// The resource's bytes as a read-only medium at position 0; a missing resource fails with
-// std::runtime_error.
-std::unique_ptr<CMedia> LoadPictureMedia(const TPictureResource& resource);
 
 // Equal IDs share a serial number for the whole run: resources count up from 0, numbers have the
 // top bit set, and every no-bitmap ID is 0xFFFFFFFF.
@@ -45,7 +25,8 @@ public:
     static constexpr uint32_t kNoBitmapSerial = 0xFFFFFFFF;
 
     CBitmapID();
-    explicit CBitmapID(const TPictureResource& resource);
+    // A picture resource ("PNGF", "BMPF"), numbered or named.
+    explicit CBitmapID(const TResourceID& resource);
     // The second value takes no part in interning or equality.
     CBitmapID(uint32_t number, uint64_t value);
 
@@ -56,7 +37,7 @@ public:
     bool IsNumeric() const { return fKind == kNumeric; }
     uint32_t GetKind() const { return fKind; }
     uint32_t GetSerial() const { return fSerial; }
-    const TPictureResource& GetResource() const { return fResource; }
+    const TResourceID& GetResourceID() const { return fResourceID; }
     uint32_t GetNumber() const { return fNumber; }
     uint64_t GetValue() const { return fValue; }
 
@@ -67,7 +48,7 @@ private:
 
     uint32_t fKind{kNone};
     uint32_t fSerial{kNoBitmapSerial};
-    TPictureResource fResource;
+    TResourceID fResourceID;
     uint32_t fNumber{666};
     uint64_t fValue{666};
 };

@@ -412,13 +412,17 @@ const CBMPLib& GetBMPLib()
     return codec;
 }
 
-std::u16string GetBMPResourceType() { return u"BMPF"; }
+TResourceType GetBMPResourceType()
+{
+    static const TResourceType type(u"BMPF", 0x424D5046, u".bmp"); // 'BMPF'
+    return type;
+}
 
-CBitmapID MakeBMPBitmapID(int16_t id) { return CBitmapID(NumberedPicture(GetBMPResourceType(), id)); }
+CBitmapID MakeBMPBitmapID(int16_t id) { return CBitmapID(TResourceID(GetBMPResourceType(), uint16_t(id))); }
 
 CBitmapID MakeBMPBitmapID(const std::u16string& name, const std::u16string& extraText)
 {
-    return CBitmapID(NamedPicture(GetBMPResourceType(), name, extraText));
+    return CBitmapID(TResourceID(GetBMPResourceType(), name, extraText));
 }
 
 } // namespace NSTrasko

@@ -25,8 +25,8 @@ public:
 // The process-wide codec.
 const CBMPLib& GetBMPLib();
 
-// The type text of BMP pictures, "BMPF", and the IDs of BMP resources.
-std::u16string GetBMPResourceType();
+// The type of BMP pictures, "BMPF" (built on first use), and the IDs of BMP resources.
+TResourceType GetBMPResourceType();
 CBitmapID MakeBMPBitmapID(int16_t id);
 CBitmapID MakeBMPBitmapID(const std::u16string& name, const std::u16string& extraText);
 

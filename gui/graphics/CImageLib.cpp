@@ -1,8 +1,9 @@
 #include "gui/graphics/CImageLib.h"
 
-#include "gui/graphics/BitmapCache.h"
 #include "gui/graphics/DrawingEnvironment.h"
 #include "gui/graphics/ScanLineWriters.h"
+
+#include "gui/glue/ResourceAccess.h"
 
 namespace NSTrasko {
 
@@ -47,23 +48,23 @@ std::unique_ptr<CVRAMBitmap> CImageLib::DecodeForScreen(const CScreenDescription
     return writer->TakeTarget();
 }
 
-void CImageLib::DecodeResource(CABCScanLineWriter& writer, const TPictureResource& resource) const
+void CImageLib::DecodeResource(CABCScanLineWriter& writer, const TResourceID& resource) const
 {
-    const std::unique_ptr<CMedia> media = LoadPictureMedia(resource);
+    const std::unique_ptr<CMedia> media = LoadResourceMedia(COpenResourceFile(true), resource);
     Decode(*media, writer);
 }
 
 std::unique_ptr<CVRAMBitmap> CImageLib::DecodeResourceToBitmap(const CScreenDescription& screen,
-                                                               const TPictureResource& resource) const
+                                                               const TResourceID& resource) const
 {
-    const std::unique_ptr<CMedia> media = LoadPictureMedia(resource);
+    const std::unique_ptr<CMedia> media = LoadResourceMedia(COpenResourceFile(true), resource);
     return DecodeToBitmap(screen, *media);
 }
 
 std::unique_ptr<CVRAMBitmap> CImageLib::DecodeResourceForScreen(const CScreenDescription& screen,
-                                                                const TPictureResource& resource) const
+                                                                const TResourceID& resource) const
 {
-    const std::unique_ptr<CMedia> media = LoadPictureMedia(resource);
+    const std::unique_ptr<CMedia> media = LoadResourceMedia(COpenResourceFile(true), resource);
     return DecodeForScreen(screen, *media);
 }
 

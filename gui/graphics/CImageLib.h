@@ -5,6 +5,7 @@
 #include "gui/graphics/CVRAMBitmap.h"
 
 #include "framework/CMedia.h"
+#include "framework/TResourceID.h"
 
 #include <memory>
 
@@ -12,7 +13,6 @@ namespace NSTrasko {
 
 class CABCScanLineWriter;
 class CScreenDescription;
-struct TPictureResource;
 
 class CImageLib
 {
@@ -29,13 +29,13 @@ public:
     // screen's depth (null at depths other than 8, 16, 24 and 32).
     std::unique_ptr<CVRAMBitmap> DecodeForScreen(const CScreenDescription& screen, CMedia& media) const;
 
-    // The same from a picture resource of the program; a missing one fails with
-    // std::runtime_error.
-    void DecodeResource(CABCScanLineWriter& writer, const TPictureResource& resource) const;
+    // The same from a picture resource of the program (numbered or named alike); a missing one
+    // fails with std::runtime_error.
+    void DecodeResource(CABCScanLineWriter& writer, const TResourceID& resource) const;
     std::unique_ptr<CVRAMBitmap> DecodeResourceToBitmap(const CScreenDescription& screen,
-                                                        const TPictureResource& resource) const;
+                                                        const TResourceID& resource) const;
     std::unique_ptr<CVRAMBitmap> DecodeResourceForScreen(const CScreenDescription& screen,
-                                                         const TPictureResource& resource) const;
+                                                         const TResourceID& resource) const;
 };
 
 } // namespace NSTrasko

@@ -40,13 +40,17 @@ uint32_t CPNGScanLineWriterPixelWriter::WriteScanLine(uint32_t row, const uint8_
     });
 }
 
-std::u16string GetPNGResourceType() { return u"PNGF"; }
+TResourceType GetPNGResourceType()
+{
+    static const TResourceType type(u"PNGF", 0x504E4720, u".png"); // 'PNG '
+    return type;
+}
 
-CBitmapID MakePNGBitmapID(int16_t id) { return CBitmapID(NumberedPicture(GetPNGResourceType(), id)); }
+CBitmapID MakePNGBitmapID(int16_t id) { return CBitmapID(TResourceID(GetPNGResourceType(), uint16_t(id))); }
 
 CBitmapID MakeNamedPNGBitmapID(const std::u16string& name, const std::u16string& extraText)
 {
-    return CBitmapID(NamedPicture(GetPNGResourceType(), name, extraText));
+    return CBitmapID(TResourceID(GetPNGResourceType(), name, extraText));
 }
 
 } // namespace NSTrasko

@@ -38,8 +38,8 @@ private:
     uint32_t fPixelFormat{NSLumso::kPixelFormatRGB};
 };
 
-// The type text of PNG pictures, "PNGF".
-std::u16string GetPNGResourceType();
+// The type of PNG pictures, "PNGF" (built on first use).
+TResourceType GetPNGResourceType();
 CBitmapID MakePNGBitmapID(int16_t id);
 CBitmapID MakeNamedPNGBitmapID(const std::u16string& name, const std::u16string& extraText);
 

@@ -68,6 +68,14 @@ TEST(BitmapID, SerialsAreInternedForTheRun)
     EXPECT_NE(MakeNamedPNGBitmapID(u"17", u""), a);
     EXPECT_EQ(MakeNamedPNGBitmapID(u"Knob", u"x"), MakeNamedPNGBitmapID(u"Knob", u"x"));
     EXPECT_NE(MakeNamedPNGBitmapID(u"Knob", u"x"), MakeNamedPNGBitmapID(u"Knob", u"y"));
+    // An ID carries the resource identifier it names; the picture types are types of their texts,
+    // so an identifier built apart from the same text and number is the same picture.
+    const TResourceType png(u"PNGF", 0, u""), bmp(u"BMPF", 0, u"");
+    EXPECT_EQ(GetPNGResourceType(), png);
+    EXPECT_EQ(GetBMPResourceType(), bmp);
+    EXPECT_EQ(CBitmapID(TResourceID(png, 17)), a);
+    EXPECT_EQ(MakeBMPBitmapID(17).GetResourceID(), TResourceID(bmp, 17));
+    EXPECT_EQ(MakeNamedPNGBitmapID(u"Knob", u"x").GetResourceID(), TResourceID(png, u"Knob", u"x"));
 
     const CBitmapID none, other;
     EXPECT_TRUE(none.IsNone());

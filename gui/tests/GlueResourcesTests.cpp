@@ -687,6 +687,7 @@ const uint8_t kNamedDialog[] = {4, 5};
 const NSResources::TResource kOverrideResources[] = {
     {"DLOG", 1116, nullptr, kOverrideDialog, sizeof kOverrideDialog},
     {"DLOG", 0, "Progress", kNamedDialog, sizeof kNamedDialog},
+    {"DLOG", 0, "Progress/Bar", kOverrideDialog, sizeof kOverrideDialog},
 };
 const NSResources::TResourceBundle kOverrideModule{kOverrideResources, std::size(kOverrideResources)};
 
@@ -712,7 +713,9 @@ TEST_F(GlueResources, AnOverrideModuleIsSearchedFirstAndNamedResourcesAreFoundBy
         {DialogResourceID(1116), second, sizeof kOverrideDialog}, // in both: the override's
         {StringResourceID(1997, 4), program, 1},                  // in the program's only
         {DialogResourceID(u"Progress"), second, sizeof kNamedDialog},
-        {DialogResourceID(u"Progress", u"Stop"), second, sizeof kNamedDialog}, // the sub-name takes no part
+        {DialogResourceID(u"Progress", u"Stop"), second, sizeof kNamedDialog},   // the group, whole
+        {DialogResourceID(u"Progress", u"Bar"), second, sizeof kOverrideDialog}, // one kept by itself
+        {DialogResourceID(u"Bar"), program, 0},
         {TResourceID(GetDialogResourceType(), u"Progress", 3, u""), second, sizeof kNamedDialog},
         {DialogResourceID(u"Missing"), program, 0},
         {DialogResourceID(1117), program, 0},

@@ -247,11 +247,30 @@ TEST_F(Icons, LibraryIconsAndFailures)
     fControl->FailNext("CreateIconFromImage", NSSkarv::kSkarvInvalidArgument);
     EXPECT_THROW(MakeIconFromImage(*Numbered(4, 4)), std::exception);
 
-    // A picture resource as an icon; a resource that is not there is a failure.
+    // An icon resource is named by the identifier's number alone, or by its name; a resource that
+    // is not there is a failure.
     Pictures();
-    const TIcon resource = GetResourceIcon(NSTrasko::WholeResourceID(0x504E4746, 9101)); // 'PNGF'
-    ASSERT_NE(resource, nullptr);
-    EXPECT_THROW(GetResourceIcon(NSTrasko::WholeResourceID(0x504E4746, 4242)), std::exception);
+    const NSTrasko::TResourceType png = NSTrasko::GetPNGResourceType();
+    struct Case
+    {
+        const char* what;
+        NSTrasko::TResourceID id;
+        bool found;
+    } cases[] = {
+        {"a whole resource of another type", NSTrasko::TResourceID(png, 9103), true},
+        {"a list entry", NSTrasko::StringResourceID(9103, 7), true},
+        {"a name that reads as the number", NSTrasko::TResourceID(png, u"9103", u""), true},
+        {"a number with no icon", NSTrasko::TResourceID(png, 9101), false},
+        {"a name", NSTrasko::TResourceID(png, u"Knob", u"9103", u""), false},
+        {"the empty identifier", NSTrasko::TResourceID(), false},
+    };
+    for (const Case& c : cases) {
+        if (c.found) {
+            EXPECT_NE(GetResourceIcon(c.id), nullptr) << c.what;
+        } else {
+            EXPECT_THROW(GetResourceIcon(c.id), std::exception) << c.what;
+        }
+    }
 
     // Files, folders and volumes by their URLs.
     char folder[] = "/tmp/tavorin-icons-XXXXXX";

@@ -73,11 +73,12 @@ public:
         fResources[1] = {"PNGF", 9102, nullptr, fTranslucentPNG.data(), fTranslucentPNG.size()};
         fResources[2] = {"PNGF", 0, "Opaque", fOpaqueRGBAPNG.data(), fOpaqueRGBAPNG.size()};
         fResources[3] = {"BMPF", 9101, nullptr, fBMP.data(), fBMP.size()};
-        fBundle = {fResources, 4};
+        fResources[4] = {"ICON", 9103, nullptr, fPNG.data(), fPNG.size()};
+        fBundle = {fResources, 5};
         NSResources::RegisterBundle(&fBundle);
     }
 
-    NSResources::TResource fResources[4];
+    NSResources::TResource fResources[5];
     Bytes fPNG, fTranslucentPNG, fOpaqueRGBAPNG, fBMP;
 
 private:

@@ -8,8 +8,9 @@
 //   DLOG                    dialog descriptions, compiled to the binary dialog-template form
 //   PNGF, ICON              PNG files
 //   CURS                    a PNG with its hot spot: "CURS 1400 busy.png hotspot 8 8"
-// ID is a signed 16-bit number, or a name. tavorin_add_resources() (cmake/Tavorin.cmake)
-// compiles a manifest into a target.
+// ID is a signed 16-bit number, or a name. The option name TEXT also lists the resource under
+// that name (in double quotes when it holds blanks): "DLOG 1112 mono.dlg name "Group/Mono"".
+// tavorin_add_resources() (cmake/Tavorin.cmake) compiles a manifest into a target.
 
 #include <cstddef>
 #include <cstdint>

@@ -17,6 +17,24 @@ namespace NSSkarvImpl {
 namespace {
 
 constexpr uint32_t kMaxIconSide = 1024;
+constexpr const char* kIconType = "ICON";
+constexpr size_t kMaxIconKeyBytes = 1024;
+
+// A signed 16-bit number in decimal, as icon keys give resource numbers.
+bool IconNumber(const std::string& text, int32_t& id)
+{
+    size_t p = text[0] == '-' ? 1 : 0;
+    if (p == text.size() || text.size() - p > 5)
+        return false;
+    int32_t value = 0;
+    for (; p < text.size(); ++p) {
+        if (text[p] < '0' || text[p] > '9')
+            return false;
+        value = value * 10 + (text[p] - '0');
+    }
+    id = text[0] == '-' ? -value : value;
+    return id >= INT16_MIN && id <= INT16_MAX;
+}
 
 // The icons alive, so that a native handle is checked before it is used.
 std::mutex gLiveMutex;
@@ -204,21 +222,22 @@ IIcon* CSkarvImpl::CreateIconFromResource(const char* key, uint32_t* result)
     out = Enter("CreateIconFromResource");
     if (out != kSkarvSuccess)
         return nullptr;
-    std::string type;
-    int64_t id = 0;
-    int64_t entry = 0;
-    bool hasEntry = false;
-    if (!ParseResourceKey(key, type, id, entry, hasEntry) || hasEntry || id < INT32_MIN || id > INT32_MAX) {
+    // The key names an icon resource: its number in decimal, or its name.
+    const std::string text = key ? std::string(key, strnlen(key, kMaxIconKeyBytes + 1)) : std::string();
+    if (text.empty() || text.size() > kMaxIconKeyBytes) {
         out = kSkarvInvalidArgument;
         return nullptr;
     }
+    int32_t id = 0;
+    const bool numbered = IconNumber(text, id);
     if (!fResources) {
         out = kSkarvIllegalCallSequence;
         return nullptr;
     }
     const uint8_t* data = nullptr;
     uint64_t size = 0;
-    if (fResources->FindResource(type.c_str(), int32_t(id), &data, &size) != kSkarvSuccess || !data) {
+    // The resource provider finds resources by number; no icon has a name.
+    if (!numbered || fResources->FindResource(kIconType, id, &data, &size) != kSkarvSuccess || !data) {
         out = kSkarvLogicError; // no such resource: no icon
         return nullptr;
     }
@@ -243,7 +262,7 @@ IIcon* CSkarvImpl::CreateIconFromResource(const char* key, uint32_t* result)
         icon->fWidth = image.width;
         icon->fHeight = image.height;
         icon->fPixels = std::move(pixels);
-        icon->fSource = "resource/" + type + "/" + std::to_string(id);
+        icon->fSource = std::string("resource/") + kIconType + "/" + std::to_string(id);
     }
     return icon;
 }

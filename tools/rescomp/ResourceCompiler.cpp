@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -22,8 +23,21 @@ struct TEntry
     bool named{false};
     int32_t id{0};
     std::string name;
+    std::vector<std::string> alsoNamed; // further names of the same bytes
     std::vector<uint8_t> bytes;
 };
+
+// A C++ string literal's body.
+std::string Escaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
@@ -75,13 +89,36 @@ int main(int argc, char** argv)
         ++lineNumber;
         std::istringstream words(line);
         std::vector<std::string> w;
-        for (std::string s; words >> s;)
+        for (std::string s; words >> std::quoted(s);)
             w.push_back(s);
         if (w.empty() || w[0][0] == '#' || w[0].rfind("//", 0) == 0)
             continue;
         if (w.size() < 3)
             return fail("TYPE ID FILE [options]");
         TEntry e;
+        // Options: "hotspot X Y" (cursors); "name TEXT", also found under that name (a name with
+        // blanks in double quotes).
+        long hotspotX = 0, hotspotY = 0;
+        bool hasHotspot = false;
+        for (size_t i = 3; i < w.size();) {
+            if (w[i] == "hotspot" && i + 2 < w.size()) {
+                try {
+                    hotspotX = std::stol(w[i + 1]);
+                    hotspotY = std::stol(w[i + 2]);
+                } catch (const std::exception&) {
+                    return fail("hotspot X Y");
+                }
+                hasHotspot = true;
+                i += 3;
+            } else if (w[i] == "name" && i + 1 < w.size() && !w[i + 1].empty()) {
+                if (!seen.insert(w[0] + "/" + w[i + 1]).second)
+                    return fail("listed twice: " + w[0] + " " + w[i + 1]);
+                e.alsoNamed.push_back(w[i + 1]);
+                i += 2;
+            } else {
+                return fail("unexpected options");
+            }
+        }
         e.type = w[0];
         if (e.type.size() != 4)
             return fail("a type has four characters");
@@ -119,13 +156,7 @@ int main(int argc, char** argv)
             if (!IsPng(bytes))
                 return fail(path + ": not a PNG file");
             if (e.type == "CURS") {
-                long x = 0, y = 0;
-                if (w.size() == 6 && w[3] == "hotspot") {
-                    x = std::stol(w[4]);
-                    y = std::stol(w[5]);
-                } else if (w.size() != 3) {
-                    return fail("CURS ID FILE hotspot X Y");
-                }
+                const long x = hotspotX, y = hotspotY;
                 if (x < 0 || y < 0 || x > 65535 || y > 65535)
                     return fail("hot spot out of range");
                 e.bytes = {uint8_t(x), uint8_t(x >> 8), uint8_t(y), uint8_t(y >> 8)};
@@ -136,8 +167,8 @@ int main(int argc, char** argv)
         } else {
             e.bytes = std::move(bytes);
         }
-        if (e.type != "CURS" && w.size() != 3)
-            return fail("unexpected options");
+        if (e.type != "CURS" && hasHotspot)
+            return fail("a hot spot is for cursors");
         entries.push_back(std::move(e));
     }
 
@@ -154,18 +185,25 @@ int main(int argc, char** argv)
         cpp << "\n};\n";
     }
     cpp << "\nconst NSResources::TResource kResources[] = {\n";
+    size_t count = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         const TEntry& e = entries[i];
         cpp << "\t{ \"" << e.type << "\", " << e.id << ", ";
         if (e.named)
-            cpp << "\"" << e.name << "\"";
+            cpp << "\"" << Escaped(e.name) << "\"";
         else
             cpp << "nullptr";
         cpp << ", kData" << i << ", " << e.bytes.size() << " },\n";
+        ++count;
+        for (const std::string& name : e.alsoNamed) {
+            cpp << "\t{ \"" << e.type << "\", 0, \"" << Escaped(name) << "\", kData" << i << ", " << e.bytes.size()
+                << " },\n";
+            ++count;
+        }
     }
     if (entries.empty())
         cpp << "\t{ \"\", 0, nullptr, nullptr, 0 },\n";
-    cpp << "};\n\nconst NSResources::TResourceBundle kBundle { kResources, " << entries.size() << " };\n";
+    cpp << "};\n\nconst NSResources::TResourceBundle kBundle { kResources, " << count << " };\n";
     cpp << "[[maybe_unused]] const bool kRegistered = NSResources::RegisterBundle(&kBundle);\n\n} // namespace\n";
 
     // Rewrite only what changed, so that nothing rebuilds without need.

@@ -21,6 +21,7 @@
 #include "framework/ProgramServices.h"
 #include "gui/glue/CABCWindow.h"
 #include "gui/glue/GlueProgramServices.h"
+#include "gui/glue/ResourceAccess.h"
 #include "gui/glue/WindowCollectors.h"
 #include "gui/graphics/BitmapCache.h"
 #include "gui/graphics/DrawingEnvironment.h"
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -146,7 +148,7 @@ struct CBrokenData
 class CBrokenDialog : public CSchemeModalDialog
 {
 public:
-    CBrokenDialog(IModalDialog* kind, const CBrokenData& data) : CSchemeModalDialog(kind, kExportSettingsDialog)
+    CBrokenDialog(IModalDialog* kind, const CBrokenData& data) : CSchemeModalDialog(kind, kExportSettingsDialogID)
     {
         MakeOK(1);
         MakeCancel(99);
@@ -168,6 +170,40 @@ TEST_F(Dialogs, AMissingTemplateItemKeepsTheDialogShutAndThrows)
     EXPECT_FALSE(made);
     EXPECT_TRUE(NSSkarvUtils::GetModalDialogs().empty());
     EXPECT_EQ(NSSkarvGlue::GetOpenModalDialogCount(), 0);
+}
+
+TEST(DialogIdentifiers, EachNamedDialogIsItsNumberedTemplate)
+{
+    const struct
+    {
+        const NSTrasko::TResourceID& id;
+        EDialogNumber number;
+        const char16_t* name;
+    } cases[] = {
+        {kNoLengthSpecifiedDialogID, kNoLengthSpecifiedDialog, u"No Length Specified Dialog"},
+        {kConvertToMonoDialogID, kConvertToMonoDialog, u"Convert to Mono"},
+        {kConvertSampleFormatDialogID, kConvertSampleFormatDialog, u"Convert Sample Format"},
+        {kExportSettingsDialogID, kExportSettingsDialog, u"Generic Export Settings"},
+        {kLoopInformationDialogID, kLoopInformationDialog, u"Loop Information"},
+        {kPreferencesDialogID, kPreferencesDialog, u"Preferences"},
+        {kPreferencesGeneralPageID, kPreferencesGeneralPage, u"Preferences:General"},
+        {kPreferencesAudioPageID, kPreferencesAudioPage, u"Preferences:Audio"},
+        {kChannelSelectDialogID, kChannelSelectDialog, u"ASIO Channel Select"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int32_t(c.number));
+        EXPECT_EQ(c.id, NSTrasko::DialogResourceID(u"Tavorin dialogs", c.name));
+        // The same bytes under the name as under the number.
+        const NSTrasko::COpenResourceFile program(true);
+        const auto named = NSTrasko::LoadResourceMedia(program, c.id);
+        const auto numbered = NSTrasko::LoadResourceMedia(program, NSTrasko::DialogResourceID(uint16_t(c.number)));
+        ASSERT_EQ(named->GetSize(), numbered->GetSize());
+        EXPECT_EQ(std::memcmp(named->GetBuffer(), numbered->GetBuffer(), size_t(named->GetSize())), 0);
+    }
+    // A name of another group, or without its group, names nothing.
+    EXPECT_THROW(NSTrasko::LoadDialogResource(NSTrasko::DialogResourceID(u"SMacTrasko", u"Convert to Mono")),
+                 std::runtime_error);
+    EXPECT_THROW(NSTrasko::LoadDialogResource(NSTrasko::DialogResourceID(u"Convert to Mono")), std::runtime_error);
 }
 
 TEST(DialogChoices, NearestAndFallbackChoices)

@@ -1068,9 +1068,10 @@ TEST_F(SkarvHeadless, TheProgramsResourceStoreServesTextsAndIcons)
     EXPECT_EQ(getter.fText, u"Bars:");
     ASSERT_EQ(fSkarv->GetText("SSTR/129/2000", &getter), kSkarvSuccess);
     EXPECT_EQ(getter.fText, u"[NOTE]One.\u2029Two.[OK]");
-    // An icon is the resource's picture; one that does not exist or does not decode is none.
+    // An icon is the picture of the icon resource that the key numbers; one that does not exist
+    // or does not decode is none, and so is a named one.
     uint32_t result = 0;
-    std::unique_ptr<IIcon> icon(fSkarv->CreateIconFromResource("ICON/1", &result));
+    std::unique_ptr<IIcon> icon(fSkarv->CreateIconFromResource("1", &result));
     ASSERT_EQ(result, kSkarvSuccess);
     INativeImageFactory* factory = nullptr;
     ASSERT_EQ(fSkarv->GetNativeImageFactory(&factory), kSkarvSuccess);
@@ -1084,7 +1085,8 @@ TEST_F(SkarvHeadless, TheProgramsResourceStoreServesTextsAndIcons)
     {
         const char* key;
         uint32_t result;
-    } cases[] = {{"ICON/9", kSkarvLogicError}, {"ICON/3", kSkarvFormatViolation}, {"ICON/1/2", kSkarvInvalidArgument}};
+    } cases[] = {{"9", kSkarvLogicError},  {"3", kSkarvFormatViolation}, {"ICON/1", kSkarvLogicError},
+                 {"1x", kSkarvLogicError}, {"40000", kSkarvLogicError},  {"", kSkarvInvalidArgument}};
     for (const Case& c : cases) {
         result = 0;
         EXPECT_EQ(fSkarv->CreateIconFromResource(c.key, &result), nullptr) << c.key;

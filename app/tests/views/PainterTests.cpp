@@ -12,6 +12,7 @@
 #include "engine/CSampleFrames.h"
 
 #include "gui/graphics/BitmapCache.h"
+#include "gui/graphics/CLumso.h"
 #include "gui/graphics/DrawContext.h"
 #include "gui/graphics/DrawingEnvironment.h"
 #include "gui/graphics/Frames.h"
@@ -577,7 +578,7 @@ TEST_F(Offscreen, JoinedShadingDrawsTheSamePixelsAsOneFillARange)
 // frame is compared with its pieces drawn one by one where they belong.
 TEST_F(Offscreen, BitmapFramesKeepCornersWholeAndTileOnlyPiecesThatFitTheirStrip)
 {
-    const auto picture = [](int16_t id) { return NSTrasko::CBitmapID(NSTrasko::NumberedPicture(u"PNGF", id)); };
+    const auto picture = [](int16_t id) { return NSTrasko::MakePNGBitmapID(id); };
     const NSTrasko::CBitmapID corner = picture(16011); // 8 x 8
     const NSTrasko::CBitmapID wide = picture(16012);   // 26 x 8
     const NSTrasko::CBitmapID tall = picture(16010);   // 8 x 17

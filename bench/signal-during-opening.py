@@ -22,22 +22,9 @@ import sys
 import tempfile
 import time
 
+from program_under_x import process_memory, start_x
+
 DATA_BYTES = 0xFFFF0000  # 4 GiB of 16-bit stereo at 44100 Hz, a little under the format's limit
-
-
-def start_x():
-    read, write = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-                               "-nolisten", "tcp", "-noreset"], pass_fds=(write,), stderr=subprocess.DEVNULL)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read, 1)
-        if not chunk:
-            sys.exit("Xvfb did not start")
-        number += chunk
-    os.close(read)
-    return server, ":" + number.decode().strip()
 
 
 def write_sparse_wave(path):
@@ -55,14 +42,7 @@ def has_window(name, env):
 
 
 def resident(pid):
-    try:
-        with open(f"/proc/{pid}/status") as status:
-            for line in status:
-                if line.startswith("VmRSS:"):
-                    return int(line.split()[1]) * 1024
-    except OSError:
-        pass
-    return 0
+    return process_memory(pid, "VmRSS")
 
 
 def start(program, wave, env):

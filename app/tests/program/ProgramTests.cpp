@@ -171,16 +171,23 @@ protected:
         std::vector<std::pair<CTavorinWindow*, bool>> before;
         for (CTavorinWindow* window : GetTavorinWindows())
             before.emplace_back(window, window->GetDocument().IsBlank());
+        AskToOpen(path);
+        for (CTavorinWindow* window : GetTavorinWindows()) {
+            const auto old = std::find_if(before.begin(), before.end(), [&](auto& e) { return e.first == window; });
+            // A blank window that came meanwhile (the opening failed) is not the opening's.
+            if (!window->GetDocument().IsBlank() && (old == before.end() || old->second))
+                return window;
+        }
+        ADD_FAILURE() << "no window opened " << path << "\n" << CallLog();
+        return nullptr;
+    }
+    // The launch's request to open a file, for a file that may not open.
+    void AskToOpen(const std::string& path)
+    {
         const std::string url = FileURL(path);
         const char* urls[] = {url.c_str()};
         fApplication->OpenDocuments(urls, 1);
         fControl->RunPending();
-        for (CTavorinWindow* window : GetTavorinWindows()) {
-            const auto old = std::find_if(before.begin(), before.end(), [&](auto& e) { return e.first == window; });
-            if (old == before.end() || (old->second && !window->GetDocument().IsBlank()))
-                return window;
-        }
-        return nullptr;
     }
     void Key(CTavorinWindow* window, uint32_t code, uint32_t modifiers = 0, uint32_t keypad = 0)
     {
@@ -360,7 +367,7 @@ TEST_F(Program, AFileThatCannotBeOpenedShowsWhatHappenedAndNamesTheFile)
                 fControl->RunPending();
             } else {
                 fControl->ScriptAlert(1);
-                Open(path);
+                AskToOpen(path);
             }
             EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u) << "the alert was shown";
             TAlertSpec alert{};
@@ -468,7 +475,7 @@ TEST_F(Program, SoundFilesOfAFormatItDoesNotReadAreRefusedWithTheReason)
                 .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         }
         fControl->ScriptAlert(1); // OK, the alert's one button
-        Open(path);
+        AskToOpen(path);
         TAlertSpec alert{};
         ASSERT_TRUE(fControl->GetLastAlert(&alert));
         const std::u16string shown = std::u16string(alert.fTitle) + u" " + std::u16string(alert.fMessage);
@@ -695,6 +702,7 @@ TEST_F(Program, ExportTakesTheSaveAnswerThroughTheSettingsToTheFile)
 TEST_F(Program, ExportOfALoopWithoutALengthAsksForItInTheNoLengthDialog)
 {
     CTavorinWindow* window = Open(MakeLoop("nolength"));
+    ASSERT_NE(window, nullptr);
     CTavorinDocument& document = window->GetDocument();
     ASSERT_FALSE(IsLoopLengthSet(document));
     NSDocumentUndoableAK::SetSensitivity(document, 60);

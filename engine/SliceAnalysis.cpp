@@ -704,8 +704,11 @@ void CSliceSequence::AnalyzeInPieces(int32_t pieces, NSEngine::CWorkStop* partOf
                 const int32_t count = std::min(lanes, pieces - group * lanes);
                 for (int32_t lane = 0; lane < count; ++lane)
                     members[lane] = &runs[static_cast<size_t>(group * lanes + lane)];
-                RunPiecesInLanes(sample, members, count,
-                                 [&](int32_t reached) { return group == 0 ? !stopHere(reached) : !stopping; });
+                // The other groups see a stop of the work this is part of as soon as it is found,
+                // also before the first group has looked (its thread may start last).
+                RunPiecesInLanes(sample, members, count, [&](int32_t reached) {
+                    return group == 0 ? !stopHere(reached) : !stopping && !abandoned();
+                });
                 for (int32_t lane = 0; lane < count; ++lane)
                     members[lane]->ended = true;
             },

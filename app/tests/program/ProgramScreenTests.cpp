@@ -190,6 +190,14 @@ bool WaitFor(TCondition condition, std::chrono::seconds bound)
 
 // The seeded preferences: no hint, the locator moved without asking, a bar of length by default,
 // ".wav" as the last export, and SDL's output device as the stored driver.
+// Where the program writes its preferences file.
+std::string PreferencesFilePath()
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    return (config && *config ? std::string(config) : Home() + "/.config") +
+           "/Brannvik Software/Tavorin/Tavorin Preferences File.prf";
+}
+
 void SeedPreferences(bool moveLeftLocator = true, bool oneBar = true)
 {
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
@@ -684,9 +692,7 @@ TEST(ProgramScreen, EndSignalsEndTheProgramAsExitDoesWhateverIsOpen)
         GTEST_SKIP() << "xdotool is needed";
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
     SeedPreferences();
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const std::string preferences = (config && *config ? std::string(config) : Home() + "/.config") +
-                                    "/Brannvik Software/Tavorin/Tavorin Preferences File.prf";
+    const std::string preferences = PreferencesFilePath();
     ASSERT_TRUE(fs::exists(preferences));
     const std::string bad = Home() + "/not-a-loop.wav";
     std::ofstream(bad) << "not a sound file at all, just some text";
@@ -724,9 +730,7 @@ TEST(ProgramScreen, AnEndSignalFromTheFirstInstantEndsTheProgramAsExitDoes)
         GTEST_SKIP() << "xdotool is needed";
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
     SeedPreferences();
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const std::string preferences = (config && *config ? std::string(config) : Home() + "/.config") +
-                                    "/Brannvik Software/Tavorin/Tavorin Preferences File.prf";
+    const std::string preferences = PreferencesFilePath();
     for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(number);
         const auto written = fs::last_write_time(preferences);
@@ -750,9 +754,7 @@ TEST(ProgramScreen, ASystemBusThatNeverAnswersHoldsNeitherTheStartNorTheEnd)
         GTEST_SKIP() << "xdotool is needed";
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
     SeedPreferences();
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const std::string preferences = (config && *config ? std::string(config) : Home() + "/.config") +
-                                    "/Brannvik Software/Tavorin/Tavorin Preferences File.prf";
+    const std::string preferences = PreferencesFilePath();
     using TClock = std::chrono::steady_clock;
     const std::string log = Home() + "/silent-bus.log";
     // From the start to the Open dialog; a failed start counts as never.
@@ -820,9 +822,7 @@ TEST(ProgramScreen, AnEndSignalStopsALongOpeningAndEndsTheProgramAsExitDoes)
             GTEST_SKIP() << tool << " is needed";
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
     SeedPreferences();
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const std::string preferences = (config && *config ? std::string(config) : Home() + "/.config") +
-                                    "/Brannvik Software/Tavorin/Tavorin Preferences File.prf";
+    const std::string preferences = PreferencesFilePath();
     const std::string big = Home() + "/sparse.wav";
     WriteSparseWave(big, 0xFFFF0000u);
     const auto written = fs::last_write_time(preferences);

@@ -152,11 +152,13 @@ void CTavorinDocument::SetUpAfterLoad()
     auto sequence = std::make_unique<CSliceSequence>(fWaveSample.get());
     fSliceSequence = std::move(sequence);
     fSequencer.SetSliceSequence(fSliceSequence.get());
+    // One bar is the program's first guess at the length, not a tempo the user chose: the preview
+    // tempo follows the loop as its length is corrected.
     if (GetDocumentHost().IsDefaultBarsToOne()) {
         fSequencer.SetBars(1);
         fSequencer.SetTempo(ClampTempo(fSequencer.CalcLoopTempo()));
         fSequencer.SetPreviewEnabled(true);
-        fPreviewTempoChosen = true;
+        fPreviewTempoChosen = false;
     } else {
         fSequencer.SetBars(0);
     }

@@ -1,5 +1,6 @@
 #include "document/DisplayFormatting.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/NumericHelpers.h"
@@ -119,5 +120,43 @@ std::u16string FormatBitDepth(uint32_t bits)
 }
 
 std::u16string FormatThousandths(int32_t value) { return Decimal(value / 1000.0, 3); }
+
+bool ParseThousandths(const std::u16string& text, int64_t& value)
+{
+    constexpr int64_t kLimit = 1'000'000'000'000'000; // 10^12 in thousandths
+    auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    size_t i = 0, end = text.size();
+    while (i < end && text[i] == u' ')
+        ++i;
+    while (end > i && text[end - 1] == u' ')
+        --end;
+    const bool negative = i < end && text[i] == u'-';
+    if (i < end && (text[i] == u'-' || text[i] == u'+'))
+        ++i;
+    int64_t magnitude = 0; // in thousandths
+    size_t digits = 0;
+    for (; i < end && isDigit(text[i]); ++i, ++digits)
+        magnitude = std::min(kLimit, magnitude * 10 + (text[i] - u'0') * 1000);
+    if (i < end && (text[i] == u'.' || text[i] == u',')) {
+        ++i;
+        int64_t scale = 100;
+        bool roundUp = false;
+        for (size_t decimals = 0; i < end && isDigit(text[i]); ++i, ++digits, ++decimals) {
+            if (decimals < 3) {
+                magnitude += (text[i] - u'0') * scale;
+                scale /= 10;
+            } else if (decimals == 3) {
+                roundUp = text[i] >= u'5';
+            }
+        }
+        if (roundUp)
+            ++magnitude;
+    }
+    if (digits == 0 || i != end)
+        return false;
+    magnitude = std::min(kLimit, magnitude);
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
 
 } // namespace NSTavorin

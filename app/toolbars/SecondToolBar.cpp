@@ -34,6 +34,7 @@ constexpr uint32_t kFirstStepEvent = 214;
 constexpr uint32_t kLastStepEvent = 217;
 constexpr uint32_t kPositionEvent = 218;
 constexpr int32_t kMaxShownTempo = 999999;
+constexpr uint32_t kEscapeKey = 0x1B; // a key event's virtual key
 
 std::u16string Integer(int64_t value) { return NSTextPackage::FormatInteger(value, kNumberPunctuation_Locale); }
 std::u16string Decimal(double value, uint32_t decimals)
@@ -296,11 +297,20 @@ uint32_t CSecondToolBar::OnReturnKey(NSTindra::ITextFieldView*, uint32_t* handle
     });
 }
 
-uint32_t CSecondToolBar::HandleKey(NSTindra::ITextFieldView*, const NSTindra::SKeyEvent*, uint32_t* handled)
+// Escape gives up what was typed: the field shows the tempo in force again and the keyboard goes
+// back to the document.
+uint32_t CSecondToolBar::HandleKey(NSTindra::ITextFieldView*, const NSTindra::SKeyEvent* event, uint32_t* handled)
 {
     if (handled)
         *handled = 0;
-    return NSTindra::kTindraSuccess;
+    if (!event || event->virtualKey != kEscapeKey)
+        return NSTindra::kTindraSuccess;
+    return GuardToolbarCall([&] {
+        ShowTempoText();
+        if (handled)
+            *handled = 1;
+        FocusDocumentWindow(fDocument);
+    });
 }
 
 uint32_t CSecondToolBar::OnTextCommitted(NSTindra::ITextFieldView*)
@@ -323,24 +333,15 @@ uint32_t CSecondToolBar::HandleEditCommand(NSTindra::ITextFieldView* view, uint3
     return HandleToolbarFieldEditCommand(view, command, handled);
 }
 
-bool CSecondToolBar::ParseTempoText(const std::u16string& text, int32_t& tempo)
-{
-    double value = 0;
-    if (text.empty() || !NSTextPackage::ParseFloat(text, &value) || std::isnan(value))
-        return false;
-    tempo = int32_t(NSDocumentUndoableAK::PreviewTempoFromBPM(value));
-    return true;
-}
-
 // Only a change commits: Return, Tab or a lost focus with the text the field shows leaves the
 // tempo, and whether the user chose it, as they are.
 void CSecondToolBar::CommitTempoText()
 {
     const std::u16string text = GetTextFieldText(*fPreviewTempoTextEdit);
-    int32_t tempo = 0;
-    if (text != FormatThousandths(int32_t(fDocument.GetPreviewTempo())) && ParseTempoText(text, tempo) &&
-        uint32_t(tempo) != fDocument.GetPreviewTempo()) {
-        NSDocumentUndoableAK::SetPreviewTempo(fDocument, uint32_t(tempo));
+    uint32_t tempo = 0;
+    if (text != FormatThousandths(int32_t(fDocument.GetPreviewTempo())) &&
+        NSDocumentUndoableAK::PreviewTempoFromText(text, tempo) && tempo != fDocument.GetPreviewTempo()) {
+        NSDocumentUndoableAK::SetPreviewTempo(fDocument, tempo);
         fDocument.StopUndoMerging();
     }
     ShowTempoText();

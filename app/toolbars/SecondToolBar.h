@@ -90,10 +90,6 @@ public:
     uint32_t UpdateEditMenu(NSTindra::ITextFieldView* view, uint64_t menu) override;
     uint32_t HandleEditCommand(NSTindra::ITextFieldView* view, uint32_t command, uint32_t* handled) override;
 
-    // The tempo a field text asks for (thousandths of a BPM, rounded, within 20 to 450 BPM); false when
-    // it is empty or no number.
-    static bool ParseTempoText(const std::u16string& text, int32_t& tempo);
-
 private:
     void OnFaderValueChanged(uint32_t kind, uint32_t value);
     void CommitTempoText();

@@ -52,8 +52,9 @@ void SetLoopLength(CTavorinDocument& document, uint32_t bars, uint32_t beats);
 void SetPitch(CTavorinDocument& document, int16_t pitch);
 // Back at the loop's own tempo (with a length), the tempo follows the loop again.
 void SetPreviewTempo(CTavorinDocument& document, uint32_t tempo);
-// Beats per minute as typed: rounded to the nearest thousandth, within the preview tempo's range.
-uint32_t PreviewTempoFromBPM(double bpm);
+// Beats per minute as typed (a point or a comma before the decimals), rounded to the nearest
+// thousandth and brought into the preview tempo's range; false when the text is no number.
+bool PreviewTempoFromText(const std::u16string& text, uint32_t& tempo);
 // Ignored unless 0 <= frame < right locator.
 void SetLeftLocator(CTavorinDocument& document, int32_t frame);
 // Ignored unless left locator < frame <= frame count.

@@ -4,6 +4,7 @@
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
 #include "document/CTavorinDocument.h"
+#include "document/DisplayFormatting.h"
 #include "document/DocumentChanges.h"
 #include "document/DocumentHost.h"
 #include "document/commands/CommandTexts.h"
@@ -231,13 +232,13 @@ void SetPreviewTempo(CTavorinDocument& document, uint32_t tempo)
     Commit(document, wanted, kChangePreviewTempo);
 }
 
-uint32_t PreviewTempoFromBPM(double bpm)
+bool PreviewTempoFromText(const std::u16string& text, uint32_t& tempo)
 {
-    if (std::isnan(bpm))
-        return CTavorinSequencer::kMinTempo;
-    const double thousandths = std::round(
-        std::clamp(bpm * 1000.0, double(CTavorinSequencer::kMinTempo), double(CTavorinSequencer::kMaxTempo)));
-    return uint32_t(thousandths);
+    int64_t thousandths = 0;
+    if (!ParseThousandths(text, thousandths))
+        return false;
+    tempo = uint32_t(std::clamp<int64_t>(thousandths, CTavorinSequencer::kMinTempo, CTavorinSequencer::kMaxTempo));
+    return true;
 }
 
 void SetLeftLocator(CTavorinDocument& document, int32_t frame)

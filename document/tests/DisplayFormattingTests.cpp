@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/TextConversion.h"
 #include "document/DisplayFormatting.h"
 #include "document/tests/DocumentTestSupport.h"
 
@@ -39,6 +40,44 @@ TEST_F(DisplayFormatting, RoundToMultipleRoundsHalvesAwayFromZero)
     EXPECT_DOUBLE_EQ(RoundToMultiple(2.4, 1.0), 2.0);
     EXPECT_DOUBLE_EQ(RoundToMultiple(-2.4, 1.0), -2.0);
     EXPECT_NEAR(RoundToMultiple(1.96, 0.1), 2.0, 1e-12);
+}
+
+// Typed tempos: the decimal text is rounded, never its binary double, and never cut short.
+TEST_F(DisplayFormatting, ParseThousandthsRoundsTheTypedDecimals)
+{
+    struct Case
+    {
+        std::u16string fText;
+        bool fParses;
+        int64_t fValue;
+    };
+    const Case cases[] = {
+        {u"64.002", true, 64002},
+        {u"64,002", true, 64002},
+        {u"64.0015", true, 64002},
+        {u"64.0025", true, 64003},
+        {u"64.0024999", true, 64002},
+        {u"99.9996", true, 100000},
+        {u" 120 ", true, 120000},
+        {u"+7", true, 7000},
+        {u"-2.5", true, -2500},
+        {u".5", true, 500},
+        {u"5.", true, 5000},
+        {u"99999999999999999999", true, 1'000'000'000'000'000},
+        {u"", false, 0},
+        {u"-", false, 0},
+        {u",", false, 0},
+        {u"64,002.5", false, 0},
+        {u"64.0.1", false, 0},
+        {u"64abc", false, 0},
+        {u"1e2", false, 0},
+        {u"6 4", false, 0},
+    };
+    for (const Case& c : cases) {
+        int64_t value = -1;
+        EXPECT_EQ(ParseThousandths(c.fText, value), c.fParses) << NSTextPackage::NarrowToASCII(c.fText, '?');
+        EXPECT_EQ(value, c.fParses ? c.fValue : -1) << NSTextPackage::NarrowToASCII(c.fText, '?');
+    }
 }
 
 TEST_F(DisplayFormatting, Texts)

@@ -461,18 +461,21 @@ TEST_F(Document, ThePreviewTempoFollowsTheLoopUntilATempoIsChosen)
           {"undo bars 1 again", undo, kOwn, 87000},
           {"undo the reset again", undo, 120000, 0},
           {"bars 1 keeps the choice", bars(1), 120000, 43500}}},
-        // The one-bar start chose the loop's own tempo: set again, it is the loop's to follow.
-        {"the one-bar start's tempo set again follows the loop",
+        // One bar is the program's first guess: the tempo follows the loop until one is chosen.
+        {"the one-bar start follows the loop",
+         2,
+         87.0,
+         true,
+         {{"opened at one bar", [](CTavorinDocument&) {}, kOwn, 43500},
+          {"bars 2 follows", bars(2), kOwn, 87000},
+          {"3/4 follows", [](CTavorinDocument& d) { Undoable::SetTimeSignature(d, 3, 4); }, kOwn, 0},
+          {"knob to 120", knob(120000), 120000, 0},
+          {"bars 1 keeps the choice", bars(1), 120000, 0}}},
+        {"the one-bar start's tempo set again keeps following",
          2,
          87.0,
          true,
          {{"its own tempo set", setOwn, kOwn, 43500}, {"bars 2 follows", bars(2), kOwn, 87000}}},
-        {"the one-bar start chooses its tempo",
-         2,
-         87.0,
-         true,
-         {{"bars 2", bars(2), kOpened, 87000},
-          {"3/4", [](CTavorinDocument& d) { Undoable::SetTimeSignature(d, 3, 4); }, kOpened, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fName);

@@ -258,6 +258,10 @@ void CInputRouter::ToViews(const CInputEvent& event)
         fClickCount = event.fClicks;
         if (RouteMouseToControls(w, event))
             return;
+        // A press beside the kit control that has the keyboard takes it away, as on a desktop: a
+        // field finishes its editing, and the keys go to the window until a view takes them.
+        if (HasFocusControl(w))
+            w->MoveFocus(nullptr);
         CViewImpl* target = HitTest(w, event.fX, event.fY);
         if (auto keep = target ? target->Keep() : nullptr)
             if (IViewBehavior* behavior = target->Behavior()) {

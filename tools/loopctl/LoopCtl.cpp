@@ -23,6 +23,8 @@
 //   --sensitivity N (0..99)   --time-signature N D   --bars N   --loop LEFT RIGHT   --add-sixteenths
 //   --crop   --mono left|right|mix   --format RATE BITS   --remove-dc   --normalize whole|slices
 //   --undo (the last step, as Edit > Undo; each edit above is a step of its own)
+// --one-bar-start (anywhere among them) opens the file as the program does with "Set "Bars" to 1 in
+// new documents" on.
 //
 // Every failure is said in words on the standard error stream, naming the file it concerns as the
 // program shows names (U+FFFD for a byte that is no text, "\x1B" for a control character): a
@@ -65,7 +67,9 @@
 #include "document/CSoundFileReader.h"
 #include "document/CTavorinDocument.h"
 #include "document/CTavorinLengthyOperation.h"
+#include "document/DisplayFormatting.h"
 #include "document/DocumentExport.h"
+#include "document/DocumentHost.h"
 #include "document/FileOpening.h"
 #include "document/commands/DocumentAK.h"
 #include "document/commands/DocumentUndoableAK.h"
@@ -104,7 +108,8 @@ int Usage()
                          "edits: --sensitivity 0..99  --time-signature N D  --bars N  --tempo BPM\n"
                          "       --loop LEFT RIGHT  --left-to-first-slice"
                          "  --add-sixteenths  --crop  --mono left|right|mix  --format RATE BITS\n"
-                         "       --remove-dc  --normalize whole|slices  --undo\n");
+                         "       --remove-dc  --normalize whole|slices  --undo\n"
+                         "opening: --one-bar-start (as with \"Set \"Bars\" to 1 in new documents\" on)\n");
     return 2;
 }
 
@@ -119,6 +124,25 @@ std::string KindName(const CSoundFileReader& reader)
                           char(type.fTypeCode), 0};
     return code;
 }
+
+// Headless, but with the preference that starts a new document at one bar.
+class COneBarStartHost final : public NSTavorin::IDocumentHost
+{
+public:
+    bool IsDefaultBarsToOne() override { return true; }
+    bool IsCropToLoop() override { return false; }
+    bool AskForLoopLength(uint32_t&) override { return false; }
+    void AddRecentDocument(const NSArkel::IFileSpec&) override {}
+    void BeginBusyCursor() override {}
+    void EndBusyCursor() override {}
+    uint32_t GetOutputSampleRate() override { return 44100; }
+    void AddAudioCardListener(NSTavorin::IAudioCardManagerListener&) override {}
+    void RemoveAudioCardListener(NSTavorin::IAudioCardManagerListener&) override {}
+    void PlaySequencer(CTavorinSequencer&, NSTavorin::IWavePlayerListener&) override {}
+    void StopPlayer() override {}
+    void SuspendAudio() override {}
+    void ResumeAudio() override {}
+};
 
 // The file opened as the program opens it: read, then a document with analysis, or with the
 // slices and settings a loop file stored; or the alert that says why it could not be.
@@ -705,11 +729,10 @@ bool ParseEdit(int argc, char** argv, int& at, std::vector<TEdit>& edits)
     } else if (option == "--tempo") {
         // Beats per minute as the tempo field takes them: rounded to the nearest thousandth.
         const std::string text = word();
-        char* end = nullptr;
-        const double bpm = std::strtod(text.c_str(), &end);
-        if (text.empty() || *end != 0 || !(bpm >= 20.0 && bpm <= 450.0))
+        int64_t tempo = 0;
+        if (!NSTavorin::ParseThousandths(NSTextPackage::ASCIIToUnicode(text, u'?'), tempo) || tempo < 20000 ||
+            tempo > 450000)
             return false;
-        const uint32_t tempo = NSEdit::PreviewTempoFromBPM(bpm);
         edits.push_back({option, [tempo](CTavorinDocument& d) { NSEdit::SetPreviewTempo(d, tempo); }});
     } else if (option == "--loop") {
         if (!number(0, INT32_MAX, a) || !number(0, INT32_MAX, b))
@@ -797,6 +820,7 @@ int main(int argc, char** argv)
     std::vector<TEdit> edits;
     TExportOptions exportOptions;
     int first = 3;
+    bool oneBarStart = false;
     if (command == "export") {
         if (argc < 4)
             return Usage();
@@ -819,6 +843,8 @@ int main(int argc, char** argv)
             exportOptions.fPerSlice = option == "--per-slice" ? 1 : 0;
         } else if (exporting && option == "--yes") {
             exportOptions.fYes = true;
+        } else if (option == "--one-bar-start") {
+            oneBarStart = true;
         } else if (!ParseEdit(argc, argv, i, edits)) {
             return Usage();
         }
@@ -826,6 +852,9 @@ int main(int argc, char** argv)
     if (command == "export" ? !IsUsableExport(exportOptions)
                             : command != "info" && command != "slices" && (command != "process" || edits.empty()))
         return Usage();
+    COneBarStartHost oneBarStartHost;
+    if (oneBarStart)
+        NSTavorin::InstallDocumentHost(&oneBarStartHost);
     try {
         COpenedFile opened(path);
         if (!opened.fDocument) // what the program's alert says

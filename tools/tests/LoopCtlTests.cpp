@@ -268,6 +268,8 @@ TEST_F(LoopCtl, ExportsTheLoopAsItWasHeard)
     };
     const std::vector<Case> cases = {
         {odd, "--bars 2 --tempo 64.002 --bars 1", 32.001, 0},
+        // The one-bar start is the program's guess, not a chosen tempo: Bars 2 plays at 64.002.
+        {odd, "--one-bar-start --bars 2", 64.002, 0},
         {eightySeven, "--bars 2 --tempo 120 --tempo " + std::string(ownText) + " --bars 1", 87.0 / 2, 0},
         {compound, "--time-signature 6 8 --bars 2", 200.0, 600000},
         {late, "--left-to-first-slice --bars 2", 60.0 * 8 / (176400.0 / 44100), 0},

@@ -29,6 +29,7 @@
 #include "gui/tindra/TindraState.h"
 #include "platform/gdi/Gdi.h"
 
+#include "base/TextConversion.h"
 #include "base/TextFormatting.h"
 
 using namespace NSTavorin;
@@ -642,6 +643,65 @@ TEST_F(Toolbars, OnlyATempoChangeCommitsAndTheLoopsOwnTempoFollowsTheLoopAgain)
         EXPECT_EQ(Doc().GetPreviewTempo(), step.fTempo == kOwn ? own : step.fTempo);
         EXPECT_EQ(UndoDepth(), depth + step.fSteps);
         EXPECT_EQ(NSTindraSupport::GetTextFieldText(field), FormatThousandths(int32_t(Doc().GetPreviewTempo())));
+    }
+}
+
+// What the tempo field shows is the tempo in force: Escape gives up what was typed, a press on
+// another view commits it as Tab does, and a comma stands for the decimal point.
+TEST_F(Toolbars, TheTempoFieldShowsTheTempoInForce)
+{
+    PreviewOn();
+    NSTindra::ITextFieldView& field = Second().GetPreviewTempoTextEdit();
+    const NSTrasko::CPoint inField = Centre(FrameOf(NSTindraSupport::GetTextFieldState(field).frame));
+    const NSTrasko::CPoint elsewhere(500, 390); // the window's content below the strip
+    auto focused = [&] {
+        uint32_t yes = 0;
+        field.HasFocus(&yes);
+        return yes == 1;
+    };
+    auto key = [&](uint32_t code) {
+        fControl->KeyDown(fNative, code);
+        fControl->KeyUp(fNative, code);
+        fControl->RunPending();
+    };
+    // Clicked into, all of its text selected, then typed over.
+    auto typeIn = [&](const std::string& text) {
+        Click(inField);
+        ASSERT_TRUE(focused());
+        fControl->KeyDown(fNative, 'a', NSSkarv::kModifierControl);
+        fControl->KeyUp(fNative, 'a', NSSkarv::kModifierControl);
+        for (char c : text)
+            key(uint32_t(c));
+        ASSERT_EQ(NSTindraSupport::GetTextFieldText(field), NSTextPackage::ASCIIToUnicode(text, u'?'));
+    };
+    struct TStep
+    {
+        const char* fWhat;
+        std::string fTyped;
+        std::function<void()> fThen;
+        uint32_t fTempo;  // 0: the tempo before the step
+        bool fKeepsFocus; // Escape and Return hand it to the document window, which this one is not
+    };
+    const TStep steps[] = {
+        {"Escape", "99", [&] { key(NSSkarv::kKeyEscape); }, 0, true},
+        {"a press elsewhere", "99", [&] { Click(elsewhere); }, 99000, false},
+        {"a comma", "64,002", [&] { key(NSSkarv::kKeyReturn); }, 64002, true},
+        {"a half rounds up", "64.0025", [&] { key(NSSkarv::kKeyReturn); }, 64003, true},
+        {"a half below", "64.0015", [&] { key(NSSkarv::kKeyReturn); }, 64002, true},
+        {"a number cut short", "64,002.5", [&] { key(NSSkarv::kKeyReturn); }, 0, true},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.fWhat);
+        const uint32_t before = Doc().GetPreviewTempo();
+        const int depth = UndoDepth();
+        ASSERT_NO_FATAL_FAILURE(typeIn(step.fTyped));
+        step.fThen();
+        fControl->AdvanceTime(10); // the field's posted end of editing
+        const uint32_t expected = step.fTempo ? step.fTempo : before;
+        EXPECT_EQ(Doc().GetPreviewTempo(), expected);
+        EXPECT_EQ(UndoDepth(), depth + (expected != before ? 1 : 0));
+        EXPECT_EQ(focused(), step.fKeepsFocus);
+        EXPECT_EQ(NSTindraSupport::GetTextFieldText(field), FormatThousandths(int32_t(expected)));
     }
 }
 

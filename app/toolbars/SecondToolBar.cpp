@@ -34,7 +34,6 @@ constexpr uint32_t kFirstStepEvent = 214;
 constexpr uint32_t kLastStepEvent = 217;
 constexpr uint32_t kPositionEvent = 218;
 constexpr int32_t kMaxShownTempo = 999999;
-constexpr uint32_t kEscapeKey = 0x1B; // a key event's virtual key
 
 std::u16string Integer(int64_t value) { return NSTextPackage::FormatInteger(value, kNumberPunctuation_Locale); }
 std::u16string Decimal(double value, uint32_t decimals)
@@ -303,7 +302,7 @@ uint32_t CSecondToolBar::HandleKey(NSTindra::ITextFieldView*, const NSTindra::SK
 {
     if (handled)
         *handled = 0;
-    if (!event || event->virtualKey != kEscapeKey)
+    if (!IsEscapeKey(event))
         return NSTindra::kTindraSuccess;
     return GuardToolbarCall([&] {
         ShowTempoText();

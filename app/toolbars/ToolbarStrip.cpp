@@ -103,6 +103,12 @@ std::vector<std::u16string> LoadToolbarTextList(int32_t entry)
     return items;
 }
 
+bool IsEscapeKey(const NSTindra::SKeyEvent* event) noexcept
+{
+    constexpr uint32_t kEscapeVirtualKey = 0x1B;
+    return event && event->virtualKey == kEscapeVirtualKey;
+}
+
 uint32_t CurrentToolbarCallResult() noexcept
 {
     try {

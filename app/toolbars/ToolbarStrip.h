@@ -66,6 +66,9 @@ uint32_t GuardToolbarCall(TWork&& work) noexcept
     return NSTindra::kTindraSuccess;
 }
 
+// A text field's key is Escape, which gives up what was typed.
+bool IsEscapeKey(const NSTindra::SKeyEvent* event) noexcept;
+
 // The text fields' Edit menu support: Cut, Copy, Paste, Clear and Select All of the focused field.
 uint32_t UpdateToolbarFieldEditMenu(NSTindra::ITextFieldView* view, uint64_t menu) noexcept;
 uint32_t HandleToolbarFieldEditCommand(NSTindra::ITextFieldView* view, uint32_t command, uint32_t* handled) noexcept;

@@ -347,11 +347,20 @@ uint32_t CWinTopToolBar::OnReturnKey(NSTindra::ITextFieldView*, uint32_t* handle
     return ReturnFocus(nullptr);
 }
 
-uint32_t CWinTopToolBar::HandleKey(NSTindra::ITextFieldView*, const NSTindra::SKeyEvent*, uint32_t* handled)
+// Escape gives up what was typed: the field shows the length in force again and the keyboard goes
+// back to the document.
+uint32_t CWinTopToolBar::HandleKey(NSTindra::ITextFieldView*, const NSTindra::SKeyEvent* event, uint32_t* handled)
 {
     if (handled)
         *handled = 0;
-    return NSTindra::kTindraSuccess;
+    if (!IsEscapeKey(event))
+        return NSTindra::kTindraSuccess;
+    return GuardToolbarCall([&] {
+        ShowBarsText();
+        if (handled)
+            *handled = 1;
+        FocusDocumentWindow(fDocument);
+    });
 }
 
 void CWinTopToolBar::FilterBarsText(std::u16string& text, uint32_t& selectionStart, uint32_t& selectionEnd)
@@ -397,6 +406,11 @@ void CWinTopToolBar::CommitBarsText()
         NSDocumentUndoableAK::SetLoopLength(fDocument, bars, beats);
         fDocument.StopUndoMerging();
     }
+    ShowBarsText();
+}
+
+void CWinTopToolBar::ShowBarsText()
+{
     NSTindra::STextFieldState state = GetTextFieldState(*fBarsTextEdit);
     const std::u16string text = FormatBars(fDocument.GetLoopLengthBars());
     CopyLimitedText(state.text, text, kTextLimit);

@@ -99,6 +99,7 @@ private:
     void OnButtonPressedIn(NSTindra::IButtonGroupView* view, uint16_t index);
     void OnItemSelectedIn(NSTindra::IPopupButtonView* view, uint16_t index);
     void CommitBarsText();
+    void ShowBarsText();
     uint32_t ReturnFocus(uint32_t* answer) noexcept;
     void RemoveListeners() noexcept;
 

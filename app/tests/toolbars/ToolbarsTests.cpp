@@ -646,15 +646,15 @@ TEST_F(Toolbars, OnlyATempoChangeCommitsAndTheLoopsOwnTempoFollowsTheLoopAgain)
     }
 }
 
-// What the tempo field shows is the tempo in force: Escape gives up what was typed, a press on
-// another view commits it as Tab does, and a comma stands for the decimal point.
-TEST_F(Toolbars, TheTempoFieldShowsTheTempoInForce)
+// What the bars and tempo fields show is what is in force: Escape gives up what was typed, a press
+// on another view commits it as Tab does, and a comma stands for the tempo's decimal point.
+TEST_F(Toolbars, TheFieldsShowWhatIsInForce)
 {
     PreviewOn();
-    NSTindra::ITextFieldView& field = Second().GetPreviewTempoTextEdit();
-    const NSTrasko::CPoint inField = Centre(FrameOf(NSTindraSupport::GetTextFieldState(field).frame));
+    NSTindra::ITextFieldView& tempoField = Second().GetPreviewTempoTextEdit();
+    NSTindra::ITextFieldView& barsField = Top().GetBarsTextEdit();
     const NSTrasko::CPoint elsewhere(500, 390); // the window's content below the strip
-    auto focused = [&] {
+    auto focused = [&](NSTindra::ITextFieldView& field) {
         uint32_t yes = 0;
         field.HasFocus(&yes);
         return yes == 1;
@@ -665,43 +665,55 @@ TEST_F(Toolbars, TheTempoFieldShowsTheTempoInForce)
         fControl->RunPending();
     };
     // Clicked into, all of its text selected, then typed over.
-    auto typeIn = [&](const std::string& text) {
-        Click(inField);
-        ASSERT_TRUE(focused());
+    auto typeIn = [&](NSTindra::ITextFieldView& field, const std::string& text) {
+        Click(Centre(FrameOf(NSTindraSupport::GetTextFieldState(field).frame)));
+        ASSERT_TRUE(focused(field));
         fControl->KeyDown(fNative, 'a', NSSkarv::kModifierControl);
         fControl->KeyUp(fNative, 'a', NSSkarv::kModifierControl);
         for (char c : text)
             key(uint32_t(c));
         ASSERT_EQ(NSTindraSupport::GetTextFieldText(field), NSTextPackage::ASCIIToUnicode(text, u'?'));
     };
+    auto tempo = [&] { return Doc().GetPreviewTempo(); };
+    auto bars = [&] { return Doc().GetLoopLengthBars(); };
+    auto shownTempo = [&] { return FormatThousandths(int32_t(tempo())); };
+    auto shownBars = [&] { return NSTextPackage::FormatInteger(bars(), NSTextPackage::kNumberPunctuation_Locale); };
     struct TStep
     {
         const char* fWhat;
+        NSTindra::ITextFieldView& fField;
         std::string fTyped;
         std::function<void()> fThen;
-        uint32_t fTempo;  // 0: the tempo before the step
-        bool fKeepsFocus; // Escape and Return hand it to the document window, which this one is not
+        std::function<uint32_t()> fValue;
+        uint32_t fExpected; // 0: the value before the step
+        bool fKeepsFocus;   // Escape and Return hand it to the document window, which this one is not
+        std::function<std::u16string()> fShown;
     };
     const TStep steps[] = {
-        {"Escape", "99", [&] { key(NSSkarv::kKeyEscape); }, 0, true},
-        {"a press elsewhere", "99", [&] { Click(elsewhere); }, 99000, false},
-        {"a comma", "64,002", [&] { key(NSSkarv::kKeyReturn); }, 64002, true},
-        {"a half rounds up", "64.0025", [&] { key(NSSkarv::kKeyReturn); }, 64003, true},
-        {"a half below", "64.0015", [&] { key(NSSkarv::kKeyReturn); }, 64002, true},
-        {"a number cut short", "64,002.5", [&] { key(NSSkarv::kKeyReturn); }, 0, true},
+        {"tempo, Escape", tempoField, "99", [&] { key(NSSkarv::kKeyEscape); }, tempo, 0, true, shownTempo},
+        {"tempo, a press elsewhere", tempoField, "99", [&] { Click(elsewhere); }, tempo, 99000, false, shownTempo},
+        {"tempo, a comma", tempoField, "64,002", [&] { key(NSSkarv::kKeyReturn); }, tempo, 64002, true, shownTempo},
+        {"tempo, a half rounds up", tempoField, "64.0025", [&] { key(NSSkarv::kKeyReturn); }, tempo, 64003, true,
+         shownTempo},
+        {"tempo, a half below", tempoField, "64.0015", [&] { key(NSSkarv::kKeyReturn); }, tempo, 64002, true,
+         shownTempo},
+        {"tempo, a number cut short", tempoField, "64,002.5", [&] { key(NSSkarv::kKeyReturn); }, tempo, 0, true,
+         shownTempo},
+        {"bars, Escape", barsField, "5", [&] { key(NSSkarv::kKeyEscape); }, bars, 0, true, shownBars},
+        {"bars, a press elsewhere", barsField, "5", [&] { Click(elsewhere); }, bars, 5, false, shownBars},
     };
     for (const TStep& step : steps) {
         SCOPED_TRACE(step.fWhat);
-        const uint32_t before = Doc().GetPreviewTempo();
+        const uint32_t before = step.fValue();
         const int depth = UndoDepth();
-        ASSERT_NO_FATAL_FAILURE(typeIn(step.fTyped));
+        ASSERT_NO_FATAL_FAILURE(typeIn(step.fField, step.fTyped));
         step.fThen();
         fControl->AdvanceTime(10); // the field's posted end of editing
-        const uint32_t expected = step.fTempo ? step.fTempo : before;
-        EXPECT_EQ(Doc().GetPreviewTempo(), expected);
+        const uint32_t expected = step.fExpected ? step.fExpected : before;
+        EXPECT_EQ(step.fValue(), expected);
         EXPECT_EQ(UndoDepth(), depth + (expected != before ? 1 : 0));
-        EXPECT_EQ(focused(), step.fKeepsFocus);
-        EXPECT_EQ(NSTindraSupport::GetTextFieldText(field), FormatThousandths(int32_t(expected)));
+        EXPECT_EQ(focused(step.fField), step.fKeepsFocus);
+        EXPECT_EQ(NSTindraSupport::GetTextFieldText(step.fField), step.fShown());
     }
 }
 

@@ -1,6 +1,8 @@
 #include "base/NumericHelpers.h"
 
 #include "base/Clock.h"
+#include "base/LibraryVersion.h"
+#include "base/UTF8.h"
 
 #include <climits>
 #include <cmath>
@@ -393,7 +395,19 @@ int32_t ExtendedToInt32(const uint8_t* bytes)
 bool IsWindowsXPSP2OrLater() { return true; }
 bool IsSupportedWindowsVersion() { return true; }
 
-bool IsDLLVersionAtLeast(const std::u16string&, uint32_t, uint32_t) { return false; }
+bool IsDLLVersionAtLeast(const std::u16string& path, uint32_t major, uint32_t minor)
+{
+    std::string bytes;
+    if (!NSTextPackage::TryUTF16ToPathBytes(path, bytes) || bytes.empty() || bytes.front() != '/' ||
+        !IsLibraryFile(bytes))
+        return false;
+    try {
+        const TLibraryFileVersion version = GetLibraryFileVersion(bytes);
+        return MakeUInt32(LowWord(version.major), LowWord(version.minor)) >= MakeUInt32(LowWord(major), LowWord(minor));
+    } catch (...) {
+        return false;
+    }
+}
 
 namespace {
 uint32_t gRandomState = 0;

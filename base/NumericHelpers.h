@@ -128,7 +128,9 @@ int32_t ExtendedToInt32(const uint8_t* bytes);
 // ---- Operating system
 bool IsWindowsXPSP2OrLater();
 bool IsSupportedWindowsVersion();
-// Never loads a library to read a version: always false here.
+// Whether the library at the absolute path has a version of at least major.minor, each taken to
+// 16 bits. The version is read from the file's real name (base/LibraryVersion.h), never by
+// loading it; a path that names no library file, or one whose name carries no version, is false.
 bool IsDLLVersionAtLeast(const std::u16string& path, uint32_t major, uint32_t minor);
 
 // ---- Pseudo-random numbers (process-wide, unsynchronised)

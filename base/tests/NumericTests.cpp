@@ -194,3 +194,52 @@ TEST(SmallTypes, FileTimeCountedPointerAndSpinLock)
     EXPECT_TRUE(lock.TryLock());
     lock.Unlock();
 }
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+// A library's version is its real file name's; the file is only looked at, never loaded.
+TEST(OperatingSystem, DLLVersionComesFromTheLibrarysRealName)
+{
+    namespace fs = std::filesystem;
+    char made[] = "/tmp/dllversion-XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const fs::path folder(made);
+    const std::string elf("\x7F"
+                          "ELF\2\1\1\0",
+                          8);
+    for (const char* name : {"libprobe.so.2.5.9", "libplain.so"})
+        std::ofstream(folder / name, std::ios::binary) << elf;
+    std::ofstream(folder / "libtext.so.9") << "not a library";
+    fs::create_symlink("libprobe.so.2.5.9", folder / "libprobe.so");
+    ASSERT_EQ(mkfifo((folder / "libpipe.so.9").c_str(), 0600), 0);
+
+    const std::u16string probe = (folder / "libprobe.so").u16string();
+    struct
+    {
+        std::u16string path;
+        uint32_t major, minor;
+        bool expected;
+    } const cases[] = {
+        {probe, 2, 5, true}, // through the link, from the real name
+        {probe, 2, 4, true},
+        {probe, 1, 99, true},
+        {probe, 2, 6, false}, // the third part does not count
+        {probe, 3, 0, false},
+        {probe, 0x10002, 0x10004, true},                      // each number taken to 16 bits
+        {(folder / "libplain.so").u16string(), 0, 0, false},  // a name without a version
+        {(folder / "libtext.so.9").u16string(), 1, 0, false}, // no library
+        {(folder / "libpipe.so.9").u16string(), 1, 0, false}, // a pipe: no library, and no wait
+        {(folder / "absent.so.1").u16string(), 1, 0, false},
+        {u"libprobe.so.2.5.9", 1, 0, false}, // only absolute paths are looked up, even from its folder
+    };
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    for (const auto& c : cases)
+        EXPECT_EQ(IsDLLVersionAtLeast(c.path, c.major, c.minor), c.expected)
+            << fs::path(c.path).filename() << " " << c.major << "." << c.minor;
+    fs::current_path(before);
+    fs::remove_all(folder);
+}

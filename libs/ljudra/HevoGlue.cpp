@@ -4,6 +4,7 @@
 #include "libs/ljudra/LjudraFailure.h"
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
+#include "base/LibraryVersion.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -12,7 +13,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include <mutex>
@@ -191,48 +191,7 @@ int LoadFailureReason(const char* loaderMessage)
     return 0;
 }
 
-THevoFileVersion GetFileVersion(const std::string& path)
-{
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr) {
-        if (errno == ENOENT) {
-            ThrowWithObjectType(XNotFound(""), "file");
-        }
-        throw std::runtime_error("no version");
-    }
-    // The real name of a library carries its version: "HevoLib.so.2.1.0".
-    const std::string name = std::string(resolved).substr(std::string(resolved).find_last_of('/') + 1);
-    const size_t so = name.rfind(".so.");
-    if (so == std::string::npos) {
-        throw std::runtime_error("no version");
-    }
-    uint32_t parts[3] = {};
-    size_t count = 0, at = so + 4;
-    while (true) {
-        size_t digits = 0;
-        uint32_t value = 0;
-        while (at + digits < name.size() && name[at + digits] >= '0' && name[at + digits] <= '9' && digits < 6) {
-            value = value * 10 + uint32_t(name[at + digits] - '0');
-            ++digits;
-        }
-        if (digits == 0 || value > 0xFFFF || count == 4) {
-            throw std::runtime_error("no version");
-        }
-        if (count < 3) {
-            parts[count] = value;
-        }
-        ++count;
-        at += digits;
-        if (at == name.size()) {
-            break;
-        }
-        if (name[at] != '.') {
-            throw std::runtime_error("no version");
-        }
-        ++at;
-    }
-    return {parts[0], parts[1], parts[2]};
-}
+THevoFileVersion GetFileVersion(const std::string& path) { return GetLibraryFileVersion(path); }
 
 void* LoadHevoLibrary(const std::string& ownFolder, const std::string& commonFolder)
 {

@@ -5,6 +5,8 @@
 // one function per entry point that turns a non-zero status into an exception.
 #pragma once
 
+#include "base/LibraryVersion.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,15 +69,9 @@ std::string GetOwnModuleFolder();
 // The second place a copy of the hardware library is looked for: "/opt/Brannvik Software/Hevo".
 std::string GetHevoCommonFolder();
 
-// A library file's version, read from its real name (after symbolic links), which ends in
-// ".so.MAJOR[.MINOR[.THIRD[.FOURTH]]]"; the fourth part is not used. XNotFound ("file") when the
-// file is not there, a std::runtime_error when its name carries no version.
-struct THevoFileVersion
-{
-    uint32_t major{0};
-    uint32_t minor{0};
-    uint32_t third{0};
-};
+// A library file's version, read from its real name (base/LibraryVersion.h): XNotFound ("file")
+// when the file is not there, a std::runtime_error when its name carries no version.
+using THevoFileVersion = NSCorvel::TLibraryFileVersion;
 THevoFileVersion GetFileVersion(const std::string& path);
 
 // Finds and loads the library: the first of kHevoLibraryNames in ownFolder (XNotFound "dll" when

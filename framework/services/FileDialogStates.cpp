@@ -92,15 +92,6 @@ NSArkel::TFileType ReadFileType(CMedia& media)
     return type;
 }
 
-CFileDialogState& CFileDialogState::operator=(const CFileDialogState& other)
-{
-    if (this != &other) {
-        fFolder = other.fFolder;
-        fRect = other.fRect;
-    }
-    return *this;
-}
-
 void CFileDialogState::SetFolder(const std::shared_ptr<NSArkel::IDirSpec>& folder)
 {
     fFolder.reset();
@@ -164,9 +155,10 @@ void CFolderDialogState::Write(CMedia& media) const
 
 CFileTypeDialogState::CFileTypeDialogState(uint32_t code) : CFileDialogState(code), fFileType(EmptyFileType()) {}
 
-void CFileTypeDialogState::ReadFileTypeField(CMedia& media)
+void CFileTypeDialogState::ReadFileTypeField(CMedia& media, bool presentWhenNotZero)
 {
-    if (media.ReadUInt8() == 1)
+    const uint8_t present = media.ReadUInt8();
+    if (presentWhenNotZero ? present != 0 : present == 1)
         fFileType = ReadFileType(media);
 }
 
@@ -183,7 +175,7 @@ COpenFileDialogState::COpenFileDialogState(uint32_t code, CMedia& media) : CFile
     if (!ReadMarker(media))
         return;
     ReadFolder(media);
-    ReadFileTypeField(media);
+    ReadFileTypeField(media, true);
     fAllTypes = media.ReadUInt8() != 0;
     ReadFrame(media);
 }
@@ -217,7 +209,7 @@ void COpenFileDialogState::Write(CMedia& media) const
 CSaveFileDialogState::CSaveFileDialogState(uint32_t code, CMedia& media) : CFileTypeDialogState(code)
 {
     ReadCode(media);
-    ReadFileTypeField(media);
+    ReadFileTypeField(media, false);
     if (!ReadMarker(media))
         return;
     ReadFolder(media);

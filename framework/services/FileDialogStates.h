@@ -24,7 +24,7 @@ NSArkel::TFileType ReadFileType(CMedia& media);
 
 // The dialog's frame (a rectangle) is stored as four 16-bit values (top, left, bottom, right),
 // each truncated toward zero; an edge outside the 16-bit range keeps only its low 16 bits.
-// Copies share the folder object. A copy takes the key too; an assignment keeps its own.
+// Copies and assignments take every field, the key too, and share the folder object.
 class CFileDialogState
 {
 public:
@@ -40,7 +40,7 @@ public:
 protected:
     explicit CFileDialogState(uint32_t code) : fCode(code) {}
     CFileDialogState(const CFileDialogState&) = default;
-    CFileDialogState& operator=(const CFileDialogState& other);
+    CFileDialogState& operator=(const CFileDialogState&) = default;
 
     // The record's first field; XFormatViolation when it names another dialog.
     void ReadCode(CMedia& media) const;
@@ -70,7 +70,8 @@ public:
 
 // Both file kinds remember a file type and whether all types were shown; they store the type
 // after a presence byte that is 1 when a type is set (a type code or an extension list), so that
-// each reads back what it wrote.
+// each reads back what it wrote. The open state's reader takes a type behind any byte but 0, the
+// save state's only behind a 1.
 class CFileTypeDialogState : public CFileDialogState
 {
 public:
@@ -82,7 +83,8 @@ protected:
     explicit CFileTypeDialogState(uint32_t code);
     CFileTypeDialogState(const CFileTypeDialogState&) = default;
     CFileTypeDialogState& operator=(const CFileTypeDialogState&) = default;
-    void ReadFileTypeField(CMedia& media);
+    // Reads a type when the presence byte says so.
+    void ReadFileTypeField(CMedia& media, bool presentWhenNotZero);
     void WriteFileTypeField(CMedia& media) const;
 
     NSArkel::TFileType fFileType;

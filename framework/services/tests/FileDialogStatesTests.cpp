@@ -189,7 +189,7 @@ TEST(FileDialogStates, TheOpenStatesTypeAndAllTypesExcludeEachOtherTheSaveStates
     EXPECT_EQ(BytesOf(a), BytesOf(b)) << "the save state's flag is not stored";
 }
 
-TEST(FileDialogStates, AssignmentKeepsTheKeyAndSharesTheFolderACopyTakesBoth)
+TEST(FileDialogStates, AssignmentAndCopiesTakeTheKeyAndShareTheFolder)
 {
     NSServicesTest::CScratchFolder folder;
     CFolderDialogState source(5);
@@ -197,12 +197,12 @@ TEST(FileDialogStates, AssignmentKeepsTheKeyAndSharesTheFolderACopyTakesBoth)
     source.SetRect(CRect(1, 2, 3, 4));
     CFolderDialogState target(6);
     target = source;
-    EXPECT_EQ(target.GetKey(), 6u);
+    EXPECT_EQ(target.GetKey(), 5u);
     EXPECT_EQ(target.GetFolder(), source.GetFolder()) << "one folder object";
     EXPECT_EQ(target.GetRect(), CRect(1, 2, 3, 4));
     const CFolderDialogState& self = target;
     target = self;
-    EXPECT_EQ(target.GetKey(), 6u);
+    EXPECT_EQ(target.GetKey(), 5u);
     EXPECT_EQ(target.GetFolder(), source.GetFolder());
     const CFolderDialogState copy(source);
     EXPECT_EQ(copy.GetKey(), 5u);
@@ -211,12 +211,50 @@ TEST(FileDialogStates, AssignmentKeepsTheKeyAndSharesTheFolderACopyTakesBoth)
     open.SetFileType(MakeType(u".txt", 0));
     open.SetAllTypes(true);
     openTarget = open;
-    EXPECT_EQ(openTarget.GetKey(), 8u);
+    EXPECT_EQ(openTarget.GetKey(), 7u);
     EXPECT_TRUE(openTarget.GetAllTypes());
     EXPECT_TRUE(SameType(openTarget.GetFileType(), MakeType(u".txt", 0)));
     CSaveFileDialogState save(9), saveTarget(10);
     save.SetAllTypes(true);
     saveTarget = save;
-    EXPECT_EQ(saveTarget.GetKey(), 10u);
+    EXPECT_EQ(saveTarget.GetKey(), 9u);
     EXPECT_TRUE(saveTarget.GetAllTypes());
+}
+
+// Records written elsewhere: the open state takes a type behind any presence byte but 0, the save
+// state only behind a 1 (behind another byte it finds the type's first text where "Win" belongs).
+TEST(FileDialogStates, ThePresenceByteOfAStoredFileType)
+{
+    const NSArkel::TFileType wave = MakeType(u".wav", 0x57415645);
+    for (uint8_t present : {1, 2, 0xFF}) {
+        COwnedMemoryMedia media;
+        media.WriteUInt32BE(3);
+        WriteText(media, u"Win");
+        media.WriteUInt8(0); // no folder
+        media.WriteUInt8(present);
+        WriteFileType(media, wave);
+        media.WriteUInt8(1); // all types
+        for (uint16_t edge : {20, 10, 220, 1070})
+            media.WriteUInt16BE(edge);
+        media.SetPosition(0);
+        const COpenFileDialogState open(3, media);
+        EXPECT_EQ(media.GetPosition(), media.GetSize()) << int(present);
+        EXPECT_TRUE(SameType(open.GetFileType(), wave)) << int(present);
+        EXPECT_TRUE(open.GetAllTypes()) << int(present);
+        EXPECT_EQ(open.GetRect(), (CRect{10, 20, 1070, 220})) << int(present);
+    }
+    for (uint8_t present : {1, 2}) {
+        COwnedMemoryMedia media;
+        media.WriteUInt32BE(4);
+        media.WriteUInt8(present);
+        WriteFileType(media, wave);
+        WriteText(media, u"Win");
+        media.WriteUInt8(0);
+        for (uint16_t edge : {20, 10, 220, 1070})
+            media.WriteUInt16BE(edge);
+        media.SetPosition(0);
+        const CSaveFileDialogState save(4, media);
+        EXPECT_TRUE(SameType(save.GetFileType(), present == 1 ? wave : MakeType(u"", 0))) << int(present);
+        EXPECT_EQ(save.GetRect(), present == 1 ? CRect(10, 20, 1070, 220) : CRect{}) << int(present);
+    }
 }

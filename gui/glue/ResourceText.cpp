@@ -68,6 +68,7 @@ std::u16string Number(uint32_t value)
 std::u16string LoadResourceText(const NSTrasko::TResourceID& id) { return GetResourceText(id); }
 std::u16string LoadAlertText(const NSTrasko::TResourceID& id) { return GetResourceText(id); }
 std::u16string LoadMenuText(const NSTrasko::TResourceID& id) { return GetResourceText(id); }
+std::u16string LoadStringText(const NSTrasko::TResourceID& id) { return GetResourceText(id); }
 
 std::u16string FormatVersionText(const NSTrasko::CVersionNumber& version)
 {

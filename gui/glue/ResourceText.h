@@ -11,9 +11,11 @@ namespace NSSkarvUtils {
 
 // The entry's text; a library failure (no such entry) is thrown, nothing is cached.
 std::u16string LoadResourceText(const NSTrasko::TResourceID& id);
-// The same lookup under the names the alerts and the menus use.
+// The same lookup under the names the alerts and the menus use, and under a fourth that nothing
+// calls yet.
 std::u16string LoadAlertText(const NSTrasko::TResourceID& id);
 std::u16string LoadMenuText(const NSTrasko::TResourceID& id);
+std::u16string LoadStringText(const NSTrasko::TResourceID& id);
 
 // "1.2", "1.2.3b2", "2.0 (build 77)", "n/a", from the framework's string list 1997.
 std::u16string FormatVersionText(const NSTrasko::CVersionNumber& version);

@@ -104,4 +104,19 @@ private:
     uint32_t fLast{0};
 };
 
+// Two unsigned 32-bit values; (0, 0) by default.
+class CUInt32Pair
+{
+public:
+    CUInt32Pair() = default;
+    CUInt32Pair(uint32_t first, uint32_t second) : fFirst(first), fSecond(second) {}
+
+    uint32_t GetFirst() const { return fFirst; }
+    uint32_t GetSecond() const { return fSecond; }
+
+private:
+    uint32_t fFirst{0};
+    uint32_t fSecond{0};
+};
+
 } // namespace NSTrasko

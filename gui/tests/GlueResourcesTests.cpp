@@ -72,6 +72,7 @@ TEST_F(GlueResources, TextsComeFromTheResourcesThroughTheLibrary)
     EXPECT_EQ(LoadResourceText(StringResourceID(1997, 5001)), u"Bars:");
     EXPECT_EQ(LoadResourceText(StringResourceID(1997, 20204)), u"_Copy Loop");
     EXPECT_EQ(LoadMenuText(MenuResourceID(300, 10)).substr(0, 18), u"[File menu title];");
+    EXPECT_EQ(LoadStringText(StringResourceID(1997, 5001)), u"Bars:");
     EXPECT_ANY_THROW(LoadResourceText(StringResourceID(1997, 4)));
     EXPECT_ANY_THROW(LoadResourceText(StringResourceID(1234, 1)));
     EXPECT_ANY_THROW(LoadResourceText(NSTrasko::TResourceID()));

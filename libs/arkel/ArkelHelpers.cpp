@@ -83,6 +83,13 @@ void SplitInt64(uint64_t value, uint32_t& high, uint32_t& low)
     low = uint32_t(value);
 }
 
+bool IsDriveLetter(char16_t character)
+{
+    const uint8_t low = uint8_t(character);
+    const uint8_t upper = low >= 'a' && low <= 'z' ? uint8_t(low - ('a' - 'A')) : low;
+    return upper >= 'A' && upper <= 'Z';
+}
+
 namespace {
 constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
 constexpr int64_t kTicksPerSecond = 10000000;

@@ -51,6 +51,9 @@ private:
 uint64_t MakeInt64(uint32_t high, uint32_t low);
 void SplitInt64(uint64_t value, uint32_t& high, uint32_t& low);
 
+// Whether the character, cut to its low 8 bits, is a letter A to Z in either case.
+bool IsDriveLetter(char16_t character);
+
 // File times count 100 ns units since 1601-01-01 UTC.
 uint64_t FileTimeFromTimespec(const timespec& time);
 timespec TimespecFromFileTime(uint64_t fileTime);

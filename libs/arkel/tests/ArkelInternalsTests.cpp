@@ -291,6 +291,14 @@ TEST(ArkelVersion, ReadsTheFiveByteRecord)
     EXPECT_TRUE(IsSameMajorVersion(0x010203, 0x01FFFF));
 }
 
+TEST(ArkelVolumes, ADriveLetterIsTestedOnTheCharactersLowByte)
+{
+    for (char16_t letter : {u'a', u'c', u'z', u'A', u'Z', u'\u0141', u'\u0161'}) // 0x141 and 0x161 end in A and a
+        EXPECT_TRUE(IsDriveLetter(letter)) << int(letter);
+    for (char16_t other : {u'@', u'[', u'`', u'{', u'1', u':', u'\u00C1', u'\u00E9', u'\u0100'})
+        EXPECT_FALSE(IsDriveLetter(other)) << int(other);
+}
+
 TEST(ArkelPaths, ExistingPathsFollowPosixRules)
 {
     EXPECT_TRUE(IsValidPath(u"/"));

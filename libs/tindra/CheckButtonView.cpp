@@ -206,7 +206,7 @@ public:
 
     uint32_t MouseDown(void*, const TIntPoint* point, uint64_t modifiers) override
     {
-        return AskMouseDown(fHostHandler, this, point, modifiers);
+        return AskMouseDown(fHostHandler, this, point, modifiers, EMouseDownAnswer::kHostWrites);
     }
     void Clicked(void*) override
     {

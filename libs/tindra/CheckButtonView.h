@@ -42,7 +42,7 @@ class ICheckButtonViewHandler
 {
 public:
     virtual uint32_t OnFocusGained(ICheckButtonView* view) = 0;
-    // answer 77 lets a drawn button track the press.
+    // The host must write the answer: 77 lets a drawn button track the press.
     virtual uint32_t HandleMouseDown(ICheckButtonView* view, const NSSkarv::TIntPoint* point, uint64_t modifiers,
                                      uint32_t* answer) = 0;
     virtual uint32_t OnValueChanged(ICheckButtonView* view) = 0;

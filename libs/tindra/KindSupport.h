@@ -98,12 +98,15 @@ public:
     }
 };
 
-// The host's answers every kind forwards: a press asks first (a host that writes nothing lets
-// the widget act), a focus gain is told.
+// The host's answers every kind forwards: a press asks first, a focus gain is told. Kinds that
+// preset the answer let a host that writes nothing have the widget act; for the others the host
+// must write it, and the widget does not act on a press no one answered.
+enum class EMouseDownAnswer { kPreset, kHostWrites };
 template <class THost, class TView>
-uint32_t AskMouseDown(THost* host, TView* view, const NSSkarv::TIntPoint* point, uint64_t modifiers)
+uint32_t AskMouseDown(THost* host, TView* view, const NSSkarv::TIntPoint* point, uint64_t modifiers,
+                      EMouseDownAnswer preset = EMouseDownAnswer::kPreset)
 {
-    uint32_t answer = NSTindra::kLetControlAct;
+    uint32_t answer = preset == EMouseDownAnswer::kPreset ? uint32_t(NSTindra::kLetControlAct) : 0u;
     if (host)
         CheckHost(host->HandleMouseDown(view, point, modifiers, &answer));
     return answer;

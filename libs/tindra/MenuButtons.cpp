@@ -362,11 +362,7 @@ public:
     void FocusGained() override { TellFocusGained(fHostHandler, this); }
     uint32_t MouseDown(const TIntPoint* point, uint64_t modifiers) override
     {
-        // The host writes the answer itself.
-        uint32_t answer = 0;
-        if (fHostHandler)
-            CheckHost(fHostHandler->HandleMouseDown(this, point, modifiers, &answer));
-        return answer;
+        return AskMouseDown(fHostHandler, this, point, modifiers, EMouseDownAnswer::kHostWrites);
     }
     void ItemChosen(int32_t index) override
     {

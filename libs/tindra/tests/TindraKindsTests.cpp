@@ -222,10 +222,11 @@ TEST_F(TindraKinds, DrawnToggleTracksAndOnlyTheHostChecksIt)
         std::pair<int32_t, int32_t> release;
         size_t changes;
     } const cases[] = {
-        {"inside", std::nullopt, {}, {20, 20}, 1},
+        {"inside", kLetControlAct, {}, {20, 20}, 1},
         {"host keeps it", 5, {}, {20, 20}, 0},
-        {"out", std::nullopt, {{300, 200}}, {300, 200}, 0},
-        {"out and back", std::nullopt, {{300, 200}, {22, 22}}, {22, 22}, 1},
+        {"host writes nothing: the answer is not preset", std::nullopt, {}, {20, 20}, 0},
+        {"out", kLetControlAct, {{300, 200}}, {300, 200}, 0},
+        {"out and back", kLetControlAct, {{300, 200}, {22, 22}}, {22, 22}, 1},
     };
     for (const TCase& c : cases) {
         CCheckHandler handler;

@@ -502,6 +502,16 @@ TEST_F(AudioCardManager, KnobTimesFollowTheCardsRate)
     const float at44100 = CTavorinSampler::GetEnvelopeTimeMs(500);
     const float decayAt44100 = CTavorinSampler::GetEnvelopeDecayTimeMs(500);
     EXPECT_EQ(at44100, CDSPTables(44100).GetTimeMs(500));
+    // The shown decay time is when the level, falling by the index's factor each 64-frame
+    // block, reaches 6.25e-5 (about -84 dB), to within a block.
+    const float factor = CDSPTables(44100).GetDecayFactorTable()[500];
+    ASSERT_LT(factor, 1.0f);
+    double level = 1.0;
+    int32_t blocks = 0;
+    for (; level > 6.25e-5; ++blocks)
+        level *= factor;
+    const double blockMs = 64 * 1000.0 / 44100;
+    EXPECT_NEAR(decayAt44100, blocks * blockMs, blockMs);
     const auto mme = MMESpec();
     ASSERT_TRUE(mme);
     NSLjudraUtils::CDriverSettings settings;

@@ -379,13 +379,18 @@ TEST(Sequencer, PlayCommandOnEmptiedListIsDropped)
 TEST(Sequencer, DoublingTempoHalvesTheRemainingWait)
 {
     // Two loops at the loop's own tempo; in the second the tempo doubles a little after the
-    // first slice: the second slice then comes after half the remaining time (to a block).
-    auto secondOnset = [](bool doubleTempo) {
+    // first slice: the second slice then comes after half the remaining time (to a block), and
+    // the slices after it keep the doubled timeline.
+    std::vector<int32_t> slices;
+    auto onsets = [&slices](bool doubleTempo) {
         Rig rig(MakeDrumLoop(1, 44100, false));
         rig.sequencer.SetBars(1);
         rig.sequencer.SetPreviewEnabled(true);
         rig.sequencer.SetEnvelopeEnabled(false);
         rig.sequencer.RebuildPlayList();
+        slices.clear();
+        for (int32_t i = 0; i < rig.sequencer.GetPlayListCount(); ++i)
+            slices.push_back(rig.sequencer.GetPlayListEntry(i).fStart);
         const uint32_t loopTempo = rig.sequencer.CalcLoopTempo();
         rig.sequencer.SetTempo(loopTempo);
         rig.sequencer.PlayLoop();
@@ -400,18 +405,25 @@ TEST(Sequencer, DoublingTempoHalvesTheRemainingWait)
         CSliceSequence found(rendered.get());
         found.Reanalyze();
         found.SetSensitivity(60);
-        int active = 0;
+        std::vector<int32_t> at;
         for (auto it = found.Begin(); it != found.End(); ++it)
-            if (found.IsSliceActive(*it) && ++active == 2)
-                return it->GetPosition();
-        return -1;
+            if (found.IsSliceActive(*it))
+                at.push_back(it->GetPosition());
+        return at;
     };
-    const int32_t normal = secondOnset(false);
-    const int32_t doubled = secondOnset(true);
-    ASSERT_GT(normal, 4000);
-    ASSERT_GT(doubled, 2048);
+    const std::vector<int32_t> normal = onsets(false);
+    const std::vector<int32_t> doubled = onsets(true);
+    ASSERT_GE(normal.size(), 2u);
+    ASSERT_GE(doubled.size(), 4u);
+    ASSERT_GE(slices.size(), 4u);
+    ASSERT_GT(normal[1], 4000);
+    ASSERT_GT(doubled[1], 2048);
     // The countdown left after the first 2048 frames halves, rounded to 64.
-    EXPECT_NEAR(doubled - 2048, (normal - 2048) / 2, 64);
+    EXPECT_NEAR(doubled[1] - 2048, (normal[1] - 2048) / 2, 64);
+    // The slices after it come at half their recorded distances (each on a block; the detector
+    // may place a hit a few frames off).
+    for (size_t i = 2; i < 4; ++i)
+        EXPECT_NEAR(doubled[i] - doubled[i - 1], (slices[i] - slices[i - 1]) / 2, 64 + 8) << i;
 }
 
 TEST(Sequencer, StopWithoutAudioThreadForcesIdle)

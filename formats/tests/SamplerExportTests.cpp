@@ -141,6 +141,21 @@ TEST_F(SamplerExportTest, CancelAmongTheSamplesWritesNoProgram)
     EXPECT_EQ(fServices.GetShownAlerts().size(), 1u); // the question only
 }
 
+// Over an older set, Replace All is asked once, for the first sample, and replaces them all.
+TEST_F(SamplerExportTest, ReplaceAllIsTheOnlyQuestion)
+{
+    const TLoopFixture loop(1, false);
+    for (const std::string name : {"Kit 001.wav", "Kit 002.wav", "Kit 003.wav"})
+        WriteFileBytes(fPath / name, reinterpret_cast<const uint8_t*>("old"), 3);
+    fServices.SetAlertAnswer(kAnswerSecondLastButton); // Replace All
+    Export(loop, true, "Kit.akp", kAKPFileType, 22050, 16, false);
+    EXPECT_EQ(AlertEntries(), std::vector<int32_t>{kAlertReplaceFile});
+    ASSERT_EQ(fServices.GetAlertArguments().size(), 1u);
+    EXPECT_EQ(fServices.GetAlertArguments()[0], std::vector<std::u16string>{u"Kit 001.wav"});
+    for (const std::string name : {"Kit 001.wav", "Kit 002.wav", "Kit 003.wav"})
+        EXPECT_GT(fs::file_size(fPath / name), 3u) << name;
+}
+
 // What a crash at any moment of a program export leaves, looked at at every poll of the stop:
 // the older program until the new samples are all in place, never a new program beside older
 // samples; the samples all old (no new name) or all new.

@@ -171,6 +171,12 @@ TEST(GroupedRows, GeometryAndHitTests)
     // Group 1 (top 20, 10 high) into a 12-pixel view from 0.
     EXPECT_EQ(rows.GetPositionToShow(0, 12, 1, 1), 18u);
     EXPECT_EQ(rows.GetPositionToShow(0, 12, 0, 0), 2u);
+    // Groups 0..2 (tops 4, 20, 36) anchored at group 1, in the lower half of the span: the view
+    // ends one pixel above group 2's top.
+    CGroupedRows three;
+    three.Set({CRowGroup(std::vector<float>{10}), CRowGroup(std::vector<float>{10}), CRowGroup(std::vector<float>{10})},
+              0, 4, 2);
+    EXPECT_EQ(three.GetPositionToShow(0, 12, 0, 2, 1), 23u);
 }
 
 namespace {

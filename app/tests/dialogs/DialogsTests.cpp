@@ -427,6 +427,17 @@ TEST_F(Dialogs, LoopInformationDescribesTheLoopAndTakesOnlyReturn)
     Key(kKeyReturn);
     CLoopInformationDialog::Run(0, &document);
     EXPECT_TRUE(NSSkarvUtils::GetModalDialogs().empty());
+
+    // Exported as one sample, the same slices make one item.
+    NSDocumentUndoableAK::ToggleExportAsOneSample(document);
+    ASSERT_EQ(document.GetExportItemCount(), 1u);
+    Then([&] {
+        const std::u16string length =
+            NSTindraSupport::GetStaticTextState(Top<CLoopInformationDialog>().GetLoopLengthText()).text;
+        EXPECT_EQ(length.rfind(u"Loop length: 1 slice, ", 0), 0u) << std::string(length.begin(), length.end());
+    });
+    Key(kKeyReturn);
+    CLoopInformationDialog::Run(0, &document);
 }
 
 TEST(LoopInformationTexts, SliceCountsDurationsAndSizes)

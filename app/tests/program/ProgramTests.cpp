@@ -21,6 +21,7 @@
 #include "document/CTavorinDocument.h"
 #include "document/commands/DocumentUndoableAK.h"
 #include "engine/CABCWaveSample.h"
+#include "engine/CSliceSequence.h"
 #include "engine/CAudioCardManager.h"
 #include "engine/CWavePlayer.h"
 #include "formats/export/ExportFileTypes.h"
@@ -602,6 +603,47 @@ TEST_F(Program, MenuStatesFollowTheDocument)
     EXPECT_TRUE(after.Enabled(3, 20406));
     EXPECT_EQ(after.Text(1, 50009).rfind(u"Undo ", 0), 0u);
     EXPECT_FALSE(window->HandleCommand(TCommandEvent{kEventCommand, 50006, 0, 0})) << "Save is not the window's";
+}
+
+// Lock, Unlock, Mute and Unmute set the selected slices' state, each as its own undo step.
+TEST_F(Program, TheSliceCommandsSetTheSelectedSlicesState)
+{
+    CTavorinDocument::TSampleHolder sample(CABCWaveSample::Create(44100, 44100, false, 16));
+    auto owned = std::make_unique<CTavorinDocument>(sample, u"slices.wav", false);
+    CTavorinDocument& document = *owned;
+    auto sequence = std::make_unique<CSliceSequence>(document.GetWaveSample());
+    for (int32_t at = 0; at < 44100; at += 11025)
+        sequence->InsertSlice(CSlice(at, 20000));
+    sequence->SetSensitivity(50);
+    document.SwapSliceSequence(sequence);
+    CTavorinWindow* window = CreateTavorinWindow(owned);
+    ASSERT_NE(window, nullptr);
+    NSDocumentUndoableAK::SelectAllSlices(document);
+    // The states of the selected slices (an edit may put in a new slice sequence).
+    const auto selectedStates = [&document] {
+        std::vector<CSlice::EState> states;
+        const CSliceSequence& slices = *document.GetSliceSequence();
+        for (auto it = slices.Begin(); it != slices.End(); ++it)
+            if (it->IsSelected())
+                states.push_back(it->GetState());
+        return states;
+    };
+    ASSERT_EQ(selectedStates().size(), 4u);
+
+    const struct
+    {
+        uint32_t command;
+        CSlice::EState state;
+        std::u16string step;
+    } cases[] = {{20250, CSlice::kLocked, u"Lock Slices"},
+                 {20251, CSlice::kNormal, u"Unlock Slices"},
+                 {20252, CSlice::kMuted, u"Mute Slices"},
+                 {20253, CSlice::kNormal, u"Unmute Slices"}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Command(window, c.command));
+        EXPECT_EQ(selectedStates(), std::vector<CSlice::EState>(4, c.state)) << c.command;
+        EXPECT_EQ(document.GetUndoStepName(), c.step) << c.command;
+    }
 }
 
 TEST_F(Program, WindowsCascadeAndTakeTheStoredSize)

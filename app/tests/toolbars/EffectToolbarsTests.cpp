@@ -305,6 +305,11 @@ TEST_F(EffectToolbars, EqualizerTexts)
         EXPECT_EQ(TextOf(Equalizer().GetValueText(c.parameter)), c.text) << c.value;
         EXPECT_EQ(Equalizer().GetKnob(c.parameter).GetValue(), c.value);
     }
+    // Each knob's tooltip names its own parameter.
+    const std::u16string tips[E::kCount] = {u"Low cutoff",        u"Low EQ frequency", u"Low gain",     u"Low Q value",
+                                            u"High EQ frequency", u"High gain",        u"High Q value", u"High cutoff"};
+    for (size_t i = 0; i < E::kCount; ++i)
+        EXPECT_EQ(Equalizer().GetKnob(E::EParameter(i)).GetToolTip(), tips[i]) << i;
 }
 
 TEST_F(EffectToolbars, TransientShaperTexts)

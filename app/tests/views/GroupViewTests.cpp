@@ -432,6 +432,14 @@ TEST_F(GroupView, ResizingTheGripStopsAtTheLeastRangeAndAtTheSampleEnd)
     // Pulled far outwards it ends at the sample's end.
     fGroup->Resize(navigator, NSNavigator::kEdgeRight, 10000, 0, false);
     EXPECT_EQ(range(), std::make_pair(n / 4, n));
+    // Each pixel pulled beyond the least grip narrows the range by a factor of 1.02.
+    const float toLeast = 21.0f - navigator.GetContentRect().GetWidth() / 4;
+    fGroup->Resize(navigator, NSNavigator::kEdgeRight, toLeast, 0, false);
+    const double least = range().second - range().first;
+    ASSERT_GT(least, minimum * 1.2);
+    fGroup->Resize(navigator, NSNavigator::kEdgeRight, toLeast - 5, 0, false);
+    EXPECT_EQ(range().first, n / 4);
+    EXPECT_NEAR(range().second - range().first, least / std::pow(1.02, 5), 1);
     fGroup->EndResize(navigator);
     // The left edge with Shift moves both edges about the centre.
     fGroup->SetVisibleRange(n / 4, n / 2);

@@ -827,6 +827,32 @@ TEST_F(TindraKinds, OnlyTheDialogKindOfMenuButtonTakesTheFocus)
     }
 }
 
+// Whether a menu button shows an icon or a title is settled when it is made: one made with an
+// icon keeps its first title, and its icon, whatever a later state brings.
+TEST_F(TindraKinds, AMenuButtonMadeWithAnIconKeepsItsTitle)
+{
+    std::vector<uint8_t> rgba(16 * 16 * 4, 255);
+    uint32_t result = 0;
+    std::unique_ptr<NSSkarv::IIcon> icon(fSkarv->CreateIconFromImage(rgba.data(), 16, 16, &result));
+    ASSERT_NE(icon, nullptr);
+    SMenuButtonState s{};
+    s.frame = F(10, 10, 80, 34);
+    Put(s.title, u"Grid");
+    s.icon = icon.get();
+    s.enabled = 1;
+    CMenuHandler handler;
+    TOwned<IMenuButtonView> button(
+        fTindra->CreateMenuButtonView(fDoc.fContent, &handler, &s, nullptr, 0, 87, 318, 87, 319, "", &result));
+    ASSERT_EQ(result, kTindraSuccess);
+    Put(s.title, u"Other");
+    s.icon = nullptr;
+    ASSERT_EQ(button->SetState(&s), kTindraSuccess);
+    SMenuButtonState back{};
+    ASSERT_EQ(button->GetState(&back), kTindraSuccess);
+    EXPECT_EQ(std::u16string(back.title), u"Grid");
+    EXPECT_NE(back.icon, nullptr);
+}
+
 // Of the button groups only the push-like kind, a dialog's, takes the keyboard focus; the toolbar
 // kinds leave it where it was.
 TEST_F(TindraKinds, OnlyThePushLikeButtonGroupTakesTheFocus)

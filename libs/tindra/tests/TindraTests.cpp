@@ -610,7 +610,7 @@ TEST_F(Tindra, ToolbarManagerStacksRowsWithDividers)
     TOwned<IToolbarView> first(fTindra->CreateToolbarView(fDoc.fContent, &tv, 0, 0, "", &result));
     TOwned<IToolbarView> second(fTindra->CreateToolbarView(fDoc.fContent, &tv, 0, 0, "", &result));
     TOwned<IToolbarView> third(fTindra->CreateToolbarView(fDoc.fContent, &tv, 0, 0, "", &result));
-    CBox a, b, c;
+    CBox a, b, c, d;
     auto layout = std::make_unique<SToolbarManagerLayout>();
     auto row = [&](int r, IToolbarView* toolbar, uint32_t shown, std::vector<CBox*> items) {
         SToolbarRowRecord& rr = layout->rows[r];
@@ -641,8 +641,10 @@ TEST_F(Tindra, ToolbarManagerStacksRowsWithDividers)
     manager->GetHeight(&height);
     EXPECT_EQ(height, 4u);
 
-    // Two shown rows of one line each, a hidden one between them: height 66.
-    row(0, first.get(), 1, {&a});
+    // Two shown rows of one line each, a hidden one between them: height 66. An item is shown
+    // only when its flag is exactly 1.
+    row(0, first.get(), 1, {&a, &d});
+    layout->rows[0].items[1].shown = 2;
     row(1, second.get(), 0, {&b});
     row(2, third.get(), 1, {&c});
     layout->rowCount = 3;
@@ -661,6 +663,7 @@ TEST_F(Tindra, ToolbarManagerStacksRowsWithDividers)
     // Items sit inside the toolbar's margins, centred on the line.
     EXPECT_EQ(a.fFrame.left, 6);
     EXPECT_EQ(a.fFrame.top, 12 + 15 - 10);
+    EXPECT_LT(d.fFrame.left, -9000);
 
     // The layout comes back as given, flags normalised; a bad toolbar keeps the old one.
     layout->rows[0].shown = 1;
@@ -669,6 +672,7 @@ TEST_F(Tindra, ToolbarManagerStacksRowsWithDividers)
     EXPECT_EQ(back->rowCount, 3u);
     EXPECT_EQ(back->rows[1].toolbar, second.get());
     EXPECT_EQ(back->rows[1].shown, 0u);
+    EXPECT_EQ(back->rows[0].items[1].shown, 0u);
     EXPECT_EQ(back->rows[2].items[0].layoutable, &c);
     auto bad = std::make_unique<SToolbarManagerLayout>(*layout);
     bad->rows[0].toolbar = reinterpret_cast<IToolbarView*>(bad.get());

@@ -128,6 +128,8 @@ CSafeFileBatch::~CSafeFileBatch() = default;
 
 void CSafeFileBatch::Finish() { ThrowIfArkelFailure(fBatch->Finish()); }
 
+void CSafeFileBatch::Discard() noexcept { fBatch->Discard(); }
+
 CSafeFile::~CSafeFile()
 {
     fBridge.reset();

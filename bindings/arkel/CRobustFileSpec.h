@@ -54,6 +54,9 @@ public:
 
     // Every file committed so far, and the folder, on the disk.
     void Finish();
+    // Every file committed and not yet in place is dropped: its name keeps its old file or stays
+    // absent. Never throws.
+    void Discard() noexcept;
     NSArkel::ISafeFileBatch& Get() { return *fBatch; }
 
 private:

@@ -33,14 +33,19 @@ CAKPFileFormat::CAKPFileFormat() { SetKeyMapping(kExportBaseNote, kExportMaxKeyC
 void CAKPFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
                             NSTrasko::IProgressReporter& operation)
 {
-    // The samples first, all taking their names together at the end; the program that names
-    // them only after that, so that a crash never leaves a program naming files of another
-    // export. Cancel, stop or a failure among the samples writes no program.
+    // The samples and the program are held back until the whole set is written, then take their
+    // names together: a program never names the samples of another export. An export that ends
+    // early (cancel, stop, a failure) drops what it wrote and leaves the folder's set as it was.
+    static_assert(kExportMaxKeyCount + 1 <= NSArkel::kSafeFileBatchGroupFiles,
+                  "a program's whole set must take its names in one group");
     const uint32_t count = ProgramSliceCount(exporter);
+    NSArkelSupport::CSafeFileBatch batch(destination.GetDirectory().get());
+    // Opened first, so that a name the rules refuse or a locked program is said (by the caller's
+    // alerts, naming the program) before any sample is asked about or written.
+    NSArkelSupport::CSafeFile program(batch, destination.GetName(), kTavorinCreatorCode, kAKPFileType.fTypeCode);
     CWAVFileFormat wav;
     std::u16string name;
     try {
-        NSArkelSupport::CSafeFileBatch batch(destination.GetDirectory().get());
         wav.SetFileBatch(&batch);
         // Every sample's file is checked before anything is asked or written: a folder in its
         // place, a path too long, a file larger than WAV holds.
@@ -59,19 +64,25 @@ void CAKPFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustFi
             wav.WriteSliceFileWithRootKey(exporter, k, file, progress, uint8_t(kExportBaseNote + k));
         }
         wav.SetFileBatch(nullptr);
-        batch.Finish();
     } catch (...) {
         wav.SetFileBatch(nullptr);
+        batch.Discard();
         ReportExportFailure(std::current_exception(), kProgramSliceFailureAlerts, name);
         // No program and no companion MIDI file follow.
         ThrowExportAbort("the slices ended early");
     }
 
-    operation.SetProgressText(
-        NSTrasko::GetProgramServices().LoadResourceText(NSTrasko::StringResourceID(kStringList, kWritingProgramText)));
-    NSArkelSupport::CSafeFile program(destination, kTavorinCreatorCode, kAKPFileType.fTypeCode);
-    WriteProgram(exporter, program.GetMedia(), destination, operation);
-    program.Commit();
+    try {
+        operation.SetProgressText(NSTrasko::GetProgramServices().LoadResourceText(
+            NSTrasko::StringResourceID(kStringList, kWritingProgramText)));
+        WriteProgram(exporter, program.GetMedia(), destination, operation);
+        program.Commit();
+        batch.Finish();
+    } catch (...) {
+        // Whatever failed (or a stop) drops the held samples too; the caller says why.
+        batch.Discard();
+        throw;
+    }
 }
 
 void CAKPFileFormat::WriteProgram(CExporter& exporter, NSTrasko::CMedia& media,

@@ -1,5 +1,5 @@
 #pragma once
-// The sampler program export: one 16-bit WAV file per slice (at most 92), then the .akp program
+// The sampler program export: one 16-bit WAV file per slice (at most 92) and the .akp program
 // that maps slice n to key 36 + n and names the files in its zones.
 #include "formats/export/CABCExportFileFormat.h"
 
@@ -13,9 +13,10 @@ class CAKPFileFormat : public CABCExportFileFormat
 {
 public:
     CAKPFileFormat();
-    // The WAV files take their names together once all are written, the program only after them.
-    // Failures of the WAV files are shown here and leave the files committed before, write no
-    // program and end the export with XAbort (as a cancel does).
+    // The WAV files and the program take their names together once all are written; an export
+    // that ends early writes none of them. Failures of the WAV files are shown here and end the
+    // export with XAbort (as a cancel does); those of the program (opened before the samples)
+    // pass to the caller.
     void Export(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
                 NSTrasko::IProgressReporter& operation) override;
     void WriteProgram(CExporter& exporter, NSTrasko::CMedia& media, const NSArkelSupport::CRobustFileSpec& destination,

@@ -82,7 +82,18 @@ NSArkelSupport::CRobustFileSpec MakeSliceFileSpec(const NSArkelSupport::CRobustF
     std::string diskExtension;
     NSTextPackage::TryUTF16ToUTF8(extension, diskExtension);
     const size_t bytes = kMaxFileNameBytes - std::min(diskExtension.size(), kMaxFileNameBytes);
-    const std::u16string name = MakeValidFileName(MakeSliceFileName(base, index, maxLength, bytes) + extension);
+    // Making the name valid writes a byte that is no text as up to three characters ("%81"): the
+    // base gives way until the valid name's base, which a program's zone holds, fits the length.
+    std::u16string kept = base.substr(0, maxLength);
+    std::u16string name;
+    for (;;) {
+        if (!kept.empty() && kept.back() >= 0xD800 && kept.back() <= 0xDBFF)
+            kept.pop_back(); // never half of a pair
+        name = MakeValidFileName(MakeSliceFileName(kept, index, maxLength, bytes) + extension);
+        if (kept.empty() || GetFileNameBase(name).size() <= maxLength)
+            break;
+        kept.pop_back();
+    }
     NSArkelSupport::CRobustFileSpec file(destination.GetDirectory().get(), name);
     CheckExportFilePlace(file);
     return file;

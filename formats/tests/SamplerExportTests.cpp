@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -126,19 +128,112 @@ TEST_F(SamplerExportTest, ProgramNamesAndLimits)
     EXPECT_FALSE(fs::exists(fPath / "Many 093.wav"));
 }
 
-// Cancel among the samples keeps the samples written before and writes no program: an older
-// program stays as it was.
-TEST_F(SamplerExportTest, CancelAmongTheSamplesWritesNoProgram)
+// Every file of the folder with its bytes and mode.
+struct TFolderFile
 {
-    const TLoopFixture loop(1, false);
-    WriteFileBytes(fPath / "Kit.akp", reinterpret_cast<const uint8_t*>("old"), 3);
-    WriteFileBytes(fPath / "Kit 003.wav", reinterpret_cast<const uint8_t*>("old"), 3);
-    fServices.SetAlertAnswer(kAnswerLastButton);                  // Cancel
-    Export(loop, true, "Kit.akp", kAKPFileType, 22050, 16, true); // a cancel writes no MIDI file either
-    EXPECT_EQ(Files(), (std::vector<std::string>{"Kit 001.wav", "Kit 002.wav", "Kit 003.wav", "Kit.akp"}));
-    EXPECT_EQ(fs::file_size(fPath / "Kit 003.wav"), 3u);
-    EXPECT_EQ(fs::file_size(fPath / "Kit.akp"), 3u);
-    EXPECT_EQ(fServices.GetShownAlerts().size(), 1u); // the question only
+    std::vector<uint8_t> bytes;
+    fs::perms mode;
+    bool operator==(const TFolderFile&) const = default;
+};
+using TFolder = std::map<std::string, TFolderFile>;
+
+TFolder ReadFolder(const fs::path& path)
+{
+    TFolder folder;
+    for (const auto& entry : fs::directory_iterator(path))
+        folder[entry.path().filename().string()] = {ReadFileBytes(entry.path()), entry.status().permissions()};
+    return folder;
+}
+
+// A program export that ends early, among the samples or while the program is made, writes none
+// of its files: the earlier set in the folder (a program and nine samples of another export)
+// stays byte for byte, and no new name and no temporary is left. Only a failure says so.
+TEST_F(SamplerExportTest, AnExportThatEndsEarlyLeavesTheEarlierSet)
+{
+    const TLoopFixture loop(2, false);
+    const size_t items = size_t(loop.MakeExporter(true)->GetItemCount());
+    ASSERT_GE(items, 9u);
+    Export(loop, true, "Kit.akp", kAKPFileType, 11025, 16, false);
+    ASSERT_TRUE(fs::exists(fPath / "Kit 009.wav"));
+    const TFolder earlier = ReadFolder(fPath);
+    fServices.AddText(NSTrasko::StringResourceID(129, 74), u"Writing the program");
+    auto temporaries = [&] {
+        const std::vector<std::string> names = Files();
+        return size_t(std::count_if(names.begin(), names.end(),
+                                    [](const std::string& name) { return name.find(".arkel-save") != name.npos; }));
+    };
+    struct Case
+    {
+        const char* fName;
+        std::string fDestination;
+        std::function<void()> fSetUp;
+        std::function<uint32_t(int question)> fAnswer; // to the replace question, counted from 1
+        std::function<bool()> fStop;
+        int fQuestions;
+        std::vector<int32_t> fAlerts; // besides the replace questions
+    };
+    const std::vector<Case> cases = {
+        {"Cancel at the fourth question",
+         "Kit.akp",
+         nullptr,
+         [](int question) { return question < 4 ? kAnswerThirdLastButton : kAnswerLastButton; },
+         nullptr,
+         4,
+         {}},
+        // The program's temporary, three samples held and the fourth being written.
+        {"Stop in the fourth sample", "Kit.akp", nullptr, nullptr, [&] { return temporaries() >= 5; }, 1, {}},
+        {"Stop while the program is made",
+         "Kit.akp",
+         nullptr,
+         nullptr,
+         [&] { return fServices.GetLastRecord().fText == u"Writing the program"; },
+         1,
+         {}},
+        {"A read-only fourth sample",
+         "Kit.akp",
+         [&] { fs::permissions(fPath / "Kit 004.wav", fs::perms(0444)); },
+         nullptr,
+         nullptr,
+         1,
+         {2122}},
+        // Refused before any sample is asked about, though one of its names is taken.
+        {"A name the rules refuse",
+         "kit:1.akp",
+         [&] { fs::copy_file(fPath / "Kit 001.wav", fPath / "kit_1 001.wav"); },
+         nullptr,
+         nullptr,
+         0,
+         {2116}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fName);
+        fs::remove(fPath / "kit_1 001.wav");
+        for (const auto& [name, file] : earlier) {
+            fs::permissions(fPath / name, fs::perms::owner_all);
+            WriteFileBytes(fPath / name, file.bytes.data(), file.bytes.size());
+            fs::permissions(fPath / name, file.mode);
+        }
+        if (c.fSetUp)
+            c.fSetUp();
+        const TFolder before = ReadFolder(fPath);
+        int questions = 0;
+        fServices.ClearShownAlerts();
+        fServices.SetAlertAnswerer([&](const NSTrasko::TResourceID& id) {
+            if (id.GetIndex() != kAlertReplaceFile)
+                return uint32_t(kAnswerLastButton);
+            ++questions;
+            return c.fAnswer ? c.fAnswer(questions) : uint32_t(kAnswerSecondLastButton); // Replace All
+        });
+        bool stopped = false;
+        fServices.SetStopRequester([&] { return stopped = stopped || (c.fStop && c.fStop()); });
+        Export(loop, true, c.fDestination, kAKPFileType, 22050, 16, true); // nor the companion MIDI file
+        EXPECT_TRUE(ReadFolder(fPath) == before) << ::testing::PrintToString(Files());
+        EXPECT_EQ(questions, c.fQuestions);
+        EXPECT_EQ(stopped, c.fStop != nullptr);
+        std::vector<int32_t> alerts = AlertEntries();
+        alerts.erase(std::remove(alerts.begin(), alerts.end(), kAlertReplaceFile), alerts.end());
+        EXPECT_EQ(alerts, c.fAlerts);
+    }
 }
 
 // Over an older set, Replace All is asked once, for the first sample, and replaces them all.

@@ -245,12 +245,17 @@ public:
 
 // Safe files written into one folder as one job. Leftovers of earlier crashes are swept once,
 // when the batch is made. A file of the batch waits after Commit, written and held, until the
-// batch flushes a group of them (at the latest at Finish) and then gives each its name, over its
-// old file or as a new one, so that a crash leaves each name's old file or its new one, never a
-// mix, and the old set (up to the last group put in place) until the job ends; a flush that
-// fails leaves every name of the group as it was. Finish flushes once more for the folder.
-// Deleting the batch finishes it too, quietly. A file's GetFolderSyncResult answers
-// kArkelOutOfOrder: the batch's Finish reports the flush and the replacements.
+// batch flushes a group of them (kSafeFileBatchGroupFiles, or fewer at Finish) and then gives
+// each its name, over its old file or as a new one, so that a crash leaves each name's old file
+// or its new one, never a mix, and the old set (up to the last group put in place) until the job
+// ends; a flush that fails leaves every name of the group as it was. Finish flushes once more for
+// the folder. Deleting the batch finishes it too, quietly; Discard instead drops the files held
+// (their names keep their old files, or stay absent) and ends the batch. So a job of at most
+// kSafeFileBatchGroupFiles files that ends with Finish or Discard puts all of them in place or
+// none. A file's GetFolderSyncResult answers kArkelOutOfOrder: the batch's Finish reports the
+// flush and the replacements.
+constexpr size_t kSafeFileBatchGroupFiles = 256;
+
 class ISafeFileBatch : public CArkelHeapObject
 {
 public:
@@ -259,6 +264,7 @@ public:
                                              int* result) = 0;
     virtual int Finish() = 0;
     virtual bool IsValid() const = 0;
+    virtual int Discard() = 0;
 };
 
 // Native paths: absolute, "/"-separated; a directory path ends in "/".

@@ -382,6 +382,16 @@ public:
         });
     }
     bool IsValid() const override { return fImpl != nullptr; }
+    int Discard() override
+    {
+        if (!IsValid())
+            return kArkelInvalidObject;
+        fFinished = true;
+        return Guard([&] {
+            fImpl->Discard();
+            return int(kArkelSuccess);
+        });
+    }
 
 private:
     std::unique_ptr<CSafeFileBatchImpl> fImpl;

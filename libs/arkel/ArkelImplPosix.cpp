@@ -319,12 +319,14 @@ void CSafeOpenReadWriteFileImpl::Commit()
     }
 }
 
-CSafeFileGroup::~CSafeFileGroup()
+CSafeFileGroup::~CSafeFileGroup() { Discard(); }
+
+void CSafeFileGroup::Discard()
 {
-    // Never flushed: every target keeps its old file. Removed while still held, so no sweep takes
-    // them for another's.
+    // Removed while still held, so no sweep takes them for another's.
     for (const CHeld& held : fHeld)
         UnlinkQuietly(held.fTemporary);
+    fHeld.clear();
 }
 
 void CSafeFileGroup::Hold(std::unique_ptr<COpenReadWriteFileImpl> file, const std::u16string& temporary,

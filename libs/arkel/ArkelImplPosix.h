@@ -100,7 +100,7 @@ class CSafeFileGroup
 {
 public:
     // Files held at once; each keeps a descriptor open.
-    static constexpr size_t kMaxHeld = 256;
+    static constexpr size_t kMaxHeld = NSArkel::kSafeFileBatchGroupFiles;
 
     explicit CSafeFileGroup(const std::u16string& directory) : fDirectory(directory) {}
     ~CSafeFileGroup();
@@ -117,6 +117,8 @@ public:
     // target keeps its old file or stays absent); a failed rename keeps that one target as it
     // was. Either throws after the rest are done, and no temporary stays behind.
     void Flush();
+    // Drops every held file: each target keeps its old file or stays absent.
+    void Discard();
 
 private:
     struct CHeld
@@ -139,6 +141,8 @@ public:
     std::unique_ptr<CSafeOpenReadWriteFileImpl> OpenFile(const std::u16string& name) const;
     // Puts the held replacements in place, then flushes the file system once more.
     void Finish() const;
+    // Drops the held files, leaving their targets as they were.
+    void Discard() const { fGroup->Discard(); }
     bool IsHolding() const { return fGroup->IsHolding(); }
 
 private:

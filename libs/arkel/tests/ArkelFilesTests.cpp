@@ -240,6 +240,34 @@ TEST_F(ArkelFiles, SafeFileBatchSweepsOnceAndFlushesAtFinish)
     EXPECT_TRUE(Leftovers().empty());
 }
 
+// Discard drops the files held, new names and replacements alike, and nothing of them stays;
+// files put in place by an earlier Finish stay, and deleting the batch then puts nothing more.
+TEST_F(ArkelFiles, SafeFileBatchDiscardLeavesTheHeldNamesAsTheyWere)
+{
+    WriteBytes(fFolder / "take 002.wav", "old take");
+    int result = 0;
+    Owned<ISafeFileBatch> batch(fArkel->CreateSafeFileBatch(fDir.get(), &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    auto write = [&](const char16_t* name, const std::string& bytes) {
+        Owned<ISafeOpenReadWriteFile> file(batch->OpenFile(name, kCreator, kWaveType, &result));
+        ASSERT_EQ(result, kArkelSuccess);
+        EXPECT_EQ(file->GetByteWriter()->Write(0, int64_t(bytes.size()), bytes.data()), kArkelSuccess);
+        EXPECT_EQ(file->Commit(), kArkelSuccess);
+    };
+    ASSERT_NO_FATAL_FAILURE(write(u"take 001.wav", "first"));
+    EXPECT_EQ(batch->Finish(), kArkelSuccess);
+    ASSERT_NO_FATAL_FAILURE(write(u"take 002.wav", "new take"));
+    ASSERT_NO_FATAL_FAILURE(write(u"take 003.wav", "new"));
+    EXPECT_EQ(Leftovers().size(), 2u);
+    EXPECT_EQ(batch->Discard(), kArkelSuccess);
+    EXPECT_TRUE(Leftovers().empty());
+    batch.reset();
+    EXPECT_EQ(Bytes(fFolder / "take 001.wav"), "first");
+    EXPECT_EQ(Bytes(fFolder / "take 002.wav"), "old take");
+    EXPECT_FALSE(fs::exists(fFolder / "take 003.wav"));
+    EXPECT_TRUE(Leftovers().empty());
+}
+
 // Replacing more files than a batch holds open at once: each takes its new bytes, no temporary
 // stays, and the batch never holds a descriptor for every file.
 TEST_F(ArkelFiles, SafeFileBatchReplacesManyFilesInGroups)

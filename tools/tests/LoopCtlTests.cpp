@@ -654,6 +654,123 @@ TEST_F(LoopCtl, ExportNamesFromBytesThatAreNoTextStayApart)
     }
 }
 
+// The first zone's sample name of each keygroup of an Akai program, as its bytes (Windows-1252).
+std::vector<std::string> ProgramZoneNames(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    constexpr size_t kFirstKeygroup = 162, kKeygroupSize = 344;
+    constexpr size_t kFirstZone = 8 + 24 + 3 * 26 + 18; // after the keygroup's header, kloc, env x3, filt
+    std::vector<std::string> names;
+    for (size_t at = kFirstKeygroup; at + kKeygroupSize <= bytes.size(); at += kKeygroupSize) {
+        const size_t zone = at + kFirstZone;
+        if (bytes.compare(at, 4, "kgrp") != 0 || bytes.compare(zone, 4, "zone") != 0)
+            break;
+        names.push_back(bytes.substr(zone + 10, std::min<size_t>(uint8_t(bytes[zone + 9]), 31)));
+    }
+    return names;
+}
+
+// Windows-1252 text as UTF-8, for the characters a made name holds ("€" and Latin-1's upper half).
+std::string CP1252ToUTF8(const std::string& text)
+{
+    std::string utf8;
+    for (const char c : text) {
+        const uint8_t byte = uint8_t(c);
+        if (byte == 0x80)
+            utf8 += "\xE2\x82\xAC";
+        else if (byte >= 0xA0)
+            utf8 += {char(0xC0 | (byte >> 6)), char(0x80 | (byte & 0x3F))};
+        else if (byte < 0x80)
+            utf8 += c;
+        else
+            utf8 += "?"; // no such character in a made name
+    }
+    return utf8;
+}
+
+// An Akai program named with bytes that are no UTF-8 (each kept as "%81", or as the character it
+// most likely is): every zone names one of the samples written beside it, each a different one.
+TEST_F(LoopCtl, AkaiZonesNameTheirSampleFiles)
+{
+    const std::string in = Path("hits.wav");
+    RunCommand("sox -n -r 44100 -c 1 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.17");
+    RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 11");
+    for (const std::string& name : std::vector<std::string>{
+             "Kit" + std::string(9, '\x81'), "Caf\xE9 " + std::string(9, '\x81'), "x\x80" + std::string(9, '\x8D')}) {
+        SCOPED_TRACE(name);
+        const std::string folder = Path("program");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        const std::string run = LoopCtlRun("export " + in + " '" + folder + "/" + name + ".akp' --sensitivity 60");
+        ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+        std::vector<std::string> samples;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".wav")
+                samples.push_back(entry.path().filename().string());
+        std::sort(samples.begin(), samples.end());
+        std::vector<std::string> zones;
+        for (const std::string& zone : ProgramZoneNames(folder + "/" + name + ".akp"))
+            zones.push_back(CP1252ToUTF8(zone) + ".wav");
+        std::sort(zones.begin(), zones.end());
+        EXPECT_GE(zones.size(), 12u);
+        EXPECT_EQ(zones, samples);
+    }
+}
+
+// An Akai export is written whole or not at all: a disk that fills at the fourth sample, or a
+// name the rules refuse, leaves the earlier program and its nine samples byte for byte and adds
+// no file, no temporary either; the alert says nothing was written.
+TEST_F(LoopCtl, AnAkaiExportThatFailsLeavesTheEarlierSet)
+{
+    const std::string earlierLoop = Path("nine.wav"), in = Path("hits.wav");
+    RunCommand("sox -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 300 fade 0 0.08 0.07 pad 0 0.42");
+    RunCommand("sox " + Path("hit.wav") + " " + earlierLoop + " repeat 7");
+    RunCommand("sox -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
+    RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 11");
+    const std::string folder = Path("a");
+    std::filesystem::create_directories(folder);
+    std::string run = LoopCtlRun("export " + earlierLoop + " " + folder + "/Drums.akp --sensitivity 60");
+    ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+    ASSERT_TRUE(std::filesystem::exists(folder + "/Drums 009.wav"));
+    ASSERT_FALSE(std::filesystem::exists(folder + "/Drums 010.wav"));
+    const std::string listing = " && ls -A && sha256sum -- *";
+    const std::string earlier = RunCommand("cd " + folder + listing);
+
+    run = LoopCtlRun("export " + in + " '" + folder + "/kit:1.akp' --sensitivity 60 --yes");
+    EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
+    EXPECT_NE(run.find("alert 2116 'kit:1.akp': Couldn\u2019t export file \u201ckit:1.akp\u201d! The name is not "
+                       "allowed for a new file"),
+              std::string::npos)
+        << run;
+    EXPECT_EQ(RunCommand("cd " + folder + listing), earlier);
+
+    const std::string mounts = PrivateMounts();
+    if (mounts.empty())
+        GTEST_SKIP() << "no private mount namespace here for a full disk";
+    // Room for the earlier set and three and a half new samples, in the pages tmpfs counts.
+    const std::string scratch = Path("scratch");
+    std::filesystem::create_directories(scratch);
+    run = LoopCtlRun("export " + in + " " + scratch + "/Drums.akp --sensitivity 60");
+    ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+    auto pages = [](const std::string& file) { return (std::filesystem::file_size(file) + 4095) / 4096 * 4096; };
+    uintmax_t room = pages(scratch + "/Drums 001.wav") + pages(scratch + "/Drums 002.wav") +
+                     pages(scratch + "/Drums 003.wav") + pages(scratch + "/Drums 004.wav") / 2;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        room += pages(entry.path().string());
+    const std::string disk = Path("disk");
+    std::filesystem::create_directories(disk);
+    run = RunCommand(mounts + " sh -c 'mount -t tmpfs -o size=" + std::to_string(room) + " tmpfs " + disk +
+                     " && cp -a " + folder + "/. " + disk + " && " + LOOPCTL_PATH + " export " + in + " " + disk +
+                     "/Drums.akp --sensitivity 60 --yes; echo status $?; cd " + disk + listing + "' 2>&1");
+    EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
+    EXPECT_NE(run.find("alert 2121 'Drums 004.wav': Couldn't export slice \u201cDrums 004.wav\u201d! The disk you "
+                       "try to save to is full. No file was written or replaced."),
+              std::string::npos)
+        << run;
+    EXPECT_EQ(run.substr(run.find('\n', run.find("status")) + 1), earlier);
+}
+
 // A WAV or AIFF file cut short in its sound data, as a recording that stopped leaves it: the whole
 // frames that are there, as sndfile-info counts them, with the samples sox reads.
 TEST_F(LoopCtl, ASoundFileCutShortOpensWithTheFramesThatAreThere)

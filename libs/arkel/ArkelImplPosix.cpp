@@ -48,6 +48,15 @@ void UnlinkQuietly(const std::u16string& path)
 // Sharing rules between the library's own opens: readers share, a read-write file is exclusive.
 bool TryLock(int fd, int operation) { return ::flock(fd, operation | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
 
+// Both folders on one file system, which one flush of it covers.
+bool OnOneFileSystem(const std::u16string& first, const std::u16string& second)
+{
+    std::string a, b;
+    struct stat one, other;
+    return TryToDiskBytes(first, a) && TryToDiskBytes(second, b) && ::stat(a.c_str(), &one) == 0 &&
+           ::stat(b.c_str(), &other) == 0 && one.st_dev == other.st_dev;
+}
+
 uint64_t SizeOf(int fd)
 {
     struct stat info;
@@ -219,8 +228,9 @@ CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& dir
         if (!WinIsValidName(name))
             Throw<XCreate>("IsValidName failed", "name");
     }
-    // A link may have led to another folder, which the batch neither swept nor flushes.
-    if (group && group->GetDirectory() == fDirectory)
+    // A link may have led to another folder, which the batch has not swept: the batch still holds
+    // the file when its flushes cover that folder too.
+    if (group && (group->GetDirectory() == fDirectory || OnOneFileSystem(group->GetDirectory(), fDirectory)))
         fGroup = group;
     // Every save is written beside its target and renamed in at Commit, so a crash never leaves
     // a cut-off file under the target's name; what earlier crashes left goes first.

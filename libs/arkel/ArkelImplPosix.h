@@ -64,7 +64,8 @@ public:
     // Alone, the file sweeps stale temporaries and flushes itself and its folder at Commit. In a
     // batch of its folder (`group`, the batch's folder) the batch does both for all its files: a
     // committed file, new name or replacement, waits in the group, which flushes many at once
-    // before each takes its name. A batch gone by Commit leaves the file alone.
+    // before each takes its name; so does a file behind a link into another folder of the batch's
+    // file system. A batch gone by Commit leaves the file alone.
     CSafeOpenReadWriteFileImpl(const std::u16string& directory, const std::u16string& name,
                                const std::shared_ptr<CSafeFileGroup>& group = nullptr);
     ~CSafeOpenReadWriteFileImpl();

@@ -240,11 +240,15 @@ TEST_F(ArkelFiles, SafeFileBatchSweepsOnceAndFlushesAtFinish)
     EXPECT_TRUE(Leftovers().empty());
 }
 
-// Discard drops the files held, new names and replacements alike, and nothing of them stays;
-// files put in place by an earlier Finish stay, and deleting the batch then puts nothing more.
+// Discard drops the files held, new names and replacements alike (also one behind a link into
+// another folder), and nothing of them stays; files put in place by an earlier Finish stay, and
+// deleting the batch then puts nothing more.
 TEST_F(ArkelFiles, SafeFileBatchDiscardLeavesTheHeldNamesAsTheyWere)
 {
     WriteBytes(fFolder / "take 002.wav", "old take");
+    fs::create_directories(fFolder / "elsewhere");
+    WriteBytes(fFolder / "elsewhere" / "linked.wav", "old linked");
+    fs::create_symlink(fFolder / "elsewhere" / "linked.wav", fFolder / "take 004.wav");
     int result = 0;
     Owned<ISafeFileBatch> batch(fArkel->CreateSafeFileBatch(fDir.get(), &result));
     ASSERT_EQ(result, kArkelSuccess);
@@ -258,6 +262,8 @@ TEST_F(ArkelFiles, SafeFileBatchDiscardLeavesTheHeldNamesAsTheyWere)
     EXPECT_EQ(batch->Finish(), kArkelSuccess);
     ASSERT_NO_FATAL_FAILURE(write(u"take 002.wav", "new take"));
     ASSERT_NO_FATAL_FAILURE(write(u"take 003.wav", "new"));
+    ASSERT_NO_FATAL_FAILURE(write(u"take 004.wav", "new linked"));
+    EXPECT_EQ(Bytes(fFolder / "elsewhere" / "linked.wav"), "old linked");
     EXPECT_EQ(Leftovers().size(), 2u);
     EXPECT_EQ(batch->Discard(), kArkelSuccess);
     EXPECT_TRUE(Leftovers().empty());
@@ -265,6 +271,8 @@ TEST_F(ArkelFiles, SafeFileBatchDiscardLeavesTheHeldNamesAsTheyWere)
     EXPECT_EQ(Bytes(fFolder / "take 001.wav"), "first");
     EXPECT_EQ(Bytes(fFolder / "take 002.wav"), "old take");
     EXPECT_FALSE(fs::exists(fFolder / "take 003.wav"));
+    EXPECT_EQ(Bytes(fFolder / "elsewhere" / "linked.wav"), "old linked");
+    EXPECT_EQ(std::distance(fs::directory_iterator(fFolder / "elsewhere"), fs::directory_iterator()), 1);
     EXPECT_TRUE(Leftovers().empty());
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/tests/TestCommands.h"
+#include "formats/tests/AKPZoneNames.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -654,41 +655,6 @@ TEST_F(LoopCtl, ExportNamesFromBytesThatAreNoTextStayApart)
     }
 }
 
-// The first zone's sample name of each keygroup of an Akai program, as its bytes (Windows-1252).
-std::vector<std::string> ProgramZoneNames(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    constexpr size_t kFirstKeygroup = 162, kKeygroupSize = 344;
-    constexpr size_t kFirstZone = 8 + 24 + 3 * 26 + 18; // after the keygroup's header, kloc, env x3, filt
-    std::vector<std::string> names;
-    for (size_t at = kFirstKeygroup; at + kKeygroupSize <= bytes.size(); at += kKeygroupSize) {
-        const size_t zone = at + kFirstZone;
-        if (bytes.compare(at, 4, "kgrp") != 0 || bytes.compare(zone, 4, "zone") != 0)
-            break;
-        names.push_back(bytes.substr(zone + 10, std::min<size_t>(uint8_t(bytes[zone + 9]), 31)));
-    }
-    return names;
-}
-
-// Windows-1252 text as UTF-8, for the characters a made name holds ("€" and Latin-1's upper half).
-std::string CP1252ToUTF8(const std::string& text)
-{
-    std::string utf8;
-    for (const char c : text) {
-        const uint8_t byte = uint8_t(c);
-        if (byte == 0x80)
-            utf8 += "\xE2\x82\xAC";
-        else if (byte >= 0xA0)
-            utf8 += {char(0xC0 | (byte >> 6)), char(0x80 | (byte & 0x3F))};
-        else if (byte < 0x80)
-            utf8 += c;
-        else
-            utf8 += "?"; // no such character in a made name
-    }
-    return utf8;
-}
-
 // An Akai program named with bytes that are no UTF-8 (each kept as "%81", or as the character it
 // most likely is): every zone names one of the samples written beside it, each a different one.
 TEST_F(LoopCtl, AkaiZonesNameTheirSampleFiles)
@@ -709,10 +675,7 @@ TEST_F(LoopCtl, AkaiZonesNameTheirSampleFiles)
             if (entry.path().extension() == ".wav")
                 samples.push_back(entry.path().filename().string());
         std::sort(samples.begin(), samples.end());
-        std::vector<std::string> zones;
-        for (const std::string& zone : ProgramZoneNames(folder + "/" + name + ".akp"))
-            zones.push_back(CP1252ToUTF8(zone) + ".wav");
-        std::sort(zones.begin(), zones.end());
+        const std::vector<std::string> zones = NSTestSupport::ProgramSampleFiles(folder + "/" + name + ".akp");
         EXPECT_GE(zones.size(), 12u);
         EXPECT_EQ(zones, samples);
     }

@@ -14,6 +14,7 @@
 #include "platform/skarv/tests/XDisplayKit.h"
 
 #include "base/tests/TestCommands.h"
+#include "formats/tests/AKPZoneNames.h"
 
 #include <gtest/gtest.h>
 
@@ -569,6 +570,80 @@ TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
     for (const auto& entry : fs::directory_iterator(folder + "/sub"))
         EXPECT_EQ(entry.path().filename().string().find("waltz.mid "), std::string::npos) << entry.path();
     EXPECT_FALSE(HasWindow("Export Settings"));
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
+}
+
+// An Akai program whose name holds bytes that are no UTF-8, chosen in the save dialog's list where
+// an earlier program of that name lies: every zone of the new program names one of the samples
+// written beside it, each a different one.
+TEST(ProgramScreen, AnAkaiProgramOfAnyNameNamesTheSamplesWrittenBesideIt)
+{
+    for (const char* tool : {"xdotool", "sox", "import"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    SeedPreferences();
+    const std::string folder = Home() + "/akai";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string beat = folder + "/beat.wav";
+    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + beat +
+                           "' synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 7 > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    const std::string name = "Kit" + std::string(9, '\x81');
+    const std::string programFile = folder + "/" + name + ".akp";
+    std::ofstream(programFile) << "an earlier program";
+    const std::string log = Home() + "/akai.log";
+    CProgram program({beat}, log);
+    CXInput input;
+    const auto keys = [&](const std::string& window, const std::string& what) {
+        input.Run("windowfocus --sync " + window + " " + what);
+        input.Wait();
+    };
+    std::string document;
+    ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("beat")).empty(); }, 60s)) << ReadFile(log);
+    std::this_thread::sleep_for(1s);
+    keys(document, "key 6"); // a slice at each hit
+    keys(document, "key ctrl+e");
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    const std::string dialog = WindowStartingWith("Export Sound");
+    // The Akai program type (two below WAV), then the list's one program (below "../").
+    keys(dialog, "key --delay 80 F4 Down Down Return");
+    keys(dialog, "key --delay 80 Down Down");
+    std::this_thread::sleep_for(500ms);
+    Screenshot("akai-any-name-chosen");
+    keys(dialog, "key Return");
+    std::string replace;
+    ASSERT_TRUE(WaitFor([&] { return !(replace = WindowStartingWith("\u201CKit")).empty(); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    Screenshot("akai-any-name-replace");
+    // Replace, the second button from the right (Return answers Cancel).
+    const std::string geometry = RunCommand("xdotool getwindowgeometry " + replace);
+    int32_t width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("Geometry:"), "Geometry: %dx%d", &width, &height), 2);
+    input.Run("mousemove --window " + replace + " " + std::to_string(width - 152) + " " + std::to_string(height - 24) +
+              " click 1");
+    input.Wait();
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    keys(WindowStartingWith("Export Settings"), "key Return");
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(programFile).substr(8, 4) == "APRG"; }, 60s)) << ReadFile(log);
+    std::this_thread::sleep_for(1s);
+    Screenshot("akai-any-name-exported");
+    EXPECT_FALSE(HasWindow("Couldn.t export.*"));
+
+    std::vector<std::string> samples;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".wav" && entry.path().filename() != "beat.wav")
+            samples.push_back(entry.path().filename().string());
+    std::sort(samples.begin(), samples.end());
+    const std::vector<std::string> zones = NSTestSupport::ProgramSampleFiles(programFile);
+    EXPECT_EQ(zones.size(), 8u);
+    EXPECT_EQ(zones, samples);
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);

@@ -361,11 +361,13 @@ TEST_F(SkarvHeadless, HoverReportsEnterLeaveMotionAndCursor)
 
 namespace {
 
-// The tooltip the test control shows now; empty for none.
+constexpr const char16_t* kNoTip = u"(none)";
+
+// The text of the tooltip the test control shows now, or kNoTip.
 std::u16string ShownTip(ISkarvHeadless* control, TIntRect* at = nullptr, PixelSurface* pixels = nullptr)
 {
     char16_t text[1024] = {};
-    return control->GetShownToolTip(text, 1024, at, pixels) ? std::u16string(text) : std::u16string();
+    return control->GetShownToolTip(text, 1024, at, pixels) ? std::u16string(text) : kNoTip;
 }
 
 } // namespace
@@ -386,7 +388,7 @@ TEST_F(SkarvHeadless, ATooltipShowsWhenThePointerRestsAndGoesOnLeavePressAndKey)
 
     // Half a second of rest shows it by the pointer, below it; not a moment before.
     restOn(160, 20);
-    EXPECT_EQ(ShownTip(fControl), u"");
+    EXPECT_EQ(ShownTip(fControl), kNoTip);
     fControl->AdvanceTime(1);
     TIntRect at{};
     PixelSurface pixels{};
@@ -416,9 +418,9 @@ TEST_F(SkarvHeadless, ATooltipShowsWhenThePointerRestsAndGoesOnLeavePressAndKey)
 
     // Leaving the view ends it; a view without a tooltip (A) shows none however long.
     restOn(15, 100);
-    EXPECT_EQ(ShownTip(fControl), u"");
+    EXPECT_EQ(ShownTip(fControl), kNoTip);
     fControl->AdvanceTime(5000);
-    EXPECT_EQ(ShownTip(fControl), u"");
+    EXPECT_EQ(ShownTip(fControl), kNoTip);
 
     // A press ends it, and it stays away while the pointer stays on the view.
     restOn(160, 20);
@@ -426,11 +428,11 @@ TEST_F(SkarvHeadless, ATooltipShowsWhenThePointerRestsAndGoesOnLeavePressAndKey)
     ASSERT_EQ(ShownTip(fControl), u"Stop (Space, NumPad 0)");
     fControl->MouseDown(fDoc.fWindow, 160, 20);
     fControl->RunPending();
-    EXPECT_EQ(ShownTip(fControl), u"");
+    EXPECT_EQ(ShownTip(fControl), kNoTip);
     fControl->MouseUp(fDoc.fWindow, 160, 20);
     restOn(170, 30);
     fControl->AdvanceTime(5000);
-    EXPECT_EQ(ShownTip(fControl), u"");
+    EXPECT_EQ(ShownTip(fControl), kNoTip);
 
     // Back after leaving; a key ends it.
     restOn(15, 100);
@@ -439,7 +441,7 @@ TEST_F(SkarvHeadless, ATooltipShowsWhenThePointerRestsAndGoesOnLeavePressAndKey)
     ASSERT_EQ(ShownTip(fControl), u"Stop (Space, NumPad 0)");
     fControl->KeyDown(fDoc.fWindow, 'x');
     fControl->RunPending();
-    EXPECT_EQ(ShownTip(fControl), u"");
+    EXPECT_EQ(ShownTip(fControl), kNoTip);
 
     // A disabled view takes no input but still shows its tooltip.
     TViewState state{};
@@ -456,7 +458,7 @@ TEST_F(SkarvHeadless, ATooltipShowsWhenThePointerRestsAndGoesOnLeavePressAndKey)
     restOn(160, 20);
     fControl->MouseMove(fDoc.fWindow, -(1 << 28), -(1 << 28));
     fControl->AdvanceTime(5000);
-    EXPECT_EQ(ShownTip(fControl), u"");
+    EXPECT_EQ(ShownTip(fControl), kNoTip);
 }
 
 TEST_F(SkarvHeadless, ATooltipStaysOnTheScreenAndOffThePointer)

@@ -275,7 +275,10 @@ TEST_F(ToolbarScreen, AStopButtonsTooltipShowsWhileThePointerRestsOnIt)
                 pale += (shot.At(x, y) & 0xFFFFFF) == kTipBackground ? 1 : 0;
         return pale;
     };
-    ASSERT_EQ(paleBelow(), 0u) << "nothing pale yellow there before";
+    // From the waveform, wherever an earlier test left the pointer: nothing pale yellow there yet.
+    fInput.Run("mousemove --sync " + std::to_string(waveform.x) + " " + std::to_string(waveform.y));
+    fInput.Wait();
+    ASSERT_TRUE(PumpUntil([&] { return paleBelow() == 0; }));
 
     fInput.Run("mousemove --sync " + std::to_string(stop.x) + " " + std::to_string(stop.y));
     ASSERT_TRUE(PumpUntil([&] { return paleBelow() > 1000; })) << "no tooltip below the pointer";

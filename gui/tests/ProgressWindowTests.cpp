@@ -241,9 +241,11 @@ TEST_F(ProgressWindow, TextsAreCutAndOtherRecordsAreRefused)
     EXPECT_EQ(bar.value, 250u);
     EXPECT_THROW(window->SetProgress(CABCProgressInfo()), std::runtime_error);
 
-    // A job that ran longer than 30 s beeps once when it finishes.
+    // A job that ran longer than 30 s beeps once when it finishes: the desktop's bell rings.
     fNow += 30000;
     const size_t beeps = CountCalls("Beep");
+    const uint32_t rings = fControl->GetBeepCount();
     operation.Finish(Info(1000, u""));
     EXPECT_EQ(CountCalls("Beep"), beeps + 1);
+    EXPECT_EQ(fControl->GetBeepCount(), rings + 1);
 }

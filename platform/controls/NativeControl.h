@@ -63,6 +63,9 @@ enum : uint32_t {
     WM_COPY = 0x0301,
     WM_PASTE = 0x0302,
     WM_CLEAR = 0x0303,
+    // The kit's own: the tooltip text of the control's part at the point lParam (as mouse
+    // messages carry it): a const char16_t* that holds until the control changes, or 0 for none.
+    WM_KIT_GETTIPAT = 0x03F0,
     WM_USER = 0x0400,
 };
 

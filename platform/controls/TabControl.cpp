@@ -1,7 +1,8 @@
 // "SysTabControl32": a row of tabs over a page frame. A click on a tab asks
 // the parent (TCN_SELCHANGING; non-zero refuses), selects it and reports
 // TCN_SELCHANGE. Tabs carry a text, an image of the control's image list and
-// a tooltip text. A control given a window region paints only inside it.
+// a tooltip text, which the window shows over the tab with TCS_TOOLTIPS. A
+// control given a window region paints only inside it.
 
 #include <algorithm>
 #include <vector>
@@ -105,6 +106,14 @@ protected:
             return LRESULT(reinterpret_cast<intptr_t>(fImages));
         case TCM_GETTOOLTIPS:
             return 0; // the tips are the tabs' own texts (TCM_SETITEMTIPW)
+        case WM_KIT_GETTIPAT: {
+            if (!(fStyle & TCS_TOOLTIPS))
+                return 0;
+            const int32_t tab = TabAt(PointX(lParam), PointY(lParam));
+            if (tab < 0 || fTabs[size_t(tab)].fTip.empty())
+                return 0;
+            return LRESULT(reinterpret_cast<intptr_t>(fTabs[size_t(tab)].fTip.c_str()));
+        }
         case TCM_ADJUSTRECT: {
             auto* r = reinterpret_cast<gdi::TRect*>(lParam);
             if (!r)

@@ -143,7 +143,12 @@ public:
     virtual void GetScreens(NSSkarv::TScreenInfo& info) = 0;
     // The arguments the program was started with, after its name.
     virtual std::vector<std::string> LaunchArguments() { return ReadOwnArguments(); }
+    // Rings the desktop's bell, where it has one.
     virtual void Beep() = 0;
+    // Shows a tooltip's pixels at a global rectangle, in place of one shown; text is what it says.
+    // The window takes no input and no keyboard focus.
+    virtual void ShowToolTip(const std::u16string& text, const PixelSurface& pixels, const NSSkarv::TIntRect& at) = 0;
+    virtual void HideToolTip() = 0;
 
     // The test control of a backend that offers one.
     virtual NSSkarv::ISkarvHeadless* TestControl() { return nullptr; }

@@ -191,9 +191,11 @@ void CSkarvImpl::Dispatch(const CInputEvent& event)
         break;
     case CInputEvent::kActivate:
     case CInputEvent::kDeactivate:
-        // Another program takes the pointer: a capture of ours is lost.
-        if (event.fType == CInputEvent::kDeactivate)
+        // Another program takes the pointer: a capture of ours is lost, a tooltip goes.
+        if (event.fType == CInputEvent::kDeactivate) {
             fInput->LoseCapture();
+            fInput->ToolTips().Cancel();
+        }
         if (fRunBehavior)
             Report(fRunBehavior->ActivationChanged(event.fType == CInputEvent::kActivate ? 1 : 2));
         break;

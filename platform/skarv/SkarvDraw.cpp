@@ -50,6 +50,7 @@ struct CText
 {
     std::unique_ptr<NSBrokka::IBrokka> fBrokka;
     const NSBrokka::TFontRecord* fFont{nullptr};
+    const NSBrokka::TFontRecord* fPlainFont{nullptr};
     NSBrokka::ITextMeasurer* fMeasurer{nullptr};
 };
 
@@ -62,6 +63,7 @@ CText& Text()
         if (!t.fBrokka || code != NSBrokka::kBrokkaOK)
             return CText{};
         if (t.fBrokka->GetSystemFont(NSBrokka::kFirstSystemFont + 1, &t.fFont) != NSBrokka::kBrokkaOK ||
+            t.fBrokka->GetSystemFont(NSBrokka::kFirstSystemFont, &t.fPlainFont) != NSBrokka::kBrokkaOK ||
             t.fBrokka->GetTextMeasurer(&t.fMeasurer) != NSBrokka::kBrokkaOK)
             return CText{};
         return t;
@@ -71,17 +73,18 @@ CText& Text()
 
 } // namespace
 
-int32_t TextWidth(const std::u16string& text)
+int32_t TextWidth(const std::u16string& text, bool plain)
 {
     CText& t = Text();
     NSBrokka::TSize size;
-    if (t.fMeasurer && t.fMeasurer->MeasureText(text.c_str(), t.fFont, &size) == NSBrokka::kBrokkaOK)
+    if (t.fMeasurer &&
+        t.fMeasurer->MeasureText(text.c_str(), plain ? t.fPlainFont : t.fFont, &size) == NSBrokka::kBrokkaOK)
         return int32_t(size.width + 0.5f);
     return int32_t(text.size()) * kGlyphAdvance;
 }
 
 int32_t DrawText(const PixelSurface& surface, int32_t x, int32_t y, const std::u16string& text, uint32_t color,
-                 int32_t maxWidth)
+                 int32_t maxWidth, bool plain)
 {
     if (!surface.pixels || text.empty())
         return 0;
@@ -99,8 +102,9 @@ int32_t DrawText(const PixelSurface& surface, int32_t x, int32_t y, const std::u
             const NSBrokka::TPoint topLeft{float(x), float(y)};
             const NSBrokka::TColor colour{uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color), 255};
             const float width = float(std::min(maxWidth, surface.width - x));
-            if (canvas->DrawTextTruncated(&topLeft, text.c_str(), width, 0, t.fFont, &colour) == NSBrokka::kBrokkaOK)
-                return std::min(TextWidth(text), maxWidth);
+            if (canvas->DrawTextTruncated(&topLeft, text.c_str(), width, 0, plain ? t.fPlainFont : t.fFont, &colour) ==
+                NSBrokka::kBrokkaOK)
+                return std::min(TextWidth(text, plain), maxWidth);
         }
     }
     // Placeholder glyphs: a block per character, its shape varied by the code.

@@ -22,9 +22,10 @@ void FrameRect(const PixelSurface& surface, const NSSkarv::TIntRect& rect, uint3
 // A raised (pressed = false) or sunken classic bevel.
 void DrawBevel(const PixelSurface& surface, const NSSkarv::TIntRect& rect, bool pressed);
 // Draws text with its top-left at (x, y), at most maxWidth pixels wide; answers the width used.
+// The library's text is bold; plain text is the regular weight of the same face (tooltips).
 int32_t DrawText(const PixelSurface& surface, int32_t x, int32_t y, const std::u16string& text, uint32_t color,
-                 int32_t maxWidth = 1 << 20);
-int32_t TextWidth(const std::u16string& text);
+                 int32_t maxWidth = 1 << 20, bool plain = false);
+int32_t TextWidth(const std::u16string& text, bool plain = false);
 constexpr int32_t kTextHeight = 13;
 // Saves the surface as an RGBA PNG.
 bool WritePng(const PixelSurface& surface, const char* path);

@@ -79,7 +79,22 @@ public:
         info.fMonitors[0].fUsable = {0, 0, 1920, 1040};
         info.fMainMonitor = 0;
     }
-    void Beep() override {}
+    void Beep() override { ++fBeeps; }
+    void ShowToolTip(const std::u16string& text, const PixelSurface& pixels, const TIntRect& at) override
+    {
+        fToolTipText = text;
+        fToolTipAt = at;
+        fToolTipPixels.assign(size_t(pixels.width) * size_t(pixels.height), 0);
+        for (int32_t y = 0; y < pixels.height; ++y)
+            std::copy_n(PixelSurface_Row(pixels, y), pixels.width,
+                        fToolTipPixels.begin() + ptrdiff_t(y) * ptrdiff_t(pixels.width));
+        fToolTipShown = true;
+    }
+    void HideToolTip() override
+    {
+        fToolTipShown = false;
+        fToolTipPixels.clear();
+    }
     ISkarvHeadless* TestControl() override { return this; }
 
     // Nothing arrives by itself: only what the idle handler injects.
@@ -334,6 +349,23 @@ public:
     {
         fSkarv->Clipboard().TakeOutsideText(text ? FromBuffer(text, 1u << 24) : std::u16string());
     }
+    bool GetShownToolTip(char16_t* text, uint32_t capacity, TIntRect* at, PixelSurface* pixels) override
+    {
+        if (!fToolTipShown)
+            return false;
+        if (text && capacity)
+            CopyToBuffer(text, capacity, fToolTipText);
+        if (at)
+            *at = fToolTipAt;
+        if (pixels) {
+            pixels->pixels = fToolTipPixels.data();
+            pixels->width = fToolTipAt.right - fToolTipAt.left;
+            pixels->height = fToolTipAt.bottom - fToolTipAt.top;
+            pixels->stride = pixels->width * 4;
+        }
+        return true;
+    }
+    uint32_t GetBeepCount() override { return fBeeps; }
 
 private:
     CWindowImpl* Find(IWindow* window) const { return fSkarv->Windows().Find(window); }
@@ -363,6 +395,11 @@ private:
     int32_t fLastDownX{0};
     int32_t fLastDownY{0};
     uint32_t fLastClicks{0};
+    uint32_t fBeeps{0};
+    bool fToolTipShown{false};
+    std::u16string fToolTipText;
+    TIntRect fToolTipAt{};
+    std::vector<uint32_t> fToolTipPixels;
 };
 
 } // namespace

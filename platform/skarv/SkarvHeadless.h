@@ -101,6 +101,12 @@ public:
     virtual void AttachRunBehavior(ISkarvRunBehavior* behavior) = 0;
     virtual uint32_t GetClipboardText(char16_t* buffer, uint32_t capacity, uint32_t* length) = 0;
     virtual void SetClipboardText(const char16_t* text) = 0;
+
+    // The tooltip shown now: its text, where it lies (global) and its pixels (valid until the next
+    // call of the test control). False when none is shown; any pointer may be null.
+    virtual bool GetShownToolTip(char16_t* text, uint32_t capacity, TIntRect* at, PixelSurface* pixels) = 0;
+    // How often the bell rang.
+    virtual uint32_t GetBeepCount() = 0;
 };
 
 } // namespace NSSkarv

@@ -87,7 +87,7 @@ bool ModifierMask(uint32_t modifierId, uint32_t& mask)
 
 // ---------------------------------------------------------------- the router
 
-CInputRouter::CInputRouter(CSkarvImpl& skarv) : fSkarv(skarv) { fEventTime = skarv.Now(); }
+CInputRouter::CInputRouter(CSkarvImpl& skarv) : fSkarv(skarv), fToolTips(skarv) { fEventTime = skarv.Now(); }
 
 CInputRouter::~CInputRouter() = default;
 
@@ -106,12 +106,14 @@ void CInputRouter::Begin(const CInputEvent& event)
 
 void CInputRouter::Forget(const CViewImpl* view)
 {
+    fToolTips.Forget(view);
     if (fHover == view)
         fHover = nullptr;
 }
 
 void CInputRouter::Forget(const CWindowImpl* window)
 {
+    fToolTips.Forget(window);
     if (fCaptureWindow == window)
         EndCapture();
     if (fHover && fHover->fWindow == window)
@@ -147,7 +149,7 @@ TMouseMotionEvent CInputRouter::Motion(uint32_t code, const CWindowImpl* window)
     return m;
 }
 
-CViewImpl* CInputRouter::HitTest(CWindowImpl* window, int32_t x, int32_t y) const
+CViewImpl* CInputRouter::HitTest(CWindowImpl* window, int32_t x, int32_t y, bool disabledToo) const
 {
     if (!window || !window->fContentView)
         return nullptr;
@@ -166,7 +168,7 @@ CViewImpl* CInputRouter::HitTest(CWindowImpl* window, int32_t x, int32_t y) cons
             visit(child);
     };
     visit(window->fContentView);
-    if (hit && !hit->Enabled())
+    if (hit && !hit->Enabled() && !disabledToo)
         return nullptr; // a disabled view takes no input
     return hit;
 }
@@ -175,6 +177,9 @@ CViewImpl* CInputRouter::HitTest(CWindowImpl* window, int32_t x, int32_t y) cons
 
 void CInputRouter::Mouse(const CInputEvent& event)
 {
+    // A press or the wheel ends the tooltip.
+    if (event.fType == CInputEvent::kMouseDown || event.fType == CInputEvent::kWheel)
+        fToolTips.Dismiss();
     if (event.fType == CInputEvent::kMouseDown)
         fButtons |= ButtonBit(event.fButton);
     else if (event.fType == CInputEvent::kMouseUp)
@@ -285,8 +290,10 @@ void CInputRouter::ToViews(const CInputEvent& event)
         break;
     }
     case CInputEvent::kMouseMove:
-        if (RouteMouseToControls(w, event))
+        if (RouteMouseToControls(w, event)) {
+            fToolTips.Cancel(); // a control follows a press of its own
             return;
+        }
         Hover(w, event.fX, event.fY);
         break;
     case CInputEvent::kWheel: {
@@ -332,6 +339,10 @@ void CInputRouter::Hover(CWindowImpl* window, int32_t x, int32_t y)
             uint32_t handled = 0;
             fSkarv.Report(behavior->MouseMoved(&m, kMouseMovedHover, &handled));
         }
+    // After the view heard of the move (it may have changed its tooltip). A disabled view takes no
+    // input but still names itself, as a disabled toolbar button does.
+    if (!window->fClosed)
+        fToolTips.PointerMoved(window, HitTest(window, x, y, true), x, y, fButtons != 0);
 }
 
 // ---------------------------------------------------------------- capture and tracking
@@ -465,6 +476,8 @@ void CInputRouter::ModifiersChanged(uint32_t modifiers)
 
 void CInputRouter::Key(const CInputEvent& event)
 {
+    if (event.fType == CInputEvent::kKeyDown)
+        fToolTips.Dismiss();
     CWindowList& windows = fSkarv.Windows();
     CWindowImpl* w = event.fWindow ? event.fWindow : windows.Active();
     TKeyEvent key{};

@@ -10,6 +10,7 @@
 
 #include "platform/skarv/Skarv.h"
 #include "platform/skarv/SkarvBackend.h"
+#include "platform/skarv/SkarvToolTip.h"
 
 namespace NSSkarvImpl {
 
@@ -59,6 +60,8 @@ public:
     void UpdateCursor();
     uint32_t ShownCursor() const { return fShownCursor; }
 
+    CToolTips& ToolTips() { return fToolTips; }
+
     // A view or window is going: forget it.
     void Forget(const CViewImpl* view);
     void Forget(const CWindowImpl* window);
@@ -71,7 +74,8 @@ private:
     };
 
     TMouseEvent MakeMouseEvent(uint32_t kind, const CInputEvent& event, const CWindowImpl* window) const;
-    CViewImpl* HitTest(CWindowImpl* window, int32_t x, int32_t y) const;
+    // The innermost view at a point; null when that view is disabled, unless disabled ones count.
+    CViewImpl* HitTest(CWindowImpl* window, int32_t x, int32_t y, bool disabledToo = false) const;
     void ToCapture(const CInputEvent& event);
     void ToViews(const CInputEvent& event);
     void Hover(CWindowImpl* window, int32_t x, int32_t y);
@@ -94,6 +98,7 @@ private:
     uint32_t fOverrideCursor{0};
     uint32_t fShownCursor{0};
     TKeyEvent fCurrentKey{};
+    CToolTips fToolTips;
 };
 
 // Key matching shared by the menu keys and the front door.

@@ -522,6 +522,19 @@ bool ClickDefaultButton(CWindowImpl* window)
     return true;
 }
 
+std::u16string ControlToolTipAt(CWindowImpl* window, CViewImpl* view, int32_t x, int32_t y)
+{
+    for (auto it = window->fControls.rbegin(); it != window->fControls.rend(); ++it) {
+        CNativeAttachment* a = *it;
+        if (a->View() != view || !a->Live() || !a->Contains(x, y))
+            continue;
+        const gdi::TRect r = a->Control()->GetRect();
+        const LRESULT tip = a->Control()->Send(WM_KIT_GETTIPAT, 0, MakeLParam(x - r.left, y - r.top));
+        return tip ? FromBuffer(reinterpret_cast<const char16_t*>(intptr_t(tip)), 1024) : std::u16string();
+    }
+    return {};
+}
+
 // ---------------------------------------------------------------- the library's call
 
 INativeControlAttachment* CSkarvImpl::AttachNativeControl(uint64_t control, IWinNativeControlCallback* callback,

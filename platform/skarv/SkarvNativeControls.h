@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/skarv/Skarv.h"
@@ -88,5 +89,7 @@ bool RouteKeyToControl(CWindowImpl* window, const CInputEvent& event);
 bool HasFocusControl(CWindowImpl* window);
 // The dialog's default button takes an unhandled Return.
 bool ClickDefaultButton(CWindowImpl* window);
+// The tooltip of the part of view's kit control at window-local (x, y); empty for none.
+std::u16string ControlToolTipAt(CWindowImpl* window, CViewImpl* view, int32_t x, int32_t y);
 
 } // namespace NSSkarvImpl

@@ -14,6 +14,7 @@
 #include "platform/skarv/SkarvPopupMenu.h"
 #include "platform/skarv/SkarvWindow.h"
 #include "platform/skarv/SkarvX11Clipboard.h"
+#include "platform/skarv/SkarvX11ToolTip.h"
 
 namespace NSSkarvImpl {
 
@@ -189,6 +190,7 @@ public:
     CSdlBackend() = default;
     ~CSdlBackend() override
     {
+        fToolTip.reset();
         fClipboardOwner.reset();
         for (auto& [handle, native] : fWindows)
             SDL_DestroyWindow(native.fWindow);
@@ -579,7 +581,26 @@ public:
         info.fMainMonitor = 0;
     }
 
-    void Beep() override {}
+    // The bell of the X display the windows are on; a display of another kind offers none here.
+    void Beep() override
+    {
+        if (!fWindows.empty())
+            RingX11Bell(fWindows.begin()->second.fWindow);
+    }
+
+    // On an X display only: elsewhere no tooltip shows.
+    void ShowToolTip(const std::u16string&, const PixelSurface& pixels, const TIntRect& at) override
+    {
+        if (!fToolTip && !fWindows.empty())
+            fToolTip = CX11ToolTip::Open(fWindows.begin()->second.fWindow);
+        if (fToolTip)
+            fToolTip->Show(pixels, at);
+    }
+    void HideToolTip() override
+    {
+        if (fToolTip)
+            fToolTip->Hide();
+    }
 
     // The library's own small windows ask the user.
     void RunModal(const CModalRequest& request, CModalAnswer& answer) override
@@ -708,6 +729,7 @@ public:
     std::map<uint32_t, SDL_Cursor*> fCursors;
     std::map<uint32_t, std::string> fLastFolders; // by dialog key, for the session
     std::unique_ptr<CX11ClipboardOwner> fClipboardOwner;
+    std::unique_ptr<CX11ToolTip> fToolTip;
     bool fActive{true};
     std::vector<std::string> fDropped; // the files of the drop under way
     bool fDropping{false};

@@ -603,6 +603,8 @@ std::shared_ptr<CWindowImpl> CWindowList::Add(EWindowKind kind, const TIntRect& 
         delete window;
     });
     fWindows.insert(fWindows.begin(), w);
+    // A window that opens (an alert, a menu, a dialog) takes the place of a tooltip.
+    fSkarv.Input().ToolTips().Cancel();
     return w;
 }
 

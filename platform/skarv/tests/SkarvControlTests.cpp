@@ -44,7 +44,7 @@ public:
     std::function<void(uint32_t, NSControls::WPARAM, NSControls::LPARAM)> fOnNotify;
 };
 
-// A button in a view of its own, attached as a widget library would.
+// A control (a button unless named otherwise) in a view of its own, attached as a widget library would.
 struct CAttachedButton
 {
     CTestView* fView{nullptr};
@@ -53,12 +53,12 @@ struct CAttachedButton
     CControlCallback fCallback;
 
     void Make(ISkarv* skarv, CLog& log, IView* parent, IWindow* window, const std::string& name, TIntRect frame,
-              uint32_t style)
+              uint32_t style, const char16_t* className = u"BUTTON")
     {
         fView = MakeView(skarv, log, parent, name, frame, 0xFF808080);
         uint64_t native = 0;
         window->GetNativeWindow(&native);
-        fButton = NSControls::CreateControl(u"BUTTON", u"OK", style | NSControls::WS_CHILD | NSControls::WS_VISIBLE, 0,
+        fButton = NSControls::CreateControl(className, u"OK", style | NSControls::WS_CHILD | NSControls::WS_VISIBLE, 0,
                                             {frame.left, frame.top, frame.right, frame.bottom}, native);
         INativeImageFactory* factory = nullptr;
         skarv->GetNativeImageFactory(&factory);
@@ -232,4 +232,54 @@ TEST_F(SkarvControls, AttachingChecksItsArguments)
     EXPECT_EQ(factory->AttachNativeControl(reinterpret_cast<uint64_t>(loose), &callback, nullptr, &result), nullptr);
     EXPECT_EQ(result, kSkarvInvalidArgument);
     NSControls::DestroyControl(loose);
+}
+
+TEST_F(SkarvControls, ATabShowsItsOwnTooltipWhenThePointerRestsOnIt)
+{
+    // Tabs "General" (tip "General settings"), "Audio" (no tip) and "Keys" (tip "Key bindings").
+    CAttachedButton tabs;
+    tabs.Make(fSkarv, fLog, fDoc.fContent, fDoc.fWindow, "tabs", {20, 60, 290, 100}, NSControls::TCS_TOOLTIPS,
+              u"SysTabControl32");
+    const std::u16string titles[] = {u"General", u"Audio", u"Keys"};
+    const char16_t* tips[] = {u"General settings", nullptr, u"Key bindings"};
+    for (uint64_t i = 0; i < 3; ++i) {
+        NSControls::TCITEMW item{};
+        item.mask = NSControls::TCIF_TEXT;
+        item.pszText = const_cast<char16_t*>(titles[i].c_str());
+        NSControls::SendMessage(tabs.fButton, NSControls::TCM_INSERTITEMW, i, NSControls::LPARAM(&item));
+        if (tips[i])
+            NSControls::SendMessage(tabs.fButton, NSControls::TCM_SETITEMTIPW, i, NSControls::LPARAM(tips[i]));
+    }
+    // Where each tab's middle lies: the tabs stand side by side from x 2 of the control, each its
+    // title's width and 6 pixels either side wide.
+    const auto font =
+        reinterpret_cast<NSControls::HFONT>(NSControls::SendMessage(tabs.fButton, NSControls::WM_GETFONT, 0, 0));
+    int32_t middles[3] = {};
+    int32_t left = 20 + 2;
+    for (int i = 0; i < 3; ++i) {
+        NSControls::TTextSize size{};
+        NSControls::GetTextExtentPoint32W(font ? font : NSControls::GetDefaultControlFont(), titles[i].c_str(),
+                                          int32_t(titles[i].size()), &size);
+        middles[i] = left + (size.cx + 12) / 2;
+        left += size.cx + 12;
+    }
+    ASSERT_LT(left, 290);
+    fControl->RunPending();
+    const auto tipAfterRest = [&](int32_t x, int32_t y) {
+        fControl->MouseMove(fDoc.fWindow, x, y);
+        fControl->RunPending();
+        fControl->AdvanceTime(600);
+        char16_t text[1024] = {};
+        return fControl->GetShownToolTip(text, 1024, nullptr, nullptr) ? std::u16string(text) : u"(none)";
+    };
+    EXPECT_EQ(tipAfterRest(middles[0], 70), u"General settings");
+    EXPECT_EQ(tipAfterRest(middles[1], 70), u"(none)");
+    EXPECT_EQ(tipAfterRest(middles[2], 70), u"Key bindings");
+    EXPECT_EQ(tipAfterRest(280, 70), u"(none)") << "right of the tabs";
+    EXPECT_EQ(tipAfterRest(middles[0], 70), u"General settings");
+
+    // Without TCS_TOOLTIPS the tabs keep their texts and show none.
+    NSControls::SetControlStyle(tabs.fButton, NSControls::GetControlStyle(tabs.fButton) & ~NSControls::TCS_TOOLTIPS);
+    EXPECT_EQ(tipAfterRest(middles[2], 70), u"(none)");
+    EXPECT_EQ(tipAfterRest(middles[0], 70), u"(none)");
 }

@@ -359,6 +359,136 @@ TEST_F(SkarvHeadless, HoverReportsEnterLeaveMotionAndCursor)
     EXPECT_EQ(result, kSkarvInvalidArgument);
 }
 
+namespace {
+
+constexpr const char16_t* kNoTip = u"(none)";
+
+// The text of the tooltip the test control shows now, or kNoTip.
+std::u16string ShownTip(ISkarvHeadless* control, TIntRect* at = nullptr, PixelSurface* pixels = nullptr)
+{
+    char16_t text[1024] = {};
+    return control->GetShownToolTip(text, 1024, at, pixels) ? std::u16string(text) : kNoTip;
+}
+
+} // namespace
+
+TEST_F(SkarvHeadless, ATooltipShowsWhenThePointerRestsAndGoesOnLeavePressAndKey)
+{
+    BuildDocument();
+    ASSERT_EQ(fB->fIView->SetToolTip(u"Stop (Space, NumPad 0)"), kSkarvSuccess);
+    TIntRect frame{};
+    fDoc.fWindow->GetFrame(&frame);
+    TIntRect content{};
+    fDoc.fWindow->FrameToContent(&frame, &content);
+    const auto restOn = [&](int32_t x, int32_t y) {
+        fControl->MouseMove(fDoc.fWindow, x, y);
+        fControl->RunPending();
+        fControl->AdvanceTime(499);
+    };
+
+    // Half a second of rest shows it by the pointer, below it; not a moment before.
+    restOn(160, 20);
+    EXPECT_EQ(ShownTip(fControl), kNoTip);
+    fControl->AdvanceTime(1);
+    TIntRect at{};
+    PixelSurface pixels{};
+    ASSERT_EQ(ShownTip(fControl, &at, &pixels), u"Stop (Space, NumPad 0)");
+    EXPECT_EQ(at.left, content.left + 160);
+    EXPECT_GT(at.top, content.top + 20);
+    EXPECT_LT(at.top, content.top + 20 + 32);
+    EXPECT_EQ(pixels.width, at.right - at.left);
+    ASSERT_GT(pixels.width, 60);
+    ASSERT_GT(pixels.height, 12);
+    // Pale yellow inside a black frame, black text on it.
+    EXPECT_EQ(PixelSurface_Row(pixels, 0)[0], 0xFF000000u);
+    EXPECT_EQ(PixelSurface_Row(pixels, pixels.height - 1)[pixels.width - 1], 0xFF000000u);
+    EXPECT_EQ(PixelSurface_Row(pixels, 1)[1], 0xFFFFFFE1u);
+    size_t dark = 0;
+    for (int32_t y = 2; y < pixels.height - 2; ++y)
+        for (int32_t x = 2; x < pixels.width - 2; ++x)
+            dark += (PixelSurface_Row(pixels, y)[x] & 0xFFFFFF) < 0x404040 ? 1 : 0;
+    EXPECT_GT(dark, 20u);
+
+    // A move within the view keeps it where it is.
+    fControl->MouseMove(fDoc.fWindow, 200, 60);
+    fControl->RunPending();
+    TIntRect still{};
+    EXPECT_EQ(ShownTip(fControl, &still), u"Stop (Space, NumPad 0)");
+    EXPECT_EQ(Rect(still), Rect(at));
+
+    // Leaving the view ends it; a view without a tooltip (A) shows none however long.
+    restOn(15, 100);
+    EXPECT_EQ(ShownTip(fControl), kNoTip);
+    fControl->AdvanceTime(5000);
+    EXPECT_EQ(ShownTip(fControl), kNoTip);
+
+    // A press ends it, and it stays away while the pointer stays on the view.
+    restOn(160, 20);
+    fControl->AdvanceTime(1);
+    ASSERT_EQ(ShownTip(fControl), u"Stop (Space, NumPad 0)");
+    fControl->MouseDown(fDoc.fWindow, 160, 20);
+    fControl->RunPending();
+    EXPECT_EQ(ShownTip(fControl), kNoTip);
+    fControl->MouseUp(fDoc.fWindow, 160, 20);
+    restOn(170, 30);
+    fControl->AdvanceTime(5000);
+    EXPECT_EQ(ShownTip(fControl), kNoTip);
+
+    // Back after leaving; a key ends it.
+    restOn(15, 100);
+    restOn(160, 20);
+    fControl->AdvanceTime(1);
+    ASSERT_EQ(ShownTip(fControl), u"Stop (Space, NumPad 0)");
+    fControl->KeyDown(fDoc.fWindow, 'x');
+    fControl->RunPending();
+    EXPECT_EQ(ShownTip(fControl), kNoTip);
+
+    // A disabled view takes no input but still shows its tooltip.
+    TViewState state{};
+    fB->fIView->GetState(&state);
+    state.fFlags &= ~kViewEnabled;
+    fB->fIView->SetState(&state);
+    restOn(15, 100);
+    restOn(160, 20);
+    fControl->AdvanceTime(1);
+    EXPECT_EQ(ShownTip(fControl), u"Stop (Space, NumPad 0)");
+
+    // The pointer leaving the window ends a wait as well.
+    restOn(15, 100);
+    restOn(160, 20);
+    fControl->MouseMove(fDoc.fWindow, -(1 << 28), -(1 << 28));
+    fControl->AdvanceTime(5000);
+    EXPECT_EQ(ShownTip(fControl), kNoTip);
+}
+
+TEST_F(SkarvHeadless, ATooltipStaysOnTheScreenAndOffThePointer)
+{
+    BuildDocument();
+    ASSERT_EQ(fD->fIView->SetToolTip(u"Play current slice and move to next (NumPad 9)"), kSkarvSuccess);
+    // The pointer rests on D's bottom right corner, by the bottom right of a 500 x 400 screen.
+    TScreenInfo screens{};
+    screens.fMonitorCount = 1;
+    screens.fMonitors[0].fRect = screens.fMonitors[0].fUsable = {0, 0, 500, 400};
+    fControl->SetScreens(&screens);
+    TIntRect frame{};
+    fDoc.fWindow->GetFrame(&frame);
+    TIntRect content{};
+    fDoc.fWindow->FrameToContent(&frame, &content);
+    fControl->MouseMove(fDoc.fWindow, 389, 289);
+    fControl->RunPending();
+    fControl->AdvanceTime(500);
+    TIntRect at{};
+    ASSERT_EQ(ShownTip(fControl, &at), u"Play current slice and move to next (NumPad 9)");
+    const int32_t x = content.left + 389;
+    const int32_t y = content.top + 289;
+    ASSERT_GT(y + 40, 400) << "no room below the pointer";
+    ASSERT_GT(x + 100, 500) << "no room right of the pointer";
+    EXPECT_EQ(at.right, 500) << "moved left to end at the screen's edge";
+    EXPECT_GE(at.top, 0);
+    EXPECT_LE(at.bottom, y) << "above the pointer where the screen ends below it";
+    EXPECT_FALSE(at.Contains(x, y));
+}
+
 TEST_F(SkarvHeadless, KeysGoToFocusThenWindowThenMenuKeysAndTabMovesFocus)
 {
     fRun->fOnMenus = [](IMenu* menu) {

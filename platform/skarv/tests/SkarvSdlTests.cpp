@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/XKBlib.h>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -755,6 +756,78 @@ TEST_F(SkarvSdl, KeysTypedOnTheKeyboardArriveOnce)
     EXPECT_EQ(Filter(fLog, "Key V"),
               (std::vector<std::string>{"Key V 49 m0 k1", "Key V 97 m0", "Key V 43 m0 k1", "Key V 66 m0",
                                         "Key V " + std::to_string(kKeyEnd) + " m0 k1", "Key V 13 m0"}));
+}
+
+// The tooltip is a window of its own that takes nothing from the program's: while it shows, keys
+// typed still reach the focused view, and the first of them ends the tip.
+TEST_F(SkarvSdl, KeysTypedWhileATooltipShowsReachTheViewAndEndIt)
+{
+    if (!HaveProgram("import"))
+        GTEST_SKIP() << "ImageMagick missing (scripts/install-deps installs it)";
+    CTestView* view = nullptr;
+    CMadeDocument doc = MakeFocusedDocument(view);
+    ASSERT_NE(doc.fWindow, nullptr);
+    ASSERT_EQ(view->fIView->SetToolTip(u"Play loop (Space, NumPad Enter)"), kSkarvSuccess);
+    const TIntRect c = Content(doc.fWindow);
+    const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/skarv-tip-" +
+                             std::to_string(getpid()) + ".png";
+    // Pale yellow pixels below the pointer.
+    const auto pale = [&] {
+        const TScreenShot shot =
+            TakeScreenShot(path, "300x50+" + std::to_string(c.left + 50) + "+" + std::to_string(c.top + 50));
+        int count = 0;
+        for (uint32_t y = 0; y < shot.height; ++y)
+            for (uint32_t x = 0; x < shot.width; ++x)
+                count += (shot.At(x, y) & 0xFFFFFF) == 0xFFFFE1 ? 1 : 0;
+        return count;
+    };
+    fInput.Run(Focus(doc.fWindow) + "mousemove --sync " + std::to_string(c.left + 60) + " " +
+               std::to_string(c.top + 50));
+    EXPECT_TRUE(PumpUntil([&] { return pale() > 500; })) << "no tooltip";
+    fInput.Wait();
+    fInput.Run("key --delay 40 a b");
+    EXPECT_TRUE(PumpUntil([&] { return Count("Key V 98") == 1; }));
+    EXPECT_EQ(Filter(fLog, "Key V"), (std::vector<std::string>{"Key V 97 m0", "Key V 98 m0"}));
+    EXPECT_TRUE(PumpUntil([&] { return pale() == 0; })) << "the tooltip stayed";
+    std::remove(path.c_str());
+}
+
+// The beep rings the bell of the X display: the server tells a client that listens for it.
+TEST_F(SkarvSdl, TheBeepRingsTheXDisplaysBell)
+{
+    CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200);
+    ASSERT_NE(doc.fWindow, nullptr);
+    Pump(3);
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    int opcode = 0, eventBase = 0, errorBase = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (!XkbQueryExtension(display, &opcode, &eventBase, &errorBase, &major, &minor)) {
+        XCloseDisplay(display);
+        GTEST_SKIP() << "the X server has no keyboard extension to report bells";
+    }
+    XkbSelectEvents(display, XkbUseCoreKbd, XkbBellNotifyMask, XkbBellNotifyMask);
+    XSync(display, False);
+    // The bells reported within waitMs; with stopAtFirst the wait ends at the first.
+    const auto rings = [&](uint64_t waitMs, bool stopAtFirst) {
+        int count = 0;
+        const uint64_t deadline = SDL_GetTicks64() + waitMs;
+        while (SDL_GetTicks64() < deadline && !(stopAtFirst && count > 0)) {
+            while (XPending(display)) {
+                XEvent event{};
+                XNextEvent(display, &event);
+                if (event.type == eventBase && reinterpret_cast<XkbEvent*>(&event)->any.xkb_type == XkbBellNotify)
+                    ++count;
+            }
+            pollfd fd{ConnectionNumber(display), POLLIN, 0};
+            poll(&fd, 1, 20);
+        }
+        return count;
+    };
+    EXPECT_EQ(rings(300, false), 0);
+    EXPECT_EQ(fSkarv->Beep(), kSkarvSuccess);
+    EXPECT_EQ(rings(kPatienceMs, true), 1);
+    EXPECT_EQ(rings(300, false), 0) << "one bell for one beep";
+    XCloseDisplay(display);
 }
 
 TEST_F(SkarvSdl, TheKeyboardComesBackToTheWindowWhenAnAlertCloses)

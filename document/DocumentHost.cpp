@@ -8,25 +8,7 @@
 namespace NSTavorin {
 namespace {
 
-class CHeadlessHost final : public IDocumentHost
-{
-public:
-    bool IsDefaultBarsToOne() override { return false; }
-    bool IsCropToLoop() override { return false; }
-    bool AskForLoopLength(uint32_t&) override { return false; }
-    void AddRecentDocument(const NSArkel::IFileSpec&) override {}
-    void BeginBusyCursor() override {}
-    void EndBusyCursor() override {}
-    uint32_t GetOutputSampleRate() override { return 44100; }
-    void AddAudioCardListener(IAudioCardManagerListener&) override {}
-    void RemoveAudioCardListener(IAudioCardManagerListener&) override {}
-    void PlaySequencer(CTavorinSequencer&, IWavePlayerListener&) override {}
-    void StopPlayer() override {}
-    void SuspendAudio() override {}
-    void ResumeAudio() override {}
-};
-
-CHeadlessHost gHeadlessHost;
+CHeadlessDocumentHost gHeadlessHost;
 std::atomic<IDocumentHost*> gHost{nullptr};
 
 } // namespace

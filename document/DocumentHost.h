@@ -61,6 +61,30 @@ public:
     void ResumeAudio() override;
 };
 
+// Documents without a program: every question cancelled, nothing heard, the preferences'
+// defaults but for the one-bar start, which a caller may ask for.
+class CHeadlessDocumentHost final : public IDocumentHost
+{
+public:
+    explicit CHeadlessDocumentHost(bool defaultBarsToOne = false) : fDefaultBarsToOne(defaultBarsToOne) {}
+    bool IsDefaultBarsToOne() override { return fDefaultBarsToOne; }
+    bool IsCropToLoop() override { return false; }
+    bool AskForLoopLength(uint32_t&) override { return false; }
+    void AddRecentDocument(const NSArkel::IFileSpec&) override {}
+    void BeginBusyCursor() override {}
+    void EndBusyCursor() override {}
+    uint32_t GetOutputSampleRate() override { return 44100; }
+    void AddAudioCardListener(IAudioCardManagerListener&) override {}
+    void RemoveAudioCardListener(IAudioCardManagerListener&) override {}
+    void PlaySequencer(CTavorinSequencer&, IWavePlayerListener&) override {}
+    void StopPlayer() override {}
+    void SuspendAudio() override {}
+    void ResumeAudio() override {}
+
+private:
+    bool fDefaultBarsToOne;
+};
+
 // Installs the host (not owned; null restores the headless one) and answers the previous.
 IDocumentHost* InstallDocumentHost(IDocumentHost* host);
 IDocumentHost& GetDocumentHost();

@@ -125,25 +125,6 @@ std::string KindName(const CSoundFileReader& reader)
     return code;
 }
 
-// Headless, but with the preference that starts a new document at one bar.
-class COneBarStartHost final : public NSTavorin::IDocumentHost
-{
-public:
-    bool IsDefaultBarsToOne() override { return true; }
-    bool IsCropToLoop() override { return false; }
-    bool AskForLoopLength(uint32_t&) override { return false; }
-    void AddRecentDocument(const NSArkel::IFileSpec&) override {}
-    void BeginBusyCursor() override {}
-    void EndBusyCursor() override {}
-    uint32_t GetOutputSampleRate() override { return 44100; }
-    void AddAudioCardListener(NSTavorin::IAudioCardManagerListener&) override {}
-    void RemoveAudioCardListener(NSTavorin::IAudioCardManagerListener&) override {}
-    void PlaySequencer(CTavorinSequencer&, NSTavorin::IWavePlayerListener&) override {}
-    void StopPlayer() override {}
-    void SuspendAudio() override {}
-    void ResumeAudio() override {}
-};
-
 // The file opened as the program opens it: read, then a document with analysis, or with the
 // slices and settings a loop file stored; or the alert that says why it could not be.
 struct COpenedFile
@@ -852,7 +833,7 @@ int main(int argc, char** argv)
     if (command == "export" ? !IsUsableExport(exportOptions)
                             : command != "info" && command != "slices" && (command != "process" || edits.empty()))
         return Usage();
-    COneBarStartHost oneBarStartHost;
+    NSTavorin::CHeadlessDocumentHost oneBarStartHost(true);
     if (oneBarStart)
         NSTavorin::InstallDocumentHost(&oneBarStartHost);
     try {

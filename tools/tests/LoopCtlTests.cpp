@@ -260,6 +260,10 @@ TEST_F(LoopCtl, ExportsTheLoopAsItWasHeard)
     const std::string ownOf87 = RunCommand(std::string(LOOPCTL_PATH) + " info " + eightySeven + " --bars 2");
     char ownText[32];
     std::snprintf(ownText, sizeof ownText, "%.3f", NumberAfter(ownOf87, "original tempo:") / 1000.0);
+    // The one-bar start opens the loop at one bar and that bar's tempo.
+    const std::string oneBar = LoopCtlRun("info " + odd + " --one-bar-start");
+    EXPECT_NE(oneBar.find("length: 1 bars 0 beats"), std::string::npos) << oneBar;
+    EXPECT_EQ(NumberAfter(oneBar, "preview tempo:"), 32001) << oneBar;
     struct Case
     {
         std::string fFile;

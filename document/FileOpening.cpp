@@ -25,15 +25,18 @@ bool Is(const std::exception* failure)
     return dynamic_cast<const T*>(failure) != nullptr;
 }
 
-// Whether the name stands for a folder: a folder is no file, and would otherwise read as one that
-// was not found.
-bool IsFolder(const NSArkelSupport::CRobustFileSpec& file) noexcept
+// What the name stands for, where no file was found under it: a folder or a pipe is no file, and
+// would otherwise read as one that was not found.
+ENamedObject WhatIsNamed(const NSArkelSupport::CRobustFileSpec& file) noexcept
 {
     try {
-        return NSArkelSupport::DoesChildDirectoryExist(file.GetDirectory().get(), file.GetName());
-    } catch (...) {
-        return false;
-    }
+        const NSArkelSupport::TDirSpecPtr folder = file.GetDirectory();
+        if (NSArkelSupport::DoesChildDirectoryExist(folder.get(), file.GetName()))
+            return ENamedObject::kFolder;
+        if (NSArkelSupport::IsChildSpecialFile(folder.get(), file.GetName()))
+            return ENamedObject::kSpecialFile;
+    } catch (...) {}
+    return ENamedObject::kNothing;
 }
 
 // Reads the media into the result; `recognised` is set once its bytes were told to be a file of a
@@ -68,15 +71,25 @@ void ReadDocument(TOpenedFile& opened, const std::u16string& name, CTavorinLengt
 
 } // namespace
 
-std::optional<NSTrasko::TResourceID> ChooseOpenFailureAlert(const std::exception* failure, bool recognised, bool folder)
+std::optional<NSTrasko::TResourceID> ChooseOpenFailureAlert(const std::exception* failure, bool recognised,
+                                                            ENamedObject named)
 {
     using namespace NSCorvel;
     if (Is<XAbort>(failure) || Is<XSilentAbort>(failure))
         return std::nullopt;
     if (Is<std::bad_alloc>(failure))
         return kOpenOutOfMemoryAlert;
-    if (Is<XNotFound>(failure))
-        return folder ? kOpenNotASoundFileAlert : kOpenNotFoundAlert;
+    if (Is<XNotFound>(failure)) {
+        switch (named) {
+        case ENamedObject::kFolder:
+            return kOpenFolderAlert;
+        case ENamedObject::kSpecialFile:
+            return kOpenSpecialFileAlert;
+        case ENamedObject::kNothing:
+            break;
+        }
+        return kOpenNotFoundAlert;
+    }
     if (Is<XPermission>(failure))
         return kOpenAccessDeniedAlert;
     if (Is<XLocked>(failure))
@@ -105,12 +118,12 @@ TOpenedFile OpenDocumentFile(const NSArkelSupport::CRobustFileSpec& file, const 
         if (Is<NSCorvel::XFormatViolation>(&failure) || Is<std::invalid_argument>(&failure))
             refused.fAlert = kOpenNotFoundAlert;
         else
-            refused.fAlert =
-                ChooseOpenFailureAlert(&failure, false, Is<NSCorvel::XNotFound>(&failure) && IsFolder(file));
+            refused.fAlert = ChooseOpenFailureAlert(
+                &failure, false, Is<NSCorvel::XNotFound>(&failure) ? WhatIsNamed(file) : ENamedObject::kNothing);
         return refused;
     } catch (...) {
         TOpenedFile refused;
-        refused.fAlert = ChooseOpenFailureAlert(nullptr, false, false);
+        refused.fAlert = ChooseOpenFailureAlert(nullptr, false);
         return refused;
     }
     TOpenedFile opened = OpenDocumentMedia(std::move(media), name, operation);
@@ -130,10 +143,10 @@ TOpenedFile OpenDocumentMedia(std::unique_ptr<NSTrasko::CMedia> media, const std
         if (NSProgramLibraries::FindLibraryFailure(&failure))
             throw;
         opened.fDocument.reset();
-        opened.fAlert = ChooseOpenFailureAlert(&failure, recognised, false);
+        opened.fAlert = ChooseOpenFailureAlert(&failure, recognised);
     } catch (...) {
         opened.fDocument.reset();
-        opened.fAlert = ChooseOpenFailureAlert(nullptr, recognised, false);
+        opened.fAlert = ChooseOpenFailureAlert(nullptr, recognised);
     }
     // The reader outlives the operation.
     if (opened.fReader)

@@ -29,6 +29,8 @@ inline const NSTrasko::TResourceID kOpenNotASoundFileAlert = NSTrasko::AlertReso
 inline const NSTrasko::TResourceID kOpenReadProblemAlert = NSTrasko::AlertResourceID(129, 8);
 inline const NSTrasko::TResourceID kOpenFileLockedAlert = NSTrasko::AlertResourceID(129, 13);
 inline const NSTrasko::TResourceID kOpenNotFoundAlert = NSTrasko::AlertResourceID(129, 20);
+inline const NSTrasko::TResourceID kOpenFolderAlert = NSTrasko::AlertResourceID(129, 2018);      // "Not a File"
+inline const NSTrasko::TResourceID kOpenSpecialFileAlert = NSTrasko::AlertResourceID(129, 2019); // "Not a File"
 inline const NSTrasko::TResourceID kOpenAccessDeniedAlert = NSTrasko::AlertResourceID(1997, 4);
 inline const NSTrasko::TResourceID kOpenInternalErrorAlert = NSTrasko::AlertResourceID(129, 2300);
 // Said, naming the file, before an older loop file cut short in its sound data opens as the sound
@@ -54,10 +56,18 @@ TOpenedFile OpenDocumentFile(const NSArkelSupport::CRobustFileSpec& file, const 
 TOpenedFile OpenDocumentMedia(std::unique_ptr<NSTrasko::CMedia> media, const std::u16string& name,
                               CTavorinLengthyOperation& operation);
 
+// What a name stands for where no file was found under it.
+enum class ENamedObject {
+    kNothing,     // nothing, or a file
+    kFolder,      // a folder
+    kSpecialFile, // a named pipe, a socket or a device
+};
+
 // The alert for a failure to open a file: `recognised` when its bytes were told to be a sound or
 // loop file (a format failure after that means a damaged file, before it a file of no kind the
-// program reads), `folder` when the name is a folder's. None for the user's stop.
+// program reads), `named` what the name stands for when no file was found. None for the user's
+// stop.
 std::optional<NSTrasko::TResourceID> ChooseOpenFailureAlert(const std::exception* failure, bool recognised,
-                                                            bool folder);
+                                                            ENamedObject named = ENamedObject::kNothing);
 
 } // namespace NSTavorin

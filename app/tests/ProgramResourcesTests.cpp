@@ -68,7 +68,7 @@ TEST_F(ProgramResources, EveryAlertShowsWithItsButtons)
     for (int32_t first : {2110, 2120, 2140})
         for (int32_t e = first; e < first + 6; ++e)
             named.push_back(e);
-    for (int32_t e : {2200, 2201, 2205})
+    for (int32_t e : {2200, 2201, 2205, 2018, 2019, 2150, 2151, 2152, 2162, 2180, 2182})
         named.push_back(e);
     for (int32_t entry : named)
         EXPECT_NO_THROW(LoadAlertText(AlertResourceID(129, entry))) << entry;
@@ -96,6 +96,51 @@ TEST_F(ProgramResources, EveryAlertShowsWithItsButtons)
         EXPECT_EQ(title, w.title) << w.entry;
         EXPECT_EQ(message, w.message) << w.entry;
         EXPECT_EQ(buttons, std::vector<std::u16string>{u"OK"}) << w.entry;
+    }
+}
+
+// Alerts whose words depend on what happened, as the window shows them: the backslash among the
+// characters a name may not hold; only an AIFF file is advised to go as WAV, and a bank or a
+// program's sample, whose bit depth is fixed, only to a lower sample rate; a link that leads
+// nowhere; a folder or a pipe that is no file to open.
+TEST_F(ProgramResources, AlertsSayWhatHappened)
+{
+    const std::u16string refusedCharacters = u"a control character or one of \\ / : * ? \" < > |,";
+    const std::u16string wavTooLarge =
+        u"larger than a WAV file can hold (4 GiB). Please choose a lower sample rate or bit depth.";
+    const std::u16string aiffTooLarge = u"larger than an AIFF file can hold (2 GiB). Please export it as WAV, which "
+                                        u"holds 4 GiB, or choose a lower sample rate or bit depth.";
+    const std::u16string nowhere = u"The file is a link that leads nowhere";
+    const struct
+    {
+        int32_t entry;
+        std::u16string words;
+    } said[] = {
+        {2116, refusedCharacters},
+        {2126, refusedCharacters},
+        {2146, refusedCharacters},
+        {2117, wavTooLarge},
+        {2147, wavTooLarge},
+        {2127, u"larger than a WAV file can hold (4 GiB). Please choose a lower sample rate. The Program"},
+        {2150, aiffTooLarge},
+        {2180, aiffTooLarge},
+        {2151, u"larger than a SoundFont file can hold (4 GiB). Please choose a lower sample rate."},
+        {2152, nowhere},
+        {2162, nowhere},
+        {2182, nowhere},
+        {2018, u"this is a folder, not a sound file."},
+        {2019, u"this is a named pipe or a device, not a file."},
+    };
+    for (const auto& s : said) {
+        std::u16string icon, title, message;
+        std::vector<std::u16string> buttons;
+        ASSERT_NO_THROW(SplitAlertMarkup(LoadAlertText(AlertResourceID(129, s.entry)), icon, title, message, buttons))
+            << s.entry;
+        EXPECT_NE(message.find(s.words), std::u16string::npos) << s.entry;
+        // A one-file export never speaks of slices.
+        if (title.find(u"export file") != std::u16string::npos) {
+            EXPECT_EQ(message.find(u"slice"), std::u16string::npos) << s.entry;
+        }
     }
 }
 

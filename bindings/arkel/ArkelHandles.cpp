@@ -7,6 +7,7 @@
 #include "base/TextConversion.h"
 #include "base/TextFormatting.h"
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <cerrno>
@@ -137,6 +138,17 @@ bool DoesChildDirectoryExist(const IDirSpec* directory, const std::u16string& na
     int exists = 0;
     ThrowIfArkelFailure(GetArkel()->DoesChildDirectoryExist(directory, name.c_str(), &exists));
     return exists != 0;
+}
+
+bool IsChildSpecialFile(const IDirSpec* directory, const std::u16string& name)
+{
+    std::string path = NSTextPackage::UnicodeToPath(GetWinPathOfDir(directory));
+    if (path.empty() || path.back() != '/')
+        path += '/';
+    struct stat info;
+    if (::stat((path + NSTextPackage::UnicodeToPath(name)).c_str(), &info) != 0)
+        return false;
+    return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode);
 }
 
 TFileSpecPtr GetChildFile(const IDirSpec* directory, const std::u16string& name)

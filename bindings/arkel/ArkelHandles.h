@@ -32,6 +32,9 @@ bool CanGetDirName(const NSArkel::IDirSpec* directory);
 
 bool DoesChildFileExist(const NSArkel::IDirSpec* directory, const std::u16string& name);
 bool DoesChildDirectoryExist(const NSArkel::IDirSpec* directory, const std::u16string& name);
+// A named pipe, a socket or a device under the name (links followed): something there that is
+// neither a file nor a folder. False when nothing can be found there.
+bool IsChildSpecialFile(const NSArkel::IDirSpec* directory, const std::u16string& name);
 // A missing file is XNotFound.
 TFileSpecPtr GetChildFile(const NSArkel::IDirSpec* directory, const std::u16string& name);
 TDirSpecPtr GetChildDirectory(const NSArkel::IDirSpec* directory, const std::u16string& name);

@@ -4,6 +4,7 @@
 // being walked.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -139,6 +140,9 @@ TEST_F(FileOpening, AFileThatCannotBeOpenedGetsTheAlertForWhatHappened)
     std::filesystem::create_symlink(folder / "loop2.wav", folder / "loop1.wav");
     std::filesystem::create_symlink(folder / "loop1.wav", folder / "loop2.wav");
     NSTestSupport::RunCommand("sox -n -r 8000 -c 2 -b 24 '" + (folder / "slow.wav").string() + "' synth 0.2 noise");
+    ASSERT_EQ(::mkfifo((folder / "pipe.wav").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", folder / "zero.wav");
+    std::filesystem::create_symlink(folder / "folder.wav", folder / "to folder.wav");
 
     struct Case
     {
@@ -148,7 +152,10 @@ TEST_F(FileOpening, AFileThatCannotBeOpenedGetsTheAlertForWhatHappened)
     const Case cases[] = {
         {std::string(5000, 'n') + ".wav", kOpenNotFoundAlert}, // a name no path can hold
         {"missing.wav", kOpenNotFoundAlert},
-        {"folder.wav", kOpenNotASoundFileAlert},
+        {"folder.wav", kOpenFolderAlert},
+        {"to folder.wav", kOpenFolderAlert},
+        {"pipe.wav", kOpenSpecialFileAlert},
+        {"zero.wav", kOpenSpecialFileAlert}, // a device
         {"empty.wav", kOpenNotASoundFileAlert},
         {"text.wav", kOpenNotASoundFileAlert},
         {"notes.txt", kOpenNotASoundFileAlert},
@@ -210,32 +217,34 @@ TEST(OpenFailureAlerts, FollowWhatFailed)
         const char* fLabel;
         std::exception_ptr fFailure;
         bool fRecognised;
-        bool fFolder;
+        ENamedObject fNamed;
         std::optional<TResourceID> fAlert;
     };
     auto failure = [](auto exception) { return std::make_exception_ptr(exception); };
+    using N = ENamedObject;
     const Case cases[] = {
-        {"not found", failure(XNotFound("x")), false, false, kOpenNotFoundAlert},
-        {"a folder", failure(XNotFound("x")), false, true, kOpenNotASoundFileAlert},
-        {"no permission", failure(XPermission("x")), false, false, kOpenAccessDeniedAlert},
-        {"locked", failure(XLocked("x")), false, false, kOpenFileLockedAlert},
-        {"read error", failure(XRead("x")), true, false, kOpenReadProblemAlert},
-        {"bad bytes of no known kind", failure(XFormatViolation("x")), false, false, kOpenNotASoundFileAlert},
-        {"bad bytes of a known kind", failure(XFormatViolation("x")), true, false, kOpenDamagedFileAlert},
-        {"a format it does not read", failure(XUnsupportedFormat("x")), true, false, kOpenNotASoundFileAlert},
-        {"memory", failure(std::bad_alloc()), true, false, kOpenOutOfMemoryAlert},
-        {"stopped", failure(XAbort("x")), true, false, std::nullopt},
-        {"anything else", failure(std::logic_error("x")), true, false, kOpenInternalErrorAlert},
+        {"not found", failure(XNotFound("x")), false, N::kNothing, kOpenNotFoundAlert},
+        {"a folder", failure(XNotFound("x")), false, N::kFolder, kOpenFolderAlert},
+        {"a pipe or device", failure(XNotFound("x")), false, N::kSpecialFile, kOpenSpecialFileAlert},
+        {"no permission", failure(XPermission("x")), false, N::kNothing, kOpenAccessDeniedAlert},
+        {"locked", failure(XLocked("x")), false, N::kNothing, kOpenFileLockedAlert},
+        {"read error", failure(XRead("x")), true, N::kNothing, kOpenReadProblemAlert},
+        {"bad bytes of no known kind", failure(XFormatViolation("x")), false, N::kNothing, kOpenNotASoundFileAlert},
+        {"bad bytes of a known kind", failure(XFormatViolation("x")), true, N::kNothing, kOpenDamagedFileAlert},
+        {"a format it does not read", failure(XUnsupportedFormat("x")), true, N::kNothing, kOpenNotASoundFileAlert},
+        {"memory", failure(std::bad_alloc()), true, N::kNothing, kOpenOutOfMemoryAlert},
+        {"stopped", failure(XAbort("x")), true, N::kNothing, std::nullopt},
+        {"anything else", failure(std::logic_error("x")), true, N::kNothing, kOpenInternalErrorAlert},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fLabel);
         try {
             std::rethrow_exception(c.fFailure);
         } catch (const std::exception& caught) {
-            EXPECT_EQ(ChooseOpenFailureAlert(&caught, c.fRecognised, c.fFolder), c.fAlert);
+            EXPECT_EQ(ChooseOpenFailureAlert(&caught, c.fRecognised, c.fNamed), c.fAlert);
         }
     }
-    EXPECT_EQ(ChooseOpenFailureAlert(nullptr, true, false), kOpenInternalErrorAlert);
+    EXPECT_EQ(ChooseOpenFailureAlert(nullptr, true), kOpenInternalErrorAlert);
 }
 
 // Loop files of the older formats store their rate as an 80-bit number like AIFF files: one that

@@ -81,7 +81,9 @@ void CABCPureSoundFileFormat::ExportEachItem(CExporter& exporter, const NSArkelS
         batch.Finish();
     } catch (...) {
         SetFileBatch(nullptr);
-        ReportExportFailure(std::current_exception(), kItemFailureAlerts, name);
+        // The loop as one file has no slices to speak of.
+        ReportExportFailure(std::current_exception(),
+                            exporter.IsExportAsOneSample() ? kOneFileFailureAlerts : kItemFailureAlerts, name);
         // Cancel, stop or a failure ends the whole export: no companion MIDI file follows.
         ThrowExportAbort("the items ended early");
     }

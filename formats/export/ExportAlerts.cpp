@@ -17,6 +17,10 @@ constexpr int32_t kInvalidNameOffset = 6;
 constexpr int32_t kTooLargeOffset = 7;
 constexpr int32_t kFolderInTheWayOffset = 8;
 constexpr int32_t kNameTooLongOffset = 9;
+// The second block of a table's alerts.
+constexpr int32_t kTooLargeForAIFFOffset = 40;
+constexpr int32_t kTooLargeForBankOffset = 41;
+constexpr int32_t kLinkLeadsNowhereOffset = 42;
 
 using E = TExportFailureAlerts;
 
@@ -58,6 +62,8 @@ const TExportFailureAlerts kMIDIExportFailureAlerts{kAlertExportUnknown, E::kSho
                                                     E::kShowInternal};
 const TExportFailureAlerts kExportFailureAlerts{kAlertExportUnknown, E::kShowUnknown, E::kShowUnknown, E::kPassOn};
 const TExportFailureAlerts kItemFailureAlerts{kAlertItemUnknown, E::kShowInternal, E::kShowMemory, E::kShowInternal};
+const TExportFailureAlerts kOneFileFailureAlerts{kAlertExportUnknown, E::kShowInternal, E::kShowMemory,
+                                                 E::kShowInternal};
 const TExportFailureAlerts kProgramSliceFailureAlerts{kAlertProgramSliceUnknown, E::kShowInternal, E::kShowMemory,
                                                       E::kShowInternal};
 
@@ -113,6 +119,15 @@ void ReportExportFailure(const std::exception_ptr& failure, const TExportFailure
         return;
     case EExportFailure::kNameTooLong:
         ShowExportAlert(alerts.fUnknown + kNameTooLongOffset, {RefusedName(failure, name)});
+        return;
+    case EExportFailure::kTooLargeForAIFF:
+        ShowExportAlert(alerts.fUnknown + kTooLargeForAIFFOffset, {RefusedName(failure, name)});
+        return;
+    case EExportFailure::kTooLargeForBank:
+        ShowExportAlert(alerts.fUnknown + kTooLargeForBankOffset, {RefusedName(failure, name)});
+        return;
+    case EExportFailure::kLinkLeadsNowhere:
+        ShowExportAlert(alerts.fUnknown + kLinkLeadsNowhereOffset, {RefusedName(failure, name)});
         return;
     }
 }

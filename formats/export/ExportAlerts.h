@@ -1,8 +1,9 @@
 #pragma once
 // The export's questions and failure alerts (alert list 129). A failure table names the alerts
 // for an unknown reason, a full disk, a locked file, a file that cannot be created, a missing
-// permission, a read-only disk, a name the name rules refuse, a file larger than its type holds,
-// a folder in the file's place and a path too long, and what the rarer failures show.
+// permission, a read-only disk, a name the name rules refuse, a WAV file larger than it holds,
+// a folder in the file's place and a path too long; 40 entries on, an AIFF file or a SoundFont bank
+// larger than it holds and a link that leads nowhere; and what the rarer failures show.
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -41,7 +42,8 @@ struct TExportFailureAlerts
         kPassOn,       // rethrown to the caller
     };
     int32_t fUnknown; // then full disk, locked, cannot create, no permission, read-only, invalid name,
-                      // too large for its type, a folder in the way and a name too long, in order
+                      // too large for WAV, a folder in the way and a name too long, in order; 40 on,
+                      // too large for AIFF, too large for a bank and a link that leads nowhere
     EFallback fOtherOutOfSpace;
     EFallback fBadAlloc;
     EFallback fNotStandard;
@@ -50,7 +52,8 @@ struct TExportFailureAlerts
 extern const TExportFailureAlerts kSoundExportFailureAlerts;  // around a whole sound export
 extern const TExportFailureAlerts kMIDIExportFailureAlerts;   // around a MIDI file
 extern const TExportFailureAlerts kExportFailureAlerts;       // around the whole export
-extern const TExportFailureAlerts kItemFailureAlerts;         // the items of a WAV or AIFF export
+extern const TExportFailureAlerts kItemFailureAlerts;         // the slices of a WAV or AIFF export
+extern const TExportFailureAlerts kOneFileFailureAlerts;      // a WAV or AIFF export of the loop as one file
 extern const TExportFailureAlerts kProgramSliceFailureAlerts; // the WAV files of a program
 
 // Shows the table's alert for the failure (none for a stop), naming the file by `name` (or by the

@@ -1,12 +1,16 @@
 #include "formats/export/ExportErrors.h"
 
+#include <algorithm>
 #include <climits>
 #include <new>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "base/CExceptionBodyRef.h"
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
+#include "base/SavePlaces.h"
 #include "base/TextConversion.h"
 #include "bindings/arkel/ArkelHandles.h"
 #include "bindings/arkel/CRobustFileSpec.h"
@@ -38,8 +42,10 @@ EExportFailure ClassifyExportFailure(const std::exception_ptr& failure)
     } catch (const NSCorvel::XPermission&) {
         return EExportFailure::kPermission;
     } catch (const NSCorvel::XCreate& error) {
-        return NSCorvel::IsTargetObjectType(NSCorvel::GetBodyOfException(&error), "name") ? EExportFailure::kInvalidName
-                                                                                          : EExportFailure::kCreate;
+        const NSCorvel::CExceptionBodyRef body = NSCorvel::GetBodyOfException(&error);
+        if (NSCorvel::IsTargetObjectType(body, "name"))
+            return EExportFailure::kInvalidName;
+        return NSCorvel::IsTargetObjectType(body, "link") ? EExportFailure::kLinkLeadsNowhere : EExportFailure::kCreate;
     } catch (const std::bad_alloc&) {
         return EExportFailure::kBadAlloc;
     } catch (const std::exception&) {
@@ -56,12 +62,21 @@ XExportFileRefused::XExportFileRefused(EExportFailure reason, std::u16string nam
 void CheckExportFileName(const NSArkelSupport::CRobustFileSpec& file)
 {
     const std::u16string name = file.GetName();
-    const size_t nameBytes = NSTextPackage::UnicodeToPath(name).size();
     std::string folder = NSTextPackage::UnicodeToPath(NSArkelSupport::GetWinPathOfDir(file.GetDirectory().get()));
     if (folder.empty() || folder.back() != '/')
         folder += '/';
+    // A save goes through a link to where it leads, and writes its temporary there first.
+    const std::optional<std::string> saved =
+        NSSavePlaces::FollowLinksForSave(folder + NSTextPackage::UnicodeToPath(name));
+    if (!saved)
+        throw XExportFileRefused(EExportFailure::kLinkLeadsNowhere, name);
+    const size_t slash = saved->rfind('/');
+    const std::string_view leaf = std::string_view(*saved).substr(slash + 1);
+    const size_t dot = leaf.rfind('.');
+    const size_t temporary =
+        NSSavePlaces::MaxSaveTemporaryNameBytes(dot == std::string_view::npos ? 0 : leaf.size() - dot);
     // NAME_MAX bytes a name, PATH_MAX with its terminating zero a path.
-    if (nameBytes > NAME_MAX || folder.size() + nameBytes >= PATH_MAX)
+    if (std::max(leaf.size(), temporary) > NAME_MAX || slash + 1 + std::max(leaf.size(), temporary) >= PATH_MAX)
         throw XExportFileRefused(EExportFailure::kNameTooLong, name);
 }
 
@@ -81,7 +96,13 @@ void CheckExportFilePlace(const NSArkelSupport::CRobustFileSpec& file)
 void CheckSoundFileSize(bool aiff, uint64_t soundBytes, const std::u16string& name)
 {
     if (soundBytes > (aiff ? kMaxAIFFSoundBytes : kMaxRIFFSoundBytes))
-        throw XExportFileRefused(EExportFailure::kTooLarge, name);
+        throw XExportFileRefused(aiff ? EExportFailure::kTooLargeForAIFF : EExportFailure::kTooLarge, name);
+}
+
+void CheckSoundFontBankSize(uint64_t soundBytes, const std::u16string& name)
+{
+    if (soundBytes > kMaxRIFFSoundBytes)
+        throw XExportFileRefused(EExportFailure::kTooLargeForBank, name);
 }
 
 } // namespace NSTavorin

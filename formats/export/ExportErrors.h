@@ -33,8 +33,11 @@ enum class EExportFailure {
     // XExportFileRefused: a file of the export that cannot be written where and as it is named.
     kFolderInTheWay, // a folder has the file's name
     kNameTooLong,    // the name, or the path with it, is longer than the system takes
-    kTooLarge,       // the sound data would take the file past what its type holds: AIFF 2 GiB,
-                     // the RIFF files (WAV, SoundFont) 4 GiB
+    kTooLarge,       // the sound data would take a WAV file past the 4 GiB it holds
+    // Further reasons, each with an alert of its own in a second block of a table's alerts.
+    kTooLargeForAIFF,  // the sound data would take an AIFF file past the 2 GiB it holds
+    kTooLargeForBank,  // the samples would take a SoundFont bank past the 4 GiB it holds
+    kLinkLeadsNowhere, // a symbolic link in the file's place leads into a missing folder or round a loop
 };
 
 EExportFailure ClassifyExportFailure(const std::exception_ptr& failure);
@@ -53,8 +56,9 @@ private:
     std::u16string fName;
 };
 
-// The file's own name, or its folder's path with it, is longer than the system takes: throws
-// XExportFileRefused (kNameTooLong).
+// Where the file would be saved, through a symbolic link where it leads: a link that leads nowhere
+// throws XExportFileRefused (kLinkLeadsNowhere); a name, or the save's temporary name beside it,
+// longer than the system takes, or either with its folder's path, throws kNameTooLong.
 void CheckExportFileName(const NSArkelSupport::CRobustFileSpec& file);
 // A folder holds the file's name: throws XExportFileRefused (kFolderInTheWay).
 void CheckNoFolderInTheWay(const NSArkelSupport::CRobustFileSpec& file);
@@ -65,8 +69,10 @@ void CheckExportFilePlace(const NSArkelSupport::CRobustFileSpec& file);
 // headers left room.
 constexpr uint64_t kMaxAIFFSoundBytes = (uint64_t{1} << 31) - 1 - 65536;
 constexpr uint64_t kMaxRIFFSoundBytes = (uint64_t{1} << 32) - 1 - 65536;
-// Throws XExportFileRefused (kTooLarge) when that many bytes of sound
+// Throws XExportFileRefused (kTooLargeForAIFF, or kTooLarge for WAV) when that many bytes of sound
 // data would take the file `name` past its format's size.
 void CheckSoundFileSize(bool aiff, uint64_t soundBytes, const std::u16string& name);
+// The same for the sample data of a SoundFont bank (kTooLargeForBank).
+void CheckSoundFontBankSize(uint64_t soundBytes, const std::u16string& name);
 
 } // namespace NSTavorin

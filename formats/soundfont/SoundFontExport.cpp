@@ -81,7 +81,7 @@ void WriteLoopAsSoundFont(CExporter& exporter, NSTrasko::CMedia& media, std::str
     uint64_t points = 0;
     for (uint32_t k = 0; k < count; ++k)
         points += (uint64_t(exporter.GetItemInfo(int32_t(k)).fLength) + kGuardPoints) * (exporter.IsStereo() ? 2 : 1);
-    CheckSoundFileSize(false, points * 2, {});
+    CheckSoundFontBankSize(points * 2, {});
     bankName.resize(std::min(bankName.size(), NSTrasko::kSoundFontMaxTextLength));
 
     NSTrasko::CSoundFontFileWriter file(media);

@@ -141,34 +141,53 @@ TEST(ExportAlerts, FailureTables)
     auto refused = [](EExportFailure reason) -> std::function<void()> {
         return [reason] { throw XExportFileRefused(reason, {}); };
     };
+    // The loop as one WAV or AIFF file speaks of the file, never of slices. "" marks a failure the
+    // table never meets (a program's samples are WAV files, and slices never a SoundFont bank).
     struct Case
     {
         std::function<void()> raise;
-        std::string sound, midi, items, program;
+        std::string sound, midi, items, program, oneFile;
     };
     const std::vector<Case> cases = {
-        {raiseWith(NSCorvel::XAbort("stop"), nullptr), "none", "none", "none", "none"},
-        {raiseWith(space, "disk"), "2111 named", "2111 named", "2141 named", "2121 named"},
-        {raiseWith(space, "memory"), "2110 named", "2110 named", "2300", "2300"},
-        {raiseWith(NSCorvel::XNotReady("busy"), nullptr), "2112 named", "2112 named", "2142 named", "2122 named"},
-        {raiseWith(NSCorvel::XCreate("name"), nullptr), "2113 named", "2113 named", "2143 named", "2123 named"},
-        {raiseWith(NSCorvel::XCreate("refused"), "name"), "2116 named", "2116 named", "2146 named", "2126 named"},
-        {raiseWith(NSCorvel::XLocked("in use"), nullptr), "2112 named", "2112 named", "2142 named", "2122 named"},
-        {raiseWith(NSCorvel::XLocked("read-only"), "disk"), "2115 named", "2115 named", "2145 named", "2125 named"},
-        {raiseWith(NSCorvel::XPermission("denied"), nullptr), "2114 named", "2114 named", "2144 named", "2124 named"},
-        {[] { throw std::bad_alloc(); }, "2110 named", "2302", "2302", "2302"},
-        {[] { throw std::logic_error(""); }, "2110 named", "2110 named", "2140 named", "2120 named"},
-        {[] { throw 5; }, "2110 named", "2300", "2300", "2300"},
-        {refused(EExportFailure::kTooLarge), "2117 named", "2117 named", "2147 named", "2127 named"},
-        {refused(EExportFailure::kFolderInTheWay), "2118 named", "2118 named", "2148 named", "2128 named"},
-        {refused(EExportFailure::kNameTooLong), "2119 named", "2119 named", "2149 named", "2129 named"},
+        {raiseWith(NSCorvel::XAbort("stop"), nullptr), "none", "none", "none", "none", "none"},
+        {raiseWith(space, "disk"), "2111 named", "2111 named", "2141 named", "2121 named", "2111 named"},
+        {raiseWith(space, "memory"), "2110 named", "2110 named", "2300", "2300", "2300"},
+        {raiseWith(NSCorvel::XNotReady("busy"), nullptr), "2112 named", "2112 named", "2142 named", "2122 named",
+         "2112 named"},
+        {raiseWith(NSCorvel::XCreate("name"), nullptr), "2113 named", "2113 named", "2143 named", "2123 named",
+         "2113 named"},
+        {raiseWith(NSCorvel::XCreate("refused"), "name"), "2116 named", "2116 named", "2146 named", "2126 named",
+         "2116 named"},
+        {raiseWith(NSCorvel::XCreate("nowhere"), "link"), "2152 named", "2152 named", "2182 named", "2162 named",
+         "2152 named"},
+        {raiseWith(NSCorvel::XLocked("in use"), nullptr), "2112 named", "2112 named", "2142 named", "2122 named",
+         "2112 named"},
+        {raiseWith(NSCorvel::XLocked("read-only"), "disk"), "2115 named", "2115 named", "2145 named", "2125 named",
+         "2115 named"},
+        {raiseWith(NSCorvel::XPermission("denied"), nullptr), "2114 named", "2114 named", "2144 named", "2124 named",
+         "2114 named"},
+        {[] { throw std::bad_alloc(); }, "2110 named", "2302", "2302", "2302", "2302"},
+        {[] { throw std::logic_error(""); }, "2110 named", "2110 named", "2140 named", "2120 named", "2110 named"},
+        {[] { throw 5; }, "2110 named", "2300", "2300", "2300", "2300"},
+        {refused(EExportFailure::kTooLarge), "2117 named", "2117 named", "2147 named", "2127 named", "2117 named"},
+        {refused(EExportFailure::kTooLargeForAIFF), "2150 named", "", "2180 named", "", "2150 named"},
+        {refused(EExportFailure::kTooLargeForBank), "2151 named", "", "", "", ""},
+        {refused(EExportFailure::kFolderInTheWay), "2118 named", "2118 named", "2148 named", "2128 named",
+         "2118 named"},
+        {refused(EExportFailure::kNameTooLong), "2119 named", "2119 named", "2149 named", "2129 named", "2119 named"},
+        {refused(EExportFailure::kLinkLeadsNowhere), "2152 named", "2152 named", "2182 named", "2162 named",
+         "2152 named"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        EXPECT_EQ(shown(c.raise, kSoundExportFailureAlerts), c.sound) << i;
-        EXPECT_EQ(shown(c.raise, kMIDIExportFailureAlerts), c.midi) << i;
-        EXPECT_EQ(shown(c.raise, kItemFailureAlerts), c.items) << i;
-        EXPECT_EQ(shown(c.raise, kProgramSliceFailureAlerts), c.program) << i;
+        for (const auto& [table, expected] : {std::pair{&kSoundExportFailureAlerts, c.sound},
+                                              {&kMIDIExportFailureAlerts, c.midi},
+                                              {&kItemFailureAlerts, c.items},
+                                              {&kProgramSliceFailureAlerts, c.program},
+                                              {&kOneFileFailureAlerts, c.oneFile}})
+            if (!expected.empty()) {
+                EXPECT_EQ(shown(c.raise, *table), expected) << i;
+            }
     }
     // A refused file with a name of its own is named so, whichever file the caller was at.
     try {
@@ -541,6 +560,38 @@ TEST_F(ExportTest, NamesFromBytesThatAreNoTextStayApartAndReadable)
     }
 }
 
+// A name made readable can be one that was text already: the export of the other then asks before
+// replacing the first one's files, as for any file that is there, and Cancel keeps them.
+TEST_F(ExportTest, ANameMadeReadableCanMeetAnotherAndIsAskedAbout)
+{
+    const TLoopFixture loop(1, false);
+    struct Case
+    {
+        std::string fFirst, fSecond, fShared; // two destinations, the first file both would write
+    };
+    for (const Case& c : {Case{"caf\xE9.wav", "caf\xC3\xA9.wav", "caf\xC3\xA9 001.wav"},
+                          Case{"x\x80.wav", "x\xE2\x82\xAC.wav", "x\xE2\x82\xAC 001.wav"},
+                          Case{"x\x81.wav", "x%81.wav", "x%81 001.wav"}}) {
+        SCOPED_TRACE(c.fShared);
+        fs::remove_all(fPath);
+        fs::create_directories(fPath);
+        fServices.ClearShownAlerts();
+        fServices.SetAlertAnswer(kAnswerLastButton); // Cancel
+        for (const std::string& name : {c.fFirst, c.fSecond}) {
+            const std::unique_ptr<CExporter> exporter = loop.MakeExporter(true);
+            CFileExporter(*exporter).Export(
+                NSArkelSupport::CRobustFileSpec(fFolder.get(), NSTextPackage::PathToUnicode(name)), kWAVFileType, 44100,
+                16, false);
+            if (name == c.fFirst) {
+                EXPECT_EQ(AlertEntries(), std::vector<int32_t>{});
+            }
+        }
+        EXPECT_EQ(AlertEntries(), std::vector<int32_t>{2200});
+        EXPECT_EQ(fServices.GetAlertArguments().back(), std::vector<std::u16string>{U16(c.fShared)});
+        EXPECT_EQ(Files().size(), size_t(loop.MakeExporter(true)->GetItemCount()));
+    }
+}
+
 // A name the file library refuses for a new file (a control character, a backslash as the
 // title's escapes write one) is said to be such a name, not a full disk.
 TEST_F(ExportTest, ANameTheRulesRefuseIsSaidToBeOne)
@@ -632,6 +683,51 @@ TEST_F(ExportTest, AFolderInAFilesPlaceIsSaidFirst)
     }
 }
 
+// A link in the place of a file of the export is saved through, as desktop programs save: the
+// file is made where the link leads, and the link stays. One that leads nowhere (into a missing
+// folder, round a loop) is said to lead nowhere before anything is asked or written, naming it,
+// and stays as it was.
+TEST_F(ExportTest, ALinkIsSavedThroughOrSaidToLeadNowhere)
+{
+    const TLoopFixture loop(1, false);
+    struct Case
+    {
+        const char* fDestination;
+        const NSArkel::TFileType* fType;
+        bool fPerSlice;
+        const char* fLink;   // the link's name
+        const char* fTarget; // where it leads
+        int32_t fAlert;      // none: exported, the file made where the link leads
+    };
+    for (const Case& c : {
+             Case{"Kit.sf2", &kSoundFontFileType, true, "Kit.sf2", "real/Kit.sf2", 0},
+             Case{"Kit.wav", &kWAVFileType, true, "Kit 002.wav", "real/second.wav", 0},
+             Case{"Kit.sf2", &kSoundFontFileType, true, "Kit.sf2", "gone/Kit.sf2", 2152},
+             Case{"Kit.mid", &kMIDIFileType, true, "Kit.mid", "Kit.mid", 2152}, // to itself
+             Case{"Kit.wav", &kWAVFileType, true, "Kit 002.wav", "gone/x.wav", 2182},
+             Case{"Kit.wav", &kWAVFileType, false, "Kit 001.wav", "gone/x.wav", 2152}, // the loop as one file
+             Case{"Kit.aif", &kAIFFFileType, true, "Kit.mid", "gone/Kit.mid", 2152},   // the companion MIDI file
+         }) {
+        SCOPED_TRACE(std::string(c.fDestination) + ", " + c.fLink + " -> " + c.fTarget);
+        fs::remove_all(fPath);
+        fs::create_directories(fPath / "real");
+        fs::create_symlink(c.fTarget, fPath / c.fLink);
+        fServices.ClearShownAlerts();
+        Export(loop, c.fPerSlice, c.fDestination, *c.fType, 22050, 16, true);
+        EXPECT_EQ(fs::read_symlink(fPath / c.fLink), c.fTarget);
+        if (c.fAlert == 0) {
+            EXPECT_EQ(AlertEntries(), std::vector<int32_t>{});
+            EXPECT_TRUE(fs::is_regular_file(fPath / c.fTarget));
+            EXPECT_GT(fs::file_size(fPath / c.fLink), 0u);
+            continue;
+        }
+        EXPECT_EQ(AlertEntries(), std::vector<int32_t>{c.fAlert});
+        EXPECT_EQ(fServices.GetAlertArguments().back(), std::vector<std::u16string>{U16(c.fLink)});
+        EXPECT_EQ(Files(), (std::vector<std::string>{c.fLink, "real"}));
+        EXPECT_TRUE(fs::is_empty(fPath / "real"));
+    }
+}
+
 // A file whose path is longer than the system takes is named, with that reason.
 TEST_F(ExportTest, APathTooLongIsNamed)
 {
@@ -651,8 +747,8 @@ TEST_F(ExportTest, APathTooLongIsNamed)
         std::string fNamed;
     };
     for (const Case& c :
-         {Case{base + ".wav", &kWAVFileType, 2149, base + " 001.wav"}, Case{base + ".mid", &kMIDIFileType, 0, ""},
-          Case{base + "nn.mid", &kMIDIFileType, 2119, base + "nn.mid"},
+         {Case{base + ".wav", &kWAVFileType, 2119, base + " 001.wav"}, // the loop as one file
+          Case{base + ".mid", &kMIDIFileType, 0, ""}, Case{base + "nn.mid", &kMIDIFileType, 2119, base + "nn.mid"},
           Case{base + "nn.aif", &kAIFFFileType, 2119, base + "nn.mid"}}) { // the companion file
         SCOPED_TRACE(c.fName.substr(c.fName.size() - 12));
         fServices.ClearShownAlerts();
@@ -669,10 +765,42 @@ TEST_F(ExportTest, APathTooLongIsNamed)
     }
     fs::remove(deep / (base + ".mid"));
     EXPECT_TRUE(fs::is_empty(deep));
+
+    // Short names in a folder whose path leaves room for them, but not for the save's temporary
+    // beside them ("TMP1A2B.arkel-save.wav", 22 bytes): the path the save would use is too long.
+    fs::path near = fPath / "near";
+    while (near.string().size() + 211 < 4080)
+        near /= std::string(200, 'd');
+    near /= std::string(4080 - near.string().size() - 1, 'e');
+    ASSERT_EQ(near.string().size(), 4080u);
+    fs::create_directories(near);
+    const NSArkelSupport::TDirSpecPtr nearFolder = NSArkelSupport::CreateDirSpecFromWinPath(U16(near.string() + "/"));
+    struct Short
+    {
+        std::string fName;
+        const NSArkel::TFileType* fType;
+        bool fPerSlice;
+        int32_t fAlert;
+        std::string fNamed;
+    };
+    for (const Short& c : {Short{"D.mid", &kMIDIFileType, false, 2119, "D.mid"},
+                           Short{"D.sf2", &kSoundFontFileType, false, 2119, "D.sf2"},
+                           Short{"D.wav", &kWAVFileType, true, 2149, "D 001.wav"},
+                           Short{"D.wav", &kWAVFileType, false, 2119, "D 001.wav"}}) {
+        SCOPED_TRACE(c.fName + (c.fPerSlice ? " per slice" : ""));
+        fServices.ClearShownAlerts();
+        const std::unique_ptr<CExporter> exporter = loop.MakeExporter(c.fPerSlice);
+        CFileExporter(*exporter).Export(NSArkelSupport::CRobustFileSpec(nearFolder.get(), U16(c.fName)), *c.fType,
+                                        22050, 16, false);
+        EXPECT_EQ(AlertEntries(), std::vector<int32_t>{c.fAlert});
+        EXPECT_EQ(fServices.GetAlertArguments().back(), std::vector<std::u16string>{U16(c.fNamed)});
+        EXPECT_TRUE(fs::is_empty(near));
+    }
 }
 
 // A file larger than its type holds (AIFF 2 GiB, WAV and SoundFont 4 GiB) is refused before the
-// loop is rendered, naming the file. A slow tempo and a high rate make a short loop long.
+// loop is rendered, naming the file, with the advice that fits its type: AIFF can go as WAV, a
+// bank's points are 16-bit whatever the depth. A slow tempo and a high rate make a short loop long.
 TEST_F(ExportTest, AFileLargerThanItsTypeHoldsIsRefusedBeforeRendering)
 {
     TLoopFixture loop(640, true, 16, 2000);
@@ -685,7 +813,7 @@ TEST_F(ExportTest, AFileLargerThanItsTypeHoldsIsRefusedBeforeRendering)
         const bool aiff = type == &kAIFFFileType;
         fServices.ClearShownAlerts();
         Export(loop, false, aiff ? "Long.aif" : "Long.wav", *type, 96000, 24, true);
-        EXPECT_EQ(AlertEntries(), std::vector<int32_t>{2147});
+        EXPECT_EQ(AlertEntries(), std::vector<int32_t>{aiff ? 2150 : 2117}); // the loop as one file
         EXPECT_EQ(fServices.GetAlertArguments().back(),
                   std::vector<std::u16string>{aiff ? u"Long 001.aif" : u"Long 001.wav"});
         EXPECT_TRUE(Files().empty());
@@ -697,7 +825,7 @@ TEST_F(ExportTest, AFileLargerThanItsTypeHoldsIsRefusedBeforeRendering)
     longer.sequencer.SetTempo(CTavorinSequencer::kMinTempo);
     fServices.ClearShownAlerts();
     Export(longer, false, "Long.sf2", kSoundFontFileType, 96000, 16, true);
-    EXPECT_EQ(AlertEntries(), std::vector<int32_t>{2117});
+    EXPECT_EQ(AlertEntries(), std::vector<int32_t>{2151});
     EXPECT_EQ(fServices.GetAlertArguments().back(), std::vector<std::u16string>{u"Long.sf2"});
     EXPECT_TRUE(Files().empty());
     // The limits themselves: the sound data and room for the headers.

@@ -44,8 +44,9 @@ enum EArkelResult : int {
     kArkelOutOfItems = 5021,
     kArkelOutOfRange = 5022,
     kArkelFailure = 5023,
-    kArkelWriteProtected = 5024, // the file system is read-only: XLocked naming the "disk"
-    kArkelInvalidName = 5025,    // a new file's name breaks the name rules: XCreate naming the "name"
+    kArkelWriteProtected = 5024,   // the file system is read-only: XLocked naming the "disk"
+    kArkelInvalidName = 5025,      // a new file's name breaks the name rules: XCreate naming the "name"
+    kArkelLinkLeadsNowhere = 5026, // a save through a link that leads nowhere: XCreate naming the "link"
     kArkelTunnelBase = 100000
 };
 

@@ -7,12 +7,14 @@
 #include "libs/arkel/FileNames.h"
 
 #include "base/FileURL.h"
+#include "base/SavePlaces.h"
 #include "base/TextConversion.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -203,19 +205,8 @@ CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& dir
     if (::stat(disk.c_str(), &info) == 0) {
         if (!S_ISREG(info.st_mode))
             Throw<XCreate>("target is no plain file");
-        struct stat link;
-        if (::lstat(disk.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-            // Replace the file that the link names, not the link itself.
-            char resolved[PATH_MAX];
-            if (!::realpath(disk.c_str(), resolved))
-                Throw<XCreate>("the file behind the link cannot be replaced");
-            const std::u16string real = FromDiskBytes(resolved);
-            if (!IsValidFilePath(real))
-                Throw<XCreate>("the file behind the link cannot be replaced");
-            fTarget = real;
-            fDirectory = GetPathDirectory(real);
-            disk = resolved;
-        }
+        // Replace the file that a link names, not the link itself.
+        FollowLink(disk, "the file behind the link cannot be replaced");
         if ((info.st_mode & 0222) == 0)
             Throw<XLocked>("file is read only");
         if (::access(disk.c_str(), W_OK) != 0)
@@ -223,10 +214,13 @@ CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& dir
         fReplacing = true;
     } else {
         struct stat link;
-        if (::lstat(disk.c_str(), &link) == 0)
-            Throw<XCreate>("target is a link to nothing");
-        if (!WinIsValidName(name))
+        if (::lstat(disk.c_str(), &link) == 0) {
+            // A link that names no file yet: the file is made where it leads, and the link then
+            // names it. One that leads into a missing folder or round a loop leads nowhere.
+            FollowLink(disk, "the link leads nowhere");
+        } else if (!WinIsValidName(name)) {
             Throw<XCreate>("IsValidName failed", "name");
+        }
     }
     // A link may have led to another folder, which the batch has not swept: the batch still holds
     // the file when its flushes cover that folder too.
@@ -253,6 +247,21 @@ CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& dir
         ::close(fd);
         throw;
     }
+}
+
+void CSafeOpenReadWriteFileImpl::FollowLink(std::string& disk, const char* nowhere)
+{
+    const std::optional<std::string> followed = NSSavePlaces::FollowLinksForSave(disk);
+    if (!followed)
+        Throw<XCreate>(nowhere, "link");
+    if (*followed == disk)
+        return;
+    const std::u16string real = FromDiskBytes(*followed);
+    if (!IsValidFilePath(real))
+        Throw<XCreate>("the place the link leads to cannot take a file");
+    fTarget = real;
+    fDirectory = GetPathDirectory(real);
+    disk = *followed;
 }
 
 CSafeOpenReadWriteFileImpl::~CSafeOpenReadWriteFileImpl()

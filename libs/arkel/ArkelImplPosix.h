@@ -84,6 +84,9 @@ public:
 
 private:
     COpenReadWriteFileImpl& File() const;
+    // Through a symbolic link at `disk` (the target's path) the target becomes the place it
+    // leads; XCreate naming the object type "link", with `nowhere`, when it leads nowhere.
+    void FollowLink(std::string& disk, const char* nowhere);
     std::unique_ptr<COpenReadWriteFileImpl> fFile;
     std::u16string fDirectory;
     std::u16string fTarget;

@@ -6,6 +6,7 @@
 #include "libs/arkel/FileNames.h"
 
 #include "base/MountTable.h"
+#include "base/SavePlaces.h"
 #include "base/TextConversion.h"
 #include "base/UserDirs.h"
 
@@ -325,6 +326,10 @@ uint32_t UniqueSeed()
 }
 
 constexpr uint32_t kUniqueNameCount = 0x10000;
+static_assert(NSSavePlaces::kSaveTemporaryDigits == 4, "unique names are four hexadecimal digits at most");
+
+// The ASCII text as 16-bit text.
+std::u16string Widen(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
 void WriteAll(int fd, const void* data, size_t size)
 {
@@ -678,7 +683,7 @@ std::u16string TemporaryExtensionFor(const std::u16string& path)
     std::u16string directory, name, base, extension;
     SplitPath(path, directory, name);
     WinSplitFileName(name, base, extension);
-    return IsValidNewName(u"TMP" + extension) ? extension : u".tmp";
+    return IsValidNewName(u"TMP" + extension) ? extension : Widen(NSSavePlaces::kSaveTemporaryFallbackExtension);
 }
 
 std::u16string CreateUniqueTempFile(const std::u16string& directory, const std::u16string& extension, int* fd)
@@ -716,12 +721,12 @@ std::u16string CreateUniqueDirectory(const std::u16string& directory)
 
 bool IsSaveTemporaryName(const std::string& name)
 {
-    static const std::string kMarker = ".arkel-save";
+    constexpr std::string_view kMarker = NSSavePlaces::kSaveTemporaryMarker;
     if (name.rfind("TMP", 0) != 0)
         return false;
     size_t digits = 3;
-    while (digits < name.size() && digits < 7 && std::isxdigit(uint8_t(name[digits])) &&
-           !std::islower(uint8_t(name[digits])))
+    while (digits < name.size() && digits < 3 + NSSavePlaces::kSaveTemporaryDigits &&
+           std::isxdigit(uint8_t(name[digits])) && !std::islower(uint8_t(name[digits])))
         ++digits;
     if (digits == 3 || name.compare(digits, kMarker.size(), kMarker) != 0)
         return false;
@@ -731,7 +736,7 @@ bool IsSaveTemporaryName(const std::string& name)
 
 int CreateSaveTemporary(const std::u16string& directory, const std::u16string& path, std::u16string& temporary)
 {
-    const std::u16string extension = u".arkel-save" + TemporaryExtensionFor(path);
+    const std::u16string extension = Widen(NSSavePlaces::kSaveTemporaryMarker) + TemporaryExtensionFor(path);
     if (!IsValidNewName(HexName(0xFFFF, extension)) || !IsValidFilePath(directory + HexName(0xFFFF, extension)))
         Throw<XCreate>("no temporary file fits beside the target");
     const uint32_t seed = UniqueSeed();

@@ -250,20 +250,32 @@ struct TExportOptions
 };
 
 // An alert's title and message from the program's alert list, "[ICON][title]message[button]...",
-// with ^0.. filled in; empty for an alert the list lacks.
+// as the alert shows them (a backslash takes the character after it as it is), with ^0.. filled
+// in; empty for an alert the list lacks.
 std::string AlertWords(const NSTrasko::TResourceID& id, const std::vector<std::u16string>& arguments)
 {
     const std::optional<std::u16string> markup = NSResources::FindTextEntry("SALR", id.GetID(), id.GetIndex());
     const size_t icon = markup ? markup->find(u']') : std::u16string::npos;
     if (icon == std::u16string::npos)
         return {};
-    std::u16string title, message = markup->substr(icon + 1);
-    if (!message.empty() && message[0] == u'[') {
-        const size_t end = message.find(u']');
-        title = message.substr(1, end == std::u16string::npos ? end : end - 1);
-        message = end == std::u16string::npos ? std::u16string() : message.substr(end + 1);
+    std::u16string title, message;
+    size_t at = icon + 1;
+    std::u16string* into = &message;
+    if (at < markup->size() && (*markup)[at] == u'[') {
+        into = &title;
+        ++at;
     }
-    message = message.substr(0, message.find(u'['));
+    for (; at < markup->size(); ++at) {
+        const char16_t c = (*markup)[at];
+        if (c == u'\\' && at + 1 < markup->size())
+            *into += (*markup)[++at];
+        else if (c == u']' && into == &title)
+            into = &message;
+        else if (c == u'[') // the buttons
+            break;
+        else
+            *into += c;
+    }
     const std::u16string words = NSTextPackage::ReplaceParameters(
         title.empty() || message.empty() ? title + message : title + u" " + message, arguments);
     return NSTextPackage::UnicodeToUTF8(words, false);
@@ -286,7 +298,7 @@ std::string FailureWords(const std::exception* failure)
     else if (dynamic_cast<const XCreate*>(failure))
         alert = NSTrasko::AlertResourceID(1997, 17); // "Create Problem"
     else
-        alert = NSTavorin::ChooseOpenFailureAlert(failure, true, false);
+        alert = NSTavorin::ChooseOpenFailureAlert(failure, true);
     return alert ? AlertWords(*alert, {}) : "stopped";
 }
 
@@ -592,7 +604,7 @@ int KOBAEncode(const std::filesystem::path& path, const std::filesystem::path& o
         // What the opening would say: the bytes were not told to be a sound file.
         if (NSProgramLibraries::FindLibraryFailure(&failure))
             throw;
-        const std::optional<NSTrasko::TResourceID> alert = NSTavorin::ChooseOpenFailureAlert(&failure, false, false);
+        const std::optional<NSTrasko::TResourceID> alert = NSTavorin::ChooseOpenFailureAlert(&failure, false);
         return Refuse(path, alert ? AlertWords(*alert, {}) : "stopped");
     }
     CSoundFileReader& reader = *opened;

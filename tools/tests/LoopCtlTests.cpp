@@ -481,6 +481,18 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
                                  "file system object was not found.";
     const std::string tooLong = "The name is too long: with the folders it is in, it is longer than the system allows.";
     const std::string longName(300, 'n'), longPath = Path(std::string(250, 'd') + "/" + std::string(4000, 'p'));
+    // Links that lead nowhere: into a folder that is not there, or to themselves.
+    std::filesystem::create_symlink("missing/x.mid", Path("nowhere.mid"));
+    std::filesystem::create_symlink("missing/x.wav", Path("gone 001.wav"));
+    std::filesystem::create_symlink("itself.sf2", Path("itself.sf2"));
+    const std::string nowhere = "The file is a link that leads nowhere: the folder it leads into is not there, or its "
+                                "links go round in a loop.";
+    // A folder with room for a short name, but not for the save's temporary beside it.
+    std::string near = Path("near");
+    while (near.size() + 211 < 4080)
+        near += "/" + std::string(199, 'd');
+    near += "/" + std::string(4080 - near.size() - 1, 'e');
+    std::filesystem::create_directories(near);
     struct Case
     {
         std::string fArguments;
@@ -525,6 +537,21 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
              Case{"export " + Path("short.wav") + " " + Path(longName + ".mid"), 1,
                   "alert 2119 '" + longName + ".mid': Couldn\u2019t export file \u201c" + longName + ".mid\u201d! " +
                       tooLong},
+             Case{"export " + Path("short.wav") + " " + near + "/D.mid", 1,
+                  "alert 2119 'D.mid': Couldn\u2019t export file \u201cD.mid\u201d! " + tooLong},
+             Case{"export " + Path("short.wav") + " " + near + "/D.wav --per-slice", 1,
+                  "alert 2149 'D 001.wav': Couldn\u2019t export slice \u201cD 001.wav\u201d! " + tooLong},
+             // The characters a new file's name may not hold, the backslash among them.
+             Case{"export " + Path("short.wav") + " '" + Path("a:b.mid") + "'", 1,
+                  "alert 2116 'a:b.mid': Couldn\u2019t export file \u201ca:b.mid\u201d! The name is not allowed for a "
+                  "new file: it holds a control character or one of \\ / : * ? \" < > |, ends in a dot"},
+             Case{"export " + Path("short.wav") + " " + Path("nowhere.mid"), 1,
+                  "alert 2152 'nowhere.mid': Couldn\u2019t export file \u201cnowhere.mid\u201d! " + nowhere},
+             Case{"export " + Path("short.wav") + " " + Path("itself.sf2"), 1,
+                  "alert 2152 'itself.sf2': Couldn\u2019t export file \u201citself.sf2\u201d! " + nowhere},
+             // The loop as one file speaks of the file, not of slices.
+             Case{"export " + Path("short.wav") + " '" + Path("gone.wav") + "' --one-file", 1,
+                  "alert 2152 'gone 001.wav': Couldn\u2019t export file \u201cgone 001.wav\u201d! " + nowhere},
          }) {
         const std::string out = LoopCtlRun(c.fArguments);
         SCOPED_TRACE(c.fArguments + "\n" + out);
@@ -534,6 +561,8 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
             EXPECT_NE(out.find("loopctl: " + c.fSaid), std::string::npos);
         }
     }
+    EXPECT_TRUE(std::filesystem::is_empty(near));
+    EXPECT_FALSE(std::filesystem::exists(Path("missing")));
 }
 
 // A file that cannot be opened is named with the words of the alert the program shows for it.
@@ -547,6 +576,8 @@ TEST_F(LoopCtl, AFileThatCannotBeOpenedSaysWhatHappened)
     RunCommand("cp " + Path("whole.wav") + " " + Path("locked.wav") + " && chmod 000 " + Path("locked.wav"));
     std::filesystem::create_symlink(Path("loop2.wav"), Path("loop1.wav"));
     std::filesystem::create_symlink(Path("loop1.wav"), Path("loop2.wav"));
+    ASSERT_EQ(::mkfifo(Path("pipe.wav").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/null", Path("null.wav"));
     // An older loop file whose 80-bit COMM rate is not a number: 7FFF C000... over the ten bytes
     // 16 past "COMM".
     RunCommand("cp " + std::string(LOOP_FILE_CORPUS) + "/loop.vek " + Path("nan.vek") + " && chmod u+w " +
@@ -570,7 +601,11 @@ TEST_F(LoopCtl, AFileThatCannotBeOpenedSaysWhatHappened)
     };
     const Case cases[] = {
         {Path("missing.wav"), "File system object not found The operation could not be completed"},
-        {Path("folder.wav"), "Unsupported Format The operation could not be completed"},
+        {Path("folder.wav"), "Not a File The operation could not be completed because this is a folder, not a sound "
+                             "file."},
+        {Path("pipe.wav"), "Not a File The operation could not be completed because this is a named pipe or a device, "
+                           "not a file."},
+        {Path("null.wav"), "Not a File The operation could not be completed because this is a named pipe or a device"},
         {Path("empty.wav"), "Unsupported Format"},
         {Path("text.wav"), "Unsupported Format"},
         {Path("cut.wav"), "Bad Format The operation could not be completed because of the file has a bad format."},

@@ -385,16 +385,56 @@ TEST_F(ArkelFiles, FolderThatCannotBeFlushedIsReportedNotAFailedSave)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
-TEST_F(ArkelFiles, SafeReplacementThroughALinkReplacesTheLinkedFile)
+// A save through a link, as desktop programs save: the file the link leads to is replaced, or made
+// where nothing is there yet, and the link stays. A link that leads nowhere (into a missing folder,
+// round a loop) is said to, and stays as it was; so does one whose save is never committed.
+TEST_F(ArkelFiles, SafeReplacementThroughALinkWritesWhereItLeads)
 {
     fs::create_directories(fFolder / "real");
-    WriteBytes(fFolder / "real" / "take.wav", "old");
-    fs::create_symlink(fFolder / "real" / "take.wav", fFolder / "link.wav");
-    ASSERT_EQ(SafeWrite(u"link.wav", "new", true), kArkelSuccess);
-    EXPECT_TRUE(fs::is_symlink(fFolder / "link.wav"));
-    EXPECT_EQ(Bytes(fFolder / "real" / "take.wav"), "new");
-    EXPECT_TRUE(Leftovers().empty());
-    EXPECT_EQ(std::distance(fs::directory_iterator(fFolder / "real"), fs::directory_iterator()), 1);
+    struct Case
+    {
+        const char* fLabel;
+        std::vector<std::pair<std::string, std::string>> fLinks; // name, where it leads
+        bool fOld;                                               // an old file at real/take.wav
+        bool fCommit;
+        int fResult;
+        const char* fTake; // what real/take.wav holds after, or nullptr for no file
+    };
+    const std::string take = (fFolder / "real" / "take.wav").string();
+    const Case cases[] = {
+        {"to a file", {{"link.wav", take}}, true, true, kArkelSuccess, "new"},
+        {"to nothing yet", {{"link.wav", "real/take.wav"}}, false, true, kArkelSuccess, "new"},
+        {"to a link to nothing yet", {{"link.wav", "hop.wav"}, {"hop.wav", take}}, false, true, kArkelSuccess, "new"},
+        {"uncommitted, to nothing yet", {{"link.wav", take}}, false, false, kArkelSuccess, nullptr},
+        {"into a missing folder", {{"link.wav", "gone/take.wav"}}, false, true, kArkelLinkLeadsNowhere, nullptr},
+        {"round a loop",
+         {{"link.wav", "hop.wav"}, {"hop.wav", "link.wav"}},
+         false,
+         true,
+         kArkelLinkLeadsNowhere,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fLabel);
+        fs::remove(fFolder / "real" / "take.wav");
+        if (c.fOld)
+            WriteBytes(fFolder / "real" / "take.wav", "old");
+        for (const auto& [name, target] : c.fLinks) {
+            fs::remove(fFolder / name);
+            fs::create_symlink(target, fFolder / name);
+        }
+        EXPECT_EQ(SafeWrite(u"link.wav", "new", c.fCommit), c.fResult);
+        for (const auto& [name, target] : c.fLinks)
+            EXPECT_EQ(fs::read_symlink(fFolder / name), target) << name;
+        EXPECT_EQ(fs::exists(fFolder / "real" / "take.wav"), c.fTake != nullptr);
+        if (c.fTake) {
+            EXPECT_EQ(Bytes(fFolder / "real" / "take.wav"), c.fTake);
+        }
+        EXPECT_TRUE(Leftovers().empty());
+        EXPECT_LE(std::distance(fs::directory_iterator(fFolder / "real"), fs::directory_iterator()), 1);
+        for (const auto& [name, target] : c.fLinks)
+            fs::remove(fFolder / name);
+    }
 }
 
 TEST_F(ArkelFiles, SafeFileRefusesUseAfterCommit)

@@ -121,6 +121,7 @@ TEST(ArkelResultCodes, ExceptionsAndCodesConvertBothWays)
         {[] { Throw<NSCorvel::XLocked>("x"); }, kArkelLocked},
         {[] { Throw<NSCorvel::XLocked>("x", "disk"); }, kArkelWriteProtected},
         {[] { Throw<NSCorvel::XCreate>("x", "name"); }, kArkelInvalidName},
+        {[] { Throw<NSCorvel::XCreate>("x", "link"); }, kArkelLinkLeadsNowhere},
         {[] { Throw<NSCorvel::XCreate>("x"); }, kArkelCannotCreate},
         {[] { throw std::runtime_error("plain"); }, kArkelFailure},
     };

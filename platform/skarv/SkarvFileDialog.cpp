@@ -536,7 +536,8 @@ void CFileChooserWindow::AcceptName()
     }
     fResult = path;
     const bool numbered = !fTypes.empty() && fTypes[size_t(fType)].fNumbered;
-    Finish(lstat(path.c_str(), &st) == 0 && !numbered ? kAskReplace : kChosen);
+    // A save goes through a link to where it leads: a link to no file yet replaces nothing.
+    Finish(stat(path.c_str(), &st) == 0 && !numbered ? kAskReplace : kChosen);
 }
 
 void CFileChooserWindow::PaintTypeList(const PixelSurface& s) const

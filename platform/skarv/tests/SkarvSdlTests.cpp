@@ -543,6 +543,14 @@ TEST_F(SkarvSdl, FileChooserListsOfferedFilesAndAnswersKeys)
     EXPECT_EQ(replacing->fDone, 2u) << "the question was asked";
     fSkarv->StopTimer(timer);
     EXPECT_EQ(save.fUrl, "file://" + home + "/a.wav");
+    // A link to no file yet replaces nothing (the save makes the file where it leads): no question.
+    ASSERT_EQ(symlink("gone/take.wav", (home + "/ghost.wav").c_str()), 0);
+    CAnswerInTurn* ghost = answer({{"Save", "ctrl+a g h o s t Return"}, {"already exists", "Escape"}});
+    ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, 4, 0, kModalApplication, proposed.c_str(), saveTypes, 2, u"Save"),
+              kSkarvSuccess);
+    EXPECT_EQ(ghost->fDone, 1u) << "no question";
+    fSkarv->StopTimer(timer);
+    EXPECT_EQ(save.fUrl, "file://" + home + "/ghost.wav");
 
     CFolder chosen;
     answer({{"Folder", "Return"}});

@@ -46,6 +46,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <sys/stat.h>
 
 using namespace NSSkarv;
 using namespace NSTavorin;
@@ -336,6 +337,7 @@ TEST_F(Program, AFileThatCannotBeOpenedShowsWhatHappenedAndNamesTheFile)
     ASSERT_EQ(std::system(("head -c 30 '" + loop + "' > '" + folder + "/cut.wav'").c_str()), 0);
     fs::create_symlink(folder + "/loop2.wav", folder + "/loop1.wav");
     fs::create_symlink(folder + "/loop1.wav", folder + "/loop2.wav");
+    ASSERT_EQ(::mkfifo((folder + "/pipe.wav").c_str(), 0644), 0);
     struct TCase
     {
         const char* name;
@@ -346,7 +348,8 @@ TEST_F(Program, AFileThatCannotBeOpenedShowsWhatHappenedAndNamesTheFile)
         {"missing.wav", u"File system object not found"},
         {"caf\xE9 text.wav", u"Unsupported Format", u"caf\uFFFD text.wav"}, // the byte seen, the file read
         {"gone\ttab.wav", u"File system object not found", u"gone\\ttab.wav"},
-        {"folder.wav", u"Unsupported Format"},
+        {"folder.wav", u"Not a File"},
+        {"pipe.wav", u"Not a File"},
         {"empty.wav", u"Unsupported Format"},
         {"text.wav", u"Unsupported Format"},
         {"cut.wav", u"Bad Format"},

@@ -121,7 +121,7 @@ TEST_F(ProgramResources, AlertsSayWhatHappened)
         {2146, refusedCharacters},
         {2117, wavTooLarge},
         {2147, wavTooLarge},
-        {2127, u"larger than a WAV file can hold (4 GiB). Please choose a lower sample rate. The Program"},
+        {2127, u"The sample would be larger than a WAV file can hold (4 GiB). Please choose a lower sample rate."},
         {2150, aiffTooLarge},
         {2180, aiffTooLarge},
         {2151, u"larger than a SoundFont file can hold (4 GiB). Please choose a lower sample rate."},

@@ -94,8 +94,8 @@ def main():
         subprocess.run([os.path.join(os.path.dirname(__file__), "make-drum-loop.py"), loop, "--seconds", "600"],
                        check=True, stdout=subprocess.DEVNULL)
     elif not arguments.file:
-        subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", loop, "synth", "0.1", "noise", "fade",
-                        "0", "0.1", "0.09", "pad", "0", "0.4", "repeat", "7"], check=True)
+        subprocess.run(["sox", "-R", "-n", "-r", "44100", "-c", "2", "-b", "16", loop, "synth", "0.1", "noise",
+                        "fade", "0", "0.1", "0.09", "pad", "0", "0.4", "repeat", "7"], check=True)
     server, display = start_x()
     env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", SKARV_BACKEND="sdl")
     try:

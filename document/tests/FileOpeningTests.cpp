@@ -123,7 +123,7 @@ TEST_F(FileOpening, AFileThatCannotBeOpenedGetsTheAlertForWhatHappened)
     const std::filesystem::path folder = TestFolder();
     std::filesystem::create_directories(folder / "folder.wav");
     const std::filesystem::path good = folder / "good.wav";
-    NSTestSupport::RunCommand("sox -n -r 44100 -c 2 -b 16 '" + good.string() + "' synth 0.2 noise 2>&1");
+    NSTestSupport::RunCommand("sox -R -n -r 44100 -c 2 -b 16 '" + good.string() + "' synth 0.2 noise 2>&1");
     Bytes header(30);
     {
         std::ifstream in(good, std::ios::binary);
@@ -139,7 +139,7 @@ TEST_F(FileOpening, AFileThatCannotBeOpenedGetsTheAlertForWhatHappened)
     WriteTestFile("cut.vek", cutLoop);
     std::filesystem::create_symlink(folder / "loop2.wav", folder / "loop1.wav");
     std::filesystem::create_symlink(folder / "loop1.wav", folder / "loop2.wav");
-    NSTestSupport::RunCommand("sox -n -r 8000 -c 2 -b 24 '" + (folder / "slow.wav").string() + "' synth 0.2 noise");
+    NSTestSupport::RunCommand("sox -R -n -r 8000 -c 2 -b 24 '" + (folder / "slow.wav").string() + "' synth 0.2 noise");
     ASSERT_EQ(::mkfifo((folder / "pipe.wav").c_str(), 0644), 0);
     std::filesystem::create_symlink("/dev/zero", folder / "zero.wav");
     std::filesystem::create_symlink(folder / "folder.wav", folder / "to folder.wav");

@@ -36,12 +36,13 @@ protected:
         int fSampleBits;
     };
 
-    // A file made by sox from the arguments that describe its input, e.g. "-n -r 44100 -c 2 -b 16".
+    // A file made by sox from the arguments that describe its input, e.g. "-n -r 44100 -c 2 -b 16";
+    // its dither seeded (-R), so the same file every time.
     std::filesystem::path Sox(const std::string& name, const std::string& arguments, const std::string& effects)
     {
         std::filesystem::create_directories(TestFolder());
         const std::filesystem::path path = TestFolder() / name;
-        const std::string command = "sox " + arguments + " '" + path.string() + "' " + effects + " 2>&1";
+        const std::string command = "sox -R " + arguments + " '" + path.string() + "' " + effects + " 2>&1";
         const std::string output = NSTestSupport::RunCommand(command);
         EXPECT_TRUE(std::filesystem::exists(path)) << command << "\n" << output;
         return path;

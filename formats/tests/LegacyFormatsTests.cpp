@@ -265,7 +265,7 @@ TEST(AIFFHelpers, WrittenChunksReadBackAndPassAnOutsideReader)
 TEST(AIFFHelpers, ReadsWhatAnOutsideWriterMade)
 {
     const std::string path = ::testing::TempDir() + "tavorin_outside.aiff";
-    NSTestSupport::RunCommand("sox -n -r 22050 -b 16 -c 2 '" + path + "' synth 0.05 sine 440 sine 660 2>&1");
+    NSTestSupport::RunCommand("sox -R -n -r 22050 -b 16 -c 2 '" + path + "' synth 0.05 sine 440 sine 660 2>&1");
     const std::string raw =
         NSTestSupport::RunCommand("sox '" + path + "' -t raw -e signed -b 16 -B - | od -An -tx1 -N8");
     std::ifstream in(path, std::ios::binary);

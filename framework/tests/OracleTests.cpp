@@ -101,10 +101,11 @@ TEST(ChunkOracle, ReadersWalkFilesWrittenBySox)
         GTEST_SKIP() << "sox is not installed";
     const std::filesystem::path wav = TempFile("framework-sox.wav");
     const std::filesystem::path aiff = TempFile("framework-sox.aiff");
-    ASSERT_EQ(std::system(("sox -r 8000 -n -c 1 -b 16 '" + wav.string() + "' synth 80s sine 440 2>/dev/null").c_str()),
-              0);
     ASSERT_EQ(
-        std::system(("sox -r 22050 -n -c 2 -b 16 '" + aiff.string() + "' synth 33s sine 440 2>/dev/null").c_str()), 0);
+        std::system(("sox -R -r 8000 -n -c 1 -b 16 '" + wav.string() + "' synth 80s sine 440 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(
+        std::system(("sox -R -r 22050 -n -c 2 -b 16 '" + aiff.string() + "' synth 33s sine 440 2>/dev/null").c_str()),
+        0);
 
     TBytes wavBytes = ReadFile(wav);
     CMemoryMedia wavMedia(int64_t(wavBytes.size()), wavBytes.data());

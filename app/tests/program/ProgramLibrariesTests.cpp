@@ -235,9 +235,11 @@ TEST(ProgramLibraries, WithoutALibraryOpenedWhenFirstUsedTheOpeningNamesIt)
     unsetenv("SKARV_BACKEND");
     const fs::path home = std::getenv("HOME");
     const std::string wav = (home / "beat.wav").string(), aiff = (home / "beat.aiff").string();
-    // Hits from the first frame on: no question about where the loop begins comes first.
-    ASSERT_EQ(RunCommand("sox -n -r 44100 -c 2 -b 16 " + wav + " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 1 " +
-                         "2>/dev/null && sox " + wav + " " + aiff + " 2>/dev/null; echo $?"),
+    // Hits of seeded noise, loud from the first frame on: no question about where the loop begins
+    // comes first.
+    ASSERT_EQ(RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + wav +
+                         " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 1 2>/dev/null && sox " + wav + " " + aiff +
+                         " 2>/dev/null; echo $?"),
               "0\n");
     struct Case
     {

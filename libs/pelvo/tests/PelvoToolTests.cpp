@@ -99,7 +99,7 @@ TEST_F(PelvoTools, FilesFromSoxReadAsSoxDecodesThem)
                                         << c.fType);
         const fs::path file = fDir / ("in." + std::string(c.fType));
         const std::string synth = c.fChannels == 1 ? "whitenoise" : "sine 440 whitenoise";
-        ASSERT_TRUE(RunTool(std::string(PELVO_SOX) + " -n -r " + std::to_string(c.fRate) + " -b " +
+        ASSERT_TRUE(RunTool(std::string(PELVO_SOX) + " -R -n -r " + std::to_string(c.fRate) + " -b " +
                             std::to_string(c.fBits) + " -c " + std::to_string(c.fChannels) + " -t " + c.fType + " '" +
                             file.string() + "' synth 0.1 " + synth + " vol 0.9"));
         const auto expected = SoxDecode(file);
@@ -126,7 +126,7 @@ TEST_F(PelvoTools, LittleEndianAifcFromSndfileConvert)
     if (!Have(PELVO_SNDFILE_CONVERT))
         GTEST_SKIP() << "sndfile-convert not found";
     const fs::path wav = fDir / "s.wav", aifc = fDir / "s.aif";
-    ASSERT_TRUE(RunTool(std::string(PELVO_SOX) + " -n -r 22050 -b 16 -c 2 '" + wav.string() +
+    ASSERT_TRUE(RunTool(std::string(PELVO_SOX) + " -R -n -r 22050 -b 16 -c 2 '" + wav.string() +
                         "' synth 0.1 sine 300 whitenoise"));
     ASSERT_TRUE(RunTool(std::string(PELVO_SNDFILE_CONVERT) + " -endian=little -pcm16 '" + wav.string() + "' '" +
                         aifc.string() + "'"));

@@ -104,8 +104,8 @@ TEST_F(VindelTools, FilesMadeBySoxReadSampleExact)
         SCOPED_TRACE(std::string(c.encoding) + " " + std::to_string(c.bits) + " bits, " + std::to_string(c.channels) +
                      " channels, " + std::to_string(c.rate) + " Hz");
         const fs::path file = fDir / "sox.wav";
-        RunCommand("sox -n -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) + " -e " + c.encoding +
-                   " -b " + std::to_string(c.bits) + " '" + file.string() +
+        RunCommand("sox -R -n -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) + " -e " +
+                   c.encoding + " -b " + std::to_string(c.bits) + " '" + file.string() +
                    "' synth 0.2 sine 440 sine 1000 vol 0.9 2>&1");
         CFormat format{};
         const std::vector<float> frames = ReadThroughLibrary(file, format);
@@ -215,7 +215,7 @@ TEST_F(VindelTools, FilesCutShortReadAsSoxAndSndfileReadThem)
     for (const Case c : {Case{"-c 2 -b 16", 60, 3}, Case{"-c 1 -b 24", 35, 2}, Case{"-c 2 -b 32 -e float", 80, 0}}) {
         SCOPED_TRACE(c.format);
         const fs::path whole = fDir / "whole.wav";
-        RunCommand("sox -n -r 44100 " + std::string(c.format) + " '" + whole.string() + "' synth 0.5 sine 300 2>&1");
+        RunCommand("sox -R -n -r 44100 " + std::string(c.format) + " '" + whole.string() + "' synth 0.5 sine 300 2>&1");
         Bytes bytes = ReadFile(whole);
         const size_t header = 44;
         bytes.resize(header + (bytes.size() - header) * size_t(c.keptPercent) / 100 / 24 * 24 + size_t(c.extraBytes));

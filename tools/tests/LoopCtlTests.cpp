@@ -60,7 +60,7 @@ TEST_F(LoopCtl, InfoAgreesWithSoxi)
                           Case{"one\x01\ttab.aiff", "-r 44100 -c 2 -b 16"}}) {
         SCOPED_TRACE(c.fName);
         const std::string file = "'" + Path(c.fName) + "'";
-        RunCommand("sox -n " + std::string(c.fFormat) + " " + file + " synth 1.5 pinknoise gain -6");
+        RunCommand("sox -R -n " + std::string(c.fFormat) + " " + file + " synth 1.5 pinknoise gain -6");
         const std::string info = LoopCtlRun("info " + file);
         EXPECT_EQ(NumberAfter(info, "status"), 0) << info;
         EXPECT_EQ(NumberAfter(info, "channels:"), std::stod(RunCommand("soxi -c " + file)));
@@ -75,10 +75,10 @@ TEST_F(LoopCtl, SlicesStartJustBeforeEachHit)
 {
     // Eight hits of a decaying tone, one every half second, over a quiet noise floor.
     const std::string file = Path("hits.wav");
-    RunCommand("sox -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
     RunCommand("sox " + Path("hit.wav") + " " + Path("hits-dry.wav") + " repeat 7");
-    RunCommand("sox -n -r 44100 -c 2 -b 16 " + Path("floor.wav") + " synth 4 whitenoise gain -60");
-    RunCommand("sox -m " + Path("hits-dry.wav") + " " + Path("floor.wav") + " " + file);
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("floor.wav") + " synth 4 whitenoise gain -60");
+    RunCommand("sox -R -m " + Path("hits-dry.wav") + " " + Path("floor.wav") + " " + file);
     const std::string out = LoopCtlRun("slices " + file + " --sensitivity 60");
     ASSERT_EQ(NumberAfter(out, "status"), 0) << out;
     std::istringstream lines(out);
@@ -110,7 +110,7 @@ TEST_F(LoopCtl, ExportsEachTypeForTheOutsideTools)
 {
     // Eight hits, one every half second.
     const std::string in = Path("hits.wav");
-    RunCommand("sox -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
     RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 7");
     const std::string out = Path("out");
     std::filesystem::create_directories(out);
@@ -178,7 +178,7 @@ TEST_F(LoopCtl, ExportsAtTheLoopsOwnTempoWhateverOrderTheLengthIsSetIn)
     // Hits on every eighth: two bars at 87 BPM, and one 4/4 bar at 96 BPM, which is a 3/4 bar at 72.
     auto makeLoop = [&](const std::string& name, double bpm, int eighths) {
         const double eighth = 30.0 / bpm;
-        RunCommand("sox -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.05 sine 200 fade 0 0.05 0.04 pad 0 " +
+        RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.05 sine 200 fade 0 0.05 0.04 pad 0 " +
                    std::to_string(eighth - 0.05));
         RunCommand("sox " + Path("hit.wav") + " " + Path(name) + " repeat " + std::to_string(eighths - 1));
         return Path(name);
@@ -241,7 +241,7 @@ TEST_F(LoopCtl, ExportsTheLoopAsItWasHeard)
 {
     // Hits of a decaying tone every `spacing` seconds, the first `lead` frames in, cut to `frames`.
     auto makeLoop = [&](const std::string& name, double spacing, int hits, long lead, long frames) {
-        RunCommand("sox -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.05 sine 200 fade 0 0.05 0.04 pad 0 " +
+        RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.05 sine 200 fade 0 0.05 0.04 pad 0 " +
                    std::to_string(spacing - 0.05));
         RunCommand("sox " + Path("hit.wav") + " " + Path("hits.wav") + " repeat " + std::to_string(hits - 1));
         RunCommand("sox " + Path("hits.wav") + " " + Path(name) + " pad " + std::to_string(lead) + "s 44100s trim 0 " +
@@ -315,8 +315,7 @@ TEST_F(LoopCtl, ExportsTheLoopAsItWasHeard)
             continue;
         // The loop begins at the first hit, so the first slice is the first hit's: as long as the
         // next one, not a sliver before the hit.
-        EXPECT_GE(left, 346 - 600);
-        EXPECT_LE(left, 346 + 64);
+        EXPECT_NEAR(left, 346, 64) << "the left locator is not at the first hit";
         run = LoopCtlRun("export " + c.fFile + " " + name + "-slices.wav --per-slice" + edits);
         ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
         const long first = std::stol(RunCommand("soxi -s '" + name + "-slices 001.wav'"));
@@ -346,7 +345,7 @@ std::string PrivateMounts()
 TEST_F(LoopCtl, ExportFailuresSayWhy)
 {
     const std::string in = Path("hits.wav");
-    RunCommand("sox -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
     RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 7");
     const std::string disk = Path("disk");
     std::filesystem::create_directories(disk);
@@ -435,7 +434,7 @@ TEST_F(LoopCtl, PerSliceExportFlushesBeforeAndAfterTheNames)
     if (RunCommand("strace -qq -o /dev/null true 2>&1; echo $?") != "0\n")
         GTEST_SKIP() << "strace cannot trace here";
     const std::string hit = Path("hit.wav");
-    RunCommand("sox -n -r 44100 -c 2 -b 16 " + hit + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + hit + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
     RunCommand("sox " + hit + " " + Path("eight.wav") + " repeat 7");
     RunCommand("sox " + hit + " " + Path("sixteen.wav") + " repeat 15");
     std::map<std::string, int> last, lastReplacing;
@@ -472,10 +471,16 @@ TEST_F(LoopCtl, PerSliceExportFlushesBeforeAndAfterTheNames)
 // it concerns, never as a failure number.
 TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
 {
-    RunCommand("head -c 5000 /dev/urandom > " + Path("noise.bin"));
-    RunCommand("sox -n -r 44100 -c 1 -b 16 " + Path("short.wav") + " synth 1 sine 300");
+    {
+        // 5000 bytes of seeded noise.
+        std::ofstream noise(Path("noise.bin"), std::ios::binary);
+        uint32_t seed = 1;
+        for (int i = 0; i < 5000; ++i)
+            noise.put(char((seed = seed * 1664525u + 1013904223u) >> 24));
+    }
+    RunCommand("sox -R -n -r 44100 -c 1 -b 16 " + Path("short.wav") + " synth 1 sine 300");
     RunCommand("head -c 30 " + Path("short.wav") + " > " + Path("cut.wav"));
-    RunCommand("sox -n -r 8000 -c 1 -b 16 " + Path("slow.wav") + " synth 1 sine 300");
+    RunCommand("sox -R -n -r 8000 -c 1 -b 16 " + Path("slow.wav") + " synth 1 sine 300");
     RunCommand("echo a file > " + Path("afile"));
     const std::string notFound = "File system object not found The operation could not be completed because the "
                                  "file system object was not found.";
@@ -571,7 +576,7 @@ TEST_F(LoopCtl, AFileThatCannotBeOpenedSaysWhatHappened)
     std::filesystem::create_directories(fFolder / "folder.wav");
     RunCommand(": > " + Path("empty.wav"));
     RunCommand("echo just some text > " + Path("text.wav"));
-    RunCommand("sox -n -r 44100 -c 1 -b 16 " + Path("whole.wav") + " synth 1 sine 300");
+    RunCommand("sox -R -n -r 44100 -c 1 -b 16 " + Path("whole.wav") + " synth 1 sine 300");
     RunCommand("head -c 30 " + Path("whole.wav") + " > " + Path("cut.wav"));
     RunCommand("cp " + Path("whole.wav") + " " + Path("locked.wav") + " && chmod 000 " + Path("locked.wav"));
     std::filesystem::create_symlink(Path("loop2.wav"), Path("loop1.wav"));
@@ -630,7 +635,7 @@ TEST_F(LoopCtl, AFileThatCannotBeOpenedSaysWhatHappened)
 // that opens prints nothing of it.
 TEST_F(LoopCtl, FailureLinesShowNamesAsTheProgramDoes)
 {
-    RunCommand("sox -n -r 44100 -c 1 -b 16 '" + Path("red\x1b[31m.wav") + "' synth 1 sine 300");
+    RunCommand("sox -R -n -r 44100 -c 1 -b 16 '" + Path("red\x1b[31m.wav") + "' synth 1 sine 300");
     struct Case
     {
         std::string fArguments;
@@ -681,7 +686,7 @@ TEST_F(LoopCtl, AnOlderLoopFileCutShortSaysSoAndOpensItsSound)
 TEST_F(LoopCtl, ExportNamesFromBytesThatAreNoTextStayApart)
 {
     const std::string in = Path("hits.wav");
-    RunCommand("sox -n -r 44100 -c 1 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
+    RunCommand("sox -R -n -r 44100 -c 1 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
     RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 3");
     for (const std::string name : {"caf\xE9", "caf\xE8", "x\x80", "x\x81"}) {
         const std::string run =
@@ -780,7 +785,7 @@ TEST_F(LoopCtl, ASoundFileCutShortOpensWithTheFramesThatAreThere)
     for (const std::string type : {"wav", "aiff"}) {
         SCOPED_TRACE(type);
         const std::string whole = Path("whole." + type), cut = Path("cut." + type);
-        RunCommand("sox -n -r 44100 -c 2 -b 16 " + whole + " synth 1 sine 300 gain -3");
+        RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + whole + " synth 1 sine 300 gain -3");
         RunCommand("head -c 100001 " + whole + " > " + cut);
         const std::string info = LoopCtlRun("info " + cut);
         ASSERT_EQ(NumberAfter(info, "status"), 0) << info;
@@ -806,7 +811,7 @@ TEST_F(LoopCtl, ASoundFileCutShortOpensWithTheFramesThatAreThere)
 TEST_F(LoopCtl, AIFCFilesOpenAsAIFF)
 {
     const std::string wav = Path("tone.wav");
-    RunCommand("sox -n -r 44100 -c 2 -b 16 " + wav + " synth 1 sine 300 gain -3");
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + wav + " synth 1 sine 300 gain -3");
     struct Case
     {
         const char* fName;
@@ -856,7 +861,7 @@ TEST_F(LoopCtl, ZeroPaddingAfterTheLastChunkIsNoChunk)
         SCOPED_TRACE(type);
         const bool bigEndian = type == "aiff";
         const std::string plain = Path("plain." + type), padded = Path("padded." + type);
-        RunCommand("sox -n -r 44100 -c 2 -b 16 " + plain + " synth 0.5 sine 300 gain -3");
+        RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + plain + " synth 0.5 sine 300 gain -3");
         std::ifstream in(plain, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), {});
         uint32_t size = 0;
@@ -893,7 +898,7 @@ TEST_F(LoopCtl, SoundFilesOverTwoGiBOpen)
         SCOPED_TRACE(type);
         const bool bigEndian = type == "aiff";
         const std::string small = Path("small." + type), big = Path("big." + type);
-        RunCommand("sox -n -r 44100 -c 2 -b 16 " + small + " synth 0.5 sine 300 gain -3");
+        RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + small + " synth 0.5 sine 300 gain -3");
         std::ifstream in(small, std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), {});
         const size_t sound = bytes.find(bigEndian ? "SSND" : "data");
@@ -956,7 +961,7 @@ TEST_F(LoopCtl, KOBAStreamGivesBackTheSameFrames)
         SCOPED_TRACE(options);
         const std::string in = Path("in.wav"), stream = Path("in.koba"), out = Path("out.wav");
         std::filesystem::remove(out);
-        RunCommand("sox -n " + std::string(options) + " " + in + " synth 2 pinknoise gain -3");
+        RunCommand("sox -R -n " + std::string(options) + " " + in + " synth 2 pinknoise gain -3");
         const std::string encoded = LoopCtlRun("koba-encode " + in + " " + stream);
         ASSERT_EQ(NumberAfter(encoded, "status"), 0) << encoded;
         const std::string parameters = encoded.substr(0, encoded.find('\n'));
@@ -991,7 +996,7 @@ TEST_F(LoopCtl, KOBAStreamGivesBackTheSameFrames)
 TEST_F(LoopCtl, KOBAWriteFailuresSayWhy)
 {
     const std::string in = Path("noise.wav"), stream = Path("noise.koba"), disk = Path("disk");
-    RunCommand("sox -n -r 44100 -c 2 -b 16 " + in + " synth 1 whitenoise");
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + in + " synth 1 whitenoise");
     const std::string encoded = LoopCtlRun("koba-encode " + in + " " + stream);
     ASSERT_EQ(NumberAfter(encoded, "status"), 0) << encoded;
     const std::string parameters = encoded.substr(0, encoded.find('\n'));
@@ -1059,8 +1064,8 @@ TEST_F(LoopCtl, KOBAWriteFailuresSayWhy)
 TEST_F(LoopCtl, ProcessingEditsTheLoopAndUndoRestoresIt)
 {
     const std::string file = Path("tone.wav");
-    RunCommand("sox -n -r 44100 -c 2 -b 16 " + file + " synth 2 sine 440 vol 0.4 dcshift 0.1");
-    RunCommand("sox " + file + " -r 48000 " + Path("tone48.wav"));
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + file + " synth 2 sine 440 vol 0.4 dcshift 0.1");
+    RunCommand("sox -R " + file + " -r 48000 " + Path("tone48.wav"));
     const std::string stats = RunCommand("sox " + file + " -n stats 2>&1");
     const std::string original = LoopCtlRun("info " + file);
     ASSERT_EQ(NumberAfter(original, "status"), 0) << original;
@@ -1127,7 +1132,7 @@ TEST_F(LoopCtl, ProcessingEditsTheLoopAndUndoRestoresIt)
 TEST_F(LoopCtl, UndoTakesBackTheLastStep)
 {
     const std::string file = Path("undo.wav");
-    RunCommand("sox -n -r 44100 -c 2 -b 16 " + file + " synth 2 sine 440 vol 0.4");
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + file + " synth 2 sine 440 vol 0.4");
     const std::string original = LoopCtlRun("info " + file);
     ASSERT_EQ(NumberAfter(original, "status"), 0) << original;
     const std::string digest = original.substr(original.find("digest:"));
@@ -1162,7 +1167,7 @@ TEST_F(LoopCtl, UndoTakesBackTheLastStep)
 TEST_F(LoopCtl, SixteenthsFollowTheTimeSignature)
 {
     const std::string file = Path("bar.wav");
-    RunCommand("sox -n -r 44100 -c 1 -b 16 " + file + " synth 2 pinknoise gain -12");
+    RunCommand("sox -R -n -r 44100 -c 1 -b 16 " + file + " synth 2 pinknoise gain -12");
     for (const auto& [signature, count] : {std::pair{"", 16}, std::pair{"--time-signature 6 8", 12}}) {
         SCOPED_TRACE(signature);
         const std::string out = LoopCtlRun("slices " + file + " " + signature + " --bars 1 --add-sixteenths");

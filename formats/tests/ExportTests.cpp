@@ -426,10 +426,10 @@ TEST_F(ExportTest, FullDiskStopsAtTheItemWithItsAlert)
               std::vector<std::u16string>{U16("Drums 00" + std::to_string(written.size() + 1) + ".wav")});
 }
 
-// What a crash at any moment of a per-slice export leaves, looked at at every poll of the stop:
-// Replace All over part of an older set keeps every old file and brings no new name until the
-// export ends, when all the new files come at once.
-TEST_F(ExportTest, ACrashLeavesTheOldSetUntilTheNewOneIsWhole)
+// A per-slice export with Replace All over part of an older set, looked at at every poll of the
+// stop while the items are written: every old file stays as it was and no new name comes; once
+// the export has ended, every item's file is the new one.
+TEST_F(ExportTest, ReplaceAllKeepsTheOldSetWhileTheItemsAreWritten)
 {
     const TLoopFixture loop(1, false);
     const size_t items = size_t(loop.MakeExporter(true)->GetItemCount());

@@ -50,7 +50,8 @@ protected:
     void TearDown() override
     {
         uint32_t cancelled = 0;
-        fSkarv->CloseAllWindows(&cancelled);
+        if (fSkarv) // not when the set-up failed to bind the library
+            fSkarv->CloseAllWindows(&cancelled);
         NSSkarvUtils::ReleaseSkarv();
         delete fRun;
         NSCorvel::SetExceptionResponder(fPreviousResponder);

@@ -57,12 +57,13 @@ namespace fs = std::filesystem;
 
 std::string Home() { return std::getenv("HOME"); }
 
-// A WAV made by sox: eight hits in 4 s of stereo.
+// A WAV made by sox: eight hits of noise in 4 s of stereo, the same every time (sox's generators
+// seeded with -R), loud from the first frame on, so that no opening asks where the loop begins.
 std::string MakeLoop(const std::string& name)
 {
     const std::string path = Home() + "/" + name + ".wav";
-    const std::string command =
-        "sox -n -r 44100 -c 2 -b 16 '" + path + "' synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 7 > /dev/null 2>&1";
+    const std::string command = "sox -R -n -r 44100 -c 2 -b 16 '" + path +
+                                "' synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 7 > /dev/null 2>&1";
     return std::system(command.c_str()) == 0 ? path : std::string();
 }
 
@@ -137,7 +138,7 @@ class Program : public NSGlueTest::CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         ASSERT_NE(NSTindraSupport::BindTindra(fSkarv), nullptr);
         fPreviousServices = NSTrasko::InstallProgramServices(&fServices);
         fPreviousHost = InstallDocumentHost(&fHost);
@@ -153,23 +154,30 @@ protected:
     }
     void TearDown() override
     {
-        fControl->SetIdleHandler(nullptr);
-        EXPECT_TRUE(fUser.fSteps.empty()) << "the user had more to do";
-        uint32_t cancelled = 0;
-        fSkarv->CloseAllWindows(&cancelled);
-        fControl->AttachRunBehavior(fRun);
-        delete fApplication;
-        NSTrasko::DestroyDrawingEnvironment();
-        NSTavorinSkin::DeleteSkin();
-        NSTindraSupport::ReleaseTindra();
-        NSTrasko::InstallProgramServices(fPreviousServices);
-        InstallDocumentHost(fPreviousHost);
+        // A set-up that failed made no application, and nothing after it.
+        if (fApplication) {
+            fControl->SetIdleHandler(nullptr);
+            EXPECT_TRUE(fUser.fSteps.empty()) << "the user had more to do";
+            uint32_t cancelled = 0;
+            fSkarv->CloseAllWindows(&cancelled);
+            fControl->AttachRunBehavior(fRun);
+            delete fApplication;
+            NSTrasko::DestroyDrawingEnvironment();
+            NSTavorinSkin::DeleteSkin();
+            NSTindraSupport::ReleaseTindra();
+            NSTrasko::InstallProgramServices(fPreviousServices);
+            InstallDocumentHost(fPreviousHost);
+        }
         CGlueTest::TearDown();
     }
     // The window the opening made. The blank window it replaces is closed first, so the new
     // window may take its address: a window that was blank and now shows a file is new too.
     CTavorinWindow* Open(const std::string& path)
     {
+        if (path.empty()) {
+            ADD_FAILURE() << "no file to open";
+            return nullptr;
+        }
         std::vector<std::pair<CTavorinWindow*, bool>> before;
         for (CTavorinWindow* window : GetTavorinWindows())
             before.emplace_back(window, window->GetDocument().IsBlank());
@@ -252,6 +260,7 @@ TEST_F(Program, AFileNamedAtLaunchReplacesTheBlankWindowAndKeysEditIt)
     EXPECT_TRUE(GetTavorinWindows()[0]->GetDocument().IsBlank());
 
     CTavorinWindow* window = Open(loop);
+    ASSERT_NE(window, nullptr);
     ASSERT_EQ(GetTavorinWindows().size(), 1u) << "the blank window closes";
     CTavorinDocument& document = window->GetDocument();
     EXPECT_FALSE(document.IsBlank());
@@ -398,7 +407,7 @@ TEST_F(Program, ASoundFileWhoseFirstHitComesLateAsksWhetherTheLoopBeginsThere)
     // Eight hits half a second apart, the first `lead` frames in.
     const auto makeLoop = [](const std::string& name, long lead) {
         const std::string path = Home() + "/" + name + ".wav";
-        const std::string command = "sox -n -r 44100 -c 2 -b 16 '" + path +
+        const std::string command = "sox -R -n -r 44100 -c 2 -b 16 '" + path +
                                     "' synth 0.05 sine 200 fade 0 0.05 0.04 pad 0 0.45 repeat 7 pad " +
                                     std::to_string(lead) + "s 0 > /dev/null 2>&1";
         return std::system(command.c_str()) == 0 ? path : std::string();
@@ -470,8 +479,8 @@ TEST_F(Program, SoundFilesOfAFormatItDoesNotReadAreRefusedWithTheReason)
         const std::string path = Home() + "/" + c.name;
         if (c.format) {
             ASSERT_EQ(
-                std::system(
-                    ("sox -n " + std::string(c.format) + " '" + path + "' synth 0.5 noise > /dev/null 2>&1").c_str()),
+                std::system(("sox -R -n " + std::string(c.format) + " '" + path + "' synth 0.5 noise > /dev/null 2>&1")
+                                .c_str()),
                 0);
         } else {
             const std::vector<uint8_t> bytes = NaNRateLoopFile();
@@ -514,6 +523,7 @@ TEST_F(Program, FilesDroppedOnTheBlankWindowReplaceIt)
 {
     const std::string first = MakeLoop("dropped");
     const std::string second = MakeLoop("second");
+    ASSERT_FALSE(first.empty() || second.empty());
     fApplication->OpenApplication(kLaunchPlain);
     ASSERT_EQ(GetTavorinWindows().size(), 1u);
     CTavorinWindow* blank = GetTavorinWindows()[0];
@@ -592,6 +602,7 @@ TEST_F(Program, MenuStatesFollowTheDocument)
     EXPECT_FALSE(blank.Enabled(1, 50015));
 
     CTavorinWindow* window = Open(MakeLoop("menus"));
+    ASSERT_NE(window, nullptr);
     CTavorinDocument& document = window->GetDocument();
     CMenuBar menus;
     window->UpdateMenus(&menus);
@@ -653,8 +664,11 @@ TEST_F(Program, WindowsCascadeAndTakeTheStoredSize)
 {
     const std::string loop = MakeLoop("cascade");
     std::vector<TIntRect> frames;
-    for (int i = 0; i < 3; ++i)
-        frames.push_back(Open(loop)->GetFrame());
+    for (int i = 0; i < 3; ++i) {
+        CTavorinWindow* window = Open(loop);
+        ASSERT_NE(window, nullptr);
+        frames.push_back(window->GetFrame());
+    }
     EXPECT_EQ(frames[1].left - frames[0].left, 30);
     EXPECT_EQ(frames[2].left - frames[0].left, 60);
     EXPECT_EQ(frames[2].top - frames[0].top, 60);
@@ -678,6 +692,7 @@ TEST_F(Program, WindowsCascadeAndTakeTheStoredSize)
 TEST_F(Program, ExportTakesTheSaveAnswerThroughTheSettingsToTheFile)
 {
     CTavorinWindow* window = Open(MakeLoop("export"));
+    ASSERT_NE(window, nullptr);
     CTavorinDocument& document = window->GetDocument();
     NSDocumentUndoableAK::SetLoopLengthBars(document, 1);
     NSDocumentUndoableAK::SetSensitivity(document, 60);
@@ -813,6 +828,7 @@ TEST_F(Program, TheExportProposesTheDocumentsNameMadeValid)
 TEST_F(Program, ConvertSampleFormatStartsFromTheSampleAndConvertsAsOneUndoStep)
 {
     CTavorinWindow* window = Open(MakeLoop("convert"));
+    ASSERT_NE(window, nullptr);
     CTavorinDocument& document = window->GetDocument();
     CMenuBar menus;
     window->UpdateMenus(&menus);
@@ -846,6 +862,7 @@ TEST_F(Program, ConvertSampleFormatStartsFromTheSampleAndConvertsAsOneUndoStep)
 TEST_F(Program, ASoundFontOfMoreSlicesThanKeysAsksAndCancelWritesNothing)
 {
     CTavorinWindow* window = Open(MakeLoop("bank"));
+    ASSERT_NE(window, nullptr);
     CTavorinDocument& document = window->GetDocument();
     NSDocumentUndoableAK::SetLoopLengthBars(document, 7);
     NSDocumentUndoableAK::AddSlicesAtSixteenths(document);
@@ -868,6 +885,7 @@ TEST_F(Program, ASoundFontOfMoreSlicesThanKeysAsksAndCancelWritesNothing)
 TEST_F(Program, ResizingStoresTheSizeUnlessZoomedAndLaysOutAtLeastTheMinimum)
 {
     CTavorinWindow* window = Open(MakeLoop("resize"));
+    ASSERT_NE(window, nullptr);
     CTavorinDocument& document = window->GetDocument();
     fControl->UserResize(window->GetIWindow(), 900, 600);
     fControl->RunPending();

@@ -233,8 +233,8 @@ TEST(ProgramScreen, OpensPlaysExportsAndQuitsDrivenByRealInput)
     fs::remove_all(exportFolder);
     fs::create_directories(exportFolder);
     const std::string loop = exportFolder + "/beat.wav";
-    // Eight noise hits, half a second apart, in 4 s of stereo.
-    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 " + loop +
+    // Eight hits of seeded noise, half a second apart, in 4 s of stereo.
+    ASSERT_EQ(std::system(("sox -R -n -r 44100 -c 2 -b 16 " + loop +
                            " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 7 > /dev/null 2>&1")
                               .c_str()),
               0);
@@ -359,7 +359,7 @@ TEST(ProgramScreen, CopyLoopPutsMIDIAndWAVEOnTheDesktopClipboard)
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
     SeedPreferences();
     const std::string loop = Home() + "/copied.wav";
-    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 " + loop +
+    ASSERT_EQ(std::system(("sox -R -n -r 44100 -c 2 -b 16 " + loop +
                            " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 7 > /dev/null 2>&1")
                               .c_str()),
               0);
@@ -454,7 +454,7 @@ TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
     fs::remove_all(folder);
     fs::create_directories(folder + "/sub");
     const std::string latin = folder + "/latin\xE9.wav";
-    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + latin +
+    ASSERT_EQ(std::system(("sox -R -n -r 44100 -c 2 -b 16 '" + latin +
                            "' synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 3 > /dev/null 2>&1")
                               .c_str()),
               0);
@@ -666,7 +666,7 @@ TEST(ProgramScreen, ALoopWhoseFirstHitComesLateBeginsThereWhenTheUserSaysSo)
         fs::create_directories(folder);
         // Eight hits half a second apart, the first 346 frames in.
         const std::string loop = folder + "/late.wav";
-        ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 " + loop +
+        ASSERT_EQ(std::system(("sox -R -n -r 44100 -c 2 -b 16 " + loop +
                                " synth 0.05 sine 200 fade 0 0.05 0.04 pad 0 0.45 repeat 7 pad 346s 0 > /dev/null 2>&1")
                                   .c_str()),
                   0);
@@ -731,7 +731,7 @@ TEST(ProgramScreen, ClosingTheLastWindowBringsTheBlankWindowBack)
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
     SeedPreferences();
     const std::string loop = Home() + "/closing.wav";
-    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 " + loop + " synth 1 noise > /dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("sox -R -n -r 44100 -c 2 -b 16 " + loop + " synth 1 noise > /dev/null 2>&1").c_str()), 0);
     const std::string log = Home() + "/closing.log";
     CProgram program({loop}, log);
     int32_t x = 0, y = 0;
@@ -819,10 +819,11 @@ TEST(ProgramScreen, AnEndSignalFromTheFirstInstantEndsTheProgramAsExitDoes)
 }
 
 // A system bus that takes the connection and never answers holds the start only for the session
-// lock's bound (3 s): the Open dialog comes within twice what this machine takes now for a start
-// without a bus and the bound's own wait. A signal that comes while the start waits on that bus
-// ends the program as File > Exit does; so does one with the Open dialog up while the lock's
-// thread still waits on the bus.
+// lock's bound (3 s): the Open dialog comes within twice what a start without a bus and the
+// bound's own wait take beside it (the slower of a start just before and one just after, so that
+// load coming or going on the machine weighs on both sides alike). A signal that comes while the
+// start waits on that bus ends the program as File > Exit does; so does one with the Open dialog
+// up while the lock's thread still waits on the bus.
 TEST(ProgramScreen, ASystemBusThatNeverAnswersHoldsNeitherTheStartNorTheEnd)
 {
     if (!NSXDisplayTest::HaveProgram("xdotool"))
@@ -838,37 +839,49 @@ TEST(ProgramScreen, ASystemBusThatNeverAnswersHoldsNeitherTheStartNorTheEnd)
             return TClock::duration::max();
         return TClock::now() - start;
     };
-    TClock::duration baseline{};
-    {
+    // A start without a bus (the tests' system bus is a socket that is not there) to the Open
+    // dialog and the end, and the bound's own wait as this machine sleeps it now.
+    const auto baseline = [&] {
         const auto start = TClock::now();
-        CProgram program({}, log); // the tests' system bus is a socket that is not there
-        baseline = untilOpenDialog(start);
-        ASSERT_NE(baseline, TClock::duration::max()) << ReadFile(log);
+        CProgram program({}, log);
+        const TClock::duration taken = untilOpenDialog(start);
         program.Signal(SIGTERM);
-        ASSERT_EQ(program.Wait(60000ms), 0) << ReadFile(log);
+        if (program.Wait(60000ms) != 0 || taken == TClock::duration::max())
+            return TClock::duration::max();
         const auto slept = TClock::now();
         std::this_thread::sleep_for(3s);
-        baseline += TClock::now() - slept;
-    }
+        return taken + (TClock::now() - slept);
+    };
+    const auto seconds = [](TClock::duration taken) { return std::chrono::duration<double>(taken).count(); };
     NSSessionLockTest::CSilentBus silent;
     ASSERT_TRUE(silent.IsListening());
-    const NSSessionLockTest::CFakeLoginManager::CSystemBus bus(silent.GetAddress());
     size_t connections = 0;
     for (const bool duringStart : {true, false}) {
         SCOPED_TRACE(duringStart ? "a signal while the start waits" : "a signal with the Open dialog up");
-        const auto written = fs::last_write_time(preferences);
-        const auto start = TClock::now();
-        CProgram program({}, log);
-        ASSERT_TRUE(silent.WaitForConnections(++connections, 60000)) << "the bus was never asked";
-        if (!duringStart) {
-            const auto held = untilOpenDialog(start);
-            ASSERT_NE(held, TClock::duration::max()) << ReadFile(log);
-            EXPECT_LT(held, 2 * baseline) << "the start took " << std::chrono::duration<double>(held).count()
-                                          << " s against " << std::chrono::duration<double>(baseline).count() << " s";
+        const TClock::duration before = duringStart ? TClock::duration{} : baseline();
+        ASSERT_NE(before, TClock::duration::max()) << "a start without a bus failed: " << ReadFile(log);
+        TClock::duration held{};
+        {
+            const NSSessionLockTest::CFakeLoginManager::CSystemBus bus(silent.GetAddress());
+            const auto written = fs::last_write_time(preferences);
+            const auto start = TClock::now();
+            CProgram program({}, log);
+            ASSERT_TRUE(silent.WaitForConnections(++connections, 60000)) << "the bus was never asked";
+            if (!duringStart) {
+                held = untilOpenDialog(start);
+                ASSERT_NE(held, TClock::duration::max()) << ReadFile(log);
+            }
+            program.Signal(SIGTERM);
+            EXPECT_EQ(program.Wait(60000ms), 0) << ReadFile(log);
+            EXPECT_GT(fs::last_write_time(preferences), written) << "the preferences were not written";
         }
-        program.Signal(SIGTERM);
-        EXPECT_EQ(program.Wait(60000ms), 0) << ReadFile(log);
-        EXPECT_GT(fs::last_write_time(preferences), written) << "the preferences were not written";
+        if (duringStart)
+            continue;
+        const TClock::duration after = baseline();
+        ASSERT_NE(after, TClock::duration::max()) << "a start without a bus failed: " << ReadFile(log);
+        EXPECT_LT(held, 2 * std::max(before, after))
+            << "the start took " << seconds(held) << " s against " << seconds(before) << " s before and "
+            << seconds(after) << " s after";
     }
 }
 

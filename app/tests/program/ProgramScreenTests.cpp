@@ -211,14 +211,16 @@ void SeedPreferences(bool moveLeftLocator = true, bool oneBar = true)
     auto& manager = NSTavorin::CAudioCardManager::GetInstance();
     for (const auto& spec : NSLjudraUtils::GetSelectableDriverSpecs())
         if (NSLjudraUtils::GetSpecFamily(*spec) == u"MME") {
-            ASSERT_TRUE(manager.SelectDriver(*spec));
+            EXPECT_TRUE(manager.SelectDriver(*spec));
             break;
         }
-    ASSERT_TRUE(manager.IsDriverRunning());
-    NSTavorin::WritePreferencesFile();
+    const bool running = manager.IsDriverRunning();
+    if (running)
+        NSTavorin::WritePreferencesFile();
     NSTavorin::CAudioCardManager::DestroyInstance();
     NSTavorin::CWavePlayer::DestroyInstance();
     NSTavorin::DeletePreferences();
+    ASSERT_TRUE(running) << "no audio driver runs";
 }
 
 TEST(ProgramScreen, OpensPlaysExportsAndQuitsDrivenByRealInput)
@@ -227,7 +229,7 @@ TEST(ProgramScreen, OpensPlaysExportsAndQuitsDrivenByRealInput)
         !NSXDisplayTest::HaveProgram("import"))
         GTEST_SKIP() << "xdotool, sox and ImageMagick are needed";
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
-    SeedPreferences();
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences());
     // The save dialog starts in the document's folder: the loop lies where the export goes.
     const std::string exportFolder = Home() + "/exports";
     fs::remove_all(exportFolder);
@@ -357,7 +359,7 @@ TEST(ProgramScreen, CopyLoopPutsMIDIAndWAVEOnTheDesktopClipboard)
         if (!NSXDisplayTest::HaveProgram(tool))
             GTEST_SKIP() << tool << " is needed";
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
-    SeedPreferences();
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences());
     const std::string loop = Home() + "/copied.wav";
     ASSERT_EQ(std::system(("sox -R -n -r 44100 -c 2 -b 16 " + loop +
                            " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 7 > /dev/null 2>&1")
@@ -449,7 +451,7 @@ TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
         if (!NSXDisplayTest::HaveProgram(tool))
             GTEST_SKIP() << tool << " is needed";
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
-    SeedPreferences();
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences());
     const std::string folder = Home() + "/names";
     fs::remove_all(folder);
     fs::create_directories(folder + "/sub");
@@ -661,7 +663,7 @@ TEST(ProgramScreen, ALoopWhoseFirstHitComesLateBeginsThereWhenTheUserSaysSo)
     const std::string folder = Home() + "/late";
     for (const bool preference : {false, true}) {
         SCOPED_TRACE(preference ? "the preference on" : "asked");
-        SeedPreferences(preference, false);
+        ASSERT_NO_FATAL_FAILURE(SeedPreferences(preference, false));
         fs::remove_all(folder);
         fs::create_directories(folder);
         // Eight hits half a second apart, the first 346 frames in.
@@ -729,7 +731,7 @@ TEST(ProgramScreen, ClosingTheLastWindowBringsTheBlankWindowBack)
         if (!NSXDisplayTest::HaveProgram(tool))
             GTEST_SKIP() << tool << " is needed";
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
-    SeedPreferences();
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences());
     const std::string loop = Home() + "/closing.wav";
     ASSERT_EQ(std::system(("sox -R -n -r 44100 -c 2 -b 16 " + loop + " synth 1 noise > /dev/null 2>&1").c_str()), 0);
     const std::string log = Home() + "/closing.log";
@@ -766,7 +768,7 @@ TEST(ProgramScreen, EndSignalsEndTheProgramAsExitDoesWhateverIsOpen)
     if (!NSXDisplayTest::HaveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is needed";
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
-    SeedPreferences();
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences());
     const std::string preferences = PreferencesFilePath();
     ASSERT_TRUE(fs::exists(preferences));
     const std::string bad = Home() + "/not-a-loop.wav";
@@ -804,7 +806,7 @@ TEST(ProgramScreen, AnEndSignalFromTheFirstInstantEndsTheProgramAsExitDoes)
     if (!NSXDisplayTest::HaveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is needed";
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
-    SeedPreferences();
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences());
     const std::string preferences = PreferencesFilePath();
     for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(number);
@@ -829,7 +831,7 @@ TEST(ProgramScreen, ASystemBusThatNeverAnswersHoldsNeitherTheStartNorTheEnd)
     if (!NSXDisplayTest::HaveProgram("xdotool"))
         GTEST_SKIP() << "xdotool is needed";
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
-    SeedPreferences();
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences());
     const std::string preferences = PreferencesFilePath();
     using TClock = std::chrono::steady_clock;
     const std::string log = Home() + "/silent-bus.log";
@@ -909,7 +911,7 @@ TEST(ProgramScreen, AnEndSignalStopsALongOpeningAndEndsTheProgramAsExitDoes)
         if (!NSXDisplayTest::HaveProgram(tool))
             GTEST_SKIP() << tool << " is needed";
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
-    SeedPreferences();
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences());
     const std::string preferences = PreferencesFilePath();
     const std::string big = Home() + "/sparse.wav";
     WriteSparseWave(big, 0xFFFF0000u);

@@ -309,7 +309,7 @@ class Startup : public NSGlueTest::CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         fs::remove(PreferencesPath());
         fApplication = new (Skarv_New(sizeof(CTavorin))) CTavorin();
     }

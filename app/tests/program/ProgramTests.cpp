@@ -593,6 +593,7 @@ TEST_F(Program, ASoundFileWithAStoredLoopOpensAtItsLeftLocator)
 TEST_F(Program, MenuStatesFollowTheDocument)
 {
     fApplication->OpenApplication(kLaunchPlain);
+    ASSERT_EQ(GetTavorinWindows().size(), 1u);
     CMenuBar blank;
     GetTavorinWindows()[0]->UpdateMenus(&blank);
     EXPECT_TRUE(blank.Enabled(0, 50005));
@@ -929,6 +930,7 @@ void WriteFile(const std::string& path, const std::string& bytes)
 TEST_F(Program, CopyLoopOffersTheLoopBetweenTheLocatorsAsMIDIAndWAVE)
 {
     fApplication->OpenApplication(kLaunchPlain);
+    ASSERT_EQ(GetTavorinWindows().size(), 1u);
     CMenuBar blank;
     GetTavorinWindows()[0]->UpdateMenus(&blank);
     EXPECT_FALSE(blank.Enabled(1, 50012)) << "nothing to copy in the blank window";

@@ -704,7 +704,7 @@ TEST_F(LoopCtl, ExportNamesFromBytesThatAreNoTextStayApart)
 TEST_F(LoopCtl, AkaiZonesNameTheirSampleFiles)
 {
     const std::string in = Path("hits.wav");
-    RunCommand("sox -n -r 44100 -c 1 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.17");
+    RunCommand("sox -R -n -r 44100 -c 1 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.17");
     RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 11");
     for (const std::string& name : std::vector<std::string>{
              "Kit" + std::string(9, '\x81'), "Caf\xE9 " + std::string(9, '\x81'), "x\x80" + std::string(9, '\x8D')}) {
@@ -731,9 +731,9 @@ TEST_F(LoopCtl, AkaiZonesNameTheirSampleFiles)
 TEST_F(LoopCtl, AnAkaiExportThatFailsLeavesTheEarlierSet)
 {
     const std::string earlierLoop = Path("nine.wav"), in = Path("hits.wav");
-    RunCommand("sox -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 300 fade 0 0.08 0.07 pad 0 0.42");
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 300 fade 0 0.08 0.07 pad 0 0.42");
     RunCommand("sox " + Path("hit.wav") + " " + earlierLoop + " repeat 7");
-    RunCommand("sox -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
     RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 11");
     const std::string folder = Path("a");
     std::filesystem::create_directories(folder);

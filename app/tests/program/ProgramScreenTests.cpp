@@ -586,12 +586,12 @@ TEST(ProgramScreen, AnAkaiProgramOfAnyNameNamesTheSamplesWrittenBesideIt)
         if (!NSXDisplayTest::HaveProgram(tool))
             GTEST_SKIP() << tool << " is needed";
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
-    SeedPreferences();
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences());
     const std::string folder = Home() + "/akai";
     fs::remove_all(folder);
     fs::create_directories(folder);
     const std::string beat = folder + "/beat.wav";
-    ASSERT_EQ(std::system(("sox -n -r 44100 -c 2 -b 16 '" + beat +
+    ASSERT_EQ(std::system(("sox -R -n -r 44100 -c 2 -b 16 '" + beat +
                            "' synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 7 > /dev/null 2>&1")
                               .c_str()),
               0);

@@ -34,7 +34,7 @@ SAMPLES = {
 
 
 def load(name):
-    out = subprocess.run(["sox", os.path.join(KIT, SAMPLES[name]), "-t", "raw", "-r", str(RATE), "-c", "2",
+    out = subprocess.run(["sox", "-R", os.path.join(KIT, SAMPLES[name]), "-t", "raw", "-r", str(RATE), "-c", "2",
                           "-b", "16", "-e", "signed-integer", "-L", "-", "trim", "0", str(HIT / RATE)],
                          check=True, capture_output=True).stdout
     values = array.array("h")
@@ -96,8 +96,8 @@ def main():
         raw = os.path.join(work, "bars.raw")
         with open(raw, "wb") as f:
             f.write(out.tobytes())
-        subprocess.run(["sox", "-t", "raw", "-r", str(RATE), "-c", "2", "-b", "16", "-e", "signed-integer", "-L", raw,
-                        args.out, "repeat", str(repeats - 1)], check=True)
+        subprocess.run(["sox", "-R", "-t", "raw", "-r", str(RATE), "-c", "2", "-b", "16", "-e", "signed-integer", "-L",
+                        raw, args.out, "repeat", str(repeats - 1)], check=True)
     print(onsets * repeats)
 
 

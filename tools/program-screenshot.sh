@@ -20,7 +20,7 @@ sixteenth=0.15
 hits=()
 place() { # sound, sixteenth from the start
   local placed="$scratch/hit${#hits[@]}.wav"
-  sox "$kit/$1.flac" -r 44100 -c 2 -b 16 "$placed" pad "$(echo "$2 * $sixteenth" | bc -l)"
+  sox -R "$kit/$1.flac" -r 44100 -c 2 -b 16 "$placed" pad "$(echo "$2 * $sixteenth" | bc -l)"
   hits+=(-v 0.5 "$placed")
 }
 for bar in 0 16; do
@@ -31,7 +31,7 @@ for bar in 0 16; do
 done
 for step in 0 7 10 16 19 26 29; do place "VP Kick 1" "$step"; done
 place "VP Snare 3" 31
-sox -m "${hits[@]}" "$loop" trim 0 "$(echo "32 * $sixteenth" | bc -l)" gain -n -1
+sox -R -m "${hits[@]}" "$loop" trim 0 "$(echo "32 * $sixteenth" | bc -l)" gain -n -1
 exec {fd}<> <(:)
 Xvfb -displayfd "$fd" -screen 0 1280x800x24 -nolisten tcp -noreset 2> /dev/null &
 xpid=$!

@@ -39,7 +39,7 @@ class LogTest : public StorageTest
 protected:
     void SetUp() override
     {
-        StorageTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(StorageTest::SetUp());
         ClearLogOwnerThread();
         fFolder = fs::temp_directory_path() / ("log-" + std::to_string(::getpid()) + "-" +
                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());

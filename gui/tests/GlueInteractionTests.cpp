@@ -85,7 +85,7 @@ class GlueInteraction : public CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         CWindowData data{[&](CABCWindow& window) {
             fA = AdoptView(new CDragView(window.GetContentView(), CRect(10, 10, 110, 110), "A", fDrags));
             fB = AdoptView(new CDragView(window.GetContentView(), CRect(200, 10, 300, 110), "B", fDrags));

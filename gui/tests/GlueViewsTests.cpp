@@ -52,7 +52,7 @@ class GlueViews : public CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         CWindowData data{&fLog, [&](CABCWindow& window) {
                              fContent = window.GetContentView();
                              fA = AdoptView(new CColourView(fContent, CRect(10, 10, 110, 110), "A", 0xFFFF0000, fLog));

@@ -55,7 +55,7 @@ class Icons : public NSGlueTest::CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         NSTrasko::CreateDrawingEnvironment(&fFetcher);
     }
     void TearDown() override

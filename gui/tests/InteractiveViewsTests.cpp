@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         RegisterControlPictures();
-        CViewsWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CViewsWindowTest::SetUp());
         SetKnobDragScale(1);
         SetFineDragModifier(0);
     }

@@ -33,7 +33,7 @@ class ProgressWindow : public CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         uint32_t result = 0;
         fTindra.reset(Tindra_Create("ITindra", fSkarv, &result));
         ASSERT_EQ(result, NSTindra::kTindraSuccess);

@@ -26,7 +26,7 @@ class TindraBinding : public NSGlueTest::CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         ASSERT_NE(BindTindra(fSkarv), nullptr);
         fDoc = NSSkarvTest::MakeDocumentWindow(fSkarv, fLog, "doc", 400, 240);
         ASSERT_NE(fDoc.fContent, nullptr);

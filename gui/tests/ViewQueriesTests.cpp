@@ -36,7 +36,7 @@ class ViewQueries : public NSGlueTest::CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         NSTrasko::CreateDrawingEnvironment(nullptr);
         int data = 0;
         fWindow = NewDocumentWindow<CQueryWindow>(0xF00000, true, data);

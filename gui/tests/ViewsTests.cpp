@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         Pictures();
-        CViewsWindowTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CViewsWindowTest::SetUp());
     }
 };
 

@@ -23,7 +23,7 @@ protected:
 
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         NSTrasko::CreateDrawingEnvironment(&fFetcher);
         fWindow = NSSkarvGlue::NewDocumentWindow<CPlainWindow>(0xF00000, true, fSize);
         ASSERT_NE(fWindow, nullptr);

@@ -64,7 +64,7 @@ class Dialogs : public NSGlueTest::CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         ASSERT_NE(NSTindraSupport::BindTindra(fSkarv), nullptr);
         CreatePreferences();
         fPreviousServices = NSTrasko::InstallProgramServices(&fServices);

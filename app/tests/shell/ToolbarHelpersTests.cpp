@@ -26,7 +26,7 @@ class ToolbarHelpers : public NSGlueTest::CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         ASSERT_NE(NSTindraSupport::BindTindra(fSkarv), nullptr);
         fDoc = NSSkarvTest::MakeDocumentWindow(fSkarv, fLog, "doc", 300, 100);
         ASSERT_NE(fDoc.fContent, nullptr);

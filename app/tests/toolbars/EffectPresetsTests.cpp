@@ -33,7 +33,7 @@ class Presets : public NSGlueTest::CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         NSTextPackage::InitNumberFormatting(std::locale::classic());
         fPrevious = NSTrasko::InstallProgramServices(&fServices);
     }

@@ -118,7 +118,7 @@ class CToolbarTest : public NSGlueTest::CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         ASSERT_NO_FATAL_FAILURE(fSession.Start(fSkarv));
         fHost.fLoopLengthAnswer = 1;
         auto sample = NSDocumentTest::MakeLoopSample();

@@ -77,7 +77,7 @@ class Toolbars : public NSGlueTest::CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         ASSERT_NO_FATAL_FAILURE(NSToolbarTest::StartToolbarSession(fSkarv, fFetcher, fServices));
         fServices.AddText(NSTrasko::StringResourceID(129, 952), u"^0 dB");
         fServices.AddText(NSTrasko::StringResourceID(129, 953), u"-\u221E dB");

@@ -45,7 +45,7 @@ class DetailView : public NSGlueTest::CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         fSamples.assign(kFrames, 0.0f);
         fOverview.assign(2 * (kFrames / 256), 0.0f);
         CDetailData data{TWaveformInfo(kFrames, 44100, false, 0, kFrames, 1, 5000, 45000),

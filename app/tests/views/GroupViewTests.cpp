@@ -87,7 +87,7 @@ class GroupView : public NSGlueTest::CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         NSTextPackage::InitNumberFormatting(std::locale::classic());
         NSViewsTest::RegisterViewPictures();
         NSTrasko::CreateDrawingEnvironment(&fFetcher);

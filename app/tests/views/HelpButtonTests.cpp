@@ -36,7 +36,7 @@ class HelpButton : public NSGlueTest::CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         ASSERT_NE(NSTindraSupport::BindTindra(fSkarv), nullptr);
         int data = 0;
         fWindow = NSSkarvGlue::NewDocumentWindow<CHelpWindow>(0xF00000, true, data);

@@ -61,7 +61,7 @@ class Knobs : public NSGlueTest::CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         CKnobData data{&fHandler};
         fWindow = NSSkarvGlue::NewDocumentWindow<CKnobWindow>(0xF00000, true, data);
         ASSERT_NE(fWindow, nullptr);

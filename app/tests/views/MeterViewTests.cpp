@@ -93,7 +93,7 @@ class Meters : public NSGlueTest::CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         gTicks += 1000; // the scheduler's buckets remember the last run: time only moves on
         NSCorvel::NSCorvelDetails::SetClockTickSource(&FakeTicks);
         NSViewsTest::RegisterViewPictures();

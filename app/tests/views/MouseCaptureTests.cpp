@@ -81,7 +81,7 @@ class MouseCapture : public NSGlueTest::CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         gTicks = 1000;
         NSCorvel::NSCorvelDetails::SetClockTickSource(&FakeTicks);
         // The clock starts again: so do the idle buckets, which a test before may have run later.

@@ -98,7 +98,7 @@ class Navigator : public NSGlueTest::CGlueTest
 protected:
     void SetUp() override
     {
-        CGlueTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CGlueTest::SetUp());
         NSViewsTest::RegisterViewPictures();
         NSTrasko::CreateDrawingEnvironment(&fFetcher);
         Open(1);

@@ -45,7 +45,7 @@ class AsioDriver : public CAsioFixture
 protected:
     void SetUp() override
     {
-        CAsioFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CAsioFixture::SetUp());
         RegisterASIODrivers(false);
     }
     void TearDown() override

@@ -241,7 +241,7 @@ class CAsioFixture : public CLjudraFixture
 protected:
     void SetUp() override
     {
-        CLjudraFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CLjudraFixture::SetUp());
         const char* tmp = std::getenv("TMPDIR");
         fConfigHome = std::string(tmp != nullptr ? tmp : "/tmp") + "/asio-config";
         ::mkdir(fConfigHome.c_str(), 0700);

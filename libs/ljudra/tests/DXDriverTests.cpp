@@ -42,7 +42,7 @@ class DXDriver : public CLjudraFixture
 protected:
     void SetUp() override
     {
-        CLjudraFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CLjudraFixture::SetUp());
         fSink = std::make_shared<NSWinAudio::CCaptureSink>(u"Capture", false, std::vector<uint32_t>{44100, 48000});
         NSWinAudio::SetAudioDevices(fSink);
         RegisterDirectSoundDrivers();

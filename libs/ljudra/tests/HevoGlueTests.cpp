@@ -135,7 +135,7 @@ class HevoPlaces : public CLjudraFixture
 protected:
     void SetUp() override
     {
-        CLjudraFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CLjudraFixture::SetUp());
         ClearPlaces();
     }
     static void ClearPlaces()
@@ -538,7 +538,7 @@ class HevoClient : public CAsioFixture
 protected:
     void SetUp() override
     {
-        CAsioFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(CAsioFixture::SetUp());
         NSLjudra2::UninstallExceptionStorage(); // the factory installs its own
         Sim().fConfig.fHasIdentity = true;
         Sim().fConfig.fIdentifier = u"DEV-A";

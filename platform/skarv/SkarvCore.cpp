@@ -584,6 +584,8 @@ uint32_t CSkarvImpl::RunModalDialog(IModalDialogCreator* creator, uint64_t paren
         code = kSkarvInvalidArgument;
     std::shared_ptr<CWindowImpl> w;
     if (code == kSkarvSuccess)
+        TakeKeyboardForModal();
+    if (code == kSkarvSuccess)
         code = fWindows->Create(
             EWindowKind::kModal,
             [&](CWindowImpl* win, uint32_t* r) {
@@ -620,6 +622,8 @@ uint32_t CSkarvImpl::OpenModalDialog(IModalDialogCreator* creator, uint32_t* res
     if (code == kSkarvSuccess && !creator)
         code = kSkarvInvalidArgument;
     std::shared_ptr<CWindowImpl> w;
+    if (code == kSkarvSuccess)
+        TakeKeyboardForModal();
     if (code == kSkarvSuccess)
         code = fWindows->Create(
             EWindowKind::kModal,

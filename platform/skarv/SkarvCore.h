@@ -197,6 +197,7 @@ private:
     uint32_t CreateWindowThrough(const char* operation, const std::string& arguments, int kind, Creator* creator,
                                  uint32_t* result);
     uint32_t Ask(const CModalRequest& request, CModalAnswer& answer);
+    void TakeKeyboardForModal();
     uint32_t CheckParent(uint64_t parent, uint32_t mode);
 
     std::unique_ptr<CBackend> fBackend;

@@ -7,6 +7,7 @@
 
 #include "platform/skarv/SkarvCore.h"
 #include "platform/skarv/SkarvInput.h"
+#include "platform/skarv/SkarvNativeControls.h"
 #include "platform/skarv/SkarvPopupMenu.h"
 #include "platform/skarv/SkarvWindow.h"
 
@@ -44,8 +45,21 @@ std::vector<TFileTypeDescription> TypeList(const TFileTypeDescription* types, ui
 
 uint32_t CSkarvImpl::Ask(const CModalRequest& request, CModalAnswer& answer)
 {
+    // A menu leaves the keyboard where it is (its Paste goes into the field); a dialog takes it.
+    if (request.fKind != CModalRequest::kPopupMenu)
+        TakeKeyboardForModal();
     fBackend->RunModal(request, answer);
     return answer.fCode;
+}
+
+// A dialog or alert that opens takes the keyboard from a kit control of the windows below it, as on
+// a desktop: a field finishes its editing, so what the dialog's work uses is what the field shows.
+// A modal window's own controls keep it; the keys go to the window once the dialog is gone.
+void CSkarvImpl::TakeKeyboardForModal()
+{
+    for (const std::shared_ptr<CWindowImpl>& w : fWindows->Snapshot())
+        if (!w->fClosed && !w->fAppModal && !w->IsSmall() && HasFocusControl(w.get()))
+            w->MoveFocus(nullptr);
 }
 
 uint32_t CSkarvImpl::CheckParent(uint64_t parent, uint32_t mode)

@@ -20,6 +20,7 @@
 #include "engine/CAudioCardManager.h"
 #include "engine/CWavePlayer.h"
 
+#include "gui/glue/Alerts.h"
 #include "gui/glue/WindowCreators.h"
 #include "gui/graphics/BitmapCache.h"
 #include "gui/graphics/DrawingEnvironment.h"
@@ -647,7 +648,8 @@ TEST_F(Toolbars, OnlyATempoChangeCommitsAndTheLoopsOwnTempoFollowsTheLoopAgain)
 }
 
 // What the bars and tempo fields show is what is in force: Escape gives up what was typed, a press
-// on another view commits it as Tab does, and a comma stands for the tempo's decimal point.
+// on another view or an alert that opens commits it as Tab does, and a comma stands for the tempo's
+// decimal point.
 TEST_F(Toolbars, TheFieldsShowWhatIsInForce)
 {
     PreviewOn();
@@ -674,6 +676,10 @@ TEST_F(Toolbars, TheFieldsShowWhatIsInForce)
             key(uint32_t(c));
         ASSERT_EQ(NSTindraSupport::GetTextFieldText(field), NSTextPackage::ASCIIToUnicode(text, u'?'));
     };
+    auto alert = [&] {
+        fControl->ScriptAlert(1);
+        NSSkarvUtils::ShowAlertText(u"[NOTE][Note]A word.[OK]");
+    };
     auto tempo = [&] { return Doc().GetPreviewTempo(); };
     auto bars = [&] { return Doc().GetLoopLengthBars(); };
     auto shownTempo = [&] { return FormatThousandths(int32_t(tempo())); };
@@ -692,6 +698,9 @@ TEST_F(Toolbars, TheFieldsShowWhatIsInForce)
     const TStep steps[] = {
         {"tempo, Escape", tempoField, "99", [&] { key(NSSkarv::kKeyEscape); }, tempo, 0, true, shownTempo},
         {"tempo, a press elsewhere", tempoField, "99", [&] { Click(elsewhere); }, tempo, 99000, false, shownTempo},
+        // An alert or dialog (File > Export by its key) takes the keyboard: what it works with is
+        // what the field shows.
+        {"tempo, an alert opens", tempoField, "98", [&] { alert(); }, tempo, 98000, false, shownTempo},
         {"tempo, a comma", tempoField, "64,002", [&] { key(NSSkarv::kKeyReturn); }, tempo, 64002, true, shownTempo},
         {"tempo, a half rounds up", tempoField, "64.0025", [&] { key(NSSkarv::kKeyReturn); }, tempo, 64003, true,
          shownTempo},
@@ -701,6 +710,7 @@ TEST_F(Toolbars, TheFieldsShowWhatIsInForce)
          shownTempo},
         {"bars, Escape", barsField, "5", [&] { key(NSSkarv::kKeyEscape); }, bars, 0, true, shownBars},
         {"bars, a press elsewhere", barsField, "5", [&] { Click(elsewhere); }, bars, 5, false, shownBars},
+        {"bars, an alert opens", barsField, "3", [&] { alert(); }, bars, 3, false, shownBars},
     };
     for (const TStep& step : steps) {
         SCOPED_TRACE(step.fWhat);

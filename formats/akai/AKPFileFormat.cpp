@@ -50,13 +50,13 @@ void CAKPFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustFi
         // Every sample's file is checked before anything is asked or written: a folder in its
         // place, a path too long, a file larger than WAV holds.
         for (uint32_t k = 0; k < count; ++k) {
-            name = MakeSliceFileSpec(destination, k, kWAVFileType, kSampleNameLength).GetName();
+            name = MakeSliceFileSpec(destination, k, kWAVFileType, kSampleNameLength, true).GetName();
             CheckSoundItemSize(exporter, k, false, wav.GetBitDepth());
         }
         bool replaceAll = false;
         for (uint32_t k = 0; k < count; ++k) {
             const NSArkelSupport::CRobustFileSpec file =
-                MakeSliceFileSpec(destination, k, kWAVFileType, kSampleNameLength);
+                MakeSliceFileSpec(destination, k, kWAVFileType, kSampleNameLength, true);
             name = file.GetName();
             if (!replaceAll)
                 replaceAll = AskReplaceFile(file);
@@ -98,7 +98,8 @@ void CAKPFileFormat::WriteProgram(CExporter& exporter, NSTrasko::CMedia& media,
         CAKPDiskKeygroup keygroup;
         keygroup.fEnvelopes[0].SetSecondByte(0);
         keygroup.fLocation.SetKeys(uint8_t(kExportBaseNote + k), uint8_t(kExportBaseNote + k));
-        const NSArkelSupport::CRobustFileSpec file = MakeSliceFileSpec(destination, k, kWAVFileType, kSampleNameLength);
+        const NSArkelSupport::CRobustFileSpec file =
+            MakeSliceFileSpec(destination, k, kWAVFileType, kSampleNameLength, true);
         keygroup.fZones[0].SetSampleName(NSTextPackage::UnicodeToANSI(GetFileNameBase(file.GetName()), '_'));
         program.fKeygroups.push_back(keygroup);
     }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/TextConversion.h"
 #include "base/TextFormatting.h"
 #include "base/UTF8.h"
 #include "bindings/arkel/ArkelLibrary.h"
@@ -73,7 +74,7 @@ std::unique_ptr<CABCExportFileFormat> CreateExportFileFormat(const NSArkel::TFil
 }
 
 NSArkelSupport::CRobustFileSpec MakeSliceFileSpec(const NSArkelSupport::CRobustFileSpec& destination, uint32_t index,
-                                                  const NSArkel::TFileType& type, uint32_t maxLength)
+                                                  const NSArkel::TFileType& type, uint32_t maxLength, bool ansiName)
 {
     const std::u16string base = GetFileNameBase(destination.GetName());
     const std::u16string extension = NSArkelSupport::GetFirstExtension(NSArkelSupport::GetExtensionList(type));
@@ -90,6 +91,8 @@ NSArkelSupport::CRobustFileSpec MakeSliceFileSpec(const NSArkelSupport::CRobustF
         if (!kept.empty() && kept.back() >= 0xD800 && kept.back() <= 0xDBFF)
             kept.pop_back(); // never half of a pair
         name = MakeValidFileName(MakeSliceFileName(kept, index, maxLength, bytes) + extension);
+        if (ansiName)
+            name = NSTextPackage::ANSIToUnicode(NSTextPackage::UnicodeToANSI(name, '_'));
         if (kept.empty() || GetFileNameBase(name).size() <= maxLength)
             break;
         kept.pop_back();

@@ -43,9 +43,12 @@ std::unique_ptr<CABCExportFileFormat> CreateExportFileFormat(const NSArkel::TFil
 // Item n's file beside the destination: its base name numbered (at most maxLength
 // characters), the type's first extension, made valid as a file name. The base is cut so that
 // the whole name fits in kMaxFileNameBytes. A folder of that name, or a path longer than the
-// system takes, throws XExportFileRefused: the item cannot be written there.
+// system takes, throws XExportFileRefused: the item cannot be written there. A name an 8-bit
+// program names (ansiName) holds only characters of the ANSI code page: any other becomes '_' in
+// the file's name as in the program, so the program names the file written.
 NSArkelSupport::CRobustFileSpec MakeSliceFileSpec(const NSArkelSupport::CRobustFileSpec& destination, uint32_t index,
-                                                  const NSArkel::TFileType& type, uint32_t maxLength);
+                                                  const NSArkel::TFileType& type, uint32_t maxLength,
+                                                  bool ansiName = false);
 
 // For an existing file, asks whether to replace it: false for Replace (or no file), true for
 // Replace All; Cancel throws XAbort.

@@ -700,14 +700,16 @@ TEST_F(LoopCtl, ExportNamesFromBytesThatAreNoTextStayApart)
 }
 
 // An Akai program named with bytes that are no UTF-8 (each kept as "%81", or as the character it
-// most likely is): every zone names one of the samples written beside it, each a different one.
+// most likely is), or with characters the program's 8-bit names lack (Japanese, a drum emoji):
+// every zone names one of the samples written beside it, each a different one.
 TEST_F(LoopCtl, AkaiZonesNameTheirSampleFiles)
 {
     const std::string in = Path("hits.wav");
     RunCommand("sox -R -n -r 44100 -c 1 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.17");
     RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 11");
     for (const std::string& name : std::vector<std::string>{
-             "Kit" + std::string(9, '\x81'), "Caf\xE9 " + std::string(9, '\x81'), "x\x80" + std::string(9, '\x8D')}) {
+             "Kit" + std::string(9, '\x81'), "Caf\xE9 " + std::string(9, '\x81'), "x\x80" + std::string(9, '\x8D'),
+             "\xC3\x85ngstr\xC3\xB6m \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\xA5\x81 kit abcdefghijklmnop"}) {
         SCOPED_TRACE(name);
         const std::string folder = Path("program");
         std::filesystem::remove_all(folder);

@@ -359,15 +359,16 @@ TEST_F(SliceCommands, SixteenthsFollowTheTimeSignature)
         uint32_t fNumerator;
         uint32_t fDenominator;
         size_t fSlices;
+        uint32_t fBeats = 0; // beyond the one bar
     };
-    for (const Case& c : {Case{4, 4, 16}, Case{6, 8, 12}, Case{3, 4, 12}}) {
+    for (const Case& c : {Case{4, 4, 16}, Case{6, 8, 12}, Case{3, 4, 12}, Case{4, 4, 24, 2}}) {
         CTavorinDocument& document = OpenWithSlices({});
         Undoable::SetTimeSignature(document, c.fNumerator, c.fDenominator);
-        Undoable::SetLoopLengthBars(document, 1);
+        Undoable::SetLoopLength(document, 1, c.fBeats);
         Undoable::AddSlicesAtSixteenths(document);
         EXPECT_EQ(document.GetUndoStepName(), u"Add Slices at 1/16ths");
         const std::vector<int32_t> positions = Positions();
-        ASSERT_EQ(positions.size(), c.fSlices) << c.fNumerator << "/" << c.fDenominator;
+        ASSERT_EQ(positions.size(), c.fSlices) << c.fNumerator << "/" << c.fDenominator << " + " << c.fBeats;
         const double step = double(kFrames) / c.fSlices;
         for (size_t k = 0; k < positions.size(); ++k) {
             EXPECT_NEAR(positions[k], k * step, 1.0);

@@ -206,6 +206,35 @@ TEST(Sampler, RenderLengthFollowsDecayAndNeverBelowOne)
     EXPECT_EQ(sampler.GetTransientShaperRatio(), 0);
 }
 
+TEST(Sampler, RenderLengthIsTheTimeTheDecayingVoiceSounds)
+{
+    // With the stretch loop far longer than the decay, the length asked for (a slice file's
+    // length) is the time the voice takes to fall silent: the attack's blocks plus the decay's
+    // blocks down to 6.25e-5.
+    auto sample = Sine(441.0, 441000);
+    for (int16_t attack : {int16_t(0), int16_t(300)}) {
+        for (int16_t decay : {int16_t(200), int16_t(450)}) {
+            SCOPED_TRACE(testing::Message() << "attack " << attack << ", decay " << decay);
+            CTavorinSampler sampler(sample.get(), 44100);
+            sampler.SetEnvelopeAttack(attack);
+            sampler.SetEnvelopeDecay(decay);
+            TPlayListEntry e;
+            e.SetStartAndEnd(0, sample->GetFrameCount());
+            ComputeStretchLoop(e, *sample);
+            const int32_t length = sampler.GetEntryRenderLength(e);
+            ASSERT_LT(length, sample->GetFrameCount());
+            sampler.StartPreviewVoice(e);
+            int32_t blocks = 0;
+            while (!sampler.IsSilent() && blocks < 100000) {
+                RenderBlocks(sampler, 1);
+                ++blocks;
+            }
+            // To a few blocks: the attack's last part of a block, and the block that finds silence.
+            EXPECT_NEAR(blocks * 64, length, 4 * 64);
+        }
+    }
+}
+
 TEST(Sampler, TransientShaperMetersItsGain)
 {
     auto sample = Sine(441.0, 20000);
@@ -327,6 +356,31 @@ TEST(Sampler, TransientShaperLevelFallsAtTheReleaseKnobsPace)
                 const double gain = 1.0 / (2.0 * std::max(0.01, level) + 0.001);
                 ASSERT_NEAR(out[64 * block + 63], 0.5 * 0.8333333 * gain, 2e-3 * gain) << "block " << block;
             }
+        }
+    }
+}
+
+TEST(Sampler, EnvelopeAttackRisesFrameByFrame)
+{
+    // In an attack each block raises the level by the attack's ramp step r; within the block the
+    // gain climbs r / 64 a frame from where the last block ended until it meets the block's
+    // target (the level times 0.8333333 at unity gain), and holds there.
+    auto sample = Constant(1000);
+    const CDSPTables tables(44100);
+    const int16_t attack = 300;
+    const double r = tables.GetRampStepTable()[attack];
+    CTavorinSampler sampler(sample.get(), 44100);
+    sampler.SetEnvelopeAttack(attack);
+    sampler.SetEnvelopeDecay(1023);
+    sampler.StartPreviewVoice(Whole(*sample));
+    const std::vector<float> out = RenderBlocks(sampler, 2);
+    double g = 0.0;
+    for (int32_t block = 0; block < 2; ++block) {
+        const double target = (block + 1) * r * 0.8333333;
+        for (int32_t j = 0; j < 64; ++j) {
+            ASSERT_NEAR(out[static_cast<size_t>(64 * block + j)], 0.5 * g, 1e-6)
+                << "block " << block << ", frame " << j;
+            g = std::min(g + r / 64.0, target);
         }
     }
 }

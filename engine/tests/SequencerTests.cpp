@@ -378,13 +378,15 @@ TEST(Sequencer, PlayCommandOnEmptiedListIsDropped)
 
 TEST(Sequencer, DoublingTempoHalvesTheRemainingWait)
 {
-    // Two loops at the loop's own tempo; in the second the tempo doubles a little after the
-    // first slice: the second slice then comes after half the remaining time (to a block), and
-    // the slices after it keep the doubled timeline.
+    // Loops played at the loop's own tempo; in the others, a little after the first slice, the
+    // tempo doubles, or (the tempo held) the loop's length goes from two bars to one so that the
+    // loop's own tempo halves: the second slice then comes after half the remaining time (to a
+    // block), and the slices after it keep the doubled timeline.
+    enum EChange { kNone, kTempoDoubled, kLoopTempoHalved };
     std::vector<int32_t> slices;
-    auto onsets = [&slices](bool doubleTempo) {
+    auto onsets = [&slices](EChange change) {
         Rig rig(MakeDrumLoop(1, 44100, false));
-        rig.sequencer.SetBars(1);
+        rig.sequencer.SetBars(change == kLoopTempoHalved ? 2 : 1);
         rig.sequencer.SetPreviewEnabled(true);
         rig.sequencer.SetEnvelopeEnabled(false);
         rig.sequencer.RebuildPlayList();
@@ -395,8 +397,10 @@ TEST(Sequencer, DoublingTempoHalvesTheRemainingWait)
         rig.sequencer.SetTempo(loopTempo);
         rig.sequencer.PlayLoop();
         std::vector<float> out = rig.Render(2048, 256);
-        if (doubleTempo)
+        if (change == kTempoDoubled)
             rig.sequencer.SetTempo(loopTempo * 2);
+        else if (change == kLoopTempoHalved)
+            rig.sequencer.SetBars(1);
         const std::vector<float> rest = rig.Render(20000, 256);
         out.insert(out.end(), rest.begin(), rest.end());
         std::unique_ptr<CABCWaveSample> rendered(
@@ -411,19 +415,22 @@ TEST(Sequencer, DoublingTempoHalvesTheRemainingWait)
                 at.push_back(it->GetPosition());
         return at;
     };
-    const std::vector<int32_t> normal = onsets(false);
-    const std::vector<int32_t> doubled = onsets(true);
+    const std::vector<int32_t> normal = onsets(kNone);
     ASSERT_GE(normal.size(), 2u);
-    ASSERT_GE(doubled.size(), 4u);
-    ASSERT_GE(slices.size(), 4u);
     ASSERT_GT(normal[1], 4000);
-    ASSERT_GT(doubled[1], 2048);
-    // The countdown left after the first 2048 frames halves, rounded to 64.
-    EXPECT_NEAR(doubled[1] - 2048, (normal[1] - 2048) / 2, 64);
-    // The slices after it come at half their recorded distances (each on a block; the detector
-    // may place a hit a few frames off).
-    for (size_t i = 2; i < 4; ++i)
-        EXPECT_NEAR(doubled[i] - doubled[i - 1], (slices[i] - slices[i - 1]) / 2, 64 + 8) << i;
+    for (EChange change : {kTempoDoubled, kLoopTempoHalved}) {
+        SCOPED_TRACE(change == kTempoDoubled ? "tempo doubled" : "loop tempo halved");
+        const std::vector<int32_t> doubled = onsets(change);
+        ASSERT_GE(doubled.size(), 4u);
+        ASSERT_GE(slices.size(), 4u);
+        ASSERT_GT(doubled[1], 2048);
+        // The countdown left after the first 2048 frames halves, rounded to 64.
+        EXPECT_NEAR(doubled[1] - 2048, (normal[1] - 2048) / 2, 64);
+        // The slices after it come at half their recorded distances (each on a block; the
+        // detector may place a hit a few frames off).
+        for (size_t i = 2; i < 4; ++i)
+            EXPECT_NEAR(doubled[i] - doubled[i - 1], (slices[i] - slices[i - 1]) / 2, 64 + 8) << i;
+    }
 }
 
 TEST(Sequencer, StopWithoutAudioThreadForcesIdle)

@@ -329,6 +329,11 @@ TEST_F(SamplerExportTest, MonoBankOfTwoSlices)
     EXPECT_EQ(second.fName, u"Beat.sf2 002");
     EXPECT_EQ(first.fStart, 0u);
     EXPECT_EQ(second.fStart, first.fEnd + 46);
+    // Each sample's loop points are the sample's own bounds.
+    for (const auto* header : {&first, &second}) {
+        EXPECT_EQ(header->fLoopStart, header->fStart) << header - &first;
+        EXPECT_EQ(header->fLoopEnd, header->fEnd) << header - &first;
+    }
     EXPECT_EQ(read.bank->GetSampleData().size(), second.fEnd + 46);
     EXPECT_EQ(first.fOriginalPitch, 36);
     EXPECT_EQ(second.fOriginalPitch, 37);

@@ -125,6 +125,11 @@ public:
         const uint32_t at = NSSkarvUtils::FindMenuItem(fMenus[menu], command);
         return at != NSSkarvUtils::kNoMenuItem && (fMenus[menu][at].fFlags & kMenuItemEnabled);
     }
+    bool Checked(uint32_t menu, uint32_t command) const
+    {
+        const uint32_t at = NSSkarvUtils::FindMenuItem(fMenus[menu], command);
+        return at != NSSkarvUtils::kNoMenuItem && (fMenus[menu][at].fFlags & kMenuItemChecked);
+    }
     std::u16string Text(uint32_t menu, uint32_t command) const
     {
         return NSSkarvUtils::GetMenuItemText(fMenus[menu][NSSkarvUtils::FindMenuItem(fMenus[menu], command)]);
@@ -618,6 +623,21 @@ TEST_F(Program, MenuStatesFollowTheDocument)
     EXPECT_TRUE(after.Enabled(3, 20406));
     EXPECT_EQ(after.Text(1, 50009).rfind(u"Undo ", 0), 0u);
     EXPECT_FALSE(window->HandleCommand(TCommandEvent{kEventCommand, 50006, 0, 0})) << "Save is not the window's";
+
+    // Export as One Sample is checked exactly when the export is one item, before and after it
+    // is chosen.
+    NSDocumentUndoableAK::SetSensitivity(document, 99);
+    NSDocumentUndoableAK::SetLoopLengthBars(document, 2);
+    document.StopUndoMerging();
+    CMenuBar sliced;
+    window->UpdateMenus(&sliced);
+    EXPECT_FALSE(sliced.Checked(3, 20401));
+    EXPECT_GT(document.GetExportItemCount(), 1u);
+    EXPECT_TRUE(Command(window, 20401));
+    CMenuBar oneSample;
+    window->UpdateMenus(&oneSample);
+    EXPECT_TRUE(oneSample.Checked(3, 20401));
+    EXPECT_EQ(document.GetExportItemCount(), 1u);
 }
 
 // Lock, Unlock, Mute and Unmute set the selected slices' state, each as its own undo step.
@@ -658,6 +678,38 @@ TEST_F(Program, TheSliceCommandsSetTheSelectedSlicesState)
         EXPECT_TRUE(Command(window, c.command));
         EXPECT_EQ(selectedStates(), std::vector<CSlice::EState>(4, c.state)) << c.command;
         EXPECT_EQ(document.GetUndoStepName(), c.step) << c.command;
+    }
+}
+
+// Remove DC and Crop Loop each do their own edit, as an undo step named for it.
+TEST_F(Program, RemoveDCAndCropLoopEachDoTheirOwnEdit)
+{
+    CTavorinDocument::TSampleHolder sample(CABCWaveSample::Create(44100, 44100, false, 16));
+    for (int32_t frame = 0; frame < 44100; ++frame)
+        sample->SetInt16(frame, 8192, 1); // a constant 0.25
+    auto owned = std::make_unique<CTavorinDocument>(sample, u"offset.wav", false);
+    CTavorinDocument& document = *owned;
+    auto sequence = std::make_unique<CSliceSequence>(document.GetWaveSample());
+    sequence->InsertSlice(CSlice(0, 20000));
+    document.SwapSliceSequence(sequence);
+    CTavorinWindow* window = CreateTavorinWindow(owned);
+    ASSERT_NE(window, nullptr);
+    NSDocumentUndoableAK::SetLoop(document, 1000, 30000);
+    document.StopUndoMerging();
+    const struct
+    {
+        uint32_t command;
+        std::u16string step;
+        int32_t frames;
+        float firstFrame;
+    } cases[] = {{20407, u"Remove DC", 44100, 0.0f}, {20406, u"Crop Loop", 29000, 0.25f}};
+    for (const auto& c : cases) {
+        EXPECT_TRUE(Command(window, c.command));
+        EXPECT_EQ(document.GetUndoStepName(), c.step) << c.command;
+        EXPECT_EQ(document.GetWaveSample()->GetFrameCount(), c.frames) << c.command;
+        EXPECT_NEAR(document.GetWaveSample()->GetFloat(0, 1), c.firstFrame, 0.01f) << c.command;
+        document.Undo();
+        EXPECT_NEAR(document.GetWaveSample()->GetFloat(0, 1), 0.25f, 1e-4f) << c.command;
     }
 }
 

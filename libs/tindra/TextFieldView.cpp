@@ -145,6 +145,8 @@ public:
     virtual void FilterText(std::u16string& text, uint32_t& start, uint32_t& end) = 0;
     virtual void TextCommitted() = 0;
     virtual void EditingFinished() = 0;
+    virtual void UpdateEditMenu(IMenu* menu) = 0;
+    virtual bool EditCommand(uint32_t command) = 0;
 
 protected:
     ~ITextFieldEvents() = default;
@@ -285,6 +287,16 @@ protected:
     {
         const TIntRect r = GetViewFrame(GetView());
         CheckSkarv(getter->AddRects(&r, 1));
+    }
+    // The Edit items and commands are the host's while the field has the keyboard.
+    void OnUpdateMenus(IMenu* menu) override
+    {
+        if (fFocused && fHandler)
+            fHandler->UpdateEditMenu(menu);
+    }
+    bool OnCommand(const TCommandEvent* event) override
+    {
+        return event->fKind == kEventCommand && fFocused && fHandler && fHandler->EditCommand(event->fCommand);
     }
     void OnMovedBy(int32_t dx, int32_t dy) override { fControl.MoveBy(dx, dy); }
     void OnEnabledChanged(uint32_t enabled) override { EnableControl(fControl.Handle(), enabled == 1); }
@@ -526,6 +538,18 @@ public:
     {
         if (fHostHandler)
             CheckHost(fHostHandler->OnEditingFinished(this));
+    }
+    void UpdateEditMenu(IMenu* menu) override
+    {
+        if (fHostHandler)
+            CheckHost(fHostHandler->UpdateEditMenu(this, reinterpret_cast<uint64_t>(menu)));
+    }
+    bool EditCommand(uint32_t command) override
+    {
+        uint32_t handled = 0;
+        if (fHostHandler)
+            CheckHost(fHostHandler->HandleEditCommand(this, command, &handled));
+        return handled != 0;
     }
 
 private:

@@ -184,10 +184,20 @@ uint32_t CABCViewBehaviour::HandleKey(const TKeyEvent* event, uint32_t* handled)
 
 uint32_t CABCViewBehaviour::OnNotice(uint64_t) { return kSkarvSuccess; }
 
-uint32_t CABCViewBehaviour::HandleCommand(const TCommandEvent*, uint32_t* handled)
+uint32_t CABCViewBehaviour::HandleCommand(const TCommandEvent* event, uint32_t* handled)
 {
-    *handled = 0;
-    return kSkarvSuccess;
+    bool answer = false;
+    const uint32_t code = SkarvGuard([&] { answer = event && OnCommand(event); });
+    *handled = code == kSkarvSuccess && answer ? 1 : 0;
+    return code;
+}
+
+uint32_t CABCViewBehaviour::UpdateMenus(IMenu* menu)
+{
+    return SkarvGuard([&] {
+        if (menu)
+            OnUpdateMenus(menu);
+    });
 }
 
 uint32_t CABCViewBehaviour::GetNativeControl(uint64_t* handle)

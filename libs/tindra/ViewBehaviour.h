@@ -72,6 +72,7 @@ public:
     uint32_t OnNotice(uint64_t value) override;
     uint32_t HandleCommand(const NSSkarv::TCommandEvent* event, uint32_t* handled) override;
     uint32_t GetNativeControl(uint64_t* handle) override;
+    uint32_t UpdateMenus(NSSkarv::IMenu* menu) override;
 
     IView* GetView() const { return fView; }
     bool IsCapturingMouse() const { return fCapture != nullptr; }
@@ -107,6 +108,9 @@ public:
     virtual bool OnCaptureWheel(const TWheelEvent*) { return false; }
     virtual uint32_t OnCaptureKey(const TKeyEvent*) { return kCaptureKeyPassed; }
     virtual void OnCaptureDestroyed() {}
+    // While the view has the focus: its part of the menu bar, and a menu command before its window.
+    virtual void OnUpdateMenus(NSSkarv::IMenu*) {}
+    virtual bool OnCommand(const NSSkarv::TCommandEvent*) { return false; }
 
 private:
     friend class CABCViewBehaviour_MouseCapture;

@@ -204,6 +204,9 @@ public:
     virtual uint32_t HandleCommand(const TCommandEvent* event, uint32_t* handled) = 0;
     virtual uint32_t GetNativeControl(uint64_t* handle) = 0;
     virtual ~IViewBehavior() = default;
+    // The focus view's turn at its window's menu bar, after the application's and before the
+    // window's (a text field sets the Edit items it serves).
+    virtual uint32_t UpdateMenus(IMenu*) { return kSkarvSuccess; }
 };
 
 class IViewCreator

@@ -320,6 +320,10 @@ void CSkarvImpl::RefreshMenus()
                 w->fMenuBar.SetStandardChecked(command, flag != 0);
             }
         }
+        if (CViewImpl* focus = w->fFocus)
+            if (auto keep = focus->Keep(); keep && !w->fClosed && focus->Enabled())
+                if (IViewBehavior* behavior = focus->Behavior())
+                    Report(behavior->UpdateMenus(&w->fMenuBar));
         if (w->fBehavior && !w->fClosed)
             Report(w->fBehavior->WindowUpdateMenus(&w->fMenuBar));
         w->fMenuBarDirty = true;

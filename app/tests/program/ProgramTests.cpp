@@ -15,6 +15,7 @@
 #include "app/shell/CPreferences.h"
 #include "app/shell/ResourceIDs.h"
 #include "app/skin/CTavorinSkin.h"
+#include "app/toolbars/SecondToolBar.h"
 #include "app/toolbars/ToolbarStrip.h"
 #include "app/views/WaveformDisplayGroupView.h"
 
@@ -1058,6 +1059,106 @@ TEST_F(Program, CopyLoopOffersTheLoopBetweenTheLocatorsAsMIDIAndWAVE)
     EXPECT_EQ(available, 1u);
     EXPECT_EQ(ClipboardBytes(fSkarv, u"MIDI"), "");
     EXPECT_EQ(ClipboardBytes(fSkarv, u"WAVE"), waveBytes);
+}
+
+// While a toolbar field has the keyboard the Edit menu is the field's: its items follow the field's
+// selection and the clipboard, and Copy copies the field's text; with the waveform focused it is the
+// window's Copy Loop again.
+TEST_F(Program, TheEditMenuServesTheToolbarFieldThatHasTheKeyboard)
+{
+    fApplication->OpenApplication(kLaunchPlain);
+    CTavorinWindow* window = Open(MakeLoop("field-edit"));
+    ASSERT_NE(window, nullptr);
+    CTavorinDocument& document = window->GetDocument();
+    NSDocumentUndoableAK::SetLoopLengthBars(document, 1);
+    NSDocumentUndoableAK::TogglePreviewPlay(document); // the tempo field takes input
+    document.StopUndoMerging();
+    fControl->RunPending();
+    IWindow* native = window->GetIWindow();
+    NSTindra::ITextFieldView& field = window->GetToolbar()->GetSecondToolbar().GetPreviewTempoTextEdit();
+    // The Edit menu as it opens (Alt+E), closed again without a choice.
+    auto editMenu = [&] {
+        fControl->ScriptPopupMenu(-1);
+        fControl->KeyDown(native, 'e', kModifierAlt);
+        fControl->KeyUp(native, 'e', kModifierAlt);
+        fControl->RunPending();
+        EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u) << "the Edit menu did not open";
+        std::vector<TMenuItem> items(64);
+        uint32_t count = 0;
+        fControl->GetLastPopupMenu(items.data(), uint32_t(items.size()), &count);
+        items.resize(std::min<size_t>(count, items.size()));
+        return items;
+    };
+    auto enabled = [](const std::vector<TMenuItem>& items, uint32_t command) {
+        const uint32_t at = NSSkarvUtils::FindMenuItem(items, command);
+        return at != NSSkarvUtils::kNoMenuItem && (items[at].fFlags & kMenuItemEnabled) != 0;
+    };
+    auto clipboardText = [&] {
+        char16_t text[64] = {};
+        uint32_t length = 0;
+        fControl->GetClipboardText(text, 64, &length);
+        return std::u16string(text, std::min<uint32_t>(length, 63));
+    };
+
+    const NSTindra::SFrame frame = NSTindraSupport::GetTextFieldState(field).frame;
+    fControl->MouseDown(native, (frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    fControl->MouseUp(native, (frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+    fControl->RunPending();
+    uint32_t focused = 0;
+    field.HasFocus(&focused);
+    ASSERT_EQ(focused, 1u);
+    const std::u16string text = NSTindraSupport::GetTextFieldText(field);
+    ASSERT_GE(text.size(), 4u);
+    const uint32_t length = uint32_t(text.size());
+    fControl->SetClipboardText(u"99");
+
+    const struct
+    {
+        const char* fWhat;
+        uint32_t fStart, fEnd;
+        bool fCopy, fSelectAll;
+    } cases[] = {
+        {"all of it selected, as the click left it", 0, length, true, false},
+        {"a part selected", 0, 3, true, true},
+        {"only the caret", 2, 2, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fWhat);
+        NSTindra::STextFieldState state = NSTindraSupport::GetTextFieldState(field);
+        state.selectionStart = c.fStart;
+        state.selectionEnd = c.fEnd;
+        NSTindraSupport::SetTextFieldState(field, state, true);
+        const std::vector<TMenuItem> items = editMenu();
+        EXPECT_EQ(enabled(items, 50011), c.fCopy) << "Cut";
+        EXPECT_EQ(enabled(items, 50012), c.fCopy) << "Copy";
+        EXPECT_TRUE(enabled(items, 50013)) << "Paste: the clipboard holds text";
+        EXPECT_EQ(enabled(items, 50015), c.fSelectAll) << "Select All";
+        EXPECT_EQ(NSSkarvUtils::GetMenuItemText(items[NSSkarvUtils::FindMenuItem(items, 50012)]), u"_Copy");
+    }
+
+    // Edit > Copy with a part selected: that text, not the loop.
+    NSTindra::STextFieldState state = NSTindraSupport::GetTextFieldState(field);
+    state.selectionStart = 0;
+    state.selectionEnd = 3;
+    NSTindraSupport::SetTextFieldState(field, state, true);
+    fControl->ChooseMenuCommand(native, 50012);
+    fControl->RunPending();
+    EXPECT_EQ(clipboardText(), text.substr(0, 3));
+    uint32_t available = 0;
+    ASSERT_EQ(fSkarv->GetClipboardData("MIDI", &available), kSkarvSuccess);
+    EXPECT_EQ(available, 0u) << "the loop was copied";
+
+    // The waveform has the keyboard: Copy is the window's Copy Loop.
+    window->FocusMainView();
+    fControl->RunPending();
+    const std::vector<TMenuItem> items = editMenu();
+    ASSERT_TRUE(enabled(items, 50012));
+    EXPECT_EQ(NSSkarvUtils::GetMenuItemText(items[NSSkarvUtils::FindMenuItem(items, 50012)]), u"_Copy Loop");
+    fControl->ChooseMenuCommand(native, 50012);
+    fControl->RunPending();
+    ASSERT_EQ(fSkarv->GetClipboardData("MIDI", &available), kSkarvSuccess);
+    EXPECT_EQ(available, 1u);
+    EXPECT_EQ(NSTindraSupport::GetTextFieldText(field), text);
 }
 
 TEST(CopyLoopClipboard, TheSupplierAnswersByExactNameAndItsReadersGuardTheirData)

@@ -131,6 +131,8 @@ TEST_F(FailureCodes, TableRowsWinOverPacking)
         code = FailureCodeFromException(&e, kRange, rows, CSourceLocation());
     }
     EXPECT_EQ(code, 7u);
+    // A row naming an object type is not taken for another one.
+    EXPECT_FALSE(FindResultCode({kFailureCode_RuntimeError_Open, "file"}, rows, &code));
     EXPECT_THROW(
         {
             try {

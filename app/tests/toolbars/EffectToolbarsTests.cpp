@@ -325,6 +325,7 @@ TEST_F(EffectToolbars, TransientShaperTexts)
         {AK::SetTransientShaperThreshold, &CTransientToolbar::GetThresholdValueText, 0, u"-∞ dB"},
         {AK::SetTransientShaperThreshold, &CTransientToolbar::GetThresholdValueText, 127, u"-6.1 dB"},
         {AK::SetTransientShaperThreshold, &CTransientToolbar::GetThresholdValueText, 77, u"-10.4 dB"},
+        {AK::SetTransientShaperThreshold, &CTransientToolbar::GetThresholdValueText, 1, u"-48.2 dB"},
         {AK::SetTransientShaperRatio, &CTransientToolbar::GetRatioValueText, 39, u"30"},
         {AK::SetTransientShaperRatio, &CTransientToolbar::GetRatioValueText, 127, u"99"},
         {AK::SetTransientShaperRatio, &CTransientToolbar::GetRatioValueText, 0, u"0"},

@@ -28,10 +28,11 @@ TEST(Skin, IsMadeInstalledAndDeleted)
     EXPECT_TRUE(GetSkin()->GetGripStyle1Part3().IsNone());
     // The margins of the grip style the navigator uses, and none for a style there is not.
     CTavorinSkin& skin = *GetSkin();
-    const std::pair<NSTrasko::CRect, NSTrasko::CRect> margins[] = {
-        {skin.GetGripMargins0(0), {2, 2, 2, 2}}, {skin.GetGripMargins1(0), {3, 3, 3, 6}},
-        {skin.GetGripMargins2(0), {3, 6, 3, 3}}, {skin.GetGripMargins3(0), {11, 0, 11, 0}},
-        {skin.GetGripMargins3(7), {}}};
+    const std::pair<NSTrasko::CRect, NSTrasko::CRect> margins[] = {{skin.GetGripMargins0(0), {2, 2, 2, 2}},
+                                                                   {skin.GetGripMargins1(0), {3, 3, 3, 6}},
+                                                                   {skin.GetGripMargins2(0), {3, 6, 3, 3}},
+                                                                   {skin.GetGripMargins3(0), {11, 0, 11, 0}},
+                                                                   {skin.GetGripMargins3(7), {}}};
     for (size_t i = 0; i < std::size(margins); ++i)
         EXPECT_EQ(margins[i].first, margins[i].second) << i;
     DeleteSkin();

@@ -140,13 +140,18 @@ bool DoesChildDirectoryExist(const IDirSpec* directory, const std::u16string& na
     return exists != 0;
 }
 
-bool IsChildSpecialFile(const IDirSpec* directory, const std::u16string& name)
+std::string GetChildDiskPath(const IDirSpec* directory, const std::u16string& name)
 {
     std::string path = NSTextPackage::UnicodeToPath(GetWinPathOfDir(directory));
     if (path.empty() || path.back() != '/')
         path += '/';
+    return path + NSTextPackage::UnicodeToPath(name);
+}
+
+bool IsChildSpecialFile(const IDirSpec* directory, const std::u16string& name)
+{
     struct stat info;
-    if (::stat((path + NSTextPackage::UnicodeToPath(name)).c_str(), &info) != 0)
+    if (::stat(GetChildDiskPath(directory, name).c_str(), &info) != 0)
         return false;
     return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode);
 }

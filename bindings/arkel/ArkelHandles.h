@@ -32,6 +32,8 @@ bool CanGetDirName(const NSArkel::IDirSpec* directory);
 
 bool DoesChildFileExist(const NSArkel::IDirSpec* directory, const std::u16string& name);
 bool DoesChildDirectoryExist(const NSArkel::IDirSpec* directory, const std::u16string& name);
+// The path on disk of `name` in the folder, as the system takes it.
+std::string GetChildDiskPath(const NSArkel::IDirSpec* directory, const std::u16string& name);
 // A named pipe, a socket or a device under the name (links followed): something there that is
 // neither a file nor a folder. False when nothing can be found there.
 bool IsChildSpecialFile(const NSArkel::IDirSpec* directory, const std::u16string& name);

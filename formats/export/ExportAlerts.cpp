@@ -42,6 +42,27 @@ void ShowFallback(E::EFallback fallback, const TExportFailureAlerts& alerts, con
     }
 }
 
+// A refused file's alert in a table, by the reason.
+int32_t RefusedFileOffset(EExportFailure reason)
+{
+    switch (reason) {
+    case EExportFailure::kTooLarge:
+        return kTooLargeOffset;
+    case EExportFailure::kFolderInTheWay:
+        return kFolderInTheWayOffset;
+    case EExportFailure::kNameTooLong:
+        return kNameTooLongOffset;
+    case EExportFailure::kTooLargeForAIFF:
+        return kTooLargeForAIFFOffset;
+    case EExportFailure::kTooLargeForBank:
+        return kTooLargeForBankOffset;
+    case EExportFailure::kLinkLeadsNowhere:
+        return kLinkLeadsNowhereOffset;
+    default: // no refused file's reason: the table's alert for an unknown reason
+        return 0;
+    }
+}
+
 // The name a refused file carries.
 std::u16string RefusedName(const std::exception_ptr& failure, const std::u16string& name)
 {
@@ -77,7 +98,8 @@ uint32_t ShowExportAlert(int32_t entry, const std::vector<std::u16string>& argum
 void ReportExportFailure(const std::exception_ptr& failure, const TExportFailureAlerts& alerts,
                          const std::u16string& name)
 {
-    switch (ClassifyExportFailure(failure)) {
+    const EExportFailure reason = ClassifyExportFailure(failure);
+    switch (reason) {
     case EExportFailure::kAbort:
         return;
     case EExportFailure::kOutOfSpaceDisk:
@@ -112,22 +134,12 @@ void ReportExportFailure(const std::exception_ptr& failure, const TExportFailure
         ShowFallback(alerts.fNotStandard, alerts, name, failure);
         return;
     case EExportFailure::kTooLarge:
-        ShowExportAlert(alerts.fUnknown + kTooLargeOffset, {RefusedName(failure, name)});
-        return;
     case EExportFailure::kFolderInTheWay:
-        ShowExportAlert(alerts.fUnknown + kFolderInTheWayOffset, {RefusedName(failure, name)});
-        return;
     case EExportFailure::kNameTooLong:
-        ShowExportAlert(alerts.fUnknown + kNameTooLongOffset, {RefusedName(failure, name)});
-        return;
     case EExportFailure::kTooLargeForAIFF:
-        ShowExportAlert(alerts.fUnknown + kTooLargeForAIFFOffset, {RefusedName(failure, name)});
-        return;
     case EExportFailure::kTooLargeForBank:
-        ShowExportAlert(alerts.fUnknown + kTooLargeForBankOffset, {RefusedName(failure, name)});
-        return;
     case EExportFailure::kLinkLeadsNowhere:
-        ShowExportAlert(alerts.fUnknown + kLinkLeadsNowhereOffset, {RefusedName(failure, name)});
+        ShowExportAlert(alerts.fUnknown + RefusedFileOffset(reason), {RefusedName(failure, name)});
         return;
     }
 }

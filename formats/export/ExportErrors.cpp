@@ -11,7 +11,6 @@
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
 #include "base/SavePlaces.h"
-#include "base/TextConversion.h"
 #include "bindings/arkel/ArkelHandles.h"
 #include "bindings/arkel/CRobustFileSpec.h"
 
@@ -62,12 +61,9 @@ XExportFileRefused::XExportFileRefused(EExportFailure reason, std::u16string nam
 void CheckExportFileName(const NSArkelSupport::CRobustFileSpec& file)
 {
     const std::u16string name = file.GetName();
-    std::string folder = NSTextPackage::UnicodeToPath(NSArkelSupport::GetWinPathOfDir(file.GetDirectory().get()));
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
     // A save goes through a link to where it leads, and writes its temporary there first.
     const std::optional<std::string> saved =
-        NSSavePlaces::FollowLinksForSave(folder + NSTextPackage::UnicodeToPath(name));
+        NSSavePlaces::FollowLinksForSave(NSArkelSupport::GetChildDiskPath(file.GetDirectory().get(), name));
     if (!saved)
         throw XExportFileRefused(EExportFailure::kLinkLeadsNowhere, name);
     const size_t slash = saved->rfind('/');

@@ -587,9 +587,8 @@ uint32_t CSkarvImpl::RunModalDialog(IModalDialogCreator* creator, uint64_t paren
     if (code == kSkarvSuccess && !creator)
         code = kSkarvInvalidArgument;
     std::shared_ptr<CWindowImpl> w;
-    if (code == kSkarvSuccess)
+    if (code == kSkarvSuccess) {
         TakeKeyboardForModal();
-    if (code == kSkarvSuccess)
         code = fWindows->Create(
             EWindowKind::kModal,
             [&](CWindowImpl* win, uint32_t* r) {
@@ -597,6 +596,7 @@ uint32_t CSkarvImpl::RunModalDialog(IModalDialogCreator* creator, uint64_t paren
                 return creator->Create(win, r);
             },
             w);
+    }
     bool closeAsked = false;
     const auto ended = [&] {
         if (fEnding && !w->fClosed && !closeAsked && w->fBehavior) {
@@ -626,9 +626,8 @@ uint32_t CSkarvImpl::OpenModalDialog(IModalDialogCreator* creator, uint32_t* res
     if (code == kSkarvSuccess && !creator)
         code = kSkarvInvalidArgument;
     std::shared_ptr<CWindowImpl> w;
-    if (code == kSkarvSuccess)
+    if (code == kSkarvSuccess) {
         TakeKeyboardForModal();
-    if (code == kSkarvSuccess)
         code = fWindows->Create(
             EWindowKind::kModal,
             [&](CWindowImpl* win, uint32_t* r) {
@@ -637,6 +636,7 @@ uint32_t CSkarvImpl::OpenModalDialog(IModalDialogCreator* creator, uint32_t* res
                 return creator->Create(win, r);
             },
             w);
+    }
     if (result)
         *result = code;
     return code;

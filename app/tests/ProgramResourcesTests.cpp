@@ -68,7 +68,7 @@ TEST_F(ProgramResources, EveryAlertShowsWithItsButtons)
     for (int32_t first : {2110, 2120, 2140})
         for (int32_t e = first; e < first + 6; ++e)
             named.push_back(e);
-    for (int32_t e : {2200, 2201, 2205, 2018, 2019, 2150, 2151, 2152, 2162, 2180, 2182})
+    for (int32_t e : {2200, 2201, 2205, 2018, 2019, 2150, 2151, 2152, 2162, 2180, 2182, 2153, 2163, 2183})
         named.push_back(e);
     for (int32_t entry : named)
         EXPECT_NO_THROW(LoadAlertText(AlertResourceID(129, entry))) << entry;
@@ -111,6 +111,8 @@ TEST_F(ProgramResources, AlertsSayWhatHappened)
     const std::u16string aiffTooLarge = u"larger than an AIFF file can hold (2 GiB). Please export it as WAV, which "
                                         u"holds 4 GiB, or choose a lower sample rate or bit depth.";
     const std::u16string nowhere = u"The file is a link that leads nowhere";
+    const std::u16string taken =
+        u"Another program made a file by a name of this export while the export was being written.";
     const struct
     {
         int32_t entry;
@@ -128,6 +130,10 @@ TEST_F(ProgramResources, AlertsSayWhatHappened)
         {2152, nowhere},
         {2162, nowhere},
         {2182, nowhere},
+        {2153, taken + u" No file was written or replaced."},
+        {2163, taken + u" No file was written or replaced."},
+        {2183, u"Another program made a file by the name of a slice while the slices were being written. Some "
+               u"slices were not saved."},
         {2018, u"this is a folder, not a sound file."},
         {2019, u"this is a named pipe or a device, not a file."},
     };

@@ -156,6 +156,18 @@ bool IsChildSpecialFile(const IDirSpec* directory, const std::u16string& name)
     return S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode) || S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode);
 }
 
+EChildEntry GetChildEntry(const IDirSpec* directory, const std::u16string& name)
+{
+    struct stat info;
+    if (::lstat(GetChildDiskPath(directory, name).c_str(), &info) != 0)
+        return EChildEntry::kNone;
+    if (S_ISLNK(info.st_mode))
+        return EChildEntry::kLink;
+    return S_ISREG(info.st_mode)   ? EChildEntry::kFile
+           : S_ISDIR(info.st_mode) ? EChildEntry::kFolder
+                                   : EChildEntry::kSpecial;
+}
+
 TFileSpecPtr GetChildFile(const IDirSpec* directory, const std::u16string& name)
 {
     return Obtain([&](IArkel* arkel, int* result) { return arkel->GetChildFile(directory, name.c_str(), result); });

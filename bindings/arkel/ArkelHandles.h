@@ -37,6 +37,9 @@ std::string GetChildDiskPath(const NSArkel::IDirSpec* directory, const std::u16s
 // A named pipe, a socket or a device under the name (links followed): something there that is
 // neither a file nor a folder. False when nothing can be found there.
 bool IsChildSpecialFile(const NSArkel::IDirSpec* directory, const std::u16string& name);
+// What the folder holds by the name itself, a symbolic link not followed.
+enum class EChildEntry { kNone, kFile, kLink, kFolder, kSpecial };
+EChildEntry GetChildEntry(const NSArkel::IDirSpec* directory, const std::u16string& name);
 // A missing file is XNotFound.
 TFileSpecPtr GetChildFile(const NSArkel::IDirSpec* directory, const std::u16string& name);
 TDirSpecPtr GetChildDirectory(const NSArkel::IDirSpec* directory, const std::u16string& name);

@@ -30,9 +30,13 @@ uint32_t ProgramSliceCount(const CExporter& exporter)
 
 CAKPFileFormat::CAKPFileFormat() { SetKeyMapping(kExportBaseNote, kExportMaxKeyCount); }
 
-void CAKPFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
+void CAKPFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& chosen,
                             NSTrasko::IProgressReporter& operation)
 {
+    // Saved where a link of the chosen name leads, the program is named after that file and its
+    // samples lie beside it, so that its zones name files beside the program; the whole set then
+    // lies in one folder and takes its names in one batch.
+    const NSArkelSupport::CRobustFileSpec destination = GetSavePlace(chosen);
     // The samples and the program are held back until the whole set is written, then take their
     // names together: a program never names the samples of another export. An export that ends
     // early (cancel, stop, a failure) drops what it wrote and leaves the folder's set as it was.

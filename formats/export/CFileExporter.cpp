@@ -1,6 +1,7 @@
 #include "formats/export/CFileExporter.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -37,6 +38,32 @@ NSArkelSupport::CRobustFileSpec CompanionMIDIFileSpec(const NSArkelSupport::CRob
         MakeValidFileName(GetFileNameBase(destination.GetName()) +
                           NSArkelSupport::GetFirstExtension(NSArkelSupport::GetExtensionList(kMIDIFileType)));
     return NSArkelSupport::CRobustFileSpec(destination.GetDirectory().get(), name);
+}
+
+// Item index's file name: the base (cut where it must be) and the tag, the number, the extension,
+// made valid. The base gives way, never the tag, the number or the extension: the file library
+// would cut a longer name at its end and give several items one name.
+std::u16string FitSliceFileName(const std::u16string& base, const std::u16string& tag, uint32_t index,
+                                const std::u16string& extension, uint32_t maxLength, bool ansiName)
+{
+    std::string diskExtension;
+    NSTextPackage::TryUTF16ToUTF8(extension, diskExtension);
+    const size_t bytes = kMaxFileNameBytes - std::min(diskExtension.size(), kMaxFileNameBytes);
+    const size_t fixed = MakeSliceFileName(u"", index, maxLength).size() + tag.size();
+    // Making the name valid writes a byte that is no text as up to three characters ("%81"): the
+    // base gives way until the valid name's base, which a program's zone holds, fits the length.
+    std::u16string kept = base.substr(0, tag.empty() ? maxLength : maxLength - std::min<size_t>(fixed, maxLength));
+    std::u16string name;
+    for (;;) {
+        if (!kept.empty() && kept.back() >= 0xD800 && kept.back() <= 0xDBFF)
+            kept.pop_back(); // never half of a pair
+        name = MakeValidFileName(MakeSliceFileName(kept + tag, index, maxLength, bytes) + extension);
+        if (ansiName)
+            name = NSTextPackage::ANSIToUnicode(NSTextPackage::UnicodeToANSI(name, '_'));
+        if (kept.empty() || GetFileNameBase(name).size() <= maxLength)
+            return name;
+        kept.pop_back();
+    }
 }
 
 } // namespace
@@ -78,33 +105,20 @@ NSArkelSupport::CRobustFileSpec MakeSliceFileSpec(const NSArkelSupport::CRobustF
 {
     const std::u16string base = GetFileNameBase(destination.GetName());
     const std::u16string extension = NSArkelSupport::GetFirstExtension(NSArkelSupport::GetExtensionList(type));
-    // The base gives way, never the number or the extension: the file library would cut a longer
-    // name at its end and give several items one name.
-    std::string diskExtension;
-    NSTextPackage::TryUTF16ToUTF8(extension, diskExtension);
-    const size_t bytes = kMaxFileNameBytes - std::min(diskExtension.size(), kMaxFileNameBytes);
-    // Making the name valid writes a byte that is no text as up to three characters ("%81"): the
-    // base gives way until the valid name's base, which a program's zone holds, fits the length.
-    std::u16string kept = base.substr(0, maxLength);
-    std::u16string name;
-    for (;;) {
-        if (!kept.empty() && kept.back() >= 0xD800 && kept.back() <= 0xDBFF)
-            kept.pop_back(); // never half of a pair
-        name = MakeValidFileName(MakeSliceFileName(kept, index, maxLength, bytes) + extension);
-        if (ansiName)
-            name = NSTextPackage::ANSIToUnicode(NSTextPackage::UnicodeToANSI(name, '_'));
-        if (kept.empty() || GetFileNameBase(name).size() <= maxLength)
-            break;
-        kept.pop_back();
-    }
+    std::u16string name = FitSliceFileName(base, u"", index, extension, maxLength, ansiName);
+    // A program's kit name that its samples cannot carry as it is (cut, or with characters the
+    // 8-bit names lack) could give another kit's sample names: its samples carry the tag of the
+    // whole name instead. A kit name that looks tagged is tagged too, so it never meets one.
+    if (ansiName && (GetFileNameBase(name) != base + MakeSliceFileName(u"", index, maxLength) || EndsWithNameTag(base)))
+        name = FitSliceFileName(base, MakeNameTag(base), index, extension, maxLength, ansiName);
     NSArkelSupport::CRobustFileSpec file(destination.GetDirectory().get(), name);
-    CheckExportFilePlace(file);
+    CheckMadeFilePlace(file);
     return file;
 }
 
 bool AskReplaceFile(const NSArkelSupport::CRobustFileSpec& file)
 {
-    if (!file.Exists())
+    if (!IsMadeFileInTheWay(file))
         return false;
     // Replace, Replace All, Cancel.
     switch (ShowExportAlert(kAlertReplaceFile, {file.GetName()})) {
@@ -147,7 +161,7 @@ void CFileExporter::ExportSound(const NSArkelSupport::CRobustFileSpec& destinati
         fExporter.SetSampleRate(sampleRate);
         // Said before anything is asked or written.
         if (format->GetWriteMIDIFile())
-            CheckExportFilePlace(CompanionMIDIFileSpec(destination));
+            CheckMadeFilePlace(CompanionMIDIFileSpec(destination));
         {
             NSTrasko::IProgramServices& services = NSTrasko::GetProgramServices();
             const std::unique_ptr<NSTrasko::IProgressReporter> operation =
@@ -170,17 +184,17 @@ void CFileExporter::ExportCompanionMIDIFile(const NSArkelSupport::CRobustFileSpe
     const NSArkelSupport::CRobustFileSpec file = CompanionMIDIFileSpec(destination);
     const std::u16string name = file.GetName();
     // Replace, Cancel: Cancel leaves the old MIDI file and ends the export normally.
-    if (file.Exists() && ShowExportAlert(kAlertReplaceMIDIFile, {name}) != kAnswerSecondLastButton)
+    if (IsMadeFileInTheWay(file) && ShowExportAlert(kAlertReplaceMIDIFile, {name}) != kAnswerSecondLastButton)
         return;
     const uint32_t items = uint32_t(std::max(fExporter.GetItemCount(), 0));
     if (format.HasKeyMapping())
-        ExportMIDIFile(file, format.GetBaseNote(), std::min(format.GetMaxKeyCount(), items), false);
+        ExportMIDIFile(file, format.GetBaseNote(), std::min(format.GetMaxKeyCount(), items), false, true);
     else
-        ExportMIDIFile(file, kExportBaseNote, items, true);
+        ExportMIDIFile(file, kExportBaseNote, items, true, true);
 }
 
 void CFileExporter::ExportMIDIFile(const NSArkelSupport::CRobustFileSpec& destination, uint8_t baseNote, uint32_t count,
-                                   bool ask)
+                                   bool ask, bool madeName)
 {
     std::u16string name;
     try {
@@ -192,9 +206,19 @@ void CFileExporter::ExportMIDIFile(const NSArkelSupport::CRobustFileSpec& destin
                 kAnswerLastButton)
             ThrowExportAbort("too many slices");
         count = std::min(count, usable);
-        NSArkelSupport::CSafeFile file(destination, kTavorinCreatorCode, kMIDIFileType.fTypeCode);
-        WriteLoopAsMIDIFile(fExporter, file.GetMedia(), baseNote, count, kExportMIDIResolution, name);
-        file.Commit();
+        // A name the export made is written as a batch's are: in its folder, never through a link.
+        std::optional<NSArkelSupport::CSafeFileBatch> batch;
+        std::optional<NSArkelSupport::CSafeFile> file;
+        if (madeName) {
+            batch.emplace(destination.GetDirectory().get());
+            file.emplace(*batch, name, kTavorinCreatorCode, kMIDIFileType.fTypeCode);
+        } else {
+            file.emplace(destination, kTavorinCreatorCode, kMIDIFileType.fTypeCode);
+        }
+        WriteLoopAsMIDIFile(fExporter, file->GetMedia(), baseNote, count, kExportMIDIResolution, name);
+        file->Commit();
+        if (batch)
+            batch->Finish();
     } catch (...) {
         ReportExportFailure(std::current_exception(), kMIDIExportFailureAlerts, name);
     }

@@ -29,8 +29,10 @@ public:
 private:
     void ExportSound(const NSArkelSupport::CRobustFileSpec& destination, const NSArkel::TFileType& type,
                      uint32_t sampleRate, uint32_t bitDepth, bool writeMIDIFile);
-    // With ask set, more notes than keys above the base note asks first.
-    void ExportMIDIFile(const NSArkelSupport::CRobustFileSpec& destination, uint8_t baseNote, uint32_t count, bool ask);
+    // With ask set, more notes than keys above the base note asks first. A name the export made
+    // (madeName) is never written through a link: a link of that name is replaced itself.
+    void ExportMIDIFile(const NSArkelSupport::CRobustFileSpec& destination, uint8_t baseNote, uint32_t count, bool ask,
+                        bool madeName = false);
     void ExportCompanionMIDIFile(const NSArkelSupport::CRobustFileSpec& destination,
                                  const CABCExportFileFormat& format);
 
@@ -45,13 +47,15 @@ std::unique_ptr<CABCExportFileFormat> CreateExportFileFormat(const NSArkel::TFil
 // the whole name fits in kMaxFileNameBytes. A folder of that name, or a path longer than the
 // system takes, throws XExportFileRefused: the item cannot be written there. A name an 8-bit
 // program names (ansiName) holds only characters of the ANSI code page: any other becomes '_' in
-// the file's name as in the program, so the program names the file written.
+// the file's name as in the program, so the program names the file written. Where that, or the
+// cut, changes the base, what fits of it carries the tag of the whole base (MakeNameTag), so two
+// programs of different names never name one file.
 NSArkelSupport::CRobustFileSpec MakeSliceFileSpec(const NSArkelSupport::CRobustFileSpec& destination, uint32_t index,
                                                   const NSArkel::TFileType& type, uint32_t maxLength,
                                                   bool ansiName = false);
 
-// For an existing file, asks whether to replace it: false for Replace (or no file), true for
-// Replace All; Cancel throws XAbort.
+// For a file in the way of a made name (a file or a link, IsMadeFileInTheWay), asks whether to
+// replace it: false for Replace (or nothing there), true for Replace All; Cancel throws XAbort.
 bool AskReplaceFile(const NSArkelSupport::CRobustFileSpec& file);
 
 // The file library's split of a name at its extension (the base), and a name made valid.

@@ -21,6 +21,7 @@ constexpr int32_t kNameTooLongOffset = 9;
 constexpr int32_t kTooLargeForAIFFOffset = 40;
 constexpr int32_t kTooLargeForBankOffset = 41;
 constexpr int32_t kLinkLeadsNowhereOffset = 42;
+constexpr int32_t kNameTakenOffset = 43;
 
 using E = TExportFailureAlerts;
 
@@ -123,6 +124,9 @@ void ReportExportFailure(const std::exception_ptr& failure, const TExportFailure
         return;
     case EExportFailure::kInvalidName:
         ShowExportAlert(alerts.fUnknown + kInvalidNameOffset, {name});
+        return;
+    case EExportFailure::kNameTaken:
+        ShowExportAlert(alerts.fUnknown + kNameTakenOffset, {name});
         return;
     case EExportFailure::kBadAlloc:
         ShowFallback(alerts.fBadAlloc, alerts, name, failure);

@@ -10,6 +10,7 @@
 #include "base/CExceptionBodyRef.h"
 #include "base/Exceptions.h"
 #include "base/FailureCodes.h"
+#include "base/FileURL.h"
 #include "base/SavePlaces.h"
 #include "bindings/arkel/ArkelHandles.h"
 #include "bindings/arkel/CRobustFileSpec.h"
@@ -44,6 +45,8 @@ EExportFailure ClassifyExportFailure(const std::exception_ptr& failure)
         const NSCorvel::CExceptionBodyRef body = NSCorvel::GetBodyOfException(&error);
         if (NSCorvel::IsTargetObjectType(body, "name"))
             return EExportFailure::kInvalidName;
+        if (NSCorvel::IsTargetObjectType(body, "file"))
+            return EExportFailure::kNameTaken;
         return NSCorvel::IsTargetObjectType(body, "link") ? EExportFailure::kLinkLeadsNowhere : EExportFailure::kCreate;
     } catch (const std::bad_alloc&) {
         return EExportFailure::kBadAlloc;
@@ -58,6 +61,24 @@ XExportFileRefused::XExportFileRefused(EExportFailure reason, std::u16string nam
     : std::runtime_error("export file refused"), fReason(reason), fName(std::move(name))
 {}
 
+namespace {
+
+// The save of `name` writes at `saved` (a path), its temporary beside it: either name, or either
+// with its folder's path, longer than the system takes throws kNameTooLong.
+void CheckSavePathLength(const std::string& saved, const std::u16string& name)
+{
+    const size_t slash = saved.rfind('/');
+    const std::string_view leaf = std::string_view(saved).substr(slash + 1);
+    const size_t dot = leaf.rfind('.');
+    const size_t temporary =
+        NSSavePlaces::MaxSaveTemporaryNameBytes(dot == std::string_view::npos ? 0 : leaf.size() - dot);
+    // NAME_MAX bytes a name, PATH_MAX with its terminating zero a path.
+    if (std::max(leaf.size(), temporary) > NAME_MAX || slash + 1 + std::max(leaf.size(), temporary) >= PATH_MAX)
+        throw XExportFileRefused(EExportFailure::kNameTooLong, name);
+}
+
+} // namespace
+
 void CheckExportFileName(const NSArkelSupport::CRobustFileSpec& file)
 {
     const std::u16string name = file.GetName();
@@ -66,14 +87,21 @@ void CheckExportFileName(const NSArkelSupport::CRobustFileSpec& file)
         NSSavePlaces::FollowLinksForSave(NSArkelSupport::GetChildDiskPath(file.GetDirectory().get(), name));
     if (!saved)
         throw XExportFileRefused(EExportFailure::kLinkLeadsNowhere, name);
-    const size_t slash = saved->rfind('/');
-    const std::string_view leaf = std::string_view(*saved).substr(slash + 1);
-    const size_t dot = leaf.rfind('.');
-    const size_t temporary =
-        NSSavePlaces::MaxSaveTemporaryNameBytes(dot == std::string_view::npos ? 0 : leaf.size() - dot);
-    // NAME_MAX bytes a name, PATH_MAX with its terminating zero a path.
-    if (std::max(leaf.size(), temporary) > NAME_MAX || slash + 1 + std::max(leaf.size(), temporary) >= PATH_MAX)
-        throw XExportFileRefused(EExportFailure::kNameTooLong, name);
+    CheckSavePathLength(*saved, name);
+}
+
+NSArkelSupport::CRobustFileSpec GetSavePlace(const NSArkelSupport::CRobustFileSpec& file)
+{
+    const std::u16string name = file.GetName();
+    const NSArkelSupport::TDirSpecPtr directory = file.GetDirectory();
+    const std::string disk = NSArkelSupport::GetChildDiskPath(directory.get(), name);
+    const std::optional<std::string> saved = NSSavePlaces::FollowLinksForSave(disk);
+    if (!saved)
+        throw XExportFileRefused(EExportFailure::kLinkLeadsNowhere, name);
+    if (*saved == disk)
+        return NSArkelSupport::CRobustFileSpec(directory.get(), name);
+    const NSArkelSupport::CRobustFileSpec there(NSFileURL::EncodeFileURL(*saved));
+    return NSArkelSupport::CRobustFileSpec(there.GetDirectory().get(), there.GetName());
 }
 
 void CheckNoFolderInTheWay(const NSArkelSupport::CRobustFileSpec& file)
@@ -87,6 +115,21 @@ void CheckExportFilePlace(const NSArkelSupport::CRobustFileSpec& file)
 {
     CheckExportFileName(file);
     CheckNoFolderInTheWay(file);
+}
+
+void CheckMadeFilePlace(const NSArkelSupport::CRobustFileSpec& file)
+{
+    const std::u16string name = file.GetName();
+    const NSArkelSupport::TDirSpecPtr directory = file.GetDirectory();
+    CheckSavePathLength(NSArkelSupport::GetChildDiskPath(directory.get(), name), name);
+    if (NSArkelSupport::GetChildEntry(directory.get(), name) == NSArkelSupport::EChildEntry::kFolder)
+        throw XExportFileRefused(EExportFailure::kFolderInTheWay, name);
+}
+
+bool IsMadeFileInTheWay(const NSArkelSupport::CRobustFileSpec& file)
+{
+    const NSArkelSupport::EChildEntry entry = NSArkelSupport::GetChildEntry(file.GetDirectory().get(), file.GetName());
+    return entry == NSArkelSupport::EChildEntry::kFile || entry == NSArkelSupport::EChildEntry::kLink;
 }
 
 void CheckSoundFileSize(bool aiff, uint64_t soundBytes, const std::u16string& name)

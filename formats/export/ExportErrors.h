@@ -38,6 +38,7 @@ enum class EExportFailure {
     kTooLargeForAIFF,  // the sound data would take an AIFF file past the 2 GiB it holds
     kTooLargeForBank,  // the samples would take a SoundFont bank past the 4 GiB it holds
     kLinkLeadsNowhere, // a symbolic link in the file's place leads into a missing folder or round a loop
+    kNameTaken,        // XCreate naming the object type "file": another program took a new name meanwhile
 };
 
 EExportFailure ClassifyExportFailure(const std::exception_ptr& failure);
@@ -60,10 +61,20 @@ private:
 // throws XExportFileRefused (kLinkLeadsNowhere); a name, or the save's temporary name beside it,
 // longer than the system takes, or either with its folder's path, throws kNameTooLong.
 void CheckExportFileName(const NSArkelSupport::CRobustFileSpec& file);
+// The file a save of `file` writes: the file itself, or the place a symbolic link of its name
+// leads to (XExportFileRefused kLinkLeadsNowhere when it leads nowhere).
+NSArkelSupport::CRobustFileSpec GetSavePlace(const NSArkelSupport::CRobustFileSpec& file);
 // A folder holds the file's name: throws XExportFileRefused (kFolderInTheWay).
 void CheckNoFolderInTheWay(const NSArkelSupport::CRobustFileSpec& file);
-// Both, for a file about to be written or asked about.
+// Both, for the file the user chose, about to be written.
 void CheckExportFilePlace(const NSArkelSupport::CRobustFileSpec& file);
+// The same for a file whose name the export made (an item, a program's sample, the companion MIDI
+// file), about to be written or asked about: it is written in its folder under that name, never
+// through a link, so only a folder itself is in the way.
+void CheckMadeFilePlace(const NSArkelSupport::CRobustFileSpec& file);
+// A file or a symbolic link (whatever it leads to, or nowhere) has the made name: it is the file in
+// the way, which a replacement replaces.
+bool IsMadeFileInTheWay(const NSArkelSupport::CRobustFileSpec& file);
 
 // The most bytes of sound data an exported AIFF file, or a RIFF file (WAV, SoundFont), holds, its
 // headers left room.

@@ -54,4 +54,27 @@ std::u16string MakeSliceFileName(const std::u16string& base, uint32_t index, uin
     return base.substr(0, FittingUnits(base, room, byteRoom)) + suffix;
 }
 
+std::u16string MakeNameTag(const std::u16string& name)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char16_t unit : name)
+        for (const int shift : {0, 8})
+            hash = (hash ^ ((unit >> shift) & 0xFFu)) * 1099511628211ull;
+    // Capitals only: a disk blind to case keeps two tags apart.
+    constexpr char16_t kDigits[] = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::u16string tag(1, u'~');
+    for (size_t i = 0; i < kNameTagDigits; ++i, hash /= 36)
+        tag += kDigits[hash % 36];
+    return tag;
+}
+
+bool EndsWithNameTag(const std::u16string& text)
+{
+    if (text.size() < kNameTagDigits + 1 || text[text.size() - kNameTagDigits - 1] != u'~')
+        return false;
+    return std::all_of(text.end() - kNameTagDigits, text.end(), [](char16_t c) {
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+    });
+}
+
 } // namespace NSTavorin

@@ -160,6 +160,8 @@ TEST(ExportAlerts, FailureTables)
          "2116 named"},
         {raiseWith(NSCorvel::XCreate("nowhere"), "link"), "2152 named", "2152 named", "2182 named", "2162 named",
          "2152 named"},
+        {raiseWith(NSCorvel::XCreate("made meanwhile"), "file"), "2153 named", "2153 named", "2183 named", "2163 named",
+         "2153 named"},
         {raiseWith(NSCorvel::XLocked("in use"), nullptr), "2112 named", "2112 named", "2142 named", "2122 named",
          "2112 named"},
         {raiseWith(NSCorvel::XLocked("read-only"), "disk"), "2115 named", "2115 named", "2145 named", "2125 named",
@@ -683,11 +685,51 @@ TEST_F(ExportTest, AFolderInAFilesPlaceIsSaidFirst)
     }
 }
 
-// A link in the place of a file of the export is saved through, as desktop programs save: the
-// file is made where the link leads, and the link stays. One that leads nowhere (into a missing
-// folder, round a loop) is said to lead nowhere before anything is asked or written, naming it,
-// and stays as it was.
-TEST_F(ExportTest, ALinkIsSavedThroughOrSaidToLeadNowhere)
+// The file the user chose is saved through a link of its name, as desktop programs save: the file
+// is made where the link leads, and the link stays. One that leads nowhere (into a missing folder,
+// round a loop) is said to lead nowhere before anything is asked or written, naming it, and stays
+// as it was.
+TEST_F(ExportTest, ALinkOfTheChosenNameIsSavedThroughOrSaidToLeadNowhere)
+{
+    const TLoopFixture loop(1, false);
+    struct Case
+    {
+        const char* fDestination;
+        const NSArkel::TFileType* fType;
+        const char* fTarget; // where the destination's link leads
+        int32_t fAlert;      // none: exported, the file made where the link leads
+    };
+    for (const Case& c : {
+             Case{"Kit.sf2", &kSoundFontFileType, "real/Kit.sf2", 0},
+             Case{"Kit.mid", &kMIDIFileType, "real/Kit.mid", 0},
+             Case{"Kit.sf2", &kSoundFontFileType, "gone/Kit.sf2", 2152},
+             Case{"Kit.mid", &kMIDIFileType, "Kit.mid", 2152}, // to itself
+         }) {
+        SCOPED_TRACE(std::string(c.fDestination) + " -> " + c.fTarget);
+        fs::remove_all(fPath);
+        fs::create_directories(fPath / "real");
+        fs::create_symlink(c.fTarget, fPath / c.fDestination);
+        fServices.ClearShownAlerts();
+        Export(loop, true, c.fDestination, *c.fType, 22050, 16, false);
+        EXPECT_EQ(fs::read_symlink(fPath / c.fDestination), c.fTarget);
+        if (c.fAlert == 0) {
+            EXPECT_EQ(AlertEntries(), std::vector<int32_t>{});
+            EXPECT_TRUE(fs::is_regular_file(fPath / c.fTarget));
+            EXPECT_GT(fs::file_size(fPath / c.fDestination), 0u);
+            continue;
+        }
+        EXPECT_EQ(AlertEntries(), std::vector<int32_t>{c.fAlert});
+        EXPECT_EQ(fServices.GetAlertArguments().back(), std::vector<std::u16string>{U16(c.fDestination)});
+        EXPECT_EQ(Files(), (std::vector<std::string>{c.fDestination, "real"}));
+        EXPECT_TRUE(fs::is_empty(fPath / "real"));
+    }
+}
+
+// A name the export made (an item, the loop as one file, a program's sample, the companion MIDI
+// file) is never written through a link: a link of that name, wherever it leads (to a file, to
+// nothing yet, nowhere), is the file in the way, and the question names it. Cancel leaves it; Replace
+// All (Replace for the MIDI file) replaces the link itself, and nothing where it led is touched.
+TEST_F(ExportTest, ALinkOfAMadeNameIsTheFileInTheWay)
 {
     const TLoopFixture loop(1, false);
     struct Case
@@ -695,36 +737,41 @@ TEST_F(ExportTest, ALinkIsSavedThroughOrSaidToLeadNowhere)
         const char* fDestination;
         const NSArkel::TFileType* fType;
         bool fPerSlice;
-        const char* fLink;   // the link's name
+        const char* fLink;   // a made name
         const char* fTarget; // where it leads
-        int32_t fAlert;      // none: exported, the file made where the link leads
+        int32_t fQuestion;
     };
     for (const Case& c : {
-             Case{"Kit.sf2", &kSoundFontFileType, true, "Kit.sf2", "real/Kit.sf2", 0},
-             Case{"Kit.wav", &kWAVFileType, true, "Kit 002.wav", "real/second.wav", 0},
-             Case{"Kit.sf2", &kSoundFontFileType, true, "Kit.sf2", "gone/Kit.sf2", 2152},
-             Case{"Kit.mid", &kMIDIFileType, true, "Kit.mid", "Kit.mid", 2152}, // to itself
-             Case{"Kit.wav", &kWAVFileType, true, "Kit 002.wav", "gone/x.wav", 2182},
-             Case{"Kit.wav", &kWAVFileType, false, "Kit 001.wav", "gone/x.wav", 2152}, // the loop as one file
-             Case{"Kit.aif", &kAIFFFileType, true, "Kit.mid", "gone/Kit.mid", 2152},   // the companion MIDI file
+             Case{"Kit.wav", &kWAVFileType, true, "Kit 002.wav", "real/outside.wav", kAlertReplaceFile},
+             Case{"Kit.wav", &kWAVFileType, true, "Kit 002.wav", "real/planted.txt", kAlertReplaceFile},
+             Case{"Kit.wav", &kWAVFileType, true, "Kit 002.wav", "gone/x.wav", kAlertReplaceFile},
+             Case{"Kit.wav", &kWAVFileType, false, "Kit 001.wav", "real/planted.txt", kAlertReplaceFile},
+             Case{"Kit.akp", &kAKPFileType, true, "Kit 001.wav", "real/outside.wav", kAlertReplaceFile},
+             Case{"Kit.aif", &kAIFFFileType, true, "Kit.mid", "real/planted.txt", kAlertReplaceMIDIFile},
+             Case{"Kit.aif", &kAIFFFileType, true, "Kit.mid", "real/outside.wav", kAlertReplaceMIDIFile},
          }) {
-        SCOPED_TRACE(std::string(c.fDestination) + ", " + c.fLink + " -> " + c.fTarget);
-        fs::remove_all(fPath);
-        fs::create_directories(fPath / "real");
-        fs::create_symlink(c.fTarget, fPath / c.fLink);
-        fServices.ClearShownAlerts();
-        Export(loop, c.fPerSlice, c.fDestination, *c.fType, 22050, 16, true);
-        EXPECT_EQ(fs::read_symlink(fPath / c.fLink), c.fTarget);
-        if (c.fAlert == 0) {
-            EXPECT_EQ(AlertEntries(), std::vector<int32_t>{});
-            EXPECT_TRUE(fs::is_regular_file(fPath / c.fTarget));
-            EXPECT_GT(fs::file_size(fPath / c.fLink), 0u);
-            continue;
+        for (const uint32_t answer : {kAnswerLastButton, kAnswerSecondLastButton}) { // Cancel, Replace (All)
+            SCOPED_TRACE(std::string(c.fLink) + " -> " + c.fTarget + (answer == kAnswerLastButton ? ", Cancel" : ""));
+            fs::remove_all(fPath);
+            fs::create_directories(fPath / "real");
+            WriteFileBytes(fPath / "real" / "outside.wav", reinterpret_cast<const uint8_t*>("outside"), 7);
+            fs::create_symlink(c.fTarget, fPath / c.fLink);
+            fServices.ClearShownAlerts();
+            fServices.SetAlertAnswer(answer);
+            Export(loop, c.fPerSlice, c.fDestination, *c.fType, 22050, 16, true);
+            EXPECT_EQ(AlertEntries(), std::vector<int32_t>{c.fQuestion});
+            EXPECT_EQ(fServices.GetAlertArguments().back(), std::vector<std::u16string>{U16(c.fLink)});
+            EXPECT_EQ(ReadFileBytes(fPath / "real" / "outside.wav"),
+                      (std::vector<uint8_t>{'o', 'u', 't', 's', 'i', 'd', 'e'}));
+            EXPECT_EQ(std::distance(fs::directory_iterator(fPath / "real"), fs::directory_iterator()), 1);
+            EXPECT_FALSE(fs::exists(fPath / "gone"));
+            if (answer == kAnswerLastButton) {
+                EXPECT_EQ(fs::read_symlink(fPath / c.fLink), c.fTarget);
+            } else {
+                EXPECT_FALSE(fs::is_symlink(fPath / c.fLink));
+                EXPECT_GT(fs::file_size(fPath / c.fLink), 0u);
+            }
         }
-        EXPECT_EQ(AlertEntries(), std::vector<int32_t>{c.fAlert});
-        EXPECT_EQ(fServices.GetAlertArguments().back(), std::vector<std::u16string>{U16(c.fLink)});
-        EXPECT_EQ(Files(), (std::vector<std::string>{c.fLink, "real"}));
-        EXPECT_TRUE(fs::is_empty(fPath / "real"));
     }
 }
 

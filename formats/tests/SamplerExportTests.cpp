@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ExportTestSupport.h"
+#include "AKPZoneNames.h"
 #include "FormatTestSupport.h"
 #include "RiffBuilder.h"
 #include "base/TextConversion.h"
@@ -109,12 +110,14 @@ TEST_F(SamplerExportTest, ThreeSliceProgramMatchesTheGolden)
 
 TEST_F(SamplerExportTest, ProgramNamesAndLimits)
 {
-    // A 30-character base name: 27 of them, a space and the number, 31 bytes in the zone.
+    // A 30-character base name, which does not fit with the number: 20 of its characters, the tag
+    // of the whole name (the same in every version: stored programs name their files by it), a
+    // space and the number, 31 bytes in the zone.
     TLoopFixture one(1, false);
     const std::string base(30, 'x');
     Export(one, false, base + ".akp", kAKPFileType, 22050, 16, false);
-    const std::string sample = std::string(27, 'x') + " 001";
-    EXPECT_EQ(Files(), (std::vector<std::string>{sample + ".wav", base + ".akp"}));
+    const std::string sample = std::string(20, 'x') + "~L83RDW 001";
+    EXPECT_EQ(Files(), (std::vector<std::string>{base + ".akp", sample + ".wav"}));
     EXPECT_EQ(ReadFileBytes(fPath / (base + ".akp")), GoldenProgram({sample}));
 
     // 98 slices: 92 keygroups and 92 files.
@@ -199,7 +202,10 @@ TEST_F(SamplerExportTest, AnExportThatEndsEarlyLeavesTheEarlierSet)
         // Refused before any sample is asked about, though one of its names is taken.
         {"A name the rules refuse",
          "kit:1.akp",
-         [&] { fs::copy_file(fPath / "Kit 001.wav", fPath / "kit_1 001.wav"); },
+         [&] {
+             fs::copy_file(fPath / "Kit 001.wav",
+                           fPath / MakeSliceFileSpec(Destination("kit:1.akp"), 0, kWAVFileType, 31, true).GetName());
+         },
          nullptr,
          nullptr,
          0,
@@ -207,7 +213,7 @@ TEST_F(SamplerExportTest, AnExportThatEndsEarlyLeavesTheEarlierSet)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fName);
-        fs::remove(fPath / "kit_1 001.wav");
+        fs::remove(fPath / MakeSliceFileSpec(Destination("kit:1.akp"), 0, kWAVFileType, 31, true).GetName());
         for (const auto& [name, file] : earlier) {
             fs::permissions(fPath / name, fs::perms::owner_all);
             WriteFileBytes(fPath / name, file.bytes.data(), file.bytes.size());
@@ -233,6 +239,60 @@ TEST_F(SamplerExportTest, AnExportThatEndsEarlyLeavesTheEarlierSet)
         std::vector<int32_t> alerts = AlertEntries();
         alerts.erase(std::remove(alerts.begin(), alerts.end(), kAlertReplaceFile), alerts.end());
         EXPECT_EQ(alerts, c.fAlerts);
+    }
+}
+
+// Kits whose names fit the program's 8-bit, 31-character sample names alike (characters that
+// Windows-1252 lacks, the same first 27 characters, bytes that are no text and the character they
+// stand for, the tagged form of another kit's name) never share a sample: exported into one
+// folder, the second asks nothing and leaves the first one's files byte for byte, and each
+// program's zones name its own files beside it.
+TEST_F(SamplerExportTest, KitsWhoseNamesFitAlikeNeverShareASample)
+{
+    TLoopFixture loop(1, false);
+    loop.loop.sample->SetLoop(2, 0, uint32_t(loop.loop.onsets[3]));
+    auto samples = [&](const std::string& kit) {
+        return NSTestSupport::ProgramSampleFiles((fPath / (kit + ".akp")).string());
+    };
+    // Named by its bytes, as the save dialog hands a name over.
+    auto exportKit = [&](const std::string& kit) {
+        const std::unique_ptr<CExporter> exporter = loop.MakeExporter(true);
+        CFileExporter(*exporter).Export(
+            NSArkelSupport::CRobustFileSpec(fFolder.get(), NSTextPackage::PathToUnicode(kit + ".akp")), kAKPFileType,
+            22050, 16, false);
+    };
+    struct Case
+    {
+        std::string fFirst, fSecond;
+    };
+    for (Case c : {Case{"\u30c9\u30e9\u30e0", "\u30ad\u30c3\u30af"}, // two Japanese names of three characters
+                   Case{"\u0423\u0434\u0430\u0440\u043d\u044b\u0435", "\u0422\u0430\u0440\u0435\u043b\u043a\u0438"},
+                   Case{"Saturday night session kit take 1", "Saturday night session kit take 2"},
+                   Case{"caf\xE9", "caf\xC3\xA9"}, Case{"\u30c9\u30e9\u30e0", ""}}) {
+        fs::remove_all(fPath);
+        fs::create_directories(fPath);
+        fServices.ClearShownAlerts();
+        exportKit(c.fFirst);
+        const std::vector<std::string> first = samples(c.fFirst);
+        ASSERT_EQ(first.size(), 3u) << c.fFirst;
+        // A kit named as the first one's samples are.
+        if (c.fSecond.empty())
+            c.fSecond = first[0].substr(0, first[0].size() - 8);
+        SCOPED_TRACE(c.fFirst + " and " + c.fSecond);
+        const TFolder before = ReadFolder(fPath);
+        exportKit(c.fSecond);
+        EXPECT_EQ(AlertEntries(), std::vector<int32_t>{});
+        const TFolder after = ReadFolder(fPath);
+        for (const auto& [name, file] : before)
+            EXPECT_TRUE(after.count(name) == 1 && after.at(name) == file) << name;
+        const std::vector<std::string> second = samples(c.fSecond);
+        EXPECT_EQ(second.size(), 3u);
+        std::vector<std::string> all = first;
+        all.insert(all.end(), second.begin(), second.end());
+        all.push_back(c.fFirst + ".akp");
+        all.push_back(c.fSecond + ".akp");
+        std::sort(all.begin(), all.end());
+        EXPECT_EQ(Files(), all);
     }
 }
 

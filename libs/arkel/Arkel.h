@@ -47,6 +47,7 @@ enum EArkelResult : int {
     kArkelWriteProtected = 5024,   // the file system is read-only: XLocked naming the "disk"
     kArkelInvalidName = 5025,      // a new file's name breaks the name rules: XCreate naming the "name"
     kArkelLinkLeadsNowhere = 5026, // a save through a link that leads nowhere: XCreate naming the "link"
+    kArkelNameTaken = 5027, // a new file's name taken by another file while it was written: XCreate naming the "file"
     kArkelTunnelBase = 100000
 };
 
@@ -249,12 +250,16 @@ public:
 // batch flushes a group of them (kSafeFileBatchGroupFiles, or fewer at Finish) and then gives
 // each its name, over its old file or as a new one, so that a crash leaves each name's old file
 // or its new one, never a mix, and the old set (up to the last group put in place) until the job
-// ends; a flush that fails leaves every name of the group as it was. Finish flushes once more for
+// ends; a flush that fails leaves every name of the group as it was, also where another program
+// made one of its new names meanwhile (kArkelNameTaken). Finish flushes once more for
 // the folder. Deleting the batch finishes it too, quietly; Discard instead drops the files held
 // (their names keep their old files, or stay absent) and ends the batch. So a job of at most
 // kSafeFileBatchGroupFiles files that ends with Finish or Discard puts all of them in place or
 // none. A file's GetFolderSyncResult answers kArkelOutOfOrder: the batch's Finish reports the
-// flush and the replacements.
+// flush and the replacements. The names are the caller's own, in the batch's folder: whatever has
+// one is replaced itself, a symbolic link too (never the file it leads to), so a batch writes
+// nowhere else; an entry that a folder shared by users (sticky) keeps for another user is refused
+// when the file is opened.
 constexpr size_t kSafeFileBatchGroupFiles = 256;
 
 class ISafeFileBatch : public CArkelHeapObject

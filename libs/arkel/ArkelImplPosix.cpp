@@ -50,13 +50,35 @@ void UnlinkQuietly(const std::u16string& path)
 // Sharing rules between the library's own opens: readers share, a read-write file is exclusive.
 bool TryLock(int fd, int operation) { return ::flock(fd, operation | LOCK_NB) == 0 || errno != EWOULDBLOCK; }
 
-// Both folders on one file system, which one flush of it covers.
-bool OnOneFileSystem(const std::u16string& first, const std::u16string& second)
+// A file about to be replaced: one without write bits is locked, one the caller may not write
+// to refused.
+void CheckWritable(const std::string& disk, const struct stat& info)
 {
-    std::string a, b;
-    struct stat one, other;
-    return TryToDiskBytes(first, a) && TryToDiskBytes(second, b) && ::stat(a.c_str(), &one) == 0 &&
-           ::stat(b.c_str(), &other) == 0 && one.st_dev == other.st_dev;
+    if ((info.st_mode & 0222) == 0)
+        Throw<XLocked>("file is read only");
+    if (::access(disk.c_str(), W_OK) != 0)
+        ThrowErrno<XPermission>(errno, "file is not writable");
+}
+
+// In a folder with the sticky bit (shared by users, as /tmp is) only the owner of an entry or of
+// the folder may replace the entry: said before anything is written, not when names are taken.
+void CheckMayReplaceEntry(const std::u16string& directory, const struct stat& entry)
+{
+    struct stat folder;
+    const uid_t user = ::geteuid();
+    if (user != 0 && entry.st_uid != user && ::stat(ToDisk(directory).c_str(), &folder) == 0 &&
+        (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != user)
+        Throw<XPermission>("the file in the way belongs to another user of a shared folder");
+}
+
+// The file open at fd is still the one named path: removed.
+void UnlinkIfStill(const std::u16string& path, int fd)
+{
+    std::string disk;
+    struct stat opened, named;
+    if (TryToDiskBytes(path, disk) && ::fstat(fd, &opened) == 0 && ::lstat(disk.c_str(), &named) == 0 &&
+        opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+        ::unlink(disk.c_str());
 }
 
 uint64_t SizeOf(int fd)
@@ -196,21 +218,32 @@ void COpenReadWriteFileImpl::Sync()
 
 CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& directory, const std::u16string& name,
                                                        const std::shared_ptr<CSafeFileGroup>& group)
-    : fDirectory(directory), fTarget(directory + name)
+    : fDirectory(directory), fTarget(directory + name), fGroup(group)
 {
     if (!IsValidComponent(name) || !IsValidFilePath(fTarget))
         Throw<XCreate>("IsValidPath failed");
     struct stat info;
     std::string disk = ToDisk(fTarget);
-    if (::stat(disk.c_str(), &info) == 0) {
+    if (group) {
+        // A batch writes names its caller made into its own folder: whatever has the name is
+        // replaced itself, a symbolic link too (never the file it leads to), so nothing is written
+        // anywhere else.
+        if (::lstat(disk.c_str(), &info) == 0) {
+            if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode))
+                Throw<XCreate>("target is no plain file");
+            CheckMayReplaceEntry(directory, info);
+            if (S_ISREG(info.st_mode))
+                CheckWritable(disk, info);
+            fReplacing = true;
+        } else if (!WinIsValidName(name)) {
+            Throw<XCreate>("IsValidName failed", "name");
+        }
+    } else if (::stat(disk.c_str(), &info) == 0) {
         if (!S_ISREG(info.st_mode))
             Throw<XCreate>("target is no plain file");
         // Replace the file that a link names, not the link itself.
         FollowLink(disk, "the file behind the link cannot be replaced");
-        if ((info.st_mode & 0222) == 0)
-            Throw<XLocked>("file is read only");
-        if (::access(disk.c_str(), W_OK) != 0)
-            ThrowErrno<XPermission>(errno, "file is not writable");
+        CheckWritable(disk, info);
         fReplacing = true;
     } else {
         struct stat link;
@@ -222,17 +255,15 @@ CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& dir
             Throw<XCreate>("IsValidName failed", "name");
         }
     }
-    // A link may have led to another folder, which the batch has not swept: the batch still holds
-    // the file when its flushes cover that folder too.
-    if (group && (group->GetDirectory() == fDirectory || OnOneFileSystem(group->GetDirectory(), fDirectory)))
-        fGroup = group;
+    // A replaced link's file is not the new file's model: that one is made as a new file is.
+    const bool replacingFile = fReplacing && S_ISREG(info.st_mode);
     // Every save is written beside its target and renamed in at Commit, so a crash never leaves
     // a cut-off file under the target's name; what earlier crashes left goes first.
-    if (!group || group->GetDirectory() != fDirectory)
+    if (!group)
         RemoveStaleSaveTemporaries(fDirectory);
     const int fd = CreateSaveTemporary(fDirectory, fTarget, fTemporary);
     try {
-        if (fReplacing) {
+        if (replacingFile) {
             // The replacement keeps the old file's permissions, its extended attributes and
             // access lists and, where allowed, its owner.
             ::fchmod(fd, info.st_mode & 07777);
@@ -375,13 +406,34 @@ void CSafeFileGroup::Flush()
             UnlinkQuietly(file.fTemporary);
         throw;
     }
-    // Each name is put in place whatever happened to the others; the first failure is thrown.
+    // The new names first: only there can another program get in the way, by making the name
+    // meanwhile. Then the new names already taken are given back and no name of the group changes.
+    size_t placed = 0;
+    for (; placed < held.size(); ++placed) {
+        const CHeld& file = held[placed];
+        if (file.fReplacing)
+            continue;
+        try {
+            RenameWithoutReplacing(file.fTemporary, file.fTarget); // never over a file that came meanwhile
+        } catch (...) {
+            for (size_t k = 0; k < held.size(); ++k) {
+                if (k < placed && !held[k].fReplacing)
+                    UnlinkIfStill(held[k].fTarget, held[k].fFile->GetHandle());
+                else
+                    UnlinkQuietly(held[k].fTemporary);
+            }
+            throw;
+        }
+    }
+    // Each replacement is put in place whatever happened to the others; the first failure (of a
+    // failing disk: whom the folder lets replace an entry was asked when the file was opened) is
+    // thrown.
     std::exception_ptr failure;
     for (const CHeld& file : held) {
+        if (!file.fReplacing)
+            continue;
         try {
-            if (!file.fReplacing)
-                RenameWithoutReplacing(file.fTemporary, file.fTarget); // never over a file that came meanwhile
-            else if (::rename(ToDisk(file.fTemporary).c_str(), ToDisk(file.fTarget).c_str()) != 0)
+            if (::rename(ToDisk(file.fTemporary).c_str(), ToDisk(file.fTarget).c_str()) != 0)
                 ThrowErrno<XWrite>(errno != 0 ? errno : EIO, "a new file cannot replace its target");
             continue;
         } catch (...) {

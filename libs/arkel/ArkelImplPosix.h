@@ -61,11 +61,12 @@ class CSafeFileGroup;
 class CSafeOpenReadWriteFileImpl
 {
 public:
-    // Alone, the file sweeps stale temporaries and flushes itself and its folder at Commit. In a
-    // batch of its folder (`group`, the batch's folder) the batch does both for all its files: a
-    // committed file, new name or replacement, waits in the group, which flushes many at once
-    // before each takes its name; so does a file behind a link into another folder of the batch's
-    // file system. A batch gone by Commit leaves the file alone.
+    // Alone, the file sweeps stale temporaries and flushes itself and its folder at Commit; a
+    // symbolic link in its place is saved through. In a batch of its folder (`group`, the batch's
+    // folder) the batch does both for all its files: a committed file, new name or replacement,
+    // waits in the group, which flushes many at once before each takes its name. A batch's file
+    // never goes through a link: a link of its name is replaced itself. A batch gone by Commit
+    // leaves the file alone.
     CSafeOpenReadWriteFileImpl(const std::u16string& directory, const std::u16string& name,
                                const std::shared_ptr<CSafeFileGroup>& group = nullptr);
     ~CSafeOpenReadWriteFileImpl();
@@ -117,9 +118,11 @@ public:
     // the group when it is full.
     void Hold(std::unique_ptr<COpenReadWriteFileImpl> file, const std::u16string& temporary,
               const std::u16string& target, bool replacing);
-    // One flush, then every held file renamed to its target. A failed flush renames none (each
-    // target keeps its old file or stays absent); a failed rename keeps that one target as it
-    // was. Either throws after the rest are done, and no temporary stays behind.
+    // One flush, then every held file renamed to its target, the new names first. A failed flush
+    // renames none (each target keeps its old file or stays absent), nor does a new name that
+    // another file took meanwhile (the new names taken before it are given back); a replacement
+    // that fails keeps that one target as it was, after the rest are done. Each throws, and no
+    // temporary stays behind.
     void Flush();
     // Drops every held file: each target keeps its old file or stays absent.
     void Discard();

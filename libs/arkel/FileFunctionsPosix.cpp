@@ -909,7 +909,7 @@ void RenameWithoutReplacing(const std::u16string& from, const std::u16string& to
         error = errno;
     }
     if (error == EEXIST)
-        Throw<XCreate>("the target was created meanwhile");
+        Throw<XCreate>("the target was created meanwhile", "file");
     ThrowErrno<XCreate>(error, "the new file cannot be put in place");
 }
 

@@ -111,7 +111,7 @@ void SyncDirectory(const std::u16string& directory);
 // Everything written to the file system that holds the directory, on the disk (one flush for
 // many files).
 void SyncFileSystem(const std::u16string& directory);
-// Renames from onto to unless to exists (XCreate then).
+// Renames from onto to unless to exists (XCreate naming the "file" then).
 void RenameWithoutReplacing(const std::u16string& from, const std::u16string& to);
 
 // Aliases: a file named *.lnk or *.pif that holds the stored path of its target.

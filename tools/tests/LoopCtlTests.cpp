@@ -554,9 +554,9 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
                   "alert 2152 'nowhere.mid': Couldn\u2019t export file \u201cnowhere.mid\u201d! " + nowhere},
              Case{"export " + Path("short.wav") + " " + Path("itself.sf2"), 1,
                   "alert 2152 'itself.sf2': Couldn\u2019t export file \u201citself.sf2\u201d! " + nowhere},
-             // The loop as one file speaks of the file, not of slices.
-             Case{"export " + Path("short.wav") + " '" + Path("gone.wav") + "' --one-file", 1,
-                  "alert 2152 'gone 001.wav': Couldn\u2019t export file \u201cgone 001.wav\u201d! " + nowhere},
+             // A link where the export makes a name is a file in the way, whatever it leads to.
+             Case{"export " + Path("short.wav") + " '" + Path("gone.wav") + "' --one-file", 3,
+                  "alert 2200 'gone 001.wav'"},
          }) {
         const std::string out = LoopCtlRun(c.fArguments);
         SCOPED_TRACE(c.fArguments + "\n" + out);
@@ -778,6 +778,198 @@ TEST_F(LoopCtl, AnAkaiExportThatFailsLeavesTheEarlierSet)
               std::string::npos)
         << run;
     EXPECT_EQ(run.substr(run.find('\n', run.find("status")) + 1), earlier);
+}
+
+// The files of a folder with their digests, as "sha256sum" lists them.
+std::string FolderDigests(const std::string& folder)
+{
+    return RunCommand("cd '" + folder + "' && ls -A && sha256sum -- * 2>&1");
+}
+
+// Loops for the Akai tests: twelve hits of a 200 Hz tone, and nine of a 300 Hz one.
+void MakeAkaiLoops(const std::function<std::string(const std::string&)>& path)
+{
+    RunCommand("sox -R -n -r 44100 -c 1 -b 16 " + path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.17");
+    RunCommand("sox " + path("hit.wav") + " " + path("hits.wav") + " repeat 11");
+    RunCommand("sox -R -n -r 44100 -c 1 -b 16 " + path("hit.wav") + " synth 0.08 sine 300 fade 0 0.08 0.07 pad 0 0.17");
+    RunCommand("sox " + path("hit.wav") + " " + path("nine.wav") + " repeat 8");
+}
+
+// The sample files in a folder, sorted.
+std::vector<std::string> SampleFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".wav")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Two Akai kits whose names the program's 8-bit, 31-character sample names fit alike (Japanese,
+// Greek or Cyrillic names of one length, names sharing their first 27 characters) exported into one
+// folder: the second asks nothing and leaves the first one's files byte for byte, and each program's
+// zones name files beside it, none of the other's.
+TEST_F(LoopCtl, AkaiKitsInOneFolderNeverShareASample)
+{
+    MakeAkaiLoops([&](const std::string& name) { return Path(name); });
+    const std::string in = Path("hits.wav");
+    const std::string folder = Path("kits");
+    for (const auto& [first, second] : std::vector<std::pair<std::string, std::string>>{
+             {"\u30c9\u30e9\u30e0", "\u30ad\u30c3\u30af"},
+             {"\u03a4\u03cd\u03bc\u03c0\u03b1\u03bd\u03b1", "\u039a\u03cd\u03bc\u03b2\u03b1\u03bb\u03b1"},
+             {"\u0411\u043e\u0447\u043a\u0430", "\u041c\u0430\u043b\u044b\u0439"},
+             {"Saturday night session kit take 1", "Saturday night session kit take 2"}}) {
+        SCOPED_TRACE(first + " and " + second);
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::string run = LoopCtlRun("export " + in + " '" + folder + "/" + first + ".akp' --sensitivity 60");
+        ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+        const std::string firstSet = RunCommand("cd '" + folder + "' && sha256sum -- *");
+        const std::vector<std::string> firstZones = NSTestSupport::ProgramSampleFiles(folder + "/" + first + ".akp");
+        ASSERT_GE(firstZones.size(), 12u);
+        EXPECT_EQ(firstZones, SampleFiles(folder));
+        // Without --yes a question would be answered Cancel: status 3.
+        run = LoopCtlRun("export " + in + " '" + folder + "/" + second + ".akp' --sensitivity 60");
+        ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+        const std::string both = RunCommand("cd '" + folder + "' && sha256sum -- *");
+        std::istringstream lines(firstSet);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_NE(both.find(line), std::string::npos) << line;
+        std::vector<std::string> zones = NSTestSupport::ProgramSampleFiles(folder + "/" + second + ".akp");
+        EXPECT_EQ(zones.size(), firstZones.size());
+        zones.insert(zones.end(), firstZones.begin(), firstZones.end());
+        std::sort(zones.begin(), zones.end());
+        EXPECT_EQ(std::adjacent_find(zones.begin(), zones.end()), zones.end());
+        EXPECT_EQ(zones, SampleFiles(folder));
+    }
+}
+
+// An Akai program saved through a link (a/into.akp -> ../b/kit.akp) is written where the link
+// leads and its samples beside it, named after that file, so its zones name files beside it; a/
+// keeps only the link. Through a link into another file system the program and its samples stay
+// one set: a disk there that fills among the samples keeps its earlier set byte for byte.
+TEST_F(LoopCtl, AnAkaiProgramSavedThroughALinkHasItsSamplesBesideIt)
+{
+    MakeAkaiLoops([&](const std::string& name) { return Path(name); });
+    const std::string in = Path("hits.wav"), a = Path("a"), b = Path("b");
+    std::filesystem::create_directories(a);
+    std::filesystem::create_directories(b);
+    std::filesystem::create_symlink("../b/kit.akp", a + "/into.akp");
+    std::string run = LoopCtlRun("export " + in + " " + a + "/into.akp --sensitivity 60");
+    ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+    EXPECT_EQ(RunCommand("ls -A " + a), "into.akp\n");
+    EXPECT_EQ(RunCommand("head -c 12 " + b + "/kit.akp | tail -c 4"), "APRG");
+    const std::vector<std::string> zones = NSTestSupport::ProgramSampleFiles(b + "/kit.akp");
+    EXPECT_GE(zones.size(), 12u);
+    EXPECT_EQ(zones.front(), "kit 001.wav");
+    EXPECT_EQ(zones, SampleFiles(b));
+
+    const std::string mounts = PrivateMounts();
+    if (mounts.empty())
+        GTEST_SKIP() << "no private mount namespace here (unshare -m and -rm refused): the link into another file "
+                        "system is not tried";
+    // The earlier set: a program of nine samples; room for it and three and a half new samples.
+    const std::string earlier = Path("earlier");
+    std::filesystem::create_directories(earlier);
+    run = LoopCtlRun("export " + Path("nine.wav") + " " + earlier + "/kit.akp --sensitivity 60");
+    ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+    ASSERT_GE(SampleFiles(earlier).size(), 9u);
+    auto pages = [](const std::string& file) { return (std::filesystem::file_size(file) + 4095) / 4096 * 4096; };
+    uintmax_t room = pages(b + "/kit 001.wav") * 3 + pages(b + "/kit 004.wav") / 2;
+    for (const auto& entry : std::filesystem::directory_iterator(earlier))
+        room += pages(entry.path().string());
+    const std::string disk = Path("disk");
+    std::filesystem::create_directories(disk);
+    std::filesystem::create_symlink(disk + "/kit.akp", a + "/other.akp");
+    run = RunCommand(mounts + " sh -c 'mount -t tmpfs -o size=" + std::to_string(room) + " tmpfs " + disk +
+                     " && cp -a " + earlier + "/. " + disk + " && " + LOOPCTL_PATH + " export " + in + " " + a +
+                     "/other.akp --sensitivity 60 --yes; echo status $?; cd " + disk +
+                     " && ls -A && sha256sum -- *' 2>&1");
+    EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
+    EXPECT_NE(run.find("alert 2121 'kit 0"), std::string::npos) << run; // a full disk, at a sample named after kit.akp
+    EXPECT_EQ(run.substr(run.find('\n', run.find("status")) + 1), FolderDigests(earlier));
+}
+
+// Links planted where an Akai export writes files it names itself (a sample's name leading to a
+// file outside, one leading to nothing yet outside, the companion MIDI file's, one into another
+// file system) are files in the way: the question names the first, Cancel leaves everything, and
+// Replace All replaces the links themselves. Nothing outside the folder changes, and the zones
+// name the files written in it.
+TEST_F(LoopCtl, LinksPlantedWhereAnAkaiExportWritesLeaveEverythingOutsideUntouched)
+{
+    MakeAkaiLoops([&](const std::string& name) { return Path(name); });
+    const std::string in = Path("hits.wav"), a = Path("a"), b = Path("b");
+    std::filesystem::create_directories(a);
+    std::filesystem::create_directories(b);
+    RunCommand("echo outside > " + b + "/outside.wav");
+    const std::vector<std::pair<std::string, std::string>> links = {
+        {"Drums 002.wav", "../b/outside.wav"}, {"Drums 003.wav", "../b/planted.txt"}, {"Drums.mid", "../b/song.mid"}};
+    for (const auto& [name, target] : links)
+        std::filesystem::create_symlink(target, a + "/" + name);
+    const std::string outside = FolderDigests(b);
+    const std::string exportIt = "export " + in + " " + a + "/Drums.akp --midi --sensitivity 60";
+
+    std::string run = LoopCtlRun(exportIt);
+    EXPECT_EQ(NumberAfter(run, "status"), 3) << run;
+    EXPECT_NE(run.find("alert 2200 'Drums 002.wav'"), std::string::npos) << run;
+    EXPECT_EQ(RunCommand("ls -A " + a), "Drums 002.wav\nDrums 003.wav\nDrums.mid\n");
+    EXPECT_EQ(FolderDigests(b), outside);
+
+    run = LoopCtlRun(exportIt + " --yes");
+    EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
+    EXPECT_EQ(FolderDigests(b), outside);
+    for (const auto& [name, target] : links) {
+        EXPECT_FALSE(std::filesystem::is_symlink(a + "/" + name)) << name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(a + "/" + name)) << name;
+    }
+    EXPECT_EQ(NSTestSupport::ProgramSampleFiles(a + "/Drums.akp"), SampleFiles(a));
+    EXPECT_NE(RunCommand("midicsv '" + a + "/Drums.mid' 2>&1").find("Note_on_c"), std::string::npos);
+
+    const std::string mounts = PrivateMounts();
+    if (mounts.empty())
+        GTEST_SKIP() << "no private mount namespace here (unshare -m and -rm refused): the link into another file "
+                        "system is not tried";
+    const std::string disk = Path("disk");
+    std::filesystem::create_directories(disk);
+    std::filesystem::remove(a + "/Drums 004.wav");
+    std::filesystem::create_symlink(disk + "/kept.wav", a + "/Drums 004.wav");
+    run = RunCommand(mounts + " sh -c 'mount -t tmpfs tmpfs " + disk + " && echo kept > " + disk + "/kept.wav && " +
+                     LOOPCTL_PATH + " " + exportIt + " --yes; echo status $?; cd " + disk +
+                     " && ls -A && cat kept.wav' 2>&1");
+    EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
+    EXPECT_EQ(run.substr(run.find('\n', run.find("status")) + 1), "kept.wav\nkept\n");
+    EXPECT_TRUE(std::filesystem::is_regular_file(a + "/Drums 004.wav"));
+}
+
+// In a folder shared by users (mode 1777), a link another user planted where a sample goes is
+// never followed, though the kernel lets that user's links be: Cancel leaves it, and Replace All is
+// refused as not allowed before anything is written (the link is the other user's), leaving the
+// file it leads to as it was.
+TEST_F(LoopCtl, LinksAnotherUserPlantedInASharedFolderAreNeverFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting a link as another user needs root";
+    MakeAkaiLoops([&](const std::string& name) { return Path(name); });
+    const std::string shared = Path("shared"), secret = Path("secret.wav");
+    std::filesystem::create_directories(shared);
+    std::filesystem::permissions(shared, std::filesystem::perms(01777));
+    RunCommand("echo secret > " + secret + " && chmod 666 " + secret);
+    std::filesystem::create_symlink(secret, shared + "/Drums 002.wav");
+    const std::string exportIt = "setpriv --reuid=65534 --regid=65534 --clear-groups " + std::string(LOOPCTL_PATH) +
+                                 " export " + Path("hits.wav") + " '" + shared + "/Drums.akp' --sensitivity 60";
+    std::string run = RunCommand(exportIt + " 2>&1; echo status $?");
+    EXPECT_EQ(NumberAfter(run, "status"), 3) << run;
+    EXPECT_NE(run.find("alert 2200 'Drums 002.wav'"), std::string::npos) << run;
+    run = RunCommand(exportIt + " --yes 2>&1; echo status $?");
+    EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
+    EXPECT_NE(run.find("alert 2124 'Drums 002.wav': Couldn't export slice \u201cDrums 002.wav\u201d! You don\u2019t "
+                       "have permission to write to this folder or file. No file was written or replaced."),
+              std::string::npos)
+        << run;
+    EXPECT_EQ(RunCommand("cat " + secret), "secret\n");
+    EXPECT_EQ(RunCommand("ls -A " + shared), "Drums 002.wav\n");
+    EXPECT_EQ(std::filesystem::read_symlink(shared + "/Drums 002.wav"), secret);
 }
 
 // A WAV or AIFF file cut short in its sound data, as a recording that stopped leaves it: the whole

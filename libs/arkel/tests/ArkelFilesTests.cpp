@@ -171,9 +171,9 @@ TEST_F(ArkelFiles, SafeReplacementTouchesTheTargetOnlyAtCommit)
         Owned<ISafeOpenReadWriteFile> file(fArkel->OpenSafeReadWriteFile(fDir.get(), u"fresh.aif", 0, 0, &result));
         ASSERT_EQ(result, kArkelSuccess);
         EXPECT_EQ(file->GetByteWriter()->Write(0, 5, "bytes"), kArkelSuccess);
-        // Someone else takes the name meanwhile: the save fails and leaves that file alone.
+        // Someone else takes the name meanwhile: the save fails, saying so, and leaves that file alone.
         WriteBytes(fFolder / "fresh.aif", "theirs");
-        EXPECT_EQ(file->Commit(), kArkelCannotCreate);
+        EXPECT_EQ(file->Commit(), kArkelNameTaken);
     }
     EXPECT_EQ(Bytes(fFolder / "fresh.aif"), "theirs");
     EXPECT_TRUE(Leftovers().empty());
@@ -240,9 +240,9 @@ TEST_F(ArkelFiles, SafeFileBatchSweepsOnceAndFlushesAtFinish)
     EXPECT_TRUE(Leftovers().empty());
 }
 
-// Discard drops the files held, new names and replacements alike (also one behind a link into
-// another folder), and nothing of them stays; files put in place by an earlier Finish stay, and
-// deleting the batch then puts nothing more.
+// Discard drops the files held, new names and replacements alike (also one over a link, which
+// stays the link it was), and nothing of them stays; files put in place by an earlier Finish stay,
+// and deleting the batch then puts nothing more.
 TEST_F(ArkelFiles, SafeFileBatchDiscardLeavesTheHeldNamesAsTheyWere)
 {
     WriteBytes(fFolder / "take 002.wav", "old take");
@@ -264,7 +264,7 @@ TEST_F(ArkelFiles, SafeFileBatchDiscardLeavesTheHeldNamesAsTheyWere)
     ASSERT_NO_FATAL_FAILURE(write(u"take 003.wav", "new"));
     ASSERT_NO_FATAL_FAILURE(write(u"take 004.wav", "new linked"));
     EXPECT_EQ(Bytes(fFolder / "elsewhere" / "linked.wav"), "old linked");
-    EXPECT_EQ(Leftovers().size(), 2u);
+    EXPECT_EQ(Leftovers().size(), 3u);
     EXPECT_EQ(batch->Discard(), kArkelSuccess);
     EXPECT_TRUE(Leftovers().empty());
     batch.reset();
@@ -272,8 +272,72 @@ TEST_F(ArkelFiles, SafeFileBatchDiscardLeavesTheHeldNamesAsTheyWere)
     EXPECT_EQ(Bytes(fFolder / "take 002.wav"), "old take");
     EXPECT_FALSE(fs::exists(fFolder / "take 003.wav"));
     EXPECT_EQ(Bytes(fFolder / "elsewhere" / "linked.wav"), "old linked");
+    EXPECT_EQ(fs::read_symlink(fFolder / "take 004.wav"), fFolder / "elsewhere" / "linked.wav");
     EXPECT_EQ(std::distance(fs::directory_iterator(fFolder / "elsewhere"), fs::directory_iterator()), 1);
     EXPECT_TRUE(Leftovers().empty());
+}
+
+// A batch writes the names its caller made into its own folder: a symbolic link of such a name is
+// the file in the way and is replaced itself, wherever it leads (to a file elsewhere, nowhere yet,
+// to a folder, round a loop); nothing is written where it leads.
+TEST_F(ArkelFiles, SafeFileBatchReplacesALinkItselfNeverWhereItLeads)
+{
+    const fs::path elsewhere = fFolder / "elsewhere";
+    fs::create_directories(elsewhere / "folder");
+    WriteBytes(elsewhere / "outside.wav", "outside");
+    const std::vector<std::pair<std::string, fs::path>> links = {
+        {"to a file.wav", elsewhere / "outside.wav"},
+        {"to nothing yet.wav", "elsewhere/planted.txt"},
+        {"to a folder.wav", elsewhere / "folder"},
+        {"round a loop.wav", "round a loop.wav"},
+    };
+    for (const auto& [name, target] : links)
+        fs::create_symlink(target, fFolder / name);
+    int result = 0;
+    Owned<ISafeFileBatch> batch(fArkel->CreateSafeFileBatch(fDir.get(), &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    for (const auto& [name, target] : links) {
+        Owned<ISafeOpenReadWriteFile> file(batch->OpenFile(U16(name).c_str(), kCreator, kWaveType, &result));
+        ASSERT_EQ(result, kArkelSuccess) << name;
+        EXPECT_EQ(file->GetByteWriter()->Write(0, 3, "new"), kArkelSuccess);
+        EXPECT_EQ(file->Commit(), kArkelSuccess);
+        EXPECT_TRUE(fs::is_symlink(fFolder / name)) << name; // held until Finish
+    }
+    EXPECT_EQ(batch->Finish(), kArkelSuccess);
+    for (const auto& [name, target] : links) {
+        EXPECT_FALSE(fs::is_symlink(fFolder / name)) << name;
+        EXPECT_EQ(Bytes(fFolder / name), "new") << name;
+    }
+    EXPECT_EQ(Bytes(elsewhere / "outside.wav"), "outside");
+    EXPECT_FALSE(fs::exists(elsewhere / "planted.txt"));
+    EXPECT_TRUE(fs::is_empty(elsewhere / "folder"));
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+// Another program that makes one of a group's new names while the group is held: no name of the
+// group changes (the new names taken before it are given back, the replacements wait), the other
+// program's file stays, no temporary is left, and the failure says the name was taken.
+TEST_F(ArkelFiles, SafeFileBatchWhoseNewNameIsTakenMeanwhileChangesNoName)
+{
+    WriteBytes(fFolder / "take 002.wav", "old take");
+    int result = 0;
+    Owned<ISafeFileBatch> batch(fArkel->CreateSafeFileBatch(fDir.get(), &result));
+    ASSERT_EQ(result, kArkelSuccess);
+    for (const char16_t* name : {u"take 001.wav", u"take 002.wav", u"take 003.wav", u"take 004.wav"}) {
+        Owned<ISafeOpenReadWriteFile> file(batch->OpenFile(name, kCreator, kWaveType, &result));
+        ASSERT_EQ(result, kArkelSuccess);
+        EXPECT_EQ(file->GetByteWriter()->Write(0, 3, "new"), kArkelSuccess);
+        EXPECT_EQ(file->Commit(), kArkelSuccess);
+    }
+    WriteBytes(fFolder / "take 003.wav", "theirs");
+    EXPECT_EQ(batch->Finish(), kArkelNameTaken);
+    EXPECT_FALSE(fs::exists(fFolder / "take 001.wav"));
+    EXPECT_EQ(Bytes(fFolder / "take 002.wav"), "old take");
+    EXPECT_EQ(Bytes(fFolder / "take 003.wav"), "theirs");
+    EXPECT_FALSE(fs::exists(fFolder / "take 004.wav"));
+    EXPECT_TRUE(Leftovers().empty());
+    batch.reset();
+    EXPECT_EQ(std::distance(fs::directory_iterator(fFolder), fs::directory_iterator()), 2);
 }
 
 // Replacing more files than a batch holds open at once: each takes its new bytes, no temporary

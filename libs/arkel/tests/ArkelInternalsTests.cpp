@@ -122,6 +122,7 @@ TEST(ArkelResultCodes, ExceptionsAndCodesConvertBothWays)
         {[] { Throw<NSCorvel::XLocked>("x", "disk"); }, kArkelWriteProtected},
         {[] { Throw<NSCorvel::XCreate>("x", "name"); }, kArkelInvalidName},
         {[] { Throw<NSCorvel::XCreate>("x", "link"); }, kArkelLinkLeadsNowhere},
+        {[] { Throw<NSCorvel::XCreate>("x", "file"); }, kArkelNameTaken},
         {[] { Throw<NSCorvel::XCreate>("x"); }, kArkelCannotCreate},
         {[] { throw std::runtime_error("plain"); }, kArkelFailure},
     };

@@ -759,7 +759,7 @@ TEST_F(ExportTest, ALinkOfAMadeNameIsTheFileInTheWay)
             fServices.ClearShownAlerts();
             fServices.SetAlertAnswer(answer);
             Export(loop, c.fPerSlice, c.fDestination, *c.fType, 22050, 16, true);
-            EXPECT_EQ(AlertEntries(), std::vector<int32_t>{c.fQuestion});
+            ASSERT_EQ(AlertEntries(), std::vector<int32_t>{c.fQuestion});
             EXPECT_EQ(fServices.GetAlertArguments().back(), std::vector<std::u16string>{U16(c.fLink)});
             EXPECT_EQ(ReadFileBytes(fPath / "real" / "outside.wav"),
                       (std::vector<uint8_t>{'o', 'u', 't', 's', 'i', 'd', 'e'}));

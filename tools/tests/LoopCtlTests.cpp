@@ -861,7 +861,7 @@ TEST_F(LoopCtl, AnAkaiProgramSavedThroughALinkHasItsSamplesBesideIt)
     EXPECT_EQ(RunCommand("ls -A " + a), "into.akp\n");
     EXPECT_EQ(RunCommand("head -c 12 " + b + "/kit.akp | tail -c 4"), "APRG");
     const std::vector<std::string> zones = NSTestSupport::ProgramSampleFiles(b + "/kit.akp");
-    EXPECT_GE(zones.size(), 12u);
+    ASSERT_GE(zones.size(), 12u);
     EXPECT_EQ(zones.front(), "kit 001.wav");
     EXPECT_EQ(zones, SampleFiles(b));
 
@@ -951,9 +951,12 @@ TEST_F(LoopCtl, LinksAnotherUserPlantedInASharedFolderAreNeverFollowed)
     if (::geteuid() != 0)
         GTEST_SKIP() << "planting a link as another user needs root";
     MakeAkaiLoops([&](const std::string& name) { return Path(name); });
-    const std::string shared = Path("shared"), secret = Path("secret.wav");
+    // The file the link leads to lies where the exporting user could write it.
+    const std::string shared = Path("shared"), secret = Path("open/secret.wav");
     std::filesystem::create_directories(shared);
     std::filesystem::permissions(shared, std::filesystem::perms(01777));
+    std::filesystem::create_directories(Path("open"));
+    std::filesystem::permissions(Path("open"), std::filesystem::perms(0777));
     RunCommand("echo secret > " + secret + " && chmod 666 " + secret);
     std::filesystem::create_symlink(secret, shared + "/Drums 002.wav");
     const std::string exportIt = "setpriv --reuid=65534 --regid=65534 --clear-groups " + std::string(LOOPCTL_PATH) +

@@ -105,8 +105,5 @@ void ReadTavorinChunk(NSTrasko::CMedia& media, TTavorinChunk& record, TTavorinCh
         NSVEK2Errors::ThrowFormatViolation("too many slices in Tavorin chunk");
     if (record.fStretchIndex >= TTavorinChunk::kStretchCount)
         NSVEK2Errors::ThrowFormatViolation("bad stretch in Tavorin chunk");
-    for (uint32_t i = 0; i < record.fSliceCount; ++i)
-        if (array[i].fState > TTavorinChunkSlice::kState_Locked)
-            NSVEK2Errors::ThrowFormatViolation("bad slice state in Tavorin chunk");
     slices = std::move(array);
 }

@@ -53,8 +53,8 @@ struct TTavorinChunk
 using TTavorinChunkSlices = std::unique_ptr<TTavorinChunkSlice[]>;
 
 // Reads the first APPL chunk of the media's FORM. The record's count may exceed what the slice
-// array holds only in a rejected file: more than 1000 slices, a stretch index past the table
-// or an unknown slice state is an XFormatViolation.
+// array holds only in a rejected file: more than 1000 slices or a stretch index past the table
+// is an XFormatViolation. A slice's state code is kept as stored, also one above 2.
 void ReadTavorinChunk(NSTrasko::CMedia& media, TTavorinChunk& record, TTavorinChunkSlices& slices);
 void DecodeTavorinChunk(const uint8_t* bytes, TTavorinChunk& record, TTavorinChunkSlice* slices);
 void EncodeTavorinChunk(const TTavorinChunk& record, const TTavorinChunkSlice* slices, uint8_t* bytes);

@@ -236,9 +236,10 @@ uint32_t TVRActiveSliceCount(const CTVRRecord& tvr, int64_t loopStart, int64_t l
         return 1;
     const int32_t sensitivity = record.fSensitivity / 10;
     const int32_t threshold = 32767 - NSEngine::MulDivCeil(sensitivity, 32767, 99);
+    // An unknown state code counts as normal, as the slice opens.
     auto active = [&](const TTavorinChunkSlice& slice) {
-        return slice.fState == TTavorinChunkSlice::kState_Locked ||
-               (slice.fState == TTavorinChunkSlice::kState_Normal && LevelOf(slice.fLevel) > threshold);
+        const CSlice::EState state = StateOf(slice);
+        return state == CSlice::kLocked || (state == CSlice::kNormal && LevelOf(slice.fLevel) > threshold);
     };
     const bool silence = record.fSilenceSelected;
     bool selectedAtStart = false;

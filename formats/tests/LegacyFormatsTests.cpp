@@ -360,9 +360,27 @@ TEST(TavorinChunk, ReaderChecksTheChunk)
     record = TTvrRecord();
     record.stretchIndex = 14;
     EXPECT_EQ(Outcome(reading({tavo(record)})), Bad("bad stretch in Tavorin chunk"));
-    record = TTvrRecord();
-    record.slices = {{3, false, 0, 0}};
-    EXPECT_EQ(Outcome(reading({tavo(record)})), Bad("bad slice state in Tavorin chunk"));
+}
+
+// Each entry is one slice whatever its state code: the codes above 2 are kept as stored, with
+// the selected bit apart from them, for the loop-file reader to take.
+TEST(TavorinChunk, UnknownSliceStatesAreRead)
+{
+    TTvrRecord layout;
+    layout.slices = {{3, false, 100, 20000}, {127, true, 200, 300}, {2, false, 300, 400}};
+    const auto file = Aiff({Chunk("APPL", ApplContent("Tavo", TavoContent(layout)))});
+    NSTrasko::CMemoryMedia media(int64_t(file.size()), file.data());
+    TTavorinChunk record;
+    TTavorinChunkSlices slices;
+    ReadTavorinChunk(media, record, slices);
+    ASSERT_NE(slices, nullptr);
+    ASSERT_EQ(record.fSliceCount, 3);
+    EXPECT_EQ(slices[0].fState, 3u);
+    EXPECT_EQ(slices[0].fSelected, 0);
+    EXPECT_EQ(slices[1].fState, 127u);
+    EXPECT_EQ(slices[1].fSelected, 1);
+    EXPECT_EQ(slices[1].fPosition, 200u);
+    EXPECT_EQ(slices[2].fState, 2u);
 }
 
 TEST(VEKAppChunk, EncodesAndDecodesTheRecord)

@@ -470,6 +470,12 @@ TEST(TVRLoopFile, ActiveSliceCount)
          1,
          {{0, false, 500, 30000}, {0, true, 3000, 30000}},
          1},
+        {"an unknown state counts as normal",
+         1,
+         1,
+         0,
+         {{3, false, 2000, 30000}, {127, true, 3000, 30000}, {5, false, 4000, 10}},
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -539,6 +545,26 @@ TEST(TVRLoopFile, ReadsSlicesSettingsAndAudio)
     settings.fRulerUnit = 12;
     unmeasured.file.ReadFileSettings(settings);
     EXPECT_EQ(settings.fRulerUnit, 0u);
+}
+
+// A state code above 2 opens as a normal slice, its selection and level as stored.
+TEST(TVRLoopFile, UnknownSliceStatesOpenAsNormalSlices)
+{
+    TTvrRecord record;
+    record.slices = {{3, true, 0, 30000}, {127, false, 1000, 20000}, {1, false, 2000, 100}};
+    COpenLoop loop(MakeTVRFile(Ramp(4000), 0, 4000, record));
+    EXPECT_EQ(loop.file.GetFileInfo().fSliceCount, 3u);
+    const std::unique_ptr<CABCWaveSample> sample = loop.file.ReadAudio(nullptr);
+    CSliceSequence sequence(sample.get());
+    loop.file.ReadSlices(sequence);
+    const auto slices = Slices(sequence);
+    ASSERT_EQ(slices.size(), 3u);
+    EXPECT_EQ(slices[0].GetState(), CSlice::kNormal);
+    EXPECT_TRUE(slices[0].IsSelected());
+    EXPECT_EQ(slices[1].GetState(), CSlice::kNormal);
+    EXPECT_FALSE(slices[1].IsSelected());
+    EXPECT_EQ(slices[1].GetLevel(), 20000);
+    EXPECT_TRUE(slices[2].IsMuted());
 }
 
 TEST(TVRLoopFile, AudioComesInPiecesAndFailuresCarryTheFileType)

@@ -681,6 +681,37 @@ TEST_F(LoopCtl, AnOlderLoopFileCutShortSaysSoAndOpensItsSound)
     }
 }
 
+// A slice of the oldest loop files whose state code is none of the three known (3 to 127) opens
+// as a normal slice, as one stored as normal does: the file is not refused.
+TEST_F(LoopCtl, AnOldestLoopFileSliceOfUnknownStateOpensAsNormal)
+{
+    std::ifstream in(std::string(LOOP_FILE_CORPUS) + "/loop.tvr", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The record follows the APPL chunk's header and its 'Tavo' signature; the second slice
+    // entry is stored muted and selected (0x81).
+    const size_t record = whole.find("APPL") + 12;
+    const size_t secondSlice = record + 160 + 8;
+    ASSERT_LT(secondSlice, whole.size());
+    ASSERT_EQ(uint8_t(whole[secondSlice]), 0x81);
+    auto withState = [&](const std::string& name, uint8_t state) {
+        std::string bytes = whole;
+        bytes[secondSlice] = char(0x80 | state);
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+        const std::string quoted = "'" + Path(name) + "'";
+        return LoopCtlRun("info " + quoted) + LoopCtlRun("slices " + quoted);
+    };
+    const std::string normal = withState("normal.tvr", 0);
+    const std::string muted = withState("muted.tvr", 1);
+    EXPECT_NE(normal, muted) << "the muted slice is heard once normal";
+    for (uint8_t state : {3, 4, 127}) {
+        SCOPED_TRACE(int(state));
+        const std::string run = withState("state " + std::to_string(state) + ".tvr", state);
+        EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
+        EXPECT_NE(run.find("slices: 3"), std::string::npos) << run;
+        EXPECT_EQ(run, normal);
+    }
+}
+
 // Names made from bytes that are no UTF-8 keep them apart: each as the Latin-1 character it most
 // likely is, so a second export beside the first asks about none of its files.
 TEST_F(LoopCtl, ExportNamesFromBytesThatAreNoTextStayApart)

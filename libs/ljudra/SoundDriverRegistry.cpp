@@ -39,13 +39,9 @@ bool CInternalSoundDriverRegistry::RegisterDriver(CABCRegisteredSoundDriver* dri
             return false;
         }
     }
-    CRegisteredDriverPtr owned;
-    try {
-        owned.reset(driver);
-    } catch (...) {
-        delete driver; // shared_ptr's control block could not be made
-        throw;
-    }
+    // Owned from here: a control block or an entry that cannot be made deletes the driver as the
+    // failure passes on.
+    CRegisteredDriverPtr owned(driver);
     fEntries.push_back(std::move(owned));
     fListChanged = 1;
     return true;

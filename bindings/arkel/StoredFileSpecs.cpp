@@ -89,20 +89,21 @@ TVolumeSpecPtr ReadVolumeSpec(NSTrasko::CMedia& media, bool allowMissing)
 
 TVolumeSpecPtr GetVolumeOfDirectory(const IDirSpec* directory)
 {
+    // A mount point is the root of its volume though it has a parent folder: the walk ends at the
+    // first folder that the library takes for a volume's root. A folder with a parent that is no
+    // such root it refuses as a bad argument, and the walk goes up.
     TDirSpecPtr current = CloneDirSpec(directory);
     while (true) {
         int result = kArkelLogicError;
+        TVolumeSpecPtr volume = HoldArkelObject(GetArkel()->GetVolumeOfRootDirectory(current.get(), &result));
+        if (result != kArkelBadArgument) {
+            ThrowIfArkelFailure(result);
+            return volume;
+        }
         TDirSpecPtr parent = HoldArkelObject(GetArkel()->GetParentDirectory(current.get(), &result));
-        if (result == kArkelNotFound)
-            break; // the root
         ThrowIfArkelFailure(result);
         current = std::move(parent);
     }
-    int result = kArkelLogicError;
-    IVolumeSpec* volume = GetArkel()->GetVolumeOfRootDirectory(current.get(), &result);
-    TVolumeSpecPtr held = HoldArkelObject(volume);
-    ThrowIfArkelFailure(result);
-    return held;
 }
 
 std::string GetFileURL(const IFileSpec* file)

@@ -15,7 +15,9 @@
 
 #include "base/CExceptionBodyRef.h"
 #include "base/Exceptions.h"
+#include "base/tests/TestCommands.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 using namespace NSArkelSupport;
@@ -27,6 +29,15 @@ namespace {
 std::string MediaBytes(NSTrasko::CMemoryMedia& media)
 {
     return std::string(reinterpret_cast<const char*>(media.GetBuffer()), size_t(media.GetSize()));
+}
+
+// The mount point of the file system that holds the path, as df finds it, ending in '/'.
+std::string MountPointOf(const fs::path& path)
+{
+    std::string line = NSTestSupport::RunCommand("df --output=target '" + path.string() + "' | tail -n 1");
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    return line == "/" ? line : line + "/";
 }
 
 } // namespace
@@ -251,14 +262,58 @@ TEST_F(StoredReferences, DamagedRecordsFailWithoutBigAllocations)
 TEST_F(StoredReferences, VolumeReferenceNamesTheVolumeOfTheRoot)
 {
     const TVolumeSpecPtr volume = GetVolumeOfDirectory(fFolder.get());
+    EXPECT_EQ(U8(GetWinPathOfDir(GetRootDirectory(volume.get()).get())), MountPointOf(fPath));
     NSTrasko::CMemoryMedia media(0);
     WriteVolumeSpec(volume.get(), media);
     media.SetPosition(0);
     const TVolumeSpecPtr back = ReadVolumeSpec(media, false);
     EXPECT_TRUE(IsEqual(back.get(), volume.get()));
-    EXPECT_FALSE(HasParentDirectory(GetRootDirectory(volume.get()).get()));
-    EXPECT_THROW(GetParentDirectory(GetRootDirectory(volume.get()).get()), XNotFound);
     EXPECT_GT(GetFreeSpace(volume.get()), 0u);
+
+    const TVolumeSpecPtr system = GetVolumeOfDirectory(CreateDirSpecFromWinPath(u"/").get());
+    EXPECT_EQ(GetWinPathOfDir(GetRootDirectory(system.get()).get()), u"/");
+    EXPECT_THROW(GetParentDirectory(GetRootDirectory(system.get()).get()), XNotFound);
+}
+
+// A folder on a disk mounted anywhere but "/" is on that disk's volume, whose root is the mount
+// point. The test program runs again in a private mount namespace with a file system in memory
+// mounted on a folder of its own, and checks that there.
+TEST_F(StoredReferences, AFolderOnAMountedDiskIsOnThatVolume)
+{
+    if (const char* mounted = std::getenv("TAVORIN_TEST_MOUNT_POINT")) {
+        const fs::path disk = mounted;
+        const std::string root = disk.string() + "/";
+        ASSERT_EQ(MountPointOf(disk), root) << "the disk is not mounted";
+        fs::create_directories(disk / "Kit" / "Snares");
+        const TDirSpecPtr folder = CreateDirSpecFromWinPath(U16(root + "Kit/Snares/"));
+        const TVolumeSpecPtr volume = GetVolumeOfDirectory(folder.get());
+        EXPECT_EQ(U8(GetWinPathOfDir(GetRootDirectory(volume.get()).get())), root);
+        EXPECT_TRUE(IsEqual(volume.get(), CreateVolumeSpecFromWinPath(U16(root)).get()));
+        const TVolumeSpecPtr outside =
+            GetVolumeOfDirectory(GetParentDirectory(CreateDirSpecFromWinPath(U16(root)).get()).get());
+        EXPECT_FALSE(IsEqual(outside.get(), volume.get())) << "the folder holding the mount point is on another volume";
+
+        // Written and read back: as a volume, and from a folder reference.
+        NSTrasko::CMemoryMedia media(0);
+        WriteVolumeSpec(volume.get(), media);
+        WriteDirSpec(folder.get(), media);
+        EXPECT_EQ(MediaBytes(media).substr(8, root.size()), root);
+        media.SetPosition(0);
+        EXPECT_TRUE(IsEqual(ReadVolumeSpec(media, false).get(), volume.get()));
+        EXPECT_TRUE(IsEqual(ReadVolumeSpec(media, false).get(), volume.get()));
+        return;
+    }
+    if (std::system("unshare -rm true > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no private mount namespace here (unshare -rm), so no disk can be mounted for the test";
+    const fs::path disk = fPath / "disk";
+    fs::create_directories(disk);
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    const std::string run = NSTestSupport::RunCommand(
+        "unshare -rm sh -c 'mount -t tmpfs tmpfs \"$1\" && TAVORIN_TEST_MOUNT_POINT=\"$1\" exec \"$0\" "
+        "--gtest_filter=StoredReferences.AFolderOnAMountedDiskIsOnThatVolume' '" +
+        self + "' '" + disk.string() + "' 2>&1; echo status $?");
+    EXPECT_NE(run.find("[  PASSED  ] 1 test."), std::string::npos) << run;
+    EXPECT_NE(run.find("status 0"), std::string::npos) << run;
 }
 
 TEST_F(StoredReferences, RobustSpecsFromURLsOfFilesToCome)

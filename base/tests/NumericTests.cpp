@@ -234,6 +234,7 @@ TEST(OperatingSystem, DLLVersionComesFromTheLibrarysRealName)
         {(folder / "libpipe.so.9").u16string(), 1, 0, false}, // a pipe: no library, and no wait
         {(folder / "absent.so.1").u16string(), 1, 0, false},
         {u"libprobe.so.2.5.9", 1, 0, false}, // only absolute paths are looked up, even from its folder
+        {u"./libprobe.so", 1, 0, false},
     };
     const fs::path before = fs::current_path();
     fs::current_path(folder);

@@ -399,7 +399,7 @@ TEST_F(FileSpecLists, RecentFilesKeepEightNewestFirstEachOnce)
     EXPECT_EQ(GetSpecName(recent.back().get()), u"f1.wav");
 
     AddRecentFileSpec(recent, GetChildFile(fFolder.get(), u"f4.wav"));
-    EXPECT_EQ(recent.size(), 8u);
+    ASSERT_EQ(recent.size(), 8u);
     EXPECT_EQ(GetSpecName(recent.front().get()), u"f4.wav");
 
     fs::remove(fPath / "f8.wav"); // two neighbours, second and third

@@ -200,7 +200,7 @@ TEST_F(PlayerWithoutCard, ANewListenerOfThePlayingSequencerTakesOverWithoutARest
     player.PlaySequencer(&sequencer, &first);
     player.PlaySequencer(&sequencer, &first);
     player.PlaySequencer(&sequencer, &second);
-    EXPECT_EQ(log, (std::vector<std::string>{"first started", "first stopped", "second started"}));
+    ASSERT_EQ(log, (std::vector<std::string>{"first started", "first stopped", "second started"}));
     EXPECT_TRUE(player.IsPlayingSequencer(&sequencer));
     EXPECT_EQ(player.GetState(), CWavePlayer::kPlayingSequencer);
     // No driver runs: Stop does not wait for the sequencer but still detaches it.
@@ -396,7 +396,7 @@ TEST_F(AudioCardManager, ARunningDriverPlaysTheLoopAndStopsThroughTheIdlePath)
         EXPECT_FALSE(player.IsPlaying());
     }
     EXPECT_FALSE(manager.IsAudioUnavailable());
-    EXPECT_EQ(log, (std::vector<std::string>{"doc started", "doc stopped"}));
+    ASSERT_EQ(log, (std::vector<std::string>{"doc started", "doc stopped"}));
 
     // A sequencer that ends by itself is stopped from the player's idle call.
     sequencer.PlaySliceAt(0);

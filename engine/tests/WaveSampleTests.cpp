@@ -245,7 +245,7 @@ TEST(WaveSample, LargeArraysComeZeroedAndWholeOnBothSidesOfTheMappingSize)
     for (int32_t i = 0; i < 600000; ++i)
         values.push_back(i);
     const auto copy = values;
-    EXPECT_EQ(copy.size(), 600000u);
+    ASSERT_EQ(copy.size(), 600000u);
     EXPECT_EQ(copy.back(), 599999);
     EXPECT_EQ(copy[262144], 262144);
 }

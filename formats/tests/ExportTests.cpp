@@ -484,12 +484,16 @@ TEST_F(ExportTest, ReplaceQuestions)
     prepare();
     std::vector<uint32_t> answers{kAnswerThirdLastButton, kAnswerSecondLastButton};
     fServices.SetAlertAnswerer([&](const NSTrasko::TResourceID&) {
+        if (answers.empty()) {
+            ADD_FAILURE() << "a question more than the answers given";
+            return uint32_t(kAnswerLastButton); // Cancel
+        }
         const uint32_t answer = answers.front();
         answers.erase(answers.begin());
         return answer;
     });
     Export(loop, true, "Drums.wav", kWAVFileType, 44100, 16, false);
-    EXPECT_EQ(AlertEntries(), (std::vector<int32_t>{2200, 2200}));
+    ASSERT_EQ(AlertEntries(), (std::vector<int32_t>{2200, 2200}));
     EXPECT_EQ(fServices.GetAlertArguments()[0], std::vector<std::u16string>{u"Drums 001.wav"});
     EXPECT_EQ(fServices.GetAlertArguments()[1], std::vector<std::u16string>{u"Drums 003.wav"});
     EXPECT_EQ(Files().size(), 7u);
@@ -614,7 +618,7 @@ TEST_F(ExportTest, CompanionMIDIFileQuestion)
     WriteFileBytes(fPath / "Drums.mid", reinterpret_cast<const uint8_t*>("old"), 3);
     fServices.SetAlertAnswer(kAnswerLastButton); // Cancel
     Export(loop, true, "Drums.aif", kAIFFFileType, 44100, 16, true);
-    EXPECT_EQ(AlertEntries(), std::vector<int32_t>{2201});
+    ASSERT_EQ(AlertEntries(), std::vector<int32_t>{2201});
     EXPECT_EQ(fServices.GetAlertArguments()[0], std::vector<std::u16string>{u"Drums.mid"});
     EXPECT_EQ(fs::file_size(fPath / "Drums.mid"), 3u);
     EXPECT_TRUE(fs::exists(fPath / "Drums 007.aif"));
@@ -635,7 +639,7 @@ TEST_F(ExportTest, MoreSlicesThanKeys)
     ASSERT_EQ(loop.MakeExporter(true)->GetItemCount(), 98);
     fServices.SetAlertAnswer(kAnswerLastButton); // OK
     Export(loop, true, "Long.mid", kMIDIFileType, 44100, 16, true);
-    EXPECT_EQ(AlertEntries(), std::vector<int32_t>{2205});
+    ASSERT_EQ(AlertEntries(), std::vector<int32_t>{2205});
     EXPECT_EQ(fServices.GetAlertArguments()[0], (std::vector<std::u16string>{u"98", u"92", u"92"}));
     EXPECT_EQ(CountLines(RunCommand("midicsv " + Path("Long.mid")), "Note_on_c"), 2u * 92);
 
@@ -901,7 +905,7 @@ TEST_F(ExportTest, UnknownTypeShowsTheUnknownReasonAlert)
 {
     const TLoopFixture loop(1, false);
     Export(loop, true, "Drums.txt", NSArkelSupport::MakeFileType(u".txt", 0), 44100, 16, true);
-    EXPECT_EQ(AlertEntries(), std::vector<int32_t>{2110});
+    ASSERT_EQ(AlertEntries(), std::vector<int32_t>{2110});
     EXPECT_EQ(fServices.GetAlertArguments()[0], std::vector<std::u16string>{u"Drums.txt"});
     EXPECT_TRUE(Files().empty());
 }

@@ -125,7 +125,7 @@ TEST_F(SamplerExportTest, ProgramNamesAndLimits)
     Export(many, true, "Many.akp", kAKPFileType, 11025, 16, false);
     EXPECT_EQ(Files().size(), 2u + 1 + 92);
     const std::vector<uint8_t> program = ReadFileBytes(fPath / "Many.akp");
-    EXPECT_EQ(program.size(), 162u + 344 * 92);
+    ASSERT_EQ(program.size(), 162u + 344 * 92);
     EXPECT_EQ(program[12 + 8 + 2], 92);
     EXPECT_TRUE(fs::exists(fPath / "Many 092.wav"));
     EXPECT_FALSE(fs::exists(fPath / "Many 093.wav"));
@@ -455,9 +455,11 @@ TEST_F(SamplerExportTest, StereoBankPairsAndLimits)
     const TBank read = ReadBank(fPath / "A rather long bank name.sf2");
     const NSTrasko::TSoundFontBankContent& c = read.bank->GetContent();
     EXPECT_EQ(c.fBankName, u"A rather long bank name.sf2");
+    ASSERT_FALSE(c.fPresetHeaders.empty());
     EXPECT_EQ(c.fPresetHeaders[0].fName, u"A rather long bank n");
+    ASSERT_FALSE(c.fInstrumentHeaders.empty());
     EXPECT_EQ(c.fInstrumentHeaders[0].fName, u"A rather long bank n");
-    EXPECT_EQ(c.fSampleHeaders.size(), 184u + 1);
+    ASSERT_EQ(c.fSampleHeaders.size(), 184u + 1);
     EXPECT_EQ(c.fSampleHeaders[0].fName, u"A rather long  001 L"); // 14 characters of the name, then " 001"
     EXPECT_EQ(c.fSampleHeaders[183].fName, u"A rather long  092 R");
     EXPECT_EQ(c.fSampleHeaders[183].fOriginalPitch, 127);

@@ -352,10 +352,10 @@ TEST(SoundFontReaders, WhatTheyRead)
     EXPECT_EQ(c.fBankName, u"Test bank");
     EXPECT_EQ(c.fLegalNotice, std::u16string(255, u'c'));
     EXPECT_EQ(c.fCreationDate, u"1 May 2026 \u00e9t\u00e9");
-    EXPECT_EQ(c.fPresetHeaders.size(), 2u); // terminals kept
+    ASSERT_EQ(c.fPresetHeaders.size(), 2u); // terminals kept
     EXPECT_EQ(c.fPresetHeaders[1].fName, u"EOP");
     ASSERT_EQ(c.fSampleHeaders.size(), 3u);
-    EXPECT_EQ(bank.GetSampleData().size(), 100u);
+    ASSERT_EQ(bank.GetSampleData().size(), 100u);
     EXPECT_EQ(bank.GetSampleData()[2], int16_t(2 * 300 - 15000));
     // The pitch corrections are brought into -50..50 keeping the tuning.
     EXPECT_EQ(c.fSampleHeaders[0].fOriginalPitch, 59);
@@ -365,7 +365,7 @@ TEST(SoundFontReaders, WhatTheyRead)
 
     const TSoundFontBankDescription description = Lenient(bytes);
     EXPECT_EQ(description.fPresetHeaders.size(), 1u); // terminals dropped
-    EXPECT_EQ(description.fSampleHeaders.size(), 2u);
+    ASSERT_EQ(description.fSampleHeaders.size(), 2u);
     EXPECT_EQ(description.fSampleHeaders[1].fOriginalPitch, 61);
     EXPECT_EQ(description.fInstrumentGenerators.size(), 2u);
 }

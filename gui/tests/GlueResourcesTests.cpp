@@ -297,7 +297,7 @@ TEST_F(GlueResources, InterceptorsTakeAlertsByTheirButtons)
             EXPECT_EQ(ShowAlert(AlertResourceID(200, 2)), kAlertResultButton1);
         }
     }
-    EXPECT_EQ(recorder.fTaken.size(), 2u);
+    ASSERT_EQ(recorder.fTaken.size(), 2u);
     EXPECT_EQ(recorder.fTaken[0], "[NOTE]Hello[OK] x");
     EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u);
 }

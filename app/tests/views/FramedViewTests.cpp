@@ -130,7 +130,7 @@ TEST_F(FramedViews, AHeldButtonRepeatsAfterThreeIntervalsThenEveryInterval)
     fControl->RunPending();
     EXPECT_TRUE(fWindow->fButton->IsPressed());
     Tick(34); // to 680 ms
-    EXPECT_EQ(fBehaviour.fLog, (std::vector<std::string>{"Action 0", "Action 400", "Action 540", "Action 680"}));
+    ASSERT_EQ(fBehaviour.fLog, (std::vector<std::string>{"Action 0", "Action 400", "Action 540", "Action 680"}));
     // Outside: drawn released, no repeats; back inside they resume.
     fControl->MouseMove(fNative, 60, 60);
     fControl->RunPending();

@@ -154,7 +154,7 @@ TEST_F(MouseCapture, CoalescedMovesWaitForTheIdleTickAndDirectOnesDoNot)
     gTicks += 10;
     RunIdle();
     RunIdle();
-    EXPECT_EQ(fTracker.fLog, (TLog{"TrackTo 3,0"}));
+    ASSERT_EQ(fTracker.fLog, (TLog{"TrackTo 3,0"}));
     delete coalescing;
     EXPECT_EQ(fTracker.fLog.back(), "End 92");
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
 #include "engine/CEqualizerEffect.h"
@@ -109,6 +110,55 @@ TEST(Equalizer, TheBandsQSetsTheirWidth)
             eq.SetLowGain(12000);
         }
         EXPECT_NEAR(ResponseDb(eq, c.fMeasuredHz), c.fDb, 0.2);
+    }
+}
+
+// The textbook gain in dB of a peaking band: 1 + (G - 1) times a constant-peak band-pass of
+// quality q centred on f0, 1 / (1 + j q (f / f0 - f0 / f)).
+double PeakingBandDb(double f0, double q, double db, double hz)
+{
+    const double g = std::pow(10.0, db / 20.0);
+    const std::complex<double> bandPass = 1.0 / std::complex<double>(1.0, q * (hz / f0 - f0 / hz));
+    return 20.0 * std::log10(std::abs(1.0 + (g - 1.0) * bandPass));
+}
+
+TEST(Equalizer, ACutWidensWithItsDepth)
+{
+    // A cut deeper than 1 dB widens its band: its quality is Q x 2 / depth. Measured against the
+    // same equalizer with a flat band, so the cut filters' share drops out.
+    struct Case
+    {
+        bool fHighBand;
+        int16_t fHz;
+        int16_t fQ;
+        int16_t fGain;
+        double fMeasuredHz;
+    } const cases[] = {
+        {false, 1000, 1000, -12000, 2000}, {false, 1000, 1000, -12000, 500},  {false, 1000, 1000, -6000, 2000},
+        {false, 1000, 1000, -18000, 2000}, {false, 1000, 3000, -12000, 2000}, {true, 2500, 1000, -12000, 1250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.fHighBand ? "high " : "low ") << c.fHz << " Hz, Q " << c.fQ << ", "
+                                        << c.fGain << " mdB, at " << c.fMeasuredHz << " Hz");
+        CEqualizerEffect flat = On();
+        CEqualizerEffect cut = On();
+        for (CEqualizerEffect* eq : {&flat, &cut}) {
+            if (c.fHighBand) {
+                eq->SetHighFreq(c.fHz);
+                eq->SetHighQ(c.fQ);
+            } else {
+                eq->SetLowFreq(c.fHz);
+                eq->SetLowQ(c.fQ);
+            }
+        }
+        if (c.fHighBand)
+            cut.SetHighGain(c.fGain);
+        else
+            cut.SetLowGain(c.fGain);
+        const double db = c.fGain / 1000.0;
+        const double widened = c.fQ / 1000.0 * 2.0 / -db;
+        EXPECT_NEAR(ResponseDb(cut, c.fMeasuredHz) - ResponseDb(flat, c.fMeasuredHz),
+                    PeakingBandDb(c.fHz, widened, db, c.fMeasuredHz), 0.1);
     }
 }
 

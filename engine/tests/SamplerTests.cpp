@@ -185,6 +185,35 @@ TEST(Sampler, EnvelopeOffVoiceEndsThroughStretchFade)
     EXPECT_EQ(sampler.TakeTransientShaperMaxGain(), 1.0f);
 }
 
+TEST(Sampler, APitchedVoiceLastsAsLongAsItsRenderLength)
+{
+    // With the envelope off a voice plays the stretch loop and its fade at the pitch's speed: an
+    // octave down takes twice as long as unpitched, an octave up half as long. The render length
+    // (a slice file's length) is the time the voice sounds.
+    auto sample = Sine(441.0, 20000);
+    TPlayListEntry e;
+    e.SetStartAndEnd(0, 4000);
+    ComputeStretchLoop(e, *sample);
+    CTavorinSampler unpitched(sample.get(), 44100);
+    unpitched.SetEnvelopeEnabled(false);
+    const int32_t unpitchedLength = unpitched.GetEntryRenderLength(e);
+    for (int16_t cents : {int16_t(-1200), int16_t(1200), int16_t(700), int16_t(-350)}) {
+        SCOPED_TRACE(testing::Message() << cents << " cents");
+        CTavorinSampler sampler(sample.get(), 44100);
+        sampler.SetEnvelopeEnabled(false);
+        sampler.SetPitch(cents);
+        const int32_t length = sampler.GetEntryRenderLength(e);
+        EXPECT_NEAR(length, unpitchedLength * std::pow(2.0, -cents / 1200.0), 0.001 * unpitchedLength);
+        sampler.StartPreviewVoice(e);
+        int32_t blocks = 0;
+        while (!sampler.IsSilent() && blocks < 10000) {
+            RenderBlocks(sampler, 1);
+            ++blocks;
+        }
+        EXPECT_NEAR(blocks * 64, length, 256);
+    }
+}
+
 TEST(Sampler, RenderLengthFollowsDecayAndNeverBelowOne)
 {
     auto sample = Sine(441.0, 20000);

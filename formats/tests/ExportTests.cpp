@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -268,6 +269,32 @@ TEST_F(ExportTest, PerSliceWAVFilesMatchTheRender)
     }
     const std::string csv = RunCommand("midicsv " + Path("Drums.mid"));
     EXPECT_EQ(CountLines(csv, "Note_on_c"), 2 * count) << csv;
+}
+
+// A slice's file lasts as long as the slice sounds at the loop's pitch: an octave down twice as
+// long as unpitched, an octave up half as long, and an uneven pitch by its frequency ratio.
+TEST_F(ExportTest, PitchedSliceFilesLastAsLongAsTheSliceSounds)
+{
+    TLoopFixture loop(1, false);
+    auto frames = [&](const std::string& name, int16_t cents) {
+        loop.sequencer.SetPitch(cents);
+        Export(loop, true, name + ".wav", kWAVFileType, 44100, 16, false);
+        std::vector<double> counts;
+        for (int32_t i = 1; i <= 7; ++i)
+            counts.push_back(std::stod("0" + RunCommand("soxi -s " + Path(name + " 00" + std::to_string(i) + ".wav"))));
+        return counts;
+    };
+    const std::vector<double> unpitched = frames("Flat", 0);
+    ASSERT_EQ(loop.MakeExporter(true)->GetItemCount(), 7);
+    for (int16_t cents : {int16_t(-1200), int16_t(1200), int16_t(-500), int16_t(700)}) {
+        SCOPED_TRACE(testing::Message() << cents << " cents");
+        const std::vector<double> pitched = frames("Pitched " + std::to_string(cents), cents);
+        for (size_t i = 0; i < pitched.size(); ++i) {
+            EXPECT_GT(unpitched[i], 0) << i;
+            EXPECT_NEAR(pitched[i], unpitched[i] * std::pow(2.0, -cents / 1200.0), 2 + 0.001 * unpitched[i]) << i;
+        }
+    }
+    EXPECT_EQ(AlertEntries(), std::vector<int32_t>{});
 }
 
 // The 24-bit samples sox reads, and the render's.

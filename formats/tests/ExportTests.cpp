@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -280,8 +281,10 @@ TEST_F(ExportTest, PitchedSliceFilesLastAsLongAsTheSliceSounds)
         loop.sequencer.SetPitch(cents);
         Export(loop, true, name + ".wav", kWAVFileType, 44100, 16, false);
         std::vector<double> counts;
-        for (int32_t i = 1; i <= 7; ++i)
-            counts.push_back(std::stod("0" + RunCommand("soxi -s " + Path(name + " 00" + std::to_string(i) + ".wav"))));
+        for (char number = '1'; number <= '7'; ++number) {
+            const std::string soxi = RunCommand("soxi -s " + Path(name + " 00" + number + ".wav"));
+            counts.push_back(std::strtod(soxi.c_str(), nullptr)); // 0 for no file
+        }
         return counts;
     };
     const std::vector<double> unpitched = frames("Flat", 0);

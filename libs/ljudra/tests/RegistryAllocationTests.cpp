@@ -11,7 +11,9 @@ namespace {
 // The allocation on this thread that fails, counted from 0; -1 lets every one through.
 thread_local int tFailingAllocation = -1;
 
-void* Allocate(size_t size)
+// Not inlined: seeing malloc behind operator new, an optimising compiler warns of reads that
+// the standard library's code never makes.
+[[gnu::noinline]] void* Allocate(size_t size)
 {
     if (tFailingAllocation >= 0 && tFailingAllocation-- == 0)
         throw std::bad_alloc();

@@ -16,7 +16,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 using namespace NSSkarv;
@@ -212,6 +214,120 @@ TEST_F(GlueScreen, AnAlertAndAPopupMenuDrawTheirTexts)
     EXPECT_GE(popup->fDiffering, 30);
     fSkarv->StopTimer(timer);
     EXPECT_EQ(chosen, 1);
+}
+
+// The colour families of an alert icon's pixels: the face around it, its sign's colour, the
+// symbol on the sign, and the blends of their edges.
+enum EIconShade { kShadeFace, kShadeRed, kShadeBlue, kShadeAmber, kShadeWhite, kShadeInk, kShadeBlend };
+
+EIconShade IconShade(uint32_t pixel)
+{
+    const uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    if ((pixel & 0xFFFFFF) == (kBackground & 0xFFFFFF))
+        return kShadeFace;
+    if (r >= 0xF0 && g >= 0xF0 && b >= 0xF0)
+        return kShadeWhite;
+    if (r <= 0x60 && g <= 0x60 && b <= 0x60)
+        return kShadeInk;
+    if (r >= 0xC0 && g <= 0x70 && b <= 0x70)
+        return kShadeRed;
+    if (b >= 0xE0 && r <= 0x70)
+        return kShadeBlue;
+    if (r >= 0xE0 && g >= 0x90 && g <= 0xD0 && b <= 0x70)
+        return kShadeAmber;
+    return kShadeBlend;
+}
+
+struct TIconProbe
+{
+    int32_t x, y; // in the icon's 32 x 32 square at (16, 16) of the alert
+    EIconShade shade;
+};
+
+// Once the alert shows: screenshots until its icon's square holds the probes' shades and edges
+// blended into the face, then Return. The last screenshot of the alert is kept at `keep`.
+class CShootIcon final : public CWhenWindowOpens
+{
+public:
+    CShootIcon(std::vector<TIconProbe> probes, std::string keep) : fProbes(std::move(probes)), fKeep(std::move(keep)) {}
+
+    std::string fWrong{"not shown"};
+
+protected:
+    bool Act(SDL_Window* window) override
+    {
+        int x = 0, y = 0, w = 0, h = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &w, &h);
+        const TScreenShot shot = TakeScreenShot(fKeep, std::to_string(w) + "x" + std::to_string(h) + "+" +
+                                                           std::to_string(x) + "+" + std::to_string(y));
+        if (shot.width == 0)
+            return false;
+        auto at = [&](int32_t px, int32_t py) { return shot.At(16 + px, 16 + py); };
+        fWrong.clear();
+        for (const TIconProbe& p : fProbes)
+            if (IconShade(at(p.x, p.y)) != p.shade)
+                fWrong += std::to_string(p.x) + "," + std::to_string(p.y) + " ";
+        int blended = 0;
+        for (int32_t py = 0; py < 32; ++py)
+            for (int32_t px = 0; px < 32; ++px)
+                blended += IconShade(at(px, py)) == kShadeBlend ? 1 : 0;
+        if (blended < 40)
+            fWrong += "hard edges";
+        if (!fWrong.empty())
+            return false;
+        const std::string id = std::to_string(XWindowOf(window));
+        fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " key Return");
+        return true;
+    }
+
+private:
+    std::vector<TIconProbe> fProbes;
+    std::string fKeep;
+};
+
+// Each alert kind shows its sign where the icon stands: a red octagon with a white cross, a blue
+// disc with a white "i", an amber triangle with a dark "!". The screenshots are kept as
+// artefacts/alert-stop.png, -note.png and -warn.png in the build folder.
+TEST_F(GlueScreen, EachAlertKindShowsItsIcon)
+{
+    CDocumentData data{&fLog};
+    CScreenDocument* window = NewDocumentWindow<CScreenDocument>(0xF00000, true, data);
+    ASSERT_NE(window, nullptr);
+    Pump(10);
+    const std::vector<TIconProbe> corners = {
+        {1, 1, kShadeFace}, {30, 1, kShadeFace}, {1, 30, kShadeFace}, {30, 30, kShadeFace}};
+    struct TCase
+    {
+        const char* name;
+        std::u16string markup;
+        std::vector<TIconProbe> probes;
+    } const cases[] = {
+        {"stop",
+         u"[STOP][Out of Memory]The operation could not be completed because there is not enough memory "
+         u"available.[OK]",
+         {{15, 15, kShadeWhite}, {12, 12, kShadeWhite}, {19, 12, kShadeWhite}, {16, 4, kShadeRed}, {4, 16, kShadeRed}}},
+        {"note",
+         u"[NOTE]Do you want to move the left locator to the first slice point?[No][Yes]",
+         {{15, 9, kShadeWhite}, {15, 12, kShadeBlue}, {15, 19, kShadeWhite}, {6, 16, kShadeBlue}}},
+        {"warn",
+         u"[WARN][The file already exists!]There is already a file by the name \u201CLoop.wav\u201D.[Replace]"
+         u"[Cancel]",
+         {{15, 14, kShadeInk}, {15, 20, kShadeAmber}, {15, 23, kShadeInk}, {8, 25, kShadeAmber}, {15, 31, kShadeFace}}},
+    };
+    const std::string folder = std::string(TAVORIN_BINARY_DIR) + "/artefacts";
+    std::filesystem::create_directories(folder);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TIconProbe> probes = c.probes;
+        probes.insert(probes.end(), corners.begin(), corners.end());
+        auto* shooter = NSSkarvTest::NewOwned<CShootIcon>(probes, folder + "/alert-" + c.name + ".png");
+        uint32_t timer = 0;
+        ASSERT_EQ(fSkarv->StartTimer(shooter, 100, 1, &timer), kSkarvSuccess);
+        EXPECT_EQ(NSSkarvUtils::ShowAlertText(c.markup), NSSkarvUtils::kAlertResultButton1);
+        EXPECT_EQ(shooter->fWrong, "") << "the icon's pixels differ";
+        fSkarv->StopTimer(timer);
+    }
 }
 
 // A modal dialog of one colour that Escape closes.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/skarv/SkarvAlertIcon.h"
 #include "platform/skarv/SkarvDraw.h"
 #include "platform/skarv/SkarvText.h"
 
@@ -133,11 +134,7 @@ void CAlertWindow::Paint(const PixelSurface& s)
 {
     FillRect(s, {0, 0, s.width, s.height}, kColorFace);
     FrameRect(s, {0, 0, s.width, s.height}, kColorShadow);
-    static const uint32_t kIconColors[] = {kColorFace, 0xFFC00000, 0xFF2060C0, 0xFFE0A000};
-    const uint32_t icon =
-        fSpec.fIcon >= kAlertIconNone && fSpec.fIcon <= kAlertIconWarn ? fSpec.fIcon - kAlertIconNone : 0;
-    if (icon)
-        FillRect(s, {16, 16, 48, 48}, kIconColors[icon]);
+    DrawAlertIcon(s, kIconLeft, kIconTop, fSpec.fIcon);
     for (size_t i = 0; i < fTitleLines.size(); ++i)
         DrawText(s, kTextLeft, kTitleTop + int32_t(i) * kLineHeight, fTitleLines[i], kColorText, kTextWidth);
     const int32_t messageTop = MessageTop();

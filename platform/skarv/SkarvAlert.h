@@ -20,6 +20,8 @@ public:
 
     static constexpr int32_t kWidth = 440;
     static constexpr int32_t kMinHeight = 150;
+    static constexpr int32_t kIconLeft = 16; // the icon's square, left of the text
+    static constexpr int32_t kIconTop = 16;
     static constexpr int32_t kTextLeft = 64;
     static constexpr int32_t kTextWidth = kWidth - kTextLeft - 12;
     static constexpr int32_t kLineHeight = 16;

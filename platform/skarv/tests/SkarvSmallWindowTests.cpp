@@ -168,6 +168,74 @@ TEST(SkarvSmallWindows, AlertWrapsALongTitleAndPutsTheMessageBelowIt)
     EXPECT_LE(lastTop + 14, alert.Height() - 36) << "the message runs into the buttons";
 }
 
+// Each icon kind draws its sign in the icon's square, as desktop alerts show them: a red
+// octagon with a white cross, a blue disc with a white "i", an amber triangle with a dark "!",
+// the square's corners left to the face, and edges blended into it; "NONE" draws nothing.
+TEST(SkarvSmallWindows, AlertIconsAreAStopSignANoteAndACautionSign)
+{
+    enum EShade { kFace, kRed, kBlue, kAmber, kWhite, kInk, kBlend };
+    const auto shade = [](uint32_t pixel) {
+        const uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        if ((pixel & 0xFFFFFF) == (kColorFace & 0xFFFFFF))
+            return kFace;
+        if (r >= 0xF0 && g >= 0xF0 && b >= 0xF0)
+            return kWhite;
+        if (r <= 0x60 && g <= 0x60 && b <= 0x60)
+            return kInk;
+        if (r >= 0xC0 && g <= 0x70 && b <= 0x70)
+            return kRed;
+        if (b >= 0xE0 && r <= 0x70)
+            return kBlue;
+        if (r >= 0xE0 && g >= 0x90 && g <= 0xD0 && b <= 0x70)
+            return kAmber;
+        return kBlend;
+    };
+    struct Probe
+    {
+        int32_t x, y; // in the icon's square
+        EShade shade;
+    };
+    struct Case
+    {
+        uint32_t icon;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Probe> corners = {{1, 1, kFace}, {30, 1, kFace}, {1, 30, kFace}, {30, 30, kFace}};
+    const Case cases[] = {
+        {kAlertIconStop, {{15, 15, kWhite}, {12, 12, kWhite}, {19, 12, kWhite}, {16, 4, kRed}, {4, 16, kRed}}},
+        {kAlertIconNote, {{15, 9, kWhite}, {15, 12, kBlue}, {15, 19, kWhite}, {6, 16, kBlue}, {25, 16, kBlue}}},
+        {kAlertIconWarn, {{15, 14, kInk}, {15, 20, kAmber}, {15, 23, kInk}, {8, 25, kAmber}, {15, 31, kFace}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.icon);
+        TAlertSpec spec = Alert(u"Hello");
+        spec.fIcon = c.icon;
+        CAlertWindow alert(spec, 1);
+        CPainted painted(alert, CAlertWindow::kWidth, alert.Height());
+        const auto at = [&](int32_t x, int32_t y) {
+            return PixelSurface_Row(painted.fSurface, CAlertWindow::kIconTop + y)[CAlertWindow::kIconLeft + x];
+        };
+        std::vector<Probe> probes = c.probes;
+        probes.insert(probes.end(), corners.begin(), corners.end());
+        for (const Probe& p : probes)
+            EXPECT_EQ(shade(at(p.x, p.y)), p.shade) << p.x << "," << p.y << " is " << std::hex << at(p.x, p.y);
+        int blended = 0;
+        for (int32_t y = 0; y < 32; ++y)
+            for (int32_t x = 0; x < 32; ++x)
+                blended += shade(at(x, y)) == kBlend ? 1 : 0;
+        EXPECT_GT(blended, 40) << "hard edges";
+    }
+    TAlertSpec none = Alert(u"Hello");
+    none.fIcon = kAlertIconNone;
+    CAlertWindow plain(none, 1);
+    CPainted painted(plain, CAlertWindow::kWidth, plain.Height());
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+            ASSERT_EQ(
+                shade(PixelSurface_Row(painted.fSurface, CAlertWindow::kIconTop + y)[CAlertWindow::kIconLeft + x]),
+                kFace);
+}
+
 TEST(SkarvSmallWindows, MenusShowTheirKeyEquivalents)
 {
     auto key = [](char16_t c, uint32_t mask) {

@@ -19,7 +19,7 @@ constexpr uint32_t kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
 
 // A range kind keeps the last state it was given, frame included: SetFrame applies that state
 // with the new frame, the layout answer is its frame with the kind's spacing, and a move of the
-// window moves the control and the kept frame alike. Tracking is told to the glue once a gesture.
+// window moves the control and the kept frame alike. Its mouse rectangle is its frame. Tracking is told to the glue once a gesture.
 template <class TDerived, class TGlue, class TState, uint32_t kSpacing>
 class CRangeKind : public CControlKind<TGlue>
 {
@@ -47,6 +47,13 @@ protected:
     {
         this->fControl.MoveBy(dx, dy);
         fState.frame = OffsetRect(fState.frame, dx, dy);
+    }
+    // The whole frame: the pointer resting on the control finds the view, and so its tooltip.
+    // Presses, drags and the wheel go to the control before the views are asked.
+    void OnGetMouseRects(IRectsGetter* getter) override
+    {
+        const TIntRect frame = GetViewFrame(this->GetView());
+        CheckSkarv(getter->AddRects(&frame, 1));
     }
 
     bool HasHost() const { return this->fGlue && this->fGlue->HasHost(); }

@@ -247,10 +247,10 @@ TEST_F(ToolbarScreen, RealClicksAndAKnobDragChangeTheLoopAndTheBandIsLaidOut)
     }
 }
 
-// The pointer rests on the Stop button: the button's tooltip shows below it, a pale yellow box in a
-// black frame with black text, and goes when the pointer moves on to the waveform. The screenshot
-// with the tip is kept (TRANSPORT_TOOLTIP_SCREENSHOT, else artefacts/transport-tooltip.png).
-TEST_F(ToolbarScreen, AStopButtonsTooltipShowsWhileThePointerRestsOnIt)
+// The pointer rests on a control: its tooltip shows below it, a pale yellow box in a black frame
+// with black text, and goes when the pointer moves on to the waveform. Each screenshot with a tip
+// is kept (its variable, else artefacts/NAME.png in the build folder).
+TEST_F(ToolbarScreen, TooltipsShowWhileThePointerRestsOnTheStopButtonAndTheSensFader)
 {
     auto sample = MakeLoopSample();
     auto owned = std::make_unique<CTavorinDocument>(sample, u"Loop.wav", false);
@@ -258,64 +258,80 @@ TEST_F(ToolbarScreen, AStopButtonsTooltipShowsWhileThePointerRestsOnIt)
     ASSERT_NE(fWindow, nullptr);
     Pump(15);
     CWinTopToolBar& top = fWindow->GetToolbar()->GetTopToolbar();
+    CSecondToolBar& second = fWindow->GetToolbar()->GetSecondToolbar();
     ASSERT_EQ(std::u16string(NSTindraSupport::GetButtonGroupState(top.GetTransportButtonGroup())->items[0].toolTip),
               u"Stop (Space, NumPad 0)");
-    const NSSkarv::TIntPoint stop = Global(GroupButton(top.GetTransportButtonGroup(), 0));
+    ASSERT_EQ(std::u16string(NSTindraSupport::GetSliderState(second.GetSensitivityFader()).toolTip),
+              u"Sensitivity amount");
     const NSSkarv::TIntPoint waveform = Global(fWindow->GetMainView()->GetBounds());
+    struct TCase
+    {
+        const char* name;
+        const char* variable;
+        NSSkarv::TIntPoint at;
+        uint32_t width; // at least, for the text
+    } const cases[] = {
+        {"transport-tooltip", "TRANSPORT_TOOLTIP_SCREENSHOT", Global(GroupButton(top.GetTransportButtonGroup(), 0)),
+         100},
+        {"sens-tooltip", "SENS_TOOLTIP_SCREENSHOT",
+         Global(NSTindraSupport::FrameToRect(NSTindraSupport::GetSliderState(second.GetSensitivityFader()).frame)), 80},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The area below the pointer, where a tip shows: its pale yellow pixels.
+        const std::string polled = ShotPath(c.name);
+        constexpr uint32_t kTipBackground = 0xFFFFE1;
+        TScreenShot shot;
+        const auto paleBelow = [&] {
+            shot = TakeScreenShot(polled, "320x60+" + std::to_string(c.at.x - 20) + "+" + std::to_string(c.at.y));
+            size_t pale = 0;
+            for (uint32_t y = 0; y < shot.height; ++y)
+                for (uint32_t x = 0; x < shot.width; ++x)
+                    pale += (shot.At(x, y) & 0xFFFFFF) == kTipBackground ? 1 : 0;
+            return pale;
+        };
+        // From the waveform, wherever an earlier test left the pointer: nothing pale yellow there yet.
+        fInput.Run("mousemove --sync " + std::to_string(waveform.x) + " " + std::to_string(waveform.y));
+        fInput.Wait();
+        ASSERT_TRUE(PumpUntil([&] { return paleBelow() == 0; }));
 
-    // The area below the pointer, where a tip shows: its pale yellow pixels.
-    const std::string polled = ShotPath("transport-tooltip");
-    constexpr uint32_t kTipBackground = 0xFFFFE1;
-    TScreenShot shot;
-    const auto paleBelow = [&] {
-        shot = TakeScreenShot(polled, "320x60+" + std::to_string(stop.x - 20) + "+" + std::to_string(stop.y));
-        size_t pale = 0;
+        fInput.Run("mousemove --sync " + std::to_string(c.at.x) + " " + std::to_string(c.at.y));
+        ASSERT_TRUE(PumpUntil([&] { return paleBelow() > 10 * c.width; })) << "no tooltip below the pointer";
+        const char* keep = std::getenv(c.variable);
+        const std::string kept =
+            keep ? std::string(keep) : std::string(TAVORIN_BINARY_DIR) + "/artefacts/" + c.name + ".png";
+        std::filesystem::create_directories(std::filesystem::path(kept).parent_path());
+        std::filesystem::copy_file(polled, kept, std::filesystem::copy_options::overwrite_existing);
+        // One box: pale yellow inside a black frame, with black text on it.
+        uint32_t left = shot.width, right = 0, topRow = shot.height, bottom = 0;
         for (uint32_t y = 0; y < shot.height; ++y)
             for (uint32_t x = 0; x < shot.width; ++x)
-                pale += (shot.At(x, y) & 0xFFFFFF) == kTipBackground ? 1 : 0;
-        return pale;
-    };
-    // From the waveform, wherever an earlier test left the pointer: nothing pale yellow there yet.
-    fInput.Run("mousemove --sync " + std::to_string(waveform.x) + " " + std::to_string(waveform.y));
-    fInput.Wait();
-    ASSERT_TRUE(PumpUntil([&] { return paleBelow() == 0; }));
+                if ((shot.At(x, y) & 0xFFFFFF) == kTipBackground) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    topRow = std::min(topRow, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GT(left, 0u);
+        ASSERT_LT(right + 1, shot.width);
+        EXPECT_GT(right - left, c.width) << "wide enough for the text";
+        EXPECT_EQ(shot.At(left - 1, (topRow + bottom) / 2) & 0xFFFFFF, 0u);
+        EXPECT_EQ(shot.At(right + 1, (topRow + bottom) / 2) & 0xFFFFFF, 0u);
+        EXPECT_EQ(shot.At((left + right) / 2, bottom + 1) & 0xFFFFFF, 0u);
+        size_t dark = 0;
+        for (uint32_t y = topRow; y <= bottom; ++y)
+            for (uint32_t x = left; x <= right; ++x)
+                dark += (shot.At(x, y) & 0xFFFFFF) < 0x404040 ? 1 : 0;
+        EXPECT_GT(dark, 60u) << "the text";
 
-    fInput.Run("mousemove --sync " + std::to_string(stop.x) + " " + std::to_string(stop.y));
-    ASSERT_TRUE(PumpUntil([&] { return paleBelow() > 1000; })) << "no tooltip below the pointer";
-    const char* keep = std::getenv("TRANSPORT_TOOLTIP_SCREENSHOT");
-    const std::string kept =
-        keep ? std::string(keep) : std::string(TAVORIN_BINARY_DIR) + "/artefacts/transport-tooltip.png";
-    std::filesystem::create_directories(std::filesystem::path(kept).parent_path());
-    std::filesystem::copy_file(polled, kept, std::filesystem::copy_options::overwrite_existing);
-    // One box: pale yellow inside a black frame, with black text on it.
-    uint32_t left = shot.width, right = 0, topRow = shot.height, bottom = 0;
-    for (uint32_t y = 0; y < shot.height; ++y)
-        for (uint32_t x = 0; x < shot.width; ++x)
-            if ((shot.At(x, y) & 0xFFFFFF) == kTipBackground) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                topRow = std::min(topRow, y);
-                bottom = std::max(bottom, y);
-            }
-    ASSERT_GT(left, 0u);
-    ASSERT_LT(right + 1, shot.width);
-    EXPECT_GT(right - left, 100u) << "wide enough for the text";
-    EXPECT_EQ(shot.At(left - 1, (topRow + bottom) / 2) & 0xFFFFFF, 0u);
-    EXPECT_EQ(shot.At(right + 1, (topRow + bottom) / 2) & 0xFFFFFF, 0u);
-    EXPECT_EQ(shot.At((left + right) / 2, bottom + 1) & 0xFFFFFF, 0u);
-    size_t dark = 0;
-    for (uint32_t y = topRow; y <= bottom; ++y)
-        for (uint32_t x = left; x <= right; ++x)
-            dark += (shot.At(x, y) & 0xFFFFFF) < 0x404040 ? 1 : 0;
-    EXPECT_GT(dark, 60u) << "the text";
-
-    // On to the waveform, which has no tooltip: the tip goes and none comes back.
-    fInput.Run("mousemove --sync " + std::to_string(waveform.x) + " " + std::to_string(waveform.y));
-    EXPECT_TRUE(PumpUntil([&] { return paleBelow() == 0; })) << "the tooltip stayed";
-    fInput.Wait();
-    Pump(50);
-    EXPECT_EQ(paleBelow(), 0u);
-    std::remove(polled.c_str());
+        // On to the waveform, which has no tooltip: the tip goes and none comes back.
+        fInput.Run("mousemove --sync " + std::to_string(waveform.x) + " " + std::to_string(waveform.y));
+        EXPECT_TRUE(PumpUntil([&] { return paleBelow() == 0; })) << "the tooltip stayed";
+        fInput.Wait();
+        Pump(50);
+        EXPECT_EQ(paleBelow(), 0u);
+        std::remove(polled.c_str());
+    }
 }
 
 } // namespace

@@ -354,3 +354,115 @@ TEST_F(TindraRange, HeldUpDownArrowStepsUntilReleased)
     EXPECT_EQ(size.width, 16);
     EXPECT_EQ(size.height, 30);
 }
+
+namespace {
+
+// The window library's views under a view, in their order.
+std::vector<NSSkarv::IView*> Subviews(NSSkarv::IView* parent)
+{
+    struct CGetter final : NSSkarv::IViewGetter
+    {
+        uint32_t AddViews(NSSkarv::IView* const* views, uint32_t count) override
+        {
+            fViews.insert(fViews.end(), views, views + count);
+            return NSSkarv::kSkarvSuccess;
+        }
+        std::vector<NSSkarv::IView*> fViews;
+    } getter;
+    parent->EnumerateSubviews(&getter);
+    return getter.fViews;
+}
+
+std::u16string ShownTip(NSSkarv::ISkarvHeadless* control)
+{
+    char16_t text[1024] = {};
+    return control->GetShownToolTip(text, 1024, nullptr, nullptr) ? std::u16string(text) : u"(none)";
+}
+
+} // namespace
+
+// The pointer finds every range kind: resting on one shows its tooltip, the slider's and the
+// progress view's from their state, the scroll bar's and the arrows' set on their view.
+TEST_F(TindraRange, ThePointerRestingOnARangeViewShowsItsTooltip)
+{
+    SSliderState slider{};
+    slider.frame = {20, 20, 220, 45};
+    slider.maximum = 100;
+    slider.enabled = 1;
+    const std::u16string sliderTip = u"Sensitivity amount";
+    std::copy(sliderTip.begin(), sliderTip.end(), slider.toolTip);
+    SProgressState progress{};
+    progress.frame = {20, 60, 220, 76};
+    progress.enabled = 1;
+    const std::u16string progressTip = u"Progress";
+    std::copy(progressTip.begin(), progressTip.end(), progress.toolTip);
+    const SScrollBarState scroll{{20, 100, 220, 117}, 100, 10, 0, 1};
+    const SUpDownButtonState arrows{{300, 20, 313, 44}, 1};
+
+    uint32_t result = 0;
+    TOwned<ISliderView> sliderView(fTindra->CreateSliderView(fDoc.fContent, nullptr, &slider, 0, 0, "", &result));
+    TOwned<IProgressView> progressView(
+        fTindra->CreateProgressView(fDoc.fContent, &progress, 0, kSizeScaled, "", &result));
+    TOwned<IScrollBarView> scrollView(fTindra->CreateScrollBarView(fDoc.fContent, nullptr, &scroll, 0, 0, "", &result));
+    TOwned<IUpDownButtonView> arrowsView(
+        fTindra->CreateUpDownButtonView(fDoc.fContent, nullptr, &arrows, 0, 0, "", &result));
+    ASSERT_TRUE(sliderView && progressView && scrollView && arrowsView);
+    const std::vector<NSSkarv::IView*> views = Subviews(fDoc.fContent);
+    ASSERT_EQ(views.size(), 4u);
+    ASSERT_EQ(views[2]->SetToolTip(u"Scroll"), NSSkarv::kSkarvSuccess);
+    ASSERT_EQ(views[3]->SetToolTip(u"Step"), NSSkarv::kSkarvSuccess);
+    fControl->RunPending();
+
+    struct TCase
+    {
+        int32_t x, y;
+        std::u16string tip;
+    } const cases[] = {{120, 32, sliderTip},  {21, 21, sliderTip}, {120, 68, progressTip},
+                       {120, 108, u"Scroll"}, {306, 30, u"Step"},  {350, 200, u"(none)"}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.x);
+        fControl->MouseMove(fDoc.fWindow, 390, 230);
+        fControl->RunPending();
+        fControl->MouseMove(fDoc.fWindow, c.x, c.y);
+        fControl->RunPending();
+        fControl->AdvanceTime(500);
+        EXPECT_EQ(ShownTip(fControl), c.tip);
+    }
+}
+
+// With the pointer resting on the slider, a drag moves it and ends its tooltip as before, and the
+// wheel still goes to the control, which leaves the value alone.
+TEST_F(TindraRange, ASliderWithItsTooltipDragsAndTakesTheWheelAsBefore)
+{
+    CSliderHandler handler;
+    SSliderState state{};
+    state.frame = {20, 20, 220, 45};
+    state.maximum = 100;
+    state.value = 50;
+    state.enabled = 1;
+    const std::u16string tip = u"Sensitivity amount";
+    std::copy(tip.begin(), tip.end(), state.toolTip);
+    uint32_t result = 0;
+    TOwned<ISliderView> slider(fTindra->CreateSliderView(fDoc.fContent, &handler, &state, 0, 0, "", &result));
+    ASSERT_EQ(result, kTindraSuccess);
+    fControl->RunPending();
+    const int32_t thumb = 20 + 8 + 184 * 50 / 100;
+    fControl->MouseMove(fDoc.fWindow, thumb, 32);
+    fControl->RunPending();
+    fControl->AdvanceTime(500);
+    ASSERT_EQ(ShownTip(fControl), tip);
+
+    fControl->Wheel(fDoc.fWindow, thumb, 32, 1);
+    fControl->RunPending();
+    EXPECT_EQ(handler.fLines, TLines{});
+    EXPECT_EQ(ShownTip(fControl), u"(none)");
+
+    Click(thumb, 32, {{thumb + 46, 32}}, {thumb + 46, 32});
+    ASSERT_GE(handler.fLines.size(), 3u);
+    EXPECT_EQ(handler.fLines.front(), "begins");
+    EXPECT_EQ(handler.fLines.back(), "ends");
+    SSliderState back{};
+    slider->GetState(&back);
+    EXPECT_EQ(back.value, 75u);
+    EXPECT_EQ(ShownTip(fControl), u"(none)");
+}

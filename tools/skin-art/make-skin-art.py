@@ -357,19 +357,26 @@ def gain_meter(c):
             c.rect(x, 10 * lit + 1, x + 4, 10 * lit + 9, colour)
 
 
-def peak_meter(c):
-    # Two 18-column halves (unlit, lit): a clip lamp in rows 0-16, then 36 segments of 5 pixels
-    # from row 197 up to row 17.
-    for half in (0, 1):
-        x0 = 18 * half
-        lamp_colour = RED if half else rgb("#7a2b26")
-        c.round_rect(x0 + 2, 2, x0 + 16, 15, 2, lamp_colour)
-        for k in range(36):
-            bottom = 198 - 5 * k
-            colour = METER_GREEN if k < 26 else AMBER if k < 32 else RED
-            if not half:
-                colour = tuple(v * 0.35 + 0.45 for v in colour[:3]) + (1,)
-            c.rect(x0 + 2, bottom - 4, x0 + 16, bottom, colour)
+def peak_meter(stereo):
+    # Two 18-column halves (unlit, lit): a clip lamp across each in rows 0-16, then 36 segments of
+    # 5 pixels from row 197 up to row 17, each with its gap row at its bottom, where the meter's
+    # bar ends: a bar of k segments shows no row of the next one. In stereo each half holds a
+    # 9-column left and a 9-column right channel, their bars two columns apart.
+    bars = [(2, 8), (10, 16)] if stereo else [(2, 16)]
+
+    def draw(c):
+        for half in (0, 1):
+            x0 = 18 * half
+            lamp_colour = RED if half else rgb("#7a2b26")
+            c.round_rect(x0 + 2, 2, x0 + 16, 15, 2, lamp_colour)
+            for k in range(36):
+                bottom = 197 - 5 * k
+                colour = METER_GREEN if k < 26 else AMBER if k < 32 else RED
+                if not half:
+                    colour = tuple(v * 0.35 + 0.45 for v in colour[:3]) + (1,)
+                for left, right in bars:
+                    c.rect(x0 + left, bottom - 4, x0 + right, bottom, colour)
+    return draw
 
 
 # ---- Effect logos, 48 x 24: the effect's curve on a rounded panel ----
@@ -437,7 +444,8 @@ PICTURES = [
     (13420, 48, 24, logo(bell_curve())),
     (13421, 48, 24, logo([(4, 17), (12, 17), (14, 5), (18, 12), (30, 12), (32, 6), (35, 12), (44, 12)])),
     (13422, 48, 24, logo([(4, 19), (10, 5), (22, 13), (36, 17), (44, 19)])),
-    (13410, 165, 20, gain_meter), (13411, 36, 199, peak_meter), (13412, 36, 199, peak_meter),
+    (13410, 165, 20, gain_meter), (13411, 36, 199, peak_meter(False)),
+    (13412, 36, 199, peak_meter(True)),
 ]
 MARKERS = [
     (13100, slice_marker(BLUE)), (13101, slice_marker(rgb("#9dbcff"), BLUE)),

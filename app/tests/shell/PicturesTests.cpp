@@ -4,6 +4,8 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/resources/Resources.h"
@@ -147,4 +149,62 @@ TEST(Pictures, DriverLampsAreGreenWhenWorkingAndRedWhenFailing)
             }
         }
     }
+}
+
+// The peak meter's pictures: an unlit left half and a lit right half of 18 columns, the clip lamp
+// in rows 0 to 16 the same in both, the bar's segments between the rows where its top stops. The stereo picture splits each half into a 9-column left and
+// a 9-column right channel with a gap between their bars; the mono bar runs through it.
+TEST(Pictures, TheStereoPeakMeterSplitsEachHalfIntoTwoChannels)
+{
+    struct TDecoded
+    {
+        uint32_t width{0}, height{0};
+        std::vector<uint8_t> rgba;
+        uint8_t Alpha(uint32_t x, uint32_t y) const { return rgba[(y * width + x) * 4 + 3]; }
+        // How vivid a pixel is: its strongest channel less its weakest.
+        int Chroma(uint32_t x, uint32_t y) const
+        {
+            const uint8_t* p = &rgba[(y * width + x) * 4];
+            return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+        }
+    } mono, stereo;
+    ASSERT_TRUE(Decode(*NSResources::FindResource("PNGF", 13411), mono.width, mono.height, mono.rgba));
+    ASSERT_TRUE(Decode(*NSResources::FindResource("PNGF", 13412), stereo.width, stereo.height, stereo.rgba));
+    for (uint32_t y = 0; y < 17; ++y)
+        for (uint32_t x = 0; x < 36 * 4; ++x)
+            ASSERT_EQ(stereo.rgba[y * 36 * 4 + x], mono.rgba[y * 36 * 4 + x]) << "lamp row " << y;
+    // Opaque columns of the bar rows (17 to 198), per half.
+    const auto bars = [](const TDecoded& picture, uint32_t half) {
+        std::string columns;
+        for (uint32_t x = 18 * half; x < 18 * half + 18; ++x) {
+            uint32_t opaque = 0;
+            for (uint32_t y = 17; y < 199; ++y)
+                opaque += picture.Alpha(x, y) == 255 ? 1 : 0;
+            columns += opaque == 0 ? '.' : opaque > 100 ? '#' : '?';
+        }
+        return columns;
+    };
+    for (uint32_t half : {0u, 1u}) {
+        SCOPED_TRACE(half);
+        EXPECT_EQ(bars(mono, half), "..##############..");
+        EXPECT_EQ(bars(stereo, half), "..######..######..");
+    }
+    // The bar's top lies at y = 197 - 5 m for m lit segments (197 empty, 17 full): that row and
+    // the last one are gaps, so no row of a segment shows beyond the level, and the row below
+    // the top belongs to the highest lit segment.
+    for (const TDecoded* picture : {&mono, &stereo})
+        for (uint32_t m = 0; m <= 36; ++m) {
+            const uint32_t y = 197 - 5 * m;
+            for (uint32_t x = 0; x < 36; ++x) {
+                ASSERT_EQ(picture->Alpha(x, y), 0) << "row " << y << " column " << x;
+                ASSERT_EQ(picture->Alpha(x, 198), 0) << "column " << x;
+            }
+            if (m > 0) {
+                EXPECT_EQ(picture->Alpha(4, y + 1), 255) << "row " << y + 1;
+            }
+        }
+    // Lit is more vivid than unlit in each channel, at the top segment and at the bottom one.
+    for (uint32_t x : {4u, 13u})
+        for (uint32_t y : {20u, 195u})
+            EXPECT_GT(stereo.Chroma(18 + x, y), stereo.Chroma(x, y) + 60) << x << "," << y;
 }

@@ -16,6 +16,7 @@
 
 using namespace NSTavorin;
 using NSTrasko::CRect;
+using NSViewsTest::kChannelGap;
 using NSViewsTest::kLit;
 using NSViewsTest::kUnlit;
 
@@ -157,11 +158,15 @@ TEST_F(Meters, TheClipLampHoldsForHalfASecond)
     EXPECT_FALSE(peak.IsClipLit());
 }
 
+// Stereo draws from the stereo picture: the middle columns show its gap between the channels,
+// where the mono picture's one bar runs through.
 TEST_F(Meters, StereoClearsAndShowsTwoHalfBars)
 {
     CPeakMeterView& peak = *fWindow->fPeak;
     fLevels.fLeft = 1.0f;
     Poll();
+    EXPECT_EQ(Pixel(10 + 8, 100), kLit);
+    EXPECT_EQ(Pixel(10 + 9, 100), kLit);
     peak.SetStereo(true);
     EXPECT_EQ(peak.GetLeftPosition(), 0u);
     fLevels.fRight = 1.0f;
@@ -170,6 +175,9 @@ TEST_F(Meters, StereoClearsAndShowsTwoHalfBars)
     EXPECT_EQ(peak.GetRightPosition(), 999u);
     EXPECT_EQ(Pixel(12, 100), kUnlit); // left half
     EXPECT_EQ(Pixel(25, 100), kLit);   // right half
+    EXPECT_EQ(Pixel(10 + 8, 100), kChannelGap);
+    EXPECT_EQ(Pixel(10 + 9, 100), kChannelGap);
+    EXPECT_EQ(Pixel(10 + 9, 12), kChannelGap); // the lamp, unlit, from the same picture
 }
 
 TEST_F(Meters, TheGainMeterLightsFromTheLowestToTheHighestGain)

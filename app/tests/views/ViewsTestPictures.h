@@ -53,6 +53,8 @@ inline std::vector<uint8_t> BlackPNG(uint32_t width, uint32_t height)
 }
 
 constexpr uint32_t kUnlit = 0x404040, kLit = 0x00C000;
+// The stereo peak meter's columns between its left and right channel.
+constexpr uint32_t kChannelGap = 0x8080FF;
 
 // The colour (0xRRGGBB) a headless window shows at a point once what is pending has run.
 inline uint32_t WindowPixel(NSSkarv::ISkarvHeadless* control, NSSkarv::IWindow* window, int32_t x, int32_t y)
@@ -64,7 +66,8 @@ inline uint32_t WindowPixel(NSSkarv::ISkarvHeadless* control, NSSkarv::IWindow* 
 }
 
 // Once per process: every marker picture, 8 x 8 button icons 14150..14153 in black, the meters
-// (the peak meters' left halves unlit and right halves lit, the gain meter's top rows unlit and
+// (the peak meters' left halves unlit and right halves lit, the stereo one with the middle two
+// columns of each half in the channel gap's colour, the gain meter's top rows unlit and
 // bottom rows lit) and the navigator's pictures.
 inline void RegisterViewPictures()
 {
@@ -91,10 +94,12 @@ inline void RegisterViewPictures()
     data.reserve(pictures.size() + 16);
     for (const TPicture& p : pictures)
         data.push_back(BlackPNG(p.width, p.height));
-    for (int16_t id : {13411, 13412}) {
-        pictures.push_back({id, 36, 199});
-        data.push_back(PaintedPNG(36, 199, [](uint32_t x, uint32_t) { return x < 18 ? kUnlit : kLit; }));
-    }
+    pictures.push_back({13411, 36, 199});
+    data.push_back(PaintedPNG(36, 199, [](uint32_t x, uint32_t) { return x < 18 ? kUnlit : kLit; }));
+    pictures.push_back({13412, 36, 199});
+    data.push_back(PaintedPNG(36, 199, [](uint32_t x, uint32_t) {
+        return x % 18 == 8 || x % 18 == 9 ? kChannelGap : x < 18 ? kUnlit : kLit;
+    }));
     pictures.push_back({13410, 165, 20});
     data.push_back(PaintedPNG(165, 20, [](uint32_t, uint32_t y) { return y < 10 ? kUnlit : kLit; }));
     // The navigator's grip, handle strips and shadow: grey at a quarter opacity.

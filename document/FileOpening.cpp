@@ -12,8 +12,12 @@
 #include "framework/ProgramServices.h"
 #include "framework/services/ProgramLibraries.h"
 
+#include <cctype>
+#include <cerrno>
 #include <new>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace NSTavorin {
 
@@ -25,10 +29,46 @@ bool Is(const std::exception* failure)
     return dynamic_cast<const T*>(failure) != nullptr;
 }
 
-// What the name stands for, where no file was found under it: a folder or a pipe is no file, and
-// would otherwise read as one that was not found.
+// The path a file URL names, however long ("%XX" one byte each); empty for any other text.
+std::string PathOfURL(const std::string& url)
+{
+    constexpr std::string_view kScheme = "file://";
+    if (url.compare(0, kScheme.size(), kScheme) != 0)
+        return {};
+    auto digit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    std::string path;
+    for (size_t at = kScheme.size(); at < url.size(); ++at) {
+        if (url[at] == '%' && at + 2 < url.size() && digit(url[at + 1]) && digit(url[at + 2])) {
+            path += char(std::stoi(url.substr(at + 1, 2), nullptr, 16));
+            at += 2;
+        } else {
+            path += url[at];
+        }
+    }
+    return path;
+}
+
+// What the name stands for, where no file was found under it: a folder or a pipe is no file, a
+// path too long or a loop of links names none, and each would otherwise read as one that was not
+// found.
 ENamedObject WhatIsNamed(const NSArkelSupport::CRobustFileSpec& file) noexcept
 {
+    try {
+        std::string path;
+        try {
+            path = PathOfURL(file.GetURL());
+        } catch (...) {
+            path = NSArkelSupport::GetChildDiskPath(file.GetDirectory().get(), file.GetName());
+        }
+        switch (NSArkelSupport::GetPathLookupError(path)) {
+        case ENAMETOOLONG:
+            return ENamedObject::kTooLong;
+        case ELOOP:
+            return ENamedObject::kLinkLoop;
+        default:
+            break;
+        }
+    } catch (...) {}
     try {
         const NSArkelSupport::TDirSpecPtr folder = file.GetDirectory();
         if (NSArkelSupport::DoesChildDirectoryExist(folder.get(), file.GetName()))
@@ -69,6 +109,24 @@ void ReadDocument(TOpenedFile& opened, const std::u16string& name, CTavorinLengt
         opened.fDocument = std::make_unique<CTavorinDocument>(sample, name, false, &stop);
 }
 
+// No file found under the name: what the name stands for says why.
+NSTrasko::TResourceID NotFoundAlert(ENamedObject named)
+{
+    switch (named) {
+    case ENamedObject::kFolder:
+        return kOpenFolderAlert;
+    case ENamedObject::kSpecialFile:
+        return kOpenSpecialFileAlert;
+    case ENamedObject::kTooLong:
+        return kOpenNameTooLongAlert;
+    case ENamedObject::kLinkLoop:
+        return kOpenLinkLoopAlert;
+    case ENamedObject::kNothing:
+        break;
+    }
+    return kOpenNotFoundAlert;
+}
+
 } // namespace
 
 std::optional<NSTrasko::TResourceID> ChooseOpenFailureAlert(const std::exception* failure, bool recognised,
@@ -79,17 +137,8 @@ std::optional<NSTrasko::TResourceID> ChooseOpenFailureAlert(const std::exception
         return std::nullopt;
     if (Is<std::bad_alloc>(failure))
         return kOpenOutOfMemoryAlert;
-    if (Is<XNotFound>(failure)) {
-        switch (named) {
-        case ENamedObject::kFolder:
-            return kOpenFolderAlert;
-        case ENamedObject::kSpecialFile:
-            return kOpenSpecialFileAlert;
-        case ENamedObject::kNothing:
-            break;
-        }
-        return kOpenNotFoundAlert;
-    }
+    if (Is<XNotFound>(failure))
+        return NotFoundAlert(named);
     if (Is<XPermission>(failure))
         return kOpenAccessDeniedAlert;
     if (Is<XLocked>(failure))
@@ -116,7 +165,7 @@ TOpenedFile OpenDocumentFile(const NSArkelSupport::CRobustFileSpec& file, const 
         // name that cannot be a path names no file there is.
         TOpenedFile refused;
         if (Is<NSCorvel::XFormatViolation>(&failure) || Is<std::invalid_argument>(&failure))
-            refused.fAlert = kOpenNotFoundAlert;
+            refused.fAlert = NotFoundAlert(WhatIsNamed(file));
         else
             refused.fAlert = ChooseOpenFailureAlert(
                 &failure, false, Is<NSCorvel::XNotFound>(&failure) ? WhatIsNamed(file) : ENamedObject::kNothing);

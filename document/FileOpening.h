@@ -28,9 +28,11 @@ inline const NSTrasko::TResourceID kOpenDamagedFileAlert = NSTrasko::AlertResour
 inline const NSTrasko::TResourceID kOpenNotASoundFileAlert = NSTrasko::AlertResourceID(129, 7); // "Unsupported Format"
 inline const NSTrasko::TResourceID kOpenReadProblemAlert = NSTrasko::AlertResourceID(129, 8);
 inline const NSTrasko::TResourceID kOpenFileLockedAlert = NSTrasko::AlertResourceID(129, 13);
+inline const NSTrasko::TResourceID kOpenLinkLoopAlert = NSTrasko::AlertResourceID(129, 14); // "Unable to resolve Alias"
 inline const NSTrasko::TResourceID kOpenNotFoundAlert = NSTrasko::AlertResourceID(129, 20);
 inline const NSTrasko::TResourceID kOpenFolderAlert = NSTrasko::AlertResourceID(129, 2018);      // "Not a File"
 inline const NSTrasko::TResourceID kOpenSpecialFileAlert = NSTrasko::AlertResourceID(129, 2019); // "Not a File"
+inline const NSTrasko::TResourceID kOpenNameTooLongAlert = NSTrasko::AlertResourceID(129, 2020); // "Name Too Long"
 inline const NSTrasko::TResourceID kOpenAccessDeniedAlert = NSTrasko::AlertResourceID(1997, 4);
 inline const NSTrasko::TResourceID kOpenInternalErrorAlert = NSTrasko::AlertResourceID(129, 2300);
 // Said, naming the file, before an older loop file cut short in its sound data opens as the sound
@@ -61,6 +63,8 @@ enum class ENamedObject {
     kNothing,     // nothing, or a file
     kFolder,      // a folder
     kSpecialFile, // a named pipe, a socket or a device
+    kTooLong,     // a name, or the whole path, longer than the system takes
+    kLinkLoop,    // links that go round in a loop
 };
 
 // The alert for a failure to open a file: `recognised` when its bytes were told to be a sound or

@@ -4,13 +4,16 @@
 #include "bindings/arkel/WinErrors.h"
 #include "bindings/codes/ArkelFailureCodes.h"
 
+#include "base/FileURL.h"
 #include "base/TextConversion.h"
 #include "base/TextFormatting.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <system_error>
 
@@ -166,6 +169,31 @@ EChildEntry GetChildEntry(const IDirSpec* directory, const std::u16string& name)
     return S_ISREG(info.st_mode)   ? EChildEntry::kFile
            : S_ISDIR(info.st_mode) ? EChildEntry::kFolder
                                    : EChildEntry::kSpecial;
+}
+
+int GetPathLookupError(const std::string& path)
+{
+    if (path.size() > NSFileURL::kMaxFilePathBytes)
+        return ENAMETOOLONG;
+    for (size_t start = 0; start < path.size();) {
+        const size_t slash = std::min(path.find('/', start), path.size());
+        if (slash - start > NAME_MAX)
+            return ENAMETOOLONG;
+        start = slash + 1;
+    }
+    struct stat info;
+    if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &info) == 0)
+        return 0;
+    const int error = errno;
+    return error == ENAMETOOLONG || error == ELOOP ? error : 0;
+}
+
+bool IsChildReadOnlyFile(const IDirSpec* directory, const std::u16string& name)
+{
+    struct stat info;
+    if (::stat(GetChildDiskPath(directory, name).c_str(), &info) != 0)
+        return false;
+    return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
 }
 
 TFileSpecPtr GetChildFile(const IDirSpec* directory, const std::u16string& name)

@@ -40,6 +40,13 @@ bool IsChildSpecialFile(const NSArkel::IDirSpec* directory, const std::u16string
 // What the folder holds by the name itself, a symbolic link not followed.
 enum class EChildEntry { kNone, kFile, kLink, kFolder, kSpecial };
 EChildEntry GetChildEntry(const NSArkel::IDirSpec* directory, const std::u16string& name);
+// Why the system finds nothing at the path where the path itself is the reason: ENAMETOOLONG for a
+// name or a whole path longer than it takes, ELOOP for links that go round in a loop (or more of
+// them in a row than it follows); 0 otherwise.
+int GetPathLookupError(const std::string& path);
+// A file under the name (links followed) whose permissions let no one write it: the file library
+// refuses to replace it.
+bool IsChildReadOnlyFile(const NSArkel::IDirSpec* directory, const std::u16string& name);
 // A missing file is XNotFound.
 TFileSpecPtr GetChildFile(const NSArkel::IDirSpec* directory, const std::u16string& name);
 TDirSpecPtr GetChildDirectory(const NSArkel::IDirSpec* directory, const std::u16string& name);

@@ -144,13 +144,17 @@ TEST_F(FileOpening, AFileThatCannotBeOpenedGetsTheAlertForWhatHappened)
     std::filesystem::create_symlink("/dev/zero", folder / "zero.wav");
     std::filesystem::create_symlink(folder / "folder.wav", folder / "to folder.wav");
 
+    std::string deep;
+    for (int i = 0; i < 21; ++i)
+        deep += (i ? "/" : "") + std::string(200, 'd');
     struct Case
     {
         std::string fName;
         TResourceID fAlert;
     };
     const Case cases[] = {
-        {std::string(5000, 'n') + ".wav", kOpenNotFoundAlert}, // a name no path can hold
+        {std::string(5000, 'n') + ".wav", kOpenNameTooLongAlert}, // a name no path can hold
+        {deep + "/x.wav", kOpenNameTooLongAlert},                 // short names, too long a path
         {"missing.wav", kOpenNotFoundAlert},
         {"folder.wav", kOpenFolderAlert},
         {"to folder.wav", kOpenFolderAlert},
@@ -161,7 +165,8 @@ TEST_F(FileOpening, AFileThatCannotBeOpenedGetsTheAlertForWhatHappened)
         {"notes.txt", kOpenNotASoundFileAlert},
         {"cut.wav", kOpenDamagedFileAlert},
         {"cut.vek", kOpenDamagedFileAlert},
-        {"loop1.wav", kOpenNotFoundAlert},
+        {"loop1.wav", kOpenLinkLoopAlert},
+        {"loop1.wav/in.wav", kOpenLinkLoopAlert}, // a loop on the way
         {"slow.wav", CSoundFileReader::kUnsupportedRateAlert},
     };
     for (const Case& c : cases) {

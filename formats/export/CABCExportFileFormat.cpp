@@ -72,7 +72,10 @@ void CABCPureSoundFileFormat::ExportEachItem(CExporter& exporter, const NSArkelS
             const NSArkelSupport::CRobustFileSpec file =
                 MakeSliceFileSpec(destination, uint32_t(n), type, kSoundFileNameLength);
             name = file.GetName();
-            if (!replaceAll)
+            // The loop as one file asks about that file alone.
+            if (exporter.IsExportAsOneSample())
+                AskReplaceOneFile(file);
+            else if (!replaceAll)
                 replaceAll = AskReplaceFile(file);
             CItemProgress progress(operation, uint32_t(n), uint32_t(exporter.GetItemCount()));
             WriteSliceFile(exporter, uint32_t(n), file, progress);

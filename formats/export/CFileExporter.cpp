@@ -131,6 +131,13 @@ bool AskReplaceFile(const NSArkelSupport::CRobustFileSpec& file)
     }
 }
 
+void AskReplaceOneFile(const NSArkelSupport::CRobustFileSpec& file)
+{
+    // Replace, Cancel.
+    if (IsMadeFileInTheWay(file) && ShowExportAlert(kAlertReplaceOneFile, {file.GetName()}) != kAnswerSecondLastButton)
+        ThrowExportAbort("user aborted in replace dialog");
+}
+
 void CFileExporter::Export(const NSArkelSupport::CRobustFileSpec& destination, const NSArkel::TFileType& type,
                            uint32_t sampleRate, uint32_t bitDepth, bool writeMIDIFile)
 {

@@ -57,6 +57,8 @@ NSArkelSupport::CRobustFileSpec MakeSliceFileSpec(const NSArkelSupport::CRobustF
 // For a file in the way of a made name (a file or a link, IsMadeFileInTheWay), asks whether to
 // replace it: false for Replace (or nothing there), true for Replace All; Cancel throws XAbort.
 bool AskReplaceFile(const NSArkelSupport::CRobustFileSpec& file);
+// The same for the one file of the loop as one sample: Replace goes on, Cancel throws XAbort.
+void AskReplaceOneFile(const NSArkelSupport::CRobustFileSpec& file);
 
 // The file library's split of a name at its extension (the base), and a name made valid.
 std::u16string GetFileNameBase(const std::u16string& name);

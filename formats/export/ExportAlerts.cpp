@@ -22,6 +22,7 @@ constexpr int32_t kTooLargeForAIFFOffset = 40;
 constexpr int32_t kTooLargeForBankOffset = 41;
 constexpr int32_t kLinkLeadsNowhereOffset = 42;
 constexpr int32_t kNameTakenOffset = 43;
+constexpr int32_t kSpecialFileInTheWayOffset = 44;
 
 using E = TExportFailureAlerts;
 
@@ -59,6 +60,10 @@ int32_t RefusedFileOffset(EExportFailure reason)
         return kTooLargeForBankOffset;
     case EExportFailure::kLinkLeadsNowhere:
         return kLinkLeadsNowhereOffset;
+    case EExportFailure::kSpecialFileInTheWay:
+        return kSpecialFileInTheWayOffset;
+    case EExportFailure::kReadOnlyFile:
+        return kNoPermissionOffset;
     default: // no refused file's reason: the table's alert for an unknown reason
         return 0;
     }
@@ -143,6 +148,8 @@ void ReportExportFailure(const std::exception_ptr& failure, const TExportFailure
     case EExportFailure::kTooLargeForAIFF:
     case EExportFailure::kTooLargeForBank:
     case EExportFailure::kLinkLeadsNowhere:
+    case EExportFailure::kSpecialFileInTheWay:
+    case EExportFailure::kReadOnlyFile:
         ShowExportAlert(alerts.fUnknown + RefusedFileOffset(reason), {RefusedName(failure, name)});
         return;
     }

@@ -3,8 +3,8 @@
 // for an unknown reason, a full disk, a locked file, a file that cannot be created, a missing
 // permission, a read-only disk, a name the name rules refuse, a WAV file larger than it holds,
 // a folder in the file's place and a path too long; 40 entries on, an AIFF file or a SoundFont bank
-// larger than it holds, a link that leads nowhere and a name another program took meanwhile; and
-// what the rarer failures show.
+// larger than it holds, a link that leads nowhere, a name another program took meanwhile and a
+// named pipe or a device in the file's place; and what the rarer failures show.
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -21,6 +21,7 @@ enum EExportAlert : int32_t {
     kAlertItemUnknown = 2140,
     kAlertReplaceFile = 2200,
     kAlertReplaceMIDIFile = 2201,
+    kAlertReplaceOneFile = 2203,
     kAlertTooManySlices = 2204,
     kAlertTooManyMIDINotes = 2205,
     kAlertInternalError = 2300,
@@ -45,7 +46,7 @@ struct TExportFailureAlerts
     int32_t fUnknown; // then full disk, locked, cannot create, no permission, read-only, invalid name,
                       // too large for WAV, a folder in the way and a name too long, in order; 40 on,
                       // too large for AIFF, too large for a bank, a link that leads nowhere and a
-                      // name taken meanwhile
+                      // name taken meanwhile and a named pipe or a device in the way
     EFallback fOtherOutOfSpace;
     EFallback fBadAlloc;
     EFallback fNotStandard;

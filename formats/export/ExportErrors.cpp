@@ -104,17 +104,22 @@ NSArkelSupport::CRobustFileSpec GetSavePlace(const NSArkelSupport::CRobustFileSp
     return NSArkelSupport::CRobustFileSpec(there.GetDirectory().get(), there.GetName());
 }
 
-void CheckNoFolderInTheWay(const NSArkelSupport::CRobustFileSpec& file)
+void CheckNothingInTheWay(const NSArkelSupport::CRobustFileSpec& file)
 {
     const std::u16string name = file.GetName();
-    if (NSArkelSupport::DoesChildDirectoryExist(file.GetDirectory().get(), name))
+    const NSArkelSupport::TDirSpecPtr folder = file.GetDirectory();
+    if (NSArkelSupport::DoesChildDirectoryExist(folder.get(), name))
         throw XExportFileRefused(EExportFailure::kFolderInTheWay, name);
+    if (NSArkelSupport::IsChildSpecialFile(folder.get(), name))
+        throw XExportFileRefused(EExportFailure::kSpecialFileInTheWay, name);
+    if (NSArkelSupport::IsChildReadOnlyFile(folder.get(), name))
+        throw XExportFileRefused(EExportFailure::kReadOnlyFile, name);
 }
 
 void CheckExportFilePlace(const NSArkelSupport::CRobustFileSpec& file)
 {
     CheckExportFileName(file);
-    CheckNoFolderInTheWay(file);
+    CheckNothingInTheWay(file);
 }
 
 void CheckMadeFilePlace(const NSArkelSupport::CRobustFileSpec& file)
@@ -122,8 +127,18 @@ void CheckMadeFilePlace(const NSArkelSupport::CRobustFileSpec& file)
     const std::u16string name = file.GetName();
     const NSArkelSupport::TDirSpecPtr directory = file.GetDirectory();
     CheckSavePathLength(NSArkelSupport::GetChildDiskPath(directory.get(), name), name);
-    if (NSArkelSupport::GetChildEntry(directory.get(), name) == NSArkelSupport::EChildEntry::kFolder)
+    switch (NSArkelSupport::GetChildEntry(directory.get(), name)) {
+    case NSArkelSupport::EChildEntry::kFolder:
         throw XExportFileRefused(EExportFailure::kFolderInTheWay, name);
+    case NSArkelSupport::EChildEntry::kSpecial:
+        throw XExportFileRefused(EExportFailure::kSpecialFileInTheWay, name);
+    case NSArkelSupport::EChildEntry::kFile:
+        if (NSArkelSupport::IsChildReadOnlyFile(directory.get(), name))
+            throw XExportFileRefused(EExportFailure::kReadOnlyFile, name);
+        break;
+    default: // nothing there, or a link, which is replaced itself
+        break;
+    }
 }
 
 bool IsMadeFileInTheWay(const NSArkelSupport::CRobustFileSpec& file)

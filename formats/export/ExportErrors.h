@@ -35,10 +35,12 @@ enum class EExportFailure {
     kNameTooLong,    // the name, or the path with it, is longer than the system takes
     kTooLarge,       // the sound data would take a WAV file past the 4 GiB it holds
     // Further reasons, each with an alert of its own in a second block of a table's alerts.
-    kTooLargeForAIFF,  // the sound data would take an AIFF file past the 2 GiB it holds
-    kTooLargeForBank,  // the samples would take a SoundFont bank past the 4 GiB it holds
-    kLinkLeadsNowhere, // a symbolic link in the file's place leads into a missing folder or round a loop
-    kNameTaken,        // XCreate naming the object type "file": another program took a new name meanwhile
+    kTooLargeForAIFF,     // the sound data would take an AIFF file past the 2 GiB it holds
+    kTooLargeForBank,     // the samples would take a SoundFont bank past the 4 GiB it holds
+    kLinkLeadsNowhere,    // a symbolic link in the file's place leads into a missing folder or round a loop
+    kNameTaken,           // XCreate naming the object type "file": another program took a new name meanwhile
+    kSpecialFileInTheWay, // a named pipe, a socket or a device has the file's name (or a link there leads to one)
+    kReadOnlyFile,        // a file there that no one may write: told as a permission the user lacks
 };
 
 EExportFailure ClassifyExportFailure(const std::exception_ptr& failure);
@@ -64,13 +66,16 @@ void CheckExportFileName(const NSArkelSupport::CRobustFileSpec& file);
 // The file a save of `file` writes: the file itself, or the place a symbolic link of its name
 // leads to (XExportFileRefused kLinkLeadsNowhere when it leads nowhere).
 NSArkelSupport::CRobustFileSpec GetSavePlace(const NSArkelSupport::CRobustFileSpec& file);
-// A folder holds the file's name: throws XExportFileRefused (kFolderInTheWay).
-void CheckNoFolderInTheWay(const NSArkelSupport::CRobustFileSpec& file);
-// Both, for the file the user chose, about to be written.
+// What holds the file's name (links followed) cannot be replaced by it: a folder throws
+// XExportFileRefused (kFolderInTheWay), a named pipe, a socket or a device kSpecialFileInTheWay, a
+// file no one may write (which the file library will not replace) kReadOnlyFile.
+void CheckNothingInTheWay(const NSArkelSupport::CRobustFileSpec& file);
+// Both, for the file the user chose, about to be written or asked about.
 void CheckExportFilePlace(const NSArkelSupport::CRobustFileSpec& file);
 // The same for a file whose name the export made (an item, a program's sample, the companion MIDI
 // file), about to be written or asked about: it is written in its folder under that name, never
-// through a link, so only a folder itself is in the way.
+// through a link: a folder itself, a named pipe, a socket or a device itself, or a file no one may
+// write is in the way (a link there is replaced, whatever it leads to).
 void CheckMadeFilePlace(const NSArkelSupport::CRobustFileSpec& file);
 // A file or a symbolic link (whatever it leads to, or nowhere) has the made name: it is the file in
 // the way, which a replacement replaces.

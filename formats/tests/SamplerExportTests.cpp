@@ -192,13 +192,14 @@ TEST_F(SamplerExportTest, AnExportThatEndsEarlyLeavesTheEarlierSet)
          [&] { return fServices.GetLastRecord().fText == u"Writing the program"; },
          1,
          {}},
+        // Refused before any sample is asked about: no one may write the file the export would replace.
         {"A read-only fourth sample",
          "Kit.akp",
          [&] { fs::permissions(fPath / "Kit 004.wav", fs::perms(0444)); },
          nullptr,
          nullptr,
-         1,
-         {2122}},
+         0,
+         {2124}},
         // Refused before any sample is asked about, though one of its names is taken.
         {"A name the rules refuse",
          "kit:1.akp",

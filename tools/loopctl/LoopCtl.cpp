@@ -331,9 +331,10 @@ std::string WriteErrorWords(int error, const std::u16string& name)
         return AlertWords(NSTrasko::AlertResourceID(129, NSTavorin::kAlertExportFolderInTheWay), {name});
     case ENAMETOOLONG:
         return AlertWords(NSTrasko::AlertResourceID(129, NSTavorin::kAlertExportNameTooLong), {name});
+    case ELOOP:
+        return AlertWords(NSTavorin::kOpenLinkLoopAlert, {});
     case ENOENT:
     case ENOTDIR:
-    case ELOOP:
         return AlertWords(NSTavorin::kOpenNotFoundAlert, {});
     default:
         return AlertWords(NSTrasko::AlertResourceID(1997, 9), {}); // "Write Problem"
@@ -403,6 +404,7 @@ public:
             return NSTavorin::kAnswerLastButton;
         case NSTavorin::kAlertReplaceFile:     // Replace, Replace All, Cancel
         case NSTavorin::kAlertReplaceMIDIFile: // Replace, Cancel
+        case NSTavorin::kAlertReplaceOneFile:
             return fYes ? NSTavorin::kAnswerSecondLastButton : Cancelled(NSTavorin::kAnswerLastButton);
         case NSTavorin::kAlertTooManySlices: // Cancel, OK
         case NSTavorin::kAlertTooManyMIDINotes:
@@ -596,7 +598,7 @@ bool WriteWhole(const std::filesystem::path& out, const std::function<void(CWrit
 int KOBAEncode(const std::filesystem::path& path, const std::filesystem::path& out)
 {
     if (IsPathTooLong(std::filesystem::absolute(path)))
-        return Refuse(path, AlertWords(NSTavorin::kOpenNotFoundAlert, {}));
+        return Refuse(path, AlertWords(NSTavorin::kOpenNameTooLongAlert, {}));
     std::unique_ptr<CSoundFileReader> opened;
     try {
         opened = std::make_unique<CSoundFileReader>(*FileSpecOf(path));
@@ -628,7 +630,7 @@ int KOBADecode(const std::filesystem::path& path, const std::filesystem::path& o
                int channels, uint32_t bits)
 {
     if (IsPathTooLong(std::filesystem::absolute(path)))
-        return Refuse(path, AlertWords(NSTavorin::kOpenNotFoundAlert, {}));
+        return Refuse(path, AlertWords(NSTavorin::kOpenNameTooLongAlert, {}));
     const NSArkelSupport::TFileSpecPtr file = FileSpecOf(path);
     NSArkelSupport::COpenFile media(file.get());
     // Refused before anything is written when the stream cannot hold the frames.

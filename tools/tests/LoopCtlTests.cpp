@@ -485,6 +485,8 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
     const std::string notFound = "File system object not found The operation could not be completed because the "
                                  "file system object was not found.";
     const std::string tooLong = "The name is too long: with the folders it is in, it is longer than the system allows.";
+    const std::string pathTooLong = "Name Too Long The operation could not be completed because the file’s name, "
+                                    "or its path with the folders it is in, is longer than the system allows.";
     const std::string longName(300, 'n'), longPath = Path(std::string(250, 'd') + "/" + std::string(4000, 'p'));
     // Links that lead nowhere: into a folder that is not there, or to themselves.
     std::filesystem::create_symlink("missing/x.mid", Path("nowhere.mid"));
@@ -531,9 +533,9 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
                   Path("missing.koba") + ": " + notFound},
              // Paths longer than the system takes: nothing can be read there, and what would be
              // written is named with the reason.
-             Case{"koba-encode " + longPath + ".wav " + Path("o.koba"), 1, longPath + ".wav: " + notFound},
+             Case{"koba-encode " + longPath + ".wav " + Path("o.koba"), 1, longPath + ".wav: " + pathTooLong},
              Case{"koba-decode " + longPath + ".koba " + Path("o.wav") + " 44100 10 1 16", 1,
-                  longPath + ".koba: " + notFound},
+                  longPath + ".koba: " + pathTooLong},
              Case{"koba-encode " + Path("short.wav") + " " + longPath + ".koba", 1,
                   longPath + ".koba: Couldn\u2019t export file \u201c" + std::string(4000, 'p') + ".koba\u201d! " +
                       tooLong},
@@ -596,6 +598,16 @@ TEST_F(LoopCtl, AFileThatCannotBeOpenedSaysWhatHappened)
     std::filesystem::create_directories(fFolder / "shut");
     RunCommand("cp " + Path("whole.wav") + " " + Path("shut/in.wav") + " && chmod 000 " + Path("shut"));
 
+    // A file whose whole path is longer than the system takes, named from its folder.
+    std::string deep = Path("deep");
+    while (deep.size() + 201 < 4050)
+        deep += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    const std::string far = std::string(246, 'f') + ".wav";
+    ASSERT_GT(deep.size() + 1 + far.size(), 4095u);
+    RunCommand("cd " + deep + " && sox -R -n -r 44100 -c 1 -b 16 " + far + " synth 1 sine 300");
+    ASSERT_TRUE(RunCommand("cd " + deep + " && ls").find(far) != std::string::npos);
+
     // Root reads every file: the locked ones are opened as another user.
     const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     struct Case
@@ -614,8 +626,14 @@ TEST_F(LoopCtl, AFileThatCannotBeOpenedSaysWhatHappened)
         {Path("empty.wav"), "Unsupported Format"},
         {Path("text.wav"), "Unsupported Format"},
         {Path("cut.wav"), "Bad Format The operation could not be completed because of the file has a bad format."},
-        {Path("loop1.wav"), "File system object not found"},
-        {"/" + std::string(5000, 'n') + ".wav", "File system object not found"}, // no path here
+        {Path("loop1.wav"), "Unable to resolve Alias The operation could not be completed because the alias "
+                            "couldn’t be resolved."},
+        {"/" + std::string(5000, 'n') + ".wav", "Name Too Long The operation could not be completed because the "
+                                                "file’s name, or its path with the folders it is in, is longer"},
+        {far,
+         "Name Too Long The operation could not be completed because the file’s name, or its path with the "
+         "folders it is in, is longer than the system allows.",
+         "cd " + deep + " && "},
         {Path("nan.vek"), "Tavorin does not support sample rates lower than 11.025 kHz"},
         {Path("locked.wav"), "Access Denied The operation could not be completed because access was denied.", asUser},
         {Path("shut/in.wav"), "Access Denied The operation could not be completed because access was denied.", asUser},
@@ -1408,6 +1426,77 @@ TEST_F(LoopCtl, SixteenthsFollowTheTimeSignature)
         for (size_t k = 0; k < slices.size(); ++k)
             EXPECT_NEAR(double(slices[k]), double(k) * 88200.0 / count, 1.0) << k;
     }
+}
+
+// An export whose file's name is taken by what it cannot replace says what is there, before
+// anything is asked or written: a named pipe, a device or a link to one, a file no one may write.
+// The loop as one file asks about that one file, in words for one file.
+TEST_F(LoopCtl, ExportTargetsSayWhatIsInTheWay)
+{
+    const std::string in = Path("hits.wav");
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
+    RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 3");
+    const std::string out = Path("out");
+    std::filesystem::create_directories(out);
+    ASSERT_EQ(::mkfifo((out + "/pipe").c_str(), 0644), 0);
+    const std::string pipe = "There is a named pipe or a device by this name where the file should be.";
+    const std::string readOnly = "You don\u2019t have permission to write to this folder or file.";
+    struct Case
+    {
+        std::string fOut;   // in the folder out
+        std::string fTaken; // the name taken
+        std::string fWhat;  // by a "pipe", a "link" to one, a link to /dev/null ("null"), a "read-only" file
+        std::string fSaid;
+    };
+    const Case cases[] = {
+        {"P.mid", "P.mid", "pipe", "alert 2153 'P.mid': Couldn\u2019t export file \u201cP.mid\u201d! " + pipe},
+        {"N.sf2", "N.sf2", "null", "alert 2153 'N.sf2': Couldn\u2019t export file \u201cN.sf2\u201d! " + pipe},
+        {"L.akp", "L.akp", "link", "alert 2153 'L.akp': Couldn\u2019t export file \u201cL.akp\u201d! " + pipe},
+        {"S.wav --per-slice", "S 002.wav", "pipe",
+         "alert 2183 'S 002.wav': Couldn\u2019t export slice \u201cS 002.wav\u201d! " + pipe +
+             " No more slices will be exported."},
+        {"K.akp", "K 003.wav", "link",
+         "alert 2163 'K 003.wav': Couldn't export slice \u201cK 003.wav\u201d! " + pipe +
+             " No file was written or replaced."},
+        {"O.wav --one-file", "O 001.wav", "null",
+         "alert 2153 'O 001.wav': Couldn\u2019t export file \u201cO 001.wav\u201d! " + pipe},
+        {"R.mid", "R.mid", "read-only", "alert 2114 'R.mid': Couldn\u2019t export file \u201cR.mid\u201d! " + readOnly},
+        {"W.wav --per-slice", "W 002.wav", "read-only",
+         "alert 2144 'W 002.wav': Couldn\u2019t export slice \u201cW 002.wav\u201d! " + readOnly},
+        {"A.akp --midi", "A.mid", "read-only",
+         "alert 2114 'A.mid': Couldn\u2019t export file \u201cA.mid\u201d! " + readOnly},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fOut);
+        const std::string taken = out + "/" + c.fTaken;
+        if (c.fWhat == "read-only")
+            RunCommand("echo old > '" + taken + "' && chmod 444 '" + taken + "'");
+        else if (c.fWhat == "pipe")
+            ASSERT_EQ(::mkfifo(taken.c_str(), 0644), 0);
+        else
+            std::filesystem::create_symlink(c.fWhat == "null" ? "/dev/null" : "pipe", taken);
+        // Nothing is read from a pipe here: the listing with sizes and modes.
+        const std::string before = RunCommand("cd " + out + " && ls -Al --time-style=+");
+        const std::string run = LoopCtlRun("export " + in + " " + out + "/" + c.fOut + " --sensitivity 60 --yes");
+        EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
+        EXPECT_NE(run.find(c.fSaid), std::string::npos) << run;
+        EXPECT_EQ(RunCommand("cd " + out + " && ls -Al --time-style=+"), before);
+        std::filesystem::remove(taken);
+    }
+
+    // Over an earlier file, the loop as one file asks Replace or Cancel for that file alone.
+    RunCommand("echo old > " + out + "/Loop\\ 001.wav");
+    std::string run = LoopCtlRun("export " + in + " " + out + "/Loop.wav --one-file --sensitivity 60");
+    EXPECT_EQ(NumberAfter(run, "status"), 3) << run;
+    EXPECT_NE(run.find("alert 2203 'Loop 001.wav': The file already exists! There is already a file by the name "
+                       "\u201cLoop 001.wav\u201d.\n"),
+              std::string::npos)
+        << run;
+    EXPECT_EQ(std::filesystem::file_size(out + "/Loop 001.wav"), 4u);
+    run = LoopCtlRun("export " + in + " " + out + "/Loop.wav --one-file --sensitivity 60 --yes");
+    EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
+    EXPECT_NE(run.find("alert 2203 'Loop 001.wav'"), std::string::npos) << run;
+    EXPECT_GT(std::filesystem::file_size(out + "/Loop 001.wav"), 4u);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 # loopctl: opens a sound or loop file into a loop document and prints what it holds (info, slices),
 # or exports it (export).
 add_executable(loopctl ${CMAKE_CURRENT_LIST_DIR}/loopctl/LoopCtl.cpp)
-target_link_libraries(loopctl PRIVATE tavorin_document)
+target_link_libraries(loopctl PRIVATE tavorin_document end_signals)
 # The program's alert texts, so that failures read in words.
 tavorin_add_resources(loopctl MANIFEST ${CMAKE_CURRENT_LIST_DIR}/loopctl/resources.list)
 

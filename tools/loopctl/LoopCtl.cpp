@@ -34,7 +34,9 @@
 // edit's option ("loopctl: FILE: --mono: ...").
 //
 // Exit status: 0 done, 1 the file could not be opened or the export failed, 2 wrong arguments,
-// 3 a question was answered Cancel.
+// 3 a question was answered Cancel. SIGTERM, SIGINT and SIGHUP stop the work as the progress
+// window's button does (an export leaves the files as it does then); loopctl then ends by that
+// signal.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -42,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <exception>
@@ -83,8 +86,10 @@
 #include "formats/export/ExportFileTypes.h"
 #include "framework/COwnedMemoryMedia.h"
 #include "framework/CMedia.h"
+#include "framework/LengthyOperation.h"
 #include "framework/ProgramServices.h"
 #include "framework/services/ProgramLibraries.h"
+#include "platform/endsignals/EndSignals.h"
 #include "platform/resources/Resources.h"
 
 namespace {
@@ -366,18 +371,33 @@ int Refuse(const std::filesystem::path& name, const std::string& words)
     return 1;
 }
 
+// The lengthy operations of a console: no cursor, no window, no events; an end signal stops them
+// as the progress window's button does.
+class CConsoleOperationUI final : public NSTrasko::ILengthyOperationUI
+{
+public:
+    void BeginBusyCursor() override {}
+    void EndBusyCursor() override {}
+    NSTrasko::CABCLengthyOperationWindow* OpenProgressWindow(const std::u16string&,
+                                                             const NSTrasko::CABCProgressInfo&) override
+    {
+        return nullptr;
+    }
+    void PumpEvents() override {}
+    void Beep() override {}
+    bool IsEndRequested() override { return NSEndSignals::IsAsked(); }
+};
+
 // Alerts on the standard error stream, with their entry, texts and words; questions answered as
 // asked.
 class CConsoleServices : public NSTrasko::IProgramServices
 {
 public:
-    // Progress goes to the quiet services underneath.
-    explicit CConsoleServices(NSTrasko::IProgramServices& quiet) : fQuiet(quiet) {}
-
+    // The program's own operation, which the installed console side stops at an end signal.
     std::unique_ptr<NSTrasko::IProgressReporter> BeginLengthyOperation(const std::u16string& title,
                                                                        bool stopEnabled) override
     {
-        return fQuiet.BeginLengthyOperation(title, stopEnabled);
+        return std::make_unique<CTavorinLengthyOperation>(title, stopEnabled);
     }
     std::u16string LoadResourceText(const NSTrasko::TResourceID&) override { return {}; }
     uint32_t ShowAlert(const NSTrasko::TResourceID& id, bool) override { return ShowAlertWithArguments(id, {}); }
@@ -429,7 +449,6 @@ private:
         fCancelled = true;
         return answer;
     }
-    NSTrasko::IProgramServices& fQuiet;
 };
 
 CConsoleServices* gServices = nullptr;
@@ -584,6 +603,11 @@ bool WriteWhole(const std::filesystem::path& out, const std::function<void(CWrit
         }
         failure = file.Close();
     }
+    // An end signal during the write leaves OUT as it was.
+    if (failure == 0 && NSEndSignals::IsAsked()) {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
     if (failure == 0) {
         std::filesystem::rename(temporary, out, error);
         failure = error.value();
@@ -664,7 +688,8 @@ int KOBADecode(const std::filesystem::path& path, const std::filesystem::path& o
                               std::vector<int16_t> values16(size_t(kBlock) * 2);
                               std::vector<int32_t> values32(size_t(kBlock) * 2);
                               std::vector<uint8_t> bytes(size_t(kBlock) * blockAlign);
-                              for (int32_t first = 0; first < frames && wav; first += kBlock) {
+                              for (int32_t first = 0; first < frames && wav && !NSEndSignals::IsAsked();
+                                   first += kBlock) {
                                   const int32_t count = std::min(kBlock, frames - first);
                                   const size_t values = size_t(count) * size_t(channels);
                                   if (bits == 16) {
@@ -784,13 +809,22 @@ bool ParseEdit(int argc, char** argv, int& at, std::vector<TEdit>& edits)
     return true;
 }
 
-} // namespace
+// An end signal that came: what it stopped is put away, and the process ends by that signal.
+void EndIfSignalled()
+{
+    if (!NSEndSignals::IsAsked())
+        return;
+    const int number = NSEndSignals::Take();
+    std::fflush(nullptr);
+    std::signal(number != 0 ? number : SIGTERM, SIG_DFL);
+    std::raise(number != 0 ? number : SIGTERM);
+}
 
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     std::unique_ptr<NSCorvel::IExceptionBodyStorage> storage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
     NSCorvel::SetExceptionBodyStorage(storage.get());
-    CConsoleServices services(NSTrasko::GetProgramServices());
+    CConsoleServices services;
     gServices = &services;
     NSTrasko::InstallProgramServices(&services);
     if (argc < 3)
@@ -855,6 +889,8 @@ int main(int argc, char** argv)
         if (!opened.fDocument) // what the program's alert says
             return Refuse(path, opened.fAlert ? AlertWords(*opened.fAlert, {}) : "stopped");
         for (const TEdit& edit : edits) {
+            if (NSEndSignals::IsAsked())
+                return 1;
             try {
                 edit.fRun(*opened.fDocument);
                 // The end of the command: the next edit, even of the same kind, is a step of its own.
@@ -866,10 +902,26 @@ int main(int argc, char** argv)
                 return Refuse(path, edit.fOption + ": " + CurrentFailureWords());
             }
         }
+        if (NSEndSignals::IsAsked())
+            return 1;
         if (command == "export")
             return Export(opened, exportOptions);
         return command == "slices" ? Slices(opened) : Info(opened);
     } catch (...) {
         return Refuse(path, CurrentFailureWords());
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // From the first instant, as the program does.
+    NSEndSignals::Catch();
+    CConsoleOperationUI operationUI;
+    NSTrasko::InstallLengthyOperationUI(&operationUI);
+    const int status = Run(argc, argv);
+    NSTrasko::InstallLengthyOperationUI(nullptr);
+    EndIfSignalled();
+    return status;
 }

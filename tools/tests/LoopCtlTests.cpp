@@ -20,7 +20,11 @@
 #include "base/tests/TestCommands.h"
 #include "formats/tests/AKPZoneNames.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -1497,6 +1501,124 @@ TEST_F(LoopCtl, ExportTargetsSayWhatIsInTheWay)
     EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
     EXPECT_NE(run.find("alert 2203 'Loop 001.wav'"), std::string::npos) << run;
     EXPECT_GT(std::filesystem::file_size(out + "/Loop 001.wav"), 4u);
+}
+
+// Whether the process has a handler for the signal, by the kernel's status of it.
+bool CatchesSignal(pid_t pid, int number)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return ((std::stoull(line.substr(7), nullptr, 16) >> (number - 1)) & 1) != 0;
+    return false;
+}
+
+// The save temporaries in the folder: an export's files begun and not yet in place.
+size_t CountSaveTemporaries(const std::string& folder)
+{
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += entry.path().filename().string().find(".arkel-save.") != std::string::npos ? 1 : 0;
+    return count;
+}
+
+// An end signal mid-export stops it as Stop does, at whichever moment it comes: in the opening,
+// with only the program's file begun, after the first samples, half of them, all but the last.
+// The test holds loopctl still (SIGSTOP) to look at the folder, sends the signal at the moment it
+// looks for, and lets it go on. The earlier Akai set is left byte for byte, no temporary either,
+// and loopctl ends by the signal it was sent.
+TEST_F(LoopCtl, AnEndSignalMidExportLeavesTheEarlierAkaiSet)
+{
+    const std::string earlierLoop = Path("nine.wav"), in = Path("hits.wav");
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 300 fade 0 0.08 0.07 pad 0 0.42");
+    RunCommand("sox " + Path("hit.wav") + " " + earlierLoop + " repeat 7");
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.17");
+    RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 31");
+    const std::string earlierSet = Path("earlier"), newSet = Path("new"), folder = Path("a");
+    for (const std::string& made : {earlierSet, newSet})
+        std::filesystem::create_directories(made);
+    std::string run = LoopCtlRun("export " + earlierLoop + " " + earlierSet + "/Drums.akp --sensitivity 60");
+    ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+    run = LoopCtlRun("export " + in + " " + newSet + "/Drums.akp --sensitivity 60");
+    ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+    const size_t samples = size_t(std::count_if(std::filesystem::directory_iterator(newSet), {},
+                                                [](const auto& entry) { return entry.path().extension() == ".wav"; }));
+    ASSERT_GE(samples, 30u);
+    const std::string lastSample = folder + "/Drums 0" + std::to_string(samples) + ".wav";
+    ASSERT_FALSE(std::filesystem::exists(earlierSet + "/Drums 0" + std::to_string(samples) + ".wav"));
+    const std::string listing = " && ls -A && sha256sum -- *";
+    const std::string earlier = RunCommand("cd " + earlierSet + listing);
+
+    struct Moment
+    {
+        const char* fName;
+        int fSignal;
+        // Save temporaries begun, the program's first: the moment is when their count is within these.
+        size_t fLeast, fMost;
+    };
+    const Moment moments[] = {
+        {"the opening", SIGINT, 0, 0},
+        {"the program's file alone", SIGHUP, 1, 2},
+        {"the first samples", SIGTERM, 3, 5},
+        {"half the samples", SIGTERM, 1 + samples / 2, 3 + samples / 2},
+        {"all samples but the last", SIGTERM, samples - 2, samples},
+    };
+    const std::string log = Path("loopctl.log");
+    for (const Moment& m : moments) {
+        SCOPED_TRACE(m.fName);
+        // Held still one step too late, the run is put away and tried again.
+        bool sent = false;
+        for (int attempt = 0; attempt < 5 && !sent; ++attempt) {
+            std::filesystem::remove_all(folder);
+            std::filesystem::copy(earlierSet, folder);
+            const std::vector<std::string> arguments = {LOOPCTL_PATH,    "export", in,     folder + "/Drums.akp",
+                                                        "--sensitivity", "60",     "--yes"};
+            std::vector<char*> argv;
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            posix_spawn_file_actions_adddup2(&actions, 1, 2);
+            pid_t pid = 0;
+            const int spawned = posix_spawn(&pid, LOOPCTL_PATH, &actions, nullptr, argv.data(), environ);
+            posix_spawn_file_actions_destroy(&actions);
+            ASSERT_EQ(spawned, 0);
+            int status = 0;
+            for (;;) {
+                ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+                ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+                if (!WIFSTOPPED(status))
+                    break; // ended before the moment
+                const size_t begun = CountSaveTemporaries(folder);
+                const bool passed = begun > m.fMost || std::filesystem::exists(lastSample);
+                // In the opening, not before loopctl could hear the signal.
+                if (!passed && begun >= m.fLeast && (m.fLeast > 0 || CatchesSignal(pid, m.fSignal))) {
+                    ASSERT_EQ(::kill(pid, m.fSignal), 0);
+                    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+                    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+                    sent = true;
+                    break;
+                }
+                ASSERT_EQ(::kill(pid, passed ? SIGKILL : SIGCONT), 0);
+                if (passed) {
+                    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+                    break;
+                }
+                ::usleep(200);
+            }
+            if (!sent)
+                continue;
+            std::ifstream logFile(log);
+            const std::string said((std::istreambuf_iterator<char>(logFile)), {});
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == m.fSignal) << status << "\n" << said;
+            EXPECT_EQ(said.find("Couldn"), std::string::npos) << said;
+            EXPECT_EQ(CountSaveTemporaries(folder), 0u);
+            EXPECT_EQ(RunCommand("cd " + folder + listing), earlier);
+        }
+        EXPECT_TRUE(sent) << "the moment never came";
+    }
 }
 
 } // namespace

@@ -780,9 +780,8 @@ TEST_F(LoopCtl, AkaiZonesNameTheirSampleFiles)
     }
 }
 
-// An Akai export is written whole or not at all: a disk that fills at the fourth sample, or a
-// name the rules refuse, leaves the earlier program and its nine samples byte for byte and adds
-// no file, no temporary either; the alert says nothing was written.
+// An Akai export is written whole or not at all: a name the rules refuse leaves the earlier program
+// and its nine samples byte for byte and adds no file, no temporary either.
 TEST_F(LoopCtl, AnAkaiExportThatFailsLeavesTheEarlierSet)
 {
     const std::string earlierLoop = Path("nine.wav"), in = Path("hits.wav");
@@ -806,10 +805,28 @@ TEST_F(LoopCtl, AnAkaiExportThatFailsLeavesTheEarlierSet)
               std::string::npos)
         << run;
     EXPECT_EQ(RunCommand("cd " + folder + listing), earlier);
+}
 
+// So does a disk that fills at the fourth sample, and the alert says nothing was written. The full
+// disk is a tmpfs in a private mount namespace; without one the test says it is skipped, and why.
+TEST_F(LoopCtl, AnAkaiExportThatFillsTheDiskLeavesTheEarlierSet)
+{
     const std::string mounts = PrivateMounts();
     if (mounts.empty())
-        GTEST_SKIP() << "no private mount namespace here for a full disk";
+        GTEST_SKIP() << "no private mount namespace here (neither unshare -m nor unshare -rm may mount a tmpfs), so "
+                        "no disk to fill";
+    const std::string earlierLoop = Path("nine.wav"), in = Path("hits.wav");
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 300 fade 0 0.08 0.07 pad 0 0.42");
+    RunCommand("sox " + Path("hit.wav") + " " + earlierLoop + " repeat 7");
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
+    RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 11");
+    const std::string folder = Path("a");
+    std::filesystem::create_directories(folder);
+    std::string run = LoopCtlRun("export " + earlierLoop + " " + folder + "/Drums.akp --sensitivity 60");
+    ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+    const std::string listing = " && ls -A && sha256sum -- *";
+    const std::string earlier = RunCommand("cd " + folder + listing);
+
     // Room for the earlier set and three and a half new samples, in the pages tmpfs counts.
     const std::string scratch = Path("scratch");
     std::filesystem::create_directories(scratch);

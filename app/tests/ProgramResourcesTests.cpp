@@ -68,7 +68,8 @@ TEST_F(ProgramResources, EveryAlertShowsWithItsButtons)
     for (int32_t first : {2110, 2120, 2140})
         for (int32_t e = first; e < first + 6; ++e)
             named.push_back(e);
-    for (int32_t e : {2200, 2201, 2205, 2018, 2019, 2150, 2151, 2152, 2162, 2180, 2182, 2153, 2163, 2183})
+    for (int32_t e : {2200, 2201, 2203, 2205, 2018, 2019, 2020, 2150, 2151, 2152, 2153, 2154, 2162, 2163, 2164,
+                      2180, 2182, 2183, 2184})
         named.push_back(e);
     for (int32_t entry : named)
         EXPECT_NO_THROW(LoadAlertText(AlertResourceID(129, entry))) << entry;
@@ -102,7 +103,8 @@ TEST_F(ProgramResources, EveryAlertShowsWithItsButtons)
 // Alerts whose words depend on what happened, as the window shows them: the backslash among the
 // characters a name may not hold; only an AIFF file is advised to go as WAV, and a bank or a
 // program's sample, whose bit depth is fixed, only to a lower sample rate; a link that leads
-// nowhere; a folder or a pipe that is no file to open.
+// nowhere; a folder or a pipe that is no file to open, a path too long; a pipe or a device where
+// an export's file would go.
 TEST_F(ProgramResources, AlertsSayWhatHappened)
 {
     const std::u16string refusedCharacters = u"a control character or one of \\ / : * ? \" < > |,";
@@ -113,6 +115,7 @@ TEST_F(ProgramResources, AlertsSayWhatHappened)
     const std::u16string nowhere = u"The file is a link that leads nowhere";
     const std::u16string taken =
         u"Another program made a file by a name of this export while the export was being written.";
+    const std::u16string pipeInTheWay = u"There is a named pipe or a device by this name where the file should be.";
     const struct
     {
         int32_t entry;
@@ -136,6 +139,10 @@ TEST_F(ProgramResources, AlertsSayWhatHappened)
                u"slices were not saved."},
         {2018, u"this is a folder, not a sound file."},
         {2019, u"this is a named pipe or a device, not a file."},
+        {2020, u"the file’s name, or its path with the folders it is in, is longer than the system allows."},
+        {2154, pipeInTheWay},
+        {2164, pipeInTheWay},
+        {2184, pipeInTheWay},
     };
     for (const auto& s : said) {
         std::u16string icon, title, message;
@@ -148,6 +155,12 @@ TEST_F(ProgramResources, AlertsSayWhatHappened)
             EXPECT_EQ(message.find(u"slice"), std::u16string::npos) << s.entry;
         }
     }
+    // The loop as one file is asked about as one file.
+    std::u16string icon, title, message;
+    std::vector<std::u16string> buttons;
+    SplitAlertMarkup(LoadAlertText(AlertResourceID(129, 2203)), icon, title, message, buttons);
+    EXPECT_EQ(message, u"There is already a file by the name “^0”.");
+    EXPECT_EQ(buttons, (std::vector<std::u16string>{u"Cancel", u"Replace"})); // the last first
 }
 
 TEST_F(ProgramResources, TheMenuBarBuildsWithItsKeys)

@@ -228,7 +228,8 @@ TEST_F(DialogsScreen, ExportPopupsFollowTheArrowKeysAndTab)
 TEST_F(DialogsScreen, EscapeAtTheFileExistsQuestionsKeepsTheFile)
 {
     // An exported file is there already; the export asks with the program's own alerts, 2200
-    // ([Replace][Replace All][Cancel]) for a slice and 2201 ([Replace][Cancel]) for the MIDI file.
+    // ([Replace][Replace All][Cancel]) for a slice, 2201 ([Replace][Cancel]) for the MIDI file and
+    // 2203 for the loop as one file.
     const char* tmp = std::getenv("TMPDIR");
     const std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/beat 001.wav";
     std::ofstream(path) << "the first export";
@@ -246,6 +247,12 @@ TEST_F(DialogsScreen, EscapeAtTheFileExistsQuestionsKeepsTheFile)
         ASSERT_EQ(fSkarv->StartTimer(typist, 100, 1, &timer), NSSkarv::kSkarvSuccess);
         EXPECT_EQ(ShowExportAlert(kAlertReplaceMIDIFile, {u"beat.mid"}), uint32_t(kAnswerLastButton))
             << keys << ": the MIDI file's question answers Cancel";
+        fSkarv->StopTimer(timer);
+
+        // The loop as one file: 2203 ([Replace][Cancel]).
+        typist = NSSkarvTest::NewOwned<CTypeWhenShown>(keys);
+        ASSERT_EQ(fSkarv->StartTimer(typist, 100, 1, &timer), NSSkarv::kSkarvSuccess);
+        EXPECT_ANY_THROW(AskReplaceOneFile(file)) << keys;
         fSkarv->StopTimer(timer);
     }
     std::ifstream in(path);

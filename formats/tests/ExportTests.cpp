@@ -779,7 +779,7 @@ TEST_F(ExportTest, ALinkOfAMadeNameIsTheFileInTheWay)
              Case{"Kit.wav", &kWAVFileType, true, "Kit 002.wav", "real/outside.wav", kAlertReplaceFile},
              Case{"Kit.wav", &kWAVFileType, true, "Kit 002.wav", "real/planted.txt", kAlertReplaceFile},
              Case{"Kit.wav", &kWAVFileType, true, "Kit 002.wav", "gone/x.wav", kAlertReplaceFile},
-             Case{"Kit.wav", &kWAVFileType, false, "Kit 001.wav", "real/planted.txt", kAlertReplaceFile},
+             Case{"Kit.wav", &kWAVFileType, false, "Kit 001.wav", "real/planted.txt", kAlertReplaceOneFile},
              Case{"Kit.akp", &kAKPFileType, true, "Kit 001.wav", "real/outside.wav", kAlertReplaceFile},
              Case{"Kit.aif", &kAIFFFileType, true, "Kit.mid", "real/planted.txt", kAlertReplaceMIDIFile},
              Case{"Kit.aif", &kAIFFFileType, true, "Kit.mid", "real/outside.wav", kAlertReplaceMIDIFile},

@@ -562,7 +562,7 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
                   "alert 2152 'itself.sf2': Couldn\u2019t export file \u201citself.sf2\u201d! " + nowhere},
              // A link where the export makes a name is a file in the way, whatever it leads to.
              Case{"export " + Path("short.wav") + " '" + Path("gone.wav") + "' --one-file", 3,
-                  "alert 2200 'gone 001.wav'"},
+                  "alert 2203 'gone 001.wav'"},
          }) {
         const std::string out = LoopCtlRun(c.fArguments);
         SCOPED_TRACE(c.fArguments + "\n" + out);
@@ -1466,21 +1466,22 @@ TEST_F(LoopCtl, ExportTargetsSayWhatIsInTheWay)
     {
         std::string fOut;   // in the folder out
         std::string fTaken; // the name taken
-        std::string fWhat;  // by a "pipe", a "link" to one, a link to /dev/null ("null"), a "read-only" file
+        std::string fWhat;  // by a "pipe", a "link" to one, a link to /dev/null ("null"), a "read-only" file (a link
+                        // of a name the export makes is replaced itself, asked about)
         std::string fSaid;
     };
     const Case cases[] = {
-        {"P.mid", "P.mid", "pipe", "alert 2153 'P.mid': Couldn\u2019t export file \u201cP.mid\u201d! " + pipe},
-        {"N.sf2", "N.sf2", "null", "alert 2153 'N.sf2': Couldn\u2019t export file \u201cN.sf2\u201d! " + pipe},
-        {"L.akp", "L.akp", "link", "alert 2153 'L.akp': Couldn\u2019t export file \u201cL.akp\u201d! " + pipe},
+        {"P.mid", "P.mid", "pipe", "alert 2154 'P.mid': Couldn\u2019t export file \u201cP.mid\u201d! " + pipe},
+        {"N.sf2", "N.sf2", "null", "alert 2154 'N.sf2': Couldn\u2019t export file \u201cN.sf2\u201d! " + pipe},
+        {"L.akp", "L.akp", "link", "alert 2154 'L.akp': Couldn\u2019t export file \u201cL.akp\u201d! " + pipe},
         {"S.wav --per-slice", "S 002.wav", "pipe",
-         "alert 2183 'S 002.wav': Couldn\u2019t export slice \u201cS 002.wav\u201d! " + pipe +
+         "alert 2184 'S 002.wav': Couldn\u2019t export slice \u201cS 002.wav\u201d! " + pipe +
              " No more slices will be exported."},
-        {"K.akp", "K 003.wav", "link",
-         "alert 2163 'K 003.wav': Couldn't export slice \u201cK 003.wav\u201d! " + pipe +
+        {"K.akp", "K 003.wav", "pipe",
+         "alert 2164 'K 003.wav': Couldn't export slice \u201cK 003.wav\u201d! " + pipe +
              " No file was written or replaced."},
-        {"O.wav --one-file", "O 001.wav", "null",
-         "alert 2153 'O 001.wav': Couldn\u2019t export file \u201cO 001.wav\u201d! " + pipe},
+        {"O.wav --one-file", "O 001.wav", "pipe",
+         "alert 2154 'O 001.wav': Couldn\u2019t export file \u201cO 001.wav\u201d! " + pipe},
         {"R.mid", "R.mid", "read-only", "alert 2114 'R.mid': Couldn\u2019t export file \u201cR.mid\u201d! " + readOnly},
         {"W.wav --per-slice", "W 002.wav", "read-only",
          "alert 2144 'W 002.wav': Couldn\u2019t export slice \u201cW 002.wav\u201d! " + readOnly},

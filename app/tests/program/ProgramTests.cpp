@@ -368,7 +368,7 @@ TEST_F(Program, AFileThatCannotBeOpenedShowsWhatHappenedAndNamesTheFile)
         {"empty.wav", u"Unsupported Format"},
         {"text.wav", u"Unsupported Format"},
         {"cut.wav", u"Bad Format"},
-        {"loop1.wav", u"File system object not found"},
+        {"loop1.wav", u"Unable to resolve Alias"},
     };
     fApplication->OpenApplication(kLaunchPlain);
     for (const bool fromMenu : {false, true}) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <memory>
 #include <optional>
@@ -378,13 +379,13 @@ TEST(Sequencer, PlayCommandOnEmptiedListIsDropped)
 
 TEST(Sequencer, DoublingTempoHalvesTheRemainingWait)
 {
-    // Loops played at the loop's own tempo; in the others, a little after the first slice, the
-    // tempo doubles, or (the tempo held) the loop's length goes from two bars to one so that the
-    // loop's own tempo halves: the second slice then comes after half the remaining time (to a
-    // block), and the slices after it keep the doubled timeline.
+    // Loops played at the loop's own tempo; in the others, a little after the first or the third
+    // slice starts, the tempo doubles, or (the tempo held) the loop's length goes from two bars to
+    // one so that the loop's own tempo halves: the next slice then comes after half the remaining
+    // time (to a block), and the slices after it keep the doubled timeline.
     enum EChange { kNone, kTempoDoubled, kLoopTempoHalved };
     std::vector<int32_t> slices;
-    auto onsets = [&slices](EChange change) {
+    auto onsets = [&slices](EChange change, int32_t at) {
         Rig rig(MakeDrumLoop(1, 44100, false));
         rig.sequencer.SetBars(change == kLoopTempoHalved ? 2 : 1);
         rig.sequencer.SetPreviewEnabled(true);
@@ -396,12 +397,12 @@ TEST(Sequencer, DoublingTempoHalvesTheRemainingWait)
         const uint32_t loopTempo = rig.sequencer.CalcLoopTempo();
         rig.sequencer.SetTempo(loopTempo);
         rig.sequencer.PlayLoop();
-        std::vector<float> out = rig.Render(2048, 256);
+        std::vector<float> out = rig.Render(at, 256);
         if (change == kTempoDoubled)
             rig.sequencer.SetTempo(loopTempo * 2);
         else if (change == kLoopTempoHalved)
             rig.sequencer.SetBars(1);
-        const std::vector<float> rest = rig.Render(20000, 256);
+        const std::vector<float> rest = rig.Render(48000, 256);
         out.insert(out.end(), rest.begin(), rest.end());
         std::unique_ptr<CABCWaveSample> rendered(
             CABCWaveSample::Create(44100, static_cast<int32_t>(out.size()), false, 24));
@@ -409,27 +410,35 @@ TEST(Sequencer, DoublingTempoHalvesTheRemainingWait)
         CSliceSequence found(rendered.get());
         found.Reanalyze();
         found.SetSensitivity(60);
-        std::vector<int32_t> at;
+        std::vector<int32_t> hits;
         for (auto it = found.Begin(); it != found.End(); ++it)
             if (found.IsSliceActive(*it))
-                at.push_back(it->GetPosition());
-        return at;
+                hits.push_back(it->GetPosition());
+        return hits;
     };
-    const std::vector<int32_t> normal = onsets(kNone);
-    ASSERT_GE(normal.size(), 2u);
+    const std::vector<int32_t> normal = onsets(kNone, 2048);
+    ASSERT_GE(normal.size(), 4u);
     ASSERT_GT(normal[1], 4000);
-    for (EChange change : {kTempoDoubled, kLoopTempoHalved}) {
-        SCOPED_TRACE(change == kTempoDoubled ? "tempo doubled" : "loop tempo halved");
-        const std::vector<int32_t> doubled = onsets(change);
-        ASSERT_GE(doubled.size(), 4u);
-        ASSERT_GE(slices.size(), 4u);
-        ASSERT_GT(doubled[1], 2048);
-        // The countdown left after the first 2048 frames halves, rounded to 64.
-        EXPECT_NEAR(doubled[1] - 2048, (normal[1] - 2048) / 2, 64);
-        // The slices after it come at half their recorded distances (each on a block; the
-        // detector may place a hit a few frames off).
-        for (size_t i = 2; i < 4; ++i)
-            EXPECT_NEAR(doubled[i] - doubled[i - 1], (slices[i] - slices[i - 1]) / 2, 64 + 8) << i;
+    // A block-aligned moment 2048 frames into the first and into the third slice.
+    for (const size_t slice : {size_t{0}, size_t{2}}) {
+        const int32_t at = (normal[slice] + 2048 + 255) / 256 * 256;
+        for (EChange change : {kTempoDoubled, kLoopTempoHalved}) {
+            SCOPED_TRACE(std::string(change == kTempoDoubled ? "tempo doubled" : "loop tempo halved") + " in slice " +
+                         std::to_string(slice + 1));
+            const std::vector<int32_t> doubled = onsets(change, at);
+            const size_t next = slice + 1;
+            ASSERT_GE(doubled.size(), next + 3);
+            ASSERT_GE(slices.size(), next + 3);
+            ASSERT_LT(at, normal[next]);
+            for (size_t i = 0; i < next; ++i)
+                EXPECT_NEAR(doubled[i], normal[i], 8) << i;
+            // The countdown left at the change halves, rounded to 64.
+            EXPECT_NEAR(doubled[next] - at, (normal[next] - at) / 2, 64);
+            // The slices after it come at half their recorded distances (each on a block; the
+            // detector may place a hit a few frames off).
+            for (size_t i = next + 1; i < next + 3; ++i)
+                EXPECT_NEAR(doubled[i] - doubled[i - 1], (slices[i] - slices[i - 1]) / 2, 64 + 8) << i;
+        }
     }
 }
 

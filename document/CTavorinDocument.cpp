@@ -119,6 +119,7 @@ CTavorinDocument::CTavorinDocument(TSampleHolder& sample, const std::u16string& 
         fWindowZoomed = settings.fWindowZoomed;
         // A tempo the file stores for a loop with a length is the user's choice and stays.
         fPreviewTempoChosen = settings.fStoresPreviewTempo && (fSequencer.GetBars() != 0 || fSequencer.GetBeats() != 0);
+        fLoopLengthGuessed = false; // the file's own length
         fSequencer.RebuildPlayList();
         fSequencer.ResetEffects();
         EndIfStopped(partOf);
@@ -159,8 +160,10 @@ void CTavorinDocument::SetUpAfterLoad()
         fSequencer.SetTempo(ClampTempo(fSequencer.CalcLoopTempo()));
         fSequencer.SetPreviewEnabled(true);
         fPreviewTempoChosen = false;
+        fLoopLengthGuessed = true;
     } else {
         fSequencer.SetBars(0);
+        fLoopLengthGuessed = false;
     }
     fExportSizeCache = std::make_unique<CExportSizeCache>(fSequencer, &fExportSlicesSeparately);
 }
@@ -438,6 +441,8 @@ void CTavorinDocument::ApplyParameters(const TDocumentParameters& p)
         wasPreviewActive != IsPreviewActive())
         fSequencer.RebuildPlayList();
 
+    if (old.fBars != p.fBars || old.fBeats != p.fBeats)
+        fLoopLengthGuessed = false;
     fPreviewTempoChosen = p.fPreviewTempoChosen;
     FollowLoopTempo();
 

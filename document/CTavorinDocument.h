@@ -184,6 +184,8 @@ public:
     // The loop's own tempo from the locators, the rate and the length (1/1000 BPM).
     uint32_t GetOriginalTempo() const { return fSequencer.CalcLoopTempo(); }
     bool IsPreviewTempoChosen() const { return fPreviewTempoChosen; }
+    // The one bar of the one-bar start, while no length was given since: the program's first guess.
+    bool IsLoopLengthGuessed() const { return fLoopLengthGuessed; }
     double GetFramesPerBeat() const;
     uint32_t GetLeftLocator() const;
     uint32_t GetRightLocator() const;
@@ -270,9 +272,10 @@ private:
     TViewAndEditAttributes fViewAndEditAttributes;
     bool fExportSlicesSeparately{true};
     std::unique_ptr<CExportSizeCache> fExportSizeCache;
-    // Set once a preview tempo was chosen (the tempo knob or field, a loop file's stored tempo, the
-    // one-bar start); until then the preview tempo follows the loop's own, which an export renders at.
+    // Set once a preview tempo was chosen (the tempo knob or field, a loop file's stored tempo);
+    // until then the preview tempo follows the loop's own, which an export renders at.
     bool fPreviewTempoChosen{false};
+    bool fLoopLengthGuessed{false};
     EPlayMode fPlayMode{kStopped};
     TPendingChanges fPending;
     uint32_t fWindowWidth{0};

@@ -48,7 +48,9 @@ int64_t GetLeadInSliceStart(const CTavorinDocument& document)
     int32_t frame = 0;
     if (!sequence || !sequence->GetNearStartSlicePosition(frame))
         return -1;
-    if (document.GetLoopLengthBars() != 0 || document.GetLoopLengthBeats() != 0 || document.GetLeftLocator() != 0 ||
+    // The one-bar start's bar is a guess, not a length the user gave.
+    const bool hasLength = document.GetLoopLengthBars() != 0 || document.GetLoopLengthBeats() != 0;
+    if ((hasLength && !document.IsLoopLengthGuessed()) || document.GetLeftLocator() != 0 ||
         uint32_t(frame) >= document.GetRightLocator())
         return -1;
     return frame;

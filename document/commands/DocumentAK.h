@@ -20,7 +20,7 @@ void CommitParametersWithoutUndo(CTavorinDocument& document, const TDocumentPara
 
 // Where a newly opened sound file's loop may begin instead of at 0: the first slice of the list,
 // active or not, when it lies 1..3999 frames in and before the right locator, the loop has no
-// length yet and the left locator stands at 0; -1 otherwise.
+// length yet (or only the one-bar start's guess) and the left locator stands at 0; -1 otherwise.
 int64_t GetLeadInSliceStart(const CTavorinDocument& document);
 
 void PlayLoop(CTavorinDocument& document);

@@ -7,6 +7,7 @@
 #include "document/CExportSizeCache.h"
 #include "document/DocumentChanges.h"
 #include "document/LoopFileAccess.h"
+#include "document/commands/DocumentAK.h"
 #include "document/commands/DocumentUndoableAK.h"
 #include "document/commands/SampleProcessing.h"
 #include "document/tests/DocumentTestSupport.h"
@@ -461,6 +462,19 @@ TEST_F(Document, ThePreviewTempoFollowsTheLoopUntilATempoIsChosen)
           {"undo bars 1 again", undo, kOwn, 87000},
           {"undo the reset again", undo, 120000, 0},
           {"bars 1 keeps the choice", bars(1), 120000, 43500}}},
+        // A chosen tempo that a new length made the loop's own, set again, ends the choice; the
+        // tempo in force set on a loop that follows makes no undo step.
+        {"the tempo in force that is the loop's own ends a choice",
+         2,
+         120.0,
+         false,
+         {{"bars 1", bars(1), kOwn, 60000},
+          {"knob to 120", knob(120000), 120000, 60000},
+          {"bars 2", bars(2), 120000, 120000},
+          {"120 again", knob(120000), kOwn, 120000},
+          {"bars 1 follows", bars(1), kOwn, 60000},
+          {"the tempo it plays, on the knob", knob(60000), kOwn, 60000},
+          {"undo takes back bars 1", undo, kOwn, 120000}}},
         // One bar is the program's first guess: the tempo follows the loop until one is chosen.
         {"the one-bar start follows the loop",
          2,
@@ -786,6 +800,90 @@ TEST_F(Document, ALoopFileOpensWithTheSlicesTempoBarsAndSettingsItStored)
     ASSERT_EQ(document.GetSliceSequence()->GetSliceCount(), 2);
     EXPECT_TRUE((document.GetSliceSequence()->Begin() + 1)->IsSelected());
     EXPECT_EQ((document.GetSliceSequence()->Begin() + 1)->GetPosition(), 20000);
+}
+
+// One 4/4 bar at 120 BPM whose first hit comes `lead` frames in.
+std::unique_ptr<CABCWaveSample> MakeLateLoop(int32_t lead)
+{
+    CSyntheticLoop made = MakeDrumLoop(1, 44100, false, 120.0, 16);
+    const int32_t frames = made.sample->GetFrameCount();
+    std::vector<float> audio(size_t(frames + lead), 0.0f);
+    made.sample->ReadFloatRun(0, frames, audio.data() + lead, 1);
+    std::unique_ptr<CABCWaveSample> late(CABCWaveSample::Create(44100, frames + lead, false, 16));
+    late->WriteFloatRun(0, frames + lead, audio.data(), 1);
+    late->SetLoop(2, 0, uint32_t(frames + lead));
+    return late;
+}
+
+// The one bar of the one-bar start is the program's guess, not a length: a loop whose first hit
+// comes a little in may begin there as a loop without a length may, and then plays at the tempo
+// of the bar from that hit. A length given, or stored in a loop file, keeps the lead-in.
+TEST_F(Document, TheOneBarStartLeavesALateFirstHitFreeToBeginTheLoop)
+{
+    constexpr int32_t kLead = 346;
+    using TEdit = std::function<void(CTavorinDocument&)>;
+    struct Case
+    {
+        const char* fWhat;
+        bool fOneBarStart;
+        TEdit fEdit;
+        bool fOffered;
+        uint32_t fOwn; // the loop's own tempo from the first hit, 0 when not checked
+    };
+    const TEdit none = [](CTavorinDocument&) {};
+    const std::vector<Case> cases = {
+        {"no length", false, none, true, 0},
+        {"the one-bar start", true, none, true, 120000},
+        // A bar of 88,200 frames from the hit: seven or six eighths in two seconds.
+        {"the one-bar start in 7/8", true, [](CTavorinDocument& d) { Undoable::SetTimeSignature(d, 7, 8); }, true,
+         210000},
+        {"the one-bar start in 6/8", true, [](CTavorinDocument& d) { Undoable::SetTimeSignature(d, 6, 8); }, true,
+         180000},
+        {"a length given", false, [](CTavorinDocument& d) { Undoable::SetLoopLengthBars(d, 1); }, false, 0},
+        {"the one-bar start, then Bars 2", true, [](CTavorinDocument& d) { Undoable::SetLoopLengthBars(d, 2); }, false,
+         0},
+        {"the one-bar start, then beats", true, [](CTavorinDocument& d) { Undoable::SetLoopLength(d, 1, 2); }, false,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fWhat);
+        fHost.fDefaultBarsToOne = c.fOneBarStart;
+        CTavorinDocument& document = Open(MakeLateLoop(kLead));
+        c.fEdit(document);
+        const int64_t first = NSDocumentAK::GetLeadInSliceStart(document);
+        if (!c.fOffered) {
+            EXPECT_EQ(first, -1);
+            continue;
+        }
+        ASSERT_GT(first, 0);
+        EXPECT_NEAR(double(first), kLead, 64);
+        // As the opening applies the answer Yes.
+        TDocumentParameters parameters(document);
+        parameters.fLeftLocator = uint32_t(first);
+        NSDocumentAK::CommitParametersWithoutUndo(document, parameters);
+        EXPECT_EQ(document.GetLeftLocator(), uint32_t(first));
+        EXPECT_EQ(NSDocumentAK::GetLeadInSliceStart(document), -1) << "asked once";
+        if (c.fOwn != 0) {
+            EXPECT_NEAR(document.GetOriginalTempo(), c.fOwn, c.fOwn * double(std::abs(kLead - first) + 8) / 88200.0);
+            EXPECT_EQ(document.GetPreviewTempo(), document.GetOriginalTempo());
+            Undoable::SetLoopLengthBars(document, 2);
+            EXPECT_EQ(document.GetPreviewTempo(), document.GetOriginalTempo());
+        }
+    }
+
+    // A loop file's one bar is its own length.
+    fHost.fDefaultBarsToOne = true;
+    const auto material = MakeMaterial(EMaterial::kLoop, 44100, false, 16);
+    TVEK2Parts parts(*material);
+    parts.general.bars = 1;
+    parts.slices = {SliceContent(kLead, 1, 32767, 0), SliceContent(20000, 1, 32767, 0)};
+    const auto bytes = parts.File();
+    NSTrasko::CMemoryMedia media(int64_t(bytes.size()), bytes.data());
+    CTavorinDocument::TSampleHolder sample(NSTavorin::ReadLoopFileAudio(media, nullptr));
+    CTavorinDocument stored(sample, u"Loop.vk2", media);
+    ASSERT_EQ(stored.GetLoopLengthBars(), 1u);
+    ASSERT_EQ(stored.GetSliceSequence()->Begin()->GetPosition(), kLead);
+    EXPECT_EQ(NSDocumentAK::GetLeadInSliceStart(stored), -1);
 }
 
 // A tempo a loop file stores for a loop with a length is the user's choice: a new length leaves it.

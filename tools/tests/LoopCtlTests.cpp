@@ -272,16 +272,28 @@ TEST_F(LoopCtl, ExportsTheLoopAsItWasHeard)
     {
         std::string fFile;
         std::string fEdits;
-        double fOwnBPM;       // the loop's own tempo after the edits, which the export runs at
-        double fMicroseconds; // per quarter note in the MIDI file, 0: 60e6 / the own tempo
+        double fOwnBPM;   // the loop's own tempo after the edits, which the export runs at
+        int fDenominator; // of the signature, whose beats the tempo counts
+        int fQuarters;    // the loop's length, where the MIDI file's track ends
+        long fLeft = -1;  // where the loop begins (the first hit, give or take a block), -1: unchecked
     };
+    // The late loop's eight hits from the first: four seconds.
+    const double lateBPM = 60.0 * 8 / (176400.0 / 44100);
     const std::vector<Case> cases = {
-        {odd, "--bars 2 --tempo 64.002 --bars 1", 32.001, 0},
+        {odd, "--bars 2 --tempo 64.002 --bars 1", 32.001, 4, 4},
         // The one-bar start is the program's guess, not a chosen tempo: Bars 2 plays at 64.002.
-        {odd, "--one-bar-start --bars 2", 64.002, 0},
-        {eightySeven, "--bars 2 --tempo 120 --tempo " + std::string(ownText) + " --bars 1", 87.0 / 2, 0},
-        {compound, "--time-signature 6 8 --bars 2", 200.0, 600000},
-        {late, "--left-to-first-slice --bars 2", 60.0 * 8 / (176400.0 / 44100), 0},
+        {odd, "--one-bar-start --bars 2", 64.002, 4, 8},
+        {eightySeven, "--bars 2 --tempo 120 --tempo " + std::string(ownText) + " --bars 1", 87.0 / 2, 4, 4},
+        {compound, "--time-signature 6 8 --bars 2", 200.0, 8, 6},
+        {late, "--left-to-first-slice --bars 2", lateBPM, 4, 8, 346},
+        // The one-bar start's bar is a guess: the first hit is offered as without a length.
+        {late, "--one-bar-start --left-to-first-slice", lateBPM / 2, 4, 4, 346},
+        {late, "--one-bar-start --left-to-first-slice --bars 2", lateBPM, 4, 8, 346},
+        {late, "--one-bar-start --time-signature 5 4 --left-to-first-slice", lateBPM * 5 / 8, 4, 5, 346},
+        {late, "--one-bar-start --time-signature 6 8 --left-to-first-slice --bars 2", lateBPM * 12 / 8, 8, 6, 346},
+        {late, "--one-bar-start --time-signature 7 8 --left-to-first-slice --bars 2", lateBPM * 14 / 8, 8, 7, 346},
+        {late, "--one-bar-start --left-to-first-slice --bars 2 --undo", lateBPM / 2, 4, 4, 346},
+        {late, "--one-bar-start --left-to-first-slice --crop --bars 2", lateBPM, 4, 8, 0},
     };
     const std::string out = Path("out");
     std::filesystem::create_directories(out);
@@ -295,15 +307,18 @@ TEST_F(LoopCtl, ExportsTheLoopAsItWasHeard)
         EXPECT_NEAR(own / 1000.0, c.fOwnBPM, 0.05) << info;
         EXPECT_EQ(NumberAfter(info, "preview tempo:"), own) << info;
 
+        // The MIDI file runs at that tempo, in quarter notes, and ends with the loop.
         const std::string name = out + "/take" + std::to_string(++n);
         std::string run = LoopCtlRun("export " + c.fFile + " " + name + ".mid" + edits);
         ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
         const std::string csv = RunCommand("midicsv " + name + ".mid");
         const double microseconds = NumberAfter(csv, "Tempo,");
-        if (c.fMicroseconds != 0)
-            EXPECT_EQ(microseconds, c.fMicroseconds) << csv;
-        else
-            EXPECT_NEAR(60e6 / microseconds, own / 1000.0, 0.001) << csv;
+        EXPECT_NEAR(60e6 / microseconds, own / 1000.0 * 4 / c.fDenominator, 0.001) << csv;
+        const double division = NumberAfter(csv, "Header, 1, 2,");
+        const size_t end = csv.find(" End_track", csv.find("\n2, "));
+        ASSERT_NE(end, std::string::npos) << csv;
+        const size_t line = csv.rfind('\n', end) + 1;
+        EXPECT_EQ(std::stol(csv.substr(csv.find(',', line) + 1)), long(c.fQuarters * division)) << csv;
 
         // The whole loop as one sample lasts the loop, plus at most the last hit ringing out.
         run = LoopCtlRun("export " + c.fFile + " " + name + ".wav --one-file" + edits);
@@ -315,23 +330,28 @@ TEST_F(LoopCtl, ExportsTheLoopAsItWasHeard)
         EXPECT_GE(length, loopFrames);
         EXPECT_LE(length, loopFrames + 44100 / 2 + 64);
 
-        if (c.fFile != late)
+        if (c.fLeft < 0)
             continue;
         // The loop begins at the first hit, so the first slice is the first hit's: as long as the
         // next one, not a sliver before the hit.
-        EXPECT_NEAR(left, 346, 64) << "the left locator is not at the first hit";
+        EXPECT_NEAR(left, c.fLeft, 64) << "the left locator is not at the first hit";
         run = LoopCtlRun("export " + c.fFile + " " + name + "-slices.wav --per-slice" + edits);
         ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
         const long first = std::stol(RunCommand("soxi -s '" + name + "-slices 001.wav'"));
         EXPECT_EQ(first, std::stol(RunCommand("soxi -s '" + name + "-slices 002.wav'")));
         EXPECT_GE(first, 22050);
+        // Key 36 is the first hit's, and no note is the silence before it.
         EXPECT_NE(csv.find("2, 0, Note_on_c, 0, 36, 127"), std::string::npos) << csv;
+        EXPECT_EQ(CountNoteOns(csv), 8u) << csv;
     }
     // The lead-in stays where it is without the step, or when the loop has a length.
     const std::string plain = LoopCtlRun("info " + late + " --sensitivity 40");
     EXPECT_EQ(NumberAfter(plain, "loop:"), 0) << plain;
-    const std::string withLength = LoopCtlRun("info " + late + " --bars 2 --left-to-first-slice --sensitivity 40");
-    EXPECT_EQ(NumberAfter(withLength, "loop:"), 0) << withLength;
+    for (const std::string edits : {"--bars 2", "--one-bar-start --bars 2"}) {
+        const std::string withLength =
+            LoopCtlRun("info " + late + " " + edits + " --left-to-first-slice --sensitivity 40");
+        EXPECT_EQ(NumberAfter(withLength, "loop:"), 0) << withLength;
+    }
 }
 
 // A private mount namespace for one shell command (as root, or as the root of a user namespace):

@@ -653,7 +653,7 @@ TEST(ProgramScreen, AnAkaiProgramOfAnyNameNamesTheSamplesWrittenBesideIt)
 
 // A loop whose first hit lies 346 frames in: the opening asks whether the loop begins there, and
 // Yes makes the first slice of the per-slice export the first hit's; with the preference on the
-// loop begins there unasked.
+// loop begins there unasked. The one bar of "Set "Bars" to 1 in new documents" changes neither.
 TEST(ProgramScreen, ALoopWhoseFirstHitComesLateBeginsThereWhenTheUserSaysSo)
 {
     for (const char* tool : {"xdotool", "sox", "soxi", "import"})
@@ -661,9 +661,10 @@ TEST(ProgramScreen, ALoopWhoseFirstHitComesLateBeginsThereWhenTheUserSaysSo)
             GTEST_SKIP() << tool << " is needed";
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
     const std::string folder = Home() + "/late";
-    for (const bool preference : {false, true}) {
-        SCOPED_TRACE(preference ? "the preference on" : "asked");
-        ASSERT_NO_FATAL_FAILURE(SeedPreferences(preference, false));
+    for (const auto& [preference, oneBar] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        SCOPED_TRACE(std::string(preference ? "the preference on" : "asked") + (oneBar ? ", one bar" : ""));
+        const std::string shot = oneBar ? "-one-bar" : "";
+        ASSERT_NO_FATAL_FAILURE(SeedPreferences(preference, oneBar));
         fs::remove_all(folder);
         fs::create_directories(folder);
         // Eight hits half a second apart, the first 346 frames in.
@@ -685,7 +686,7 @@ TEST(ProgramScreen, ALoopWhoseFirstHitComesLateBeginsThereWhenTheUserSaysSo)
             std::string question;
             ASSERT_TRUE(WaitFor([&] { return !(question = UntitledWindow()).empty(); }, 60s)) << ReadFile(log);
             std::this_thread::sleep_for(500ms);
-            Screenshot("late-question");
+            Screenshot("late-question" + shot);
             EXPECT_FALSE(HasWindow("late"));
             keys(question, "key Return");
         }
@@ -693,15 +694,18 @@ TEST(ProgramScreen, ALoopWhoseFirstHitComesLateBeginsThereWhenTheUserSaysSo)
         ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("late")).empty(); }, 60s)) << ReadFile(log);
         std::this_thread::sleep_for(1s);
         EXPECT_TRUE(UntitledWindow().empty()) << "no question, or no second one";
-        Screenshot(preference ? "late-unasked" : "late-opened");
+        Screenshot((preference ? "late-unasked" : "late-opened") + shot);
 
-        // Sensitivity 40, then Export: two bars in the no-length dialog, the proposed name, the settings.
+        // Sensitivity 40, then Export: two bars in the no-length dialog (the one bar needs none),
+        // the proposed name, the settings.
         keys(document, "key 4");
         keys(document, "key ctrl+e");
-        ASSERT_TRUE(WaitFor([] { return HasWindow("Tavorin"); }, 30s)) << "no length dialog " << ReadFile(log);
-        std::this_thread::sleep_for(500ms);
-        keys(WindowStartingWith("Tavorin"), "type 2");
-        keys(WindowStartingWith("Tavorin"), "key Return");
+        if (!oneBar) {
+            ASSERT_TRUE(WaitFor([] { return HasWindow("Tavorin"); }, 30s)) << "no length dialog " << ReadFile(log);
+            std::this_thread::sleep_for(500ms);
+            keys(WindowStartingWith("Tavorin"), "type 2");
+            keys(WindowStartingWith("Tavorin"), "key Return");
+        }
         ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
         std::this_thread::sleep_for(500ms);
         keys(WindowStartingWith("Export Sound"), "key Return");

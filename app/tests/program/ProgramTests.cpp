@@ -407,7 +407,9 @@ TEST_F(Program, AFileThatCannotBeOpenedShowsWhatHappenedAndNamesTheFile)
 }
 
 // A sound file whose first hit lies just after its start asks whether the loop begins there (or,
-// with the preference on, begins there unasked); its first slice counts whether active or not.
+// with the preference on, begins there unasked); its first slice counts whether active or not. The
+// one bar of the one-bar start is a guess, not a length: the loop is offered the hit as well, and
+// its bar then lasts from the hit (60 BPM for the four seconds of hits).
 TEST_F(Program, ASoundFileWhoseFirstHitComesLateAsksWhetherTheLoopBeginsThere)
 {
     // Eight hits half a second apart, the first `lead` frames in.
@@ -427,16 +429,21 @@ TEST_F(Program, ASoundFileWhoseFirstHitComesLateAsksWhetherTheLoopBeginsThere)
         bool fPreference;
         uint32_t fAnswer; // 0: no question; else the alert's button (1 Yes, 2 No)
         bool fMoved;
+        bool fOneBar = false;
     };
     const TCase cases[] = {
         {"asked, Yes", late, false, 1, true},
         {"asked, No", late, false, 2, false},
         {"the preference answers", late, true, 0, true},
         {"a hit too far in", later, false, 0, false},
+        {"one bar, asked, Yes", late, false, 1, true, true},
+        {"one bar, asked, No", late, false, 2, false, true},
+        {"one bar, the preference answers", late, true, 0, true, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.fWhat);
         GetPreferences()->SetMoveLeftLocatorToFirstSlice(c.fPreference);
+        GetPreferences()->SetDefaultBarsToOne(c.fOneBar);
         if (c.fAnswer != 0)
             fControl->ScriptAlert(c.fAnswer);
         fControl->ClearCallLog();
@@ -459,6 +466,14 @@ TEST_F(Program, ASoundFileWhoseFirstHitComesLateAsksWhetherTheLoopBeginsThere)
             EXPECT_GT(first, 0u);
             EXPECT_LE(first, 346u);
             EXPECT_FALSE(document.CanUndo()) << "the opening's setting is no undo step";
+        }
+        if (c.fOneBar) {
+            EXPECT_EQ(document.GetLoopLengthBars(), 1u);
+            // 4 beats in the 176,400 frames from the hit, or in those and the lead-in.
+            const double bpm = 4 * 60.0 * 44100 / (document.GetRightLocator() - document.GetLeftLocator());
+            EXPECT_NEAR(bpm, c.fMoved ? 60.0 : 59.883, 0.05);
+            EXPECT_NEAR(document.GetOriginalTempo(), bpm * 1000, 1.0);
+            EXPECT_EQ(document.GetPreviewTempo(), document.GetOriginalTempo());
         }
         uint32_t cancelled = 0;
         fSkarv->CloseAllWindows(&cancelled);

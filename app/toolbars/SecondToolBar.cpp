@@ -289,7 +289,7 @@ uint32_t CSecondToolBar::OnFocusGained(NSTindra::ITextFieldView*)
 uint32_t CSecondToolBar::OnReturnKey(NSTindra::ITextFieldView*, uint32_t* handled)
 {
     return GuardToolbarCall([&] {
-        CommitTempoText();
+        CommitTempoText(true);
         if (handled)
             *handled = 1;
         FocusDocumentWindow(fDocument);
@@ -319,7 +319,7 @@ uint32_t CSecondToolBar::OnTextCommitted(NSTindra::ITextFieldView*)
 
 uint32_t CSecondToolBar::OnEditingFinished(NSTindra::ITextFieldView*)
 {
-    return GuardToolbarCall([&] { CommitTempoText(); });
+    return GuardToolbarCall([&] { CommitTempoText(false); });
 }
 
 uint32_t CSecondToolBar::UpdateEditMenu(NSTindra::ITextFieldView* view, uint64_t menu)
@@ -332,14 +332,16 @@ uint32_t CSecondToolBar::HandleEditCommand(NSTindra::ITextFieldView* view, uint3
     return HandleToolbarFieldEditCommand(view, command, handled);
 }
 
-// Only a change commits: Return, Tab or a lost focus with the text the field shows leaves the
-// tempo, and whether the user chose it, as they are.
-void CSecondToolBar::CommitTempoText()
+// Only a change commits: Tab or a lost focus with the text the field shows leaves the tempo, and
+// whether the user chose it, as they are. Return hands the document the tempo it shows as well,
+// which ends a choice when that is the loop's own tempo and otherwise changes nothing.
+void CSecondToolBar::CommitTempoText(bool returnKey)
 {
     const std::u16string text = GetTextFieldText(*fPreviewTempoTextEdit);
     uint32_t tempo = 0;
-    if (text != FormatThousandths(int32_t(fDocument.GetPreviewTempo())) &&
-        NSDocumentUndoableAK::PreviewTempoFromText(text, tempo) && tempo != fDocument.GetPreviewTempo()) {
+    const bool changed = text != FormatThousandths(int32_t(fDocument.GetPreviewTempo()));
+    if ((changed || returnKey) && NSDocumentUndoableAK::PreviewTempoFromText(text, tempo) &&
+        (returnKey || tempo != fDocument.GetPreviewTempo())) {
         NSDocumentUndoableAK::SetPreviewTempo(fDocument, tempo);
         fDocument.StopUndoMerging();
     }

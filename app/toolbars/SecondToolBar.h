@@ -92,7 +92,7 @@ public:
 
 private:
     void OnFaderValueChanged(uint32_t kind, uint32_t value);
-    void CommitTempoText();
+    void CommitTempoText(bool returnKey);
     void ShowTempoText();
     void RemoveListener() noexcept;
 

@@ -647,6 +647,70 @@ TEST_F(Toolbars, OnlyATempoChangeCommitsAndTheLoopsOwnTempoFollowsTheLoopAgain)
     }
 }
 
+// A chosen tempo that a new length made the loop's own is shown already: Return on it, typed by
+// keys, ends the choice as loopctl's --tempo does, so the next length moves the tempo again. The
+// focus leaving the field on it keeps the choice.
+TEST_F(Toolbars, ReturnOnTheLoopsOwnTempoEndsAChoice)
+{
+    // With the one-bar start, two 4/4 bars of 330,740 frames: 32.001 BPM for one bar, 64.002 for two.
+    Close();
+    fHost.fDefaultBarsToOne = true;
+    CSyntheticLoop made = MakeDrumLoop(2, 44100, true, 63.99, 16);
+    made.sample->SetLoop(2, 0, 330740);
+    Open(false, std::move(made.sample));
+    ASSERT_TRUE(Doc().IsPreviewActive());
+    ASSERT_EQ(Doc().GetPreviewTempo(), 32001u);
+
+    NSTindra::ITextFieldView& field = Second().GetPreviewTempoTextEdit();
+    auto key = [&](uint32_t code) {
+        fControl->KeyDown(fNative, code);
+        fControl->KeyUp(fNative, code);
+        fControl->RunPending();
+    };
+    // Clicked into, all of its text selected, typed over, then the key.
+    auto type = [&](const std::string& text, uint32_t then) {
+        return [&, text, then] {
+            Click(Centre(FrameOf(NSTindraSupport::GetTextFieldState(field).frame)));
+            fControl->KeyDown(fNative, 'a', NSSkarv::kModifierControl);
+            fControl->KeyUp(fNative, 'a', NSSkarv::kModifierControl);
+            for (char c : text)
+                key(uint32_t(c));
+            key(then);
+            fControl->AdvanceTime(10); // the field's posted end of editing
+        };
+    };
+    auto bars = [&](uint32_t n) { return [&, n] { NSUndoable::SetLoopLengthBars(Doc(), n); }; };
+    struct TStep
+    {
+        const char* fWhat;
+        std::function<void()> fDo;
+        uint32_t fTempo;
+        bool fChosen;
+        int fSteps; // undo steps it adds
+    };
+    const TStep steps[] = {
+        {"64.002 typed at one bar", type("64.002", NSSkarv::kKeyReturn), 64002, true, 1},
+        {"Bars 2: the choice is the loop's own tempo", bars(2), 64002, true, 1},
+        {"64.002 typed, Tab", type("64.002", NSSkarv::kKeyTab), 64002, true, 0},
+        {"64.002 typed, Return", type("64.002", NSSkarv::kKeyReturn), 64002, false, 1},
+        {"Bars 4 follows", bars(4), 128004, false, 1},
+        {"128.004 typed, Return, on a tempo that follows", type("128.004", NSSkarv::kKeyReturn), 128004, false, 0},
+        {"undo Bars 4", [&] { Doc().Undo(); }, 64002, false, -1},
+        {"undo the Return brings the choice back", [&] { Doc().Undo(); }, 64002, true, -1},
+        {"Bars 4 keeps it", bars(4), 64002, true, 1},
+    };
+    for (const TStep& step : steps) {
+        SCOPED_TRACE(step.fWhat);
+        const int depth = UndoDepth();
+        step.fDo();
+        Doc().StopUndoMerging();
+        EXPECT_EQ(Doc().GetPreviewTempo(), step.fTempo);
+        EXPECT_EQ(Doc().IsPreviewTempoChosen(), step.fChosen);
+        EXPECT_EQ(UndoDepth(), depth + step.fSteps);
+        EXPECT_EQ(NSTindraSupport::GetTextFieldText(field), FormatThousandths(int32_t(step.fTempo)));
+    }
+}
+
 // What the bars and tempo fields show is what is in force: Escape gives up what was typed, a press
 // on another view or an alert that opens commits it as Tab does, and a comma stands for the tempo's
 // decimal point.

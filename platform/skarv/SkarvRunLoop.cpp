@@ -78,7 +78,7 @@ uint64_t CRunLoop::NextDue(uint64_t limit) const
     return next;
 }
 
-bool CRunLoop::Cycle(uint64_t timeoutMs, bool allowIdle)
+bool CRunLoop::Cycle(uint64_t timeoutMs, bool allowIdle, const std::function<bool()>* nestDone)
 {
     const uint64_t now = fBackend.Now();
     uint64_t wait = timeoutMs;
@@ -95,7 +95,7 @@ bool CRunLoop::Cycle(uint64_t timeoutMs, bool allowIdle)
         fQueue.push_back(CInputEvent{CInputEvent::kQuitRequest});
     const bool work = HasWork(allowIdle);
 
-    RunInput();
+    RunInput(nestDone);
     RunPosted();
     RunTimers();
     if (allowIdle)
@@ -124,9 +124,9 @@ void CRunLoop::DropInputOf(const CWindowImpl* window, bool keysStay)
     });
 }
 
-void CRunLoop::RunInput()
+void CRunLoop::RunInput(const std::function<bool()>* nestDone)
 {
-    while (!fQueue.empty() && !(fNestDone && (*fNestDone)())) {
+    while (!fQueue.empty() && !(nestDone && (*nestDone)())) {
         const CInputEvent event = fQueue.front();
         fQueue.pop_front();
         fBackend.LoopProgressed();
@@ -184,14 +184,8 @@ void CRunLoop::RunIdle()
 bool CRunLoop::Nest(const std::function<bool()>& done)
 {
     CNestScope nest(*this);
-    struct CDoneScope
-    {
-        CRunLoop& fLoop;
-        const std::function<bool()>* fOuter;
-        ~CDoneScope() { fLoop.fNestDone = fOuter; }
-    } scope{*this, std::exchange(fNestDone, &done)};
     while (!done())
-        if (!Cycle(kMaxWaitMs, true))
+        if (!Cycle(kMaxWaitMs, true, &done))
             return false;
     return true;
 }

@@ -44,10 +44,13 @@ public:
 
     // One round: input, posted messages, due timers, idle (when allowed), menus,
     // redraws and the cursor; waits at most timeoutMs for input. Answers false
-    // when there was nothing to do and nothing can ever arrive.
-    bool Cycle(uint64_t timeoutMs, bool allowIdle);
+    // when there was nothing to do and nothing can ever arrive. A nested loop's
+    // own round hands out no input once its nestDone() holds.
+    bool Cycle(uint64_t timeoutMs, bool allowIdle, const std::function<bool()>* nestDone = nullptr);
     // Runs rounds until done() holds; false when input ran out first. Input queued after the
-    // event that ended it is left to the loop around it.
+    // event that ended it is left to the loop around it. That holds for the nested loop's own
+    // rounds only: work run from its handlers (an OK that closes the dialog, then exports) pumps
+    // rounds of its own, which hand out input, so its progress window hears its Stop.
     bool Nest(const std::function<bool()>& done);
     uint32_t Depth() const { return fDepth; }
 
@@ -83,7 +86,7 @@ private:
         bool fStopped{false};
     };
 
-    void RunInput();
+    void RunInput(const std::function<bool()>* nestDone);
     void RunPosted();
     void RunTimers();
     void RunIdle();
@@ -97,7 +100,6 @@ private:
     uint64_t fNextIdle{0};
     bool fIdlePending{true};
     uint32_t fDepth{0};
-    const std::function<bool()>* fNestDone{nullptr}; // the innermost Nest's
 };
 
 } // namespace NSSkarvImpl

@@ -639,12 +639,13 @@ struct CModalCreator final : IModalDialogCreator
 {
     ISkarv* fSkarv;
     CLog* fLog;
+    std::string fName{"modal"};
     IWindow* fWindow{nullptr};
     CModalWindow* fBehavior{nullptr};
     bool fRefuseClose{false}; // closes only when its owner closes it
     IModalDialogBehavior* Create(IModalDialog* kind, uint32_t* result) override
     {
-        auto* behavior = NewOwned<CModalWindow>(*fLog, "modal");
+        auto* behavior = NewOwned<CModalWindow>(*fLog, fName);
         fBehavior = behavior;
         behavior->fRefuseClose = fRefuseClose;
         kind->GetWindow(&fWindow);
@@ -775,6 +776,84 @@ TEST_F(SkarvHeadless, ProgressStyleModalDialogReturnsAtOnceAndIsPumped)
     ASSERT_EQ(fSkarv->PumpEvents(), kSkarvSuccess);
     EXPECT_TRUE(Filter(fLog, "Mouse B").empty());
     EXPECT_EQ(Filter(fLog, "WindowDeleted"), (std::vector<std::string>{"WindowDeleted modal"}));
+}
+
+// Work run from a handler services its progress window (a dialog without a loop of its own) by
+// pumping, and the window hears the user's Stop there whichever loop ran the handler: also the
+// round of a modal dialog that the handler closed first (OK closes the settings, then exports), a
+// message posted in that round, and a dialog that stays open.
+TEST_F(SkarvHeadless, AProgressWindowHearsItsStopWhicheverLoopRunsItsWork)
+{
+    BuildDocument();
+    // The work: its window up, the user clicks its stop (the OK view closes it), a few pumps.
+    bool heard = false;
+    const auto work = [&] {
+        CModalCreator progress;
+        progress.fSkarv = fSkarv;
+        progress.fLog = &fLog;
+        progress.fName = "progress";
+        uint32_t result = 0;
+        ASSERT_EQ(fSkarv->OpenModalDialog(&progress, &result), kSkarvSuccess);
+        fControl->MouseDown(progress.fWindow, 150, 70);
+        fControl->MouseUp(progress.fWindow, 150, 70);
+        const auto closed = [&] { return !Filter(fLog, "WindowDeleted progress").empty(); };
+        for (int pump = 0; pump < 3 && !closed(); ++pump)
+            ASSERT_EQ(fSkarv->PumpEvents(), kSkarvSuccess);
+        heard = closed();
+        if (!heard)
+            progress.fBehavior->fClose();
+    };
+    struct TCase
+    {
+        const char* fWhat;
+        bool fCloseFirst; // the handler closes its dialog before the work
+        bool fPosted;     // the work runs from a message the handler posts
+    };
+    const TCase cases[] = {
+        {"the key that closed the dialog", true, false},
+        {"a message posted as the dialog closed", true, true},
+        {"a dialog that stays open", false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.fWhat);
+        fLog.clear();
+        heard = false;
+        CModalCreator creator;
+        creator.fSkarv = fSkarv;
+        creator.fLog = &fLog;
+        fRun->fOnPosted = work;
+        CIdle idle;
+        bool typed = false;
+        idle.fThen = [&](uint32_t) {
+            if (typed)
+                return false;
+            typed = true;
+            CModalWindow* dialog = creator.fBehavior;
+            dialog->fOnKey = [&, dialog](const TKeyEvent& e) {
+                if (e.fKey.fCode != kKeyReturn)
+                    return false;
+                if (c.fCloseFirst)
+                    dialog->fClose();
+                if (c.fPosted)
+                    fSkarv->PostMessage(7, 0);
+                else
+                    work();
+                if (!c.fCloseFirst)
+                    dialog->fClose();
+                return true;
+            };
+            fControl->KeyDown(creator.fWindow, kKeyReturn);
+            return true;
+        };
+        fControl->SetIdleHandler(&idle);
+        uint32_t result = 0;
+        ASSERT_EQ(fSkarv->RunModalDialog(&creator, 0, 0, 0, &result), kSkarvSuccess);
+        fControl->SetIdleHandler(nullptr);
+        ASSERT_EQ(fControl->RunPending(), kSkarvSuccess);
+        EXPECT_TRUE(heard) << "the stop waited for the work";
+        EXPECT_EQ(Filter(fLog, "Posted").size(), c.fPosted ? 1u : 0u);
+    }
+    fRun->fOnPosted = nullptr;
 }
 
 TEST_F(SkarvHeadless, CloseRequestsAndCloseAllWindows)

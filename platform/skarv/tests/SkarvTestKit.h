@@ -550,7 +550,7 @@ public:
     uint32_t Reserved15() override { return kSkarvSuccess; }
     uint32_t PostedMessage(int32_t message, uint64_t value) override
     {
-        return Note("Posted " + std::to_string(message) + " " + std::to_string(value));
+        return Note("Posted " + std::to_string(message) + " " + std::to_string(value), fOnPosted);
     }
     void ReportResult(uint32_t code) override
     {
@@ -575,6 +575,7 @@ public:
     std::function<void()> fOnQuitRequested;
     std::function<void(IMenu*)> fOnMenus;
     std::function<void()> fOnReport;
+    std::function<void()> fOnPosted;
     std::function<bool(uint32_t)> fCommandStatus;
     std::vector<uint32_t> fStatusAsked;
 };

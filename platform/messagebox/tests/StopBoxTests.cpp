@@ -351,6 +351,28 @@ TEST(StopBoxWindow, ReturnEnterSpaceEscapeAClickOnOKOrClosingTheWindowEndIt)
 
 namespace {
 
+// The end signals left as the test found them: each one's handling back, no request noted.
+class CEndSignalsAsFound
+{
+public:
+    CEndSignalsAsFound()
+    {
+        for (size_t i = 0; i < 3; ++i)
+            sigaction(NSEndSignals::kEndSignals[i], nullptr, &fSaved[i]);
+    }
+    ~CEndSignalsAsFound()
+    {
+        for (size_t i = 0; i < 3; ++i)
+            sigaction(NSEndSignals::kEndSignals[i], &fSaved[i], nullptr);
+        NSEndSignals::Forget();
+    }
+    CEndSignalsAsFound(const CEndSignalsAsFound&) = delete;
+    CEndSignalsAsFound& operator=(const CEndSignalsAsFound&) = delete;
+
+private:
+    struct sigaction fSaved[3]{};
+};
+
 int gSignal = 0;
 std::atomic<bool> gBoxEnded{false};
 std::atomic<bool> gGuardFired{false};
@@ -384,6 +406,7 @@ void RaiseSignal(uint32_t)
 // handler is back once the box is gone.
 TEST(StopBoxWindow, EndSignalsAnswerItAsOKDoes)
 {
+    const CEndSignalsAsFound asFound;
     for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(number);
         NSEndSignals::Forget();
@@ -431,6 +454,7 @@ void RaiseTerm(uint32_t windowId)
 // box, then the entry's): they say their text on standard error and wait for no one.
 TEST_F(StopBox, OneEndSignalAnswersEveryBoxThatFollows)
 {
+    const CEndSignalsAsFound asFound;
     NSEndSignals::Forget();
     SetOwnBoxShownHook(&RaiseTerm);
     setenv("DISPLAY", ":0", 1);
@@ -445,5 +469,4 @@ TEST_F(StopBox, OneEndSignalAnswersEveryBoxThatFollows)
     EXPECT_NE(text.find("Application: Failed to open GUI support library\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Tavorin: Tavorin cannot run because of an unexpected error.\n"), std::string::npos) << text;
     EXPECT_TRUE(NSEndSignals::IsAsked());
-    NSEndSignals::Forget();
 }

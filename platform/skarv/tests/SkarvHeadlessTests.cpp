@@ -1467,11 +1467,39 @@ TEST_F(SkarvHeadless, RunCallsTheApplicationAndOwnsItAfterwards)
     EXPECT_EQ(log[log.size() - 2], "Shutdown");
 }
 
+namespace {
+
+// The three end signals handled as the test found them once it ends (a test sets them to their
+// standard handling: the runner may have started it with one ignored).
+class CEndSignalsAsFound
+{
+public:
+    CEndSignalsAsFound()
+    {
+        for (size_t i = 0; i < 3; ++i)
+            sigaction(kNumbers[i], nullptr, &fSaved[i]);
+    }
+    ~CEndSignalsAsFound()
+    {
+        for (size_t i = 0; i < 3; ++i)
+            sigaction(kNumbers[i], &fSaved[i], nullptr);
+    }
+    CEndSignalsAsFound(const CEndSignalsAsFound&) = delete;
+    CEndSignalsAsFound& operator=(const CEndSignalsAsFound&) = delete;
+
+private:
+    static constexpr int kNumbers[3] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction fSaved[3]{};
+};
+
+} // namespace
+
 // SIGTERM, SIGINT and SIGHUP during the run are the desktop's quit request: a modal dialog that is
 // up ends as its close box ends it, then the application hears of the request; what the launch
 // would open is not opened any more. After the run the signals are handled as before.
 TEST_F(SkarvHeadless, EndSignalsEndTheModalDialogThenAskTheApplicationToQuit)
 {
+    const CEndSignalsAsFound asFound;
     for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(number);
         signal(number, SIG_DFL); // a test runner may have started us with it ignored
@@ -1523,6 +1551,7 @@ TEST_F(SkarvHeadless, EndSignalsEndTheModalDialogThenAskTheApplicationToQuit)
 // then does the application hear of the request.
 TEST_F(SkarvHeadless, AnEndSignalAsksADialogWithoutALoopToCloseForTheQuit)
 {
+    const CEndSignalsAsFound asFound;
     signal(SIGTERM, SIG_DFL); // a test runner may have started us with it ignored
     fSkarv->Delete(1);
     uint32_t result = 0;
@@ -1556,6 +1585,7 @@ TEST_F(SkarvHeadless, AnEndSignalAsksADialogWithoutALoopToCloseForTheQuit)
 // before the launch opens anything: the application is asked to quit as soon as its start returns.
 TEST_F(SkarvHeadless, AnEndSignalDuringTheStartEndsTheRunBeforeTheLaunchOpensAnything)
 {
+    const CEndSignalsAsFound asFound;
     signal(SIGTERM, SIG_DFL); // a test runner may have started us with it ignored
     fSkarv->Delete(1);
     uint32_t result = 0;
@@ -1589,6 +1619,7 @@ extern "C" void HearBefore(int) { gHeardBefore = gHeardBefore + 1; }
 // failed run) hears of the run's first request to end, and of no later one; it is back after.
 TEST_F(SkarvHeadless, AHandlerFromBeforeTheRunHearsOfTheFirstEndRequest)
 {
+    const CEndSignalsAsFound asFound;
     for (const int number : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(number);
         signal(number, HearBefore);

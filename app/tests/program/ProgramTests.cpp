@@ -20,6 +20,7 @@
 #include "app/views/WaveformDisplayGroupView.h"
 
 #include "document/CTavorinDocument.h"
+#include "document/CTavorinLengthyOperation.h"
 #include "document/commands/DocumentUndoableAK.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
@@ -28,9 +29,11 @@
 #include "formats/export/ExportFileTypes.h"
 #include "formats/tests/LegacyTestWriter.h"
 
+#include "gui/glue/GlueProgramServices.h"
 #include "gui/glue/Menus.h"
 #include "gui/graphics/BitmapCache.h"
 #include "gui/graphics/DrawingEnvironment.h"
+#include "gui/progress/ProgressWindow.h"
 #include "gui/glue/WindowCollectors.h"
 #include "gui/tindra/TindraState.h"
 #include "gui/tindra/TindraLibrary.h"
@@ -826,6 +829,139 @@ TEST_F(Program, ExportTakesTheSaveAnswerThroughTheSettingsToTheFile)
     fControl->RunPending();
     EXPECT_FALSE(window->HasPendingExport());
     EXPECT_FALSE(fs::exists(aiff));
+}
+
+namespace {
+
+// The program's services, but a lengthy operation's clock moves 101 ms at every reading: its window
+// opens with its first record, and every record shows and pumps the events, however fast the
+// machine.
+class CSteppedClockServices final : public NSSkarvGlue::CGlueProgramServices
+{
+public:
+    std::unique_ptr<NSTrasko::IProgressReporter> BeginLengthyOperation(const std::u16string& title,
+                                                                       bool stopEnabled) override
+    {
+        auto operation = std::make_unique<CTavorinLengthyOperation>(title, stopEnabled, [this] { return fNow += 101; });
+        operation->SetWindowDelay(0);
+        return operation;
+    }
+
+private:
+    int64_t fNow{0};
+};
+
+// The program's progress window, stopped by the user once it shows half of the work done: a click
+// on its stop button or Escape, queued as the window library queues them, before its events are
+// pumped.
+class CUserStopsHalfway final : public NSTrasko::ILengthyOperationUI
+{
+public:
+    CUserStopsHalfway(ISkarvHeadless& control, bool escape)
+        : fUI(NSTindraSupport::GetTindra()), fControl(control), fEscape(escape)
+    {}
+    void BeginBusyCursor() override { fUI.BeginBusyCursor(); }
+    void EndBusyCursor() override { fUI.EndBusyCursor(); }
+    NSTrasko::CABCLengthyOperationWindow* OpenProgressWindow(const std::u16string& title,
+                                                             const NSTrasko::CABCProgressInfo& first) override
+    {
+        NSTrasko::CABCLengthyOperationWindow* window = fUI.OpenProgressWindow(title, first);
+        fWindow = fPressed ? nullptr : dynamic_cast<NSTrasko::CSimpleLengthyOperationWindow*>(window);
+        return window;
+    }
+    void PumpEvents() override
+    {
+        if (fWindow && fWindow->GetLastProgress().fProgress >= 500) {
+            IWindow* native = fWindow->GetIWindow();
+            if (fEscape) {
+                fControl.KeyDown(native, kKeyEscape);
+                fControl.KeyUp(native, kKeyEscape);
+            } else {
+                NSTindra::SPushButtonState stop{};
+                fWindow->GetStopButton()->GetState(&stop);
+                const int32_t x = (stop.frame.left + stop.frame.right) / 2,
+                              y = (stop.frame.top + stop.frame.bottom) / 2;
+                fControl.MouseDown(native, x, y);
+                fControl.MouseUp(native, x, y);
+            }
+            fPressed = true;
+            fWindow = nullptr;
+        }
+        fUI.PumpEvents();
+    }
+    void Beep() override { fUI.Beep(); }
+    bool Pressed() const { return fPressed; }
+
+private:
+    NSTrasko::CLengthyOperationUI fUI;
+    ISkarvHeadless& fControl;
+    bool fEscape;
+    NSTrasko::CSimpleLengthyOperationWindow* fWindow{nullptr};
+    bool fPressed{false};
+};
+
+} // namespace
+
+// A per-slice export over an older, larger set, run from the settings dialog's OK (the dialog
+// closed, its loop not yet returned): the progress window's stop button or Escape ends it where
+// it is. The slices written so far are in place, the older files from there on are left.
+TEST_F(Program, StopInTheProgressWindowEndsAnExportRunFromTheSettingsDialog)
+{
+    CTavorinWindow* window = Open(MakeLoop("stopped"));
+    ASSERT_NE(window, nullptr);
+    CTavorinDocument& document = window->GetDocument();
+    NSDocumentUndoableAK::SetLoopLengthBars(document, 1);
+    NSDocumentUndoableAK::SetSensitivity(document, 60);
+    const uint32_t items = uint32_t(document.GetExportItemCount());
+    ASSERT_GE(items, 4u);
+    const std::string folder = Home() + "/stopped";
+    const auto slice = [&](uint32_t n) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%03u", n);
+        return folder + "/loop " + number + ".wav";
+    };
+    TFileTypeDescription wavType{};
+    std::copy_n(kWAVFileType.fExtensions, 1024, wavType.fExtensions);
+    wavType.fTypeCode = kWAVFileType.fTypeCode;
+    CSteppedClockServices services;
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "the stop button");
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (uint32_t n = 1; n <= items + 2; ++n)
+            std::ofstream(slice(n)) << "older " << n;
+        CUserStopsHalfway user(*fControl, escape);
+        NSTrasko::ILengthyOperationUI* previousUI = NSTrasko::InstallLengthyOperationUI(&user);
+        NSTrasko::IProgramServices* previousServices = NSTrasko::InstallProgramServices(&services);
+        EXPECT_EQ(window->FileChosen(FileURL(folder + "/loop.wav").c_str(), &wavType), kSkarvSuccess);
+        fControl->ScriptAlert(2); // Replace All over "loop 001.wav"
+        DialogKey(kKeyReturn);
+        fControl->RunPending();
+        NSTrasko::InstallProgramServices(previousServices);
+        NSTrasko::InstallLengthyOperationUI(previousUI);
+        EXPECT_TRUE(user.Pressed());
+        EXPECT_TRUE(NSSkarvUtils::GetModalDialogs().empty());
+        EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u);
+        // New slices that sox reads up to where the stop came, the older files from there on.
+        const auto isWAV = [](const std::string& path) {
+            return NSTestSupport::RunCommand("soxi -t '" + path + "' 2>/dev/null") == "wav\n";
+        };
+        const auto contents = [](const std::string& path) {
+            std::ifstream in(path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        uint32_t written = 0;
+        while (written < items && isWAV(slice(written + 1)))
+            ++written;
+        // The slice under way when the window showed half of the work went with the stop.
+        EXPECT_EQ(written, items / 2) << "the export ran on after the stop";
+        for (uint32_t n = written + 1; n <= items + 2; ++n)
+            EXPECT_EQ(contents(slice(n)), "older " + std::to_string(n)) << n;
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+            ++files;
+        EXPECT_EQ(files, items + 2) << "a temporary was left";
+    }
 }
 
 TEST_F(Program, ExportOfALoopWithoutALengthAsksForItInTheNoLengthDialog)

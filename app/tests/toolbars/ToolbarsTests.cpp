@@ -21,6 +21,7 @@
 #include "engine/CWavePlayer.h"
 
 #include "gui/glue/Alerts.h"
+#include "gui/glue/FileDialogs.h"
 #include "gui/glue/WindowCreators.h"
 #include "gui/graphics/BitmapCache.h"
 #include "gui/graphics/DrawingEnvironment.h"
@@ -712,8 +713,8 @@ TEST_F(Toolbars, ReturnOnTheLoopsOwnTempoEndsAChoice)
 }
 
 // What the bars and tempo fields show is what is in force: Escape gives up what was typed, a press
-// on another view or an alert that opens commits it as Tab does, and a comma stands for the tempo's
-// decimal point.
+// on another view or an alert or dialog that opens (File > Export's save dialog) commits it as Tab
+// does, and a comma stands for the tempo's decimal point.
 TEST_F(Toolbars, TheFieldsShowWhatIsInForce)
 {
     PreviewOn();
@@ -744,6 +745,24 @@ TEST_F(Toolbars, TheFieldsShowWhatIsInForce)
         fControl->ScriptAlert(1);
         NSSkarvUtils::ShowAlertText(u"[NOTE][Note]A word.[OK]");
     };
+    // The file dialogs and the save-changes question, each cancelled.
+    auto saveDialog = [&] {
+        fControl->ScriptSaveDialog(nullptr, 0);
+        NSArkel::TFileType chosen{};
+        NSSkarvUtils::DoBlockingAppModalSaveAsDialog(u"Export", {}, u"loop.wav", 0, chosen);
+    };
+    auto openDialog = [&] {
+        fControl->ScriptOpenDialog(nullptr, 0);
+        NSSkarvUtils::DoBlockingAppModalOpenDialog(u"Open", {}, false, 0);
+    };
+    auto folderDialog = [&] {
+        fControl->ScriptDirectoryChooser(nullptr);
+        NSSkarvUtils::DoBlockingAppModalDirectoryChooserDialog(u"Folder", 0);
+    };
+    auto saveChanges = [&] {
+        fControl->ScriptSaveChanges(NSSkarvUtils::kSaveChangesCancel);
+        NSSkarvUtils::DoBlockingAppModalSaveChangesDialog(u"loop", 0);
+    };
     auto tempo = [&] { return Doc().GetPreviewTempo(); };
     auto bars = [&] { return Doc().GetLoopLengthBars(); };
     auto shownTempo = [&] { return FormatThousandths(int32_t(tempo())); };
@@ -765,6 +784,10 @@ TEST_F(Toolbars, TheFieldsShowWhatIsInForce)
         // An alert or dialog (File > Export by its key) takes the keyboard: what it works with is
         // what the field shows.
         {"tempo, an alert opens", tempoField, "98", [&] { alert(); }, tempo, 98000, false, shownTempo},
+        {"tempo, a save dialog opens", tempoField, "97", saveDialog, tempo, 97000, false, shownTempo},
+        {"tempo, an open dialog opens", tempoField, "96", openDialog, tempo, 96000, false, shownTempo},
+        {"tempo, a folder chooser opens", tempoField, "95", folderDialog, tempo, 95000, false, shownTempo},
+        {"tempo, the save-changes question", tempoField, "94", saveChanges, tempo, 94000, false, shownTempo},
         {"tempo, a comma", tempoField, "64,002", [&] { key(NSSkarv::kKeyReturn); }, tempo, 64002, true, shownTempo},
         {"tempo, a half rounds up", tempoField, "64.0025", [&] { key(NSSkarv::kKeyReturn); }, tempo, 64003, true,
          shownTempo},
@@ -788,6 +811,9 @@ TEST_F(Toolbars, TheFieldsShowWhatIsInForce)
         EXPECT_EQ(UndoDepth(), depth + (expected != before ? 1 : 0));
         EXPECT_EQ(focused(step.fField), step.fKeepsFocus);
         EXPECT_EQ(NSTindraSupport::GetTextFieldText(step.fField), step.fShown());
+        // Taken back, so that every row's step is counted below the document's undo limit.
+        if (UndoDepth() > depth)
+            Doc().Undo();
     }
 }
 

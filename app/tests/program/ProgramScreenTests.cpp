@@ -651,6 +651,115 @@ TEST(ProgramScreen, AnAkaiProgramOfAnyNameNamesTheSamplesWrittenBesideIt)
     EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
 }
 
+// A per-slice export of a long loop over an older, larger set, started with the settings dialog's
+// Return and Replace All: the progress window's stop button, and once Escape in it, end the export
+// where it is. The slices written up to then are in place, the older files from there on are left,
+// and the program goes on. The program is held (SIGSTOP) while its progress delay passes and while
+// the press is made, so that the press comes while the export runs, however fast the machine.
+TEST(ProgramScreen, TheProgressWindowsStopEndsAnExportStartedFromTheSettingsDialog)
+{
+    for (const char* tool : {"xdotool", "sox", "soxi", "import"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences());
+    const std::string folder = Home() + "/stopping";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    // 480 hits of seeded noise, half a second apart: four minutes, a slice at each hit.
+    constexpr uint32_t kHits = 480;
+    const std::string loop = folder + "/long.wav";
+    ASSERT_EQ(
+        std::system(("sox -R -n -r 44100 -c 2 -b 16 " + loop + " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat " +
+                     std::to_string(kHits - 1) + " > /dev/null 2>&1")
+                        .c_str()),
+        0);
+    const auto slice = [&](uint32_t n) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%03u", n);
+        return folder + "/long " + number + ".wav";
+    };
+    const std::string log = Home() + "/stopping.log";
+    CProgram program({loop}, log);
+    CXInput input;
+    const auto keys = [&](const std::string& window, const std::string& what) {
+        input.Run("windowfocus --sync " + window + " " + what);
+        input.Wait();
+    };
+    std::string document;
+    ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("long")).empty(); }, 120s)) << ReadFile(log);
+    std::this_thread::sleep_for(1s);
+    keys(document, "key 6"); // a slice at each hit
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "the stop button");
+        for (uint32_t n = 1; n <= kHits + 2; ++n)
+            std::ofstream(slice(n)) << "older " << n;
+        std::this_thread::sleep_for(1s);
+        keys(document, "key ctrl+e");
+        ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
+        std::this_thread::sleep_for(500ms);
+        keys(WindowStartingWith("Export Sound"), "key Return");
+        ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
+        std::this_thread::sleep_for(500ms);
+        keys(WindowStartingWith("Export Settings"), "key Return");
+        // "Replace All", the second button from the right, over the first older slice.
+        std::string replace;
+        ASSERT_TRUE(WaitFor([&] { return !(replace = WindowStartingWith("The file already exists")).empty(); }, 30s))
+            << ReadFile(log);
+        std::this_thread::sleep_for(500ms);
+        const std::string geometry = RunCommand("xdotool getwindowgeometry " + replace);
+        int32_t width = 0, height = 0;
+        ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("Geometry:"), "Geometry: %dx%d", &width, &height), 2);
+        input.Run("mousemove --window " + replace + " " + std::to_string(width - 152) + " " +
+                  std::to_string(height - 24) + " click 1");
+        input.Wait();
+        // The export under way: held past the progress window's delay, then let go until its
+        // window shows.
+        ASSERT_TRUE(WaitFor([] { return !HasWindow("The file already exists.*"); }, 30s)) << ReadFile(log);
+        program.Signal(SIGSTOP);
+        std::this_thread::sleep_for(3500ms);
+        program.Signal(SIGCONT);
+        int32_t x = 0, y = 0;
+        ASSERT_TRUE(WaitFor([&] { return FindWindow("Export", x, y); }, 60s)) << ReadFile(log);
+        program.Signal(SIGSTOP);
+        Screenshot(escape ? "export-escape" : "export-stop");
+        const std::string progress = RunCommand("xdotool search --onlyvisible --name '^Export$' | head -1");
+        ASSERT_FALSE(progress.empty());
+        if (escape)
+            keys(progress.substr(0, progress.find('\n')), "key Escape");
+        else // the stop button's middle, as the window's template places it
+            input.Run("mousemove " + std::to_string(x + 331) + " " + std::to_string(y + 77) + " click 1");
+        input.Wait();
+        program.Signal(SIGCONT);
+        EXPECT_TRUE(WaitFor([] { return !HasWindow("Export"); }, 60s)) << "the export ran on";
+        std::this_thread::sleep_for(500ms);
+        Screenshot(escape ? "export-escaped" : "export-stopped");
+        EXPECT_FALSE(HasWindow("Couldn.t export.*"));
+        EXPECT_TRUE(program.IsRunning()) << ReadFile(log);
+
+        // New slices up to where the stop came, then the older files.
+        uint32_t written = 0;
+        while (written < kHits && ReadFile(slice(written + 1)).rfind("RIFF", 0) == 0)
+            ++written;
+        EXPECT_GE(written, 1u);
+        EXPECT_LT(written, kHits / 2) << "the export ran on after the stop";
+        if (written > 0) {
+            EXPECT_EQ(RunCommand("soxi -t '" + slice(written) + "'"), "wav\n");
+        }
+        size_t older = 0;
+        for (uint32_t n = written + 1; n <= kHits + 2; ++n)
+            older += ReadFile(slice(n)) == "older " + std::to_string(n) ? 1 : 0;
+        EXPECT_EQ(older, kHits + 2 - written);
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder))
+            ++files;
+        EXPECT_EQ(files, kHits + 3) << "a temporary was left";
+    }
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
+    fs::remove_all(folder);
+}
+
 // A loop whose first hit lies 346 frames in: the opening asks whether the loop begins there, and
 // Yes makes the first slice of the per-slice export the first hit's; with the preference on the
 // loop begins there unasked. The one bar of "Set "Bars" to 1 in new documents" changes neither.

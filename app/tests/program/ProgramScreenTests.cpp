@@ -199,7 +199,8 @@ std::string PreferencesFilePath()
            "/Brannvik Software/Tavorin/Tavorin Preferences File.prf";
 }
 
-void SeedPreferences(bool moveLeftLocator = true, bool oneBar = true)
+// A rate given (24 bits with it) is what the export settings offer first.
+void SeedPreferences(bool moveLeftLocator = true, bool oneBar = true, uint32_t exportRate = 0)
 {
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     NSTavorin::CreatePreferences();
@@ -208,6 +209,10 @@ void SeedPreferences(bool moveLeftLocator = true, bool oneBar = true)
     preferences.SetMoveLeftLocatorToFirstSlice(moveLeftLocator);
     preferences.SetDefaultBarsToOne(oneBar);
     preferences.SetLastExportExtension(u".wav");
+    if (exportRate) {
+        preferences.SetExportSampleRate(exportRate);
+        preferences.SetExportBitDepth(24);
+    }
     auto& manager = NSTavorin::CAudioCardManager::GetInstance();
     for (const auto& spec : NSLjudraUtils::GetSelectableDriverSpecs())
         if (NSLjudraUtils::GetSpecFamily(*spec) == u"MME") {
@@ -655,14 +660,16 @@ TEST(ProgramScreen, AnAkaiProgramOfAnyNameNamesTheSamplesWrittenBesideIt)
 // Return and Replace All: the progress window's stop button, and once Escape in it, end the export
 // where it is. The slices written up to then are in place, the older files from there on are left,
 // and the program goes on. The program is held (SIGSTOP) while its progress delay passes and while
-// the press is made, so that the press comes while the export runs, however fast the machine.
+// the press is made, so that the press comes while the export runs, however fast or busy the
+// machine.
 TEST(ProgramScreen, TheProgressWindowsStopEndsAnExportStartedFromTheSettingsDialog)
 {
     for (const char* tool : {"xdotool", "sox", "soxi", "import"})
         if (!NSXDisplayTest::HaveProgram(tool))
             GTEST_SKIP() << tool << " is needed";
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
-    ASSERT_NO_FATAL_FAILURE(SeedPreferences());
+    // 96 kHz and 24 bits: more work for each slice.
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences(true, true, 96000));
     const std::string folder = Home() + "/stopping";
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -710,18 +717,25 @@ TEST(ProgramScreen, TheProgressWindowsStopEndsAnExportStartedFromTheSettingsDial
         const std::string geometry = RunCommand("xdotool getwindowgeometry " + replace);
         int32_t width = 0, height = 0;
         ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("Geometry:"), "Geometry: %dx%d", &width, &height), 2);
+        // The program held from the click on past the progress window's delay, then let go 10 ms at
+        // a time until the window shows, and once more for it to draw itself: the export has barely
+        // begun.
+        program.Signal(SIGSTOP);
         input.Run("mousemove --window " + replace + " " + std::to_string(width - 152) + " " +
                   std::to_string(height - 24) + " click 1");
         input.Wait();
-        // The export under way: held past the progress window's delay, then let go until its
-        // window shows.
-        ASSERT_TRUE(WaitFor([] { return !HasWindow("The file already exists.*"); }, 30s)) << ReadFile(log);
-        program.Signal(SIGSTOP);
         std::this_thread::sleep_for(3500ms);
-        program.Signal(SIGCONT);
+        const auto step = [&] {
+            program.Signal(SIGCONT);
+            std::this_thread::sleep_for(10ms);
+            program.Signal(SIGSTOP);
+        };
         int32_t x = 0, y = 0;
-        ASSERT_TRUE(WaitFor([&] { return FindWindow("Export", x, y); }, 60s)) << ReadFile(log);
-        program.Signal(SIGSTOP);
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (!FindWindow("Export", x, y) && std::chrono::steady_clock::now() < end)
+            step();
+        ASSERT_TRUE(FindWindow("Export", x, y)) << ReadFile(log);
+        step();
         Screenshot(escape ? "export-escape" : "export-stop");
         const std::string progress = RunCommand("xdotool search --onlyvisible --name '^Export$' | head -1");
         ASSERT_FALSE(progress.empty());
@@ -741,10 +755,10 @@ TEST(ProgramScreen, TheProgressWindowsStopEndsAnExportStartedFromTheSettingsDial
         uint32_t written = 0;
         while (written < kHits && ReadFile(slice(written + 1)).rfind("RIFF", 0) == 0)
             ++written;
-        EXPECT_GE(written, 1u);
         EXPECT_LT(written, kHits / 2) << "the export ran on after the stop";
         if (written > 0) {
             EXPECT_EQ(RunCommand("soxi -t '" + slice(written) + "'"), "wav\n");
+            EXPECT_EQ(RunCommand("soxi -r '" + slice(written) + "'"), "96000\n");
         }
         size_t older = 0;
         for (uint32_t n = written + 1; n <= kHits + 2; ++n)

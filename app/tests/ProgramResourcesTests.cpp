@@ -68,8 +68,8 @@ TEST_F(ProgramResources, EveryAlertShowsWithItsButtons)
     for (int32_t first : {2110, 2120, 2140})
         for (int32_t e = first; e < first + 6; ++e)
             named.push_back(e);
-    for (int32_t e : {2200, 2201, 2203, 2205, 2018, 2019, 2020, 2150, 2151, 2152, 2153, 2154, 2162, 2163, 2164,
-                      2180, 2182, 2183, 2184})
+    for (int32_t e : {2200, 2201, 2203, 2205, 2018, 2019, 2020, 2150, 2151, 2152, 2153, 2154, 2162, 2163, 2164, 2180,
+                      2182, 2183, 2184})
         named.push_back(e);
     for (int32_t entry : named)
         EXPECT_NO_THROW(LoadAlertText(AlertResourceID(129, entry))) << entry;

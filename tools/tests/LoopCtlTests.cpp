@@ -1487,7 +1487,7 @@ TEST_F(LoopCtl, ExportTargetsSayWhatIsInTheWay)
         std::string fOut;   // in the folder out
         std::string fTaken; // the name taken
         std::string fWhat;  // by a "pipe", a "link" to one, a link to /dev/null ("null"), a "read-only" file (a link
-                        // of a name the export makes is replaced itself, asked about)
+                            // of a name the export makes is replaced itself, asked about)
         std::string fSaid;
     };
     const Case cases[] = {

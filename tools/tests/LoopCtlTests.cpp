@@ -48,6 +48,21 @@ protected:
     {
         return RunCommand(std::string(LOOPCTL_PATH) + " " + arguments + " 2>&1; echo status $?");
     }
+    // The earlier set of the Akai tests: nine hits exported as "Drums.akp" with its nine samples
+    // into `folder`, and twelve hits in `loop` to export over it.
+    void MakeEarlierAkaiSet(const std::string& loop, const std::string& folder) const
+    {
+        const std::string earlierLoop = Path("nine.wav");
+        RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") +
+                   " synth 0.08 sine 300 fade 0 0.08 0.07 pad 0 0.42");
+        RunCommand("sox " + Path("hit.wav") + " " + earlierLoop + " repeat 7");
+        RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") +
+                   " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
+        RunCommand("sox " + Path("hit.wav") + " " + loop + " repeat 11");
+        std::filesystem::create_directories(folder);
+        const std::string run = LoopCtlRun("export " + earlierLoop + " " + folder + "/Drums.akp --sensitivity 60");
+        ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+    }
     std::filesystem::path fFolder;
 };
 
@@ -804,21 +819,14 @@ TEST_F(LoopCtl, AkaiZonesNameTheirSampleFiles)
 // and its nine samples byte for byte and adds no file, no temporary either.
 TEST_F(LoopCtl, AnAkaiExportThatFailsLeavesTheEarlierSet)
 {
-    const std::string earlierLoop = Path("nine.wav"), in = Path("hits.wav");
-    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 300 fade 0 0.08 0.07 pad 0 0.42");
-    RunCommand("sox " + Path("hit.wav") + " " + earlierLoop + " repeat 7");
-    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
-    RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 11");
-    const std::string folder = Path("a");
-    std::filesystem::create_directories(folder);
-    std::string run = LoopCtlRun("export " + earlierLoop + " " + folder + "/Drums.akp --sensitivity 60");
-    ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+    const std::string in = Path("hits.wav"), folder = Path("a");
+    ASSERT_NO_FATAL_FAILURE(MakeEarlierAkaiSet(in, folder));
     ASSERT_TRUE(std::filesystem::exists(folder + "/Drums 009.wav"));
     ASSERT_FALSE(std::filesystem::exists(folder + "/Drums 010.wav"));
     const std::string listing = " && ls -A && sha256sum -- *";
     const std::string earlier = RunCommand("cd " + folder + listing);
 
-    run = LoopCtlRun("export " + in + " '" + folder + "/kit:1.akp' --sensitivity 60 --yes");
+    const std::string run = LoopCtlRun("export " + in + " '" + folder + "/kit:1.akp' --sensitivity 60 --yes");
     EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
     EXPECT_NE(run.find("alert 2116 'kit:1.akp': Couldn\u2019t export file \u201ckit:1.akp\u201d! The name is not "
                        "allowed for a new file"),
@@ -835,22 +843,15 @@ TEST_F(LoopCtl, AnAkaiExportThatFillsTheDiskLeavesTheEarlierSet)
     if (mounts.empty())
         GTEST_SKIP() << "no private mount namespace here (neither unshare -m nor unshare -rm may mount a tmpfs), so "
                         "no disk to fill";
-    const std::string earlierLoop = Path("nine.wav"), in = Path("hits.wav");
-    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 300 fade 0 0.08 0.07 pad 0 0.42");
-    RunCommand("sox " + Path("hit.wav") + " " + earlierLoop + " repeat 7");
-    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
-    RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 11");
-    const std::string folder = Path("a");
-    std::filesystem::create_directories(folder);
-    std::string run = LoopCtlRun("export " + earlierLoop + " " + folder + "/Drums.akp --sensitivity 60");
-    ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+    const std::string in = Path("hits.wav"), folder = Path("a");
+    ASSERT_NO_FATAL_FAILURE(MakeEarlierAkaiSet(in, folder));
     const std::string listing = " && ls -A && sha256sum -- *";
     const std::string earlier = RunCommand("cd " + folder + listing);
 
     // Room for the earlier set and three and a half new samples, in the pages tmpfs counts.
     const std::string scratch = Path("scratch");
     std::filesystem::create_directories(scratch);
-    run = LoopCtlRun("export " + in + " " + scratch + "/Drums.akp --sensitivity 60");
+    std::string run = LoopCtlRun("export " + in + " " + scratch + "/Drums.akp --sensitivity 60");
     ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
     auto pages = [](const std::string& file) { return (std::filesystem::file_size(file) + 4095) / 4096 * 4096; };
     uintmax_t room = pages(scratch + "/Drums 001.wav") + pages(scratch + "/Drums 002.wav") +

@@ -433,6 +433,13 @@ std::string WindowStartingWith(const std::string& prefix)
     return {};
 }
 
+// Focuses the window and sends it the input (xdotool's words), then waits until it is sent.
+void SendTo(CXInput& input, const std::string& window, const std::string& what)
+{
+    input.Run("windowfocus --sync " + window + " " + what);
+    input.Wait();
+}
+
 std::string WindowName(const std::string& id) { return RunCommand("xdotool getwindowname " + id + " 2>/dev/null"); }
 
 // The program's window without a title (an alert that has none); empty when none shows.
@@ -470,10 +477,6 @@ TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
     const std::string log = Home() + "/names.log";
     CProgram program({latin}, log);
     CXInput input;
-    const auto keys = [&](const std::string& window, const std::string& what) {
-        input.Run("windowfocus --sync " + window + " " + what);
-        input.Wait();
-    };
 
     // From the command line: the title shows the byte that is no text.
     std::string document;
@@ -484,28 +487,28 @@ TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
     // Exported beside it under the proposed name: the byte as the Latin-1 character it most
     // likely is.
     std::this_thread::sleep_for(1s);
-    keys(document, "key ctrl+e");
+    SendTo(input, document, "key ctrl+e");
     ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
     std::this_thread::sleep_for(500ms);
     Screenshot("names-export-proposed");
-    keys(WindowStartingWith("Export Sound"), "key Return");
+    SendTo(input, WindowStartingWith("Export Sound"), "key Return");
     ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
     std::this_thread::sleep_for(500ms);
-    keys(WindowStartingWith("Export Settings"), "key Return");
+    SendTo(input, WindowStartingWith("Export Settings"), "key Return");
     ASSERT_TRUE(WaitFor([&] { return fs::exists(folder + "/latin\xC3\xA9 001.wav"); }, 60s)) << ReadFile(log);
 
     // The Open dialog: a typed path goes to the folder, where every name is listed as its bytes
     // show; a letter goes to the name with the control character, Return opens it.
     std::this_thread::sleep_for(1s);
-    keys(document, "key ctrl+o");
+    SendTo(input, document, "key ctrl+o");
     ASSERT_TRUE(WaitFor([] { return HasWindow("Open Sound File"); }, 30s)) << ReadFile(log);
     std::this_thread::sleep_for(500ms);
     const std::string open = WindowStartingWith("Open Sound File");
-    keys(open, "type --delay 40 '~/names/'");
-    keys(open, "key Return");
+    SendTo(input, open, "type --delay 40 '~/names/'");
+    SendTo(input, open, "key Return");
     std::this_thread::sleep_for(1s);
     Screenshot("names-open-listed");
-    keys(open, "key --delay 80 Down o Return");
+    SendTo(input, open, "key --delay 80 Down o Return");
     std::string control;
     ASSERT_TRUE(WaitFor([&] { return !(control = WindowStartingWith("one")).empty(); }, 60s)) << ReadFile(log);
     EXPECT_EQ(WindowName(control), "one\\x01\n");
@@ -522,18 +525,18 @@ TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
                              TExport{"Down", "one_.akp", true}}) {
         SCOPED_TRACE(e.fFile);
         std::this_thread::sleep_for(1s);
-        keys(control, "key ctrl+e");
+        SendTo(input, control, "key ctrl+e");
         ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
         std::this_thread::sleep_for(500ms);
         const std::string dialog = WindowStartingWith("Export Sound");
-        keys(dialog, std::string("key --delay 80 F4 ") + e.fMove + " Return");
+        SendTo(input, dialog, std::string("key --delay 80 F4 ") + e.fMove + " Return");
         std::this_thread::sleep_for(500ms);
         Screenshot(std::string("names-control-") + e.fFile);
-        keys(dialog, "key Return");
+        SendTo(input, dialog, "key Return");
         if (e.fSettings) {
             ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
             std::this_thread::sleep_for(500ms);
-            keys(WindowStartingWith("Export Settings"), "key Return");
+            SendTo(input, WindowStartingWith("Export Settings"), "key Return");
         }
         ASSERT_TRUE(WaitFor([&] { return fs::exists(folder + "/" + e.fFile); }, 60s)) << ReadFile(log);
     }
@@ -548,29 +551,29 @@ TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
 
     // Ctrl+L takes the field; a typed file's path opens it.
     std::this_thread::sleep_for(1s);
-    keys(control, "key ctrl+o");
+    SendTo(input, control, "key ctrl+o");
     ASSERT_TRUE(WaitFor([] { return HasWindow("Open Sound File"); }, 30s)) << ReadFile(log);
     std::this_thread::sleep_for(500ms);
     const std::string again = WindowStartingWith("Open Sound File");
-    keys(again, "key ctrl+l");
-    keys(again, "type --delay 40 'sub/inner.wav'");
+    SendTo(input, again, "key ctrl+l");
+    SendTo(input, again, "type --delay 40 'sub/inner.wav'");
     std::this_thread::sleep_for(500ms);
     Screenshot("names-open-typed");
-    keys(again, "key Return");
+    SendTo(input, again, "key Return");
     std::string inner;
     ASSERT_TRUE(WaitFor([&] { return !(inner = WindowStartingWith("inner")).empty(); }, 60s)) << ReadFile(log);
 
     // The save dialog at the last export's type, "waltz.mid" typed: a MIDI file, no numbered files.
     std::this_thread::sleep_for(1s);
-    keys(inner, "key ctrl+e");
+    SendTo(input, inner, "key ctrl+e");
     ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
     std::this_thread::sleep_for(500ms);
     const std::string save = WindowStartingWith("Export Sound");
-    keys(save, "key ctrl+a");
-    keys(save, "type --delay 40 'waltz.mid'");
+    SendTo(input, save, "key ctrl+a");
+    SendTo(input, save, "type --delay 40 'waltz.mid'");
     std::this_thread::sleep_for(500ms);
     Screenshot("names-save-typed");
-    keys(save, "key Return");
+    SendTo(input, save, "key Return");
     ASSERT_TRUE(WaitFor([&] { return fs::exists(folder + "/sub/waltz.mid"); }, 60s)) << ReadFile(log);
     std::this_thread::sleep_for(1s);
     EXPECT_NE(RunCommand("midicsv '" + folder + "/sub/waltz.mid' 2>&1").find("Header, "), std::string::npos);
@@ -606,24 +609,20 @@ TEST(ProgramScreen, AnAkaiProgramOfAnyNameNamesTheSamplesWrittenBesideIt)
     const std::string log = Home() + "/akai.log";
     CProgram program({beat}, log);
     CXInput input;
-    const auto keys = [&](const std::string& window, const std::string& what) {
-        input.Run("windowfocus --sync " + window + " " + what);
-        input.Wait();
-    };
     std::string document;
     ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("beat")).empty(); }, 60s)) << ReadFile(log);
     std::this_thread::sleep_for(1s);
-    keys(document, "key 6"); // a slice at each hit
-    keys(document, "key ctrl+e");
+    SendTo(input, document, "key 6"); // a slice at each hit
+    SendTo(input, document, "key ctrl+e");
     ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
     std::this_thread::sleep_for(500ms);
     const std::string dialog = WindowStartingWith("Export Sound");
     // The Akai program type (two below WAV), then the list's one program (below "../").
-    keys(dialog, "key --delay 80 F4 Down Down Return");
-    keys(dialog, "key --delay 80 Down Down");
+    SendTo(input, dialog, "key --delay 80 F4 Down Down Return");
+    SendTo(input, dialog, "key --delay 80 Down Down");
     std::this_thread::sleep_for(500ms);
     Screenshot("akai-any-name-chosen");
-    keys(dialog, "key Return");
+    SendTo(input, dialog, "key Return");
     std::string replace;
     ASSERT_TRUE(WaitFor([&] { return !(replace = WindowStartingWith("\u201CKit")).empty(); }, 30s)) << ReadFile(log);
     std::this_thread::sleep_for(500ms);
@@ -637,7 +636,7 @@ TEST(ProgramScreen, AnAkaiProgramOfAnyNameNamesTheSamplesWrittenBesideIt)
     input.Wait();
     ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
     std::this_thread::sleep_for(500ms);
-    keys(WindowStartingWith("Export Settings"), "key Return");
+    SendTo(input, WindowStartingWith("Export Settings"), "key Return");
     ASSERT_TRUE(WaitFor([&] { return ReadFile(programFile).substr(8, 4) == "APRG"; }, 60s)) << ReadFile(log);
     std::this_thread::sleep_for(1s);
     Screenshot("akai-any-name-exported");
@@ -689,26 +688,22 @@ TEST(ProgramScreen, TheProgressWindowsStopEndsAnExportStartedFromTheSettingsDial
     const std::string log = Home() + "/stopping.log";
     CProgram program({loop}, log);
     CXInput input;
-    const auto keys = [&](const std::string& window, const std::string& what) {
-        input.Run("windowfocus --sync " + window + " " + what);
-        input.Wait();
-    };
     std::string document;
     ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("long")).empty(); }, 120s)) << ReadFile(log);
     std::this_thread::sleep_for(1s);
-    keys(document, "key 6"); // a slice at each hit
+    SendTo(input, document, "key 6"); // a slice at each hit
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Escape" : "the stop button");
         for (uint32_t n = 1; n <= kHits + 2; ++n)
             std::ofstream(slice(n)) << "older " << n;
         std::this_thread::sleep_for(1s);
-        keys(document, "key ctrl+e");
+        SendTo(input, document, "key ctrl+e");
         ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
         std::this_thread::sleep_for(500ms);
-        keys(WindowStartingWith("Export Sound"), "key Return");
+        SendTo(input, WindowStartingWith("Export Sound"), "key Return");
         ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
         std::this_thread::sleep_for(500ms);
-        keys(WindowStartingWith("Export Settings"), "key Return");
+        SendTo(input, WindowStartingWith("Export Settings"), "key Return");
         // "Replace All", the second button from the right, over the first older slice.
         std::string replace;
         ASSERT_TRUE(WaitFor([&] { return !(replace = WindowStartingWith("The file already exists")).empty(); }, 30s))
@@ -740,7 +735,7 @@ TEST(ProgramScreen, TheProgressWindowsStopEndsAnExportStartedFromTheSettingsDial
         const std::string progress = RunCommand("xdotool search --onlyvisible --name '^Export$' | head -1");
         ASSERT_FALSE(progress.empty());
         if (escape)
-            keys(progress.substr(0, progress.find('\n')), "key Escape");
+            SendTo(input, progress.substr(0, progress.find('\n')), "key Escape");
         else // the stop button's middle, as the window's template places it
             input.Run("mousemove " + std::to_string(x + 331) + " " + std::to_string(y + 77) + " click 1");
         input.Wait();
@@ -799,10 +794,6 @@ TEST(ProgramScreen, ALoopWhoseFirstHitComesLateBeginsThereWhenTheUserSaysSo)
         const std::string log = Home() + "/late.log";
         CProgram program({loop}, log);
         CXInput input;
-        const auto keys = [&](const std::string& window, const std::string& what) {
-            input.Run("windowfocus --sync " + window + " " + what);
-            input.Wait();
-        };
         if (!preference) {
             // The question, an alert without a title, comes before the document's window: Return
             // answers Yes.
@@ -811,7 +802,7 @@ TEST(ProgramScreen, ALoopWhoseFirstHitComesLateBeginsThereWhenTheUserSaysSo)
             std::this_thread::sleep_for(500ms);
             Screenshot("late-question" + shot);
             EXPECT_FALSE(HasWindow("late"));
-            keys(question, "key Return");
+            SendTo(input, question, "key Return");
         }
         std::string document;
         ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("late")).empty(); }, 60s)) << ReadFile(log);
@@ -821,20 +812,20 @@ TEST(ProgramScreen, ALoopWhoseFirstHitComesLateBeginsThereWhenTheUserSaysSo)
 
         // Sensitivity 40, then Export: two bars in the no-length dialog (the one bar needs none),
         // the proposed name, the settings.
-        keys(document, "key 4");
-        keys(document, "key ctrl+e");
+        SendTo(input, document, "key 4");
+        SendTo(input, document, "key ctrl+e");
         if (!oneBar) {
             ASSERT_TRUE(WaitFor([] { return HasWindow("Tavorin"); }, 30s)) << "no length dialog " << ReadFile(log);
             std::this_thread::sleep_for(500ms);
-            keys(WindowStartingWith("Tavorin"), "type 2");
-            keys(WindowStartingWith("Tavorin"), "key Return");
+            SendTo(input, WindowStartingWith("Tavorin"), "type 2");
+            SendTo(input, WindowStartingWith("Tavorin"), "key Return");
         }
         ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
         std::this_thread::sleep_for(500ms);
-        keys(WindowStartingWith("Export Sound"), "key Return");
+        SendTo(input, WindowStartingWith("Export Sound"), "key Return");
         ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
         std::this_thread::sleep_for(500ms);
-        keys(WindowStartingWith("Export Settings"), "key Return");
+        SendTo(input, WindowStartingWith("Export Settings"), "key Return");
         const std::string first = folder + "/late 001.wav";
         ASSERT_TRUE(WaitFor([&] { return fs::exists(folder + "/late 008.wav") && !HasWindow("Export Settings"); }, 60s))
             << ReadFile(log);

@@ -58,8 +58,9 @@ ILjudra* GetLjudra()
     if (gLjudra != nullptr)
         return gLjudra;
     try {
-        gHiddenWindow = new CHiddenWindow();
+        // A library that cannot be loaded asks the login manager for nothing.
         const TCreate create = LoadCreateFunction();
+        gHiddenWindow = new CHiddenWindow();
         const CCreateParams params{gHiddenWindow->GetHandle(), 0};
         uint32_t code = kLjudraSuccess;
         gLjudra = create("ILjudra2", &params, &code);

@@ -25,31 +25,40 @@ namespace {
 
 // The message shows once per process, so the failing opens run in a process of their own (a
 // fresh one however often and in whatever order the tests run); it reports on its error output.
+// A library that is not there asks the login manager for no lock: no thread runs beside the box.
 TEST(LjudraLibrary, AFailedOpenShowsOneMessageAndThrowsEveryTime)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             NSTestSupport::CFakeProgramServices services;
-            ReleaseLjudra();
-            SetLjudraLibraryFileName("libnonexistent.so");
             int thrown = 0;
-            for (int attempt = 0; attempt < 2; ++attempt) {
-                try {
-                    GetLjudra();
-                } catch (const NSCorvel::XAbort& caught) {
-                    thrown += std::string(caught.what()) == "Failed to open AudioCard support library";
+            size_t asked = 0;
+            {
+                // Ended before the exit, which runs no destructor: its bus holds the error output.
+                NSSessionLockTest::CFakeLoginManager login;
+                NSSessionLockTest::CFakeLoginManager::CSystemBus bus(login.GetAddress());
+                ReleaseLjudra();
+                SetLjudraLibraryFileName("libnonexistent.so");
+                for (int attempt = 0; attempt < 2; ++attempt) {
+                    try {
+                        GetLjudra();
+                    } catch (const NSCorvel::XAbort& caught) {
+                        thrown += std::string(caught.what()) == "Failed to open AudioCard support library";
+                    }
+                    thrown -= IsLjudraOpen() ? 10 : 0;
                 }
-                thrown -= IsLjudraOpen() ? 10 : 0;
+                asked = login.IsRunning() ? login.GetCalls().size() : 0;
             }
             std::string shown;
             for (const std::string& message : services.GetErrorMessages())
                 shown += "[" + message + "]";
-            std::fprintf(stderr, "thrown %d, shown %s\n", thrown, shown.c_str());
+            std::fprintf(stderr, "thrown %d, locks asked %zu, shown %s\n", thrown, asked, shown.c_str());
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0),
-        "thrown 2, shown \\[Application\\|Failed to open AudioCard support library\r\nApplication can not run\\]\n");
+        "thrown 2, locks asked 0, shown \\[Application\\|Failed to open AudioCard support library\r\nApplication can "
+        "not run\\]\n");
     SetLjudraLibraryFileName("");
     ILjudra* first = GetLjudra();
     EXPECT_EQ(GetLjudra(), first);

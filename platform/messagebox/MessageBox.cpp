@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 
 namespace NSMessageBox {
 
@@ -30,6 +31,21 @@ bool HasDisplay()
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     return (x11 && *x11) || (wayland && *wayland && (*wayland == '/' || (runtime && *runtime)));
+}
+
+// SDL's box on X11 is drawn by a forked child. A lock another thread holds at the fork (the
+// allocator's under a sanitizer) is never given back there, and the program would wait for that
+// child for ever; our own window needs no fork.
+bool IsOnlyThread()
+{
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return true;
+    int threads = 0;
+    while (const dirent* entry = readdir(tasks))
+        threads += entry->d_name[0] != '.' ? 1 : 0;
+    closedir(tasks);
+    return threads <= 1;
 }
 
 // The system's box shows line feeds only.
@@ -56,8 +72,9 @@ void ShowStopBox(const std::string& caption, const std::string& text)
     // Once the program was asked to end, no box waits for the user: the text is said all the same.
     if (!HasDisplay() || NSEndSignals::IsAsked())
         return;
-    // A desktop without a box of its own (SDL's asks zenity, or X11 with its core fonts).
-    if (!gSystemBox(caption, plain))
+    // Our own window where the desktop has no box of its own (SDL asks zenity, or X11 with its core
+    // fonts), or where another thread runs.
+    if (!IsOnlyThread() || !gSystemBox(caption, plain))
         RunStopBoxWindow(caption, text, gOwnBoxShown);
 }
 

@@ -7,7 +7,8 @@
 namespace NSMessageBox {
 
 // Shows a modal box with the stop icon and one OK button, no owner window, and waits for the
-// user: the system's box (SDL's), or a small window of our own when the system has none to offer.
+// user: the system's box (SDL's), or a small window of our own when the system has none to offer
+// or another thread of the process runs (SDL draws its box in a forked child).
 // The text always goes to standard error as well; without a display, or once a signal asked the
 // program to end (NSEndSignals), it only goes there.
 void ShowStopBox(const std::string& caption, const std::string& text);

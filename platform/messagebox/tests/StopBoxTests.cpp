@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <future>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -155,16 +156,22 @@ TEST_F(StopBox, OurOwnWindowShowsWhenTheSystemHasNoBoxAndStandardErrorAlwaysHasT
     {
         const char* display;
         bool systemShows;
+        bool otherThread;
         size_t systemAsked;
         size_t ownShown;
     };
     const Case cases[] = {
-        {":0", false, 1, 1},    // no zenity: our window
-        {":0", true, 1, 0},     // the system's box
-        {nullptr, false, 0, 0}, // no display: standard error only
+        {":0", false, false, 1, 1},    // no zenity: our window
+        {":0", true, false, 1, 0},     // the system's box
+        {":0", true, true, 0, 1},      // another thread runs: our window, no fork
+        {nullptr, false, false, 0, 0}, // no display: standard error only
     };
     for (const Case& c : cases) {
         gRecord = TRecord{};
+        std::promise<void> done;
+        std::thread other;
+        if (c.otherThread)
+            other = std::thread([finished = done.get_future()] { finished.wait(); });
         gRecord.systemAnswer = c.systemShows;
         unsetenv("WAYLAND_DISPLAY");
         if (c.display != nullptr)
@@ -176,6 +183,10 @@ TEST_F(StopBox, OurOwnWindowShowsWhenTheSystemHasNoBoxAndStandardErrorAlwaysHasT
         // First, before anything the video layer may print.
         const std::string line = "Application: Failed to open GUI support library\nApplication can not run\n";
         EXPECT_EQ(capture.Text().substr(0, line.size()), line);
+        if (other.joinable()) {
+            done.set_value();
+            other.join();
+        }
         ASSERT_EQ(gRecord.systemTexts.size(), c.systemAsked) << c.display << c.systemShows;
         if (c.systemAsked > 0) {
             EXPECT_EQ(gRecord.systemTexts[0], "Failed to open GUI support library\nApplication can not run");

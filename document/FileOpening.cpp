@@ -1,6 +1,7 @@
 #include "document/FileOpening.h"
 
 #include "base/Exceptions.h"
+#include "base/FileURL.h"
 #include "bindings/arkel/ArkelHandles.h"
 #include "bindings/arkel/COpenFile.h"
 #include "document/CSoundFileReader.h"
@@ -12,12 +13,10 @@
 #include "framework/ProgramServices.h"
 #include "framework/services/ProgramLibraries.h"
 
-#include <cctype>
 #include <cerrno>
 #include <new>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 
 namespace NSTavorin {
 
@@ -29,25 +28,6 @@ bool Is(const std::exception* failure)
     return dynamic_cast<const T*>(failure) != nullptr;
 }
 
-// The path a file URL names, however long ("%XX" one byte each); empty for any other text.
-std::string PathOfURL(const std::string& url)
-{
-    constexpr std::string_view kScheme = "file://";
-    if (url.compare(0, kScheme.size(), kScheme) != 0)
-        return {};
-    auto digit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    std::string path;
-    for (size_t at = kScheme.size(); at < url.size(); ++at) {
-        if (url[at] == '%' && at + 2 < url.size() && digit(url[at + 1]) && digit(url[at + 2])) {
-            path += char(std::stoi(url.substr(at + 1, 2), nullptr, 16));
-            at += 2;
-        } else {
-            path += url[at];
-        }
-    }
-    return path;
-}
-
 // What the name stands for, where no file was found under it: a folder or a pipe is no file, a
 // path too long or a loop of links names none, and each would otherwise read as one that was not
 // found.
@@ -56,7 +36,11 @@ ENamedObject WhatIsNamed(const NSArkelSupport::CRobustFileSpec& file) noexcept
     try {
         std::string path;
         try {
-            path = PathOfURL(file.GetURL());
+            // The file library's URLs are well formed: one refused at this length is refused for
+            // the length of its path.
+            const std::string url = file.GetURL();
+            if (!NSFileURL::DecodeFileURL(url, path) && url.size() > NSFileURL::kMaxFilePathBytes)
+                return ENamedObject::kTooLong;
         } catch (...) {
             path = NSArkelSupport::GetChildDiskPath(file.GetDirectory().get(), file.GetName());
         }

@@ -19,7 +19,8 @@ constexpr uint32_t kChildStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
 
 // A range kind keeps the last state it was given, frame included: SetFrame applies that state
 // with the new frame, the layout answer is its frame with the kind's spacing, and a move of the
-// window moves the control and the kept frame alike. Its mouse rectangle is its frame. Tracking is told to the glue once a gesture.
+// window moves the control and the kept frame alike. Its mouse rectangle is its frame. Tracking is
+// told to the glue once a gesture.
 template <class TDerived, class TGlue, class TState, uint32_t kSpacing>
 class CRangeKind : public CControlKind<TGlue>
 {

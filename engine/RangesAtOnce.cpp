@@ -62,11 +62,12 @@ public:
         }
     }
 
-    void RethrowLowestFailure()
+    // Takes the failures out of the call: a worker may still hold the call after the caller
+    // returned, and must then hold nothing the caller's exceptions live in.
+    std::vector<std::exception_ptr> TakeFailures()
     {
-        for (const std::exception_ptr& failure : fFailures)
-            if (failure)
-                std::rethrow_exception(failure);
+        const std::lock_guard<std::mutex> guard(fLock);
+        return std::move(fFailures);
     }
 
 private:
@@ -106,16 +107,24 @@ public:
         fWake.notify_all();
     }
 
+    // Offers of the call that no worker took up are taken back: every range has ended.
+    void Withdraw(const std::shared_ptr<CCall>& call)
+    {
+        const std::lock_guard<std::mutex> guard(fLock);
+        std::erase(fOffers, call);
+    }
+
 private:
     void Serve()
     {
         std::unique_lock<std::mutex> guard(fLock);
         for (;;) {
             fWake.wait(guard, [&] { return !fOffers.empty(); });
-            const std::shared_ptr<CCall> call = std::move(fOffers.front());
+            std::shared_ptr<CCall> call = std::move(fOffers.front());
             fOffers.pop_front();
             guard.unlock();
             call->RunUnclaimed();
+            call.reset();
             guard.lock();
         }
     }
@@ -142,7 +151,11 @@ void DoRangesAtOnce(int32_t ranges, IRangeWork& work)
     call->Run(0);
     call->RunUnclaimed();
     call->WaitForAll();
-    call->RethrowLowestFailure();
+    if (ranges > 1)
+        CWorkers::Get().Withdraw(call);
+    for (const std::exception_ptr& failure : call->TakeFailures())
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
 } // namespace NSEngine

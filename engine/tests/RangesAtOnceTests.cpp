@@ -124,6 +124,41 @@ TEST(RangesAtOnce, TheLowestFailureIsRethrownOnceAllRangesEnded)
               "stopped");
 }
 
+// A failure that counts its live copies.
+struct XCountedFailure : std::runtime_error
+{
+    static inline std::atomic<int32_t> sLive{0};
+    XCountedFailure() : std::runtime_error("counted") { ++sLive; }
+    XCountedFailure(const XCountedFailure& other) : std::runtime_error(other) { ++sLive; }
+    ~XCountedFailure() override { --sLive; }
+};
+
+// Once the call returned, nothing of it lives on in the workers: a failure kept there would be
+// destroyed later on another thread, after the caller tore down what it was made of.
+TEST(RangesAtOnce, NoWorkerHoldsAFailureOnceTheCallReturned)
+{
+    // Every worker is held by a first call, so the offers of a second one wait unclaimed.
+    std::atomic<bool> release{false};
+    std::atomic<int32_t> held{0};
+    std::thread holder([&] {
+        NSEngine::DoRangesAtOnce(NSEngine::kMostRangesAtOnce, [&](int32_t range) {
+            ++held;
+            if (range == 0)
+                WaitFor([&] { return held == NSEngine::kMostRangesAtOnce; });
+            else
+                WaitFor([&] { return release.load(); });
+        });
+    });
+    WaitFor([&] { return held == NSEngine::kMostRangesAtOnce; });
+    try {
+        NSEngine::DoRangesAtOnce(NSEngine::kMostRangesAtOnce, [](int32_t) { throw XCountedFailure(); });
+        ADD_FAILURE() << "no failure";
+    } catch (const XCountedFailure&) {}
+    EXPECT_EQ(XCountedFailure::sLive, 0);
+    release = true;
+    holder.join();
+}
+
 TEST(RangesAtOnce, TheCallerIsCalledBackWhileTheOthersRun)
 {
     std::atomic<int32_t> callsBack{0};

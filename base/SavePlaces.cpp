@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,10 @@ bool ReadLink(const std::string& link, std::string& target)
     target.assign(buffer, size_t(n));
     return true;
 }
+
+TSavePlace Found(std::string path) { return {TSavePlace::kFound, std::move(path)}; }
+
+TSavePlace Nowhere() { return {TSavePlace::kLeadsNowhere, {}}; }
 
 std::optional<std::string> RealPath(const std::string& path)
 {
@@ -51,7 +56,7 @@ std::optional<std::string> NewFileInItsFolder(const std::string& path)
 
 } // namespace
 
-std::optional<std::string> FollowLinksForSave(const std::string& path)
+TSavePlace FollowLinksForSave(const std::string& path)
 {
     std::string current = path;
     for (int links = 0; links <= kMaxLinks; ++links) {
@@ -59,17 +64,39 @@ std::optional<std::string> FollowLinksForSave(const std::string& path)
         if (::lstat(current.c_str(), &info) != 0) {
             // No link at all: the save meets what is there (or not) itself.
             if (links == 0)
-                return path;
-            return errno == ENOENT ? NewFileInItsFolder(current) : std::nullopt;
+                return Found(path);
+            const std::optional<std::string> made = errno == ENOENT ? NewFileInItsFolder(current) : std::nullopt;
+            return made ? Found(*made) : Nowhere();
         }
-        if (!S_ISLNK(info.st_mode))
-            return links == 0 ? std::optional<std::string>(path) : RealPath(current);
+        if (!S_ISLNK(info.st_mode)) {
+            const std::optional<std::string> real = links == 0 ? std::optional<std::string>(path) : RealPath(current);
+            return real ? Found(*real) : Nowhere();
+        }
+        const std::string folder = FolderOf(current);
+        struct stat folderInfo;
+        if (::stat(folder.empty() ? "." : folder.c_str(), &folderInfo) != 0)
+            return Nowhere();
+        if (!MayFollowLink(folderInfo, info))
+            return {TSavePlace::kLinkNotAllowed, {}};
         std::string target;
         if (!ReadLink(current, target))
-            return std::nullopt;
-        current = target[0] == '/' ? target : FolderOf(current) + target;
+            return Nowhere();
+        current = target[0] == '/' ? target : folder + target;
     }
-    return std::nullopt;
+    return Nowhere();
+}
+
+bool MayFollowLink(const struct stat& folder, const struct stat& link)
+{
+    const uid_t user = ::geteuid();
+    const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared || link.st_uid == user || link.st_uid == folder.st_uid;
+}
+
+bool MayReplaceEntry(const struct stat& folder, const struct stat& entry)
+{
+    const uid_t user = ::geteuid();
+    return user == 0 || (folder.st_mode & S_ISVTX) == 0 || entry.st_uid == user || folder.st_uid == user;
 }
 
 } // namespace NSSavePlaces

@@ -9,17 +9,40 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace NSSavePlaces {
 
 // Links followed at most in one chain, as the kernel's own limit for a path.
 constexpr int kMaxLinks = 40;
 
-// The path a save to `path` writes: `path` itself when it is no symbolic link; for a link, the
-// absolute path where its chain ends, a file or nothing in a folder that is there. None when the
-// chain leads nowhere a file can be: into a folder that is not there, round a loop, or past
-// kMaxLinks links.
-std::optional<std::string> FollowLinksForSave(const std::string& path);
+// Where a save to a path writes, or why it has no place.
+struct TSavePlace
+{
+    enum EKind {
+        kFound,          // fPath is the place
+        kLeadsNowhere,   // into a folder that is not there, round a loop, or past kMaxLinks links
+        kLinkNotAllowed, // a link of the chain may not be followed (MayFollowLink)
+    };
+    EKind fKind{kLeadsNowhere};
+    std::string fPath;
+
+    explicit operator bool() const { return fKind == kFound; }
+    const std::string& operator*() const { return fPath; }
+};
+
+// The place a save to `path` writes: `path` itself when it is no symbolic link; for a link, the
+// absolute path where its chain ends, a file or nothing in a folder that is there.
+TSavePlace FollowLinksForSave(const std::string& path);
+
+// Whether this user may follow `link`, an entry of `folder`, as the kernel's protected-link rule
+// has it whatever the system's setting: in a folder with the sticky bit that all may write (as
+// /tmp), only a link of the user's own or of the folder's owner is followed.
+bool MayFollowLink(const struct stat& folder, const struct stat& link);
+
+// Whether this user may replace or remove `entry`, an entry of `folder`: in a folder with the
+// sticky bit only the entry's owner, the folder's owner or the superuser may.
+bool MayReplaceEntry(const struct stat& folder, const struct stat& entry);
 
 // A save temporary's name: "TMP", at most this many hexadecimal digits, the marker, and the
 // target's extension (from its last dot), or ".tmp" where that makes no valid name.

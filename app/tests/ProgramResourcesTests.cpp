@@ -115,7 +115,8 @@ TEST_F(ProgramResources, AlertsSayWhatHappened)
     const std::u16string nowhere = u"The file is a link that leads nowhere";
     const std::u16string taken =
         u"Another program made a file by a name of this export while the export was being written.";
-    const std::u16string pipeInTheWay = u"There is a named pipe or a device by this name where the file should be.";
+    const std::u16string pipeInTheWay =
+        u"There is a named pipe, a socket or a device by this name where the file should be.";
     const struct
     {
         int32_t entry;
@@ -138,7 +139,7 @@ TEST_F(ProgramResources, AlertsSayWhatHappened)
         {2183, u"Another program made a file by the name of a slice while the slices were being written. Some "
                u"slices were not saved."},
         {2018, u"this is a folder, not a sound file."},
-        {2019, u"this is a named pipe or a device, not a file."},
+        {2019, u"this is a named pipe, a socket or a device, not a file."},
         {2020, u"the file’s name, or its path with the folders it is in, is longer than the system allows."},
         {2154, pipeInTheWay},
         {2164, pipeInTheWay},
@@ -154,6 +155,16 @@ TEST_F(ProgramResources, AlertsSayWhatHappened)
         if (title.find(u"export file") != std::u16string::npos) {
             EXPECT_EQ(message.find(u"slice"), std::u16string::npos) << s.entry;
         }
+    }
+    // One apostrophe in every alert: the typographic one.
+    for (int32_t entry = 2000; entry < 3000; ++entry) {
+        std::u16string text;
+        try {
+            text = LoadAlertText(AlertResourceID(129, entry));
+        } catch (...) {
+            continue;
+        }
+        EXPECT_EQ(text.find(u'\''), std::u16string::npos) << entry;
     }
     // The loop as one file is asked about as one file.
     std::u16string icon, title, message;

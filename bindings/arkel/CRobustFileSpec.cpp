@@ -130,6 +130,16 @@ void CSafeFileBatch::Finish() { ThrowIfArkelFailure(fBatch->Finish()); }
 
 void CSafeFileBatch::Discard() noexcept { fBatch->Discard(); }
 
+void CSafeFileBatch::WriteOut() { ThrowIfArkelFailure(fBatch->WriteOut()); }
+
+std::u16string CSafeFileBatch::GetNameTaken() const
+{
+    std::vector<char16_t> name(NSArkel::kNameBufferUnits, 0);
+    ThrowIfArkelFailure(fBatch->GetNameTaken(name.data()));
+    name.back() = 0;
+    return name.data();
+}
+
 CSafeFile::~CSafeFile()
 {
     fBridge.reset();

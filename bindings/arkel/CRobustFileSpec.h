@@ -54,6 +54,11 @@ public:
 
     // Every file committed so far, and the folder, on the disk.
     void Finish();
+    // Every file committed so far on the disk, none of them under its name yet: a Finish right
+    // after only gives the names.
+    void WriteOut();
+    // After a failure as a new name was taken meanwhile (kArkelNameTaken): that name.
+    std::u16string GetNameTaken() const;
     // Every file committed and not yet in place is dropped: its name keeps its old file or stays
     // absent. Never throws.
     void Discard() noexcept;

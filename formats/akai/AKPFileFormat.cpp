@@ -81,11 +81,22 @@ void CAKPFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustFi
             NSTrasko::StringResourceID(kStringList, kWritingProgramText)));
         WriteProgram(exporter, program.GetMedia(), destination, operation);
         program.Commit();
+        // The whole set on the disk, then a last look at the stop: one asked until the names are
+        // taken leaves the earlier set; once they are being taken the set is finished.
+        batch.WriteOut();
+        if (operation.IsStopped())
+            ThrowUserStop();
         batch.Finish();
     } catch (...) {
-        // Whatever failed (or a stop) drops the held samples too; the caller says why.
+        // Whatever failed (or a stop) drops the held samples too; the caller says why, naming
+        // the program, or the file another program made meanwhile.
         batch.Discard();
-        throw;
+        if (ClassifyExportFailure(std::current_exception()) != EExportFailure::kNameTaken)
+            throw;
+        const std::u16string taken = batch.GetNameTaken();
+        ReportExportFailure(std::current_exception(), kSoundExportFailureAlerts,
+                            taken.empty() ? destination.GetName() : taken);
+        ThrowExportAbort("a name of the set was taken");
     }
 }
 

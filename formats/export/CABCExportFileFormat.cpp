@@ -1,5 +1,7 @@
 #include "formats/export/CABCExportFileFormat.h"
 
+#include <optional>
+
 #include "bindings/arkel/CRobustFileSpec.h"
 #include "bindings/arkel/FileTypes.h"
 #include "engine/CExporter.h"
@@ -55,11 +57,12 @@ void CABCPureSoundFileFormat::ExportEachItem(CExporter& exporter, const NSArkelS
                                              const NSArkel::TFileType& type, NSTrasko::IProgressReporter& operation)
 {
     std::u16string name;
+    // One sweep of the folder and one flush of the disk for all the items; its end, also by a
+    // failure or a stop, puts what was committed on the disk.
+    std::optional<NSArkelSupport::CSafeFileBatch> batch;
     try {
-        // One sweep of the folder and one flush of the disk for all the items; leaving this
-        // block, also by a failure or a stop, puts what was committed on the disk.
-        NSArkelSupport::CSafeFileBatch batch(destination.GetDirectory().get());
-        SetFileBatch(&batch);
+        batch.emplace(destination.GetDirectory().get());
+        SetFileBatch(&*batch);
         // Every item's file is checked before anything is asked or written: a folder in its place,
         // a path too long, a file larger than the type holds.
         for (int32_t n = 0; n < exporter.GetItemCount(); ++n) {
@@ -81,9 +84,15 @@ void CABCPureSoundFileFormat::ExportEachItem(CExporter& exporter, const NSArkelS
             WriteSliceFile(exporter, uint32_t(n), file, progress);
         }
         SetFileBatch(nullptr);
-        batch.Finish();
+        batch->Finish();
+        batch.reset();
     } catch (...) {
         SetFileBatch(nullptr);
+        // A name another program made meanwhile is the one to speak of.
+        if (batch && ClassifyExportFailure(std::current_exception()) == EExportFailure::kNameTaken &&
+            !batch->GetNameTaken().empty())
+            name = batch->GetNameTaken();
+        batch.reset();
         // The loop as one file has no slices to speak of.
         ReportExportFailure(std::current_exception(),
                             exporter.IsExportAsOneSample() ? kOneFileFailureAlerts : kItemFailureAlerts, name);

@@ -121,8 +121,8 @@ void ReportExportFailure(const std::exception_ptr& failure, const TExportFailure
     case EExportFailure::kWriteProtected:
         ShowExportAlert(alerts.fUnknown + kWriteProtectedOffset, {name});
         return;
-    case EExportFailure::kPermission:
-        ShowExportAlert(alerts.fUnknown + kNoPermissionOffset, {name});
+    case EExportFailure::kPermission: // also a refused file this user may not replace, named so
+        ShowExportAlert(alerts.fUnknown + kNoPermissionOffset, {RefusedName(failure, name)});
         return;
     case EExportFailure::kCreate:
         ShowExportAlert(alerts.fUnknown + kCannotCreateOffset, {name});

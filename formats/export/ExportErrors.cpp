@@ -77,17 +77,26 @@ void CheckSavePathLength(const std::string& saved, const std::u16string& name)
         throw XExportFileRefused(EExportFailure::kNameTooLong, name);
 }
 
+// Where a save of the chosen file writes: through its link, unless the link leads nowhere or is
+// one the kernel would not follow for this user (another user's, in a shared folder).
+std::string FollowChosenFileLinks(const std::string& disk, const std::u16string& name)
+{
+    const NSSavePlaces::TSavePlace saved = NSSavePlaces::FollowLinksForSave(disk);
+    if (saved.fKind == NSSavePlaces::TSavePlace::kLinkNotAllowed)
+        throw XExportFileRefused(EExportFailure::kPermission, name);
+    if (!saved)
+        throw XExportFileRefused(EExportFailure::kLinkLeadsNowhere, name);
+    return *saved;
+}
+
 } // namespace
 
 void CheckExportFileName(const NSArkelSupport::CRobustFileSpec& file)
 {
     const std::u16string name = file.GetName();
     // A save goes through a link to where it leads, and writes its temporary there first.
-    const std::optional<std::string> saved =
-        NSSavePlaces::FollowLinksForSave(NSArkelSupport::GetChildDiskPath(file.GetDirectory().get(), name));
-    if (!saved)
-        throw XExportFileRefused(EExportFailure::kLinkLeadsNowhere, name);
-    CheckSavePathLength(*saved, name);
+    CheckSavePathLength(FollowChosenFileLinks(NSArkelSupport::GetChildDiskPath(file.GetDirectory().get(), name), name),
+                        name);
 }
 
 NSArkelSupport::CRobustFileSpec GetSavePlace(const NSArkelSupport::CRobustFileSpec& file)
@@ -95,12 +104,10 @@ NSArkelSupport::CRobustFileSpec GetSavePlace(const NSArkelSupport::CRobustFileSp
     const std::u16string name = file.GetName();
     const NSArkelSupport::TDirSpecPtr directory = file.GetDirectory();
     const std::string disk = NSArkelSupport::GetChildDiskPath(directory.get(), name);
-    const std::optional<std::string> saved = NSSavePlaces::FollowLinksForSave(disk);
-    if (!saved)
-        throw XExportFileRefused(EExportFailure::kLinkLeadsNowhere, name);
-    if (*saved == disk)
+    const std::string saved = FollowChosenFileLinks(disk, name);
+    if (saved == disk)
         return NSArkelSupport::CRobustFileSpec(directory.get(), name);
-    const NSArkelSupport::CRobustFileSpec there(NSFileURL::EncodeFileURL(*saved));
+    const NSArkelSupport::CRobustFileSpec there(NSFileURL::EncodeFileURL(saved));
     return NSArkelSupport::CRobustFileSpec(there.GetDirectory().get(), there.GetName());
 }
 
@@ -120,6 +127,11 @@ void CheckExportFilePlace(const NSArkelSupport::CRobustFileSpec& file)
 {
     CheckExportFileName(file);
     CheckNothingInTheWay(file);
+    // The file a save replaces is the one its link leads to.
+    const std::u16string name = file.GetName();
+    if (!NSArkelSupport::MayReplaceEntryAt(
+            FollowChosenFileLinks(NSArkelSupport::GetChildDiskPath(file.GetDirectory().get(), name), name)))
+        throw XExportFileRefused(EExportFailure::kPermission, name);
 }
 
 void CheckMadeFilePlace(const NSArkelSupport::CRobustFileSpec& file)
@@ -135,8 +147,14 @@ void CheckMadeFilePlace(const NSArkelSupport::CRobustFileSpec& file)
     case NSArkelSupport::EChildEntry::kFile:
         if (NSArkelSupport::IsChildReadOnlyFile(directory.get(), name))
             throw XExportFileRefused(EExportFailure::kReadOnlyFile, name);
+        [[fallthrough]];
+    case NSArkelSupport::EChildEntry::kLink: // replaced itself, never where it leads
+        // As the file library will ask when it opens the file: another user's entry of a shared
+        // folder, or a file this user may not write.
+        if (!NSArkelSupport::MayReplaceEntryAt(NSArkelSupport::GetChildDiskPath(directory.get(), name)))
+            throw XExportFileRefused(EExportFailure::kPermission, name);
         break;
-    default: // nothing there, or a link, which is replaced itself
+    case NSArkelSupport::EChildEntry::kNone:
         break;
     }
 }

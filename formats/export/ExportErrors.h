@@ -60,22 +60,26 @@ private:
 };
 
 // Where the file would be saved, through a symbolic link where it leads: a link that leads nowhere
-// throws XExportFileRefused (kLinkLeadsNowhere); a name, or the save's temporary name beside it,
-// longer than the system takes, or either with its folder's path, throws kNameTooLong.
+// throws XExportFileRefused (kLinkLeadsNowhere), one the kernel would not follow for this user
+// (another user's, in a folder all may write with the sticky bit) kPermission; a name, or the
+// save's temporary name beside it, longer than the system takes, or either with its folder's path,
+// throws kNameTooLong.
 void CheckExportFileName(const NSArkelSupport::CRobustFileSpec& file);
 // The file a save of `file` writes: the file itself, or the place a symbolic link of its name
-// leads to (XExportFileRefused kLinkLeadsNowhere when it leads nowhere).
+// leads to (XExportFileRefused kLinkLeadsNowhere or kPermission as above).
 NSArkelSupport::CRobustFileSpec GetSavePlace(const NSArkelSupport::CRobustFileSpec& file);
 // What holds the file's name (links followed) cannot be replaced by it: a folder throws
 // XExportFileRefused (kFolderInTheWay), a named pipe, a socket or a device kSpecialFileInTheWay, a
 // file no one may write (which the file library will not replace) kReadOnlyFile.
 void CheckNothingInTheWay(const NSArkelSupport::CRobustFileSpec& file);
-// Both, for the file the user chose, about to be written or asked about.
+// Both, for the file the user chose, about to be written or asked about; and kPermission where
+// this user may not replace the file its link leads to (MayReplaceEntryAt).
 void CheckExportFilePlace(const NSArkelSupport::CRobustFileSpec& file);
 // The same for a file whose name the export made (an item, a program's sample, the companion MIDI
 // file), about to be written or asked about: it is written in its folder under that name, never
 // through a link: a folder itself, a named pipe, a socket or a device itself, or a file no one may
-// write is in the way (a link there is replaced, whatever it leads to).
+// write is in the way (a link there is replaced, whatever it leads to); an entry this user may not
+// replace (another user's in a shared folder, or a file the user may not write) is kPermission.
 void CheckMadeFilePlace(const NSArkelSupport::CRobustFileSpec& file);
 // A file or a symbolic link (whatever it leads to, or nowhere) has the made name: it is the file in
 // the way, which a replacement replaces.

@@ -165,6 +165,13 @@ TEST_F(SamplerExportTest, AnExportThatEndsEarlyLeavesTheEarlierSet)
         return size_t(std::count_if(names.begin(), names.end(),
                                     [](const std::string& name) { return name.find(".arkel-save") != name.npos; }));
     };
+    // The program's temporary holds the program.
+    auto programWritten = [&] {
+        for (const std::string& name : Files())
+            if (name.ends_with(".arkel-save.akp") && fs::file_size(fPath / name) > 0)
+                return true;
+        return false;
+    };
     struct Case
     {
         const char* fName;
@@ -192,6 +199,8 @@ TEST_F(SamplerExportTest, AnExportThatEndsEarlyLeavesTheEarlierSet)
          [&] { return fServices.GetLastRecord().fText == u"Writing the program"; },
          1,
          {}},
+        // The last look, once the whole set is on the disk and before it takes its names.
+        {"Stop with the set written", "Kit.akp", nullptr, nullptr, [&] { return programWritten(); }, 1, {}},
         // Refused before any sample is asked about: no one may write the file the export would replace.
         {"A read-only fourth sample",
          "Kit.akp",
@@ -241,6 +250,32 @@ TEST_F(SamplerExportTest, AnExportThatEndsEarlyLeavesTheEarlierSet)
         alerts.erase(std::remove(alerts.begin(), alerts.end(), kAlertReplaceFile), alerts.end());
         EXPECT_EQ(alerts, c.fAlerts);
     }
+}
+
+// Another program makes a new sample's name once the set is written: no name of the set changes,
+// that program's file stays, and the alert names the file it made.
+TEST_F(SamplerExportTest, ANameAnotherProgramMadeMeanwhileIsNamedAndChangesNothing)
+{
+    const TLoopFixture loop(2, false);
+    ASSERT_GE(loop.MakeExporter(true)->GetItemCount(), 9);
+    Export(loop, true, "Kit.akp", kAKPFileType, 11025, 16, false);
+    fs::remove(fPath / "Kit 009.wav");
+    TFolder expected = ReadFolder(fPath);
+    fServices.ClearShownAlerts();
+    fServices.SetAlertAnswer(kAnswerSecondLastButton); // Replace All
+    fServices.SetStopRequester([&] {
+        for (const std::string& name : Files())
+            if (name.ends_with(".arkel-save.akp") && fs::file_size(fPath / name) > 0 &&
+                !fs::exists(fPath / "Kit 009.wav"))
+                WriteFileBytes(fPath / "Kit 009.wav", reinterpret_cast<const uint8_t*>("theirs"), 6);
+        return false;
+    });
+    Export(loop, true, "Kit.akp", kAKPFileType, 11025, 16, false);
+    expected["Kit 009.wav"] = ReadFolder(fPath)["Kit 009.wav"];
+    EXPECT_TRUE(ReadFolder(fPath) == expected) << ::testing::PrintToString(Files());
+    EXPECT_EQ(ReadFileBytes(fPath / "Kit 009.wav"), (std::vector<uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
+    ASSERT_EQ(AlertEntries(), (std::vector<int32_t>{kAlertReplaceFile, 2153}));
+    EXPECT_EQ(fServices.GetAlertArguments().back(), std::vector<std::u16string>{u"Kit 009.wav"});
 }
 
 // Kits whose names fit the program's 8-bit, 31-character sample names alike (characters that

@@ -271,6 +271,11 @@ public:
     virtual int Finish() = 0;
     virtual bool IsValid() const = 0;
     virtual int Discard() = 0;
+    // The flush of Finish alone: every file committed so far is on the disk and none has its new
+    // name yet; a Finish right after only gives the names. A failed flush drops the files held.
+    virtual int WriteOut() = 0;
+    // After kArkelNameTaken: the name (kNameBufferUnits units) another program made meanwhile.
+    virtual int GetNameTaken(char16_t* name) = 0;
 };
 
 // Native paths: absolute, "/"-separated; a directory path ends in "/".

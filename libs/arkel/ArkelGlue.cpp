@@ -392,6 +392,26 @@ public:
             return int(kArkelSuccess);
         });
     }
+    int WriteOut() override
+    {
+        if (!IsValid())
+            return kArkelInvalidObject;
+        return Guard([&] {
+            fImpl->WriteOut();
+            return int(kArkelSuccess);
+        });
+    }
+    int GetNameTaken(char16_t* name) override
+    {
+        if (!IsValid())
+            return kArkelInvalidObject;
+        if (!name)
+            return kArkelBadArgument;
+        return Guard([&] {
+            CopyToBuffer(fImpl->GetNameTaken(), name, kNameBufferUnits);
+            return int(kArkelSuccess);
+        });
+    }
 
 private:
     std::unique_ptr<CSafeFileBatchImpl> fImpl;

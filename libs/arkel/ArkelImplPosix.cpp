@@ -65,9 +65,7 @@ void CheckWritable(const std::string& disk, const struct stat& info)
 void CheckMayReplaceEntry(const std::u16string& directory, const struct stat& entry)
 {
     struct stat folder;
-    const uid_t user = ::geteuid();
-    if (user != 0 && entry.st_uid != user && ::stat(ToDisk(directory).c_str(), &folder) == 0 &&
-        (folder.st_mode & S_ISVTX) != 0 && folder.st_uid != user)
+    if (::stat(ToDisk(directory).c_str(), &folder) == 0 && !NSSavePlaces::MayReplaceEntry(folder, entry))
         Throw<XPermission>("the file in the way belongs to another user of a shared folder");
 }
 
@@ -244,6 +242,9 @@ CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& dir
         // Replace the file that a link names, not the link itself.
         FollowLink(disk, "the file behind the link cannot be replaced");
         CheckWritable(disk, info);
+        struct stat entry;
+        if (::lstat(disk.c_str(), &entry) == 0)
+            CheckMayReplaceEntry(fDirectory, entry);
         fReplacing = true;
     } else {
         struct stat link;
@@ -282,7 +283,9 @@ CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& dir
 
 void CSafeOpenReadWriteFileImpl::FollowLink(std::string& disk, const char* nowhere)
 {
-    const std::optional<std::string> followed = NSSavePlaces::FollowLinksForSave(disk);
+    const NSSavePlaces::TSavePlace followed = NSSavePlaces::FollowLinksForSave(disk);
+    if (followed.fKind == NSSavePlaces::TSavePlace::kLinkNotAllowed)
+        Throw<XPermission>("a link another user put in a shared folder is not followed");
     if (!followed)
         Throw<XCreate>(nowhere, "link");
     if (*followed == disk)
@@ -389,23 +392,32 @@ void CSafeFileGroup::Hold(std::unique_ptr<COpenReadWriteFileImpl> file, const st
         throw;
     }
     fHeld.back().fFile = std::move(file);
+    fWrittenOut = false;
     if (fHeld.size() >= kMaxHeld)
         Flush();
+}
+
+void CSafeFileGroup::WriteOut()
+{
+    if (fHeld.empty() || fWrittenOut)
+        return;
+    try {
+        SyncFileSystem(fDirectory);
+    } catch (...) {
+        Discard();
+        throw;
+    }
+    fWrittenOut = true;
 }
 
 void CSafeFileGroup::Flush()
 {
     if (fHeld.empty())
         return;
+    WriteOut();
     std::vector<CHeld> held;
     held.swap(fHeld);
-    try {
-        SyncFileSystem(fDirectory);
-    } catch (...) {
-        for (const CHeld& file : held)
-            UnlinkQuietly(file.fTemporary);
-        throw;
-    }
+    fWrittenOut = false;
     // The new names first: only there can another program get in the way, by making the name
     // meanwhile. Then the new names already taken are given back and no name of the group changes.
     size_t placed = 0;
@@ -416,6 +428,7 @@ void CSafeFileGroup::Flush()
         try {
             RenameWithoutReplacing(file.fTemporary, file.fTarget); // never over a file that came meanwhile
         } catch (...) {
+            fNameTaken = file.fTarget;
             for (size_t k = 0; k < held.size(); ++k) {
                 if (k < placed && !held[k].fReplacing)
                     UnlinkIfStill(held[k].fTarget, held[k].fFile->GetHandle());
@@ -457,6 +470,12 @@ CSafeFileBatchImpl::CSafeFileBatchImpl(const std::u16string& directory)
 std::unique_ptr<CSafeOpenReadWriteFileImpl> CSafeFileBatchImpl::OpenFile(const std::u16string& name) const
 {
     return std::make_unique<CSafeOpenReadWriteFileImpl>(fGroup->GetDirectory(), name, fGroup);
+}
+
+std::u16string CSafeFileBatchImpl::GetNameTaken() const
+{
+    const std::u16string& taken = fGroup->GetNameTaken();
+    return taken.substr(std::min(taken.size(), WithSlash(fGroup->GetDirectory()).size()));
 }
 
 void CSafeFileBatchImpl::Finish() const

@@ -124,8 +124,13 @@ public:
     // that fails keeps that one target as it was, after the rest are done. Each throws, and no
     // temporary stays behind.
     void Flush();
+    // The flush alone: the held files are on the disk, none has its name yet, and a Flush that
+    // follows before more are held only takes the names. A failed flush drops them all and throws.
+    void WriteOut();
     // Drops every held file: each target keeps its old file or stays absent.
     void Discard();
+    // The target whose new name another file took meanwhile, after a Flush refused for it.
+    const std::u16string& GetNameTaken() const { return fNameTaken; }
 
 private:
     struct CHeld
@@ -137,6 +142,8 @@ private:
     };
     std::u16string fDirectory;
     std::vector<CHeld> fHeld;
+    bool fWrittenOut{false}; // every held file is on the disk
+    std::u16string fNameTaken;
 };
 
 // Safe files of one folder as one job: one sweep when made, one flush of the file system at
@@ -148,6 +155,10 @@ public:
     std::unique_ptr<CSafeOpenReadWriteFileImpl> OpenFile(const std::u16string& name) const;
     // Puts the held replacements in place, then flushes the file system once more.
     void Finish() const;
+    // Puts the held files on the disk, without their names yet.
+    void WriteOut() const { fGroup->WriteOut(); }
+    // After a failure as the name of a new file was taken meanwhile: that name.
+    std::u16string GetNameTaken() const;
     // Drops the held files, leaving their targets as they were.
     void Discard() const { fGroup->Discard(); }
     bool IsHolding() const { return fGroup->IsHolding(); }

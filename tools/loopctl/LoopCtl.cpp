@@ -385,8 +385,17 @@ public:
     }
     void PumpEvents() override {}
     void Beep() override {}
-    bool IsEndRequested() override { return NSEndSignals::IsAsked(); }
+    bool IsEndRequested() override
+    {
+        fEndHeard = fEndHeard || NSEndSignals::IsAsked();
+        return fEndHeard;
+    }
+
+    // Some work heard an end signal and stopped.
+    bool fEndHeard{false};
 };
+
+CConsoleOperationUI* gOperationUI = nullptr;
 
 // Alerts on the standard error stream, with their entry, texts and words; questions answered as
 // asked.
@@ -523,7 +532,14 @@ int Export(const COpenedFile& opened, const TExportOptions& options)
     }
     if (services.fFailed)
         return 1;
-    return services.fCancelled ? 3 : status;
+    if (services.fCancelled)
+        return 3;
+    // A signal that no work heard came once nothing could stop the export any more (its files
+    // were taking their names): the export is whole.
+    if (status == 0 && NSEndSignals::IsAsked() && !gOperationUI->fEndHeard)
+        std::fprintf(stderr, "loopctl: %s: the export was complete when the signal came\n",
+                     Shown(options.fOut).c_str());
+    return status;
 }
 
 NSArkelSupport::TFileSpecPtr FileSpecOf(const std::filesystem::path& path)
@@ -919,6 +935,7 @@ int main(int argc, char** argv)
     // From the first instant, as the program does.
     NSEndSignals::Catch();
     CConsoleOperationUI operationUI;
+    gOperationUI = &operationUI;
     NSTrasko::InstallLengthyOperationUI(&operationUI);
     const int status = Run(argc, argv);
     NSTrasko::InstallLengthyOperationUI(nullptr);

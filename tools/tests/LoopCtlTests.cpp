@@ -611,6 +611,15 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
     EXPECT_FALSE(std::filesystem::exists(Path("missing")));
 }
 
+// A Unix socket bound at `path`, left on the disk (bound from its folder: a socket's path is short).
+bool MakeSocket(const std::string& path)
+{
+    const std::filesystem::path where(path);
+    return RunCommand("cd '" + where.parent_path().string() +
+                      "' && python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' '" +
+                      where.filename().string() + "' && echo bound") == "bound\n";
+}
+
 // A file that cannot be opened is named with the words of the alert the program shows for it.
 TEST_F(LoopCtl, AFileThatCannotBeOpenedSaysWhatHappened)
 {
@@ -623,6 +632,7 @@ TEST_F(LoopCtl, AFileThatCannotBeOpenedSaysWhatHappened)
     std::filesystem::create_symlink(Path("loop2.wav"), Path("loop1.wav"));
     std::filesystem::create_symlink(Path("loop1.wav"), Path("loop2.wav"));
     ASSERT_EQ(::mkfifo(Path("pipe.wav").c_str(), 0644), 0);
+    ASSERT_TRUE(MakeSocket(Path("socket.wav")));
     std::filesystem::create_symlink("/dev/null", Path("null.wav"));
     // An older loop file whose 80-bit COMM rate is not a number: 7FFF C000... over the ten bytes
     // 16 past "COMM".
@@ -659,9 +669,17 @@ TEST_F(LoopCtl, AFileThatCannotBeOpenedSaysWhatHappened)
         {Path("missing.wav"), "File system object not found The operation could not be completed"},
         {Path("folder.wav"), "Not a File The operation could not be completed because this is a folder, not a sound "
                              "file."},
-        {Path("pipe.wav"), "Not a File The operation could not be completed because this is a named pipe or a device, "
-                           "not a file."},
-        {Path("null.wav"), "Not a File The operation could not be completed because this is a named pipe or a device"},
+        {Path("pipe.wav"),
+         "Not a File The operation could not be completed because this is a named pipe, a socket or a device, "
+         "not a file."},
+        {Path("null.wav"),
+         "Not a File The operation could not be completed because this is a named pipe, a socket or a device"},
+        {Path("socket.wav"),
+         "Not a File The operation could not be completed because this is a named pipe, a socket or a device"},
+        // The longest name the system takes is a name; one byte more is too long.
+        {Path(std::string(251, 'n') + ".wav"), "File system object not found The operation could not be completed"},
+        {Path(std::string(252, 'n') + ".wav"), "Name Too Long The operation could not be completed because the "
+                                               "file’s name, or its path with the folders it is in, is longer"},
         {Path("empty.wav"), "Unsupported Format"},
         {Path("text.wav"), "Unsupported Format"},
         {Path("cut.wav"), "Bad Format The operation could not be completed because of the file has a bad format."},
@@ -864,7 +882,7 @@ TEST_F(LoopCtl, AnAkaiExportThatFillsTheDiskLeavesTheEarlierSet)
                      " && cp -a " + folder + "/. " + disk + " && " + LOOPCTL_PATH + " export " + in + " " + disk +
                      "/Drums.akp --sensitivity 60 --yes; echo status $?; cd " + disk + listing + "' 2>&1");
     EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
-    EXPECT_NE(run.find("alert 2121 'Drums 004.wav': Couldn't export slice \u201cDrums 004.wav\u201d! The disk you "
+    EXPECT_NE(run.find("alert 2121 'Drums 004.wav': Couldn\u2019t export slice \u201cDrums 004.wav\u201d! The disk you "
                        "try to save to is full. No file was written or replaced."),
               std::string::npos)
         << run;
@@ -1052,18 +1070,131 @@ TEST_F(LoopCtl, LinksAnotherUserPlantedInASharedFolderAreNeverFollowed)
     std::filesystem::create_symlink(secret, shared + "/Drums 002.wav");
     const std::string exportIt = "setpriv --reuid=65534 --regid=65534 --clear-groups " + std::string(LOOPCTL_PATH) +
                                  " export " + Path("hits.wav") + " '" + shared + "/Drums.akp' --sensitivity 60";
-    std::string run = RunCommand(exportIt + " 2>&1; echo status $?");
-    EXPECT_EQ(NumberAfter(run, "status"), 3) << run;
-    EXPECT_NE(run.find("alert 2200 'Drums 002.wav'"), std::string::npos) << run;
-    run = RunCommand(exportIt + " --yes 2>&1; echo status $?");
-    EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
-    EXPECT_NE(run.find("alert 2124 'Drums 002.wav': Couldn't export slice \u201cDrums 002.wav\u201d! You don\u2019t "
-                       "have permission to write to this folder or file. No file was written or replaced."),
-              std::string::npos)
-        << run;
+    // Refused before the question, with or without the answer.
+    for (const char* yes : {"", " --yes"}) {
+        const std::string run = RunCommand(exportIt + yes + " 2>&1; echo status $?");
+        EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
+        EXPECT_EQ(run.find("alert 2200"), std::string::npos) << run;
+        EXPECT_NE(run.find("alert 2124 'Drums 002.wav': Couldn\u2019t export slice \u201cDrums 002.wav\u201d! You "
+                           "don\u2019t have permission to write to this folder or file. No file was written or "
+                           "replaced."),
+                  std::string::npos)
+            << run;
+    }
     EXPECT_EQ(RunCommand("cat " + secret), "secret\n");
     EXPECT_EQ(RunCommand("ls -A " + shared), "Drums 002.wav\n");
     EXPECT_EQ(std::filesystem::read_symlink(shared + "/Drums 002.wav"), secret);
+}
+
+// Another user's entries where an export writes, as that user sees them: in a folder shared by
+// users (mode 1777) a file of someone else's, writable by all; in an ordinary folder a file this
+// user may not write. Every file of the export (a slice, a sample, the companion MIDI file, the
+// chosen file) is refused before anything is asked or written, and the older files stay byte for
+// byte.
+TEST_F(LoopCtl, EntriesThisUserMayNotReplaceAreRefusedBeforeAnythingIsAskedOrWritten)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "exporting as another user, over files of root's, needs root";
+    MakeAkaiLoops([&](const std::string& name) { return Path(name); });
+    const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const std::string permission = "You don\u2019t have permission to write to this folder or file.";
+    struct Case
+    {
+        const char* fFolderMode; // the folder, root's
+        std::string fOut;        // in that folder, with its options: made by nobody, then exported over
+        std::string fRootFile;   // then handed to root, mode 0666 in a shared folder, else 0644
+        std::string fSaid;
+    };
+    const Case cases[] = {
+        {"1777", "Drums.wav --per-slice", "Drums 003.wav",
+         "alert 2144 'Drums 003.wav': Couldn\u2019t export slice \u201cDrums 003.wav\u201d! " + permission},
+        {"0777", "Drums.wav --per-slice", "Drums 005.wav",
+         "alert 2144 'Drums 005.wav': Couldn\u2019t export slice \u201cDrums 005.wav\u201d! " + permission},
+        {"1777", "Kit.akp", "Kit 004.wav",
+         "alert 2124 'Kit 004.wav': Couldn\u2019t export slice \u201cKit 004.wav\u201d! " + permission},
+        {"0777", "Kit.akp", "Kit 009.wav",
+         "alert 2124 'Kit 009.wav': Couldn\u2019t export slice \u201cKit 009.wav\u201d! " + permission},
+        {"1777", "Kit.akp --midi", "Kit.mid",
+         "alert 2114 'Kit.mid': Couldn\u2019t export file \u201cKit.mid\u201d! " + permission},
+        {"1777", "Kit.akp", "Kit.akp",
+         "alert 2114 'Kit.akp': Couldn\u2019t export file \u201cKit.akp\u201d! " + permission},
+        {"1777", "Loop.wav --one-file", "Loop 001.wav",
+         "alert 2114 'Loop 001.wav': Couldn\u2019t export file \u201cLoop 001.wav\u201d! " + permission},
+        {"1777", "Notes.mid", "Notes.mid",
+         "alert 2114 'Notes.mid': Couldn\u2019t export file \u201cNotes.mid\u201d! " + permission},
+        {"0777", "Bank.sf2", "Bank.sf2",
+         "alert 2114 'Bank.sf2': Couldn\u2019t export file \u201cBank.sf2\u201d! " + permission},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fFolderMode) + " " + c.fOut);
+        const std::string folder = Path("share");
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::filesystem::permissions(folder, std::filesystem::perms(std::stoi(c.fFolderMode, nullptr, 8)));
+        const std::string exportAs = asNobody + LOOPCTL_PATH + " export " + Path("hits.wav") + " " + folder + "/";
+        std::string run = RunCommand(exportAs + c.fOut + " --sensitivity 60 2>&1; echo status $?");
+        ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
+        RunCommand("cd " + folder + " && chown root:root '" + c.fRootFile + "' && chmod " +
+                   (c.fFolderMode[0] == '1' ? "0666" : "0644") + " '" + c.fRootFile + "'");
+        const std::string before = RunCommand("cd " + folder + " && ls -Al --time-style=+ && sha256sum -- *");
+        // Over the set, with and without the answer Replace All.
+        for (const char* yes : {"", " --yes"}) {
+            run = RunCommand(asNobody + LOOPCTL_PATH + " export " + Path("nine.wav") + " " + folder + "/" + c.fOut +
+                             " --sensitivity 60" + yes + " 2>&1; echo status $?");
+            EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
+            EXPECT_NE(run.find(c.fSaid), std::string::npos) << run;
+            EXPECT_EQ(run.find("alert 22"), std::string::npos) << run; // no question
+            EXPECT_EQ(RunCommand("cd " + folder + " && ls -Al --time-style=+ && sha256sum -- *"), before);
+        }
+    }
+}
+
+// The name the user chose, a link another user planted in a folder shared by users: the program
+// does not follow it, as the kernel would not, and refuses the export with the permission words,
+// writing nothing anywhere; the user's own link there, or a link in an ordinary folder, is
+// followed as before (so is a link of the folder's owner, as the kernel's rule has it).
+TEST_F(LoopCtl, AChosenNameLinkedByAnotherUserInASharedFolderIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting a link as another user needs root";
+    MakeAkaiLoops([&](const std::string& name) { return Path(name); });
+    const std::string share = Path("share"), home = Path("home"), plain = Path("plain");
+    for (const std::string& folder : {share, home, plain})
+        std::filesystem::create_directories(folder);
+    std::filesystem::permissions(share, std::filesystem::perms(01777));
+    for (const std::string& folder : {home, plain})
+        std::filesystem::permissions(folder, std::filesystem::perms(0777));
+    RunCommand("echo victim > " + home + "/victim.akp && chown 65534:65534 " + home + "/victim.akp");
+    // Planted by a third user (daemon, 1), neither the exporting user (nobody) nor the folder's owner.
+    std::filesystem::create_symlink(home + "/victim.akp", share + "/kit.akp");
+    std::filesystem::create_symlink(home + "/new.akp", share + "/new.akp");
+    std::filesystem::create_symlink(home + "/victim.akp", share + "/kit.mid");
+    RunCommand("cd " + share + " && chown -h 1:1 kit.akp new.akp kit.mid");
+    std::filesystem::create_symlink(home + "/own.akp", share + "/own.akp");
+    RunCommand("chown -h 65534:65534 '" + share + "/own.akp'");
+    std::filesystem::create_symlink(home + "/plain.akp", plain + "/plain.akp");
+    const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const std::string listing = "ls -Al --time-style=+ " + share + " " + home + " && sha256sum " + home + "/*";
+    for (const char* name : {"kit.akp", "new.akp", "kit.mid"}) {
+        SCOPED_TRACE(name);
+        const std::string before = RunCommand(listing);
+        const std::string run = RunCommand(asNobody + LOOPCTL_PATH + " export " + Path("hits.wav") + " " + share + "/" +
+                                           name + " --sensitivity 60 --yes 2>&1; echo status $?");
+        EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
+        EXPECT_NE(run.find("alert 2114 '" + std::string(name) + "': Couldn\u2019t export file \u201c" + name +
+                           "\u201d! You don\u2019t have permission to write to this folder or file."),
+                  std::string::npos)
+            << run;
+        EXPECT_EQ(RunCommand(listing), before);
+    }
+    EXPECT_EQ(RunCommand("cat " + home + "/victim.akp"), "victim\n");
+    for (const std::string& followed : {share + "/own.akp", plain + "/plain.akp"}) {
+        const std::string run = RunCommand(asNobody + LOOPCTL_PATH + " export " + Path("hits.wav") + " " + followed +
+                                           " --sensitivity 60 2>&1; echo status $?");
+        EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
+    }
+    for (const char* made : {"own.akp", "own 001.wav", "plain.akp", "plain 001.wav"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(home + "/" + made)) << made;
 }
 
 // A WAV or AIFF file cut short in its sound data, as a recording that stopped leaves it: the whole
@@ -1481,14 +1612,14 @@ TEST_F(LoopCtl, ExportTargetsSayWhatIsInTheWay)
     const std::string out = Path("out");
     std::filesystem::create_directories(out);
     ASSERT_EQ(::mkfifo((out + "/pipe").c_str(), 0644), 0);
-    const std::string pipe = "There is a named pipe or a device by this name where the file should be.";
+    const std::string pipe = "There is a named pipe, a socket or a device by this name where the file should be.";
     const std::string readOnly = "You don\u2019t have permission to write to this folder or file.";
     struct Case
     {
         std::string fOut;   // in the folder out
         std::string fTaken; // the name taken
-        std::string fWhat;  // by a "pipe", a "link" to one, a link to /dev/null ("null"), a "read-only" file (a link
-                            // of a name the export makes is replaced itself, asked about)
+        std::string fWhat;  // by a "pipe", a "socket", a "link" to a pipe, a link to /dev/null ("null"), a
+                            // "read-only" file (a link of a name the export makes is replaced itself, asked about)
         std::string fSaid;
     };
     const Case cases[] = {
@@ -1499,10 +1630,17 @@ TEST_F(LoopCtl, ExportTargetsSayWhatIsInTheWay)
          "alert 2184 'S 002.wav': Couldn\u2019t export slice \u201cS 002.wav\u201d! " + pipe +
              " No more slices will be exported."},
         {"K.akp", "K 003.wav", "pipe",
-         "alert 2164 'K 003.wav': Couldn't export slice \u201cK 003.wav\u201d! " + pipe +
+         "alert 2164 'K 003.wav': Couldn\u2019t export slice \u201cK 003.wav\u201d! " + pipe +
              " No file was written or replaced."},
         {"O.wav --one-file", "O 001.wav", "pipe",
          "alert 2154 'O 001.wav': Couldn\u2019t export file \u201cO 001.wav\u201d! " + pipe},
+        {"Q.mid", "Q.mid", "socket", "alert 2154 'Q.mid': Couldn\u2019t export file \u201cQ.mid\u201d! " + pipe},
+        {"T.wav --per-slice", "T 003.wav", "socket",
+         "alert 2184 'T 003.wav': Couldn\u2019t export slice \u201cT 003.wav\u201d! " + pipe +
+             " No more slices will be exported."},
+        {"U.akp", "U 001.wav", "socket",
+         "alert 2164 'U 001.wav': Couldn\u2019t export slice \u201cU 001.wav\u201d! " + pipe +
+             " No file was written or replaced."},
         {"R.mid", "R.mid", "read-only", "alert 2114 'R.mid': Couldn\u2019t export file \u201cR.mid\u201d! " + readOnly},
         {"W.wav --per-slice", "W 002.wav", "read-only",
          "alert 2144 'W 002.wav': Couldn\u2019t export slice \u201cW 002.wav\u201d! " + readOnly},
@@ -1514,6 +1652,8 @@ TEST_F(LoopCtl, ExportTargetsSayWhatIsInTheWay)
         const std::string taken = out + "/" + c.fTaken;
         if (c.fWhat == "read-only")
             RunCommand("echo old > '" + taken + "' && chmod 444 '" + taken + "'");
+        else if (c.fWhat == "socket")
+            ASSERT_TRUE(MakeSocket(taken));
         else if (c.fWhat == "pipe")
             ASSERT_EQ(::mkfifo(taken.c_str(), 0644), 0);
         else
@@ -1552,21 +1692,27 @@ bool CatchesSignal(pid_t pid, int number)
     return false;
 }
 
-// The save temporaries in the folder: an export's files begun and not yet in place.
-size_t CountSaveTemporaries(const std::string& folder)
+// loopctl run under strace, which sends it `signal` as a thread of it enters its `when`th call of
+// `call` (only calls on the file at `path`, when given, are counted): what it said, then "status"
+// and how it ended (128 + N by signal N, as strace passes it on).
+std::string LoopCtlSignalledAt(const std::string& arguments, const std::string& call, int when,
+                               const std::string& signal, const std::string& path = {})
 {
-    size_t count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        count += entry.path().filename().string().find(".arkel-save.") != std::string::npos ? 1 : 0;
-    return count;
+    // The leak check at exit cannot run under a tracer; a run that ends by its signal has no exit.
+    return RunCommand("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -o /dev/null " +
+                      (path.empty() ? "" : "-P '" + path + "' ") + "-e trace=" + call + " -e inject=" + call +
+                      ":signal=" + signal + ":when=" + std::to_string(when) + " " + LOOPCTL_PATH + " " + arguments +
+                      " 2>&1; echo status $?");
 }
 
-// An end signal mid-export stops it as Stop does, at whichever moment it comes: in the opening,
-// with only the program's file begun, after the first samples, half of them, all but the last.
-// The test holds loopctl still (SIGSTOP) to look at the folder, sends the signal at the moment it
-// looks for, and lets it go on. The earlier Akai set is left byte for byte, no temporary either,
-// and loopctl ends by the signal it was sent.
-TEST_F(LoopCtl, AnEndSignalMidExportLeavesTheEarlierAkaiSet)
+// An end signal mid-export stops it as Stop does until the set begins to take its names: in the
+// opening, with only the program's file begun, after the first samples, half of them, all but the
+// last, and with the whole set on the disk before its names; the earlier Akai set is left byte for
+// byte, no temporary either. Once the names are being taken the set is finished, and loopctl says
+// so. loopctl ends by the signal every time. The moments are system calls: the input's lock, then
+// each save temporary's two locks as it is made (the program's file first, then the samples), the
+// flush of the disk before the names, the new names, the replacements.
+TEST_F(LoopCtl, AnEndSignalMidExportLeavesTheEarlierAkaiSetOrAWholeNewOne)
 {
     const std::string earlierLoop = Path("nine.wav"), in = Path("hits.wav");
     RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 300 fade 0 0.08 0.07 pad 0 0.42");
@@ -1580,83 +1726,117 @@ TEST_F(LoopCtl, AnEndSignalMidExportLeavesTheEarlierAkaiSet)
     ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
     run = LoopCtlRun("export " + in + " " + newSet + "/Drums.akp --sensitivity 60");
     ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
-    const size_t samples = size_t(std::count_if(std::filesystem::directory_iterator(newSet), {},
-                                                [](const auto& entry) { return entry.path().extension() == ".wav"; }));
-    ASSERT_GE(samples, 30u);
-    const std::string lastSample = folder + "/Drums 0" + std::to_string(samples) + ".wav";
-    ASSERT_FALSE(std::filesystem::exists(earlierSet + "/Drums 0" + std::to_string(samples) + ".wav"));
-    const std::string listing = " && ls -A && sha256sum -- *";
-    const std::string earlier = RunCommand("cd " + earlierSet + listing);
+    const int samples = int(SampleFiles(newSet).size());
+    ASSERT_GE(samples, 30);
+    const int earlierSamples = int(SampleFiles(earlierSet).size());
+    const std::string earlier = FolderDigests(earlierSet), whole = FolderDigests(newSet);
 
     struct Moment
     {
         const char* fName;
-        int fSignal;
-        // Save temporaries begun, the program's first: the moment is when their count is within these.
-        size_t fLeast, fMost;
+        const char* fCall;
+        int fWhen;
+        const char* fSignal;
+        int fNumber;
+        bool fWhole; // the new set, else the earlier one
     };
+    const auto sampleLock = [](int sample) { return 2 + 2 * sample + 1; }; // the program's file is sample 0
     const Moment moments[] = {
-        {"the opening", SIGINT, 0, 0},
-        {"the program's file alone", SIGHUP, 1, 2},
-        {"the first samples", SIGTERM, 3, 5},
-        {"half the samples", SIGTERM, 1 + samples / 2, 3 + samples / 2},
-        {"all samples but the last", SIGTERM, samples - 2, samples},
+        {"the opening", "flock", 1, "SIGINT", SIGINT, false},
+        {"the program's file alone", "flock", sampleLock(0), "SIGHUP", SIGHUP, false},
+        {"the first samples", "flock", sampleLock(3), "SIGTERM", SIGTERM, false},
+        {"half the samples", "flock", sampleLock(samples / 2), "SIGTERM", SIGTERM, false},
+        {"all samples but the last", "flock", sampleLock(samples - 1), "SIGINT", SIGINT, false},
+        {"the set on the disk, before its names", "syncfs", 1, "SIGTERM", SIGTERM, false},
+        {"the first new name", "renameat2", 1, "SIGTERM", SIGTERM, true},
+        {"the last new name", "renameat2", samples - earlierSamples, "SIGHUP", SIGHUP, true},
+        {"the first replacement", "rename", 1, "SIGINT", SIGINT, true},
+        {"the last replacement", "rename", earlierSamples + 1, "SIGTERM", SIGTERM, true},
     };
-    const std::string log = Path("loopctl.log");
     for (const Moment& m : moments) {
         SCOPED_TRACE(m.fName);
-        // Held still one step too late, the run is put away and tried again.
-        bool sent = false;
-        for (int attempt = 0; attempt < 5 && !sent; ++attempt) {
-            std::filesystem::remove_all(folder);
-            std::filesystem::copy(earlierSet, folder);
-            const std::vector<std::string> arguments = {LOOPCTL_PATH,    "export", in,     folder + "/Drums.akp",
-                                                        "--sensitivity", "60",     "--yes"};
-            std::vector<char*> argv;
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            posix_spawn_file_actions_adddup2(&actions, 1, 2);
-            pid_t pid = 0;
-            const int spawned = posix_spawn(&pid, LOOPCTL_PATH, &actions, nullptr, argv.data(), environ);
-            posix_spawn_file_actions_destroy(&actions);
-            ASSERT_EQ(spawned, 0);
-            int status = 0;
-            for (;;) {
-                ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-                ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
-                if (!WIFSTOPPED(status))
-                    break; // ended before the moment
-                const size_t begun = CountSaveTemporaries(folder);
-                const bool passed = begun > m.fMost || std::filesystem::exists(lastSample);
-                // In the opening, not before loopctl could hear the signal.
-                if (!passed && begun >= m.fLeast && (m.fLeast > 0 || CatchesSignal(pid, m.fSignal))) {
-                    ASSERT_EQ(::kill(pid, m.fSignal), 0);
-                    ASSERT_EQ(::kill(pid, SIGCONT), 0);
-                    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-                    sent = true;
-                    break;
-                }
-                ASSERT_EQ(::kill(pid, passed ? SIGKILL : SIGCONT), 0);
-                if (passed) {
-                    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-                    break;
-                }
-                ::usleep(200);
-            }
-            if (!sent)
-                continue;
-            std::ifstream logFile(log);
-            const std::string said((std::istreambuf_iterator<char>(logFile)), {});
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == m.fSignal) << status << "\n" << said;
-            EXPECT_EQ(said.find("Couldn"), std::string::npos) << said;
-            EXPECT_EQ(CountSaveTemporaries(folder), 0u);
-            EXPECT_EQ(RunCommand("cd " + folder + listing), earlier);
+        std::filesystem::remove_all(folder);
+        std::filesystem::copy(earlierSet, folder);
+        run = LoopCtlSignalledAt("export " + in + " " + folder + "/Drums.akp --sensitivity 60 --yes", m.fCall, m.fWhen,
+                                 m.fSignal);
+        EXPECT_EQ(NumberAfter(run, "status"), 128 + m.fNumber) << run;
+        EXPECT_EQ(run.find("Couldn"), std::string::npos) << run;
+        EXPECT_EQ(run.find("loopctl: " + folder + "/Drums.akp: the export was complete when the signal came\n") !=
+                      std::string::npos,
+                  m.fWhole)
+            << run;
+        EXPECT_EQ(FolderDigests(folder), m.fWhole ? whole : earlier);
+    }
+}
+
+// SIGINT and SIGTERM at many moments of a long opening, its edits and an export of the loop as one
+// file: loopctl ends by the signal every time, whatever its threads were doing. A moment that comes
+// after loopctl ended ends the series.
+TEST_F(LoopCtl, AnEndSignalAtAnyMomentEndsLoopCtlByThatSignal)
+{
+    const std::string in = Path("long.wav"), out = Path("out");
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.1 sine 60 fade 0 0.1 0.09 pad 0 0.4");
+    RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 599");
+    std::filesystem::create_directories(out);
+    const std::vector<std::string> arguments = {LOOPCTL_PATH, "export",      in,      out + "/o.wav",
+                                                "--one-file", "--bars",      "75",    "--sensitivity",
+                                                "55",         "--normalize", "whole", "--yes"};
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    int signalled = 0;
+    for (int delay : {0, 5, 20, 50, 100, 200, 350, 500, 800, 1200, 1800, 2600, 4000, 6000, 9000}) {
+        const int number = signalled % 2 == 0 ? SIGINT : SIGTERM;
+        SCOPED_TRACE("signal " + std::to_string(number) + " after " + std::to_string(delay) + " ms");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        pid_t pid = 0;
+        const int spawned = posix_spawn(&pid, LOOPCTL_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0);
+        for (int i = 0; i < 5000 && !CatchesSignal(pid, number); ++i)
+            ::usleep(1000);
+        ::usleep(useconds_t(delay) * 1000);
+        int status = 0;
+        const bool ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) {
+            ASSERT_EQ(::kill(pid, number), 0);
+            ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         }
-        EXPECT_TRUE(sent) << "the moment never came";
+        if (ended || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            break; // the export was done before the signal
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == number) << status;
+        ++signalled;
+    }
+    EXPECT_GE(signalled, 4);
+}
+
+// An end signal in koba-encode or koba-decode leaves OUT as it was: no cut file takes its place.
+TEST_F(LoopCtl, AnEndSignalInTheKOBACommandsLeavesOutAsItWas)
+{
+    const std::string in = Path("in.wav"), stream = Path("in.koba"), out = Path("out.wav");
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + in + " synth 20 sine 300");
+    const std::string format = LoopCtlRun("koba-encode " + in + " " + stream);
+    ASSERT_EQ(NumberAfter(format, "status"), 0) << format;
+    const std::string decode = "koba-decode " + stream + " " + out + " " + format.substr(0, format.find('\n'));
+    struct Case
+    {
+        std::string fArguments;
+        int fWrite; // the write the signal comes at
+    };
+    const Case cases[] = {{decode, 1}, {decode, 5}, {"koba-encode " + in + " " + out, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fArguments + " at write " + std::to_string(c.fWrite));
+        RunCommand("echo old > " + out);
+        const std::string run = LoopCtlSignalledAt(c.fArguments, "write", c.fWrite, "SIGTERM", out + ".part");
+        EXPECT_EQ(NumberAfter(run, "status"), 128 + SIGTERM) << run;
+        EXPECT_EQ(RunCommand("head -c 16 " + out), "old\n");
+        EXPECT_FALSE(std::filesystem::exists(out + ".part"));
     }
 }
 

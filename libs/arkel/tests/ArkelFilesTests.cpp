@@ -293,6 +293,10 @@ TEST_F(ArkelFiles, SafeFileBatchReplacesALinkItselfNeverWhereItLeads)
     };
     for (const auto& [name, target] : links)
         fs::create_symlink(target, fFolder / name);
+    // Another user's link, where one may be made: its owner is not the new file's.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown((fFolder / "to a file.wav").c_str(), 65534, 65534), 0);
+    }
     int result = 0;
     Owned<ISafeFileBatch> batch(fArkel->CreateSafeFileBatch(fDir.get(), &result));
     ASSERT_EQ(result, kArkelSuccess);
@@ -304,14 +308,50 @@ TEST_F(ArkelFiles, SafeFileBatchReplacesALinkItselfNeverWhereItLeads)
         EXPECT_TRUE(fs::is_symlink(fFolder / name)) << name; // held until Finish
     }
     EXPECT_EQ(batch->Finish(), kArkelSuccess);
+    // A new file, as any other: the mode the user's mask leaves, the user's own (a link's 0777
+    // and owner are no model).
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
     for (const auto& [name, target] : links) {
         EXPECT_FALSE(fs::is_symlink(fFolder / name)) << name;
         EXPECT_EQ(Bytes(fFolder / name), "new") << name;
+        struct stat made;
+        ASSERT_EQ(::stat((fFolder / name).c_str(), &made), 0);
+        EXPECT_EQ(made.st_mode & 07777, 0666 & ~mask) << name;
+        EXPECT_EQ(made.st_uid, ::geteuid()) << name;
     }
     EXPECT_EQ(Bytes(elsewhere / "outside.wav"), "outside");
     EXPECT_FALSE(fs::exists(elsewhere / "planted.txt"));
     EXPECT_TRUE(fs::is_empty(elsewhere / "folder"));
     EXPECT_TRUE(Leftovers().empty());
+}
+
+// WriteOut puts a batch's files on the disk and gives none its name: after it, Finish gives the
+// names, or Discard leaves every name as it was, with no temporary either way.
+TEST_F(ArkelFiles, SafeFileBatchWrittenOutTakesItsNamesOnlyAtFinish)
+{
+    for (const bool finish : {true, false}) {
+        SCOPED_TRACE(finish ? "Finish" : "Discard");
+        WriteBytes(fFolder / "kit 001.wav", "old");
+        fs::remove(fFolder / "kit 002.wav");
+        int result = 0;
+        Owned<ISafeFileBatch> batch(fArkel->CreateSafeFileBatch(fDir.get(), &result));
+        ASSERT_EQ(result, kArkelSuccess);
+        for (const char16_t* name : {u"kit 001.wav", u"kit 002.wav"}) {
+            Owned<ISafeOpenReadWriteFile> file(batch->OpenFile(name, kCreator, kWaveType, &result));
+            ASSERT_EQ(result, kArkelSuccess);
+            EXPECT_EQ(file->GetByteWriter()->Write(0, 3, "new"), kArkelSuccess);
+            EXPECT_EQ(file->Commit(), kArkelSuccess);
+        }
+        EXPECT_EQ(batch->WriteOut(), kArkelSuccess);
+        EXPECT_EQ(Bytes(fFolder / "kit 001.wav"), "old");
+        EXPECT_FALSE(fs::exists(fFolder / "kit 002.wav"));
+        EXPECT_EQ(Leftovers().size(), 2u);
+        EXPECT_EQ(finish ? batch->Finish() : batch->Discard(), kArkelSuccess);
+        EXPECT_EQ(Bytes(fFolder / "kit 001.wav"), finish ? "new" : "old");
+        EXPECT_EQ(fs::exists(fFolder / "kit 002.wav"), finish);
+        EXPECT_TRUE(Leftovers().empty());
+    }
 }
 
 // Another program that makes one of a group's new names while the group is held: no name of the
@@ -331,6 +371,9 @@ TEST_F(ArkelFiles, SafeFileBatchWhoseNewNameIsTakenMeanwhileChangesNoName)
     }
     WriteBytes(fFolder / "take 003.wav", "theirs");
     EXPECT_EQ(batch->Finish(), kArkelNameTaken);
+    char16_t taken[kNameBufferUnits] = {};
+    EXPECT_EQ(batch->GetNameTaken(taken), kArkelSuccess);
+    EXPECT_EQ(std::u16string(taken), u"take 003.wav");
     EXPECT_FALSE(fs::exists(fFolder / "take 001.wav"));
     EXPECT_EQ(Bytes(fFolder / "take 002.wav"), "old take");
     EXPECT_EQ(Bytes(fFolder / "take 003.wav"), "theirs");

@@ -40,6 +40,22 @@ std::string MountPointOf(const fs::path& path)
     return line == "/" ? line : line + "/";
 }
 
+// Whether this system lets a test program make a private mount namespace (unshare -rm).
+bool CanMountPrivately() { return std::system("unshare -rm true > /dev/null 2>&1") == 0; }
+
+// Runs one test of this program again in a private mount namespace, with a file system in memory
+// mounted on `disk`, whose path it finds in TAVORIN_TEST_MOUNT_POINT; answers what the run
+// printed, ending with its exit status.
+std::string RunWithADiskMounted(const fs::path& disk, const std::string& test)
+{
+    fs::create_directories(disk);
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    return NSTestSupport::RunCommand(
+        "unshare -rm sh -c 'mount -t tmpfs tmpfs \"$1\" && TAVORIN_TEST_MOUNT_POINT=\"$1\" exec \"$0\" "
+        "--gtest_filter=" +
+        test + "' '" + self + "' '" + disk.string() + "' 2>&1; echo status $?");
+}
+
 } // namespace
 
 TEST(ArkelLibrary, OpensOnceAndAgainAfterRelease)
@@ -303,15 +319,58 @@ TEST_F(StoredReferences, AFolderOnAMountedDiskIsOnThatVolume)
         EXPECT_TRUE(IsEqual(ReadVolumeSpec(media, false).get(), volume.get()));
         return;
     }
-    if (std::system("unshare -rm true > /dev/null 2>&1") != 0)
+    if (!CanMountPrivately())
         GTEST_SKIP() << "no private mount namespace here (unshare -rm), so no disk can be mounted for the test";
-    const fs::path disk = fPath / "disk";
-    fs::create_directories(disk);
-    const std::string self = fs::read_symlink("/proc/self/exe").string();
-    const std::string run = NSTestSupport::RunCommand(
-        "unshare -rm sh -c 'mount -t tmpfs tmpfs \"$1\" && TAVORIN_TEST_MOUNT_POINT=\"$1\" exec \"$0\" "
-        "--gtest_filter=StoredReferences.AFolderOnAMountedDiskIsOnThatVolume' '" +
-        self + "' '" + disk.string() + "' 2>&1; echo status $?");
+    const std::string run = RunWithADiskMounted(fPath / "disk", "StoredReferences.AFolderOnAMountedDiskIsOnThatVolume");
+    EXPECT_NE(run.find("[  PASSED  ] 1 test."), std::string::npos) << run;
+    EXPECT_NE(run.find("status 0"), std::string::npos) << run;
+}
+
+// A folder reached through a link is on the volume that the link leads to, whose root is the mount
+// point itself: through a link to the mount point and through a link higher up the path. The
+// folder keeps the path it was reached by.
+TEST_F(StoredReferences, AFolderReachedThroughALinkIsOnTheMountedVolume)
+{
+    if (const char* mounted = std::getenv("TAVORIN_TEST_MOUNT_POINT")) {
+        const fs::path disk = mounted;
+        const std::string root = disk.string() + "/";
+        ASSERT_EQ(MountPointOf(disk), root) << "the disk is not mounted";
+        fs::create_directories(disk / "Kit" / "Snares");
+        fs::create_directory_symlink(disk, fPath / "L");
+        fs::create_directory_symlink(disk.parent_path(), fPath / "Up");
+        const std::string link = (fPath / "L").string() + "/";
+        const TVolumeSpecPtr volume = CreateVolumeSpecFromWinPath(U16(root));
+        struct TCase
+        {
+            const char* name;
+            std::string folder;
+        } const cases[] = {
+            {"a link to the mount point", link + "Kit/Snares/"},
+            {"the link itself", link},
+            {"a link higher up", (fPath / "Up").string() + "/" + disk.filename().string() + "/Kit/Snares/"},
+        };
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            const TDirSpecPtr folder = CreateDirSpecFromWinPath(U16(c.folder));
+            EXPECT_EQ(U8(GetWinPathOfDir(folder.get())), c.folder);
+            const TVolumeSpecPtr found = GetVolumeOfDirectory(folder.get());
+            EXPECT_EQ(U8(GetWinPathOfDir(GetRootDirectory(found.get()).get())), root);
+            EXPECT_TRUE(IsEqual(found.get(), volume.get()));
+            // Stored as the folder, read back as the volume that holds it.
+            NSTrasko::CMemoryMedia media(0);
+            WriteDirSpec(folder.get(), media);
+            media.SetPosition(0);
+            EXPECT_TRUE(IsEqual(ReadVolumeSpec(media, false).get(), volume.get()));
+        }
+        // The link named as a volume is the disk; the folder that holds the link is not on it.
+        EXPECT_TRUE(IsEqual(CreateVolumeSpecFromWinPath(U16(link)).get(), volume.get()));
+        EXPECT_FALSE(IsEqual(GetVolumeOfDirectory(fFolder.get()).get(), volume.get()));
+        return;
+    }
+    if (!CanMountPrivately())
+        GTEST_SKIP() << "no private mount namespace here (unshare -rm), so no disk can be mounted for the test";
+    const std::string run =
+        RunWithADiskMounted(fPath / "disk", "StoredReferences.AFolderReachedThroughALinkIsOnTheMountedVolume");
     EXPECT_NE(run.find("[  PASSED  ] 1 test."), std::string::npos) << run;
     EXPECT_NE(run.find("status 0"), std::string::npos) << run;
 }

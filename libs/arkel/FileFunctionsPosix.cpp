@@ -145,6 +145,17 @@ bool IsReachableDir(const std::u16string& path) noexcept
     return TryToDiskBytes(path, disk) && ::stat(disk.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// The path with every link, "." and ".." resolved, as the mount table names mount points; empty
+// when it cannot be resolved.
+std::string ResolvedDiskPath(const std::u16string& path)
+{
+    std::string disk;
+    char resolved[PATH_MAX];
+    if (!TryToDiskBytes(path, disk) || !::realpath(disk.c_str(), resolved))
+        return {};
+    return resolved;
+}
+
 // Reads a small system or configuration file whole; nothing past the limit is read.
 bool ReadSmallFile(const std::string& path, size_t limit, std::string& out)
 {
@@ -432,7 +443,12 @@ std::u16string CanonicalVolumePath(const std::u16string& text)
         Throw<std::invalid_argument>("IsValidVolumePath failed");
     if (!IsVolumePath(path))
         Throw<XNotFound>("DoesVolumeExist failed");
-    return path;
+    // A volume is named by its mount point, whatever links the path went through.
+    const std::string resolved = ResolvedDiskPath(path);
+    if (resolved.empty())
+        return path;
+    const std::u16string mountPoint = WithSlash(FromDiskBytes(resolved));
+    return IsValidDirPath(mountPoint) ? mountPoint : path;
 }
 
 std::u16string CanonicalDirPath(const std::u16string& text)
@@ -539,10 +555,14 @@ bool IsVolumePath(const std::u16string& path)
 {
     if (!IsValidDirPath(path) || !DoesDirExist(path))
         return false;
-    if (path == u"/")
+    // The mount table names the folder a link leads to, not the link.
+    std::string disk = ResolvedDiskPath(path);
+    if (disk.empty())
+        disk = WithoutSlash(ToDisk(path));
+    if (disk == "/")
         return true;
     TMountEntry entry;
-    return FindMount(ReadMountTable(), WithoutSlash(ToDisk(path)), entry);
+    return FindMount(ReadMountTable(), disk, entry);
 }
 
 std::vector<std::u16string> GetLogicalVolumes()

@@ -21,25 +21,19 @@ public:
             fNames = ListASIODriverNames();
             Scan();
         } catch (...) {
-            ReleaseASIODriverList();
+            // Drivers listed before the failure go with the family that is not made.
+            Teardown();
             throw;
         }
     }
 
-    ~CASIODriverFamily()
-    {
-        try {
-            fUser.Registry().UnregisterFamily(kFamilyASIO);
-        } catch (...) {}
-        ReleaseASIODriverList();
-    }
+    ~CASIODriverFamily() { Teardown(); }
 
     void Scan()
     {
         CInternalSoundDriverRegistry& registry = fUser.Registry();
         std::vector<std::u16string> seen;
         for (uint16_t i = 0; i < fNames.size(); ++i) {
-            std::unique_ptr<CASIORegisteredSoundDriver> driver;
             try {
                 const std::u16string& name = fNames[i];
                 std::u16string device = name;
@@ -55,11 +49,9 @@ public:
                         continue;
                     }
                 }
-                driver = std::make_unique<CASIORegisteredSoundDriver>(name, device);
+                auto driver = std::make_unique<CASIORegisteredSoundDriver>(name, device);
                 const std::u16string key = driver->GetInfo().fKey;
-                if (registry.RegisterDriver(driver.get())) {
-                    driver.release();
-                }
+                registry.RegisterDriver(std::move(driver));
                 seen.push_back(key);
             } catch (...) {}
         }
@@ -76,6 +68,14 @@ public:
     }
 
 private:
+    void Teardown() noexcept
+    {
+        try {
+            fUser.Registry().UnregisterFamily(kFamilyASIO);
+        } catch (...) {}
+        ReleaseASIODriverList();
+    }
+
     bool fHardwareControl;
     CSoundDriverRegistryUser fUser;
     std::vector<std::u16string> fNames;

@@ -90,11 +90,8 @@ private:
                 if (name.empty()) {
                     continue;
                 }
-                auto driver =
-                    std::make_unique<CDirectSoundRegisteredSoundDriver>(entry.fHasGuid ? &entry.fGuid : nullptr, name);
-                if (fUser.Registry().RegisterDriver(driver.get())) {
-                    driver.release();
-                }
+                fUser.Registry().RegisterDriver(
+                    std::make_unique<CDirectSoundRegisteredSoundDriver>(entry.fHasGuid ? &entry.fGuid : nullptr, name));
             } catch (...) {}
         }
     }

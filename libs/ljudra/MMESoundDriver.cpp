@@ -57,10 +57,7 @@ private:
             }
             const std::u16string version =
                 Decimal(caps.fDriverVersion >> 8 & 0xFF) + u"." + Decimal(caps.fDriverVersion & 0xFF);
-            auto driver = std::make_unique<CMMESoundRegisteredSoundDriver>(i, name, u"", version);
-            if (fUser.Registry().RegisterDriver(driver.get())) {
-                driver.release();
-            }
+            fUser.Registry().RegisterDriver(std::make_unique<CMMESoundRegisteredSoundDriver>(i, name, u"", version));
         }
     }
 

@@ -18,7 +18,10 @@ CInternalSoundDriverRegistry* gRegistry = nullptr;
 
 } // namespace
 
-CInternalSoundDriverRegistry::CInternalSoundDriverRegistry() { RegisterDriver(new CNullRegisteredDriver()); }
+CInternalSoundDriverRegistry::CInternalSoundDriverRegistry()
+{
+    RegisterDriver(std::make_unique<CNullRegisteredDriver>());
+}
 
 CInternalSoundDriverRegistry::~CInternalSoundDriverRegistry() { UnregisterFamily(kFamilyOff); }
 
@@ -30,7 +33,7 @@ std::vector<CRegisteredDriverPtr> CInternalSoundDriverRegistry::GetDrivers()
     return fEntries;
 }
 
-bool CInternalSoundDriverRegistry::RegisterDriver(CABCRegisteredSoundDriver* driver)
+bool CInternalSoundDriverRegistry::RegisterDriver(std::unique_ptr<CABCRegisteredSoundDriver> driver)
 {
     const std::u16string key = driver->GetInfo().fKey;
     std::lock_guard<std::mutex> guard(fLock);
@@ -39,9 +42,9 @@ bool CInternalSoundDriverRegistry::RegisterDriver(CABCRegisteredSoundDriver* dri
             return false;
         }
     }
-    // Owned from here: a control block or an entry that cannot be made deletes the driver as the
-    // failure passes on.
-    CRegisteredDriverPtr owned(driver);
+    // A control block that cannot be made leaves the driver to its unique pointer, an entry that
+    // cannot be made to the shared one: either deletes it as the failure passes on.
+    CRegisteredDriverPtr owned(std::move(driver));
     fEntries.push_back(std::move(owned));
     fListChanged = 1;
     return true;

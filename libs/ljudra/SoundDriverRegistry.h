@@ -21,8 +21,9 @@ public:
     ~CInternalSoundDriverRegistry();
 
     std::vector<CRegisteredDriverPtr> GetDrivers();
-    // Takes ownership when true; false for a duplicate key (the caller keeps the driver).
-    bool RegisterDriver(CABCRegisteredSoundDriver* driver);
+    // Takes the driver: true when it is listed; false for a duplicate key, and the driver is
+    // deleted. A failure deletes it too and leaves the list as it was.
+    bool RegisterDriver(std::unique_ptr<CABCRegisteredSoundDriver> driver);
     void UnregisterDriver(CABCRegisteredSoundDriver* driver);
     void UnregisterFamily(const std::u16string& family);
     bool TakeListChanged();

@@ -397,7 +397,8 @@ private:
         e.extended = uint32_t((lParam >> 24) & 1);
         if (IControlHost* host = control->GetHost()) {
             const uint32_t m = host->Modifiers();
-            e.modifiers = ((m & MK_SHIFT) ? NSTindra::kKeyShift : 0u) | ((m & MK_CONTROL) ? NSTindra::kKeyCtrl : 0u);
+            e.modifiers = ((m & MK_SHIFT) ? NSTindra::kKeyShift : 0u) | ((m & MK_ALT) ? NSTindra::kKeyAlt : 0u) |
+                          ((m & MK_CONTROL) ? NSTindra::kKeyCtrl : 0u);
             e.time = int64_t(host->Milliseconds());
         }
         e.repeat = uint32_t((lParam >> 30) & 1);

@@ -71,6 +71,9 @@ enum : uint32_t {
 
 // Mouse message wParam bits; lParam holds x in its low and y in its high 16 bits (signed).
 enum : uint32_t { MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8 };
+// Alt in the key state that IControlHost::Modifiers answers (the drag-and-drop key state's bit);
+// no mouse message carries it.
+enum : uint32_t { MK_ALT = 0x20 };
 
 // Virtual keys (wParam of key messages). Key lParam: repeat count in bits 0-15,
 // bit 24 an extended key (keypad Enter, the navigation keys), bit 30 the key
@@ -167,7 +170,7 @@ public:
     virtual LRESULT NotifyParent(HWND control, uint32_t message, WPARAM wParam, LPARAM lParam) = 0;
     // A message for the parent window itself (keys the control passes on: Tab, Return, Escape).
     virtual LRESULT SendToParentWindow(HWND control, uint32_t message, WPARAM wParam, LPARAM lParam) = 0;
-    // The modifier keys held now: MK_SHIFT and MK_CONTROL.
+    // The modifier keys held now: MK_SHIFT, MK_CONTROL and MK_ALT.
     virtual uint32_t Modifiers() = 0;
     virtual uint64_t Milliseconds() = 0;
     // Clipboard text: answers the full length and copies at most capacity units.

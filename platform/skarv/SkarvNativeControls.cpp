@@ -370,7 +370,8 @@ LRESULT CNativeAttachment::SendToParentWindow(HWND control, uint32_t message, WP
 uint32_t CNativeAttachment::Modifiers()
 {
     const uint32_t m = fSkarv.Input().Modifiers();
-    return ((m & kModifierShift) ? uint32_t(MK_SHIFT) : 0u) | ((m & kModifierControl) ? uint32_t(MK_CONTROL) : 0u);
+    return ((m & kModifierShift) ? uint32_t(MK_SHIFT) : 0u) | ((m & kModifierControl) ? uint32_t(MK_CONTROL) : 0u) |
+           ((m & kModifierAlt) ? uint32_t(MK_ALT) : 0u);
 }
 
 uint64_t CNativeAttachment::Milliseconds() { return fSkarv.Now(); }

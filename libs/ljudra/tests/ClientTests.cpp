@@ -132,9 +132,10 @@ protected:
 
     CTestRegisteredDriver* AddDriver(const std::u16string& key)
     {
-        auto* driver = new CTestRegisteredDriver(key, key);
-        EXPECT_TRUE(fUser->Registry().RegisterDriver(driver));
-        return driver;
+        auto driver = std::make_unique<CTestRegisteredDriver>(key, key);
+        CTestRegisteredDriver* listed = driver.get();
+        EXPECT_TRUE(fUser->Registry().RegisterDriver(std::move(driver)));
+        return listed;
     }
 
     std::unique_ptr<IClient> Open(IRenderer& renderer, const IDriverSpec* spec, uint32_t* working)

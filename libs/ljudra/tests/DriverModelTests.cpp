@@ -30,9 +30,18 @@ TEST_F(DriverRegistry, StartsWithTheNullDriverAndRejectsDuplicateKeys)
     EXPECT_EQ(info.fFamily, u"Off");
     EXPECT_EQ(info.fDeviceName, u"No Sound");
 
-    auto* duplicate = new CTestRegisteredDriver(u"Trasko Null Driver", u"Other");
-    EXPECT_FALSE(Registry().RegisterDriver(duplicate));
-    delete duplicate;
+    // A refused driver is deleted.
+    struct CWatchedDriver : CTestRegisteredDriver
+    {
+        explicit CWatchedDriver(bool& deleted)
+            : CTestRegisteredDriver(u"Trasko Null Driver", u"Other"), fDeleted(deleted)
+        {}
+        ~CWatchedDriver() override { fDeleted = true; }
+        bool& fDeleted;
+    };
+    bool deleted = false;
+    EXPECT_FALSE(Registry().RegisterDriver(std::make_unique<CWatchedDriver>(deleted)));
+    EXPECT_TRUE(deleted);
     EXPECT_FALSE(Registry().TakeListChanged());
     EXPECT_EQ(Registry().GetDrivers().size(), 1u);
 

@@ -178,8 +178,9 @@ protected:
     std::shared_ptr<NSTrasko::CABCRegisteredSoundDriver>
     AddTestDriver(CTestRegisteredDriver*& out, const std::u16string& key, const std::u16string& name)
     {
-        out = new CTestRegisteredDriver(key, name);
-        EXPECT_TRUE(Registry().RegisterDriver(out));
+        auto driver = std::make_unique<CTestRegisteredDriver>(key, name);
+        out = driver.get();
+        EXPECT_TRUE(Registry().RegisterDriver(std::move(driver)));
         for (auto& driver : Registry().GetDrivers()) {
             if (driver.get() == out) {
                 return driver;

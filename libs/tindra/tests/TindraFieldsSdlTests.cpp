@@ -1,5 +1,5 @@
 // The text field and the popup button in a real window (SDL2 backend, X
-// server): text typed with xdotool and Return reach the host, and a real click
+// server): text typed with xdotool, keys with modifiers and Return reach the host, and a real click
 // opens the popup's menu and a click on an item reports the choice.
 
 #include <gtest/gtest.h>
@@ -40,7 +40,12 @@ public:
         *handled = 1;
         return kTindraSuccess;
     }
-    uint32_t HandleKey(ITextFieldView*, const SKeyEvent*, uint32_t*) override { return kTindraSuccess; }
+    uint32_t HandleKey(ITextFieldView*, const SKeyEvent* event, uint32_t*) override
+    {
+        if (event->virtualKey == 0x71) // F2
+            fF2Modifiers.push_back(event->modifiers);
+        return kTindraSuccess;
+    }
     uint32_t FilterText(ITextFieldView*, char16_t* text, uint32_t*, uint32_t*) override
     {
         fFiltered.push_back(Narrow(text));
@@ -53,6 +58,7 @@ public:
 
     std::string fCommitted;
     std::vector<std::string> fFiltered;
+    std::vector<uint32_t> fF2Modifiers;
 };
 
 class CPopup final : public IPopupButtonViewHandler
@@ -144,6 +150,11 @@ TEST(TindraFieldsSdl, TypedTextAndAChosenPopupItemReachTheHost)
             SDL_Delay(10);
         }
         EXPECT_EQ(std::system(("import -window root " + typedShot + " 2>/dev/null").c_str()), 0);
+        // Keys with modifiers held reach the host with them: Shift 2, Alt 4, Ctrl 8.
+        input.Run("key --delay 80 alt+F2 ctrl+shift+F2 shift+alt+ctrl+F2 F2");
+        EXPECT_TRUE(pumpUntil([&] { return fieldHandler.fF2Modifiers.size() >= 4; })) << "the keys did not arrive";
+        input.Wait();
+        EXPECT_EQ(fieldHandler.fF2Modifiers, (std::vector<uint32_t>{4, 10, 14, 0}));
         input.Run("key Return");
         EXPECT_TRUE(pumpUntil([&] { return !fieldHandler.fCommitted.empty(); }));
         input.Wait();

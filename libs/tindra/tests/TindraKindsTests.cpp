@@ -116,6 +116,7 @@ struct CFieldHandler final : ITextFieldViewHandler, CCalls
     uint32_t HandleKey(ITextFieldView*, const SKeyEvent* event, uint32_t*) override
     {
         fKeys.push_back(event->virtualKey);
+        fKeyModifiers.push_back(event->modifiers);
         return kTindraSuccess;
     }
     uint32_t FilterText(ITextFieldView*, char16_t* text, uint32_t* start, uint32_t* end) override
@@ -132,6 +133,7 @@ struct CFieldHandler final : ITextFieldViewHandler, CCalls
 
     bool fTakeReturn{false};
     std::vector<uint32_t> fKeys;
+    std::vector<uint32_t> fKeyModifiers;
     std::function<void(char16_t*, uint32_t*, uint32_t*)> fRewrite;
 };
 
@@ -707,6 +709,39 @@ TEST_F(TindraKinds, FocusLossCommitsNowAndFinishesAfterwards)
     uint32_t focused = 1;
     field->HasFocus(&focused);
     EXPECT_EQ(focused, 0u);
+}
+
+// Each modifier held with a key reaches the host in the key record: Shift 2, Alt 4, Ctrl 8; the
+// system key has no place there.
+TEST_F(TindraKinds, KeysReachTheHostWithTheModifiersHeld)
+{
+    CFieldHandler handler;
+    auto field = MakeField(F(10, 10, 200, 33), &handler, u"");
+    field->TakeFocus();
+    fControl->RunPending();
+    using namespace NSSkarv;
+    struct TCase
+    {
+        const char* name;
+        uint32_t held;
+        uint32_t seen;
+    } const cases[] = {
+        {"none", 0, 0},
+        {"Shift", kModifierShift, kKeyShift},
+        {"Alt", kModifierAlt, kKeyAlt},
+        {"Ctrl", kModifierControl, kKeyCtrl},
+        {"Shift Alt Ctrl", kModifierShift | kModifierAlt | kModifierControl, kKeyShift | kKeyAlt | kKeyCtrl},
+        {"Alt Ctrl", kModifierAlt | kModifierControl, kKeyAlt | kKeyCtrl},
+        {"system key", kModifierMeta, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        handler.fKeys.clear();
+        handler.fKeyModifiers.clear();
+        Key(kKeyF1 + 1, c.held);
+        EXPECT_EQ(handler.fKeys, (std::vector<uint32_t>{0x71})); // F2
+        EXPECT_EQ(handler.fKeyModifiers, (std::vector<uint32_t>{c.seen}));
+    }
 }
 
 // ---------------------------------------------------------------- menu and popup buttons

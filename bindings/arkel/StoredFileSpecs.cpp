@@ -7,6 +7,8 @@
 #include "base/FailureCodes.h"
 #include "base/TextConversion.h"
 
+#include <climits>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
@@ -87,12 +89,32 @@ TVolumeSpecPtr ReadVolumeSpec(NSTrasko::CMedia& media, bool allowMissing)
     return GetVolumeOfDirectory(directory.get());
 }
 
+namespace {
+
+// The folder where its path's links lead; the folder itself where they cannot be resolved.
+TDirSpecPtr ResolvedDirSpec(const IDirSpec* directory)
+{
+    char resolved[PATH_MAX];
+    const std::string path = NSTextPackage::UnicodeToPath(GetWinPathOfDir(directory));
+    if (!::realpath(path.c_str(), resolved))
+        return CloneDirSpec(directory);
+    try {
+        const std::string folder = resolved;
+        return CreateDirSpecFromWinPath(NSTextPackage::PathToUnicode(folder.back() == '/' ? folder : folder + "/"));
+    } catch (const std::exception&) {
+        return CloneDirSpec(directory);
+    }
+}
+
+} // namespace
+
 TVolumeSpecPtr GetVolumeOfDirectory(const IDirSpec* directory)
 {
     // A mount point is the root of its volume though it has a parent folder: the walk ends at the
     // first folder that the library takes for a volume's root. A folder with a parent that is no
-    // such root it refuses as a bad argument, and the walk goes up.
-    TDirSpecPtr current = CloneDirSpec(directory);
+    // such root it refuses as a bad argument, and the walk goes up. It goes up from where the
+    // folder's links lead, so a link into a disk below its mount point finds that disk.
+    TDirSpecPtr current = ResolvedDirSpec(directory);
     while (true) {
         int result = kArkelLogicError;
         TVolumeSpecPtr volume = HoldArkelObject(GetArkel()->GetVolumeOfRootDirectory(current.get(), &result));

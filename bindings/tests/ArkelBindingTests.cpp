@@ -327,8 +327,8 @@ TEST_F(StoredReferences, AFolderOnAMountedDiskIsOnThatVolume)
 }
 
 // A folder reached through a link is on the volume that the link leads to, whose root is the mount
-// point itself: through a link to the mount point and through a link higher up the path. The
-// folder keeps the path it was reached by.
+// point itself: through a link to the mount point, a link higher up the path and a link into the
+// disk below its mount point. The folder keeps the path it was reached by.
 TEST_F(StoredReferences, AFolderReachedThroughALinkIsOnTheMountedVolume)
 {
     if (const char* mounted = std::getenv("TAVORIN_TEST_MOUNT_POINT")) {
@@ -338,6 +338,7 @@ TEST_F(StoredReferences, AFolderReachedThroughALinkIsOnTheMountedVolume)
         fs::create_directories(disk / "Kit" / "Snares");
         fs::create_directory_symlink(disk, fPath / "L");
         fs::create_directory_symlink(disk.parent_path(), fPath / "Up");
+        fs::create_directory_symlink(disk / "Kit", fPath / "Into");
         const std::string link = (fPath / "L").string() + "/";
         const TVolumeSpecPtr volume = CreateVolumeSpecFromWinPath(U16(root));
         struct TCase
@@ -348,6 +349,7 @@ TEST_F(StoredReferences, AFolderReachedThroughALinkIsOnTheMountedVolume)
             {"a link to the mount point", link + "Kit/Snares/"},
             {"the link itself", link},
             {"a link higher up", (fPath / "Up").string() + "/" + disk.filename().string() + "/Kit/Snares/"},
+            {"a link into the disk below its mount point", (fPath / "Into").string() + "/Snares/"},
         };
         for (const TCase& c : cases) {
             SCOPED_TRACE(c.name);

@@ -82,6 +82,7 @@ TEST_F(SliceCommands, ClickAndDragIsOneMoveSliceStepAndThePlayPositionFollows)
     const TDocumentState before(document);
     Undoable::SelectSliceToMove(document, At(20000));
     Undoable::MoveSlice(document, At(20000), 21000);
+    EXPECT_EQ(document.GetPlayPosition(), 21000u);
     Undoable::MoveSlice(document, At(21000), 22000);
     Undoable::StopUndoMerging(document);
     EXPECT_EQ(document.GetUndoStepName(), u"Move Slice");
@@ -90,6 +91,16 @@ TEST_F(SliceCommands, ClickAndDragIsOneMoveSliceStepAndThePlayPositionFollows)
     EXPECT_EQ(StepCount(), 1);
     document.Undo();
     EXPECT_EQ(TDocumentState(document), before);
+}
+
+TEST_F(SliceCommands, MovingAnotherSliceLeavesThePlayPosition)
+{
+    CTavorinDocument& document = OpenGrid();
+    document.SetPlayPosition(20000);
+    Undoable::MoveSlice(document, At(30000), 35000);
+    Done();
+    EXPECT_EQ(Positions(), (std::vector<int32_t>{0, 10000, 20000, 35000, 40000, 50000, 60000, 70000}));
+    EXPECT_EQ(document.GetPlayPosition(), 20000u);
 }
 
 TEST_F(SliceCommands, MovingOntoASliceMergesAndMovingPastTheEndDrops)

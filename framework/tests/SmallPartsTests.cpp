@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -105,11 +106,20 @@ TEST(FrameworkClock, ConversionsAndHook)
     EXPECT_EQ(MicrosecondsToClockTicks(1500), 1);
     EXPECT_EQ(ClockTicksToMicroseconds(3), 3000);
     EXPECT_EQ(ClockTicksToMilliseconds(3), 3);
+    const auto steadyBefore = std::chrono::steady_clock::now();
     const int64_t before = GetCurrentTimeMS();
     const int64_t beforeUS = GetCurrentTimeUS();
     SleepForClockTicks(30);
-    EXPECT_GE(GetCurrentTimeMS() - before, 29);
-    EXPECT_GE(GetCurrentTimeUS() - beforeUS, 29000);
+    const int64_t grownMS = GetCurrentTimeMS() - before;
+    const int64_t grownUS = GetCurrentTimeUS() - beforeUS;
+    const int64_t steadyMS =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - steadyBefore).count();
+    EXPECT_GE(grownMS, 29);
+    EXPECT_GE(grownUS, 29000);
+    // Never more than the time that passed around them, however long that took; the margin is
+    // wide, a unit off is a thousandfold.
+    EXPECT_LE(grownMS, steadyMS + 1000);
+    EXPECT_LE(grownUS, (steadyMS + 1000) * 1000);
 
     try {
         ReportAssertion("x", "file", 1, "message");

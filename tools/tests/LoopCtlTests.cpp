@@ -219,6 +219,8 @@ TEST_F(LoopCtl, ExportsAtTheLoopsOwnTempoWhateverOrderTheLengthIsSetIn)
         {oneBar96, "--bars 2 --undo --bars 2", 192.0, false},
         {twoBars87, "--bars 2 --loop 0 " + std::to_string(frames87 / 2), 174.0, false},
         {twoBars87, "--bars 1 --tempo 120 --bars 2", 120.0, true},
+        // Sixteen bars are 696 BPM, shown as 450: typing 450 ends the choice.
+        {twoBars87, "--bars 16 --tempo 100 --tempo 450 --bars 2", 87.0, false},
     };
     const std::string out = Path("out");
     std::filesystem::create_directories(out);

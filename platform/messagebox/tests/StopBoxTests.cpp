@@ -28,6 +28,23 @@ namespace {
 
 const char kText[] = "Failed to open GUI support library\r\nApplication can not run";
 
+// The offscreen video however the tests are started: through the test driver, from a shell with a
+// display of its own, or with none. Its windows are drawn in memory, without the GL drivers SDL
+// would otherwise load for them (and unload, leaving their allocations unattributable).
+const bool gOffscreenVideo = [] {
+    return setenv("SDL_VIDEODRIVER", "offscreen", 1) == 0 && setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1) == 0;
+}();
+
+} // namespace
+
+// SDL's video start-up connects to the session bus, whose library keeps what it allocated.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
 // Everything written to standard error while it lives.
 class CStderrCapture
 {

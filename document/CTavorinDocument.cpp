@@ -211,7 +211,7 @@ void ChannelExtremes(int32_t begin, int32_t end, int32_t channel, int32_t channe
     constexpr int32_t kRunFrames = 16 * kBlock;
     TValue run[kRunFrames];
     for (int32_t first = begin; first < end; first += kRunFrames) {
-        if (stop && stop->Check())
+        if (NSEngine::CheckWork(stop))
             return;
         const int32_t count = std::min(kRunFrames, end - first);
         read(first, count, run);

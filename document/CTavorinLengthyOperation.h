@@ -21,6 +21,8 @@ public:
     void SetProgressComplete() override;
     bool IsStopped() override { return NSTrasko::CSimpleLengthyOperation::IsStopped(); }
     void Stop() override { NSTrasko::CSimpleLengthyOperation::Stop(); }
+    // A step with no progress of its own: the last record again, which may open the window.
+    void Serve() override { CSimpleLengthyOperation::SetProgress(fInfo); }
 
     const NSTrasko::CSimpleProgressInfo& GetProgressInfo() const { return fInfo; }
 

@@ -91,7 +91,7 @@ void CABCWaveSample::CreatePreview(NSEngine::CWorkStop* stop)
     auto scan = [&](int32_t first, int32_t end, int32_t channel, auto found) {
         int16_t run[kRunFrames];
         for (int32_t from = first; from < end; from += kRunFrames) {
-            if (stop && stop->Check())
+            if (NSEngine::CheckWork(stop))
                 return;
             const int32_t count = std::min(kRunFrames, end - from);
             const int16_t* values = run;

@@ -4,6 +4,14 @@
 #include <memory>
 
 #include "engine/CABCWaveSample.h"
+#include "framework/LengthyOperation.h"
+
+namespace {
+
+// How often a render reports how far it got (a multiple of its 64-frame blocks).
+constexpr int32_t kRenderReportFrames = 16384;
+
+} // namespace
 
 CExporter::CExporter(const CTavorinSequencer& sequencer, bool perSlice, bool cropToLoop)
     : fSequencer(sequencer), fPerSlice(perSlice), fCropToLoop(cropToLoop)
@@ -117,7 +125,7 @@ uint64_t CExporter::GetTotalLength() const
     return total;
 }
 
-CABCWaveSample* CExporter::RenderItem(int32_t item)
+CABCWaveSample* CExporter::RenderItem(int32_t item, const TRenderProgress& progress)
 {
     const TExportItemInfo info = GetItemInfo(item);
     const CABCWaveSample& source = *fSequencer.GetWaveSample();
@@ -129,7 +137,7 @@ CABCWaveSample* CExporter::RenderItem(int32_t item)
     fSequencer.ResetEffects();
     if (fPerSlice) {
         fSequencer.StartEntryOffline(fEntries.at(static_cast<size_t>(item)));
-        RenderFrames(*sample, 0, length);
+        RenderFrames(*sample, 0, length, progress);
         return sample.release();
     }
 
@@ -144,7 +152,7 @@ CABCWaveSample* CExporter::RenderItem(int32_t item)
             nextStart = next < positions.size() ? positions[next] : length;
         }
         const int32_t until = std::min(std::max(nextStart, frame + 1), length);
-        RenderFrames(*sample, frame, until - frame);
+        RenderFrames(*sample, frame, until - frame, progress);
         frame = until;
     }
 
@@ -161,12 +169,18 @@ CABCWaveSample* CExporter::RenderItem(int32_t item)
     return sample.release();
 }
 
-void CExporter::RenderFrames(CABCWaveSample& target, int32_t first, int32_t count)
+void CExporter::RenderFrames(CABCWaveSample& target, int32_t first, int32_t count, const TRenderProgress& progress)
 {
     float left[64];
     float right[64];
     const bool stereo = target.IsStereo();
     for (int32_t done = 0; done < count; done += 64) {
+        if (done % kRenderReportFrames == 0) {
+            if (progress)
+                progress(first + done, target.GetFrameCount());
+            else
+                NSTrasko::ServeLengthyOperation();
+        }
         float* buffers[2] = {left, stereo ? right : nullptr};
         fSequencer.RenderOfflineBlock(buffers);
         const int32_t n = std::min(64, count - done);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/CTavorinSequencer.h"
@@ -39,8 +40,12 @@ public:
     int32_t GetItemCount() const { return fPerSlice ? static_cast<int32_t>(fEntries.size()) : 1; }
     TExportItemInfo GetItemInfo(int32_t item) const;
     uint64_t GetTotalLength() const;
-    // The caller owns the new sample.
-    CABCWaveSample* RenderItem(int32_t item);
+    // Called now and then while an item renders, with the frames rendered and the item's length;
+    // it may throw to end the render.
+    using TRenderProgress = std::function<void(int32_t rendered, int32_t length)>;
+    // The caller owns the new sample. Without a progress, the render serves its thread's lengthy
+    // operation as it goes.
+    CABCWaveSample* RenderItem(int32_t item, const TRenderProgress& progress = {});
     int32_t GetLoopLengthTicks() const;
     int32_t FramesToTicks(int32_t sourceFrames) const;
     uint32_t SourceToOutputFrames(int32_t sourceFrames) const { return fSequencer.SourceToOutputFrames(sourceFrames); }
@@ -51,7 +56,7 @@ private:
     int32_t LoopStart() const;
     int32_t LoopEnd() const;
     uint32_t TotalBeats() const;
-    void RenderFrames(CABCWaveSample& target, int32_t first, int32_t count);
+    void RenderFrames(CABCWaveSample& target, int32_t first, int32_t count, const TRenderProgress& progress);
 
     CTavorinSequencer fSequencer;
     std::vector<int32_t> fEntries;

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "engine/RangesAtOnce.h"
+#include "framework/LengthyOperation.h"
 
 #include <sys/mman.h>
 
@@ -22,6 +23,8 @@ constexpr size_t kMappedArrayBytes = size_t{1} << 20;
 // Threads that fault in one mapping, and the least each of them takes.
 constexpr size_t kPopulatingThreads = 4;
 constexpr size_t kPopulatedPerThread = size_t{8} << 20;
+// The most one call faults in: between two, the caller's lengthy operation is served.
+constexpr size_t kPopulatedPerCall = size_t{4} << 20;
 
 #ifdef MADV_POPULATE_WRITE
 constexpr int kPopulateWrite = MADV_POPULATE_WRITE;
@@ -54,16 +57,24 @@ inline void* AllocateLargeBlock(size_t bytes, EFaultIn faultIn = EFaultIn::kNow)
     // Older kernels refuse the advice and fault the pages in as they are written. A large
     // mapping is faulted in by several threads at once: under a hypervisor that must back the
     // memory again, the faults of one thread wait on it in turn.
+    // Faulting in a large block can take seconds on a busy machine: the caller's part goes in
+    // pieces, with its thread's lengthy operation served between them.
     const size_t parts = std::clamp<size_t>(mapped / kPopulatedPerThread, 1, kPopulatingThreads);
     const size_t share = (mapped / kHugePageBytes + parts - 1) / parts * kHugePageBytes;
     try {
         DoRangesAtOnce(static_cast<int32_t>(parts), [=](int32_t part) {
             const size_t start = size_t(part) * share;
-            if (start < mapped)
-                madvise(static_cast<char*>(block) + start, std::min(share, mapped - start), kPopulateWrite);
+            const size_t end = std::min(start + share, mapped);
+            for (size_t from = start; from < end; from += kPopulatedPerCall) {
+                NSTrasko::ServeLengthyOperation();
+                madvise(static_cast<char*>(block) + from, std::min(kPopulatedPerCall, end - from), kPopulateWrite);
+            }
         });
     } catch (const std::bad_alloc&) {
         // The rest is faulted in as it is written.
+    } catch (...) {
+        munmap(block, mapped);
+        throw;
     }
     return block;
 }
@@ -80,6 +91,17 @@ inline void FaultInLargeRange(void* block, size_t offset, size_t bytes) noexcept
     const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + offset + bytes + kPage - 1) / kPage * kPage;
     // Refused on older kernels and for small blocks from the heap: the writes fault the pages in.
     madvise(reinterpret_cast<void*>(begin), end - begin, kPopulateWrite);
+}
+
+// Copies count values in pieces, with the calling thread's lengthy operation served between them.
+template <typename T>
+void CopyLargeArray(const T* from, size_t count, T* to)
+{
+    constexpr size_t kPiece = kPopulatedPerCall / sizeof(T);
+    for (size_t done = 0; done < count; done += kPiece) {
+        NSTrasko::ServeLengthyOperation();
+        std::copy_n(from + done, std::min(kPiece, count - done), to + done);
+    }
 }
 
 inline void ReleaseLargeBlock(void* block, size_t bytes) noexcept

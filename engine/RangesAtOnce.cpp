@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "framework/LengthyOperation.h"
+
 namespace NSEngine {
 
 namespace {
@@ -52,6 +54,8 @@ public:
             std::exception_ptr failure;
             try {
                 fWork->Waiting();
+                // Work whose call back reports nothing still lets the window come and take events.
+                NSTrasko::ServeLengthyOperation();
             } catch (...) {
                 callBack = false;
                 failure = std::current_exception();

@@ -3,7 +3,7 @@
 // the others on a set of worker threads kept for the life of the process (so that a load, its
 // preview, overview and analysis do not each start threads of their own), or on the caller when
 // no worker is free. While the caller waits for the others it keeps calling back (progress, the
-// stop button). A failure is reported as the one of the lowest range that failed, which is the
+// stop button) and serves its thread's lengthy operation. A failure is reported as the one of the lowest range that failed, which is the
 // failure a single pass from the start would meet first.
 #include <algorithm>
 #include <chrono>

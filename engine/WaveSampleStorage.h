@@ -34,10 +34,10 @@ public:
         : CABCWaveSample(other), fChannel1(Allocate(other.GetFrameCount()))
     {
         const size_t n = static_cast<size_t>(other.GetFrameCount());
-        std::copy_n(other.fChannel1.get(), n, fChannel1.get());
+        CopyLargeArray(other.fChannel1.get(), n, fChannel1.get());
         if (other.fChannel2) {
             fChannel2 = Allocate(other.GetFrameCount());
-            std::copy_n(other.fChannel2.get(), n, fChannel2.get());
+            CopyLargeArray(other.fChannel2.get(), n, fChannel2.get());
         }
     }
 
@@ -55,7 +55,7 @@ public:
             return;
         }
         TBuffer added = Allocate(GetFrameCount());
-        std::copy_n(other->fChannel1.get(), static_cast<size_t>(GetFrameCount()), added.get());
+        CopyLargeArray(other->fChannel1.get(), static_cast<size_t>(GetFrameCount()), added.get());
         if (channel == 2) {
             fChannel2 = std::move(added);
         } else {

@@ -6,6 +6,8 @@
 #include <functional>
 #include <thread>
 
+#include "framework/LengthyOperation.h"
+
 namespace NSEngine {
 
 class CWorkStop
@@ -25,5 +27,15 @@ private:
     std::thread::id fOwner;
     std::atomic<bool> fStopped{false};
 };
+
+// A checkpoint of long work that `stop` (null for none) may end: whether to end there. Work that
+// nothing can stop still serves its thread's lengthy operation at its checkpoints.
+inline bool CheckWork(CWorkStop* stop)
+{
+    if (stop)
+        return stop->Check();
+    NSTrasko::ServeLengthyOperation();
+    return false;
+}
 
 } // namespace NSEngine

@@ -9,13 +9,32 @@ namespace {
 
 std::atomic<ILengthyOperationUI*> gUI{nullptr};
 
+// The innermost operation of each thread, and whether it is being served already.
+thread_local CLengthyOperation* tInnermost = nullptr;
+thread_local bool tServing = false;
+
 } // namespace
 
 ILengthyOperationUI* InstallLengthyOperationUI(ILengthyOperationUI* ui) { return gUI.exchange(ui); }
 
 ILengthyOperationUI* GetLengthyOperationUI() { return gUI.load(); }
 
-CLengthyOperation::CLengthyOperation(TClock clock) : fClock(std::move(clock)), fUI(GetLengthyOperationUI())
+void ServeLengthyOperation()
+{
+    if (!tInnermost || tServing)
+        return;
+    tServing = true;
+    try {
+        tInnermost->Serve();
+    } catch (...) {
+        tServing = false;
+        throw;
+    }
+    tServing = false;
+}
+
+CLengthyOperation::CLengthyOperation(TClock clock)
+    : fClock(std::move(clock)), fUI(GetLengthyOperationUI()), fOuter(tInnermost)
 {
     fStartTime = Now();
     fLastUpdateTime = fStartTime;
@@ -24,10 +43,19 @@ CLengthyOperation::CLengthyOperation(TClock clock) : fClock(std::move(clock)), f
         fUI->BeginBusyCursor();
         fBusyCursorHeld = true;
     }
+    tInnermost = this;
 }
 
 CLengthyOperation::~CLengthyOperation()
 {
+    // Operations end in the order they began; one that outlives an inner one is unlinked all the
+    // same.
+    for (CLengthyOperation** link = &tInnermost; *link; link = &(*link)->fOuter) {
+        if (*link == this) {
+            *link = fOuter;
+            break;
+        }
+    }
     try {
         ReleaseBusyCursor();
         CloseWindow();

@@ -65,6 +65,12 @@ public:
 ILengthyOperationUI* InstallLengthyOperationUI(ILengthyOperationUI* ui);
 ILengthyOperationUI* GetLengthyOperationUI();
 
+// For a long step with no progress of its own (making or copying a large array, a commit): lets
+// the calling thread's innermost operation open its window once its delay is over and take
+// events, as its last progress would. Any thread may call it; where no operation runs, and within
+// its own call back, it does nothing.
+void ServeLengthyOperation();
+
 class CLengthyOperation
 {
 public:
@@ -87,6 +93,9 @@ public:
     virtual void UpdateWindow(const CABCProgressInfo& info);
     virtual bool IsStopped();
     virtual void Stop();
+    // What ServeLengthyOperation asks of the thread's innermost operation; the base only
+    // dispatches events of an open window.
+    virtual void Serve() { PumpEvents(); }
 
     void SetWindowDelay(int64_t milliseconds) { fWindowDelay = milliseconds; }
     // The normal end: a last update, a beep after a long run, the window closed.
@@ -114,6 +123,8 @@ private:
     int64_t fLastPumpTime{0};
     bool fStopped{false};
     bool fBusyCursorHeld{false};
+    CLengthyOperation* fOuter{nullptr}; // the thread's operation this one runs within
+    friend void ServeLengthyOperation();
 };
 
 // An operation whose window is the modal progress dialog with a title.

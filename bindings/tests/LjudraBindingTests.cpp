@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "bindings/ljudra/DriverSpecHelpers.h"
 #include "bindings/ljudra/LjudraLibrary.h"
 #include "bindings/codes/LjudraFailureCodes.h"
+#include "framework/services/ProgramLibraries.h"
 #include "framework/tests/FakeProgramServices.h"
 #include "platform/sessionlock/tests/FakeLoginManager.h"
 
@@ -218,7 +220,10 @@ protected:
     {
         ReleaseLjudra();
         SetLjudraLibraryFileName("libscripted_ljudra.so");
-        void* scripted = dlopen(SCRIPTED_LJUDRA_PATH, RTLD_NOW | RTLD_LOCAL);
+        // The very file the binding opens, wherever the build tree lies.
+        const std::filesystem::path path = NSProgramLibraries::FindProgramLibrary("libscripted_ljudra.so");
+        ASSERT_FALSE(path.empty());
+        void* scripted = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(scripted, nullptr);
         fNextIdle = reinterpret_cast<void (*)(uint32_t, int)>(dlsym(scripted, "ScriptedLjudra_NextIdle"));
         ASSERT_NE(fNextIdle, nullptr);

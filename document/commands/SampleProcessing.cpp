@@ -64,7 +64,8 @@ void NextBlock(NSTrasko::IProgressReporter& operation, uint32_t progress)
     }
 }
 
-// Runs the work inside a lengthy operation; false when the user stopped it.
+// Runs the work inside a lengthy operation, from making the result to committing it, so that its
+// window comes within its delay whichever step takes the time; false when the user stopped it.
 template <typename TWork>
 bool RunStoppable(const char16_t* title, TWork work)
 {
@@ -76,6 +77,16 @@ bool RunStoppable(const char16_t* title, TWork work)
         return false;
     }
     return true;
+}
+
+// The end of the work: the bar full, the step committed while the window is still served, then
+// the window closed.
+template <typename TCommit>
+void CommitAndComplete(NSTrasko::IProgressReporter& operation, TCommit commit)
+{
+    operation.SetProgress(1000);
+    commit();
+    operation.SetProgressComplete();
 }
 
 // The loop of the source, at other frames.
@@ -255,20 +266,21 @@ void Normalize(CTavorinDocument& document)
     const int32_t frames = FrameCount(source);
     const std::vector<TSegment> segments =
         answer == kWholeFile ? std::vector<TSegment>{{0, frames}} : SliceSegments(*document.GetSliceSequence(), frames);
-    TSampleHolder result = CreateResult(source, frames, source.IsStereo(), source.GetBitDepth());
-    CopyLoop(source, *result);
 
     bool changed = false;
     const bool finished = RunStoppable(u"Normalize", [&](NSTrasko::IProgressReporter& operation) {
+        TSampleHolder result = CreateResult(source, frames, source.IsStereo(), source.GetBitDepth());
+        CopyLoop(source, *result);
         const int32_t n = static_cast<int32_t>(segments.size());
         for (int32_t k = 0; k < n; ++k) {
             const auto from = static_cast<uint32_t>(NSEngine::MulDiv(k, 1000, n));
             const auto to = static_cast<uint32_t>(NSEngine::MulDiv(k + 1, 1000, n));
             changed |= NormalizeRange(source, *result, segments[k].fStart, segments[k].fCount, operation, from, to);
         }
-        operation.SetProgressComplete();
-        if (changed)
-            CommitWaveSampleChange(document, result, LoadText(kNormalize));
+        CommitAndComplete(operation, [&] {
+            if (changed)
+                CommitWaveSampleChange(document, result, LoadText(kNormalize));
+        });
     });
     if (finished && !changed)
         NSTrasko::GetProgramServices().ShowAlert(kAlreadyNormalizedAlert, false);
@@ -284,11 +296,11 @@ void ConvertToMono(CTavorinDocument& document, uint32_t choice)
     if (choice != kMonoLeft && choice != kMonoRight && choice != kMonoMix)
         ThrowWrongCall("unknown convert to mono choice");
     const int32_t frames = FrameCount(source);
-    TSampleHolder result = CreateResult(source, frames, false, source.GetBitDepth());
-    CopyLoop(source, *result);
 
     RunStoppable(u"Convert to Mono", [&](NSTrasko::IProgressReporter& operation) {
         operation.SetProgressText(LoadText(kExtractingChannelText));
+        TSampleHolder result = CreateResult(source, frames, false, source.GetBitDepth());
+        CopyLoop(source, *result);
         std::vector<int32_t> buffer(BufferFrames(frames));
         std::vector<int32_t> right;
         if (choice == kMonoMix) {
@@ -309,8 +321,7 @@ void ConvertToMono(CTavorinDocument& document, uint32_t choice)
             result->WriteInt24Run(done, n, buffer.data(), kLeftChannel);
             done += n;
         }
-        operation.SetProgressComplete();
-        CommitWaveSampleChange(document, result, LoadText(kConvertToMono));
+        CommitAndComplete(operation, [&] { CommitWaveSampleChange(document, result, LoadText(kConvertToMono)); });
     });
 }
 
@@ -356,13 +367,13 @@ void ConvertSampleFormat(CTavorinDocument& document, uint32_t sampleRate, uint32
     const CABCWaveSample& source = *document.GetWaveSample();
     const uint32_t oldRate = source.GetSampleRate();
     const int32_t frames = ScaledFrameCount(source, sampleRate);
-    TSampleHolder result(CABCWaveSample::Create(sampleRate, frames, source.IsStereo(), bitDepth == 24 ? 24 : 16));
-    CopyLoop(source, *result, ScaleLoopFrame(source.GetLoopStart(), oldRate, sampleRate),
-             ScaleLoopFrame(source.GetLoopEnd(), oldRate, sampleRate));
-    TSliceHolder sequence = CreateSequence(document, *result);
 
     RunStoppable(u"Convert Sample Format", [&](NSTrasko::IProgressReporter& operation) {
         operation.SetProgressText(LoadText(kConvertingRatePass1Text));
+        TSampleHolder result(CABCWaveSample::Create(sampleRate, frames, source.IsStereo(), bitDepth == 24 ? 24 : 16));
+        CopyLoop(source, *result, ScaleLoopFrame(source.GetLoopStart(), oldRate, sampleRate),
+                 ScaleLoopFrame(source.GetLoopEnd(), oldRate, sampleRate));
+        TSliceHolder sequence = CreateSequence(document, *result);
         if (oldRate == sampleRate)
             ConvertDepth(source, *result, operation);
         else
@@ -376,8 +387,9 @@ void ConvertSampleFormat(CTavorinDocument& document, uint32_t sampleRate, uint32
             slice.SetLength(1);
             sequence->InsertSlice(slice);
         }
-        operation.SetProgressComplete();
-        CommitWaveSampleAndSliceSequenceChange(document, result, sequence, LoadText(kConvertSampleFormat));
+        CommitAndComplete(operation, [&] {
+            CommitWaveSampleAndSliceSequenceChange(document, result, sequence, LoadText(kConvertSampleFormat));
+        });
     });
 }
 
@@ -393,12 +405,12 @@ void CropLoop(CTavorinDocument& document)
         return;
     const auto first = static_cast<int32_t>(left);
     const auto length = static_cast<int32_t>(right - left);
-    TSampleHolder result = CreateResult(source, length, source.IsStereo(), source.GetBitDepth());
-    result->SetLoop(source.GetLoopMode(), 0, static_cast<uint32_t>(length));
-    TSliceHolder sequence = CreateSequence(document, *result);
 
     RunStoppable(u"Crop Loop", [&](NSTrasko::IProgressReporter& operation) {
         operation.SetProgressText(LoadText(kCroppingText));
+        TSampleHolder result = CreateResult(source, length, source.IsStereo(), source.GetBitDepth());
+        result->SetLoop(source.GetLoopMode(), 0, static_cast<uint32_t>(length));
+        TSliceHolder sequence = CreateSequence(document, *result);
         std::vector<int32_t> buffer(BufferFrames(length));
         for (int32_t done = 0; done < length;) {
             NextBlock(operation, Progress(done, 1000, length));
@@ -418,8 +430,9 @@ void CropLoop(CTavorinDocument& document)
             slice.SetPosition(position - first);
             sequence->InsertSlice(slice);
         }
-        operation.SetProgressComplete();
-        CommitWaveSampleAndSliceSequenceChange(document, result, sequence, LoadText(kCropLoop));
+        CommitAndComplete(operation, [&] {
+            CommitWaveSampleAndSliceSequenceChange(document, result, sequence, LoadText(kCropLoop));
+        });
     });
 }
 
@@ -477,14 +490,13 @@ void RemoveDC(CTavorinDocument& document)
 {
     const CABCWaveSample& source = *document.GetWaveSample();
     const int32_t frames = FrameCount(source);
-    TSampleHolder result = CreateResult(source, frames, source.IsStereo(), source.GetBitDepth());
-    CopyLoop(source, *result);
 
     RunStoppable(u"Remove DC", [&](NSTrasko::IProgressReporter& operation) {
         operation.SetProgressText(LoadText(kRemovingDCText));
+        TSampleHolder result = CreateResult(source, frames, source.IsStereo(), source.GetBitDepth());
+        CopyLoop(source, *result);
         RemoveDCRange(source, *result, 0, frames, operation);
-        operation.SetProgressComplete();
-        CommitWaveSampleChange(document, result, LoadText(kRemoveDC));
+        CommitAndComplete(operation, [&] { CommitWaveSampleChange(document, result, LoadText(kRemoveDC)); });
     });
 }
 

@@ -1,63 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "document/CTavorinLengthyOperation.h"
+#include "framework/tests/FakeLengthyOperationUI.h"
 #include "framework/tests/FakeProgramServices.h"
 
 namespace {
 
-using NSTrasko::CABCLengthyOperationWindow;
-using NSTrasko::CABCProgressInfo;
-using NSTrasko::CSimpleProgressInfo;
-
-class CFakeWindow final : public CABCLengthyOperationWindow
-{
-public:
-    bool IsModal() const override { return true; }
-    void SetProgress(const CABCProgressInfo& info) override
-    {
-        fShown.push_back(dynamic_cast<const CSimpleProgressInfo&>(info));
-    }
-    void Close() override { fClosed = true; }
-
-    std::vector<CSimpleProgressInfo> fShown;
-    bool fClosed{false};
-};
-
-// A user interface that records what the operation asks of it.
-class CFakeUI final : public NSTrasko::ILengthyOperationUI
-{
-public:
-    CFakeUI() : fPrevious(NSTrasko::InstallLengthyOperationUI(this)) {}
-    ~CFakeUI() override { NSTrasko::InstallLengthyOperationUI(fPrevious); }
-
-    void BeginBusyCursor() override { ++fBusyDepth; }
-    void EndBusyCursor() override { --fBusyDepth; }
-    CABCLengthyOperationWindow* OpenProgressWindow(const std::u16string& title, const CABCProgressInfo& first) override
-    {
-        fTitle = title;
-        fWindows.push_back(std::make_unique<CFakeWindow>());
-        fWindows.back()->SetProgress(first);
-        return fWindows.back().get();
-    }
-    void PumpEvents() override { ++fPumps; }
-    void Beep() override { ++fBeeps; }
-    bool IsEndRequested() override { return fEndRequested; }
-
-    CFakeWindow* Window() { return fWindows.empty() ? nullptr : fWindows.back().get(); }
-
-    bool fEndRequested{false};
-    int fBusyDepth{0};
-    int fPumps{0};
-    int fBeeps{0};
-    std::u16string fTitle;
-    std::vector<std::unique_ptr<CFakeWindow>> fWindows;
-
-private:
-    NSTrasko::ILengthyOperationUI* fPrevious;
-};
+using CFakeUI = NSTestSupport::CFakeOperationUI;
 
 class LengthyOperation : public ::testing::Test
 {
@@ -108,7 +61,7 @@ TEST_F(LengthyOperation, TheWindowOpensAfterTheDelayWithTheTextSetBeforeAndTheSt
     ASSERT_NE(fUI.Window(), nullptr);
     EXPECT_EQ(fUI.fTitle, u"Copy Loop");
     EXPECT_EQ(fUI.fBusyDepth, 0); // the window takes over from the busy cursor
-    const CSimpleProgressInfo& first = fUI.Window()->fShown.front();
+    const NSTrasko::CSimpleProgressInfo& first = fUI.Window()->fShown.front();
     EXPECT_EQ(first.fText, u"Copying Wave data");
     EXPECT_EQ(first.fStopText, u"Cancel");
     EXPECT_FALSE(first.fStopEnabled);
@@ -228,6 +181,65 @@ TEST_F(LengthyOperation, PumpEventsDispatchesOnlyWithAnOpenWindowAndAtMostEvery1
     fNow += 1;
     operation->PumpEvents();
     EXPECT_EQ(fUI.fPumps, 3);
+}
+
+// A step with no progress of its own (a large array made or copied, a commit) serves the calling
+// thread's innermost operation: its window comes after the delay with the last record, as a
+// progress report would bring it, and takes events.
+TEST_F(LengthyOperation, AServedStepOpensTheInnermostWindowAfterTheDelayWithTheLastRecord)
+{
+    auto outer = Make();
+    outer->SetProgressText(u"Reading sound file");
+    NSTrasko::ServeLengthyOperation();
+    EXPECT_TRUE(fUI.fWindows.empty()) << "within the delay";
+    {
+        CTavorinLengthyOperation inner(u"Analyze", true, [this] { return fNow; });
+        inner.SetProgressText(u"Finding slices");
+        fNow += 3001;
+        NSTrasko::ServeLengthyOperation();
+        ASSERT_EQ(fUI.fWindows.size(), 1u);
+        EXPECT_EQ(fUI.fTitle, u"Analyze");
+        EXPECT_EQ(fUI.Window()->fShown.front().fText, u"Finding slices");
+        EXPECT_EQ(fUI.fPumps, 1);
+        // Another thread has no operation of its own: nothing is served from there.
+        const size_t shown = fUI.Window()->fShown.size();
+        fNow += 101;
+        std::thread([] { NSTrasko::ServeLengthyOperation(); }).join();
+        EXPECT_EQ(fUI.Window()->fShown.size(), shown);
+        NSTrasko::ServeLengthyOperation();
+        EXPECT_EQ(fUI.Window()->fShown.size(), shown + 1);
+        EXPECT_EQ(fUI.fPumps, 2);
+    }
+    // The outer one is served again once the inner one is gone.
+    fNow += 101;
+    NSTrasko::ServeLengthyOperation();
+    ASSERT_EQ(fUI.fWindows.size(), 2u);
+    EXPECT_EQ(fUI.fTitle, u"Copy Loop");
+    EXPECT_EQ(fUI.Window()->fShown.front().fText, u"Reading sound file");
+    outer.reset();
+    fNow += 101;
+    NSTrasko::ServeLengthyOperation();
+    EXPECT_EQ(fUI.fWindows.size(), 2u);
+    EXPECT_EQ(fUI.fPumps, 3);
+}
+
+// Events the window takes may serve again (an idle step that makes a large array): that inner
+// call does nothing, so the window is not reopened nor pumped inside its own pump.
+TEST_F(LengthyOperation, AServeFromWithinItsOwnCallBackDoesNothing)
+{
+    auto operation = Make();
+    fNow += 3001;
+    int nested = 0;
+    fUI.fOnPump = [&] {
+        fNow += 1000;
+        if (++nested < 5) // bounded, should the inner call pump again
+            NSTrasko::ServeLengthyOperation();
+    };
+    NSTrasko::ServeLengthyOperation();
+    EXPECT_EQ(nested, 1);
+    EXPECT_EQ(fUI.fPumps, 1);
+    EXPECT_EQ(fUI.fWindows.size(), 1u);
+    fUI.fOnPump = nullptr;
 }
 
 } // namespace

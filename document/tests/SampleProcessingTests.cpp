@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "base/Exceptions.h"
+#include "document/CTavorinLengthyOperation.h"
 #include "document/commands/SampleProcessing.h"
 #include "document/dsp/CSampleRateConverter.h"
 #include "document/tests/DocumentTestSupport.h"
+#include "framework/tests/FakeLengthyOperationUI.h"
 
 namespace {
 
@@ -549,6 +551,112 @@ TEST_F(SampleProcessing, AStopAtAnyBlockLeavesTheDocumentAsItWas)
         EXPECT_EQ(TDocumentState(document), before);
         fServices.SetStopRequester({});
     }
+}
+
+// The program's own operation behind the interface the processes use; it notes which calls of the
+// process it is in, so that every other look at its clock is a step served without a report.
+class CObservedOperation final : public NSTrasko::IProgressReporter
+{
+public:
+    CObservedOperation(const std::u16string& title, bool stopEnabled, CTavorinLengthyOperation::TClock clock)
+        : fOperation(title, stopEnabled, std::move(clock))
+    {}
+    void SetProgressText(const std::u16string& text) override
+    {
+        Reporting([&] { fOperation.SetProgressText(text); });
+    }
+    void SetProgress(uint32_t thousandths) override
+    {
+        fBlocksReported = true;
+        fFull = thousandths == 1000;
+        Reporting([&] { fOperation.SetProgress(thousandths); });
+    }
+    void SetProgressComplete() override
+    {
+        fCompleting = true;
+        Reporting([&] { fOperation.SetProgressComplete(); });
+    }
+    bool IsStopped() override { return fOperation.IsStopped(); }
+    void Stop() override { fOperation.Stop(); }
+
+    bool IsReporting() const { return fReporting; }
+    bool fBlocksReported{false}; // a block's progress came
+    bool fFull{false};           // the last progress was the full bar
+    bool fCompleting{false};
+
+private:
+    template <typename TCall>
+    void Reporting(TCall call)
+    {
+        fReporting = true;
+        call();
+        fReporting = false;
+    }
+    CTavorinLengthyOperation fOperation;
+    bool fReporting{false};
+};
+
+// Virtual time for the window of every whole-sample process: each look at the operation's clock
+// comes a second of work after the one before, so the window is due at the first look after 3 s.
+// The process has to be looked at while it makes its result, before any block is reported (the
+// window then comes with the bar at 0), and while it commits the step, after the bar is full (the
+// window stays until the step is in). A step that reports nothing would leave the window to come
+// late, with the bar already along, or not at all.
+TEST_F(SampleProcessing, TheProgressWindowComesWithinItsDelayAndStaysUntilTheStepIsCommitted)
+{
+    // Three blocks of 1048576 frames; quiet enough for Normalize.
+    constexpr int32_t kFrames = 2 * 0x100000 + 5000;
+    auto sample = MakeSample(kFrames, true, 16, Sine(100.0, 0.3, 0.05));
+    sample->SetLoop(2, 10, kFrames - 10);
+    CTavorinDocument& document = OpenWithSlices(std::move(sample), {CSlice(0, 30000), CSlice(0x180000, 30000)});
+    NSTestSupport::CFakeOperationUI ui;
+    CObservedOperation* observed = nullptr;
+    int64_t now = 0;
+    struct TLook
+    {
+        bool fServed;    // not within a report of the process
+        bool fBlocks;    // after the first block's progress
+        bool fFull;      // after the full bar
+        bool fCommitted; // the step was in
+        bool fWindowUp;
+    };
+    std::vector<TLook> looks;
+    fServices.SetOperationMaker([&](const std::u16string& title, bool stopEnabled) {
+        auto operation = std::make_unique<CObservedOperation>(title, stopEnabled, [&] {
+            if (observed)
+                looks.push_back({!observed->IsReporting(), observed->fBlocksReported,
+                                 observed->fFull && !observed->fCompleting, document.CanUndo(), ui.fOpened > 0});
+            return now += 1000;
+        });
+        observed = operation.get();
+        return operation;
+    });
+    bool committedAtClose = false;
+    ui.fOnClose = [&] { committedAtClose = document.CanUndo(); };
+    for (const TOperation& operation : Operations()) {
+        SCOPED_TRACE(
+            std::string(operation.fName, operation.fName + std::char_traits<char16_t>::length(operation.fName)));
+        fServices.SetAlertAnswer(operation.fAlertAnswer);
+        looks.clear();
+        ui.fWindows.clear();
+        ui.fOpened = 0;
+        committedAtClose = false;
+        operation.fRun(document);
+        observed = nullptr;
+        ASSERT_EQ(ui.fWindows.size(), 1u);
+        EXPECT_EQ(ui.fTitle, operation.fName);
+        EXPECT_EQ(ui.Window()->fShown.front().fProgress, 0u);
+        auto any = [&](auto holds) { return std::any_of(looks.begin(), looks.end(), holds); };
+        EXPECT_TRUE(any([](const TLook& l) { return l.fServed && !l.fBlocks; })) << "served while the result is made";
+        EXPECT_TRUE(any([](const TLook& l) { return l.fWindowUp && !l.fBlocks; })) << "up before any block";
+        EXPECT_TRUE(any([](const TLook& l) { return l.fServed && l.fFull && !l.fCommitted && l.fWindowUp; }))
+            << "served while the step is committed";
+        EXPECT_TRUE(ui.Window()->fClosed);
+        EXPECT_TRUE(committedAtClose);
+        ASSERT_TRUE(document.CanUndo());
+        document.Undo();
+    }
+    fServices.SetOperationMaker({});
 }
 
 } // namespace

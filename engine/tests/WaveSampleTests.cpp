@@ -11,6 +11,7 @@
 #include "engine/C24BitWaveSample.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/LargeBuffer.h"
+#include "framework/tests/FakeLengthyOperationUI.h"
 
 namespace {
 
@@ -248,6 +249,40 @@ TEST(WaveSample, LargeArraysComeZeroedAndWholeOnBothSidesOfTheMappingSize)
     ASSERT_EQ(copy.size(), 600000u);
     EXPECT_EQ(copy.back(), 599999);
     EXPECT_EQ(copy[262144], 262144);
+}
+
+// Making a long sample, its preview or a copy takes a while (memory faulted in, values scanned or
+// copied) and reports nothing: the thread's lengthy operation is served as it goes, so its window
+// comes on time. Each look at the operation's clock is a second later: the window is due at the fourth.
+TEST(WaveSample, MakingALongSampleItsPreviewOrACopyServesTheLengthyOperation)
+{
+    class CServedOperation final : public NSTrasko::CSimpleLengthyOperation
+    {
+    public:
+        using CSimpleLengthyOperation::CSimpleLengthyOperation;
+        void Serve() override { SetProgress(NSTrasko::CSimpleProgressInfo{}); }
+    };
+    constexpr int32_t kFrames = 8 << 20; // 16 MiB a channel
+    NSTestSupport::CFakeOperationUI ui;
+    int64_t now = 0;
+    std::unique_ptr<CABCWaveSample> made;
+    {
+        const CServedOperation operation(u"Make", [&] { return now += 1000; });
+        made.reset(CABCWaveSample::Create(44100, kFrames, true, 16));
+        EXPECT_EQ(ui.fOpened, 1) << "while the sample was made";
+    }
+    {
+        const CServedOperation operation(u"Preview", [&] { return now += 1000; });
+        made->CreatePreview();
+        EXPECT_EQ(ui.fOpened, 2) << "while the preview was made";
+    }
+    {
+        const CServedOperation operation(u"Copy", [&] { return now += 1000; });
+        const std::unique_ptr<CABCWaveSample> copy(CABCWaveSample::CreateCopy(*made));
+        EXPECT_EQ(ui.fOpened, 3) << "while the sample was copied";
+        EXPECT_EQ(ui.fTitle, u"Copy");
+        EXPECT_EQ(copy->GetFrameCount(), kFrames);
+    }
 }
 
 TEST(WaveSample, ZeroCrossingSearch)

@@ -20,6 +20,7 @@ namespace {
 constexpr uint32_t kBlockFrames = 1024;
 constexpr uint32_t kLibrarySuccess = 991;
 constexpr uint32_t kDefaultRootKey = 60;
+constexpr uint32_t kRenderedProgress = 500; // of an item's 1000, once it is rendered
 
 struct TAIFFLibrary
 {
@@ -53,15 +54,20 @@ struct TWAVLibrary
     static void Check(uint32_t code) { NSVindelUtils::ThrowIfVindelFailure(code); }
 };
 
-// Renders the item and writes it through the library in blocks of 1024 frames, polling the
-// stop once a block.
+// Renders the item, the first half of its progress, and writes it through the library in blocks
+// of 1024 frames, the second half, polling the stop as it goes.
 template <typename Library>
 void WriteRenderedItem(CExporter& exporter, uint32_t item, NSTrasko::CMedia& media,
                        NSTrasko::IProgressReporter& operation, uint32_t bitDepth, uint32_t rootKey)
 {
     operation.SetProgress(0);
     CheckSoundItemSize(exporter, item, Library::kAIFF, bitDepth);
-    const std::unique_ptr<CABCWaveSample> sample(exporter.RenderItem(int32_t(item)));
+    const std::unique_ptr<CABCWaveSample> sample(
+        exporter.RenderItem(int32_t(item), [&](int32_t rendered, int32_t length) {
+            operation.SetProgress(uint32_t(int64_t{rendered} * kRenderedProgress / std::max(length, 1)));
+            if (operation.IsStopped())
+                ThrowUserStop();
+        }));
     auto* library = Library::Get();
     typename Library::TByteWriter byteWriter(&media);
 
@@ -95,7 +101,7 @@ void WriteRenderedItem(CExporter& exporter, uint32_t item, NSTrasko::CMedia& med
     const uint32_t frames = uint32_t(std::max(sample->GetFrameCount(), 0));
     std::vector<float> buffer(kBlockFrames * (stereo ? 2 : 1));
     for (uint32_t p = 0; p < frames;) {
-        operation.SetProgress(uint32_t(uint64_t(p) * 1000 / frames));
+        operation.SetProgress(kRenderedProgress + uint32_t(uint64_t(p) * (1000 - kRenderedProgress) / frames));
         if (operation.IsStopped())
             ThrowUserStop();
         const uint32_t count = std::min(kBlockFrames, frames - p);

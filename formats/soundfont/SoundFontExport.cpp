@@ -101,8 +101,13 @@ void WriteLoopAsSoundFont(CExporter& exporter, NSTrasko::CMedia& media, std::str
             {
                 const std::unique_ptr<NSTrasko::CPartialMedia> points(sampleList.OpenChunkMedia(chunk));
                 for (uint32_t k = 0; k < count; ++k) {
-                    const std::unique_ptr<CABCWaveSample> item(exporter.RenderItem(int32_t(k)));
                     CItemProgress progress(operation, k, count);
+                    // The render keeps the window served and its stop button heard.
+                    const std::unique_ptr<CABCWaveSample> item(exporter.RenderItem(int32_t(k), [&](int32_t, int32_t) {
+                        progress.SetProgress(0);
+                        if (operation.IsStopped())
+                            ThrowUserStop();
+                    }));
                     WriteSoundFontSample(*item, *points, bankName, samples, k, progress, 1);
                     if (item->IsStereo())
                         WriteSoundFontSample(*item, *points, bankName, samples, k, progress, 2);

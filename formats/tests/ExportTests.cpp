@@ -395,6 +395,25 @@ TEST_F(ExportTest, StopDuringAnItemKeepsTheItemsBefore)
     EXPECT_TRUE(fServices.GetLastRecord().fClosed);
 }
 
+// Rendering an item is the first half of its progress: the bar moves while it renders, and the
+// stop button is heard there, before anything of the item is written.
+TEST_F(ExportTest, TheBarMovesWhileAnItemRendersAndAStopThereWritesNothing)
+{
+    const TLoopFixture loop(4, true);
+    std::vector<uint32_t> seen;
+    fServices.SetStopRequester([&] {
+        seen = fServices.GetLastRecord().fProgress;
+        return seen.back() > 0;
+    });
+    Export(loop, false, "Whole.wav", kWAVFileType, 44100, 16, false);
+    EXPECT_TRUE(Files().empty());
+    EXPECT_EQ(AlertEntries(), std::vector<int32_t>{});
+    ASSERT_FALSE(seen.empty());
+    EXPECT_GT(seen.back(), 0u);
+    EXPECT_LT(seen.back(), 500u) << "stopped while rendering";
+    EXPECT_TRUE(fServices.GetLastRecord().fClosed);
+}
+
 // The progress of a multi-item export moves across the whole job: it never falls back when the
 // next item starts, and passes every item's share on the way to the end.
 TEST_F(ExportTest, ProgressMovesAcrossTheItems)

@@ -35,6 +35,8 @@ public:
         fLast.fTitle = title;
         fLast.fStopEnabled = stopEnabled;
         fLast.fProgress.push_back(0);
+        if (fOperationMaker)
+            return fOperationMaker(title, stopEnabled);
         return std::make_unique<CProgress>(*this);
     }
     std::u16string LoadResourceText(const NSTrasko::TResourceID& id) override
@@ -82,6 +84,9 @@ public:
     {
         fAlertAnswerer = std::move(answerer);
     }
+    // Makes every later lengthy operation while set (a real one, say), instead of the recording one.
+    using TOperationMaker = std::function<std::unique_ptr<NSTrasko::IProgressReporter>(const std::u16string&, bool)>;
+    void SetOperationMaker(TOperationMaker maker) { fOperationMaker = std::move(maker); }
     // Decides the answer of every IsStopped call while set; empty answers false.
     void SetStopRequester(std::function<bool()> requester) { fStopRequester = std::move(requester); }
     const CRecord& GetLastRecord() const { return fLast; }
@@ -139,6 +144,7 @@ private:
     std::vector<std::vector<std::u16string>> fAlertArguments;
     std::function<uint32_t(const NSTrasko::TResourceID&)> fAlertAnswerer;
     std::function<bool()> fStopRequester;
+    TOperationMaker fOperationMaker;
     uint32_t fAlertAnswer{0};
     std::vector<std::string> fErrorMessages;
     int fScheduleChanges{0};

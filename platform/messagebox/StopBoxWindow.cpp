@@ -3,9 +3,9 @@
 #include "platform/messagebox/DesktopVideo.h"
 
 #include "platform/endsignals/EndSignals.h"
+#include "platform/gdi/AlertSigns.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace NSMessageBox {
 
@@ -25,7 +25,7 @@ struct TBoxGlyph
 #include "platform/messagebox/BoxFont.inc"
 
 constexpr int kMargin = 16;
-constexpr int kSign = 32;
+constexpr int kSign = gdi::kAlertSignSize;
 constexpr int kGap = 12;
 constexpr int kMaxTextWidth = 440;
 constexpr int kMinTextWidth = 200;
@@ -35,8 +35,6 @@ constexpr int kButtonHeight = 26;
 
 constexpr uint32_t kBackground = 0xFFF0F0F0;
 constexpr uint32_t kText = 0xFF000000;
-constexpr uint32_t kSignRed = 0xFFD32F2F;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr uint32_t kButtonFace = 0xFFE1E1E1;
 constexpr uint32_t kButtonPressed = 0xFFCCE4F7;
 constexpr uint32_t kButtonBorder = 0xFF0078D7;
@@ -187,17 +185,9 @@ uint32_t CStopBoxWindow::GetWindowId() const { return fWindow != nullptr ? SDL_G
 void CStopBoxWindow::Draw()
 {
     fPixels.assign(static_cast<size_t>(fWidth) * fHeight, kBackground);
-    // The stop sign: a red disc with a white bar.
-    const double centre = kSign / 2.0;
-    for (int y = 0; y < kSign; ++y) {
-        for (int x = 0; x < kSign; ++x) {
-            const double distance = std::hypot(x + 0.5 - centre, y + 0.5 - centre);
-            const double cover = std::clamp(centre - distance + 0.5, 0.0, 1.0);
-            uint32_t& pixel = fPixels[static_cast<size_t>(kMargin + y) * fWidth + kMargin + x];
-            const bool bar = y >= 13 && y < 19 && x >= 7 && x < 25;
-            pixel = Blend(pixel, bar ? kWhite : kSignRed, static_cast<unsigned>(std::lround(cover * 255)));
-        }
-    }
+    // The alerts' stop sign.
+    const PixelSurface surface{fPixels.data(), fWidth, fHeight, fWidth * 4};
+    gdi::DrawAlertSign(surface, kMargin, kMargin, gdi::EAlertSign::kStop);
     const int textLeft = kMargin + kSign + kGap;
     const int textHeight = static_cast<int>(fLines.size()) * kBoxFontLineHeight;
     int baseline = kMargin + std::max(0, (kSign - textHeight) / 2) + kBoxFontAscent;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/skarv/SkarvAlertIcon.h"
+#include "platform/gdi/AlertSigns.h"
 #include "platform/skarv/SkarvDraw.h"
 #include "platform/skarv/SkarvText.h"
 
@@ -15,6 +15,8 @@ namespace {
 constexpr int32_t kTitleTop = 14;
 constexpr int32_t kMessageTop = 36;   // under a title of one line
 constexpr int32_t kButtonsBelow = 48; // the button row and the margins round it
+// The sign of each icon code from kAlertIconStop on.
+constexpr gdi::EAlertSign kSigns[] = {gdi::EAlertSign::kStop, gdi::EAlertSign::kNote, gdi::EAlertSign::kWarn};
 
 bool IsBreak(char16_t c) { return c == u'\r' || c == u'\n' || c == u'\u2029' || c == u'\u2028'; }
 
@@ -134,7 +136,8 @@ void CAlertWindow::Paint(const PixelSurface& s)
 {
     FillRect(s, {0, 0, s.width, s.height}, kColorFace);
     FrameRect(s, {0, 0, s.width, s.height}, kColorShadow);
-    DrawAlertIcon(s, kIconLeft, kIconTop, fSpec.fIcon);
+    if (fSpec.fIcon >= kAlertIconStop && fSpec.fIcon <= kAlertIconWarn)
+        gdi::DrawAlertSign(s, kIconLeft, kIconTop, kSigns[fSpec.fIcon - kAlertIconStop]);
     for (size_t i = 0; i < fTitleLines.size(); ++i)
         DrawText(s, kTextLeft, kTitleTop + int32_t(i) * kLineHeight, fTitleLines[i], kColorText, kTextWidth);
     const int32_t messageTop = MessageTop();

@@ -1,5 +1,6 @@
 // The stop box's own window in a real X server (a private Xvfb when there is no display): on
 // screen with its sign, text and button, and closed by a Return that xdotool types into it.
+#include "platform/gdi/AlertSigns.h"
 #include "platform/messagebox/MessageBox.h"
 
 #include "platform/skarv/tests/XDisplayKit.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace NSXDisplayTest;
 
@@ -72,6 +74,9 @@ TEST(StopBoxScreen, OurWindowIsOnScreenAndReturnClosesIt)
     if ((display == nullptr || *display == 0) && !StartPrivateXServer())
         GTEST_SKIP() << "no X server";
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    // The window's pixels go to the server as an image, without the GL drivers SDL would otherwise
+    // load for them (and unload, leaving their allocations unattributable to the leak checker).
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     NSMessageBox::SetSystemBox(&NoSystemBox); // as on a desktop without zenity
     NSMessageBox::SetOwnBoxShownHook(&WhenShown);
 
@@ -86,8 +91,16 @@ TEST(StopBoxScreen, OurWindowIsOnScreenAndReturnClosesIt)
 
     ASSERT_EQ(gShot.width, static_cast<uint32_t>(gWidth));
     ASSERT_EQ(gShot.height, static_cast<uint32_t>(gHeight));
-    // The sign's red, text and the button's blue border, as the headless test draws them.
-    EXPECT_EQ(gShot.At(32, 20) & 0xFFFFFF, 0xD32F2Fu);
+    // The alerts' stop sign on the box's face, its text and the button's blue border, as the
+    // headless test draws them.
+    std::vector<uint32_t> sign(32 * 32, gShot.At(1, 1));
+    gdi::DrawAlertSign(PixelSurface{sign.data(), 32, 32, 32 * 4}, 0, 0, gdi::EAlertSign::kStop);
+    int differing = 0;
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x)
+            differing += (gShot.At(16 + x, 16 + y) & 0xFFFFFF) != (sign[y * 32 + x] & 0xFFFFFF);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(gShot.At(16 + 15, 16 + 15) & 0xFFFFFF, 0xFFFFFFu); // the cross
     int dark = 0;
     for (uint32_t y = 0; y < gShot.height; ++y)
         for (uint32_t x = 60; x < gShot.width; ++x)

@@ -3,6 +3,7 @@
 #include "platform/messagebox/StopBoxWindow.h"
 
 #include "platform/endsignals/EndSignals.h"
+#include "platform/gdi/AlertSigns.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,13 @@ using namespace NSMessageBox;
 namespace {
 
 const char kText[] = "Failed to open GUI support library\r\nApplication can not run";
+
+// The offscreen video however the tests are started: through the test driver, from a shell with a
+// display of its own, or with none. Its windows are drawn in memory, without the GL drivers SDL
+// would otherwise load for them (and unload, leaving their allocations unattributable).
+const bool gOffscreenVideo = [] {
+    return setenv("SDL_VIDEODRIVER", "offscreen", 1) == 0 && setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1) == 0;
+}();
 
 // Everything written to standard error while it lives.
 class CStderrCapture
@@ -212,9 +220,24 @@ TEST(StopBoxWindow, DrawsTheSignTheTextInLinesAndTheOKButtonOnScreen)
     const auto& pixels = box.GetPixels();
     auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * box.GetWidth() + x]; };
 
-    // The sign: red disc, white bar across its middle.
-    EXPECT_EQ(at(16 + 16, 16 + 4), 0xFFD32F2Fu);
-    EXPECT_EQ(at(16 + 16, 16 + 16), 0xFFFFFFFFu);
+    // The alerts' stop sign, pixel for pixel as they draw it on the box's face: a red octagon with
+    // a white cross, its cut corners left to the face.
+    std::vector<uint32_t> sign(32 * 32, pixels.front());
+    gdi::DrawAlertSign(PixelSurface{sign.data(), 32, 32, 32 * 4}, 0, 0, gdi::EAlertSign::kStop);
+    int differingInSign = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            differingInSign += at(16 + x, 16 + y) != sign[static_cast<size_t>(y) * 32 + x];
+    EXPECT_EQ(differingInSign, 0);
+    const auto isRed = [](uint32_t p) {
+        return (p >> 16 & 0xFF) >= 0xC0 && (p >> 8 & 0xFF) <= 0x70 && (p & 0xFF) <= 0x70;
+    };
+    for (const auto& [x, y] : {std::pair{15, 15}, {12, 12}, {19, 12}, {12, 19}, {19, 19}})
+        EXPECT_EQ(at(16 + x, 16 + y) | 0xFF000000u, 0xFFFFFFFFu) << "cross at " << x << "," << y;
+    for (const auto& [x, y] : {std::pair{16, 4}, {4, 16}, {27, 16}, {16, 27}})
+        EXPECT_TRUE(isRed(at(16 + x, 16 + y))) << "octagon at " << x << "," << y;
+    for (const auto& [x, y] : {std::pair{1, 1}, {30, 1}, {1, 30}, {30, 30}})
+        EXPECT_EQ(at(16 + x, 16 + y), pixels.front()) << "corner at " << x << "," << y;
     // Two lines of text right of the sign, centred on it (baselines at 30 and 45), each as wide as
     // its words ("Failed to open ..." is the longer); nothing under them but descenders.
     const int left = 16 + 32 + 12;

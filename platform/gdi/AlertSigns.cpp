@@ -1,13 +1,11 @@
-#include "platform/skarv/SkarvAlertIcon.h"
+#include "platform/gdi/AlertSigns.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/gdi/Gdi.h"
 
-namespace NSSkarvImpl {
-
-using namespace NSSkarv;
+namespace gdi {
 
 namespace {
 
@@ -70,12 +68,12 @@ public:
     template <class TInside>
     void Fill(uint32_t colour, TInside inside) const
     {
-        for (int32_t py = 0; py < kAlertIconSize; ++py) {
+        for (int32_t py = 0; py < kAlertSignSize; ++py) {
             const int32_t y = fTop + py;
             if (y < 0 || y >= fSurface.height)
                 continue;
             uint32_t* row = PixelSurface_Row(fSurface, y);
-            for (int32_t px = 0; px < kAlertIconSize; ++px) {
+            for (int32_t px = 0; px < kAlertSignSize; ++px) {
                 const int32_t x = fLeft + px;
                 if (x < 0 || x >= fSurface.width)
                     continue;
@@ -84,8 +82,8 @@ public:
                     for (int32_t sx = 0; sx < kSamples; ++sx)
                         hits += inside(TPoint{px + (sx + 0.5) / kSamples, py + (sy + 0.5) / kSamples}) ? 1 : 0;
                 if (hits)
-                    row[x] = gdi::BlendOverOpaque(
-                        colour, row[x], uint32_t(hits * 255 + kSamples * kSamples / 2) / (kSamples * kSamples));
+                    row[x] = BlendOverOpaque(colour, row[x],
+                                             uint32_t(hits * 255 + kSamples * kSamples / 2) / (kSamples * kSamples));
             }
         }
     }
@@ -144,24 +142,22 @@ void DrawWarn(const CIconPainter& painter)
 
 } // namespace
 
-void DrawAlertIcon(const PixelSurface& surface, int32_t left, int32_t top, uint32_t icon)
+void DrawAlertSign(const PixelSurface& surface, int32_t left, int32_t top, EAlertSign sign)
 {
     if (!surface.pixels)
         return;
     const CIconPainter painter(surface, left, top);
-    switch (icon) {
-    case kAlertIconStop:
+    switch (sign) {
+    case EAlertSign::kStop:
         DrawStop(painter);
         break;
-    case kAlertIconNote:
+    case EAlertSign::kNote:
         DrawNote(painter);
         break;
-    case kAlertIconWarn:
+    case EAlertSign::kWarn:
         DrawWarn(painter);
-        break;
-    default:
         break;
     }
 }
 
-} // namespace NSSkarvImpl
+} // namespace gdi

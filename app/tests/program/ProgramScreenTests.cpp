@@ -33,6 +33,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -651,6 +652,76 @@ TEST(ProgramScreen, AnAkaiProgramOfAnyNameNamesTheSamplesWrittenBesideIt)
     EXPECT_EQ(zones.size(), 8u);
     EXPECT_EQ(zones, samples);
 
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
+}
+
+// The name chosen in the Export dialog, a link a third user planted in a folder shared by users
+// (mode 1777, the program's user its owner): the export is refused with the permission words in
+// its alert, and nothing is written where the link leads nor beside it.
+TEST(ProgramScreen, AChosenNameAnotherUserLinkedInASharedFolderIsRefusedWithItsAlert)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting a link as another user needs root";
+    for (const char* tool : {"xdotool", "sox", "import"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences());
+    const std::string share = Home() + "/share", victim = Home() + "/victim";
+    for (const std::string& folder : {share, victim}) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    fs::permissions(share, fs::perms(01777));
+    const std::string beat = share + "/beat.wav";
+    ASSERT_EQ(std::system(("sox -R -n -r 44100 -c 2 -b 16 '" + beat +
+                           "' synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 7 > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    std::ofstream(victim + "/kit.akp") << "the victim's program";
+    fs::create_symlink(victim + "/kit.akp", share + "/kit.akp");
+    ASSERT_EQ(::lchown((share + "/kit.akp").c_str(), 1, 1), 0);
+    const std::string log = Home() + "/planted.log";
+    CProgram program({beat}, log);
+    CXInput input;
+    std::string document;
+    ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("beat")).empty(); }, 60s)) << ReadFile(log);
+    std::this_thread::sleep_for(1s);
+    SendTo(input, document, "key 6");
+    SendTo(input, document, "key ctrl+e");
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    const std::string dialog = WindowStartingWith("Export Sound");
+    // The Akai program type (two below WAV), then the list's one program (below "../").
+    SendTo(input, dialog, "key --delay 80 F4 Down Down Return");
+    SendTo(input, dialog, "key --delay 80 Down Down");
+    std::this_thread::sleep_for(500ms);
+    Screenshot("planted-link-chosen");
+    SendTo(input, dialog, "key Return");
+    std::string replace;
+    ASSERT_TRUE(WaitFor([&] { return !(replace = WindowStartingWith("\u201Ckit")).empty(); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    // Replace, the second button from the right.
+    const std::string geometry = RunCommand("xdotool getwindowgeometry " + replace);
+    int32_t width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("Geometry:"), "Geometry: %dx%d", &width, &height), 2);
+    input.Run("mousemove --window " + replace + " " + std::to_string(width - 152) + " " + std::to_string(height - 24) +
+              " click 1");
+    input.Wait();
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    SendTo(input, WindowStartingWith("Export Settings"), "key Return");
+    std::string alert;
+    ASSERT_TRUE(WaitFor([&] { return !(alert = WindowStartingWith("Couldn\u2019t export file")).empty(); }, 60s))
+        << ReadFile(log);
+    EXPECT_EQ(WindowName(alert), "Couldn\u2019t export file \u201Ckit.akp\u201D!\n");
+    std::this_thread::sleep_for(500ms);
+    Screenshot("planted-link-refused");
+    EXPECT_EQ(ReadFile(victim + "/kit.akp"), "the victim's program");
+    EXPECT_EQ(std::distance(fs::directory_iterator(victim), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(share), fs::directory_iterator()), 2);
+    SendTo(input, alert, "key Return");
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
 }

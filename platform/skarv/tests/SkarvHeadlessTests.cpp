@@ -726,13 +726,20 @@ TEST_F(SkarvHeadless, ModalDialogRunsANestedLoopUntilItCloses)
 
 // Keys typed past the key that ends a modal dialog (typed ahead, or queued on a busy machine) go to
 // the window below it, as the keyboard does once the dialog is gone; the dialog's other input goes
-// with it.
+// with it. They wait for the loop around the dialog: the call that ran it has returned (and its
+// caller acted on the answer) before the window below hears them.
 TEST_F(SkarvHeadless, KeysTypedPastTheEndOfAModalDialogGoToTheWindowBelow)
 {
     BuildDocument();
     CModalCreator creator;
     creator.fSkarv = fSkarv;
     creator.fLog = &fLog;
+    bool returned = false;
+    fDoc.fBehavior->fOnKey = [&](const TKeyEvent& e) {
+        fLog.push_back(std::string("Typed ") + (returned ? "after" : "before") + " the dialog's call returned " +
+                       std::to_string(e.fKey.fCode));
+        return true;
+    };
     CIdle idle;
     bool typed = false;
     idle.fThen = [&](uint32_t) {
@@ -755,9 +762,11 @@ TEST_F(SkarvHeadless, KeysTypedPastTheEndOfAModalDialogGoToTheWindowBelow)
     fControl->SetIdleHandler(&idle);
     uint32_t result = 0;
     ASSERT_EQ(fSkarv->RunModalDialog(&creator, 0, 0, 0, &result), kSkarvSuccess);
+    returned = true;
     fControl->SetIdleHandler(nullptr);
     ASSERT_EQ(fControl->RunPending(), kSkarvSuccess);
     EXPECT_EQ(Filter(fLog, "WindowKey"), (std::vector<std::string>{"WindowKey modal 13", "WindowKey doc 120"}));
+    EXPECT_EQ(Filter(fLog, "Typed"), (std::vector<std::string>{"Typed after the dialog's call returned 120"}));
     EXPECT_TRUE(Filter(fLog, "Mouse OK").empty());
 }
 

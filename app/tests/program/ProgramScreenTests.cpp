@@ -879,6 +879,86 @@ TEST(ProgramScreen, ClosingTheLastWindowBringsTheBlankWindowBack)
     EXPECT_TRUE(program.IsRunning());
 }
 
+// The export settings dialog's OK closes it and starts an export that holds the program until its
+// progress window shows, 3 s on: the dialog is off the screen before then, the document window
+// drawn again where the dialog stood. The program is held (SIGSTOP) a moment after the dialog's
+// window went, and the screen where the dialog stood is compared with the same place before the
+// export began; then the progress window's Escape stops the export.
+TEST(ProgramScreen, TheSettingsDialogLeavesTheScreenBeforeTheExportItsOKStarts)
+{
+    for (const char* tool : {"xdotool", "sox", "import"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    // 96 kHz and 24 bits over four minutes of slices: far more than the progress window's delay.
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences(true, true, 96000));
+    const std::string folder = Home() + "/settings-gone";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string loop = folder + "/long.wav";
+    ASSERT_EQ(std::system(("sox -R -n -r 44100 -c 2 -b 16 " + loop +
+                           " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 479 > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    const std::string log = Home() + "/settings-gone.log";
+    CProgram program({loop}, log);
+    CXInput input;
+    input.Run("mousemove --sync 1270 1010"); // no tooltip comes and goes meanwhile
+    input.Wait();
+    std::string document;
+    ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("long")).empty(); }, 120s)) << ReadFile(log);
+    std::this_thread::sleep_for(1s);
+    SendTo(input, document, "key 6"); // a slice at each hit
+    std::this_thread::sleep_for(1s);
+    const NSXDisplayTest::TScreenShot before = Screenshot("settings-before");
+
+    SendTo(input, document, "key ctrl+e");
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    SendTo(input, WindowStartingWith("Export Sound"), "key Return");
+    std::string settings;
+    ASSERT_TRUE(WaitFor([&] { return !(settings = WindowStartingWith("Export Settings")).empty(); }, 30s))
+        << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    ASSERT_TRUE(FindWindow("Export Settings", left, top));
+    const std::string geometry = RunCommand("xdotool getwindowgeometry " + settings);
+    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("Geometry:"), "Geometry: %dx%d", &width, &height), 2);
+    // The share of the dialog's place that shows what was there before the export began.
+    const auto sameAsBefore = [&](const NSXDisplayTest::TScreenShot& screen) {
+        size_t same = 0;
+        for (int32_t dy = 0; dy < height; ++dy)
+            for (int32_t dx = 0; dx < width; ++dx)
+                same += screen.At(left + dx, top + dy) == before.At(left + dx, top + dy) ? 1 : 0;
+        return double(same) / double(std::max(width * height, 1));
+    };
+    ASSERT_LT(sameAsBefore(Screenshot("settings-up")), 0.5) << "the dialog does not show where it stands";
+
+    SendTo(input, settings, "key Return");
+    ASSERT_TRUE(WaitFor([] { return !HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(300ms);
+    program.Signal(SIGSTOP);
+    const bool progressShown = HasWindow("Export");
+    const NSXDisplayTest::TScreenShot after = Screenshot("settings-gone");
+    program.Signal(SIGCONT);
+    ASSERT_FALSE(progressShown) << "the progress window showed before the screen was read";
+    EXPECT_GT(sameAsBefore(after), 0.98) << "the dialog stayed on the screen";
+
+    // The progress window comes, and its Escape stops the export.
+    std::string progress;
+    ASSERT_TRUE(WaitFor(
+        [&] { return !(progress = RunCommand("xdotool search --onlyvisible --name '^Export$' | head -1")).empty(); },
+        60s))
+        << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    Screenshot("settings-progress");
+    SendTo(input, progress.substr(0, progress.find('\n')), "key Escape");
+    EXPECT_TRUE(WaitFor([] { return !HasWindow("Export"); }, 60s)) << "the export ran on";
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
+    fs::remove_all(folder);
+}
+
 // SIGTERM, SIGINT and SIGHUP end the program as File > Exit does (status 0, the preferences
 // written), also while an alert or the Open dialog is up.
 TEST(ProgramScreen, EndSignalsEndTheProgramAsExitDoesWhateverIsOpen)

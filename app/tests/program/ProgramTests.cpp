@@ -40,6 +40,8 @@
 #include "gui/tindra/TindraState.h"
 #include "gui/tindra/TindraLibrary.h"
 #include "gui/tests/GlueTestKit.h"
+#include "platform/surface/Geometry.h"
+#include "platform/surface/PixelSurface.h"
 
 #include "framework/COwnedMemoryMedia.h"
 #include "framework/services/ProgramLibraries.h"
@@ -53,6 +55,7 @@
 #include <functional>
 #include <fstream>
 #include <sys/stat.h>
+#include <utility>
 
 using namespace NSSkarv;
 using namespace NSTavorin;
@@ -964,6 +967,96 @@ TEST_F(Program, StopInTheProgressWindowEndsAnExportRunFromTheSettingsDialog)
             ++files;
         EXPECT_EQ(files, items + 2) << "a temporary was left";
     }
+}
+
+namespace {
+
+// The program's lengthy-operation interface, noting what the document window shows as the first
+// work begins: look() runs once, before the work's busy cursor.
+class CWorkBeginsWatch final : public NSTrasko::ILengthyOperationUI
+{
+public:
+    explicit CWorkBeginsWatch(std::function<void()> look) : fUI(NSTindraSupport::GetTindra()), fLook(std::move(look)) {}
+    void BeginBusyCursor() override
+    {
+        if (fLook)
+            std::exchange(fLook, nullptr)();
+        fUI.BeginBusyCursor();
+    }
+    void EndBusyCursor() override { fUI.EndBusyCursor(); }
+    NSTrasko::CABCLengthyOperationWindow* OpenProgressWindow(const std::u16string& title,
+                                                             const NSTrasko::CABCProgressInfo& first) override
+    {
+        return fUI.OpenProgressWindow(title, first);
+    }
+    void PumpEvents() override { fUI.PumpEvents(); }
+    void Beep() override { fUI.Beep(); }
+
+private:
+    NSTrasko::CLengthyOperationUI fUI;
+    std::function<void()> fLook;
+};
+
+} // namespace
+
+// The settings dialog's OK closes it and starts the export, which holds the loop until its progress
+// window shows: the document window is drawn again where the dialog covered it before the export's
+// work begins, so that the screen does not go on showing the dialog. What the dialog covered is
+// marked in the window's pixels while it is up, as the screen shows the dialog there.
+TEST_F(Program, TheSettingsDialogIsDrawnOverBeforeTheExportItsOKStarts)
+{
+    CTavorinWindow* window = Open(MakeLoop("drawn-over"));
+    ASSERT_NE(window, nullptr);
+    CTavorinDocument& document = window->GetDocument();
+    NSDocumentUndoableAK::SetLoopLengthBars(document, 1);
+    NSDocumentUndoableAK::SetSensitivity(document, 60);
+    fControl->RunPending();
+    const std::string folder = Home() + "/drawn-over";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    TFileTypeDescription wavType{};
+    std::copy_n(kWAVFileType.fExtensions, 1024, wavType.fExtensions);
+    wavType.fTypeCode = kWAVFileType.fTypeCode;
+
+    constexpr uint32_t kMark = 0xFFFF00FF;
+    const TIntRect content = window->FrameToContent(window->GetFrame());
+    TIntRect covered{}; // in the document window's content
+    const auto marked = [&] {
+        PixelSurface surface{};
+        EXPECT_EQ(fControl->GetSurface(window->GetIWindow(), &surface), kSkarvSuccess);
+        size_t count = 0;
+        for (int32_t y = covered.top; y < covered.bottom; ++y)
+            for (int32_t x = covered.left; x < covered.right; ++x)
+                count += PixelSurface_Row(surface, y)[x] == kMark ? 1 : 0;
+        return count;
+    };
+    Then([&] {
+        TIntRect dialog{};
+        ASSERT_EQ(TopDialog()->GetFrame(&dialog), kSkarvSuccess);
+        const TIntRect overlap = NSSurface::IntersectRects(dialog, content);
+        ASSERT_FALSE(overlap.IsEmpty()) << "the dialog covers nothing of the window";
+        covered = {overlap.left - content.left, overlap.top - content.top, overlap.right - content.left,
+                   overlap.bottom - content.top};
+        PixelSurface surface{};
+        ASSERT_EQ(fControl->GetSurface(window->GetIWindow(), &surface), kSkarvSuccess);
+        for (int32_t y = covered.top; y < covered.bottom; ++y)
+            std::fill_n(PixelSurface_Row(surface, y) + covered.left, covered.right - covered.left, kMark);
+        ASSERT_GT(marked(), 0u);
+    });
+    DialogKey(kKeyReturn);
+    bool closed = false;
+    size_t left = 0;
+    CWorkBeginsWatch watch([&] {
+        closed = NSSkarvUtils::GetModalDialogs().empty();
+        left = marked();
+    });
+    NSTrasko::ILengthyOperationUI* previous = NSTrasko::InstallLengthyOperationUI(&watch);
+    EXPECT_EQ(window->FileChosen(FileURL(folder + "/loop.wav").c_str(), &wavType), kSkarvSuccess);
+    fControl->RunPending();
+    NSTrasko::InstallLengthyOperationUI(previous);
+    EXPECT_TRUE(closed) << "the work began before the dialog closed";
+    EXPECT_EQ(left, 0u) << "pixels of the dialog were left on the window as the work began";
+    EXPECT_TRUE(fs::exists(folder + "/loop 001.wav"));
 }
 
 TEST_F(Program, ExportOfALoopWithoutALengthAsksForItInTheNoLengthDialog)

@@ -879,6 +879,82 @@ TEST(ProgramScreen, ClosingTheLastWindowBringsTheBlankWindowBack)
     EXPECT_TRUE(program.IsRunning());
 }
 
+// The Sens fader dragged with the mouse keeps the keyboard, and the Edit menu and its keys still
+// reach the document: Ctrl+Z puts the fader back at 0, Ctrl+Y forward again, and Edit > Undo, shown
+// enabled with the step's name, back once more. Where the fader's thumb stands is read from the
+// screen (its left edge, the first white pixel of its row).
+TEST(ProgramScreen, AfterASensFaderDragUndoReachesTheDocument)
+{
+    for (const char* tool : {"xdotool", "sox", "import"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences());
+    const std::string loop = Home() + "/faded.wav";
+    ASSERT_EQ(std::system(("sox -R -n -r 44100 -c 2 -b 16 " + loop +
+                           " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 7 > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    const std::string log = Home() + "/faded.log";
+    CProgram program({loop}, log);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(WaitFor([&] { return FindWindow("faded", x, y); }, 60s)) << ReadFile(log);
+    ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(Screenshot("fader-opened")) > 2000; }, 30s));
+    const std::string window = WindowStartingWith("faded");
+    ASSERT_FALSE(window.empty());
+    CXInput input;
+
+    // The thumb's row, as the second toolbar places the fader below the menu bar and the first row.
+    const int32_t row = y + 80;
+    const auto thumb = [&](const std::string& name) {
+        const NSXDisplayTest::TScreenShot screen = Screenshot(name);
+        for (int32_t at = x + 40; at < x + 170; ++at)
+            if ((screen.At(at, row) & 0xFFFFFF) == 0xFFFFFF)
+                return at - x;
+        return -1;
+    };
+    const int32_t atZero = thumb("fader-at-zero");
+    ASSERT_GT(atZero, 0) << "no fader thumb on the screen";
+    // A drag from the thumb's middle to about 45 (the channel runs about 104 pixels for 0 to 99),
+    // then the pointer away from the fader, so that no tooltip covers it.
+    std::string drag =
+        "mousemove --sync " + std::to_string(x + atZero + 4) + " " + std::to_string(row) + " mousedown 1";
+    for (int32_t step = 1; step <= 6; ++step)
+        drag += " mousemove --sync " + std::to_string(x + atZero + 4 + step * 8) + " " + std::to_string(row);
+    drag += " mouseup 1 mousemove --sync " + std::to_string(x + 600) + " " + std::to_string(y + 400);
+    input.Run(drag);
+    input.Wait();
+    int32_t moved = -1;
+    ASSERT_TRUE(WaitFor([&] { return (moved = thumb("fader-dragged")) > atZero + 30; }, 30s)) << moved;
+
+    // Ctrl+Z and Ctrl+Y, the keyboard still the fader's.
+    SendTo(input, window, "key ctrl+z");
+    EXPECT_TRUE(WaitFor([&] { return thumb("fader-ctrl-z") == atZero; }, 30s)) << "Ctrl+Z left the fader";
+    SendTo(input, window, "key ctrl+y");
+    EXPECT_TRUE(WaitFor([&] { return thumb("fader-ctrl-y") == moved; }, 30s)) << "Ctrl+Y left the fader";
+
+    // Edit > Undo: the menu's first item, named after the step and drawn enabled (black text, not
+    // the embossed grey of a disabled item).
+    input.Run("mousemove --sync " + std::to_string(x + 61) + " " + std::to_string(y + 10) + " click 1");
+    input.Wait();
+    const auto undoItemDark = [&] {
+        const NSXDisplayTest::TScreenShot screen = Screenshot("fader-edit-menu");
+        size_t dark = 0;
+        for (int32_t dy = 27; dy < 40; ++dy)
+            for (int32_t dx = 60; dx < 220; ++dx)
+                dark += (screen.At(x + dx, y + dy) & 0xFFFFFF) < 0x404040 ? 1 : 0;
+        return dark;
+    };
+    EXPECT_TRUE(WaitFor([&] { return undoItemDark() > 150; }, 30s)) << "Undo is not enabled";
+    input.Run("mousemove --sync " + std::to_string(x + 124) + " " + std::to_string(y + 33) +
+              " click 1 mousemove --sync " + std::to_string(x + 600) + " " + std::to_string(y + 400));
+    input.Wait();
+    EXPECT_TRUE(WaitFor([&] { return thumb("fader-edit-undo") == atZero; }, 30s)) << "Edit > Undo left the fader";
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
+}
+
 // The export settings dialog's OK closes it and starts an export that holds the program until its
 // progress window shows, 3 s on: the dialog is off the screen before then, the document window
 // drawn again where the dialog stood. The program is held (SIGSTOP) a moment after the dialog's

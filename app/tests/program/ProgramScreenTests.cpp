@@ -924,8 +924,16 @@ TEST(ProgramScreen, AfterASensFaderDragUndoReachesTheDocument)
     drag += " mouseup 1 mousemove --sync " + std::to_string(x + 600) + " " + std::to_string(y + 400);
     input.Run(drag);
     input.Wait();
+    // Where the thumb stays once the program took the whole drag.
     int32_t moved = -1;
-    ASSERT_TRUE(WaitFor([&] { return (moved = thumb("fader-dragged")) > atZero + 30; }, 30s)) << moved;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const int32_t last = moved;
+            moved = thumb("fader-dragged");
+            return moved > atZero + 30 && moved == last;
+        },
+        30s))
+        << moved;
 
     // Ctrl+Z and Ctrl+Y, the keyboard still the fader's.
     SendTo(input, window, "key ctrl+z");
@@ -959,7 +967,8 @@ TEST(ProgramScreen, AfterASensFaderDragUndoReachesTheDocument)
 // progress window shows, 3 s on: the dialog is off the screen before then, the document window
 // drawn again where the dialog stood. The program is held (SIGSTOP) a moment after the dialog's
 // window went, and the screen where the dialog stood is compared with the same place before the
-// export began; then the progress window's Escape stops the export.
+// export began; held on past the progress window's delay, it then shows that window, whose Escape
+// stops the export.
 TEST(ProgramScreen, TheSettingsDialogLeavesTheScreenBeforeTheExportItsOKStarts)
 {
     for (const char* tool : {"xdotool", "sox", "import"})
@@ -1016,6 +1025,8 @@ TEST(ProgramScreen, TheSettingsDialogLeavesTheScreenBeforeTheExportItsOKStarts)
     program.Signal(SIGSTOP);
     const bool progressShown = HasWindow("Export");
     const NSXDisplayTest::TScreenShot after = Screenshot("settings-gone");
+    // Held past the progress window's delay, so that it comes however fast the export runs.
+    std::this_thread::sleep_for(3500ms);
     program.Signal(SIGCONT);
     ASSERT_FALSE(progressShown) << "the progress window showed before the screen was read";
     EXPECT_GT(sameAsBefore(after), 0.98) << "the dialog stayed on the screen";

@@ -206,6 +206,8 @@ bool CTavorinWindow::IsMainViewFocused() const
     return !focused || (fWaveformDisplayGroupView && focused == fWaveformDisplayGroupView->GetIView());
 }
 
+bool CTavorinWindow::IsTextFieldFocused() const { return fToolbar && fToolbar->HasTextFieldFocus(); }
+
 bool CTavorinWindow::IsReadyForKeys() const
 {
     if (fDocument->IsBlank())

@@ -46,6 +46,9 @@ public:
     void Layout();
     void FocusMainView();
     bool IsMainViewFocused() const;
+    // A text field with the keyboard serves the Edit menu itself; with any other view or control
+    // it is the document's.
+    bool IsTextFieldFocused() const;
     bool IsReadyForKeys() const;
     bool CanPlay() const;
     // The window's pending export: set between the save dialog and the export settings.

@@ -343,7 +343,7 @@ void CTavorinWindow::UpdateMenus(IMenu* menu)
     SetMenuItemFlag(file, kCommandSaveAs, false);
     SetMenuItems(menu, kFileMenuIndex, file);
 
-    if (IsMainViewFocused()) {
+    if (!IsTextFieldFocused()) {
         TMenuItems edit = GetMenuItems(menu, kEditMenuIndex);
         if (document.CanUndo()) {
             SetMenuItemText(edit, kCommandUndo, ItemText(kUndoMenuText, document.GetUndoStepName()));

@@ -229,6 +229,18 @@ float CToolbar::GetHeight() const
     return float(height);
 }
 
+bool CToolbar::HasTextFieldFocus() const
+{
+    for (NSTindra::ITextFieldView* field :
+         {&fTopToolbar->GetBarsTextEdit(), &fSecondToolbar->GetPreviewTempoTextEdit()}) {
+        uint32_t focused = 0;
+        Check(field->HasFocus(&focused));
+        if (focused)
+            return true;
+    }
+    return false;
+}
+
 void CToolbar::ViewAndEditAttributesChanged() { Relayout(); }
 
 void CToolbar::PreferencesOptionsChanged() { Relayout(); }

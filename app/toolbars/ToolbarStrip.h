@@ -90,6 +90,8 @@ public:
     void SetPosition(const NSTrasko::CRect& frame);
     // The height of the arranged rows.
     float GetHeight() const;
+    // Whether one of the strip's text fields has the keyboard: it then serves the Edit menu.
+    bool HasTextFieldFocus() const;
 
     NSTindra::IToolbarManager& GetToolbarManager() const { return *fToolbarManager; }
     CWinTopToolBar& GetTopToolbar() const { return *fTopToolbar; }

@@ -660,9 +660,11 @@ void CWindowList::Close(CWindowImpl* window)
         return;
     window->fClosed = true;
     std::shared_ptr<CWindowImpl> keep;
+    std::vector<std::shared_ptr<CWindowImpl>> below;
     for (auto it = fWindows.begin(); it != fWindows.end(); ++it)
         if (it->get() == window) {
             keep = *it;
+            below.assign(std::next(it), fWindows.end());
             fWindows.erase(it);
             break;
         }
@@ -674,17 +676,44 @@ void CWindowList::Close(CWindowImpl* window)
         if (CWindowImpl* active = Active(); active && active->fNative)
             fSkarv.Backend().RaiseWindow(active->fNative);
     if (window->fNative) {
+        TIntRect covered{};
+        window->GetFrame(&covered);
         fSkarv.Backend().DestroyWindow(window->fNative);
         window->fNative = 0;
+        if (!fClosingAll)
+            RedrawUnder(below, covered);
     }
     fSkarv.MenusChanged();
     // keep lets go here: the window goes unless a call-back of it still runs.
 }
 
+// What a closed window covered is drawn again and shown at once, before its closer goes on: the
+// work that the closing starts (a dialog's OK that exports) may hold the loop for a while, and until
+// the windows below are shown again the screen still shows the closed one there.
+void CWindowList::RedrawUnder(const std::vector<std::shared_ptr<CWindowImpl>>& below, const TIntRect& covered)
+{
+    for (const std::shared_ptr<CWindowImpl>& w : below) {
+        if (w->fClosed || !w->fNative)
+            continue;
+        TIntRect frame{};
+        w->GetFrame(&frame);
+        if (IntersectRects(covered, frame).IsEmpty())
+            continue;
+        const TIntRect part = IntersectRects(covered, w->fContent);
+        if (!part.IsEmpty())
+            w->Invalidate({part.left - w->fContent.left, part.top - w->fContent.top, part.right - w->fContent.left,
+                           part.bottom - w->fContent.top});
+        w->Paint(); // its menu bar's pixels are kept: showing them again is enough
+    }
+}
+
 void CWindowList::CloseAll()
 {
+    // The windows all go: none is drawn again for another that goes before it.
+    fClosingAll = true;
     while (!fWindows.empty())
         Close(fWindows.front().get());
+    fClosingAll = false;
 }
 
 void CWindowList::BringToFront(CWindowImpl* window)

@@ -175,9 +175,12 @@ public:
 
 private:
     std::shared_ptr<CWindowImpl> Add(EWindowKind kind, const TIntRect& content);
+    // Draws again what a closed window's frame covered of the windows below it, and shows them.
+    void RedrawUnder(const std::vector<std::shared_ptr<CWindowImpl>>& below, const TIntRect& covered);
 
     CSkarvImpl& fSkarv;
     std::vector<std::shared_ptr<CWindowImpl>> fWindows;
+    bool fClosingAll{false};
 };
 
 } // namespace NSSkarvImpl

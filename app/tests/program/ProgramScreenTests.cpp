@@ -950,6 +950,173 @@ TEST(ProgramScreen, ClosingTheLastWindowBringsTheBlankWindowBack)
     EXPECT_TRUE(program.IsRunning());
 }
 
+// The Sens fader dragged with the mouse keeps the keyboard, and the Edit menu and its keys still
+// reach the document: Ctrl+Z puts the fader back at 0, Ctrl+Y forward again, and Edit > Undo, shown
+// enabled with the step's name, back once more. Where the fader's thumb stands is read from the
+// screen (its left edge, the first white pixel of its row).
+TEST(ProgramScreen, AfterASensFaderDragUndoReachesTheDocument)
+{
+    for (const char* tool : {"xdotool", "sox", "import"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences());
+    const std::string loop = Home() + "/faded.wav";
+    ASSERT_EQ(std::system(("sox -R -n -r 44100 -c 2 -b 16 " + loop +
+                           " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 7 > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    const std::string log = Home() + "/faded.log";
+    CProgram program({loop}, log);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(WaitFor([&] { return FindWindow("faded", x, y); }, 60s)) << ReadFile(log);
+    ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(Screenshot("fader-opened")) > 2000; }, 30s));
+    const std::string window = WindowStartingWith("faded");
+    ASSERT_FALSE(window.empty());
+    CXInput input;
+
+    // The thumb's row, as the second toolbar places the fader below the menu bar and the first row.
+    const int32_t row = y + 80;
+    const auto thumb = [&](const std::string& name) {
+        const NSXDisplayTest::TScreenShot screen = Screenshot(name);
+        for (int32_t at = x + 40; at < x + 170; ++at)
+            if ((screen.At(at, row) & 0xFFFFFF) == 0xFFFFFF)
+                return at - x;
+        return -1;
+    };
+    const int32_t atZero = thumb("fader-at-zero");
+    ASSERT_GT(atZero, 0) << "no fader thumb on the screen";
+    // A drag from the thumb's middle to about 45 (the channel runs about 104 pixels for 0 to 99),
+    // then the pointer away from the fader, so that no tooltip covers it.
+    std::string drag =
+        "mousemove --sync " + std::to_string(x + atZero + 4) + " " + std::to_string(row) + " mousedown 1";
+    for (int32_t step = 1; step <= 6; ++step)
+        drag += " mousemove --sync " + std::to_string(x + atZero + 4 + step * 8) + " " + std::to_string(row);
+    drag += " mouseup 1 mousemove --sync " + std::to_string(x + 600) + " " + std::to_string(y + 400);
+    input.Run(drag);
+    input.Wait();
+    // Where the thumb stays once the program took the whole drag.
+    int32_t moved = -1;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const int32_t last = moved;
+            moved = thumb("fader-dragged");
+            return moved > atZero + 30 && moved == last;
+        },
+        30s))
+        << moved;
+
+    // Ctrl+Z and Ctrl+Y, the keyboard still the fader's.
+    SendTo(input, window, "key ctrl+z");
+    EXPECT_TRUE(WaitFor([&] { return thumb("fader-ctrl-z") == atZero; }, 30s)) << "Ctrl+Z left the fader";
+    SendTo(input, window, "key ctrl+y");
+    EXPECT_TRUE(WaitFor([&] { return thumb("fader-ctrl-y") == moved; }, 30s)) << "Ctrl+Y left the fader";
+
+    // Edit > Undo: the menu's first item, named after the step and drawn enabled (black text, not
+    // the embossed grey of a disabled item).
+    input.Run("mousemove --sync " + std::to_string(x + 61) + " " + std::to_string(y + 10) + " click 1");
+    input.Wait();
+    const auto undoItemDark = [&] {
+        const NSXDisplayTest::TScreenShot screen = Screenshot("fader-edit-menu");
+        size_t dark = 0;
+        for (int32_t dy = 27; dy < 40; ++dy)
+            for (int32_t dx = 60; dx < 220; ++dx)
+                dark += (screen.At(x + dx, y + dy) & 0xFFFFFF) < 0x404040 ? 1 : 0;
+        return dark;
+    };
+    EXPECT_TRUE(WaitFor([&] { return undoItemDark() > 150; }, 30s)) << "Undo is not enabled";
+    input.Run("mousemove --sync " + std::to_string(x + 124) + " " + std::to_string(y + 33) +
+              " click 1 mousemove --sync " + std::to_string(x + 600) + " " + std::to_string(y + 400));
+    input.Wait();
+    EXPECT_TRUE(WaitFor([&] { return thumb("fader-edit-undo") == atZero; }, 30s)) << "Edit > Undo left the fader";
+
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
+}
+
+// The export settings dialog's OK closes it and starts an export that holds the program until its
+// progress window shows, 3 s on: the dialog is off the screen before then, the document window
+// drawn again where the dialog stood. The program is held (SIGSTOP) a moment after the dialog's
+// window went, and the screen where the dialog stood is compared with the same place before the
+// export began; held on past the progress window's delay, it then shows that window, whose Escape
+// stops the export.
+TEST(ProgramScreen, TheSettingsDialogLeavesTheScreenBeforeTheExportItsOKStarts)
+{
+    for (const char* tool : {"xdotool", "sox", "import"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    // 96 kHz and 24 bits over four minutes of slices: far more than the progress window's delay.
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences(true, true, 96000));
+    const std::string folder = Home() + "/settings-gone";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string loop = folder + "/long.wav";
+    ASSERT_EQ(std::system(("sox -R -n -r 44100 -c 2 -b 16 " + loop +
+                           " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 479 > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    const std::string log = Home() + "/settings-gone.log";
+    CProgram program({loop}, log);
+    CXInput input;
+    input.Run("mousemove --sync 1270 1010"); // no tooltip comes and goes meanwhile
+    input.Wait();
+    std::string document;
+    ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("long")).empty(); }, 120s)) << ReadFile(log);
+    std::this_thread::sleep_for(1s);
+    SendTo(input, document, "key 6"); // a slice at each hit
+    std::this_thread::sleep_for(1s);
+    const NSXDisplayTest::TScreenShot before = Screenshot("settings-before");
+
+    SendTo(input, document, "key ctrl+e");
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    SendTo(input, WindowStartingWith("Export Sound"), "key Return");
+    std::string settings;
+    ASSERT_TRUE(WaitFor([&] { return !(settings = WindowStartingWith("Export Settings")).empty(); }, 30s))
+        << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    ASSERT_TRUE(FindWindow("Export Settings", left, top));
+    const std::string geometry = RunCommand("xdotool getwindowgeometry " + settings);
+    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("Geometry:"), "Geometry: %dx%d", &width, &height), 2);
+    // The share of the dialog's place that shows what was there before the export began.
+    const auto sameAsBefore = [&](const NSXDisplayTest::TScreenShot& screen) {
+        size_t same = 0;
+        for (int32_t dy = 0; dy < height; ++dy)
+            for (int32_t dx = 0; dx < width; ++dx)
+                same += screen.At(left + dx, top + dy) == before.At(left + dx, top + dy) ? 1 : 0;
+        return double(same) / double(std::max(width * height, 1));
+    };
+    ASSERT_LT(sameAsBefore(Screenshot("settings-up")), 0.5) << "the dialog does not show where it stands";
+
+    SendTo(input, settings, "key Return");
+    ASSERT_TRUE(WaitFor([] { return !HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(300ms);
+    program.Signal(SIGSTOP);
+    const bool progressShown = HasWindow("Export");
+    const NSXDisplayTest::TScreenShot after = Screenshot("settings-gone");
+    // Held past the progress window's delay, so that it comes however fast the export runs.
+    std::this_thread::sleep_for(3500ms);
+    program.Signal(SIGCONT);
+    ASSERT_FALSE(progressShown) << "the progress window showed before the screen was read";
+    EXPECT_GT(sameAsBefore(after), 0.98) << "the dialog stayed on the screen";
+
+    // The progress window comes, and its Escape stops the export.
+    std::string progress;
+    ASSERT_TRUE(WaitFor(
+        [&] { return !(progress = RunCommand("xdotool search --onlyvisible --name '^Export$' | head -1")).empty(); },
+        60s))
+        << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    Screenshot("settings-progress");
+    SendTo(input, progress.substr(0, progress.find('\n')), "key Escape");
+    EXPECT_TRUE(WaitFor([] { return !HasWindow("Export"); }, 60s)) << "the export ran on";
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
+    fs::remove_all(folder);
+}
+
 // SIGTERM, SIGINT and SIGHUP end the program as File > Exit does (status 0, the preferences
 // written), also while an alert or the Open dialog is up.
 TEST(ProgramScreen, EndSignalsEndTheProgramAsExitDoesWhateverIsOpen)

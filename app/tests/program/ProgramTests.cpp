@@ -16,6 +16,7 @@
 #include "app/shell/ResourceIDs.h"
 #include "app/skin/CTavorinSkin.h"
 #include "app/toolbars/SecondToolBar.h"
+#include "app/toolbars/TopToolBar.h"
 #include "app/toolbars/ToolbarStrip.h"
 #include "app/views/WaveformDisplayGroupView.h"
 
@@ -35,9 +36,12 @@
 #include "gui/graphics/DrawingEnvironment.h"
 #include "gui/progress/ProgressWindow.h"
 #include "gui/glue/WindowCollectors.h"
+#include "gui/tindra/RangeWidgets.h"
 #include "gui/tindra/TindraState.h"
 #include "gui/tindra/TindraLibrary.h"
 #include "gui/tests/GlueTestKit.h"
+#include "platform/surface/Geometry.h"
+#include "platform/surface/PixelSurface.h"
 
 #include "framework/COwnedMemoryMedia.h"
 #include "framework/services/ProgramLibraries.h"
@@ -51,6 +55,7 @@
 #include <functional>
 #include <fstream>
 #include <sys/stat.h>
+#include <utility>
 
 using namespace NSSkarv;
 using namespace NSTavorin;
@@ -964,6 +969,96 @@ TEST_F(Program, StopInTheProgressWindowEndsAnExportRunFromTheSettingsDialog)
     }
 }
 
+namespace {
+
+// The program's lengthy-operation interface, noting what the document window shows as the first
+// work begins: look() runs once, before the work's busy cursor.
+class CWorkBeginsWatch final : public NSTrasko::ILengthyOperationUI
+{
+public:
+    explicit CWorkBeginsWatch(std::function<void()> look) : fUI(NSTindraSupport::GetTindra()), fLook(std::move(look)) {}
+    void BeginBusyCursor() override
+    {
+        if (fLook)
+            std::exchange(fLook, nullptr)();
+        fUI.BeginBusyCursor();
+    }
+    void EndBusyCursor() override { fUI.EndBusyCursor(); }
+    NSTrasko::CABCLengthyOperationWindow* OpenProgressWindow(const std::u16string& title,
+                                                             const NSTrasko::CABCProgressInfo& first) override
+    {
+        return fUI.OpenProgressWindow(title, first);
+    }
+    void PumpEvents() override { fUI.PumpEvents(); }
+    void Beep() override { fUI.Beep(); }
+
+private:
+    NSTrasko::CLengthyOperationUI fUI;
+    std::function<void()> fLook;
+};
+
+} // namespace
+
+// The settings dialog's OK closes it and starts the export, which holds the loop until its progress
+// window shows: the document window is drawn again where the dialog covered it before the export's
+// work begins, so that the screen does not go on showing the dialog. What the dialog covered is
+// marked in the window's pixels while it is up, as the screen shows the dialog there.
+TEST_F(Program, TheSettingsDialogIsDrawnOverBeforeTheExportItsOKStarts)
+{
+    CTavorinWindow* window = Open(MakeLoop("drawn-over"));
+    ASSERT_NE(window, nullptr);
+    CTavorinDocument& document = window->GetDocument();
+    NSDocumentUndoableAK::SetLoopLengthBars(document, 1);
+    NSDocumentUndoableAK::SetSensitivity(document, 60);
+    fControl->RunPending();
+    const std::string folder = Home() + "/drawn-over";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    TFileTypeDescription wavType{};
+    std::copy_n(kWAVFileType.fExtensions, 1024, wavType.fExtensions);
+    wavType.fTypeCode = kWAVFileType.fTypeCode;
+
+    constexpr uint32_t kMark = 0xFFFF00FF;
+    const TIntRect content = window->FrameToContent(window->GetFrame());
+    TIntRect covered{}; // in the document window's content
+    const auto marked = [&] {
+        PixelSurface surface{};
+        EXPECT_EQ(fControl->GetSurface(window->GetIWindow(), &surface), kSkarvSuccess);
+        size_t count = 0;
+        for (int32_t y = covered.top; y < covered.bottom; ++y)
+            for (int32_t x = covered.left; x < covered.right; ++x)
+                count += PixelSurface_Row(surface, y)[x] == kMark ? 1 : 0;
+        return count;
+    };
+    Then([&] {
+        TIntRect dialog{};
+        ASSERT_EQ(TopDialog()->GetFrame(&dialog), kSkarvSuccess);
+        const TIntRect overlap = NSSurface::IntersectRects(dialog, content);
+        ASSERT_FALSE(overlap.IsEmpty()) << "the dialog covers nothing of the window";
+        covered = {overlap.left - content.left, overlap.top - content.top, overlap.right - content.left,
+                   overlap.bottom - content.top};
+        PixelSurface surface{};
+        ASSERT_EQ(fControl->GetSurface(window->GetIWindow(), &surface), kSkarvSuccess);
+        for (int32_t y = covered.top; y < covered.bottom; ++y)
+            std::fill_n(PixelSurface_Row(surface, y) + covered.left, covered.right - covered.left, kMark);
+        ASSERT_GT(marked(), 0u);
+    });
+    DialogKey(kKeyReturn);
+    bool closed = false;
+    size_t left = 0;
+    CWorkBeginsWatch watch([&] {
+        closed = NSSkarvUtils::GetModalDialogs().empty();
+        left = marked();
+    });
+    NSTrasko::ILengthyOperationUI* previous = NSTrasko::InstallLengthyOperationUI(&watch);
+    EXPECT_EQ(window->FileChosen(FileURL(folder + "/loop.wav").c_str(), &wavType), kSkarvSuccess);
+    fControl->RunPending();
+    NSTrasko::InstallLengthyOperationUI(previous);
+    EXPECT_TRUE(closed) << "the work began before the dialog closed";
+    EXPECT_EQ(left, 0u) << "pixels of the dialog were left on the window as the work began";
+    EXPECT_TRUE(fs::exists(folder + "/loop 001.wav"));
+}
+
 TEST_F(Program, ExportOfALoopWithoutALengthAsksForItInTheNoLengthDialog)
 {
     CTavorinWindow* window = Open(MakeLoop("nolength"));
@@ -1310,6 +1405,123 @@ TEST_F(Program, TheEditMenuServesTheToolbarFieldThatHasTheKeyboard)
     ASSERT_EQ(fSkarv->GetClipboardData("MIDI", &available), kSkarvSuccess);
     EXPECT_EQ(available, 1u);
     EXPECT_EQ(NSTindraSupport::GetTextFieldText(field), text);
+}
+
+// Whichever control has the keyboard (the Sens fader after the user moved it, a knob, a check
+// button, a button group, a popup, a push button, an up-down button) the Edit menu is the
+// document's: Undo and Redo name their steps, Copy is Copy Loop, and Ctrl+Z, Ctrl+Y and Edit > Undo
+// reach the document while the control keeps the keyboard. Only a text field serves the Edit menu
+// itself (the test above).
+TEST_F(Program, TheEditMenuAndItsKeysReachTheDocumentWhicheverControlHasTheKeyboard)
+{
+    fApplication->OpenApplication(kLaunchPlain);
+    CTavorinWindow* window = Open(MakeLoop("control-edit"));
+    ASSERT_NE(window, nullptr);
+    CTavorinDocument& document = window->GetDocument();
+    IWindow* native = window->GetIWindow();
+    CWinTopToolBar& top = window->GetToolbar()->GetTopToolbar();
+    CSecondToolBar& second = window->GetToolbar()->GetSecondToolbar();
+    NSTindra::ISliderView& fader = second.GetSensitivityFader();
+    // A push button and an up-down button of the widget library, as a toolbar or dialog makes them.
+    IView* content = window->GetContentView()->GetIView();
+    std::shared_ptr<NSTindra::IPushButtonView> push;
+    NSTindraSupport::CreatePushButtonView(push, content, nullptr, NSTrasko::CRect(600, 300, 680, 324), u"Push", nullptr,
+                                          u"", 0, 0, 0, NSTindra::kSizeScaled, NSTindra::kPushNative, "push");
+    std::shared_ptr<NSTindra::IUpDownButtonView> upDown;
+    NSTindraSupport::CreateUpDownButtonView(upDown, content, NSTrasko::CRect(700, 300, 716, 324), nullptr, 0, 0,
+                                            "upDown");
+    ASSERT_TRUE(push && upDown);
+    fControl->RunPending();
+
+    auto editMenu = [&] {
+        fControl->ScriptPopupMenu(-1);
+        fControl->KeyDown(native, 'e', kModifierAlt);
+        fControl->KeyUp(native, 'e', kModifierAlt);
+        fControl->RunPending();
+        EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u) << "the Edit menu did not open";
+        std::vector<TMenuItem> items(64);
+        uint32_t count = 0;
+        fControl->GetLastPopupMenu(items.data(), uint32_t(items.size()), &count);
+        items.resize(std::min<size_t>(count, items.size()));
+        return items;
+    };
+    auto enabled = [](const std::vector<TMenuItem>& items, uint32_t command) {
+        const uint32_t at = NSSkarvUtils::FindMenuItem(items, command);
+        return at != NSSkarvUtils::kNoMenuItem && (items[at].fFlags & kMenuItemEnabled) != 0;
+    };
+    auto text = [](const std::vector<TMenuItem>& items, uint32_t command) {
+        const uint32_t at = NSSkarvUtils::FindMenuItem(items, command);
+        return at == NSSkarvUtils::kNoMenuItem ? std::u16string() : NSSkarvUtils::GetMenuItemText(items[at]);
+    };
+    auto focusView = [&] {
+        IView* focus = nullptr;
+        native->GetFocusView(&focus);
+        return focus;
+    };
+    auto take = [](uint32_t code) { ASSERT_EQ(code, NSTindra::kTindraSuccess); };
+
+    // The user moves the Sens fader from 0: a click on its channel pages it on and it keeps the
+    // keyboard, as the drag leaves it.
+    ASSERT_EQ(document.GetSensitivity(), 0);
+    const NSTindra::SFrame frame = NSTindraSupport::GetSliderState(fader).frame;
+    const int32_t x = frame.left + (frame.right - frame.left) * 3 / 4, y = (frame.top + frame.bottom) / 2;
+    fControl->MouseDown(native, x, y);
+    fControl->MouseUp(native, x, y);
+    fControl->RunPending();
+    const int32_t moved = document.GetSensitivity();
+    ASSERT_GT(moved, 0);
+    ASSERT_FALSE(window->IsMainViewFocused());
+    IView* faderView = focusView();
+
+    const struct
+    {
+        const char* fWhat;
+        std::function<void()> fTakeKeyboard;
+    } cases[] = {
+        {"the Sens fader the user moved", [&] { native->SetFocusView(faderView); }},
+        {"a knob", [&] { second.GetPitchKnob().MakeFocus(); }},
+        {"a check button", [&] { take(top.GetPreviewPlayButton().TakeFocus()); }},
+        {"a button group", [&] { take(top.GetToolsButtonGroup().TakeFocus()); }},
+        {"a popup button", [&] { take(top.GetRulerUnitsPopup().TakeFocus()); }},
+        {"a push button", [&] { take(push->TakeFocus()); }},
+        {"an up-down button", [&] { take(upDown->TakeFocus()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fWhat);
+        c.fTakeKeyboard();
+        fControl->RunPending();
+        IView* focus = focusView();
+        ASSERT_NE(focus, nullptr);
+        ASSERT_FALSE(window->IsMainViewFocused());
+
+        std::vector<TMenuItem> items = editMenu();
+        EXPECT_TRUE(enabled(items, 50009)) << "Undo";
+        EXPECT_EQ(text(items, 50009), u"Undo Change Sensitivity");
+        EXPECT_FALSE(enabled(items, 50010)) << "Redo";
+        EXPECT_TRUE(enabled(items, 50012)) << "Copy";
+        EXPECT_EQ(text(items, 50012), u"_Copy Loop");
+        EXPECT_FALSE(enabled(items, 50011)) << "Cut";
+        EXPECT_FALSE(enabled(items, 50013)) << "Paste";
+        EXPECT_TRUE(enabled(items, 50015)) << "Select All";
+
+        // Ctrl+Z, then Ctrl+Y, then Edit > Undo and Edit > Redo: each reaches the document.
+        Key(window, 'z', kModifierControl);
+        EXPECT_EQ(document.GetSensitivity(), 0);
+        items = editMenu();
+        EXPECT_TRUE(enabled(items, 50010)) << "Redo";
+        EXPECT_EQ(text(items, 50010), u"Redo Change Sensitivity");
+        Key(window, 'y', kModifierControl);
+        EXPECT_EQ(document.GetSensitivity(), moved);
+        fControl->ChooseMenuCommand(native, 50009);
+        fControl->RunPending();
+        EXPECT_EQ(document.GetSensitivity(), 0);
+        fControl->ChooseMenuCommand(native, 50010);
+        fControl->RunPending();
+        EXPECT_EQ(document.GetSensitivity(), moved);
+        EXPECT_EQ(focusView(), focus) << "the control kept the keyboard";
+    }
+    push.reset();
+    upDown.reset();
 }
 
 TEST(CopyLoopClipboard, TheSupplierAnswersByExactNameAndItsReadersGuardTheirData)

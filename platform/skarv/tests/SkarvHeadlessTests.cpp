@@ -643,6 +643,7 @@ struct CModalCreator final : IModalDialogCreator
     IWindow* fWindow{nullptr};
     CModalWindow* fBehavior{nullptr};
     bool fRefuseClose{false}; // closes only when its owner closes it
+    TIntRect fContent{300, 300, 500, 400};
     IModalDialogBehavior* Create(IModalDialog* kind, uint32_t* result) override
     {
         auto* behavior = NewOwned<CModalWindow>(*fLog, fName);
@@ -651,8 +652,7 @@ struct CModalCreator final : IModalDialogCreator
         kind->GetWindow(&fWindow);
         TModalDialogState state{};
         kind->GetState(&state);
-        TIntRect content{300, 300, 500, 400};
-        fWindow->ContentToFrame(&content, &state.fPlacement.fFrame);
+        fWindow->ContentToFrame(&fContent, &state.fPlacement.fFrame);
         kind->SetState(&state);
         IView* root = nullptr;
         fWindow->GetContentView(&root);
@@ -726,13 +726,20 @@ TEST_F(SkarvHeadless, ModalDialogRunsANestedLoopUntilItCloses)
 
 // Keys typed past the key that ends a modal dialog (typed ahead, or queued on a busy machine) go to
 // the window below it, as the keyboard does once the dialog is gone; the dialog's other input goes
-// with it.
+// with it. They wait for the loop around the dialog: the call that ran it has returned (and its
+// caller acted on the answer) before the window below hears them.
 TEST_F(SkarvHeadless, KeysTypedPastTheEndOfAModalDialogGoToTheWindowBelow)
 {
     BuildDocument();
     CModalCreator creator;
     creator.fSkarv = fSkarv;
     creator.fLog = &fLog;
+    bool returned = false;
+    fDoc.fBehavior->fOnKey = [&](const TKeyEvent& e) {
+        fLog.push_back(std::string("Typed ") + (returned ? "after" : "before") + " the dialog's call returned " +
+                       std::to_string(e.fKey.fCode));
+        return true;
+    };
     CIdle idle;
     bool typed = false;
     idle.fThen = [&](uint32_t) {
@@ -755,10 +762,89 @@ TEST_F(SkarvHeadless, KeysTypedPastTheEndOfAModalDialogGoToTheWindowBelow)
     fControl->SetIdleHandler(&idle);
     uint32_t result = 0;
     ASSERT_EQ(fSkarv->RunModalDialog(&creator, 0, 0, 0, &result), kSkarvSuccess);
+    returned = true;
     fControl->SetIdleHandler(nullptr);
     ASSERT_EQ(fControl->RunPending(), kSkarvSuccess);
     EXPECT_EQ(Filter(fLog, "WindowKey"), (std::vector<std::string>{"WindowKey modal 13", "WindowKey doc 120"}));
+    EXPECT_EQ(Filter(fLog, "Typed"), (std::vector<std::string>{"Typed after the dialog's call returned 120"}));
     EXPECT_TRUE(Filter(fLog, "Mouse OK").empty());
+}
+
+// A window that closes has what it covered of the windows below drawn again (and shown) before its
+// closer goes on: the work a dialog's OK starts once it closed the dialog (an export) may hold the
+// loop for seconds, and the screen must not go on showing the dialog meanwhile. That holds for a
+// dialog with a loop of its own and for one without (a progress window its work closes); a window
+// that covered nothing of the one below has it drawn for nothing.
+TEST_F(SkarvHeadless, AWindowThatClosesHasTheWindowsBelowItDrawnBeforeItsCloserGoesOn)
+{
+    BuildDocument();
+    const struct
+    {
+        const char* fWhat;
+        TIntRect fContent; // the dialog's, on the screen; the document's is 100,100,500,400
+        bool fOwnLoop;
+        std::string fSeen; // the document window as the closer goes on
+        std::vector<std::string> fDrawn;
+    } cases[] = {
+        {"a dialog over the window, closed by its OK key",
+         {300, 300, 500, 400},
+         true,
+         "dirty {} painted {196,174,400,300}",
+         {"Draw D 196,174,390,290"}},
+        {"a progress window its work closes",
+         {300, 300, 500, 400},
+         false,
+         "dirty {} painted {196,174,400,300}",
+         {"Draw D 196,174,390,290"}},
+        {"a dialog beside the window", {600, 500, 700, 560}, true, "dirty {} painted {0,0,400,300}", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fWhat);
+        ASSERT_EQ(fSkarv->InvalidateRect(fDoc.fContent, {0, 0, 400, 300}), kSkarvSuccess);
+        ASSERT_EQ(fControl->RunPending(), kSkarvSuccess);
+        fLog.clear();
+        CModalCreator creator;
+        creator.fSkarv = fSkarv;
+        creator.fLog = &fLog;
+        creator.fContent = c.fContent;
+        std::string seen;
+        std::vector<std::string> drawn;
+        const auto goOn = [&] {
+            CRects dirty;
+            fControl->GetDirtyRects(fDoc.fWindow, &dirty);
+            CRects painted;
+            fControl->GetLastPaintedRects(fDoc.fWindow, &painted);
+            seen = "dirty {" + dirty.Text() + "} painted {" + painted.Text() + "}";
+            drawn = Filter(fLog, "Draw ");
+        };
+        uint32_t result = 0;
+        if (c.fOwnLoop) {
+            CIdle idle;
+            idle.fThen = [&](uint32_t) {
+                if (!seen.empty())
+                    return false;
+                CModalWindow* dialog = creator.fBehavior;
+                dialog->fOnKey = [&, dialog](const TKeyEvent&) {
+                    dialog->fClose();
+                    goOn();
+                    return true;
+                };
+                fControl->KeyDown(creator.fWindow, kKeyReturn);
+                return true;
+            };
+            fControl->SetIdleHandler(&idle);
+            EXPECT_EQ(fSkarv->RunModalDialog(&creator, 0, 0, 0, &result), kSkarvSuccess);
+            fControl->SetIdleHandler(nullptr);
+        } else {
+            ASSERT_EQ(fSkarv->OpenModalDialog(&creator, &result), kSkarvSuccess);
+            ASSERT_EQ(fSkarv->PumpEvents(), kSkarvSuccess);
+            fLog.clear();
+            creator.fBehavior->fClose();
+            goOn();
+        }
+        EXPECT_EQ(seen, c.fSeen);
+        EXPECT_EQ(drawn, c.fDrawn);
+    }
 }
 
 TEST_F(SkarvHeadless, ProgressStyleModalDialogReturnsAtOnceAndIsPumped)

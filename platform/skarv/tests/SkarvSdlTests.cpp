@@ -801,6 +801,75 @@ TEST_F(SkarvSdl, KeysTypedWhileATooltipShowsReachTheViewAndEndIt)
 }
 
 // The beep rings the bell of the X display: the server tells a client that listens for it.
+// A small window of the library's own (an alert, a popup menu) that closes is off the screen before
+// its caller goes on: the window below is drawn again where it stood, so work that the answer
+// starts never leaves it there. The screen is read before any more events are taken.
+TEST_F(SkarvSdl, AClosedAlertOrMenuIsOffTheScreenBeforeItsCallerGoesOn)
+{
+    if (!HaveProgram("import"))
+        GTEST_SKIP() << "ImageMagick missing (scripts/install-deps installs it)";
+    CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 1000, 800, [&](CMadeDocument& made) {
+        MakeView(fSkarv, fLog, made.fContent, "V", {0, 0, 1000, 800}, kGreen);
+    });
+    ASSERT_NE(doc.fWindow, nullptr);
+    const TIntRect c = Content(doc.fWindow);
+    const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/skarv-closed-" +
+                             std::to_string(getpid()) + ".png";
+    // The pixels of the window's content that the screen shows in another colour than its view's.
+    const auto covered = [&] {
+        const TScreenShot shot =
+            TakeScreenShot(path, std::to_string(c.right - c.left) + "x" + std::to_string(c.bottom - c.top) + "+" +
+                                     std::to_string(c.left) + "+" + std::to_string(c.top));
+        if (shot.width == 0)
+            return -1;
+        int count = 0;
+        for (uint32_t y = 0; y < shot.height; ++y)
+            for (uint32_t x = 0; x < shot.width; ++x)
+                count += (shot.At(x, y) & 0xFFFFFF) != (kGreen & 0xFFFFFF) ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return covered() == 0; })) << "the window does not show";
+
+    struct CListener final : IAlertListener
+    {
+        uint32_t ButtonPressed(uint32_t) override { return kSkarvSuccess; }
+    } listener;
+    TAlertSpec spec{};
+    spec.fKind = kAlertOneButton;
+    spec.fIcon = kAlertIconNote;
+    spec.fMessage[0] = u'M';
+    spec.fButton1[0] = u'Y';
+    const std::array<TMenuItem, 2> items = TwoEnabledMenuItems();
+    const struct
+    {
+        const char* fWhat;
+        const char* fKeys;
+        std::function<void()> fAsk;
+    } cases[] = {
+        {"an alert", "Return", [&] { ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &spec, &listener), kSkarvSuccess); }},
+        {"a popup menu", "Down Return",
+         [&] {
+             uint16_t index = 0;
+             uint32_t chosen = 0;
+             ASSERT_EQ(fSkarv->PopupMenuAtPoint(items.data(), 2, doc.fWindow, {200, 200}, 1, &index, &chosen),
+                       kSkarvSuccess);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fWhat);
+        uint32_t timer = 0;
+        // Answered once its window shows over this one.
+        auto* answer = NewOwned<CAnswerWhenShown>(c.fKeys);
+        ASSERT_EQ(fSkarv->StartTimer(answer, 100, 1, &timer), kSkarvSuccess);
+        c.fAsk();
+        EXPECT_TRUE(answer->fAnswered && !answer->fGaveUp) << "its window never showed";
+        fSkarv->StopTimer(timer);
+        EXPECT_EQ(covered(), 0) << "the closed window's pixels are left on the screen";
+        Pump(3);
+    }
+    std::remove(path.c_str());
+}
+
 TEST_F(SkarvSdl, TheBeepRingsTheXDisplaysBell)
 {
     CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200);

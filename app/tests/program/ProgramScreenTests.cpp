@@ -586,6 +586,39 @@ TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
     EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
 }
 
+// In the document window: a slice at each hit, File > Export as an Akai program over the one
+// program the save dialog lists, Replace (the window named from `replacing` asks), and the export
+// settings' OK. Screenshots named from `shots`.
+void ExportOverTheListsOneAkaiProgram(CXInput& input, const std::string& document, const std::string& replacing,
+                                      const std::string& shots, const std::string& log)
+{
+    SendTo(input, document, "key 6");
+    SendTo(input, document, "key ctrl+e");
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    const std::string dialog = WindowStartingWith("Export Sound");
+    // The Akai program type (two below WAV), then the list's one program (below "../").
+    SendTo(input, dialog, "key --delay 80 F4 Down Down Return");
+    SendTo(input, dialog, "key --delay 80 Down Down");
+    std::this_thread::sleep_for(500ms);
+    Screenshot(shots + "-chosen");
+    SendTo(input, dialog, "key Return");
+    std::string replace;
+    ASSERT_TRUE(WaitFor([&] { return !(replace = WindowStartingWith(replacing)).empty(); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    Screenshot(shots + "-replace");
+    // Replace, the second button from the right (Return answers Cancel).
+    const std::string geometry = RunCommand("xdotool getwindowgeometry " + replace);
+    int32_t width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("Geometry:"), "Geometry: %dx%d", &width, &height), 2);
+    input.Run("mousemove --window " + replace + " " + std::to_string(width - 152) + " " + std::to_string(height - 24) +
+              " click 1");
+    input.Wait();
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    SendTo(input, WindowStartingWith("Export Settings"), "key Return");
+}
+
 // An Akai program whose name holds bytes that are no UTF-8, chosen in the save dialog's list where
 // an earlier program of that name lies: every zone of the new program names one of the samples
 // written beside it, each a different one.
@@ -613,31 +646,7 @@ TEST(ProgramScreen, AnAkaiProgramOfAnyNameNamesTheSamplesWrittenBesideIt)
     std::string document;
     ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("beat")).empty(); }, 60s)) << ReadFile(log);
     std::this_thread::sleep_for(1s);
-    SendTo(input, document, "key 6"); // a slice at each hit
-    SendTo(input, document, "key ctrl+e");
-    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
-    const std::string dialog = WindowStartingWith("Export Sound");
-    // The Akai program type (two below WAV), then the list's one program (below "../").
-    SendTo(input, dialog, "key --delay 80 F4 Down Down Return");
-    SendTo(input, dialog, "key --delay 80 Down Down");
-    std::this_thread::sleep_for(500ms);
-    Screenshot("akai-any-name-chosen");
-    SendTo(input, dialog, "key Return");
-    std::string replace;
-    ASSERT_TRUE(WaitFor([&] { return !(replace = WindowStartingWith("\u201CKit")).empty(); }, 30s)) << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
-    Screenshot("akai-any-name-replace");
-    // Replace, the second button from the right (Return answers Cancel).
-    const std::string geometry = RunCommand("xdotool getwindowgeometry " + replace);
-    int32_t width = 0, height = 0;
-    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("Geometry:"), "Geometry: %dx%d", &width, &height), 2);
-    input.Run("mousemove --window " + replace + " " + std::to_string(width - 152) + " " + std::to_string(height - 24) +
-              " click 1");
-    input.Wait();
-    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
-    SendTo(input, WindowStartingWith("Export Settings"), "key Return");
+    ASSERT_NO_FATAL_FAILURE(ExportOverTheListsOneAkaiProgram(input, document, "\u201CKit", "akai-any-name", log));
     ASSERT_TRUE(WaitFor([&] { return ReadFile(programFile).substr(8, 4) == "APRG"; }, 60s)) << ReadFile(log);
     std::this_thread::sleep_for(1s);
     Screenshot("akai-any-name-exported");
@@ -688,30 +697,7 @@ TEST(ProgramScreen, AChosenNameAnotherUserLinkedInASharedFolderIsRefusedWithItsA
     std::string document;
     ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("beat")).empty(); }, 60s)) << ReadFile(log);
     std::this_thread::sleep_for(1s);
-    SendTo(input, document, "key 6");
-    SendTo(input, document, "key ctrl+e");
-    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
-    const std::string dialog = WindowStartingWith("Export Sound");
-    // The Akai program type (two below WAV), then the list's one program (below "../").
-    SendTo(input, dialog, "key --delay 80 F4 Down Down Return");
-    SendTo(input, dialog, "key --delay 80 Down Down");
-    std::this_thread::sleep_for(500ms);
-    Screenshot("planted-link-chosen");
-    SendTo(input, dialog, "key Return");
-    std::string replace;
-    ASSERT_TRUE(WaitFor([&] { return !(replace = WindowStartingWith("\u201Ckit")).empty(); }, 30s)) << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
-    // Replace, the second button from the right.
-    const std::string geometry = RunCommand("xdotool getwindowgeometry " + replace);
-    int32_t width = 0, height = 0;
-    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("Geometry:"), "Geometry: %dx%d", &width, &height), 2);
-    input.Run("mousemove --window " + replace + " " + std::to_string(width - 152) + " " + std::to_string(height - 24) +
-              " click 1");
-    input.Wait();
-    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
-    SendTo(input, WindowStartingWith("Export Settings"), "key Return");
+    ASSERT_NO_FATAL_FAILURE(ExportOverTheListsOneAkaiProgram(input, document, "\u201Ckit", "planted-link", log));
     std::string alert;
     ASSERT_TRUE(WaitFor([&] { return !(alert = WindowStartingWith("Couldn\u2019t export file")).empty(); }, 60s))
         << ReadFile(log);

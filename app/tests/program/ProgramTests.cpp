@@ -184,6 +184,25 @@ protected:
         }
         CGlueTest::TearDown();
     }
+    // The Edit menu's items as Alt+E opens it in the window, closed again without a choice.
+    std::vector<TMenuItem> OpenEditMenu(IWindow* native)
+    {
+        fControl->ScriptPopupMenu(-1);
+        fControl->KeyDown(native, 'e', kModifierAlt);
+        fControl->KeyUp(native, 'e', kModifierAlt);
+        fControl->RunPending();
+        EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u) << "the Edit menu did not open";
+        std::vector<TMenuItem> items(64);
+        uint32_t count = 0;
+        fControl->GetLastPopupMenu(items.data(), uint32_t(items.size()), &count);
+        items.resize(std::min<size_t>(count, items.size()));
+        return items;
+    }
+    static bool IsMenuItemEnabled(const std::vector<TMenuItem>& items, uint32_t command)
+    {
+        const uint32_t at = NSSkarvUtils::FindMenuItem(items, command);
+        return at != NSSkarvUtils::kNoMenuItem && (items[at].fFlags & kMenuItemEnabled) != 0;
+    }
     // The window the opening made. The blank window it replaces is closed first, so the new
     // window may take its address: a window that was blank and now shows a file is new too.
     CTavorinWindow* Open(const std::string& path)
@@ -1323,22 +1342,8 @@ TEST_F(Program, TheEditMenuServesTheToolbarFieldThatHasTheKeyboard)
     IWindow* native = window->GetIWindow();
     NSTindra::ITextFieldView& field = window->GetToolbar()->GetSecondToolbar().GetPreviewTempoTextEdit();
     // The Edit menu as it opens (Alt+E), closed again without a choice.
-    auto editMenu = [&] {
-        fControl->ScriptPopupMenu(-1);
-        fControl->KeyDown(native, 'e', kModifierAlt);
-        fControl->KeyUp(native, 'e', kModifierAlt);
-        fControl->RunPending();
-        EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u) << "the Edit menu did not open";
-        std::vector<TMenuItem> items(64);
-        uint32_t count = 0;
-        fControl->GetLastPopupMenu(items.data(), uint32_t(items.size()), &count);
-        items.resize(std::min<size_t>(count, items.size()));
-        return items;
-    };
-    auto enabled = [](const std::vector<TMenuItem>& items, uint32_t command) {
-        const uint32_t at = NSSkarvUtils::FindMenuItem(items, command);
-        return at != NSSkarvUtils::kNoMenuItem && (items[at].fFlags & kMenuItemEnabled) != 0;
-    };
+    auto editMenu = [&] { return OpenEditMenu(native); };
+    const auto enabled = IsMenuItemEnabled;
     auto clipboardText = [&] {
         char16_t text[64] = {};
         uint32_t length = 0;
@@ -1433,22 +1438,8 @@ TEST_F(Program, TheEditMenuAndItsKeysReachTheDocumentWhicheverControlHasTheKeybo
     ASSERT_TRUE(push && upDown);
     fControl->RunPending();
 
-    auto editMenu = [&] {
-        fControl->ScriptPopupMenu(-1);
-        fControl->KeyDown(native, 'e', kModifierAlt);
-        fControl->KeyUp(native, 'e', kModifierAlt);
-        fControl->RunPending();
-        EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u) << "the Edit menu did not open";
-        std::vector<TMenuItem> items(64);
-        uint32_t count = 0;
-        fControl->GetLastPopupMenu(items.data(), uint32_t(items.size()), &count);
-        items.resize(std::min<size_t>(count, items.size()));
-        return items;
-    };
-    auto enabled = [](const std::vector<TMenuItem>& items, uint32_t command) {
-        const uint32_t at = NSSkarvUtils::FindMenuItem(items, command);
-        return at != NSSkarvUtils::kNoMenuItem && (items[at].fFlags & kMenuItemEnabled) != 0;
-    };
+    auto editMenu = [&] { return OpenEditMenu(native); };
+    const auto enabled = IsMenuItemEnabled;
     auto text = [](const std::vector<TMenuItem>& items, uint32_t command) {
         const uint32_t at = NSSkarvUtils::FindMenuItem(items, command);
         return at == NSSkarvUtils::kNoMenuItem ? std::u16string() : NSSkarvUtils::GetMenuItemText(items[at]);

@@ -99,4 +99,15 @@ bool MayReplaceEntry(const struct stat& folder, const struct stat& entry)
     return user == 0 || (folder.st_mode & S_ISVTX) == 0 || entry.st_uid == user || folder.st_uid == user;
 }
 
+bool MayReplaceEntryAt(const std::string& path)
+{
+    struct stat entry, folder;
+    if (::lstat(path.c_str(), &entry) != 0)
+        return true;
+    const std::string folderPath = FolderOf(path);
+    if (::stat(folderPath.empty() ? "." : folderPath.c_str(), &folder) == 0 && !MayReplaceEntry(folder, entry))
+        return false;
+    return !S_ISREG(entry.st_mode) || ::access(path.c_str(), W_OK) == 0;
+}
+
 } // namespace NSSavePlaces

@@ -43,6 +43,10 @@ bool MayFollowLink(const struct stat& folder, const struct stat& link);
 // Whether this user may replace or remove `entry`, an entry of `folder`: in a folder with the
 // sticky bit only the entry's owner, the folder's owner or the superuser may.
 bool MayReplaceEntry(const struct stat& folder, const struct stat& entry);
+// Whether this user may put a new file in place of what the path names itself (nothing, a file or
+// a link, never followed), as the file library asks when it opens the file: MayReplaceEntry for
+// the entry, and for a file the user's permission to write it.
+bool MayReplaceEntryAt(const std::string& path);
 
 // A save temporary's name: "TMP", at most this many hexadecimal digits, the marker, and the
 // target's extension (from its last dot), or ".tmp" where that makes no valid name.

@@ -5,13 +5,11 @@
 #include "bindings/codes/ArkelFailureCodes.h"
 
 #include "base/FileURL.h"
-#include "base/SavePlaces.h"
 #include "base/TextConversion.h"
 #include "base/TextFormatting.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -196,18 +194,6 @@ bool IsChildReadOnlyFile(const IDirSpec* directory, const std::u16string& name)
     if (::stat(GetChildDiskPath(directory, name).c_str(), &info) != 0)
         return false;
     return S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0;
-}
-
-bool MayReplaceEntryAt(const std::string& path)
-{
-    struct stat entry, folder;
-    if (::lstat(path.c_str(), &entry) != 0)
-        return true;
-    const size_t slash = path.rfind('/');
-    const std::string folderPath = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    if (::stat(folderPath.c_str(), &folder) == 0 && !NSSavePlaces::MayReplaceEntry(folder, entry))
-        return false;
-    return !S_ISREG(entry.st_mode) || ::access(path.c_str(), W_OK) == 0;
 }
 
 TFileSpecPtr GetChildFile(const IDirSpec* directory, const std::u16string& name)

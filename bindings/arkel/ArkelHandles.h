@@ -47,10 +47,6 @@ int GetPathLookupError(const std::string& path);
 // A file under the name (links followed) whose permissions let no one write it: the file library
 // refuses to replace it.
 bool IsChildReadOnlyFile(const NSArkel::IDirSpec* directory, const std::u16string& name);
-// Whether this user may put a new file in place of what the path names itself (nothing, a file or
-// a link, never followed), as the file library asks when it opens the file: the folder's sticky
-// rule for the entry, and for a file the user's permission to write it.
-bool MayReplaceEntryAt(const std::string& path);
 // A missing file is XNotFound.
 TFileSpecPtr GetChildFile(const NSArkel::IDirSpec* directory, const std::u16string& name);
 TDirSpecPtr GetChildDirectory(const NSArkel::IDirSpec* directory, const std::u16string& name);

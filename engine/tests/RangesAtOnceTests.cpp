@@ -178,14 +178,6 @@ TEST(RangesAtOnce, TheCallerIsCalledBackWhileTheOthersRun)
     EXPECT_GE(callsBack, 3);
 }
 
-// An operation served as the program's is: its last record again.
-class CServedOperation final : public NSTrasko::CSimpleLengthyOperation
-{
-public:
-    using CSimpleLengthyOperation::CSimpleLengthyOperation;
-    void Serve() override { SetProgress(NSTrasko::CSimpleProgressInfo{}); }
-};
-
 // The caller waits for the other ranges with no call back of its own (making a large array, a
 // preview): it still serves its thread's lengthy operation, whose window comes while they run.
 // Each look at the operation's clock is a second later, so the window is due at the fourth.
@@ -193,7 +185,7 @@ TEST(RangesAtOnce, TheWaitingCallerServesItsThreadsLengthyOperation)
 {
     NSTestSupport::CFakeOperationUI ui;
     int64_t now = 0;
-    const CServedOperation operation(u"Open", [&] { return now += 1000; });
+    const NSTestSupport::CServedOperation operation(u"Open", [&] { return now += 1000; });
     std::atomic<bool> started{false};
     NSEngine::DoRangesAtOnce(2, [&](int32_t range) {
         if (range == 0) {

@@ -256,28 +256,22 @@ TEST(WaveSample, LargeArraysComeZeroedAndWholeOnBothSidesOfTheMappingSize)
 // comes on time. Each look at the operation's clock is a second later: the window is due at the fourth.
 TEST(WaveSample, MakingALongSampleItsPreviewOrACopyServesTheLengthyOperation)
 {
-    class CServedOperation final : public NSTrasko::CSimpleLengthyOperation
-    {
-    public:
-        using CSimpleLengthyOperation::CSimpleLengthyOperation;
-        void Serve() override { SetProgress(NSTrasko::CSimpleProgressInfo{}); }
-    };
     constexpr int32_t kFrames = 8 << 20; // 16 MiB a channel
     NSTestSupport::CFakeOperationUI ui;
     int64_t now = 0;
     std::unique_ptr<CABCWaveSample> made;
     {
-        const CServedOperation operation(u"Make", [&] { return now += 1000; });
+        const NSTestSupport::CServedOperation operation(u"Make", [&] { return now += 1000; });
         made.reset(CABCWaveSample::Create(44100, kFrames, true, 16));
         EXPECT_EQ(ui.fOpened, 1) << "while the sample was made";
     }
     {
-        const CServedOperation operation(u"Preview", [&] { return now += 1000; });
+        const NSTestSupport::CServedOperation operation(u"Preview", [&] { return now += 1000; });
         made->CreatePreview();
         EXPECT_EQ(ui.fOpened, 2) << "while the preview was made";
     }
     {
-        const CServedOperation operation(u"Copy", [&] { return now += 1000; });
+        const NSTestSupport::CServedOperation operation(u"Copy", [&] { return now += 1000; });
         const std::unique_ptr<CABCWaveSample> copy(CABCWaveSample::CreateCopy(*made));
         EXPECT_EQ(ui.fOpened, 3) << "while the sample was copied";
         EXPECT_EQ(ui.fTitle, u"Copy");

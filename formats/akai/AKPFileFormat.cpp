@@ -93,9 +93,8 @@ void CAKPFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustFi
         batch.Discard();
         if (ClassifyExportFailure(std::current_exception()) != EExportFailure::kNameTaken)
             throw;
-        const std::u16string taken = batch.GetNameTaken();
         ReportExportFailure(std::current_exception(), kSoundExportFailureAlerts,
-                            taken.empty() ? destination.GetName() : taken);
+                            NameOfBatchFailure(std::current_exception(), batch, destination.GetName()));
         ThrowExportAbort("a name of the set was taken");
     }
 }

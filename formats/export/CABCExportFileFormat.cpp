@@ -89,9 +89,8 @@ void CABCPureSoundFileFormat::ExportEachItem(CExporter& exporter, const NSArkelS
     } catch (...) {
         SetFileBatch(nullptr);
         // A name another program made meanwhile is the one to speak of.
-        if (batch && ClassifyExportFailure(std::current_exception()) == EExportFailure::kNameTaken &&
-            !batch->GetNameTaken().empty())
-            name = batch->GetNameTaken();
+        if (batch)
+            name = NameOfBatchFailure(std::current_exception(), *batch, name);
         batch.reset();
         // The loop as one file has no slices to speak of.
         ReportExportFailure(std::current_exception(),

@@ -57,6 +57,15 @@ EExportFailure ClassifyExportFailure(const std::exception_ptr& failure)
     }
 }
 
+std::u16string NameOfBatchFailure(const std::exception_ptr& failure, const NSArkelSupport::CSafeFileBatch& batch,
+                                  const std::u16string& name)
+{
+    if (ClassifyExportFailure(failure) != EExportFailure::kNameTaken)
+        return name;
+    const std::u16string taken = batch.GetNameTaken();
+    return taken.empty() ? name : taken;
+}
+
 XExportFileRefused::XExportFileRefused(EExportFailure reason, std::u16string name)
     : std::runtime_error("export file refused"), fReason(reason), fName(std::move(name))
 {}
@@ -89,15 +98,19 @@ std::string FollowChosenFileLinks(const std::string& disk, const std::u16string&
     return *saved;
 }
 
-} // namespace
-
-void CheckExportFileName(const NSArkelSupport::CRobustFileSpec& file)
+// Where a save of the chosen file writes, its name checked: a save goes through a link to where it
+// leads, and writes its temporary there first.
+std::string CheckedSavePath(const NSArkelSupport::CRobustFileSpec& file)
 {
     const std::u16string name = file.GetName();
-    // A save goes through a link to where it leads, and writes its temporary there first.
-    CheckSavePathLength(FollowChosenFileLinks(NSArkelSupport::GetChildDiskPath(file.GetDirectory().get(), name), name),
-                        name);
+    std::string saved = FollowChosenFileLinks(NSArkelSupport::GetChildDiskPath(file.GetDirectory().get(), name), name);
+    CheckSavePathLength(saved, name);
+    return saved;
 }
+
+} // namespace
+
+void CheckExportFileName(const NSArkelSupport::CRobustFileSpec& file) { CheckedSavePath(file); }
 
 NSArkelSupport::CRobustFileSpec GetSavePlace(const NSArkelSupport::CRobustFileSpec& file)
 {
@@ -125,13 +138,11 @@ void CheckNothingInTheWay(const NSArkelSupport::CRobustFileSpec& file)
 
 void CheckExportFilePlace(const NSArkelSupport::CRobustFileSpec& file)
 {
-    CheckExportFileName(file);
+    const std::string saved = CheckedSavePath(file);
     CheckNothingInTheWay(file);
     // The file a save replaces is the one its link leads to.
-    const std::u16string name = file.GetName();
-    if (!NSArkelSupport::MayReplaceEntryAt(
-            FollowChosenFileLinks(NSArkelSupport::GetChildDiskPath(file.GetDirectory().get(), name), name)))
-        throw XExportFileRefused(EExportFailure::kPermission, name);
+    if (!NSSavePlaces::MayReplaceEntryAt(saved))
+        throw XExportFileRefused(EExportFailure::kPermission, file.GetName());
 }
 
 void CheckMadeFilePlace(const NSArkelSupport::CRobustFileSpec& file)
@@ -151,7 +162,7 @@ void CheckMadeFilePlace(const NSArkelSupport::CRobustFileSpec& file)
     case NSArkelSupport::EChildEntry::kLink: // replaced itself, never where it leads
         // As the file library will ask when it opens the file: another user's entry of a shared
         // folder, or a file this user may not write.
-        if (!NSArkelSupport::MayReplaceEntryAt(NSArkelSupport::GetChildDiskPath(directory.get(), name)))
+        if (!NSSavePlaces::MayReplaceEntryAt(NSArkelSupport::GetChildDiskPath(directory.get(), name)))
             throw XExportFileRefused(EExportFailure::kPermission, name);
         break;
     case NSArkelSupport::EChildEntry::kNone:

@@ -8,7 +8,8 @@
 
 namespace NSArkelSupport {
 class CRobustFileSpec;
-}
+class CSafeFileBatch;
+} // namespace NSArkelSupport
 
 namespace NSTavorin {
 
@@ -45,6 +46,11 @@ enum class EExportFailure {
 
 EExportFailure ClassifyExportFailure(const std::exception_ptr& failure);
 
+// The name a failure of the batch's files speaks of: for kNameTaken, the name another program made
+// meanwhile where the batch knows it; otherwise `name`.
+std::u16string NameOfBatchFailure(const std::exception_ptr& failure, const NSArkelSupport::CSafeFileBatch& batch,
+                                  const std::u16string& name);
+
 // A file of the export refused before it is written (or asked about), with the reason and the
 // file's name, which the alert names.
 class XExportFileRefused : public std::runtime_error
@@ -73,7 +79,7 @@ NSArkelSupport::CRobustFileSpec GetSavePlace(const NSArkelSupport::CRobustFileSp
 // file no one may write (which the file library will not replace) kReadOnlyFile.
 void CheckNothingInTheWay(const NSArkelSupport::CRobustFileSpec& file);
 // Both, for the file the user chose, about to be written or asked about; and kPermission where
-// this user may not replace the file its link leads to (MayReplaceEntryAt).
+// this user may not replace the file its link leads to (NSSavePlaces::MayReplaceEntryAt).
 void CheckExportFilePlace(const NSArkelSupport::CRobustFileSpec& file);
 // The same for a file whose name the export made (an item, a program's sample, the companion MIDI
 // file), about to be written or asked about: it is written in its folder under that name, never

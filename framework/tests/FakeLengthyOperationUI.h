@@ -85,4 +85,12 @@ private:
     NSTrasko::ILengthyOperationUI* fPrevious;
 };
 
+// An operation served as the program's is: its last record again.
+class CServedOperation final : public NSTrasko::CSimpleLengthyOperation
+{
+public:
+    using CSimpleLengthyOperation::CSimpleLengthyOperation;
+    void Serve() override { SetProgress(NSTrasko::CSimpleProgressInfo{}); }
+};
+
 } // namespace NSTestSupport

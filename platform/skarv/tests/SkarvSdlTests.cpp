@@ -39,7 +39,6 @@ constexpr int32_t kMenuBar = 20;
 // The longest any wait for the X server or the library lasts before the test fails.
 constexpr uint64_t kPatienceMs = 20000;
 
-// A pixel as the library presented it in the SDL window.
 // Two enabled top-level items, both named "x".
 std::array<TMenuItem, 2> TwoEnabledMenuItems()
 {
@@ -52,6 +51,24 @@ std::array<TMenuItem, 2> TwoEnabledMenuItems()
     return items;
 }
 
+// A note alert with one button: "M", "Y".
+TAlertSpec OneButtonNote()
+{
+    TAlertSpec spec{};
+    spec.fKind = kAlertOneButton;
+    spec.fIcon = kAlertIconNote;
+    spec.fMessage[0] = u'M';
+    spec.fButton1[0] = u'Y';
+    return spec;
+}
+
+// Lets an alert close at any of its buttons.
+struct CTakingAlertListener final : IAlertListener
+{
+    uint32_t ButtonPressed(uint32_t) override { return kSkarvSuccess; }
+};
+
+// A pixel as the library presented it in the SDL window.
 uint32_t PresentedPixel(SDL_Window* window, int32_t x, int32_t y)
 {
     SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
@@ -830,15 +847,8 @@ TEST_F(SkarvSdl, AClosedAlertOrMenuIsOffTheScreenBeforeItsCallerGoesOn)
     };
     ASSERT_TRUE(PumpUntil([&] { return covered() == 0; })) << "the window does not show";
 
-    struct CListener final : IAlertListener
-    {
-        uint32_t ButtonPressed(uint32_t) override { return kSkarvSuccess; }
-    } listener;
-    TAlertSpec spec{};
-    spec.fKind = kAlertOneButton;
-    spec.fIcon = kAlertIconNote;
-    spec.fMessage[0] = u'M';
-    spec.fButton1[0] = u'Y';
+    CTakingAlertListener listener;
+    const TAlertSpec spec = OneButtonNote();
     const std::array<TMenuItem, 2> items = TwoEnabledMenuItems();
     const struct
     {
@@ -912,15 +922,8 @@ TEST_F(SkarvSdl, TheKeyboardComesBackToTheWindowWhenAnAlertCloses)
     CTestView* view = nullptr;
     CMadeDocument doc = MakeFocusedDocument(view);
     ASSERT_NE(doc.fWindow, nullptr);
-    struct CListener final : IAlertListener
-    {
-        uint32_t ButtonPressed(uint32_t) override { return kSkarvSuccess; }
-    } listener;
-    TAlertSpec spec{};
-    spec.fKind = kAlertOneButton;
-    spec.fIcon = kAlertIconNote;
-    spec.fMessage[0] = u'M';
-    spec.fButton1[0] = u'Y';
+    CTakingAlertListener listener;
+    const TAlertSpec spec = OneButtonNote();
     uint32_t timer = 0;
     ASSERT_EQ(fSkarv->StartTimer(NewOwned<CAnswerWhenShown>("Return"), 100, 1, &timer), kSkarvSuccess);
     ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &spec, &listener), kSkarvSuccess);

@@ -520,6 +520,29 @@ TEST_F(ExportTest, ReplaceAllKeepsTheOldSetWhileTheItemsAreWritten)
         EXPECT_EQ(file.substr(file.size() - 3), "new") << file;
 }
 
+// Another program makes the name of an item once every item is written, before the names are
+// taken: no name of the set changes, that program's file stays, and the alert names that file
+// rather than the item written last.
+TEST_F(ExportTest, ANameAnotherProgramMadeMeanwhileIsNamedAndChangesNothing)
+{
+    const TLoopFixture loop(1, false);
+    const size_t items = size_t(loop.MakeExporter(true)->GetItemCount());
+    ASSERT_GT(items, 2u);
+    fServices.SetStopRequester([&] {
+        size_t written = 0;
+        for (const std::string& name : Files())
+            written += name.find(".arkel-save") != std::string::npos ? 1 : 0;
+        if (written == items && !fs::exists(fPath / "Drums 002.wav"))
+            WriteFileBytes(fPath / "Drums 002.wav", reinterpret_cast<const uint8_t*>("theirs"), 6);
+        return false;
+    });
+    Export(loop, true, "Drums.wav", kWAVFileType, 44100, 16, false);
+    EXPECT_EQ(Files(), std::vector<std::string>{"Drums 002.wav"});
+    EXPECT_EQ(ReadFileBytes(fPath / "Drums 002.wav"), (std::vector<uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
+    ASSERT_EQ(AlertEntries(), std::vector<int32_t>{2183});
+    EXPECT_EQ(fServices.GetAlertArguments().back(), std::vector<std::u16string>{u"Drums 002.wav"});
+}
+
 TEST_F(ExportTest, ReplaceQuestions)
 {
     const TLoopFixture loop(1, false);

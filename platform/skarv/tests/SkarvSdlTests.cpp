@@ -935,6 +935,93 @@ TEST_F(SkarvSdl, TheKeyboardComesBackToTheWindowWhenAnAlertCloses)
 
 namespace {
 
+// Inside an alert's loop, with Return held since before the alert came: gives the alert the
+// keyboard while Return repeats, lets Return go, notes that the alert is still up, then presses
+// Return afresh. Past the patience it pushes Escape, so that the alert ends either way.
+class CLetGoOfHeldReturn final : public ITimerListener
+{
+public:
+    CLetGoOfHeldReturn() : fDeadline(SDL_GetTicks64() + kPatienceMs)
+    {
+        SDL_Window* newest = NewestWindow();
+        fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
+    }
+    ~CLetGoOfHeldReturn() override { fInput.Wait(); }
+    uint32_t TimerFired(uint32_t) override
+    {
+        if (SDL_GetTicks64() > fDeadline && !fGaveUp) {
+            fGaveUp = true;
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = SDLK_ESCAPE;
+            SDL_PushEvent(&e);
+        }
+        SDL_Window* window = NewestWindow();
+        if (!window || SDL_GetWindowID(window) <= fOpenBefore || fInput.Running())
+            return kSkarvSuccess;
+        const std::string id = std::to_string(XWindowOf(window));
+        if (fStep == 0) {
+            fStep = 1;
+            // Past the display's repeat delay, so that the held key repeats into the alert.
+            fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " sleep 1.5 keyup Return sleep 0.8");
+        } else if (fStep == 1) {
+            fStep = 2;
+            fInput.Run("windowfocus --sync " + id + " key Return");
+        }
+        return kSkarvSuccess;
+    }
+    int fStep{0}; // 2 once the fresh press was sent
+    bool fGaveUp{false};
+
+private:
+    uint64_t fDeadline;
+    Uint32 fOpenBefore{0};
+    CXInput fInput;
+};
+
+} // namespace
+
+// Return held down when an alert comes (pressed for what came before it) does not answer the
+// alert, however long it repeats; a press after the alert showed does.
+TEST_F(SkarvSdl, AReturnHeldWhenAnAlertCameDoesNotAnswerItAFreshPressDoes)
+{
+    CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200);
+    ASSERT_NE(doc.fWindow, nullptr);
+    Pump(3);
+    const TAlertSpec spec = OneButtonNote();
+    for (const uint32_t kind : {kAlertOneButton, kAlertTwoButtons}) {
+        TAlertSpec asked = spec;
+        asked.fKind = kind;
+        asked.fButton2[0] = u'N';
+        auto* user = NewOwned<CLetGoOfHeldReturn>();
+        struct CListener final : IAlertListener
+        {
+            CLetGoOfHeldReturn* fUser;
+            int fStepWhenAnswered{-1};
+            uint32_t fReport{0};
+            uint32_t ButtonPressed(uint32_t report) override
+            {
+                fStepWhenAnswered = fUser->fStep;
+                fReport = report;
+                return kSkarvSuccess;
+            }
+        } listener;
+        listener.fUser = user;
+        ASSERT_EQ(std::system("xdotool keydown Return > /dev/null 2>&1"), 0);
+        uint32_t timer = 0;
+        ASSERT_EQ(fSkarv->StartTimer(user, 100, 1, &timer), kSkarvSuccess);
+        ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &asked, &listener), kSkarvSuccess);
+        EXPECT_EQ(listener.fStepWhenAnswered, 2) << "the held Return answered the alert";
+        EXPECT_FALSE(user->fGaveUp) << "the fresh Return did not answer the alert";
+        EXPECT_EQ(listener.fReport, kAlertButton1);
+        fSkarv->StopTimer(timer);
+        std::system("xdotool keyup Return > /dev/null 2>&1");
+        Pump(3);
+    }
+}
+
+namespace {
+
 // A plain modal dialog; the timer below closes it once the X server shows it with the focus.
 struct CPlainModal final : IModalDialogCreator
 {

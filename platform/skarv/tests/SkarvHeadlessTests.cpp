@@ -1897,6 +1897,62 @@ TEST_F(SkarvHeadless, ModifierListenersKeyUpCallbacksAndEventState)
     EXPECT_EQ(fSkarv->RemoveModifierKeyListener(&listener), kSkarvInvalidArgument);
 }
 
+// The standard stop, note and caution icons are the alerts' signs, drawn anew at each standard size
+// on a transparent ground: a red octagon with a white cross, a blue disc with a white "i", an amber
+// triangle with a dark "!".
+TEST_F(SkarvHeadless, StandardIconsAreTheAlertsSignsAtEachSize)
+{
+    const auto red = [](uint32_t p) { return (p >> 16 & 0xFF) > 0xC0 && (p >> 8 & 0xFF) < 0x80 && (p & 0xFF) < 0x80; };
+    const auto blue = [](uint32_t p) { return (p >> 16 & 0xFF) < 0x80 && (p >> 8 & 0xFF) < 0xA0 && (p & 0xFF) > 0xC0; };
+    const auto amber = [](uint32_t p) {
+        return (p >> 16 & 0xFF) > 0xC0 && (p >> 8 & 0xFF) > 0x90 && (p & 0xFF) < 0x80;
+    };
+    const auto white = [](uint32_t p) {
+        return (p & 0xFFFFFF) > 0xE0E0E0 && (p >> 8 & 0xFF) > 0xE0 && (p & 0xFF) > 0xE0;
+    };
+    const auto dark = [](uint32_t p) { return (p >> 16 & 0xFF) < 0x60 && (p >> 8 & 0xFF) < 0x60 && (p & 0xFF) < 0x70; };
+    struct Case
+    {
+        uint32_t id;
+        std::function<bool(uint32_t)> body, symbol;
+        double bodyX, bodyY, symbolX, symbolY; // in 32ths of the side
+    } const cases[] = {
+        {kStandardIconStop, red, white, 16, 5, 16, 16},
+        {kStandardIconNote, blue, white, 16, 27, 16, 19},
+        {kStandardIconCaution, amber, dark, 9, 24, 16, 14},
+    };
+    INativeImageFactory* factory = nullptr;
+    ASSERT_EQ(fSkarv->GetNativeImageFactory(&factory), kSkarvSuccess);
+    for (const Case& c : cases) {
+        uint32_t result = 0;
+        std::unique_ptr<IIcon> icon(fSkarv->GetStandardIcon(c.id, &result));
+        ASSERT_EQ(result, kSkarvSuccess);
+        uint32_t sizes[8]{};
+        uint32_t count = 0;
+        ASSERT_EQ(icon->GetIconSizes(sizes, 8, &count), kSkarvSuccess);
+        EXPECT_EQ(std::vector<uint32_t>(sizes, sizes + count), (std::vector<uint32_t>{16, 32, 48, 128})) << c.id;
+        EXPECT_EQ(factory->GetNativeIcon(icon.get(), 64, &result), 0u) << "no picture of another size";
+        for (const uint32_t size : sizes) {
+            if (size == 0)
+                break;
+            SCOPED_TRACE(std::to_string(c.id) + " at " + std::to_string(size));
+            ASSERT_NE(factory->GetNativeIcon(icon.get(), size, &result), 0u);
+            PixelSurface image{};
+            ASSERT_EQ(factory->GetIconImage(icon.get(), size, &image), kSkarvSuccess);
+            ASSERT_EQ(image.width, int32_t(size));
+            ASSERT_EQ(image.height, int32_t(size));
+            const auto at = [&](double x, double y) {
+                return PixelAt(image, int32_t(x * size / 32), int32_t(y * size / 32));
+            };
+            for (const auto& [x, y] : {std::pair{0.0, 0.0}, {31.5, 0.0}, {0.0, 31.5}, {31.5, 31.5}})
+                EXPECT_EQ(at(x, y) >> 24, 0u) << "corner " << x << "," << y;
+            EXPECT_EQ(at(c.bodyX, c.bodyY) >> 24, 0xFFu);
+            EXPECT_TRUE(c.body(at(c.bodyX, c.bodyY))) << std::hex << at(c.bodyX, c.bodyY);
+            EXPECT_TRUE(c.symbol(at(c.symbolX, c.symbolY))) << std::hex << at(c.symbolX, c.symbolY);
+        }
+    }
+}
+
 TEST_F(SkarvHeadless, IconsAreBoundedAndComparable)
 {
     std::vector<uint8_t> rgba(16 * 16 * 4, 0x80);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/skarv/SkarvBackend.h"
+#include "platform/skarv/SkarvDraw.h"
 #include "platform/skarv/SkarvResourceStore.h"
 #include "platform/skarv/tests/SkarvTestKit.h"
 
@@ -1108,6 +1109,74 @@ TEST_F(SkarvHeadless, TheMenuBarOpensFromTheKeyboard)
             EXPECT_FALSE(Filter(fLog, "WindowKey").empty()) << c.name << ": the key goes on to the window";
         EXPECT_EQ(Filter(fLog, "AppCommand"), c.commands) << c.name;
     }
+}
+
+// The title of the menu a command was chosen from is on the screen unselected before the command
+// runs, whichever way the menu opened: work that the command starts never leaves it drawn open.
+TEST_F(SkarvHeadless, TheMenuTitleIsShownUnselectedBeforeTheCommandRuns)
+{
+    fRun->fOnMenus = [](IMenu* menu) {
+        TMenuItem items[2]{};
+        for (TMenuItem& item : items) {
+            item.fParentIndex = kMenuTopLevel;
+            item.fFlags = kMenuItemEnabled;
+        }
+        items[0].fText[0] = u'A';
+        items[0].fCommandId = 20304;
+        items[1].fText[0] = u'B';
+        items[1].fCommandId = 20305;
+        menu->SetItems(2, items, sizeof(items));
+        menu->SetMenuTitle(2, u"_View");
+    };
+    BuildDocument();
+    fSkarv->UpdateMenus();
+    fControl->RunPending();
+    // The highlighted pixels of the menu bar as the screen shows it.
+    const auto highlighted = [&] {
+        PixelSurface bar{};
+        if (fControl->GetShownMenuBar(fDoc.fWindow, &bar) != kSkarvSuccess)
+            return -1;
+        int count = 0;
+        for (int32_t y = 0; y < bar.height; ++y)
+            for (int32_t x = 0; x < bar.width; ++x)
+                count += PixelAt(bar, x, y) == NSSkarvImpl::kColorHighlight ? 1 : 0;
+        return count;
+    };
+    struct CWatcher final : IHeadlessModalWatcher
+    {
+        std::function<void()> fAsked;
+        void ModalAsked(const char*) override { fAsked(); }
+    } watcher;
+    std::vector<int> whileOpen, whenRun;
+    watcher.fAsked = [&] { whileOpen.push_back(highlighted()); };
+    fRun->fOnCommand = [&](uint32_t) { whenRun.push_back(highlighted()); };
+    fControl->SetModalWatcher(&watcher);
+    const int32_t right = NSSkarvImpl::kPopupNextMenu;
+    struct Case
+    {
+        const char* fWhat;
+        std::function<void()> fOpen;
+        std::vector<int32_t> fAnswers; // of the menus that open in turn
+    } const cases[] = {
+        {"a press on the title", [&] { fControl->MouseDown(fDoc.fWindow, 100, -10); }, {1}},
+        {"Alt with the title's access key", [&] { fControl->KeyDown(fDoc.fWindow, 'v', kModifierAlt); }, {1}},
+        {"F10, then Right twice", [&] { fControl->KeyDown(fDoc.fWindow, kKeyF1 + 9); }, {right, right, 1}},
+    };
+    for (const Case& c : cases) {
+        whileOpen.clear();
+        whenRun.clear();
+        for (const int32_t answer : c.fAnswers)
+            fControl->ScriptPopupMenu(answer);
+        c.fOpen();
+        fControl->RunPending();
+        EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u) << c.fWhat;
+        EXPECT_EQ(Filter(fLog, "AppCommand").back(), "AppCommand 20305") << c.fWhat;
+        ASSERT_EQ(whenRun.size(), 1u) << c.fWhat;
+        ASSERT_EQ(whileOpen.size(), c.fAnswers.size()) << c.fWhat;
+        EXPECT_GT(whileOpen.back(), 100) << c.fWhat << ": the open menu's title is highlighted";
+        EXPECT_EQ(whenRun[0], 0) << c.fWhat << ": the title still shows selected as the command runs";
+    }
+    fControl->SetModalWatcher(nullptr);
 }
 
 TEST_F(SkarvHeadless, PopupMenusAnswerScriptedChoices)

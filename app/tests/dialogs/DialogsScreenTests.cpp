@@ -1,6 +1,6 @@
 // The program's dialogs in real windows over SDL2 in an X server, driven by real clicks and keys
 // (xdotool): the preferences' General options follow clicks and Space, the export dialog's popups
-// follow the arrow keys and Tab. Without a display the test starts a private X server; without
+// follow the arrow keys and Tab, the no-length dialog shows the caution sign. Without a display the test starts a private X server; without
 // Xvfb, xdotool or ImageMagick it skips.
 #include "app/dialogs/ConvertToMonoDialog.h"
 #include "app/dialogs/ExportSettingsDialog.h"

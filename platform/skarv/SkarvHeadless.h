@@ -87,6 +87,9 @@ public:
 
     // Surfaces and redraws.
     virtual uint32_t GetSurface(IWindow* window, PixelSurface* surface) = 0;
+    // A document window's menu bar as last shown on the screen (valid until the next call of the
+    // test control); 12003 before it was ever shown.
+    virtual uint32_t GetShownMenuBar(IWindow* window, PixelSurface* surface) = 0;
     virtual uint32_t SavePNG(IWindow* window, const char* path) = 0;
     virtual uint32_t GetDirtyRects(IWindow* window, IRectsGetter* getter) = 0;
     // Rectangles repainted by the most recent redraw of the window.

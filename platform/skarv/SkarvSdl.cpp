@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 
 #include "platform/messagebox/DesktopVideo.h"
+#include "platform/messagebox/HeldKeys.h"
 #include "platform/skarv/SkarvAlert.h"
 #include "platform/skarv/SkarvCore.h"
 #include "platform/skarv/SkarvFileDialog.h"
@@ -31,6 +33,8 @@ struct CNative
     SDL_Window* fWindow{nullptr};
     CWindowImpl* fOwner{nullptr};
     int32_t fMenuHeight{0};
+    // An alert's: the keys held when it appeared, which it does not take.
+    std::unique_ptr<NSMessageBox::CHeldKeys> fHeldKeys;
 };
 
 uint32_t Modifiers(uint16_t mod)
@@ -210,13 +214,18 @@ public:
             flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_POPUP_MENU;
         else if (window->fKind == EWindowKind::kDocument)
             flags |= SDL_WINDOW_RESIZABLE;
+        std::unique_ptr<NSMessageBox::CHeldKeys> held;
+        if (dynamic_cast<const CAlertWindow*>(window->fSmall.get()))
+            held = std::make_unique<NSMessageBox::CHeldKeys>();
         SDL_Window* sdl =
             SDL_CreateWindow("", content.left, content.top - menu, std::max(1, content.right - content.left),
                              std::max(1, content.bottom - content.top + menu), flags);
         if (!sdl)
             return 0;
+        if (held)
+            held->Shown(sdl);
         const uint64_t handle = reinterpret_cast<uint64_t>(sdl);
-        fWindows[handle] = {sdl, window, menu};
+        fWindows[handle] = {sdl, window, menu, std::move(held)};
         return handle;
     }
 
@@ -344,6 +353,9 @@ public:
 
     void Translate(const SDL_Event& e, std::vector<CInputEvent>& events, bool& lostFocus)
     {
+        for (const auto& [handle, native] : fWindows)
+            if (native.fHeldKeys && !native.fHeldKeys->Passes(e))
+                return;
         CInputEvent out;
         switch (e.type) {
         case SDL_QUIT:

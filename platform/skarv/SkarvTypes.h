@@ -112,6 +112,13 @@ enum : uint32_t {
     kAlertButton3 = 566,
 };
 
+// Standard icons (GetStandardIcon): the alerts' signs, at 16, 32, 48 and 128 pixels.
+enum : uint32_t {
+    kStandardIconStop = 3013,
+    kStandardIconNote = 3014,
+    kStandardIconCaution = 3015,
+};
+
 // Placement modes and view state flags.
 enum : uint32_t {
     kPlacementDefault = 2200,

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/skarv/SkarvAlert.h"
+#include "platform/skarv/SkarvDraw.h"
 #include "platform/skarv/tests/SkarvTestKit.h"
 #include "platform/skarv/tests/XDisplayKit.h"
 
@@ -733,6 +734,133 @@ TEST_F(SkarvSdl, MenuBarOpensItsMenuAsAPopupWindow)
     }
 }
 
+namespace {
+
+// Inside the loops of the menus that open in turn: as each one shows, notes what look() says of the
+// screen, then takes the next step in it ("click X Y" clicks at that point of the menu, anything
+// else is typed). Past the patience it pushes Escape.
+class CLookWhileMenusOpen final : public ITimerListener
+{
+public:
+    CLookWhileMenusOpen(std::function<int()> look, std::vector<std::string> steps)
+        : fLook(std::move(look)), fSteps(std::move(steps)), fDeadline(SDL_GetTicks64() + kPatienceMs)
+    {
+        SDL_Window* newest = NewestWindow();
+        fLastWindow = newest ? SDL_GetWindowID(newest) : 0;
+    }
+    ~CLookWhileMenusOpen() override { fInput.Wait(); }
+    uint32_t TimerFired(uint32_t) override
+    {
+        if (SDL_GetTicks64() > fDeadline) {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = SDLK_ESCAPE;
+            SDL_PushEvent(&e);
+            return kSkarvSuccess;
+        }
+        SDL_Window* window = NewestWindow();
+        if (fSeen.size() >= fSteps.size() || !window || SDL_GetWindowID(window) <= fLastWindow ||
+            DarkPixels(window, {0, 0, 60, 40}) < 10)
+            return kSkarvSuccess;
+        fLastWindow = SDL_GetWindowID(window);
+        fSeen.push_back(fLook());
+        fDeadline = SDL_GetTicks64() + kPatienceMs;
+        const std::string& step = fSteps[fSeen.size() - 1];
+        const std::string id = std::to_string(XWindowOf(window));
+        fInput.Wait();
+        if (step.rfind("click ", 0) == 0)
+            fInput.Run("windowmap --sync " + id + " mousemove --window " + id + " " + step.substr(6) + " click 1");
+        else
+            fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " key --delay 30 " + step);
+        return kSkarvSuccess;
+    }
+    std::vector<int> fSeen; // what look() said as each menu showed
+
+private:
+    std::function<int()> fLook;
+    std::vector<std::string> fSteps;
+    uint64_t fDeadline;
+    Uint32 fLastWindow{0};
+    CXInput fInput;
+};
+
+} // namespace
+
+// A command chosen from the menu bar runs once the menu's title shows unselected on the screen,
+// however the item was chosen (a click, its access key, Return): work the command starts does not
+// leave the title drawn open. While the menu is open its title is highlighted.
+TEST_F(SkarvSdl, TheMenuTitleShowsUnselectedBeforeTheCommandRuns)
+{
+    if (!HaveProgram("import"))
+        GTEST_SKIP() << "ImageMagick missing (scripts/install-deps installs it)";
+    CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200);
+    ASSERT_NE(doc.fWindow, nullptr);
+    doc.fBehavior->fOnMenus = [](IMenu* menu) {
+        TMenuItem items[2]{};
+        const std::u16string texts[] = {u"_Alpha", u"_Beta"};
+        for (size_t i = 0; i < 2; ++i) {
+            items[i].fParentIndex = kMenuTopLevel;
+            items[i].fFlags = kMenuItemEnabled;
+            items[i].fCommandId = 20304 + uint32_t(i);
+            std::copy(texts[i].begin(), texts[i].end(), items[i].fText);
+        }
+        menu->SetItems(2, items, sizeof(items));
+        menu->SetMenuTitle(2, u"_View");
+    };
+    fSkarv->UpdateMenus();
+    Pump(3);
+    const TIntRect c = Content(doc.fWindow);
+    const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/skarv-title-" +
+                             std::to_string(getpid()) + ".png";
+    // The menu bar's highlighted pixels on the screen.
+    const auto highlighted = [&] {
+        const TScreenShot shot =
+            TakeScreenShot(path, std::to_string(c.right - c.left) + "x" + std::to_string(kMenuBar) + "+" +
+                                     std::to_string(c.left) + "+" + std::to_string(c.top - kMenuBar));
+        if (shot.width == 0)
+            return -1;
+        int count = 0;
+        for (uint32_t y = 0; y < shot.height; ++y)
+            for (uint32_t x = 0; x < shot.width; ++x)
+                count += (shot.At(x, y) & 0xFFFFFF) == (NSSkarvImpl::kColorHighlight & 0xFFFFFF) ? 1 : 0;
+        return count;
+    };
+    std::vector<int> atCommand;
+    doc.fBehavior->fOnCommand = [&](uint32_t) { atCommand.push_back(highlighted()); };
+    ASSERT_TRUE(PumpUntil([&] { return highlighted() == 0; })) << "the window's menu bar does not show";
+    struct Case
+    {
+        const char* fWhat;
+        std::string fOpen;
+        std::vector<std::string> fSteps; // in each menu that opens
+    } const cases[] = {
+        {"a click on the title and one on the item", ClickAt(doc.fWindow, 100, -10), {"click 20 29"}},
+        {"Alt with the title's key, then the item's", Focus(doc.fWindow) + "key alt+v", {"b"}},
+        {"F10, Right twice, then Return on the item",
+         Focus(doc.fWindow) + "key F10",
+         {"Right", "Right", "Down Down Return"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.fWhat);
+        fLog.clear();
+        atCommand.clear();
+        auto* look = NewOwned<CLookWhileMenusOpen>(highlighted, k.fSteps);
+        uint32_t timer = 0;
+        ASSERT_EQ(fSkarv->StartTimer(look, 100, 1, &timer), kSkarvSuccess);
+        fInput.Run(k.fOpen);
+        EXPECT_TRUE(PumpUntil([&] { return Count("WindowCommand") > 0; }));
+        const std::vector<int> whileOpen = look->fSeen;
+        fSkarv->StopTimer(timer);
+        fInput.Wait();
+        EXPECT_EQ(Filter(fLog, "WindowCommand"), std::vector<std::string>{"WindowCommand doc 20305"});
+        ASSERT_EQ(whileOpen.size(), k.fSteps.size());
+        EXPECT_GT(whileOpen.back(), 100) << "the open menu's title is not highlighted";
+        EXPECT_EQ(atCommand, std::vector<int>{0}) << "the title still shows selected as the command runs";
+        Pump(3);
+    }
+    std::remove(path.c_str());
+}
+
 TEST_F(SkarvSdl, FilesDroppedOnTheWindowOpenAsDocumentsOneDropAtATime)
 {
     // What SDL makes of a desktop drop of two files (and a dropped text, which opens nothing).
@@ -931,6 +1059,93 @@ TEST_F(SkarvSdl, TheKeyboardComesBackToTheWindowWhenAnAlertCloses)
     // Typed without giving the window the focus first: it has it back.
     fInput.Run("key x");
     EXPECT_TRUE(PumpUntil([&] { return Count("Key V 120") == 1; }));
+}
+
+namespace {
+
+// Inside an alert's loop, with Return held since before the alert came: gives the alert the
+// keyboard while Return repeats, lets Return go, notes that the alert is still up, then presses
+// Return afresh. Past the patience it pushes Escape, so that the alert ends either way.
+class CLetGoOfHeldReturn final : public ITimerListener
+{
+public:
+    CLetGoOfHeldReturn() : fDeadline(SDL_GetTicks64() + kPatienceMs)
+    {
+        SDL_Window* newest = NewestWindow();
+        fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
+    }
+    ~CLetGoOfHeldReturn() override { fInput.Wait(); }
+    uint32_t TimerFired(uint32_t) override
+    {
+        if (SDL_GetTicks64() > fDeadline && !fGaveUp) {
+            fGaveUp = true;
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = SDLK_ESCAPE;
+            SDL_PushEvent(&e);
+        }
+        SDL_Window* window = NewestWindow();
+        if (!window || SDL_GetWindowID(window) <= fOpenBefore || fInput.Running())
+            return kSkarvSuccess;
+        const std::string id = std::to_string(XWindowOf(window));
+        if (fStep == 0) {
+            fStep = 1;
+            // Past the display's repeat delay, so that the held key repeats into the alert.
+            fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " sleep 1.5 keyup Return sleep 0.8");
+        } else if (fStep == 1) {
+            fStep = 2;
+            fInput.Run("windowfocus --sync " + id + " key Return");
+        }
+        return kSkarvSuccess;
+    }
+    int fStep{0}; // 2 once the fresh press was sent
+    bool fGaveUp{false};
+
+private:
+    uint64_t fDeadline;
+    Uint32 fOpenBefore{0};
+    CXInput fInput;
+};
+
+} // namespace
+
+// Return held down when an alert comes (pressed for what came before it) does not answer the
+// alert, however long it repeats; a press after the alert showed does.
+TEST_F(SkarvSdl, AReturnHeldWhenAnAlertCameDoesNotAnswerItAFreshPressDoes)
+{
+    CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200);
+    ASSERT_NE(doc.fWindow, nullptr);
+    Pump(3);
+    const TAlertSpec spec = OneButtonNote();
+    for (const uint32_t kind : {kAlertOneButton, kAlertTwoButtons}) {
+        TAlertSpec asked = spec;
+        asked.fKind = kind;
+        asked.fButton2[0] = u'N';
+        auto* user = NewOwned<CLetGoOfHeldReturn>();
+        struct CListener final : IAlertListener
+        {
+            CLetGoOfHeldReturn* fUser;
+            int fStepWhenAnswered{-1};
+            uint32_t fReport{0};
+            uint32_t ButtonPressed(uint32_t report) override
+            {
+                fStepWhenAnswered = fUser->fStep;
+                fReport = report;
+                return kSkarvSuccess;
+            }
+        } listener;
+        listener.fUser = user;
+        ASSERT_EQ(std::system("xdotool keydown Return > /dev/null 2>&1"), 0);
+        uint32_t timer = 0;
+        ASSERT_EQ(fSkarv->StartTimer(user, 100, 1, &timer), kSkarvSuccess);
+        ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &asked, &listener), kSkarvSuccess);
+        EXPECT_EQ(listener.fStepWhenAnswered, 2) << "the held Return answered the alert";
+        EXPECT_FALSE(user->fGaveUp) << "the fresh Return did not answer the alert";
+        EXPECT_EQ(listener.fReport, kAlertButton1);
+        fSkarv->StopTimer(timer);
+        std::system("xdotool keyup Return > /dev/null 2>&1");
+        Pump(3);
+    }
 }
 
 namespace {

@@ -209,29 +209,6 @@ SDL_Window* NewestWindow()
     return newest;
 }
 
-CCloseWhatOpens::CCloseWhatOpens()
-{
-    SDL_Window* newest = NewestWindow();
-    fLast = newest ? SDL_GetWindowID(newest) : 0;
-}
-
-uint32_t CCloseWhatOpens::TimerFired(uint32_t)
-{
-    SDL_Window* window = NewestWindow();
-    if (!window || SDL_GetWindowID(window) <= fLast)
-        return NSSkarv::kSkarvSuccess;
-    fLast = SDL_GetWindowID(window);
-    ++fOpened;
-    int top = 0;
-    SDL_GetWindowPosition(window, &fLeft, &top);
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = SDLK_ESCAPE;
-    SDL_PushEvent(&e);
-    return NSSkarv::kSkarvSuccess;
-}
-
 void CXInput::Run(const std::string& arguments)
 {
     fRuns.push_back(std::async(std::launch::async, [arguments] {

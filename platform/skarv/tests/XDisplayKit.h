@@ -67,12 +67,32 @@ uint64_t XWindowOf(SDL_Window* window);
 SDL_Window* NewestWindow();
 
 // A timer's listener that counts the windows the library opens over those open when it started (a
-// menu of the bar, an alert) and closes each with Escape, from inside its loop.
+// menu of the bar, an alert) and closes each with Escape, from inside its loop. Defined here: only
+// a test that links the library makes one.
 class CCloseWhatOpens final : public NSSkarv::ITimerListener
 {
 public:
-    CCloseWhatOpens();
-    uint32_t TimerFired(uint32_t) override;
+    CCloseWhatOpens()
+    {
+        SDL_Window* newest = NewestWindow();
+        fLast = newest ? SDL_GetWindowID(newest) : 0;
+    }
+    uint32_t TimerFired(uint32_t) override
+    {
+        SDL_Window* window = NewestWindow();
+        if (!window || SDL_GetWindowID(window) <= fLast)
+            return NSSkarv::kSkarvSuccess;
+        fLast = SDL_GetWindowID(window);
+        ++fOpened;
+        int top = 0;
+        SDL_GetWindowPosition(window, &fLeft, &top);
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = SDLK_ESCAPE;
+        SDL_PushEvent(&e);
+        return NSSkarv::kSkarvSuccess;
+    }
     int fOpened{0};
     int fLeft{0}; // where the last one opened on the screen
 

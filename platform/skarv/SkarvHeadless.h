@@ -37,7 +37,8 @@ public:
 class ISkarvHeadless
 {
 public:
-    // Input, queued in order; positions are window-local (content) coordinates.
+    // Input, queued in order; positions are window-local (content) coordinates. A key's code is the
+    // character it typed or a named key; a character typed with AltGr carries kModifierAltGr.
     virtual void MouseDown(IWindow* window, int32_t x, int32_t y, uint32_t button = 1, uint32_t modifiers = 0) = 0;
     virtual void MouseUp(IWindow* window, int32_t x, int32_t y, uint32_t button = 1, uint32_t modifiers = 0) = 0;
     virtual void MouseMove(IWindow* window, int32_t x, int32_t y, uint32_t modifiers = 0) = 0;

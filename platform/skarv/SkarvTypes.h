@@ -68,6 +68,9 @@ enum : uint32_t {
     kModifierAlt = 4,
     kModifierControl = 8,
     kModifierMeta = 16,
+    // The level-three shift (AltGr, Mode_switch), as a backend reports it with a key. It is no
+    // modifier of the held state: what a key types with it is a character like any other.
+    kModifierAltGr = 32,
 };
 
 // Special key codes (private-use code points).

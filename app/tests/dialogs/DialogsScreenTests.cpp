@@ -420,4 +420,24 @@ TEST_F(DialogsScreen, NoLengthShowsTheCautionSignOnTheScreen)
     EXPECT_EQ(differing, 0);
 }
 
+// With a German keyboard the no-length dialog's field takes the digits typed between AltGr's
+// characters, which it drops as it drops any letter: no AltGr key is taken for an Alt key that
+// types its plain digit.
+TEST_F(DialogsScreen, TheNoLengthFieldKeepsTheDigitsTypedAmongAltGrCharacters)
+{
+    CKeyboardLayout german("de");
+    if (!german.InForce())
+        GTEST_SKIP() << german.Why();
+    const std::string altGr = " ISO_Level3_Shift+";
+    auto* typist =
+        NSSkarvTest::NewOwned<CTypeWhenShown>("1" + altGr + "q" + altGr + "e" + altGr + "7" + altGr + "0 2 Return");
+    uint32_t timer = 0;
+    ASSERT_EQ(fSkarv->StartTimer(typist, 100, 1, &timer), NSSkarv::kSkarvSuccess);
+    int32_t bars = 0;
+    const bool accepted = CNoLengthSpecifiedDialog::Run(&bars);
+    fSkarv->StopTimer(timer);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(bars, 12);
+}
+
 } // namespace

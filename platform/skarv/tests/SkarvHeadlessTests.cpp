@@ -1091,6 +1091,9 @@ TEST_F(SkarvHeadless, TheMenuBarOpensFromTheKeyboard)
         {"Left from the first goes round to Help", 'f', kModifierAlt, {NSSkarvImpl::kPopupPreviousMenu, -1}, "-,A", {}},
         {"a key no title has", 'z', kModifierAlt, {}, "", {}},
         {"Ctrl is not Alt", 'v', kModifierControl, {}, "", {}},
+        // What AltGr typed is a character: no title's access key, whatever it is.
+        {"AltGr's character", 0x20AC, kModifierAltGr, {}, "", {}},
+        {"AltGr typing a title's letter", 'v', kModifierAltGr, {}, "", {}},
     };
     for (const Case& c : cases) {
         fLog.clear();

@@ -584,11 +584,13 @@ namespace {
 
 // Inside a small window's loop: once a newer window shows, keeps what it presents, types keys
 // into it, and waits for the presented pixels to change; then presses Return (Escape past the
-// patience).
+// patience). Given a path, it first waits for the window to present the same twice running and
+// takes a screenshot of it there.
 class CWatchRepaint final : public ITimerListener
 {
 public:
-    explicit CWatchRepaint(std::string keys) : fKeys(std::move(keys)), fDeadline(SDL_GetTicks64() + kPatienceMs)
+    explicit CWatchRepaint(std::string keys, std::string shot = {})
+        : fKeys(std::move(keys)), fShotPath(std::move(shot)), fDeadline(SDL_GetTicks64() + kPatienceMs)
     {
         SDL_Window* newest = NewestWindow();
         fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
@@ -605,6 +607,15 @@ public:
             return kSkarvSuccess;
         }
         if (fTyped && Presented(window) != fBefore) {
+            if (!fShotPath.empty()) {
+                std::vector<uint32_t> now = Presented(window);
+                if (now != fLast) {
+                    fLast = std::move(now);
+                    return kSkarvSuccess;
+                }
+                const std::string id = std::to_string(XWindowOf(window));
+                fShot = std::system(("import -window " + id + " '" + fShotPath + "' > /dev/null 2>&1").c_str()) == 0;
+            }
             // After the typed keys, through the same X server.
             fRepainted = fEnded = true;
             fInput.Run("key Return");
@@ -622,6 +633,7 @@ public:
         return kSkarvSuccess;
     }
     bool fRepainted{false};
+    bool fShot{false};
 
 private:
     static std::vector<uint32_t> Presented(SDL_Window* window)
@@ -644,9 +656,11 @@ private:
         SDL_PushEvent(&e);
     }
     std::string fKeys;
+    std::string fShotPath;
     uint64_t fDeadline;
     Uint32 fOpenBefore{0};
     std::vector<uint32_t> fBefore;
+    std::vector<uint32_t> fLast;
     bool fTyped{false};
     bool fEnded{false};
     CXInput fInput;
@@ -909,6 +923,168 @@ TEST_F(SkarvSdl, KeysTypedOnTheKeyboardArriveOnce)
     EXPECT_EQ(Filter(fLog, "Key V"),
               (std::vector<std::string>{"Key V 49 m0 k1", "Key V 97 m0", "Key V 43 m0 k1", "Key V 66 m0",
                                         "Key V " + std::to_string(kKeyEnd) + " m0 k1", "Key V 13 m0"}));
+}
+
+namespace {
+
+// A key as SDL gives it over X: the key going down, the text it typed right behind it (none for
+// Ctrl with a letter), the key going up. No key: an input method's text alone.
+void PushTypedKey(Uint32 window, SDL_Keycode key, Uint16 mod, const char* text)
+{
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = window;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    if (key != SDLK_UNKNOWN)
+        SDL_PushEvent(&e);
+    if (text) {
+        SDL_Event t{};
+        t.type = SDL_TEXTINPUT;
+        t.text.windowID = window;
+        std::strncpy(t.text.text, text, sizeof(t.text.text) - 1);
+        SDL_PushEvent(&t);
+    }
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    if (key != SDLK_UNKNOWN)
+        SDL_PushEvent(&e);
+}
+
+} // namespace
+
+// What SDL reports for AltGr (its right Alt, or Mode_switch) with a key that types a character of
+// its own is typing, heard once and with no Alt; the right Alt with a key that types its plain
+// character is Alt, as the left one is: a command, whose text types nothing. Typed text has the
+// modifiers of the key that typed it, whatever is held by the time it is taken.
+TEST_F(SkarvSdl, AKeyThatTypesACharacterWithAltGrIsTypingAndOpensNoMenu)
+{
+    CTestView* view = nullptr;
+    CMadeDocument doc = MakeFocusedDocument(view);
+    ASSERT_NE(doc.fWindow, nullptr);
+    const Uint32 id = SDL_GetWindowID(Native(doc.fWindow));
+    struct Case
+    {
+        const char* name;
+        SDL_Keycode key;
+        Uint16 mod;
+        const char* text;
+        int menus;
+        std::vector<std::string> heard;
+        Uint16 heldLater{KMOD_NONE}; // the modifiers held as the events are taken
+    } const cases[] = {
+        {"AltGr as the right Alt", SDLK_q, KMOD_RALT, "@", 0, {"Key V 64 m0"}},
+        {"AltGr+E", SDLK_e, KMOD_RALT, "\xE2\x82\xAC", 0, {"Key V 8364 m0"}},
+        {"AltGr as Mode_switch", SDLK_e, KMOD_MODE, "\xE2\x82\xAC", 0, {"Key V 8364 m0"}},
+        {"AltGr and Shift", SDLK_7, KMOD_RALT | KMOD_LSHIFT, "\xE2\x85\x9E", 0, {"Key V 8542 m0"}},
+        {"the left Alt opens Edit", SDLK_e, KMOD_LALT, "e", 1, {}},
+        {"the right Alt of a layout without AltGr", SDLK_e, KMOD_RALT, "e", 1, {}},
+        {"Alt with a letter no title has, once", SDLK_z, KMOD_LALT, "z", 0, {"Key V 122 m4"}},
+        {"Ctrl with a digit, once", SDLK_1, KMOD_LCTRL, "1", 0, {"Key V 49 m8"}},
+        {"Ctrl with a letter", SDLK_b, KMOD_LCTRL, nullptr, 0, {"Key V 98 m8"}},
+        {"a letter typed before Ctrl went down", SDLK_a, KMOD_NONE, "a", 0, {"Key V 97 m0"}, KMOD_LCTRL},
+        {"an input method's text with Alt held", SDLK_UNKNOWN, KMOD_NONE, "\xC3\xBC", 0, {"Key V 252 m0"}, KMOD_LALT},
+    };
+    uint32_t timer = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* watch = NewOwned<CCloseWhatOpens>();
+        ASSERT_EQ(fSkarv->StartTimer(watch, 50, 1, &timer), kSkarvSuccess);
+        fLog.clear();
+        SDL_SetModState(SDL_Keymod(c.heldLater));
+        PushTypedKey(id, c.key, c.mod, c.text);
+        // A menu that opens takes the keys behind it: a case without one ends with an x the view hears.
+        if (c.menus == 0)
+            PushTypedKey(id, SDLK_x, 0, "x");
+        Pump(1);
+        SDL_SetModState(KMOD_NONE);
+        EXPECT_TRUE(PumpUntil([&] { return c.menus ? watch->fOpened == c.menus : Count("Key V 120") == 1; }));
+        Pump(3);
+        EXPECT_EQ(watch->fOpened, c.menus);
+        fSkarv->StopTimer(timer);
+        std::vector<std::string> heard = Filter(fLog, "Key V");
+        if (c.menus == 0 && !heard.empty() && heard.back() == "Key V 120 m0")
+            heard.pop_back();
+        EXPECT_EQ(heard, c.heard);
+    }
+}
+
+// With a German or a French keyboard, real AltGr keys type their characters into a view; with the
+// German one the save dialog's name field takes them, and AltGr+E opens no menu while Alt+E and F10
+// open theirs.
+TEST_F(SkarvSdl, GermanAndFrenchKeyboardsTypeTheirAltGrCharactersAndOnlyAltAndF10OpenTheMenus)
+{
+    CTestView* view = nullptr;
+    CMadeDocument doc = MakeFocusedDocument(view);
+    ASSERT_NE(doc.fWindow, nullptr);
+    constexpr const char* kAltGr = "ISO_Level3_Shift+";
+    // "a@b€c{}" on each: the keys the layout has these signs on.
+    const std::string typed = std::string("a ") + kAltGr + "q b " + kAltGr + "e c " + kAltGr + "7 " + kAltGr + "0";
+    const std::pair<const char*, std::string> layouts[] = {
+        {"fr", std::string("a ") + kAltGr + "agrave b " + kAltGr + "e c " + kAltGr + "apostrophe " + kAltGr + "equal"},
+        {"de", typed},
+    };
+    uint32_t timer = 0;
+    for (const auto& [layout, keys] : layouts) {
+        SCOPED_TRACE(layout);
+        CKeyboardLayout keyboard(layout);
+        if (!keyboard.InForce())
+            GTEST_SKIP() << keyboard.Why();
+        fLog.clear();
+        // The typed keys end with an x the view hears; a menu opening would take it.
+        auto* watch = NewOwned<CCloseWhatOpens>();
+        ASSERT_EQ(fSkarv->StartTimer(watch, 50, 1, &timer), kSkarvSuccess);
+        fInput.Run(Focus(doc.fWindow) + "key --delay 40 " + keys + " x");
+        EXPECT_TRUE(PumpUntil([&] { return Count("Key V 120") == 1; }));
+        fInput.Wait();
+        Pump(3);
+        EXPECT_EQ(watch->fOpened, 0);
+        fSkarv->StopTimer(timer); // deletes the watch
+        EXPECT_EQ(Filter(fLog, "Key V"),
+                  (std::vector<std::string>{"Key V 97 m0", "Key V 64 m0", "Key V 98 m0", "Key V 8364 m0", "Key V 99 m0",
+                                            "Key V 123 m0", "Key V 125 m0", "Key V 120 m0"}));
+    }
+    CKeyboardLayout german("de");
+    ASSERT_TRUE(german.InForce()) << german.Why();
+    // Alt+E opens Edit, right of the File menu that F10 opens; the view hears neither key.
+    std::vector<int> lefts;
+    for (const char* key : {"alt+e", "F10"}) {
+        SCOPED_TRACE(key);
+        fLog.clear();
+        auto* watch = NewOwned<CCloseWhatOpens>();
+        ASSERT_EQ(fSkarv->StartTimer(watch, 50, 1, &timer), kSkarvSuccess);
+        fInput.Run(Focus(doc.fWindow) + "key " + key);
+        EXPECT_TRUE(PumpUntil([&] { return watch->fOpened == 1; }));
+        fInput.Wait();
+        Pump(3);
+        lefts.push_back(watch->fLeft);
+        fSkarv->StopTimer(timer);
+        EXPECT_EQ(Filter(fLog, "Key V"), std::vector<std::string>{});
+    }
+    EXPECT_GT(lefts[0], lefts[1] + 10);
+
+    // The save dialog's name field, the proposed name selected first.
+    char folder[] = "/tmp/skarv-altgr-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", folder, 1);
+    const std::string shot = std::string(folder) + "/typed.png";
+    TFileTypeDescription types[1]{};
+    const std::u16string wav = u"wav";
+    std::copy(wav.begin(), wav.end(), types[0].fExtensions);
+    auto* typing = NewOwned<CWatchRepaint>("ctrl+a " + typed, shot);
+    ASSERT_EQ(fSkarv->StartTimer(typing, 50, 1, &timer), kSkarvSuccess);
+    CSave save;
+    ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, 2, 0, kModalApplication, u"take", types, 1, u"Save"), kSkarvSuccess);
+    EXPECT_TRUE(typing->fShot) << "no screenshot of the typed name";
+    fSkarv->StopTimer(timer);
+    EXPECT_EQ(save.fUrl, "file://" + std::string(folder) + "/a%40b%E2%82%ACc%7B%7D.wav");
+    if (const char* keep = std::getenv("TAVORIN_KEEP_SCREENSHOTS"))
+        std::system(("cp '" + shot + "' '" + keep + "/altgr-save-dialog.png' 2>/dev/null").c_str());
+    setenv("HOME", savedHome.c_str(), 1);
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
 // The tooltip is a window of its own that takes nothing from the program's: while it shows, keys

@@ -1,10 +1,25 @@
 #include "document/DocumentChanges.h"
 
 #include "document/CTavorinDocument.h"
+#include "base/Exceptions.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
+#include "engine/WorkStop.h"
+
+#include <utility>
 
 namespace NSTavorin {
+
+namespace {
+
+// A preview cut short by the stop is no preview: the change is not made.
+void EndIfStopped(const NSEngine::CWorkStop* stop)
+{
+    if (stop && stop->IsStopped())
+        NSCorvel::ThrowWithObjectType(NSCorvel::XAbort("user pressed stop"));
+}
+
+} // namespace
 
 CSavedWaveSample::CSavedWaveSample(const CABCWaveSample& sample) : fSample(CABCWaveSample::CreateCopy(sample)) {}
 
@@ -69,10 +84,12 @@ void CSliceSequenceChange::Redo() { fDocument->SwapSliceSequence(fSequence); }
 
 void CSliceSequenceChange::Undo() { fDocument->SwapSliceSequence(fSequence); }
 
-CWaveSampleChange::CWaveSampleChange(CTavorinDocument& document, std::unique_ptr<CABCWaveSample>& sample)
-    : fDocument(&document), fPending(std::move(sample))
+CWaveSampleChange::CWaveSampleChange(CTavorinDocument& document, std::unique_ptr<CABCWaveSample>& sample,
+                                     NSEngine::CWorkStop* stop)
+    : fDocument(&document), fPending(std::move(sample)), fStop(stop)
 {
-    fPending->CreatePreview();
+    fPending->CreatePreview(stop);
+    EndIfStopped(stop);
 }
 
 CWaveSampleChange::~CWaveSampleChange() = default;
@@ -84,7 +101,7 @@ void CWaveSampleChange::Redo()
         return;
     }
     auto saved = std::make_unique<CSavedWaveSample>(*fDocument->GetWaveSample());
-    fDocument->SwapWaveSample(fPending);
+    fDocument->SwapWaveSample(fPending, std::exchange(fStop, nullptr));
     fPending.reset();
     fSaved = std::move(saved);
 }
@@ -99,10 +116,12 @@ void CWaveSampleChange::Exchange()
 
 CWaveSampleAndSliceSequenceChange::CWaveSampleAndSliceSequenceChange(CTavorinDocument& document,
                                                                      std::unique_ptr<CABCWaveSample>& sample,
-                                                                     std::unique_ptr<CSliceSequence>& sequence)
-    : fDocument(&document), fPending(std::move(sample)), fSequence(std::move(sequence))
+                                                                     std::unique_ptr<CSliceSequence>& sequence,
+                                                                     NSEngine::CWorkStop* stop)
+    : fDocument(&document), fPending(std::move(sample)), fSequence(std::move(sequence)), fStop(stop)
 {
-    fPending->CreatePreview();
+    fPending->CreatePreview(stop);
+    EndIfStopped(stop);
     fSequence->UpdateSliceLengths();
 }
 
@@ -115,7 +134,7 @@ void CWaveSampleAndSliceSequenceChange::Redo()
         return;
     }
     auto saved = std::make_unique<CSavedWaveSample>(*fDocument->GetWaveSample());
-    fDocument->SwapWaveSampleAndSliceSequence(fPending, fSequence);
+    fDocument->SwapWaveSampleAndSliceSequence(fPending, fSequence, std::exchange(fStop, nullptr));
     fPending.reset();
     fSaved = std::move(saved);
 }

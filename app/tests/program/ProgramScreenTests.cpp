@@ -1103,6 +1103,116 @@ TEST(ProgramScreen, TheSettingsDialogLeavesTheScreenBeforeTheExportItsOKStarts)
     fs::remove_all(folder);
 }
 
+// Process > Remove DC on a long loop (forty minutes; ten under the sanitizers, which run ten
+// times slower) spends seconds committing its result: Escape or a click on Cancel while the
+// progress window shows the full bar (the commit), given while the program is held (SIGSTOP) so
+// that it lands before the sample is exchanged, ends the process with the document as it was:
+// the Edit menu offers no step to undo. Let run, the process makes its step ("Undo Remove DC").
+TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
+{
+    for (const char* tool : {"xdotool", "sox", "import"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences());
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int32_t kMinutes = 10;
+#else
+    constexpr int32_t kMinutes = 40;
+#endif
+    const std::string loop = Home() + "/long-dc.wav";
+    ASSERT_EQ(
+        std::system(("sox -R -n -r 44100 -c 2 -b 16 " + loop + " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat " +
+                     std::to_string(kMinutes * 120 - 1) + " > /dev/null 2>&1")
+                        .c_str()),
+        0);
+    const std::string log = Home() + "/long-dc.log";
+    CProgram program({loop}, log);
+    CXInput input;
+    input.Run("mousemove --sync 1270 1010"); // no tooltip comes and goes meanwhile
+    input.Wait();
+    std::string document;
+    ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("long-dc")).empty(); }, 300s)) << ReadFile(log);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(FindWindow(WindowName(document).substr(0, WindowName(document).size() - 1), x, y));
+    ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(Screenshot("dc-opened")) > 2000; }, 300s));
+
+    // Pixels of the progress window, from its place: the bar's fill at a point along it (the bar
+    // runs 19 to 276 across), and the dark text of the Cancel button (grey when disabled).
+    constexpr uint32_t kBarFill = 0x0A246A;
+    const auto barFilledAt = [](const NSXDisplayTest::TScreenShot& screen, int32_t px, int32_t py, int32_t along) {
+        return (screen.At(px + along, py + 75) & 0xFFFFFF) == kBarFill;
+    };
+    const auto cancelTextPixels = [](const NSXDisplayTest::TScreenShot& screen, int32_t px, int32_t py) {
+        size_t dark = 0;
+        for (int32_t dy = 68; dy < 86; ++dy)
+            for (int32_t dx = 305; dx < 357; ++dx)
+                dark += (screen.At(px + dx, py + dy) & 0xFFFFFF) < 0x404040 ? 1 : 0;
+        return dark;
+    };
+    // Edit > Undo: enabled (black text) only when there is a step to undo.
+    const auto undoOffered = [&](const std::string& name) {
+        input.Run("mousemove --sync " + std::to_string(x + 61) + " " + std::to_string(y + 10) + " click 1");
+        input.Wait();
+        std::this_thread::sleep_for(1s);
+        const NSXDisplayTest::TScreenShot screen = Screenshot(name);
+        size_t dark = 0;
+        for (int32_t dy = 27; dy < 40; ++dy)
+            for (int32_t dx = 60; dx < 220; ++dx)
+                dark += (screen.At(x + dx, y + dy) & 0xFFFFFF) < 0x404040 ? 1 : 0;
+        SendTo(input, document, "key Escape");
+        std::this_thread::sleep_for(500ms);
+        return dark > 150;
+    };
+    ASSERT_FALSE(undoOffered("dc-edit-menu-before"));
+
+    enum class EWay { kEscape, kCancelButton, kNone };
+    for (const EWay way : {EWay::kEscape, EWay::kCancelButton, EWay::kNone}) {
+        const std::string tag = way == EWay::kEscape ? "escape" : way == EWay::kCancelButton ? "button" : "run";
+        SCOPED_TRACE(tag);
+        SendTo(input, document, "key alt+p");
+        std::this_thread::sleep_for(500ms);
+        SendTo(input, document, "key d");
+        ASSERT_TRUE(WaitFor([] { return HasWindow("Remove DC"); }, 120s)) << ReadFile(log);
+        if (way == EWay::kNone) {
+            EXPECT_TRUE(WaitFor([] { return !HasWindow("Remove DC"); }, 300s));
+            std::this_thread::sleep_for(1s);
+            EXPECT_TRUE(undoOffered("dc-edit-menu-" + tag)) << "the process made no step";
+            break;
+        }
+        // Held at once, then let go a moment at a time until the window shows its full bar.
+        program.Signal(SIGSTOP);
+        int32_t px = 0, py = 0;
+        ASSERT_TRUE(FindWindow("Remove DC", px, py));
+        NSXDisplayTest::TScreenShot screen = Screenshot("dc-held-" + tag);
+        const auto end = std::chrono::steady_clock::now() + 300s;
+        while (!barFilledAt(screen, px, py, 270) && std::chrono::steady_clock::now() < end) {
+            program.Signal(SIGCONT);
+            std::this_thread::sleep_for(barFilledAt(screen, px, py, 200) ? 20ms : 300ms);
+            program.Signal(SIGSTOP);
+            screen = Screenshot("dc-held-" + tag);
+        }
+        ASSERT_TRUE(barFilledAt(screen, px, py, 270)) << "the bar never filled";
+        ASSERT_GT(cancelTextPixels(screen, px, py), 20u) << "Cancel is not offered";
+        Screenshot("dc-committing-" + tag);
+        const std::string progress = RunCommand("xdotool search --onlyvisible --name '^Remove DC$' | head -1");
+        ASSERT_FALSE(progress.empty());
+        if (way == EWay::kEscape)
+            SendTo(input, progress.substr(0, progress.find('\n')), "key Escape");
+        else
+            input.Run("mousemove --sync " + std::to_string(px + 331) + " " + std::to_string(py + 77) + " click 1");
+        input.Wait();
+        program.Signal(SIGCONT);
+        EXPECT_TRUE(WaitFor([] { return !HasWindow("Remove DC"); }, 120s)) << "the process ran on";
+        std::this_thread::sleep_for(1s);
+        Screenshot("dc-cancelled-" + tag);
+        EXPECT_FALSE(undoOffered("dc-edit-menu-" + tag)) << "the cancelled process made its step";
+        EXPECT_TRUE(program.IsRunning()) << ReadFile(log);
+    }
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
+}
+
 // SIGTERM, SIGINT and SIGHUP end the program as File > Exit does (status 0, the preferences
 // written), also while an alert or the Open dialog is up.
 TEST(ProgramScreen, EndSignalsEndTheProgramAsExitDoesWhateverIsOpen)

@@ -1103,7 +1103,7 @@ TEST(ProgramScreen, TheSettingsDialogLeavesTheScreenBeforeTheExportItsOKStarts)
     fs::remove_all(folder);
 }
 
-// Process > Remove DC on a long loop (forty minutes; ten under the sanitizers, which run ten
+// Process > Remove DC on a long loop (twenty minutes; five under the sanitizers, which run ten
 // times slower) spends seconds committing its result: Escape or a click on Cancel while the
 // progress window shows the full bar (the commit), given while the program is held (SIGSTOP) so
 // that it lands before the sample is exchanged, ends the process with the document as it was:
@@ -1116,9 +1116,9 @@ TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
     ASSERT_NO_FATAL_FAILURE(SeedPreferences());
 #if defined(__SANITIZE_ADDRESS__)
-    constexpr int32_t kMinutes = 10;
+    constexpr int32_t kMinutes = 5;
 #else
-    constexpr int32_t kMinutes = 40;
+    constexpr int32_t kMinutes = 20;
 #endif
     const std::string loop = Home() + "/long-dc.wav";
     ASSERT_EQ(
@@ -1180,15 +1180,23 @@ TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
             EXPECT_TRUE(undoOffered("dc-edit-menu-" + tag)) << "the process made no step";
             break;
         }
-        // Held at once, then let go a moment at a time until the window shows its full bar.
+        // Held at once; watched as it runs while the bar is far from full, then held again and let
+        // go a moment at a time until the window shows its full bar.
         program.Signal(SIGSTOP);
         int32_t px = 0, py = 0;
         ASSERT_TRUE(FindWindow("Remove DC", px, py));
         NSXDisplayTest::TScreenShot screen = Screenshot("dc-held-" + tag);
         const auto end = std::chrono::steady_clock::now() + 300s;
+        if (!barFilledAt(screen, px, py, 240)) {
+            program.Signal(SIGCONT);
+            while (!barFilledAt(screen, px, py, 240) && std::chrono::steady_clock::now() < end)
+                screen = Screenshot("dc-running-" + tag);
+            program.Signal(SIGSTOP);
+            screen = Screenshot("dc-held-" + tag);
+        }
         while (!barFilledAt(screen, px, py, 270) && std::chrono::steady_clock::now() < end) {
             program.Signal(SIGCONT);
-            std::this_thread::sleep_for(barFilledAt(screen, px, py, 200) ? 20ms : 300ms);
+            std::this_thread::sleep_for(30ms);
             program.Signal(SIGSTOP);
             screen = Screenshot("dc-held-" + tag);
         }

@@ -53,8 +53,8 @@ namespace {
 // The opening this document is part of was stopped: the document is not made.
 void EndIfStopped(NSEngine::CWorkStop* partOf)
 {
-    if (partOf && partOf->Check())
-        NSCorvel::ThrowWithObjectType(NSCorvel::XAbort("user pressed stop"));
+    if (partOf)
+        partOf->EndIfStopped();
 }
 
 } // namespace

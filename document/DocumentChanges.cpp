@@ -1,7 +1,6 @@
 #include "document/DocumentChanges.h"
 
 #include "document/CTavorinDocument.h"
-#include "base/Exceptions.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
 #include "engine/WorkStop.h"
@@ -9,17 +8,6 @@
 #include <utility>
 
 namespace NSTavorin {
-
-namespace {
-
-// A preview cut short by the stop is no preview: the change is not made.
-void EndIfStopped(const NSEngine::CWorkStop* stop)
-{
-    if (stop && stop->IsStopped())
-        NSCorvel::ThrowWithObjectType(NSCorvel::XAbort("user pressed stop"));
-}
-
-} // namespace
 
 CSavedWaveSample::CSavedWaveSample(const CABCWaveSample& sample) : fSample(CABCWaveSample::CreateCopy(sample)) {}
 
@@ -88,8 +76,10 @@ CWaveSampleChange::CWaveSampleChange(CTavorinDocument& document, std::unique_ptr
                                      NSEngine::CWorkStop* stop)
     : fDocument(&document), fPending(std::move(sample)), fStop(stop)
 {
+    // A preview cut short by the stop is no preview: the change is not made.
     fPending->CreatePreview(stop);
-    EndIfStopped(stop);
+    if (stop)
+        stop->EndIfStopped();
 }
 
 CWaveSampleChange::~CWaveSampleChange() = default;
@@ -120,8 +110,10 @@ CWaveSampleAndSliceSequenceChange::CWaveSampleAndSliceSequenceChange(CTavorinDoc
                                                                      NSEngine::CWorkStop* stop)
     : fDocument(&document), fPending(std::move(sample)), fSequence(std::move(sequence)), fStop(stop)
 {
+    // A preview cut short by the stop is no preview: the change is not made.
     fPending->CreatePreview(stop);
-    EndIfStopped(stop);
+    if (stop)
+        stop->EndIfStopped();
     fSequence->UpdateSliceLengths();
 }
 

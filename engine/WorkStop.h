@@ -22,6 +22,8 @@ public:
     // Whether the work is to end: asks the owner on its thread, reads what it said elsewhere.
     bool Check();
     bool IsStopped() const { return fStopped.load(std::memory_order_relaxed); }
+    // Ends the work with XAbort "user pressed stop" where Check finds it stopped.
+    void EndIfStopped();
     // The work's point of no return, on the owner's thread: false when the work was stopped, looked
     // at a last time (it then ends as at any stop); true when it goes on to its end, which the owner
     // takes no stop from.

@@ -1103,7 +1103,7 @@ TEST(ProgramScreen, TheSettingsDialogLeavesTheScreenBeforeTheExportItsOKStarts)
     fs::remove_all(folder);
 }
 
-// Process > Remove DC on a long loop (twenty minutes; five under the sanitizers, which run ten
+// Process > Remove DC on a long loop (forty minutes; five under the sanitizers, which run ten
 // times slower) spends seconds committing its result: Escape or a click on Cancel while the
 // progress window shows the full bar (the commit), given while the program is held (SIGSTOP) so
 // that it lands before the sample is exchanged, ends the process with the document as it was:
@@ -1118,7 +1118,7 @@ TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
 #if defined(__SANITIZE_ADDRESS__)
     constexpr int32_t kMinutes = 5;
 #else
-    constexpr int32_t kMinutes = 20;
+    constexpr int32_t kMinutes = 40;
 #endif
     const std::string loop = Home() + "/long-dc.wav";
     ASSERT_EQ(
@@ -1137,11 +1137,22 @@ TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
     ASSERT_TRUE(FindWindow(WindowName(document).substr(0, WindowName(document).size() - 1), x, y));
     ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(Screenshot("dc-opened")) > 2000; }, 300s));
 
-    // Pixels of the progress window, from its place: the bar's fill at a point along it (the bar
-    // runs 19 to 276 across), and the dark text of the Cancel button (grey when disabled).
+    // Pixels of the progress window, from its place: the bar's row (its fill runs 21 to 273 across
+    // in segments, the last one drawn only once the bar is full) read alone, and the dark text of
+    // the Cancel button (grey when disabled).
     constexpr uint32_t kBarFill = 0x0A246A;
-    const auto barFilledAt = [](const NSXDisplayTest::TScreenShot& screen, int32_t px, int32_t py, int32_t along) {
-        return (screen.At(px + along, py + 75) & 0xFFFFFF) == kBarFill;
+    constexpr uint32_t kDialogFace = 0xD4D0C8;
+    const auto barRow = [](int32_t px, int32_t py) {
+        std::vector<uint32_t> row;
+        std::istringstream lines(RunCommand("import -window root -crop 280x1+" + std::to_string(px) + "+" +
+                                            std::to_string(py + 75) + " -depth 8 txt:- 2>/dev/null"));
+        for (std::string line; std::getline(lines, line);)
+            if (const size_t hash = line.find('#'); hash != std::string::npos && line[0] != '#')
+                row.push_back(uint32_t(std::stoul(line.substr(hash + 1, 6), nullptr, 16)));
+        return row;
+    };
+    const auto filledAt = [&](const std::vector<uint32_t>& row, size_t along) {
+        return along < row.size() && row[along] == kBarFill;
     };
     const auto cancelTextPixels = [](const NSXDisplayTest::TScreenShot& screen, int32_t px, int32_t py) {
         size_t dark = 0;
@@ -1173,36 +1184,38 @@ TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
         SendTo(input, document, "key alt+p");
         std::this_thread::sleep_for(500ms);
         SendTo(input, document, "key d");
-        ASSERT_TRUE(WaitFor([] { return HasWindow("Remove DC"); }, 120s)) << ReadFile(log);
         if (way == EWay::kNone) {
+            std::this_thread::sleep_for(4s);
             EXPECT_TRUE(WaitFor([] { return !HasWindow("Remove DC"); }, 300s));
             std::this_thread::sleep_for(1s);
             EXPECT_TRUE(undoOffered("dc-edit-menu-" + tag)) << "the process made no step";
             break;
         }
-        // Held at once; watched as it runs while the bar is far from full, then held again and let
-        // go a moment at a time until the window shows its full bar.
+        // Held from here on and let go a moment at a time: the window's delay runs while the
+        // program is held, so that the window comes however fast the machine, and the moments get
+        // shorter as the bar fills, until the window shows its full bar: the result is being
+        // committed.
+        std::this_thread::sleep_for(200ms);
         program.Signal(SIGSTOP);
-        int32_t px = 0, py = 0;
-        ASSERT_TRUE(FindWindow("Remove DC", px, py));
-        NSXDisplayTest::TScreenShot screen = Screenshot("dc-held-" + tag);
         const auto end = std::chrono::steady_clock::now() + 300s;
-        if (!barFilledAt(screen, px, py, 240)) {
+        int32_t px = 0, py = 0;
+        while (!FindWindow("Remove DC", px, py) && std::chrono::steady_clock::now() < end) {
             program.Signal(SIGCONT);
-            while (!barFilledAt(screen, px, py, 240) && std::chrono::steady_clock::now() < end)
-                screen = Screenshot("dc-running-" + tag);
+            std::this_thread::sleep_for(20ms);
             program.Signal(SIGSTOP);
-            screen = Screenshot("dc-held-" + tag);
         }
-        while (!barFilledAt(screen, px, py, 270) && std::chrono::steady_clock::now() < end) {
+        ASSERT_TRUE(FindWindow("Remove DC", px, py)) << "the progress window never came";
+        std::vector<uint32_t> row = barRow(px, py);
+        while (!filledAt(row, 272) && std::chrono::steady_clock::now() < end) {
+            const bool drawn = row.size() > 5 && row[5] == kDialogFace;
             program.Signal(SIGCONT);
-            std::this_thread::sleep_for(30ms);
+            std::this_thread::sleep_for(!drawn ? 10ms : filledAt(row, 240) ? 20ms : 100ms);
             program.Signal(SIGSTOP);
-            screen = Screenshot("dc-held-" + tag);
+            row = barRow(px, py);
         }
-        ASSERT_TRUE(barFilledAt(screen, px, py, 270)) << "the bar never filled";
+        ASSERT_TRUE(filledAt(row, 272)) << "the bar never filled";
+        const NSXDisplayTest::TScreenShot screen = Screenshot("dc-committing-" + tag);
         ASSERT_GT(cancelTextPixels(screen, px, py), 20u) << "Cancel is not offered";
-        Screenshot("dc-committing-" + tag);
         const std::string progress = RunCommand("xdotool search --onlyvisible --name '^Remove DC$' | head -1");
         ASSERT_FALSE(progress.empty());
         if (way == EWay::kEscape)

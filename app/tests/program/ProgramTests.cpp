@@ -977,8 +977,9 @@ TEST_F(Program, StopInTheProgressWindowEndsAnExportRunFromTheSettingsDialog)
         uint32_t written = 0;
         while (written < items && isWAV(slice(written + 1)))
             ++written;
-        // The slice under way when the window showed half of the work went with the stop.
-        EXPECT_EQ(written, items / 2) << "the export ran on after the stop";
+        // The window showed half of the work as the slice under way was written, before it took
+        // its name: that slice went with the stop.
+        EXPECT_EQ(written, items / 2 - 1) << "the export ran on after the stop";
         for (uint32_t n = written + 1; n <= items + 2; ++n)
             EXPECT_EQ(contents(slice(n)), "older " + std::to_string(n)) << n;
         size_t files = 0;

@@ -230,6 +230,66 @@ TEST_F(ClientTest, WatchdogDeclaresASilentDriverFailedAfterTwoIdlesFiveSecondsAp
     }
 }
 
+// A driver that calls back again while the watchdog suspects it clears the suspicion: a later stall
+// is declared only after two Idles more than five seconds apart, as the first one would be.
+TEST_F(ClientTest, WatchdogForgetsItsSuspicionWhenTheDriverCallsBackAgain)
+{
+    NSTrasko::SetClockSource(&FakeClock);
+    gFakeNow = 1000;
+    CTestRegisteredDriver* driver = AddDriver(u"stalling");
+    CHostRenderer renderer;
+    auto spec = SpecAt(1);
+    uint32_t working = 0;
+    auto client = Open(renderer, spec.get(), &working);
+    ASSERT_EQ(working, 1u);
+    struct Step
+    {
+        uint32_t fAt;
+        bool fCallsBack; // the driver renders a buffer just before this Idle
+        int fFailures;
+    };
+    for (const Step step : {Step{6001, false, 0}, Step{7000, true, 0}, Step{8000, false, 0}, Step{12001, false, 0},
+                            Step{17001, false, 0}, Step{17002, false, 1}}) {
+        gFakeNow = step.fAt;
+        if (step.fCallsBack) {
+            driver->fLastOpened->CallBack();
+        }
+        EXPECT_EQ(client->Idle(), kLjudraSuccess);
+        EXPECT_EQ(renderer.fFailed, step.fFailures) << "at " << step.fAt;
+    }
+}
+
+// Without a hardware device every hardware slot answers the tunnelled not-found code; the
+// gain-safe indicator does so whatever its mode, since the device is checked first.
+TEST_F(ClientTest, HardwareSlotsWithoutAHardwareDeviceAnswerNotFound)
+{
+    CHostRenderer renderer;
+    auto spec = SpecAt(0);
+    uint32_t working = 0;
+    auto client = Open(renderer, spec.get(), &working);
+    uint32_t padded = 0;
+    const uint32_t notFound = client->GetGainSafePaddedChannel(0, &padded);
+    EXPECT_GE(notFound, kLjudraTunnelBase);
+    float db = 0.0f;
+    const struct
+    {
+        const char* fSlot;
+        uint32_t fCode;
+    } cases[] = {
+        {"padding", client->GetGainSafePaddingDB(0, &db)},
+        {"routing", client->SetGainSafeRoutingEnable(0, 1)},
+        {"indicator 777", client->SetGainSafeIndicator(777)},
+        {"indicator 779", client->SetGainSafeIndicator(779)},
+        {"indicator 780", client->SetGainSafeIndicator(780)},
+        {"indicator 0", client->SetGainSafeIndicator(0)},
+        {"channel indicator", client->SetChannelActiveIndicator(0, 1)},
+        {"direct monitoring", client->DisableDirectMonitoring()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.fCode, notFound) << c.fSlot;
+    }
+}
+
 TEST_F(ClientTest, GuardedOperationsRefuseReentryButNoticesMayCallBack)
 {
     CTestRegisteredDriver* driver = AddDriver(u"panel");

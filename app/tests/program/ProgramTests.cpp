@@ -51,9 +51,13 @@
 #include "base/FailureCodes.h"
 #include "base/TextConversion.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <utility>
 
@@ -1601,6 +1605,138 @@ TEST(ProgramTables, ErrorAlertsByClassAndTarget)
     EXPECT_EQ(ChooseErrorAlert(&argument), 2300);
     EXPECT_EQ(GetObjectTypeTable().fCount, 12u);
     EXPECT_STREQ(GetObjectTypeTable().fNames[9].GetName(), "audio_driver");
+}
+
+// A folder handle that counts its deletions.
+class CCountedFolder final : public NSArkel::IDirSpec
+{
+public:
+    explicit CCountedFolder(int& deleted) : fDeleted(deleted) {}
+    ~CCountedFolder() override { ++fDeleted; }
+    int GetName(char16_t* name) const override
+    {
+        name[0] = 0;
+        return NSArkel::kArkelSuccess;
+    }
+    IDirSpec* Clone(int* result) const override
+    {
+        *result = NSArkel::kArkelLogicError;
+        return nullptr;
+    }
+    int IsEqual(const IDirSpec*, int* equal) const override
+    {
+        *equal = 0;
+        return NSArkel::kArkelSuccess;
+    }
+    bool IsValid() const override { return true; }
+
+private:
+    int& fDeleted;
+};
+
+// The program's folder is asked with the result preset to the file library's logic-error code:
+// a library that hands out nothing and sets no result fails as a logic error; a folder handed out
+// with a failing result is released before the failure is thrown, one handed out with success is
+// the answer.
+TEST(ProgramEntry, TheProgramFolderIsAskedWithTheResultPresetToALogicError)
+{
+    EXPECT_THROW(GetProgramFolder([](char16_t*, int*) -> NSArkel::IDirSpec* { return nullptr; }), std::logic_error);
+
+    int deleted = 0;
+    EXPECT_THROW(GetProgramFolder([&](char16_t*, int* result) -> NSArkel::IDirSpec* {
+                     *result = NSArkel::kArkelNotFound;
+                     return new CCountedFolder(deleted);
+                 }),
+                 NSCorvel::XNotFound);
+    EXPECT_EQ(deleted, 1);
+
+    NSArkel::IDirSpec* given = nullptr;
+    {
+        const NSArkelSupport::TDirSpecPtr folder = GetProgramFolder([&](char16_t* path, int* result) {
+            EXPECT_EQ(path[0], 0);
+            *result = NSArkel::kArkelSuccess;
+            return given = new CCountedFolder(deleted);
+        });
+        EXPECT_EQ(folder.get(), given);
+        EXPECT_EQ(deleted, 1);
+    }
+    EXPECT_EQ(deleted, 2);
+}
+
+TEST(ProgramEntry, TheRunRecordHoldsEachTextCutAt255UnitsAndZerosElsewhere)
+{
+    const std::u16string longText(300, u'x');
+    auto record = std::make_unique<TRunRecord>();
+    std::memset(record.get(), 0xAB, sizeof(TRunRecord));
+    FillRunRecord(*record, longText, u"Tavorin", std::u16string(255, u'a'));
+    const auto text = [](const char16_t* field) { return std::u16string(field, std::find(field, field + 256, 0)); };
+    EXPECT_EQ(text(record->fMakerName), std::u16string(255, u'x'));
+    EXPECT_EQ(record->fMakerName[255], 0);
+    EXPECT_EQ(text(record->fApplicationName), u"Tavorin");
+    EXPECT_TRUE(std::all_of(record->fApplicationName + 7, record->fApplicationName + 256,
+                            [](char16_t unit) { return unit == 0; }));
+    EXPECT_EQ(text(record->fAboutText), std::u16string(255, u'a'));
+    EXPECT_EQ(record->fAboutText[255], 0);
+    EXPECT_TRUE(std::all_of(std::begin(record->fReserved), std::end(record->fReserved),
+                            [](uint8_t byte) { return byte == 0; }));
+}
+
+// A run behaviour that counts its deletions and asks the library to quit as soon as it starts.
+class CCountedRun final : public ISkarvRunBehavior
+{
+public:
+    CCountedRun(int& deleted, ISkarv* skarv) : fDeleted(deleted), fSkarv(skarv) {}
+    ~CCountedRun() override { ++fDeleted; }
+    uint32_t Startup() override { return fSkarv->Quit(); }
+    uint32_t Shutdown() override { return kSkarvSuccess; }
+    uint32_t QuitRequested() override { return kSkarvSuccess; }
+    uint32_t OpenApplication(int32_t) override { return kSkarvSuccess; }
+    uint32_t OpenDocuments(const char* const*, uint32_t) override { return kSkarvSuccess; }
+    uint32_t Reserved5() override { return kSkarvSuccess; }
+    uint32_t UpdateMenus(IMenu*) override { return kSkarvSuccess; }
+    uint32_t DoCommand(const TCommandEvent*, uint32_t* handled) override
+    {
+        *handled = 0;
+        return kSkarvSuccess;
+    }
+    uint32_t GetCommandStatus(uint32_t, uint32_t*) override { return kSkarvSuccess; }
+    uint32_t Idle(uint64_t*) override { return kSkarvSuccess; }
+    uint32_t BeginDraw(IDrawTools*) override { return kSkarvSuccess; }
+    uint32_t EndDraw(IDrawTools*) override { return kSkarvSuccess; }
+    uint32_t ActivationChanged(uint32_t) override { return kSkarvSuccess; }
+    uint32_t SystemSettingsChanged() override { return kSkarvSuccess; }
+    uint32_t Reserved14() override { return kSkarvSuccess; }
+    uint32_t Reserved15() override { return kSkarvSuccess; }
+    uint32_t PostedMessage(int32_t, uint64_t) override { return kSkarvSuccess; }
+    void ReportResult(uint32_t) override {}
+
+private:
+    int& fDeleted;
+    ISkarv* fSkarv;
+};
+
+using ProgramEntryRun = NSGlueTest::CGlueTest;
+
+// A run the library refuses deletes the application object once and throws the library's code
+// (the unsupported interface: the entry's "requires" message); after a run that went through the
+// library has deleted it and the entry does not again.
+TEST_F(ProgramEntryRun, AFailedRunDeletesTheApplicationObjectOnce)
+{
+    auto record = std::make_unique<TRunRecord>();
+    FillRunRecord(*record, u"Maker", u"Tavorin", u"About");
+    int deleted = 0;
+    fControl->FailNext("Run", kSkarvUnsupportedInterface);
+    try {
+        RunApplication(*fSkarv, NSSkarvTest::NewOwned<CCountedRun>(deleted, fSkarv), *record);
+        ADD_FAILURE() << "a failed run throws";
+    } catch (const std::exception& exception) {
+        EXPECT_EQ(ChooseFatalMessage(&exception).fText, "Tavorin requires Windows XP in order to run.");
+    }
+    EXPECT_EQ(deleted, 1);
+
+    deleted = 0;
+    EXPECT_NO_THROW(RunApplication(*fSkarv, NSSkarvTest::NewOwned<CCountedRun>(deleted, fSkarv), *record));
+    EXPECT_EQ(deleted, 1);
 }
 
 TEST(ProgramTables, FatalMessagesOfTheEntry)

@@ -1330,8 +1330,9 @@ TEST_F(Program, CopyLoopOffersTheLoopBetweenTheLocatorsAsMIDIAndWAVE)
     EXPECT_EQ(ClipboardBytes(fSkarv, u"WAVE"), waveBytes);
 }
 
-// While a toolbar field has the keyboard the Edit menu is the field's: its items follow the field's
-// selection and the clipboard, and Copy copies the field's text; with the waveform focused it is the
+// While a toolbar field (the Bars field or the tempo field) has the keyboard the Edit menu is the
+// field's: its items follow the field's selection and the clipboard, Copy copies the field's text,
+// and Ctrl+Z and Edit > Undo leave the document's steps alone; with the waveform focused it is the
 // window's Copy Loop again.
 TEST_F(Program, TheEditMenuServesTheToolbarFieldThatHasTheKeyboard)
 {
@@ -1344,7 +1345,6 @@ TEST_F(Program, TheEditMenuServesTheToolbarFieldThatHasTheKeyboard)
     document.StopUndoMerging();
     fControl->RunPending();
     IWindow* native = window->GetIWindow();
-    NSTindra::ITextFieldView& field = window->GetToolbar()->GetSecondToolbar().GetPreviewTempoTextEdit();
     // The Edit menu as it opens (Alt+E), closed again without a choice.
     auto editMenu = [&] { return OpenEditMenu(native); };
     const auto enabled = IsMenuItemEnabled;
@@ -1354,54 +1354,84 @@ TEST_F(Program, TheEditMenuServesTheToolbarFieldThatHasTheKeyboard)
         fControl->GetClipboardText(text, 64, &length);
         return std::u16string(text, std::min<uint32_t>(length, 63));
     };
-
-    const NSTindra::SFrame frame = NSTindraSupport::GetTextFieldState(field).frame;
-    fControl->MouseDown(native, (frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
-    fControl->MouseUp(native, (frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
-    fControl->RunPending();
-    uint32_t focused = 0;
-    field.HasFocus(&focused);
-    ASSERT_EQ(focused, 1u);
-    const std::u16string text = NSTindraSupport::GetTextFieldText(field);
-    ASSERT_GE(text.size(), 4u);
-    const uint32_t length = uint32_t(text.size());
-    fControl->SetClipboardText(u"99");
+    const std::u16string undoStep = document.GetUndoStepName();
+    ASSERT_TRUE(document.CanUndo());
 
     const struct
     {
-        const char* fWhat;
-        uint32_t fStart, fEnd;
-        bool fCopy, fSelectAll;
-    } cases[] = {
-        {"all of it selected, as the click left it", 0, length, true, false},
-        {"a part selected", 0, 3, true, true},
-        {"only the caret", 2, 2, false, true},
+        const char* fName;
+        NSTindra::ITextFieldView& fField;
+    } fields[] = {
+        {"the Bars field", window->GetToolbar()->GetTopToolbar().GetBarsTextEdit()},
+        {"the tempo field", window->GetToolbar()->GetSecondToolbar().GetPreviewTempoTextEdit()},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fWhat);
-        NSTindra::STextFieldState state = NSTindraSupport::GetTextFieldState(field);
-        state.selectionStart = c.fStart;
-        state.selectionEnd = c.fEnd;
-        NSTindraSupport::SetTextFieldState(field, state, true);
-        const std::vector<TMenuItem> items = editMenu();
-        EXPECT_EQ(enabled(items, 50011), c.fCopy) << "Cut";
-        EXPECT_EQ(enabled(items, 50012), c.fCopy) << "Copy";
-        EXPECT_TRUE(enabled(items, 50013)) << "Paste: the clipboard holds text";
-        EXPECT_EQ(enabled(items, 50015), c.fSelectAll) << "Select All";
-        EXPECT_EQ(NSSkarvUtils::GetMenuItemText(items[NSSkarvUtils::FindMenuItem(items, 50012)]), u"_Copy");
-    }
+    std::vector<std::u16string> texts;
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.fName);
+        NSTindra::ITextFieldView& field = f.fField;
+        texts.push_back(NSTindraSupport::GetTextFieldText(field));
+        const NSTindra::SFrame frame = NSTindraSupport::GetTextFieldState(field).frame;
+        fControl->MouseDown(native, (frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+        fControl->MouseUp(native, (frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+        fControl->RunPending();
+        uint32_t focused = 0;
+        field.HasFocus(&focused);
+        ASSERT_EQ(focused, 1u);
+        const std::u16string text = NSTindraSupport::GetTextFieldText(field);
+        ASSERT_GE(text.size(), 1u);
+        const uint32_t length = uint32_t(text.size());
+        fControl->SetClipboardText(u"99");
 
-    // Edit > Copy with a part selected: that text, not the loop.
-    NSTindra::STextFieldState state = NSTindraSupport::GetTextFieldState(field);
-    state.selectionStart = 0;
-    state.selectionEnd = 3;
-    NSTindraSupport::SetTextFieldState(field, state, true);
-    fControl->ChooseMenuCommand(native, 50012);
-    fControl->RunPending();
-    EXPECT_EQ(clipboardText(), text.substr(0, 3));
-    uint32_t available = 0;
-    ASSERT_EQ(fSkarv->GetClipboardData("MIDI", &available), kSkarvSuccess);
-    EXPECT_EQ(available, 0u) << "the loop was copied";
+        // A part: all but the last character, or the one character of a one-character text.
+        const uint32_t part = length >= 2 ? length - 1 : length;
+        struct Case
+        {
+            const char* fWhat;
+            uint32_t fStart, fEnd;
+            bool fCopy, fSelectAll;
+        };
+        std::vector<Case> cases = {
+            {"all of it selected, as the click left it", 0, length, true, false},
+            {"only the caret", length, length, false, true},
+        };
+        if (part < length)
+            cases.push_back({"a part selected", 0, part, true, true});
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.fWhat);
+            NSTindra::STextFieldState state = NSTindraSupport::GetTextFieldState(field);
+            state.selectionStart = c.fStart;
+            state.selectionEnd = c.fEnd;
+            NSTindraSupport::SetTextFieldState(field, state, true);
+            const std::vector<TMenuItem> items = editMenu();
+            EXPECT_EQ(enabled(items, 50011), c.fCopy) << "Cut";
+            EXPECT_EQ(enabled(items, 50012), c.fCopy) << "Copy";
+            EXPECT_TRUE(enabled(items, 50013)) << "Paste: the clipboard holds text";
+            EXPECT_EQ(enabled(items, 50015), c.fSelectAll) << "Select All";
+            EXPECT_EQ(NSSkarvUtils::GetMenuItemText(items[NSSkarvUtils::FindMenuItem(items, 50012)]), u"_Copy");
+        }
+
+        // Edit > Copy with a part selected: that text, not the loop.
+        NSTindra::STextFieldState state = NSTindraSupport::GetTextFieldState(field);
+        state.selectionStart = 0;
+        state.selectionEnd = part;
+        NSTindraSupport::SetTextFieldState(field, state, true);
+        fControl->ChooseMenuCommand(native, 50012);
+        fControl->RunPending();
+        EXPECT_EQ(clipboardText(), text.substr(0, part));
+        uint32_t available = 0;
+        ASSERT_EQ(fSkarv->GetClipboardData("MIDI", &available), kSkarvSuccess);
+        EXPECT_EQ(available, 0u) << "the loop was copied";
+
+        // Ctrl+Z and Edit > Undo are the field's: the document keeps its steps.
+        Key(window, 'z', kModifierControl);
+        fControl->ChooseMenuCommand(native, 50009);
+        fControl->RunPending();
+        EXPECT_EQ(document.GetUndoStepName(), undoStep);
+        EXPECT_TRUE(document.IsPreviewOn());
+        EXPECT_FALSE(document.CanRedo());
+        field.HasFocus(&focused);
+        EXPECT_EQ(focused, 1u) << "the field kept the keyboard";
+    }
 
     // The waveform has the keyboard: Copy is the window's Copy Loop.
     window->FocusMainView();
@@ -1411,9 +1441,11 @@ TEST_F(Program, TheEditMenuServesTheToolbarFieldThatHasTheKeyboard)
     EXPECT_EQ(NSSkarvUtils::GetMenuItemText(items[NSSkarvUtils::FindMenuItem(items, 50012)]), u"_Copy Loop");
     fControl->ChooseMenuCommand(native, 50012);
     fControl->RunPending();
+    uint32_t available = 0;
     ASSERT_EQ(fSkarv->GetClipboardData("MIDI", &available), kSkarvSuccess);
     EXPECT_EQ(available, 1u);
-    EXPECT_EQ(NSTindraSupport::GetTextFieldText(field), text);
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(NSTindraSupport::GetTextFieldText(fields[i].fField), texts[i]) << fields[i].fName;
 }
 
 // Whichever control has the keyboard (the Sens fader after the user moved it, a knob, a check

@@ -68,7 +68,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Home() { return std::getenv("HOME"); }
+std::string Home() { return NSTestSupport::EnvironmentFolder("HOME"); }
 
 // A WAV made by sox: eight hits of noise in 4 s of stereo, the same every time (sox's generators
 // seeded with -R), loud from the first frame on, so that no opening asks where the loop begins.

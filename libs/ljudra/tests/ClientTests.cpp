@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <thread>
+#include <vector>
 
 using namespace NSLjudraTest;
 using namespace NSLjudra2;
@@ -207,55 +208,56 @@ TEST_F(ClientTest, ARendererThatThrowsIsReportedOnceAndSilenceGoesOn)
     EXPECT_FALSE(renderer.fLastHadArrays.load());
 }
 
+// A driver that never calls back is declared failed on the second of two Idles more than five
+// seconds apart; one that calls back again while the watchdog suspects it clears the suspicion, so
+// that a later stall takes two such Idles again.
 TEST_F(ClientTest, WatchdogDeclaresASilentDriverFailedAfterTwoIdlesFiveSecondsApart)
 {
-    NSTrasko::SetClockSource(&FakeClock);
-    gFakeNow = 1000;
-    AddDriver(u"silent");
-    CHostRenderer renderer;
-    auto spec = SpecAt(1);
-    uint32_t working = 0;
-    auto client = Open(renderer, spec.get(), &working);
-    ASSERT_EQ(working, 1u);
-    struct Step
-    {
-        uint32_t fAt;
-        int fFailures;
-    };
-    for (const Step step :
-         {Step{1000, 0}, Step{5000, 0}, Step{6001, 0}, Step{9000, 0}, Step{11001, 0}, Step{11002, 1}, Step{30000, 1}}) {
-        gFakeNow = step.fAt;
-        EXPECT_EQ(client->Idle(), kLjudraSuccess);
-        EXPECT_EQ(renderer.fFailed, step.fFailures) << "at " << step.fAt;
-    }
-}
-
-// A driver that calls back again while the watchdog suspects it clears the suspicion: a later stall
-// is declared only after two Idles more than five seconds apart, as the first one would be.
-TEST_F(ClientTest, WatchdogForgetsItsSuspicionWhenTheDriverCallsBackAgain)
-{
-    NSTrasko::SetClockSource(&FakeClock);
-    gFakeNow = 1000;
-    CTestRegisteredDriver* driver = AddDriver(u"stalling");
-    CHostRenderer renderer;
-    auto spec = SpecAt(1);
-    uint32_t working = 0;
-    auto client = Open(renderer, spec.get(), &working);
-    ASSERT_EQ(working, 1u);
     struct Step
     {
         uint32_t fAt;
         bool fCallsBack; // the driver renders a buffer just before this Idle
         int fFailures;
     };
-    for (const Step step : {Step{6001, false, 0}, Step{7000, true, 0}, Step{8000, false, 0}, Step{12001, false, 0},
-                            Step{17001, false, 0}, Step{17002, false, 1}}) {
-        gFakeNow = step.fAt;
-        if (step.fCallsBack) {
-            driver->fLastOpened->CallBack();
+    const struct
+    {
+        const char* fWhat;
+        std::vector<Step> fSteps;
+    } scenarios[] = {
+        {"a driver that never calls back",
+         {{1000, false, 0},
+          {5000, false, 0},
+          {6001, false, 0},
+          {9000, false, 0},
+          {11001, false, 0},
+          {11002, false, 1},
+          {30000, false, 1}}},
+        {"a driver that calls back while suspected",
+         {{6001, false, 0},
+          {7000, true, 0},
+          {8000, false, 0},
+          {12001, false, 0},
+          {17001, false, 0},
+          {17002, false, 1}}},
+    };
+    NSTrasko::SetClockSource(&FakeClock);
+    CTestRegisteredDriver* driver = AddDriver(u"watched");
+    for (const auto& scenario : scenarios) {
+        SCOPED_TRACE(scenario.fWhat);
+        gFakeNow = 1000;
+        CHostRenderer renderer;
+        auto spec = SpecAt(1);
+        uint32_t working = 0;
+        auto client = Open(renderer, spec.get(), &working);
+        ASSERT_EQ(working, 1u);
+        for (const Step& step : scenario.fSteps) {
+            gFakeNow = step.fAt;
+            if (step.fCallsBack) {
+                driver->fLastOpened->CallBack();
+            }
+            EXPECT_EQ(client->Idle(), kLjudraSuccess);
+            EXPECT_EQ(renderer.fFailed, step.fFailures) << "at " << step.fAt;
         }
-        EXPECT_EQ(client->Idle(), kLjudraSuccess);
-        EXPECT_EQ(renderer.fFailed, step.fFailures) << "at " << step.fAt;
     }
 }
 

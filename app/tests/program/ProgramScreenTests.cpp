@@ -46,7 +46,7 @@ using NSXDisplayTest::CXInput;
 
 constexpr int32_t kLoopFrames = 176400; // 4 s of 44100 Hz stereo
 
-std::string Home() { return std::getenv("HOME"); }
+std::string Home() { return NSTestSupport::EnvironmentFolder("HOME"); }
 
 using NSTestSupport::RunCommand;
 

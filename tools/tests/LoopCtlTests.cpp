@@ -5,17 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -23,6 +20,7 @@
 
 #include "base/tests/TestCommands.h"
 #include "formats/tests/AKPZoneNames.h"
+#include "tools/tests/LoopCtlTestKit.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -33,42 +31,16 @@
 
 namespace {
 
+using NSLoopCtlTest::CatchesSignal;
 using NSTestSupport::NumberAfter;
 using NSTestSupport::RunCommand;
 
 class LoopCtl : public ::testing::Test
 {
 protected:
-    // A folder of this run's own, which other users the tests run loopctl as may enter.
-    LoopCtl()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string folder = (std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / "loopctl.XXXXXX").string();
-        if (::mkdtemp(folder.data()) == nullptr)
-            throw std::runtime_error("no test folder under " + folder + ": " + std::strerror(errno));
-        fFolder = folder;
-        std::filesystem::permissions(fFolder, std::filesystem::perms(0755));
-    }
-    // Removed whole, folders a test left shut opened first.
-    ~LoopCtl() override
-    {
-        std::error_code error;
-        for (auto it = std::filesystem::recursive_directory_iterator(
-                 fFolder, std::filesystem::directory_options::skip_permission_denied, error);
-             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
-            if (it->is_directory(error) && !it->is_symlink(error))
-                std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                             std::filesystem::perm_options::add, error);
-        std::filesystem::permissions(fFolder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
-                                     error);
-        std::filesystem::remove_all(fFolder, error);
-    }
+    LoopCtl() : fFolder(fRunFolder.Path()) {}
     std::string Path(const std::string& name) const { return (fFolder / name).string(); }
-    // loopctl's output, then its exit status on a line of its own.
-    static std::string LoopCtlRun(const std::string& arguments)
-    {
-        return RunCommand(std::string(LOOPCTL_PATH) + " " + arguments + " 2>&1; echo status $?");
-    }
+    static std::string LoopCtlRun(const std::string& arguments) { return NSLoopCtlTest::LoopCtlRun(arguments); }
     // The earlier set of the Akai tests: nine hits exported as "Drums.akp" with its nine samples
     // into `folder`, and twelve hits in `loop` to export over it.
     void MakeEarlierAkaiSet(const std::string& loop, const std::string& folder) const
@@ -84,6 +56,7 @@ protected:
         const std::string run = LoopCtlRun("export " + earlierLoop + " " + folder + "/Drums.akp --sensitivity 60");
         ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
     }
+    NSLoopCtlTest::CRunFolder fRunFolder;
     std::filesystem::path fFolder;
 };
 
@@ -1728,16 +1701,6 @@ TEST_F(LoopCtl, ExportTargetsSayWhatIsInTheWay)
     EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
     EXPECT_NE(run.find("alert 2203 'Loop 001.wav'"), std::string::npos) << run;
     EXPECT_GT(std::filesystem::file_size(out + "/Loop 001.wav"), 4u);
-}
-
-// Whether the process has a handler for the signal, by the kernel's status of it.
-bool CatchesSignal(pid_t pid, int number)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("SigCgt:", 0) == 0)
-            return ((std::stoull(line.substr(7), nullptr, 16) >> (number - 1)) & 1) != 0;
-    return false;
 }
 
 // loopctl run under strace, which sends it `signal` as a thread of it enters its `when`th call of

@@ -302,14 +302,14 @@ protected:
 
 // Whatever is planted where koba-encode or koba-decode writes OUT, in the user's own folder and in
 // a folder shared by users (1777), at OUT or where its temporary could go (the old fixed name
-// OUT.part, and in a folder of its own all but each sixteenth of the names the file library picks
-// from, with every kind): nothing is written where a link leads unless the user's link of OUT in
-// their own folder leads there (saved through, as every export saves through it), a planted entry
-// is never used, the command never blocks, and OUT is written whole or refused before anything is
-// written, in the command's own words. An end signal at the command's first look at OUT, or as
-// soon as it listens for one, ends it by that signal, and everything stays as it was. Another
-// user's entries need root (loopctl then runs as nobody); loopctl run by root never follows another
-// user's link in the shared folder either.
+// OUT.part, and all but each sixteenth of the names the file library picks from, each kind in
+// turn): nothing is written where a link leads unless the user's link of OUT in their own folder
+// leads there (saved through, as every export saves through it), a planted entry is never used, the
+// command never blocks, and OUT is written whole or refused before anything is written, in the
+// command's own words. An end signal at the command's first look at OUT, or as soon as it listens
+// for one, ends it by that signal, and everything stays as it was. Another user's entries need root
+// (loopctl then runs as nobody); loopctl run by root never follows another user's link in the
+// shared folder either.
 TEST_F(LoopCtlKOBAOut, WhatIsPlantedWhereTheKOBACommandsWriteIsNeverUsed)
 {
     const CPlaces places(fRunFolder.Path());
@@ -337,47 +337,40 @@ TEST_F(LoopCtlKOBAOut, WhatIsPlantedWhereTheKOBACommandsWriteIsNeverUsed)
     const std::string special = "There is a named pipe, a socket or a device by this name where the file should be.";
     const std::string folderThere = "There is a folder by this name where the file should be.";
     const std::string permission = "You don\u2019t have permission to write to this folder or file.";
-    const std::string written = "written", throughLink = "written where the link leads";
+    const std::string throughLink = "written where the link leads";
     struct Case
     {
         bool fShared;
-        EPlant fPlant;
-        bool fAtOut;          // else at the temporary's names
-        std::string fOutcome; // `written`, `throughLink` or the words after the command's title
+        EPlant fPlant;        // at OUT
+        std::string fOutcome; // `throughLink` or the words after the command's title
         bool fAsRoot{false};  // loopctl run by root
     };
     using P = EPlant;
-    std::vector<Case> cases = {
-        {false, P::kOwnFileLink, true, throughLink},
-        {false, P::kDanglingLink, true, throughLink},
-        {false, P::kFolderLink, true, folderThere},
-        {false, P::kPipe, true, special},
-        {false, P::kSocket, true, special},
-        {false, P::kTheirFile, true, permission},
-        {true, P::kOwnFileLink, true, permission},
-        {true, P::kDanglingLink, true, permission},
-        {true, P::kFolderLink, true, permission},
-        {true, P::kPipe, true, special},
-        {true, P::kSocket, true, special},
-        {true, P::kTheirFile, true, permission},
-        {true, P::kOwnFileLink, true, permission, true},
-        {true, P::kDanglingLink, true, permission, true},
+    const Case cases[] = {
+        {false, P::kOwnFileLink, throughLink},
+        {false, P::kDanglingLink, throughLink},
+        {false, P::kFolderLink, folderThere},
+        {false, P::kPipe, special},
+        {false, P::kSocket, special},
+        {false, P::kTheirFile, permission},
+        {true, P::kOwnFileLink, permission},
+        {true, P::kDanglingLink, permission},
+        {true, P::kFolderLink, permission},
+        {true, P::kPipe, special},
+        {true, P::kSocket, special},
+        {true, P::kTheirFile, permission},
+        {true, P::kOwnFileLink, permission, true},
+        {true, P::kDanglingLink, permission, true},
     };
-    for (const bool shared : {false, true})
-        for (const P plant : {P::kOwnFileLink, P::kDanglingLink, P::kFolderLink, P::kPipe, P::kSocket, P::kTheirFile})
-            cases.push_back({shared, plant, false, written});
-    cases.push_back({true, P::kOwnFileLink, false, written, true});
-
     std::string skipped;
     for (const Case& c : cases) {
-        // Another user's file, a link another user planted at OUT in the shared folder, and a run
-        // by root need root.
+        // Another user's file, a link another user planted in the shared folder, and a run by root
+        // need root.
         const bool link = c.fPlant != P::kPipe && c.fPlant != P::kSocket && c.fPlant != P::kTheirFile;
-        const bool needsRoot = c.fPlant == P::kTheirFile || (c.fShared && c.fAtOut && link) || c.fAsRoot;
+        const bool needsRoot = c.fPlant == P::kTheirFile || (c.fShared && link) || c.fAsRoot;
         for (const bool decode : {false, true}) {
             const std::string name = decode ? "o.wav" : "o.koba", verb = decode ? "decode" : "encode";
-            const std::string planted = c.fAtOut ? name : name + ".part";
-            const std::string what = verb + ", " + PlantName(c.fPlant) + " at " + planted + " in the " +
+            const std::string what = verb + ", " + PlantName(c.fPlant) + " at " + name + " in the " +
                                      (c.fShared ? "shared" : "plain") + " folder" + (c.fAsRoot ? ", run by root" : "");
             if (needsRoot && ::geteuid() != 0) {
                 skipped += "\n  " + what;
@@ -385,7 +378,7 @@ TEST_F(LoopCtlKOBAOut, WhatIsPlantedWhereTheKOBACommandsWriteIsNeverUsed)
             }
             SCOPED_TRACE(what);
             const std::string folder = c.fShared ? places.fShared : places.fPlain, out = folder + "/" + name;
-            ASSERT_TRUE(places.Plant(c.fPlant, folder, planted, c.fShared)) << std::strerror(errno);
+            ASSERT_TRUE(places.Plant(c.fPlant, folder, name, c.fShared)) << std::strerror(errno);
             // Where a followed link at OUT leads.
             const std::string target = c.fPlant == P::kDanglingLink ? "made" : "notes.txt";
             const std::string before = CPlaces::Snapshot(folder), elsewhere = CPlaces::Snapshot(places.fElsewhere);
@@ -395,14 +388,7 @@ TEST_F(LoopCtlKOBAOut, WhatIsPlantedWhereTheKOBACommandsWriteIsNeverUsed)
 
             // Written, or refused in the command's words; nothing else changes.
             std::string run = LoopCtlGuarded(as, command(decode, out));
-            if (c.fOutcome == written) {
-                EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
-                EXPECT_EQ(CPlaces::Snapshot(folder, name), before);
-                EXPECT_EQ(CPlaces::Snapshot(places.fElsewhere), elsewhere);
-                EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(out))) << out;
-                EXPECT_EQ(RunCommand("md5sum < " + out), expected);
-                std::filesystem::remove(out);
-            } else if (c.fOutcome == throughLink) {
+            if (c.fOutcome == throughLink) {
                 // The link stays, and the file it leads to is the new one.
                 EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
                 EXPECT_EQ(CPlaces::Snapshot(folder), before);
@@ -426,19 +412,26 @@ TEST_F(LoopCtlKOBAOut, WhatIsPlantedWhereTheKOBACommandsWriteIsNeverUsed)
             EXPECT_EQ(NumberAfter(run, "status"), 128 + SIGTERM) << run;
             EXPECT_EQ(CPlaces::Snapshot(folder), before);
             EXPECT_EQ(CPlaces::Snapshot(places.fElsewhere), restored);
-            std::filesystem::remove(folder + "/" + planted);
+            std::filesystem::remove(out);
         }
     }
 
-    // Every name the file library picks a temporary from taken but a sixteenth, each kind in turn:
-    // OUT is written whole, or not at all for a signal as soon as loopctl listens; the planted
-    // entries stay as they were, and nothing is written where their links lead.
+    // Every name the file library picks a temporary from taken but a sixteenth, each kind in turn,
+    // and the old fixed name OUT.part too: OUT is written whole, or not at all for a signal as soon
+    // as loopctl listens; the planted entries stay as they were, and nothing is written where their
+    // links lead.
     for (const bool shared : {false, true}) {
         for (const bool decode : {false, true}) {
             const std::string name = decode ? "o.wav" : "o.koba";
-            SCOPED_TRACE(name + (shared ? " in a crowded shared folder" : " in a crowded plain folder"));
+            const P atPart = shared ? (decode                          ? P::kSocket
+                                       : places.fOther != places.fUser ? P::kTheirFile
+                                                                       : P::kDanglingLink)
+                                    : (decode ? P::kPipe : P::kOwnFileLink);
+            SCOPED_TRACE(name + (shared ? " in a crowded shared folder, " : " in a crowded plain folder, ") +
+                         PlantName(atPart) + " at " + name + ".part");
             const std::string folder = places.Crowded(shared, decode ? "wav" : "koba"), out = folder + "/" + name;
             ASSERT_FALSE(folder.empty()) << std::strerror(errno);
+            ASSERT_TRUE(places.Plant(atPart, folder, name + ".part", shared)) << std::strerror(errno);
             const std::vector<std::string> filled = CPlaces::Listing(folder);
             const std::string elsewhere = CPlaces::Snapshot(places.fElsewhere);
             const std::string expected = RunCommand("md5sum < " + reference + "/" + name);

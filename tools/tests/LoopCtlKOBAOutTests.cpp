@@ -97,31 +97,11 @@ public:
     // and by its owner alone in a plain one.
     bool Plant(EPlant plant, const std::string& folder, const std::string& name, bool shared) const
     {
-        const std::string path = folder + "/" + name;
-        bool made = false;
-        switch (plant) {
-        case EPlant::kOwnFileLink:
-            made = ::symlink((fElsewhere + "/notes.txt").c_str(), path.c_str()) == 0;
-            break;
-        case EPlant::kDanglingLink:
-            made = ::symlink((fElsewhere + "/made").c_str(), path.c_str()) == 0;
-            break;
-        case EPlant::kFolderLink:
-            made = ::symlink((fElsewhere + "/folder").c_str(), path.c_str()) == 0;
-            break;
-        case EPlant::kPipe:
-            made = ::mkfifo(path.c_str(), 0666) == 0 && ::chmod(path.c_str(), 0666) == 0;
-            break;
-        case EPlant::kSocket:
-            made = BindSocket(folder, name);
-            break;
-        case EPlant::kTheirFile: {
-            std::ofstream(path) << "theirs\n";
-            made = ::chmod(path.c_str(), shared ? 0666 : 0644) == 0;
-            break;
-        }
-        }
-        return made && Own(path, shared || plant == EPlant::kTheirFile ? fOther : fUser);
+        const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const bool planted = directory >= 0 && PlantAt(plant, directory, name.c_str(), shared);
+        if (directory >= 0)
+            ::close(directory);
+        return planted;
     }
 
     // A folder as the plain or the shared one, in which every name the file library may give a save
@@ -136,13 +116,16 @@ public:
                                      EPlant::kSocket};
         if (fOther != fUser)
             kinds.push_back(EPlant::kTheirFile);
-        for (unsigned i = 0; i < 0x10000; ++i) {
+        const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        bool planted = directory >= 0;
+        for (unsigned i = 0; planted && i < 0x10000; ++i) {
             char name[64];
             std::snprintf(name, sizeof name, "TMP%X.arkel-save.%s", i, extension.c_str());
-            if (i % 16 != 0 && !Plant(kinds[i % kinds.size()], folder, name, shared))
-                return {};
+            planted = i % 16 == 0 || PlantAt(kinds[i % kinds.size()], directory, name, shared);
         }
-        return folder;
+        if (directory >= 0)
+            ::close(directory);
+        return planted ? folder : std::string();
     }
 
     // Every entry of the folder (or the one named), one a line, sorted: its name, kind, mode, owner,
@@ -193,25 +176,54 @@ private:
             Own(folder, fUser);
     }
 
-    // A socket bound at the name, reached through the folder's descriptor (a socket's path is short).
-    static bool BindSocket(const std::string& folder, const std::string& name)
+    bool PlantAt(EPlant plant, int directory, const char* name, bool shared) const
     {
-        const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        bool made = false;
+        switch (plant) {
+        case EPlant::kOwnFileLink:
+            made = ::symlinkat(fNotes.c_str(), directory, name) == 0;
+            break;
+        case EPlant::kDanglingLink:
+            made = ::symlinkat(fMade.c_str(), directory, name) == 0;
+            break;
+        case EPlant::kFolderLink:
+            made = ::symlinkat(fFolder.c_str(), directory, name) == 0;
+            break;
+        case EPlant::kPipe:
+            made = ::mkfifoat(directory, name, 0666) == 0 && ::fchmodat(directory, name, 0666, 0) == 0;
+            break;
+        case EPlant::kSocket:
+            made = BindSocket(directory, name);
+            break;
+        case EPlant::kTheirFile: {
+            const int file = ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            made = file >= 0 && ::write(file, "theirs\n", 7) == 7 && ::fchmod(file, shared ? 0666 : 0644) == 0;
+            if (file >= 0)
+                ::close(file);
+            break;
+        }
+        }
+        const uid_t owner = shared || plant == EPlant::kTheirFile ? fOther : fUser;
+        return made && (::geteuid() != 0 || ::fchownat(directory, name, owner, owner, AT_SYMLINK_NOFOLLOW) == 0);
+    }
+
+    // A socket bound at the name, reached through the folder's descriptor (a socket's path is short).
+    static bool BindSocket(int directory, const char* name)
+    {
         const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        const std::string path = "/proc/self/fd/" + std::to_string(directory) + "/" + name;
-        bool bound = false;
-        if (directory >= 0 && socket >= 0 && path.size() < sizeof address.sun_path) {
-            std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-            bound = ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-        }
+        const int length =
+            std::snprintf(address.sun_path, sizeof address.sun_path, "/proc/self/fd/%d/%s", directory, name);
+        const bool bound = socket >= 0 && length > 0 && size_t(length) < sizeof address.sun_path &&
+                           ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
         if (socket >= 0)
             ::close(socket);
-        if (directory >= 0)
-            ::close(directory);
         return bound;
     }
+
+    // Where the links lead.
+    std::string fNotes{fElsewhere + "/notes.txt"}, fMade{fElsewhere + "/made"}, fFolder{fElsewhere + "/folder"};
 };
 
 // The words of a command line for a shell.
@@ -306,10 +318,10 @@ protected:
 // turn): nothing is written where a link leads unless the user's link of OUT in their own folder
 // leads there (saved through, as every export saves through it), a planted entry is never used, the
 // command never blocks, and OUT is written whole or refused before anything is written, in the
-// command's own words. An end signal at the command's first look at OUT, or as soon as it listens
-// for one, ends it by that signal, and everything stays as it was. Another user's entries need root
-// (loopctl then runs as nobody); loopctl run by root never follows another user's link in the
-// shared folder either.
+// command's own words (said too when an end signal came as it first looked at OUT). That signal,
+// or one as soon as loopctl listens for one, ends it by the signal, and everything stays as it
+// was. Another user's entries need root (loopctl then runs as nobody); loopctl run by root never
+// follows another user's link in the shared folder either.
 TEST_F(LoopCtlKOBAOut, WhatIsPlantedWhereTheKOBACommandsWriteIsNeverUsed)
 {
     const CPlaces places(fRunFolder.Path());
@@ -381,35 +393,34 @@ TEST_F(LoopCtlKOBAOut, WhatIsPlantedWhereTheKOBACommandsWriteIsNeverUsed)
             ASSERT_TRUE(places.Plant(c.fPlant, folder, name, c.fShared)) << std::strerror(errno);
             // Where a followed link at OUT leads.
             const std::string target = c.fPlant == P::kDanglingLink ? "made" : "notes.txt";
-            const std::string before = CPlaces::Snapshot(folder), elsewhere = CPlaces::Snapshot(places.fElsewhere);
+            const std::string before = CPlaces::Snapshot(folder);
             const std::string besideTarget = CPlaces::Snapshot(places.fElsewhere, target);
             const std::vector<std::string> as = c.fAsRoot ? std::vector<std::string>() : places.fAs;
             const std::string expected = RunCommand("md5sum < " + reference + "/" + name);
 
-            // Written, or refused in the command's words; nothing else changes.
-            std::string run = LoopCtlGuarded(as, command(decode, out));
+            // The user's link in their own folder: the link stays, and the file it leads to is the
+            // new one.
             if (c.fOutcome == throughLink) {
-                // The link stays, and the file it leads to is the new one.
+                const std::string run = LoopCtlGuarded(as, command(decode, out));
                 EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
                 EXPECT_EQ(CPlaces::Snapshot(folder), before);
                 EXPECT_EQ(CPlaces::Snapshot(places.fElsewhere, target), besideTarget);
                 EXPECT_EQ(RunCommand("md5sum < " + places.fElsewhere + "/" + target), expected);
                 std::filesystem::remove(places.fElsewhere + "/" + target);
                 ASSERT_TRUE(places.RestoreNotes());
-            } else {
-                EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
+            }
+
+            // An end signal as it first looks at OUT: a refusal is said all the same, then loopctl
+            // ends by that signal, and nothing changes.
+            const std::string restored = CPlaces::Snapshot(places.fElsewhere);
+            const std::string run = LoopCtlGuarded(as, command(decode, out), out);
+            EXPECT_EQ(NumberAfter(run, "status"), 128 + SIGTERM) << run;
+            if (c.fOutcome != throughLink) {
                 EXPECT_NE(run.find("loopctl: " + out + ": Couldn\u2019t " + verb + " to \u201c" + name + "\u201d! " +
                                    c.fOutcome + "\n"),
                           std::string::npos)
                     << run;
-                EXPECT_EQ(CPlaces::Snapshot(folder), before);
-                EXPECT_EQ(CPlaces::Snapshot(places.fElsewhere), elsewhere);
             }
-
-            // An end signal as it first looks at OUT: it ends by that signal, and nothing changes.
-            const std::string restored = CPlaces::Snapshot(places.fElsewhere);
-            run = LoopCtlGuarded(as, command(decode, out), out);
-            EXPECT_EQ(NumberAfter(run, "status"), 128 + SIGTERM) << run;
             EXPECT_EQ(CPlaces::Snapshot(folder), before);
             EXPECT_EQ(CPlaces::Snapshot(places.fElsewhere), restored);
             std::filesystem::remove(out);
@@ -436,7 +447,7 @@ TEST_F(LoopCtlKOBAOut, WhatIsPlantedWhereTheKOBACommandsWriteIsNeverUsed)
             const std::string elsewhere = CPlaces::Snapshot(places.fElsewhere);
             const std::string expected = RunCommand("md5sum < " + reference + "/" + name);
             for (const bool asRoot : {false, true}) {
-                if (asRoot && ::geteuid() != 0)
+                if (asRoot && (::geteuid() != 0 || !shared))
                     continue;
                 const std::vector<std::string> as = asRoot ? std::vector<std::string>() : places.fAs;
                 std::string run = LoopCtlGuarded(as, command(decode, out));

@@ -14,3 +14,11 @@ if(TARGET loopctl_test)
   # The file, AIFF and WAV libraries are opened at run time.
   add_dependencies(loopctl_test loopctl arkel pelvo vindel)
 endif()
+
+# What is planted where the KOBA commands write (links, pipes, sockets, other users' files): never
+# used, never waited on.
+tavorin_add_test(loopctl_koba_out_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/LoopCtlKOBAOutTests.cpp)
+if(TARGET loopctl_koba_out_test)
+  target_compile_definitions(loopctl_koba_out_test PRIVATE LOOPCTL_PATH="$<TARGET_FILE:loopctl>")
+  add_dependencies(loopctl_koba_out_test loopctl arkel pelvo vindel)
+endif()

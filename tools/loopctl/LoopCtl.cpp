@@ -11,6 +11,7 @@
 //   loopctl koba-decode STREAM OUT.wav RATE FRAMES CHANNELS BITS
 //                                    a bare KOBA stream decoded by the program's decoder a
 //                                    block at a time into a PCM WAV file
+//       Both write OUT as an export writes the file the user chose, refused or written alike.
 //   loopctl export FILE OUT [--type T] [--rate N] [--depth N] [--midi] [--per-slice | --one-file]
 //                  [--yes] [EDIT...]
 //       exports the loop as the Export command does, to OUT of type T (wav aiff sf2 akp mid; by
@@ -54,10 +55,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "base/Exceptions.h"
 #include "base/FileURL.h"
@@ -80,6 +79,7 @@
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
 #include "formats/export/ExportAlerts.h"
+#include "formats/export/ExportErrors.h"
 #include "formats/koba/COptimizedKOBADecompressor.h"
 #include "formats/koba/KOBACompressWaveSample.h"
 #include "formats/vek2/CVEK2SampleDataChunk.h"
@@ -256,34 +256,52 @@ struct TExportOptions
 
 // An alert's title and message from the program's alert list, "[ICON][title]message[button]...",
 // as the alert shows them (a backslash takes the character after it as it is), with ^0.. filled
-// in; empty for an alert the list lacks.
-std::string AlertWords(const NSTrasko::TResourceID& id, const std::vector<std::u16string>& arguments)
+// in; nothing for an alert the list lacks.
+struct TAlertText
+{
+    std::u16string fTitle;
+    std::u16string fMessage;
+};
+
+std::optional<TAlertText> FindAlertText(const NSTrasko::TResourceID& id, const std::vector<std::u16string>& arguments)
 {
     const std::optional<std::u16string> markup = NSResources::FindTextEntry("SALR", id.GetID(), id.GetIndex());
     const size_t icon = markup ? markup->find(u']') : std::u16string::npos;
     if (icon == std::u16string::npos)
-        return {};
-    std::u16string title, message;
+        return std::nullopt;
+    TAlertText text;
     size_t at = icon + 1;
-    std::u16string* into = &message;
+    std::u16string* into = &text.fMessage;
     if (at < markup->size() && (*markup)[at] == u'[') {
-        into = &title;
+        into = &text.fTitle;
         ++at;
     }
     for (; at < markup->size(); ++at) {
         const char16_t c = (*markup)[at];
         if (c == u'\\' && at + 1 < markup->size())
             *into += (*markup)[++at];
-        else if (c == u']' && into == &title)
-            into = &message;
+        else if (c == u']' && into == &text.fTitle)
+            into = &text.fMessage;
         else if (c == u'[') // the buttons
             break;
         else
             *into += c;
     }
-    const std::u16string words = NSTextPackage::ReplaceParameters(
-        title.empty() || message.empty() ? title + message : title + u" " + message, arguments);
-    return NSTextPackage::UnicodeToUTF8(words, false);
+    text.fTitle = NSTextPackage::ReplaceParameters(text.fTitle, arguments);
+    text.fMessage = NSTextPackage::ReplaceParameters(text.fMessage, arguments);
+    return text;
+}
+
+// Title and message of an alert as one line of words; empty for an alert the list lacks.
+std::string AlertWords(const NSTrasko::TResourceID& id, const std::vector<std::u16string>& arguments)
+{
+    const std::optional<TAlertText> text = FindAlertText(id, arguments);
+    if (!text)
+        return {};
+    const std::u16string& title = text->fTitle;
+    const std::u16string& message = text->fMessage;
+    return NSTextPackage::UnicodeToUTF8(title.empty() || message.empty() ? title + message : title + u" " + message,
+                                        false);
 }
 
 // The words of the program's alert for a failure, or of a support library's binder: the opening's
@@ -316,33 +334,6 @@ std::string CurrentFailureWords()
         return FailureWords(&failure);
     } catch (...) {
         return FailureWords(nullptr);
-    }
-}
-
-// A failed system call's error in writing the file `name`, in the words of the program's alert for
-// it; a write problem when the error says nothing more.
-std::string WriteErrorWords(int error, const std::u16string& name)
-{
-    switch (error) {
-    case EACCES:
-    case EPERM:
-        return AlertWords(NSTavorin::kOpenAccessDeniedAlert, {});
-    case EROFS:
-        return AlertWords(NSTrasko::AlertResourceID(129, NSTavorin::kAlertExportWriteProtected), {name});
-    case ENOSPC:
-    case EDQUOT:
-        return AlertWords(NSTrasko::AlertResourceID(1997, 3), {}); // "Disk Full"
-    case EISDIR:
-        return AlertWords(NSTrasko::AlertResourceID(129, NSTavorin::kAlertExportFolderInTheWay), {name});
-    case ENAMETOOLONG:
-        return AlertWords(NSTrasko::AlertResourceID(129, NSTavorin::kAlertExportNameTooLong), {name});
-    case ELOOP:
-        return AlertWords(NSTavorin::kOpenLinkLoopAlert, {});
-    case ENOENT:
-    case ENOTDIR:
-        return AlertWords(NSTavorin::kOpenNotFoundAlert, {});
-    default:
-        return AlertWords(NSTrasko::AlertResourceID(1997, 9), {}); // "Write Problem"
     }
 }
 
@@ -417,6 +408,10 @@ public:
         std::vector<std::u16string> shown;
         for (const std::u16string& argument : arguments)
             shown.push_back(NSTextPackage::PathToDisplayText(argument));
+        if (fKept) {
+            fKept->emplace(id, std::move(shown));
+            return NSTavorin::kAnswerLastButton;
+        }
         std::string line = "alert " + std::to_string(id.GetIndex());
         for (const std::u16string& argument : shown)
             line += " '" + NSTextPackage::UnicodeToUTF8(argument, false) + "'";
@@ -448,6 +443,8 @@ public:
     static constexpr uint32_t kNormalizeQuestion = 2600;
     static constexpr uint32_t kAlreadyNormalized = 2610;
     uint32_t fNormalizeAnswer{NSTavorin::kAnswerLastButton};
+    // Where given, an alert is kept there (its entry and shown arguments) instead of being said.
+    std::optional<std::pair<NSTrasko::TResourceID, std::vector<std::u16string>>>* fKept{nullptr};
     bool fYes{false};
     bool fFailed{false};
     bool fCancelled{false};
@@ -494,6 +491,29 @@ bool IsUsableExport(const TExportOptions& options)
              Offers(NSTavorin::GetAvailableBitDepths(*type), options.fDepth)));
 }
 
+// The folder and name of a file written at `given` (an export's destination, a KOBA command's OUT),
+// the path's bytes as the user gave them, UTF-8 or not; a path that ends in a slash names its last
+// folder. No folder there (missing, a file of that name, or a path longer than the system takes)
+// throws: a path too long as a refused file's name (XExportFileRefused kNameTooLong), else the
+// failure of the folder's lookup.
+NSArkelSupport::CRobustFileSpec WrittenFileSpec(const std::filesystem::path& given)
+{
+    std::filesystem::path out = std::filesystem::absolute(given).lexically_normal();
+    if (out.filename().empty() && out.has_relative_path())
+        out = out.parent_path();
+    NSArkelSupport::TDirSpecPtr folder;
+    try {
+        folder =
+            NSArkelSupport::CreateDirSpecFromWinPath(NSTextPackage::PathToUnicode(out.parent_path().string() + "/"));
+    } catch (...) {
+        if (IsPathTooLong(out))
+            throw NSTavorin::XExportFileRefused(NSTavorin::EExportFailure::kNameTooLong,
+                                                NSTextPackage::PathToUnicode(out.filename().string()));
+        throw;
+    }
+    return NSArkelSupport::CRobustFileSpec(folder.get(), NSTextPackage::PathToUnicode(out.filename().string()));
+}
+
 int Export(const COpenedFile& opened, const TExportOptions& options)
 {
     const NSArkel::TFileType* type = ExportTypeOf(options.fOut, options.fType);
@@ -502,31 +522,22 @@ int Export(const COpenedFile& opened, const TExportOptions& options)
     if (options.fPerSlice >= 0 && document.IsExportAsOneSample() != (options.fPerSlice == 1))
         NSTavorin::NSDocumentUndoableAK::ToggleExportAsOneSample(document);
 
-    const std::filesystem::path out = std::filesystem::absolute(options.fOut).lexically_normal();
-    // The path's bytes as the user gave them, UTF-8 or not.
-    NSArkelSupport::TDirSpecPtr folder;
+    std::optional<NSArkelSupport::CRobustFileSpec> destination;
     try {
-        folder =
-            NSArkelSupport::CreateDirSpecFromWinPath(NSTextPackage::PathToUnicode(out.parent_path().string() + "/"));
+        destination.emplace(WrittenFileSpec(options.fOut));
+    } catch (const NSTavorin::XExportFileRefused& refused) {
+        return Refuse(options.fOut, AlertWords(NSTrasko::AlertResourceID(129, NSTavorin::kAlertExportNameTooLong),
+                                               {NSTextPackage::PathToDisplayText(refused.GetName())}));
     } catch (...) {
-        // No folder to export into (missing, a file of that name, or a path longer than the system
-        // takes): the destination is named.
-        if (IsPathTooLong(out))
-            return Refuse(
-                options.fOut,
-                AlertWords(NSTrasko::AlertResourceID(129, NSTavorin::kAlertExportNameTooLong),
-                           {NSTextPackage::PathToDisplayText(NSTextPackage::PathToUnicode(out.filename().string()))}));
         return Refuse(options.fOut, CurrentFailureWords());
     }
-    const NSArkelSupport::CRobustFileSpec destination(folder.get(),
-                                                      NSTextPackage::PathToUnicode(out.filename().string()));
     CConsoleServices& services = *gServices;
     services.fYes = options.fYes;
     services.fFailed = false;
     services.fCancelled = false;
     int status = 0;
     try {
-        NSTavorin::ExportDocument(document, destination, *type, options.fRate, options.fDepth, options.fMIDI);
+        NSTavorin::ExportDocument(document, *destination, *type, options.fRate, options.fDepth, options.fMIDI);
     } catch (const NSCorvel::XAbort&) {
         status = 3;
     }
@@ -548,91 +559,101 @@ NSArkelSupport::TFileSpecPtr FileSpecOf(const std::filesystem::path& path)
         NSTextPackage::PathToUnicode(std::filesystem::absolute(path).lexically_normal().string()));
 }
 
-// A new file written through the system's calls, keeping the error of the first call that failed
-// (errno is read right after that call, never after a later one that may clear it).
-class CWrittenFile
+// What a KOBA command writes OUT with: the bytes in order, through the file library's safe file. A
+// failure of the file is carried out of the command's own work as TOutFailure.
+class COutFile
 {
 public:
-    explicit CWrittenFile(const std::filesystem::path& path)
-        : fDescriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666))
+    struct TOutFailure
     {
-        if (fDescriptor < 0)
-            fError = errno;
-    }
-    CWrittenFile(const CWrittenFile&) = delete;
-    CWrittenFile& operator=(const CWrittenFile&) = delete;
-    ~CWrittenFile() { Close(); }
+        std::exception_ptr fFailure;
+    };
 
-    explicit operator bool() const { return fError == 0; }
+    explicit COutFile(NSTrasko::CMedia& media) : fMedia(media) {}
+
     void Write(const void* data, size_t size)
     {
-        const char* bytes = static_cast<const char*>(data);
-        while (fError == 0 && size > 0) {
-            const ssize_t written = ::write(fDescriptor, bytes, size);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0) {
-                fError = written < 0 ? errno : EIO;
-                break;
-            }
-            bytes += written;
-            size -= size_t(written);
+        try {
+            fMedia.WriteAt(fPosition, int64_t(size), data);
+        } catch (...) {
+            throw TOutFailure{std::current_exception()};
         }
-    }
-    // The first error of the whole file, its closing included; 0 when all went well.
-    int Close()
-    {
-        if (fDescriptor >= 0 && ::close(fDescriptor) != 0 && fError == 0)
-            fError = errno;
-        fDescriptor = -1;
-        return fError;
+        fPosition += int64_t(size);
     }
 
 private:
-    int fDescriptor;
-    int fError{0};
+    NSTrasko::CMedia& fMedia;
+    int64_t fPosition{0};
 };
 
-// Writes a file beside OUT, then puts it in OUT's place: a failed write leaves OUT as it was, and
-// is said in words, naming OUT. A folder named OUT is said before anything is written.
-bool WriteWhole(const std::filesystem::path& out, const std::function<void(CWrittenFile&)>& write)
+// A failure in writing OUT in the words of the file library's failure as the export of one file
+// says it, under the command's own title: "Couldn’t decode to “back.wav”! The disk you try to save
+// to is read-only."
+std::string OutFailureWords(const std::exception_ptr& failure, const char* verb, const std::u16string& name)
 {
-    // Shown as the program's alerts show file names.
-    const std::u16string name = NSTextPackage::PathToDisplayText(NSTextPackage::PathToUnicode(out.filename().string()));
-    std::error_code error;
-    if (std::filesystem::is_directory(out, error)) {
-        Refuse(out, WriteErrorWords(EISDIR, name));
+    std::optional<std::pair<NSTrasko::TResourceID, std::vector<std::u16string>>> kept;
+    gServices->fKept = &kept;
+    try {
+        NSTavorin::ReportExportFailure(failure, NSTavorin::kOneFileFailureAlerts, name);
+    } catch (...) {
+        // said below as a reason unknown
+    }
+    gServices->fKept = nullptr;
+    const std::string title = std::string("Couldn\u2019t ") + verb + " to \u201c" +
+                              NSTextPackage::UnicodeToUTF8(NSTextPackage::PathToDisplayText(name), false) + "\u201d!";
+    const std::optional<TAlertText> text =
+        kept ? FindAlertText(kept->first, kept->second)
+             : FindAlertText(NSTrasko::AlertResourceID(129, NSTavorin::kAlertExportUnknown), {name});
+    if (!text)
+        return title;
+    // The failure tables' titles name the file as an export's; the others say what happened.
+    const bool namesTheFile = !kept || !kept->second.empty();
+    const std::u16string words = namesTheFile ? text->fMessage : text->fTitle + u" " + text->fMessage;
+    return title + " " + NSTextPackage::UnicodeToUTF8(words, false);
+}
+
+// OUT written as an export writes the file the user chose: refused before anything is written where
+// the export refuses it (a folder, a named pipe, a socket or a device there, another user's entry
+// or link in a shared folder, a file this user may not write, a link that leads nowhere), else
+// through the file library's safe file, which writes a fresh temporary beside it (or beside the file
+// a link there leads to) and puts it in place once whole. A failure or an end signal leaves OUT as
+// it was; a failure is said in words naming OUT. Failures of `write`'s own work pass on.
+bool WriteOut(const std::filesystem::path& out, const char* verb, uint32_t fileType,
+              const std::function<void(COutFile&)>& write)
+{
+    std::optional<NSArkelSupport::CRobustFileSpec> destination;
+    std::u16string name;
+    std::optional<NSArkelSupport::CSafeFile> file;
+    try {
+        destination.emplace(WrittenFileSpec(out));
+        name = destination->GetName();
+        NSTavorin::CheckExportFilePlace(*destination);
+        file.emplace(*destination, NSTavorin::kTavorinCreatorCode, fileType);
+    } catch (const NSTavorin::XExportFileRefused& refused) {
+        Refuse(out, OutFailureWords(std::current_exception(), verb, refused.GetName()));
+        return false;
+    } catch (...) {
+        // No folder for OUT: the words of its lookup, as an export's destination says them.
+        Refuse(out, destination ? OutFailureWords(std::current_exception(), verb, name) : CurrentFailureWords());
         return false;
     }
-    std::filesystem::path temporary = out;
-    temporary += ".part";
-    int failure = 0;
-    {
-        CWrittenFile file(temporary);
-        try {
-            if (file)
-                write(file);
-        } catch (...) {
-            file.Close();
-            std::filesystem::remove(temporary, error);
-            throw;
-        }
-        failure = file.Close();
-    }
-    // An end signal during the write leaves OUT as it was.
-    if (failure == 0 && NSEndSignals::IsAsked()) {
-        std::filesystem::remove(temporary, error);
+    COutFile writer(file->GetMedia());
+    try {
+        write(writer);
+    } catch (const COutFile::TOutFailure& failed) {
+        Refuse(out, OutFailureWords(failed.fFailure, verb, name));
         return false;
     }
-    if (failure == 0) {
-        std::filesystem::rename(temporary, out, error);
-        failure = error.value();
+    // An end signal during the work leaves OUT as it was: the temporary goes with the safe file.
+    if (NSEndSignals::IsAsked())
+        return false;
+    try {
+        file->Commit();
+    } catch (...) {
+        Refuse(out, OutFailureWords(std::current_exception(), verb, name));
+        return false;
     }
-    if (failure != 0) {
-        std::filesystem::remove(temporary, error);
-        Refuse(out, WriteErrorWords(failure, name));
-    }
-    return failure == 0;
+    return true;
 }
 
 int KOBAEncode(const std::filesystem::path& path, const std::filesystem::path& out)
@@ -657,7 +678,7 @@ int KOBAEncode(const std::filesystem::path& path, const std::filesystem::path& o
     const CTavorinDocument::TSampleHolder sample = reader.Read(&operation);
     NSTrasko::COwnedMemoryMedia stream;
     KOBACompressWaveSample(*sample, stream);
-    if (!WriteWhole(out, [&](CWrittenFile& file) { file.Write(stream.GetBuffer(), size_t(stream.GetSize())); }))
+    if (!WriteOut(out, "encode", 0, [&](COutFile& file) { file.Write(stream.GetBuffer(), size_t(stream.GetSize())); }))
         return 1;
     std::printf("%u %d %d %u\n", sample->GetSampleRate(), sample->GetFrameCount(), sample->IsStereo() ? 2 : 1,
                 sample->GetBitDepth());
@@ -697,35 +718,34 @@ int KOBADecode(const std::filesystem::path& path, const std::filesystem::path& o
 
     // The decoder's "bad format" (a logic domain error) is a stream that ends before its frames.
     try {
-        return WriteWhole(out,
-                          [&](CWrittenFile& wav) {
-                              wav.Write(head, sizeof head);
-                              constexpr int32_t kBlock = 65536;
-                              std::vector<int16_t> values16(size_t(kBlock) * 2);
-                              std::vector<int32_t> values32(size_t(kBlock) * 2);
-                              std::vector<uint8_t> bytes(size_t(kBlock) * blockAlign);
-                              for (int32_t first = 0; first < frames && wav && !NSEndSignals::IsAsked();
-                                   first += kBlock) {
-                                  const int32_t count = std::min(kBlock, frames - first);
-                                  const size_t values = size_t(count) * size_t(channels);
-                                  if (bits == 16) {
-                                      channels == 2 ? decoder.DecodeStereo(count, values16.data(), nullptr)
-                                                    : decoder.DecodeMono(count, values16.data(), nullptr);
-                                      for (size_t i = 0; i < values; ++i)
-                                          NSTrasko::StoreUInt16LE(uint16_t(values16[i]), bytes.data() + 2 * i);
-                                  } else {
-                                      channels == 2 ? decoder.DecodeStereo(count, nullptr, values32.data())
-                                                    : decoder.DecodeMono(count, nullptr, values32.data());
-                                      // A corrupt stream may hold values beyond 24 bits: kept within them.
-                                      for (size_t i = 0; i < values; ++i) {
-                                          const uint32_t v = uint32_t(std::clamp(values32[i], -0x800000, 0x7FFFFF));
-                                          bytes[3 * i] = uint8_t(v), bytes[3 * i + 1] = uint8_t(v >> 8),
-                                                    bytes[3 * i + 2] = uint8_t(v >> 16);
-                                      }
-                                  }
-                                  wav.Write(bytes.data(), values * bytesPerSample);
-                              }
-                          })
+        return WriteOut(out, "decode", NSTavorin::kWAVFileType.fTypeCode,
+                        [&](COutFile& wav) {
+                            wav.Write(head, sizeof head);
+                            constexpr int32_t kBlock = 65536;
+                            std::vector<int16_t> values16(size_t(kBlock) * 2);
+                            std::vector<int32_t> values32(size_t(kBlock) * 2);
+                            std::vector<uint8_t> bytes(size_t(kBlock) * blockAlign);
+                            for (int32_t first = 0; first < frames && !NSEndSignals::IsAsked(); first += kBlock) {
+                                const int32_t count = std::min(kBlock, frames - first);
+                                const size_t values = size_t(count) * size_t(channels);
+                                if (bits == 16) {
+                                    channels == 2 ? decoder.DecodeStereo(count, values16.data(), nullptr)
+                                                  : decoder.DecodeMono(count, values16.data(), nullptr);
+                                    for (size_t i = 0; i < values; ++i)
+                                        NSTrasko::StoreUInt16LE(uint16_t(values16[i]), bytes.data() + 2 * i);
+                                } else {
+                                    channels == 2 ? decoder.DecodeStereo(count, nullptr, values32.data())
+                                                  : decoder.DecodeMono(count, nullptr, values32.data());
+                                    // A corrupt stream may hold values beyond 24 bits: kept within them.
+                                    for (size_t i = 0; i < values; ++i) {
+                                        const uint32_t v = uint32_t(std::clamp(values32[i], -0x800000, 0x7FFFFF));
+                                        bytes[3 * i] = uint8_t(v), bytes[3 * i + 1] = uint8_t(v >> 8),
+                                                  bytes[3 * i + 2] = uint8_t(v >> 16);
+                                    }
+                                }
+                                wav.Write(bytes.data(), values * bytesPerSample);
+                            }
+                        })
                    ? 0
                    : 1;
     } catch (const std::domain_error&) {

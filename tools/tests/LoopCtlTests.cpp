@@ -14,11 +14,13 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "base/tests/TestCommands.h"
 #include "formats/tests/AKPZoneNames.h"
+#include "tools/tests/LoopCtlTestKit.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -29,25 +31,16 @@
 
 namespace {
 
+using NSLoopCtlTest::CatchesSignal;
 using NSTestSupport::NumberAfter;
 using NSTestSupport::RunCommand;
 
 class LoopCtl : public ::testing::Test
 {
 protected:
-    LoopCtl()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        fFolder = std::filesystem::path(tmp ? tmp : "/tmp") / "loopctl";
-        std::filesystem::remove_all(fFolder);
-        std::filesystem::create_directories(fFolder);
-    }
+    LoopCtl() : fFolder(fRunFolder.Path()) {}
     std::string Path(const std::string& name) const { return (fFolder / name).string(); }
-    // loopctl's output, then its exit status on a line of its own.
-    static std::string LoopCtlRun(const std::string& arguments)
-    {
-        return RunCommand(std::string(LOOPCTL_PATH) + " " + arguments + " 2>&1; echo status $?");
-    }
+    static std::string LoopCtlRun(const std::string& arguments) { return NSLoopCtlTest::LoopCtlRun(arguments); }
     // The earlier set of the Akai tests: nine hits exported as "Drums.akp" with its nine samples
     // into `folder`, and twelve hits in `loop` to export over it.
     void MakeEarlierAkaiSet(const std::string& loop, const std::string& folder) const
@@ -63,6 +56,7 @@ protected:
         const std::string run = LoopCtlRun("export " + earlierLoop + " " + folder + "/Drums.akp --sensitivity 60");
         ASSERT_EQ(NumberAfter(run, "status"), 0) << run;
     }
+    NSLoopCtlTest::CRunFolder fRunFolder;
     std::filesystem::path fFolder;
 };
 
@@ -578,7 +572,7 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
              Case{"koba-decode " + longPath + ".koba " + Path("o.wav") + " 44100 10 1 16", 1,
                   longPath + ".koba: " + pathTooLong},
              Case{"koba-encode " + Path("short.wav") + " " + longPath + ".koba", 1,
-                  longPath + ".koba: Couldn\u2019t export file \u201c" + std::string(4000, 'p') + ".koba\u201d! " +
+                  longPath + ".koba: Couldn\u2019t encode to \u201c" + std::string(4000, 'p') + ".koba\u201d! " +
                       tooLong},
              Case{"export " + Path("short.wav") + " " + longPath + "/x.mid", 1,
                   longPath + "/x.mid: Couldn\u2019t export file \u201cx.mid\u201d! " + tooLong},
@@ -1360,9 +1354,10 @@ TEST_F(LoopCtl, SoundFilesOverTwoGiBOpen)
 }
 
 // A sound file through a bare KOBA stream and back: the WAV written holds the same frames as sox
-// reads from the original, for 16 and 24 bits, and a format chunk whose every field (bytes per
-// second among them, which no reader here reads) is as sndfile-info expects; a stream cut short,
-// or frames it cannot hold, are errors and leave no output.
+// reads from the original, for 16 and 24 bits (noise, and 24-bit frames that reach full scale at
+// both ends, -8388608 and 8388607), and a format chunk whose every field (bytes per second among
+// them, which no reader here reads) is as sndfile-info expects; a stream cut short, or frames it
+// cannot hold, are errors and leave no output.
 TEST_F(LoopCtl, KOBAStreamGivesBackTheSameFrames)
 {
     // Channels, rate, block align, bits, bytes per second.
@@ -1372,17 +1367,44 @@ TEST_F(LoopCtl, KOBAStreamGivesBackTheSameFrames)
                "\n  Bit Width     : " + std::to_string(bits) + "\n  Bytes/sec     : " + std::to_string(bytesPerSecond) +
                "\n";
     };
-    const std::pair<const char*, std::string> cases[] = {
-        {"-r 44100 -c 2 -b 16", chunk(2, 44100, 4, 16, 176400)},
-        {"-r 22050 -c 1 -b 16", chunk(1, 22050, 2, 16, 44100)},
-        {"-r 48000 -c 1 -b 24", chunk(1, 48000, 3, 24, 144000)},
-        {"-r 96000 -c 2 -b 24", chunk(2, 96000, 6, 24, 576000)},
+    // Two seconds of 24-bit seeded noise in which every 97th value is a full-scale one, the lowest
+    // and the highest in turn (sox's own signals never reach -8388608).
+    const std::string fullScale = Path("full-scale.raw");
+    {
+        std::ofstream raw(fullScale, std::ios::binary);
+        uint32_t seed = 7;
+        for (int k = 0; k < 2 * 2 * 48000; ++k) {
+            seed = seed * 1664525u + 1013904223u;
+            const int32_t value =
+                k % 97 == 0 ? (k / 97 % 2 == 0 ? -0x800000 : 0x7FFFFF) : int32_t(seed >> 8) - 0x800000;
+            const uint32_t bits = uint32_t(value);
+            raw.put(char(bits)).put(char(bits >> 8)).put(char(bits >> 16));
+        }
+    }
+    struct Case
+    {
+        std::string fFormat;
+        std::string fMade; // sox's input and effects before the output file
+        std::string fChunk;
     };
-    for (const auto& [options, formatChunk] : cases) {
-        SCOPED_TRACE(options);
+    const Case cases[] = {
+        {"-r 44100 -c 2 -b 16", "-n", chunk(2, 44100, 4, 16, 176400)},
+        {"-r 22050 -c 1 -b 16", "-n", chunk(1, 22050, 2, 16, 44100)},
+        {"-r 48000 -c 1 -b 24", "-n", chunk(1, 48000, 3, 24, 144000)},
+        {"-r 96000 -c 2 -b 24", "-n", chunk(2, 96000, 6, 24, 576000)},
+        {"-r 48000 -c 2 -b 24", "-t raw -e signed-integer -r 48000 -c 2 -b 24 " + fullScale,
+         chunk(2, 48000, 6, 24, 288000)},
+        {"-r 48000 -c 1 -b 24", "-t raw -e signed-integer -r 48000 -c 1 -b 24 " + fullScale,
+         chunk(1, 48000, 3, 24, 144000)},
+    };
+    for (const auto& [options, made, formatChunk] : cases) {
+        SCOPED_TRACE(options + " " + made);
         const std::string in = Path("in.wav"), stream = Path("in.koba"), out = Path("out.wav");
         std::filesystem::remove(out);
-        RunCommand("sox -R -n " + std::string(options) + " " + in + " synth 2 pinknoise gain -3");
+        RunCommand("sox -R " + made + " " + options + " " + in + (made == "-n" ? " synth 2 pinknoise gain -3" : ""));
+        if (made != "-n") { // the very values written
+            ASSERT_EQ(RunCommand("sox " + in + " -t raw - | md5sum"), RunCommand("md5sum < " + fullScale));
+        }
         const std::string encoded = LoopCtlRun("koba-encode " + in + " " + stream);
         ASSERT_EQ(NumberAfter(encoded, "status"), 0) << encoded;
         const std::string parameters = encoded.substr(0, encoded.find('\n'));
@@ -1411,9 +1433,9 @@ TEST_F(LoopCtl, KOBAStreamGivesBackTheSameFrames)
         2);
 }
 
-// A KOBA stream or its WAV file that cannot be written says why, naming the file: a folder the
-// user may not write to, a read-only disk, a full disk, a folder in the file's place. Nothing is
-// left behind.
+// A KOBA stream or its WAV file that cannot be written says why in the file library's words under
+// the command's own title, naming the file: a folder the user may not write to, a read-only disk, a
+// full disk, a folder in the file's place. Nothing is left behind.
 TEST_F(LoopCtl, KOBAWriteFailuresSayWhy)
 {
     const std::string in = Path("noise.wav"), stream = Path("noise.koba"), disk = Path("disk");
@@ -1436,8 +1458,8 @@ TEST_F(LoopCtl, KOBAWriteFailuresSayWhy)
     // A folder in the file's place.
     std::filesystem::create_directories(disk + "/o.koba");
     std::filesystem::create_directories(disk + "/o.wav");
-    said(encode, "o.koba", "Couldn\u2019t export file \u201co.koba\u201d! There is a folder by this name");
-    said(decode, "o.wav", "Couldn\u2019t export file \u201co.wav\u201d! There is a folder by this name");
+    said(encode, "o.koba", "Couldn\u2019t encode to \u201co.koba\u201d! There is a folder by this name");
+    said(decode, "o.wav", "Couldn\u2019t decode to \u201co.wav\u201d! There is a folder by this name");
     std::filesystem::remove(disk + "/o.koba");
     std::filesystem::remove(disk + "/o.wav");
 
@@ -1446,9 +1468,9 @@ TEST_F(LoopCtl, KOBAWriteFailuresSayWhy)
                                            std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                                            std::filesystem::perms::others_exec);
     const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-    const std::string denied = "Access Denied The operation could not be completed because access was denied.";
-    said(asUser + encode, "o.koba", denied);
-    said(asUser + decode, "o.wav", denied);
+    const std::string denied = "! You don\u2019t have permission to write to this folder or file.";
+    said(asUser + encode, "o.koba", "Couldn\u2019t encode to \u201co.koba\u201d" + denied);
+    said(asUser + decode, "o.wav", "Couldn\u2019t decode to \u201co.wav\u201d" + denied);
     std::filesystem::permissions(disk, std::filesystem::perms::all);
     EXPECT_TRUE(std::filesystem::is_empty(disk));
 
@@ -1458,17 +1480,14 @@ TEST_F(LoopCtl, KOBAWriteFailuresSayWhy)
     struct Case
     {
         const char* fOptions;
-        std::string fWords; // ^0 the file's name
+        std::string fWords; // after the command's title
     };
-    for (const Case& c :
-         {Case{"ro", "Couldn\u2019t export file \u201c^0\u201d! The disk you try to save to is read-only."},
-          Case{"size=16k", "Disk Full The operation could not be completed because there is not "
-                           "enough space available on the disk."}}) {
-        for (const auto& [command, file] :
-             {std::pair{encode, std::string("o.koba")}, std::pair{decode, std::string("o.wav")}}) {
-            std::string words = c.fWords;
-            if (words.find("^0") != std::string::npos)
-                words.replace(words.find("^0"), 2, file);
+    for (const Case& c : {Case{"ro", "The disk you try to save to is read-only."},
+                          Case{"size=16k", "The disk you try to save to is full."}}) {
+        for (const auto& [command, file, verb] : {std::tuple{encode, std::string("o.koba"), "encode"},
+                                                  std::tuple{decode, std::string("o.wav"), "decode"}}) {
+            const std::string words =
+                std::string("Couldn\u2019t ") + verb + " to \u201c" + file + "\u201d! " + c.fWords;
             const std::string run =
                 said(mounts + " sh -c 'mount -t tmpfs -o " + c.fOptions + " tmpfs " + disk + " && " + command +
                          "; status=$?; echo left: $(ls -A " + disk + " | wc -l); exit $status'",
@@ -1684,16 +1703,6 @@ TEST_F(LoopCtl, ExportTargetsSayWhatIsInTheWay)
     EXPECT_GT(std::filesystem::file_size(out + "/Loop 001.wav"), 4u);
 }
 
-// Whether the process has a handler for the signal, by the kernel's status of it.
-bool CatchesSignal(pid_t pid, int number)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("SigCgt:", 0) == 0)
-            return ((std::stoull(line.substr(7), nullptr, 16) >> (number - 1)) & 1) != 0;
-    return false;
-}
-
 // loopctl run under strace, which sends it `signal` as a thread of it enters its `when`th call of
 // `call` (only calls on the file at `path`, when given, are counted): what it said, then "status"
 // and how it ended (128 + N by signal N, as strace passes it on).
@@ -1818,7 +1827,8 @@ TEST_F(LoopCtl, AnEndSignalAtAnyMomentEndsLoopCtlByThatSignal)
     EXPECT_GE(signalled, 4);
 }
 
-// An end signal in koba-encode or koba-decode leaves OUT as it was: no cut file takes its place.
+// An end signal in koba-encode or koba-decode leaves OUT as it was: no cut file takes its place, and
+// no temporary stays beside it.
 TEST_F(LoopCtl, AnEndSignalInTheKOBACommandsLeavesOutAsItWas)
 {
     const std::string in = Path("in.wav"), stream = Path("in.koba"), out = Path("out.wav");
@@ -1829,16 +1839,17 @@ TEST_F(LoopCtl, AnEndSignalInTheKOBACommandsLeavesOutAsItWas)
     struct Case
     {
         std::string fArguments;
-        int fWrite; // the write the signal comes at
+        int fWrite; // the write of OUT's bytes the signal comes at
     };
     const Case cases[] = {{decode, 1}, {decode, 5}, {"koba-encode " + in + " " + out, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fArguments + " at write " + std::to_string(c.fWrite));
         RunCommand("echo old > " + out);
-        const std::string run = LoopCtlSignalledAt(c.fArguments, "write", c.fWrite, "SIGTERM", out + ".part");
+        const std::string listing = RunCommand("ls -A " + fFolder.string());
+        const std::string run = LoopCtlSignalledAt(c.fArguments, "pwrite64", c.fWrite, "SIGTERM");
         EXPECT_EQ(NumberAfter(run, "status"), 128 + SIGTERM) << run;
         EXPECT_EQ(RunCommand("head -c 16 " + out), "old\n");
-        EXPECT_FALSE(std::filesystem::exists(out + ".part"));
+        EXPECT_EQ(RunCommand("ls -A " + fFolder.string()), listing);
     }
 }
 

@@ -940,7 +940,7 @@ TEST_F(Program, StopInTheProgressWindowEndsAnExportRunFromTheSettingsDialog)
     ASSERT_GE(items, 4u);
     const std::string folder = Home() + "/stopped";
     const auto slice = [&](uint32_t n) {
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%03u", n);
         return folder + "/loop " + number + ".wav";
     };

@@ -7,6 +7,7 @@
 #include <unicode/ucol.h>
 #include <unicode/uchar.h>
 #include <unicode/unorm2.h>
+#include <unicode/utf16.h>
 #include <unicode/uloc.h>
 
 #include <cinttypes>
@@ -30,19 +31,33 @@ std::u16string WithoutMark(const std::u16string& text)
     return text;
 }
 
-// Width differences are folded away by compatibility normalisation before collating.
+// Full-width and half-width forms become their ordinary counterparts before collating; every other
+// compatibility form (superscripts, ligatures, Roman numerals) stays as it is.
 std::u16string FoldWidth(const std::u16string& text)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const UNormalizer2* nfkc = unorm2_getNFKCInstance(&status);
-    if (U_FAILURE(status) || text.empty())
-        return text;
-    std::u16string out(text.size() * 3 + 8, u'\0');
-    int32_t length = unorm2_normalize(nfkc, text.data(), static_cast<int32_t>(text.size()), out.data(),
-                                      static_cast<int32_t>(out.size()), &status);
+    const UNormalizer2* nfkd = unorm2_getNFKDInstance(&status);
     if (U_FAILURE(status))
         return text;
-    out.resize(static_cast<size_t>(length));
+    std::u16string out;
+    out.reserve(text.size());
+    const int32_t length = static_cast<int32_t>(text.size());
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c = 0;
+        U16_NEXT(text.data(), i, length, c);
+        const int32_t type = u_getIntPropertyValue(c, UCHAR_DECOMPOSITION_TYPE);
+        if (type == U_DT_WIDE || type == U_DT_NARROW) {
+            UChar folded[8];
+            status = U_ZERO_ERROR;
+            const int32_t units = unorm2_getRawDecomposition(nfkd, c, folded, 8, &status);
+            if (U_SUCCESS(status) && units > 0) {
+                out.append(reinterpret_cast<const char16_t*>(folded), static_cast<size_t>(units));
+                continue;
+            }
+        }
+        out.append(text, static_cast<size_t>(start), static_cast<size_t>(i - start));
+    }
     return out;
 }
 
@@ -105,16 +120,19 @@ ECompareResult Compare(const UCollator* collator, const std::u16string& a, const
     ThrowWithObjectType(std::logic_error(""), "unicode");
 }
 
-// A number punctuation with its own grouping; the rest comes from the locale it was made from.
+// A number punctuation with its own grouping; the rest comes from the locale it was made from,
+// whose name it keeps: a locale combined with it has no name of its own any more.
 class CNumPunctGroupingOverride : public std::numpunct<wchar_t>
 {
 public:
-    CNumPunctGroupingOverride(const std::locale& from, std::string grouping)
+    CNumPunctGroupingOverride(const std::locale& from, std::string localeName, std::string grouping)
         : fDecimalPoint(std::use_facet<std::numpunct<wchar_t>>(from).decimal_point()),
           fThousandsSeparator(std::use_facet<std::numpunct<wchar_t>>(from).thousands_sep()),
           fTrueName(std::use_facet<std::numpunct<wchar_t>>(from).truename()),
-          fFalseName(std::use_facet<std::numpunct<wchar_t>>(from).falsename()), fGrouping(std::move(grouping))
+          fFalseName(std::use_facet<std::numpunct<wchar_t>>(from).falsename()), fLocaleName(std::move(localeName)),
+          fGrouping(std::move(grouping))
     {}
+    const std::string& LocaleName() const { return fLocaleName; }
 
 protected:
     wchar_t do_decimal_point() const override { return fDecimalPoint; }
@@ -128,8 +146,21 @@ private:
     wchar_t fThousandsSeparator;
     std::wstring fTrueName;
     std::wstring fFalseName;
+    std::string fLocaleName;
     std::string fGrouping;
 };
+
+// The name the locale was made from: its own, or the one its grouping override keeps; "*" when
+// neither is known.
+std::string LocaleNameOf(const std::locale& locale)
+{
+    const std::string name = locale.name();
+    if (name != "*")
+        return name;
+    const auto* override =
+        dynamic_cast<const CNumPunctGroupingOverride*>(&std::use_facet<std::numpunct<wchar_t>>(locale));
+    return override != nullptr ? override->LocaleName() : name;
+}
 
 struct CNumberFormatLocales
 {
@@ -251,18 +282,18 @@ void InitNumberFormatting(const std::locale& user)
 void ApplyNumberPunctuation(ENumberPunctuation selector, std::locale& locale)
 {
     if (selector == kNumberPunctuation_NoGrouping) {
-        locale = std::locale(locale, new CNumPunctGroupingOverride(locale, std::string()));
+        locale = std::locale(locale, new CNumPunctGroupingOverride(locale, LocaleNameOf(locale), std::string()));
     } else if (selector == kNumberPunctuation_Locale) {
         if (!std::use_facet<std::numpunct<wchar_t>>(locale).grouping().empty())
             return;
-        std::string name = locale.name();
+        const std::string name = LocaleNameOf(locale);
         if (name == "*")
             return;
         try {
             std::locale fresh(name.c_str());
             std::string grouping = std::use_facet<std::numpunct<wchar_t>>(fresh).grouping();
             if (!grouping.empty())
-                locale = std::locale(locale, new CNumPunctGroupingOverride(locale, grouping));
+                locale = std::locale(locale, new CNumPunctGroupingOverride(locale, name, grouping));
         } catch (const std::runtime_error&) {}
     }
 }

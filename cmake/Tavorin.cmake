@@ -43,16 +43,27 @@ set(TAVORIN_LINKS_LIBRARIES "$<NOT:$<BOOL:$<TARGET_PROPERTY:TAVORIN_OPENS_LIBRAR
 # tavorin_add_test(<name> SOURCES <files...> [LIBS <targets...>] [ENV <VAR=value...>] [REAL_TIME])
 # One executable, one CTest entry. Tests run with a private home and XDG folders, and with SDL's
 # dummy audio device unless ENV names another, so no test reaches a real card, and with no system
-# bus (no test takes a lock of the machine's login manager). REAL_TIME
-# tests check sound produced at the device's pace and run alone, so a loaded machine does not
-# starve them.
+# or session bus (no test takes a lock of the machine's login manager or talks to the desktop).
+# REAL_TIME tests check sound produced at the device's pace and run alone, so a loaded machine does
+# not starve them.
 function(tavorin_add_test name)
   if(NOT TAVORIN_TESTS)
     return()
   endif()
   cmake_parse_arguments(ARG "REAL_TIME" "" "SOURCES;LIBS;ENV" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  # What CTest gives the binary besides its folders, for a start outside CTest to give itself
+  # (base/tests/TestLaunch.cpp).
+  set(environment "")
+  foreach(entry IN LISTS ARG_ENV)
+    string(REPLACE "\\" "\\\\" entry "${entry}")
+    string(REPLACE "\"" "\\\"" entry "${entry}")
+    string(APPEND environment "\"${entry}\", ")
+  endforeach()
+  set(environment_source ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cpp)
+  file(CONFIGURE OUTPUT ${environment_source} @ONLY CONTENT
+    "#include \"base/tests/TestLaunch.h\"\n\nnamespace NSTestLaunch {\n\nconst char* const kTestName = \"${name}\";\nconst char* const kTestHomes = \"${TAVORIN_TEST_HOME}\";\nconst char* const kTestEnvironment[] = {${environment}nullptr};\n\n} // namespace NSTestLaunch\n")
+  add_executable(${name} ${ARG_SOURCES} ${environment_source})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} tavorin_test_launch GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     TAVORIN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     TAVORIN_BINARY_DIR="${CMAKE_BINARY_DIR}")
@@ -60,7 +71,7 @@ function(tavorin_add_test name)
   set(home ${TAVORIN_TEST_HOME}/${name})
   set_tests_properties(${name} PROPERTIES
     TIMEOUT 600
-    ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;TMPDIR=${home}/tmp;SDL_AUDIODRIVER=dummy;DBUS_SYSTEM_BUS_ADDRESS=unix:path=${home}/no-system-bus;${ARG_ENV}")
+    ENVIRONMENT "TAVORIN_TEST_HOME=${home};HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;TMPDIR=${home}/tmp;SDL_AUDIODRIVER=dummy;DBUS_SYSTEM_BUS_ADDRESS=unix:path=${home}/no-system-bus;DBUS_SESSION_BUS_ADDRESS=unix:path=${home}/no-session-bus;${ARG_ENV}")
   if(ARG_REAL_TIME)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()

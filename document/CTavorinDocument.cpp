@@ -53,8 +53,8 @@ namespace {
 // The opening this document is part of was stopped: the document is not made.
 void EndIfStopped(NSEngine::CWorkStop* partOf)
 {
-    if (partOf && partOf->Check())
-        NSCorvel::ThrowWithObjectType(NSCorvel::XAbort("user pressed stop"));
+    if (partOf)
+        partOf->EndIfStopped();
 }
 
 } // namespace
@@ -498,15 +498,18 @@ void CTavorinDocument::SwapSliceSequence(TSliceHolder& sequence)
     MarkExportSizeDirty();
 }
 
-void CTavorinDocument::SwapWaveSample(TSampleHolder& sample)
+void CTavorinDocument::SwapWaveSample(TSampleHolder& sample, NSEngine::CWorkStop* stop)
 {
     TSliceHolder none;
-    SwapWaveSampleAndSliceSequence(sample, none);
+    SwapWaveSampleAndSliceSequence(sample, none, stop);
 }
 
-void CTavorinDocument::SwapWaveSampleAndSliceSequence(TSampleHolder& sample, TSliceHolder& sequence)
+void CTavorinDocument::SwapWaveSampleAndSliceSequence(TSampleHolder& sample, TSliceHolder& sequence,
+                                                      NSEngine::CWorkStop* stop)
 {
-    TOverview overview = MakeOverview(*sample);
+    TOverview overview = MakeOverview(*sample, stop);
+    if (stop && !stop->Commit())
+        NSCorvel::ThrowWithObjectType(NSCorvel::XAbort("user pressed stop"));
     const bool sensitivityChanged =
         sequence && (sequence->GetSensitivity() != fSliceSequence->GetSensitivity() ||
                      sequence->GetGateSensitivity() != fSliceSequence->GetGateSensitivity());

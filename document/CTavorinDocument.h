@@ -97,10 +97,13 @@ public:
     void ApplyParameters(const TDocumentParameters& parameters);
     void ApplyEffectParameters(const TDocumentEffectParameters& parameters);
     void ApplyViewAndEditAttributes(const TViewAndEditAttributes& attributes);
-    // Each exchanges the document's object with the holder's.
+    // Each exchanges the document's object with the holder's. A stop given ends a sample's
+    // exchange with XAbort while its overview is made, before anything changed; the exchange itself
+    // is the stop's point of no return.
     void SwapSliceSequence(TSliceHolder& sequence);
-    void SwapWaveSample(TSampleHolder& sample);
-    void SwapWaveSampleAndSliceSequence(TSampleHolder& sample, TSliceHolder& sequence);
+    void SwapWaveSample(TSampleHolder& sample, NSEngine::CWorkStop* stop = nullptr);
+    void SwapWaveSampleAndSliceSequence(TSampleHolder& sample, TSliceHolder& sequence,
+                                        NSEngine::CWorkStop* stop = nullptr);
 
     // ---- File association and title
     // The document's file: its folder and name; the file's contents decide whether it is a loop

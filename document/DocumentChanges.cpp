@@ -3,6 +3,9 @@
 #include "document/CTavorinDocument.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
+#include "engine/WorkStop.h"
+
+#include <utility>
 
 namespace NSTavorin {
 
@@ -69,10 +72,14 @@ void CSliceSequenceChange::Redo() { fDocument->SwapSliceSequence(fSequence); }
 
 void CSliceSequenceChange::Undo() { fDocument->SwapSliceSequence(fSequence); }
 
-CWaveSampleChange::CWaveSampleChange(CTavorinDocument& document, std::unique_ptr<CABCWaveSample>& sample)
-    : fDocument(&document), fPending(std::move(sample))
+CWaveSampleChange::CWaveSampleChange(CTavorinDocument& document, std::unique_ptr<CABCWaveSample>& sample,
+                                     NSEngine::CWorkStop* stop)
+    : fDocument(&document), fPending(std::move(sample)), fStop(stop)
 {
-    fPending->CreatePreview();
+    // A preview cut short by the stop is no preview: the change is not made.
+    fPending->CreatePreview(stop);
+    if (stop)
+        stop->EndIfStopped();
 }
 
 CWaveSampleChange::~CWaveSampleChange() = default;
@@ -84,7 +91,7 @@ void CWaveSampleChange::Redo()
         return;
     }
     auto saved = std::make_unique<CSavedWaveSample>(*fDocument->GetWaveSample());
-    fDocument->SwapWaveSample(fPending);
+    fDocument->SwapWaveSample(fPending, std::exchange(fStop, nullptr));
     fPending.reset();
     fSaved = std::move(saved);
 }
@@ -99,10 +106,14 @@ void CWaveSampleChange::Exchange()
 
 CWaveSampleAndSliceSequenceChange::CWaveSampleAndSliceSequenceChange(CTavorinDocument& document,
                                                                      std::unique_ptr<CABCWaveSample>& sample,
-                                                                     std::unique_ptr<CSliceSequence>& sequence)
-    : fDocument(&document), fPending(std::move(sample)), fSequence(std::move(sequence))
+                                                                     std::unique_ptr<CSliceSequence>& sequence,
+                                                                     NSEngine::CWorkStop* stop)
+    : fDocument(&document), fPending(std::move(sample)), fSequence(std::move(sequence)), fStop(stop)
 {
-    fPending->CreatePreview();
+    // A preview cut short by the stop is no preview: the change is not made.
+    fPending->CreatePreview(stop);
+    if (stop)
+        stop->EndIfStopped();
     fSequence->UpdateSliceLengths();
 }
 
@@ -115,7 +126,7 @@ void CWaveSampleAndSliceSequenceChange::Redo()
         return;
     }
     auto saved = std::make_unique<CSavedWaveSample>(*fDocument->GetWaveSample());
-    fDocument->SwapWaveSampleAndSliceSequence(fPending, fSequence);
+    fDocument->SwapWaveSampleAndSliceSequence(fPending, fSequence, std::exchange(fStop, nullptr));
     fPending.reset();
     fSaved = std::move(saved);
 }

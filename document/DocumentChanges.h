@@ -12,6 +12,10 @@
 class CABCWaveSample;
 class CSliceSequence;
 
+namespace NSEngine {
+class CWorkStop;
+}
+
 namespace NSTavorin {
 
 class CTavorinDocument;
@@ -91,8 +95,11 @@ private:
 class CWaveSampleChange final : public NSUndoPackage::CABCChange
 {
 public:
-    // Takes the sample out of the holder and builds its peak preview.
-    CWaveSampleChange(CTavorinDocument& document, std::unique_ptr<CABCWaveSample>& sample);
+    // Takes the sample out of the holder and builds its peak preview. The stop of the command that
+    // makes it (not owned; it must outlive the first Redo) may end the construction and the first
+    // Redo with XAbort until the document's exchange, before the document changed.
+    CWaveSampleChange(CTavorinDocument& document, std::unique_ptr<CABCWaveSample>& sample,
+                      NSEngine::CWorkStop* stop = nullptr);
     ~CWaveSampleChange() override;
     void Redo() override;
     void Undo() override { Exchange(); }
@@ -103,13 +110,15 @@ private:
     CTavorinDocument* fDocument;
     std::unique_ptr<CABCWaveSample> fPending; // the new sample until the first Redo
     std::unique_ptr<CSavedWaveSample> fSaved; // the state that is not current, after the first Redo
+    NSEngine::CWorkStop* fStop;               // until the first Redo
 };
 
 class CWaveSampleAndSliceSequenceChange final : public NSUndoPackage::CABCChange
 {
 public:
+    // The stop as the wave-sample change's.
     CWaveSampleAndSliceSequenceChange(CTavorinDocument& document, std::unique_ptr<CABCWaveSample>& sample,
-                                      std::unique_ptr<CSliceSequence>& sequence);
+                                      std::unique_ptr<CSliceSequence>& sequence, NSEngine::CWorkStop* stop = nullptr);
     ~CWaveSampleAndSliceSequenceChange() override;
     void Redo() override;
     void Undo() override { Exchange(); }
@@ -121,6 +130,7 @@ private:
     std::unique_ptr<CABCWaveSample> fPending;
     std::unique_ptr<CSavedWaveSample> fSaved;
     std::unique_ptr<CSliceSequence> fSequence;
+    NSEngine::CWorkStop* fStop;
 };
 
 } // namespace NSTavorin

@@ -91,6 +91,10 @@ void ReadDocument(TOpenedFile& opened, const std::u16string& name, CTavorinLengt
         opened.fDocument = std::make_unique<CTavorinDocument>(sample, name, *opened.fMedia, &stop);
     else
         opened.fDocument = std::make_unique<CTavorinDocument>(sample, name, false, &stop);
+    // The last look, with every press given so far (one the window has not taken yet too): a
+    // document is opened only for an open nobody stopped.
+    if (!operation.BeginCommit())
+        NSCorvel::ThrowWithObjectType(NSCorvel::XAbort("user pressed stop"));
 }
 
 // No file found under the name: what the name stands for says why.

@@ -3,17 +3,20 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <exception>
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
+#include "base/CCarriedFailure.h"
 #include "framework/LengthyOperation.h"
 
 namespace NSEngine {
 
 namespace {
+
+std::atomic<void (*)()> gLettingGoHook{nullptr};
 
 // One call of DoRangesAtOnce. Whoever claims a range runs it; a worker that arrives after every
 // range was claimed does nothing, so the call may end before all its offers were taken up.
@@ -31,11 +34,13 @@ public:
 
     void Run(int32_t range)
     {
-        std::exception_ptr failure;
+        NSCorvel::CCarriedFailure failure;
         try {
             fWork->Run(range);
         } catch (...) {
-            failure = std::current_exception();
+            // A worker's failure goes over as a copy: its body is released here, on its own thread.
+            failure = std::this_thread::get_id() == fCaller ? NSCorvel::CCarriedFailure::KeepCurrentException()
+                                                            : NSCorvel::CCarriedFailure::CopyCurrentException();
         }
         const std::lock_guard<std::mutex> guard(fLock);
         fFailures[static_cast<size_t>(range)] = std::move(failure);
@@ -51,24 +56,25 @@ public:
             if (fAllEnded.wait_for(guard, kRangeWaitStep, [&] { return fEnded == fRanges; }) || !callBack)
                 continue;
             guard.unlock();
-            std::exception_ptr failure;
+            NSCorvel::CCarriedFailure failure;
             try {
                 fWork->Waiting();
                 // Work whose call back reports nothing still lets the window come and take events.
                 NSTrasko::ServeLengthyOperation();
             } catch (...) {
                 callBack = false;
-                failure = std::current_exception();
+                failure = NSCorvel::CCarriedFailure::KeepCurrentException();
             }
             guard.lock();
-            if (failure && !fFailures[0])
+            if (failure.HasFailure() && !fFailures[0].HasFailure())
                 fFailures[0] = std::move(failure);
         }
     }
 
     // Takes the failures out of the call: a worker may still hold the call after the caller
-    // returned, and must then hold nothing the caller's exceptions live in.
-    std::vector<std::exception_ptr> TakeFailures()
+    // returned, and must then hold no failure (one kept from the caller's thread would be
+    // destroyed there, its body released in the worker's store).
+    std::vector<NSCorvel::CCarriedFailure> TakeFailures()
     {
         const std::lock_guard<std::mutex> guard(fLock);
         return std::move(fFailures);
@@ -76,12 +82,13 @@ public:
 
 private:
     IRangeWork* fWork;
+    const std::thread::id fCaller{std::this_thread::get_id()};
     const int32_t fRanges;
     std::atomic<int32_t> fNext{1}; // range 0 is the caller's
     std::mutex fLock;
     std::condition_variable fAllEnded;
     int32_t fEnded{0};
-    std::vector<std::exception_ptr> fFailures;
+    std::vector<NSCorvel::CCarriedFailure> fFailures;
 };
 
 // Threads that take up offers of ranges, started as they are first needed.
@@ -118,6 +125,12 @@ public:
         std::erase(fOffers, call);
     }
 
+    int32_t CountWaitingOffers()
+    {
+        const std::lock_guard<std::mutex> guard(fLock);
+        return static_cast<int32_t>(fOffers.size());
+    }
+
 private:
     void Serve()
     {
@@ -128,6 +141,8 @@ private:
             fOffers.pop_front();
             guard.unlock();
             call->RunUnclaimed();
+            if (void (*hook)() = gLettingGoHook.load())
+                hook();
             call.reset();
             guard.lock();
         }
@@ -140,6 +155,10 @@ private:
 };
 
 } // namespace
+
+int32_t CountWaitingRangeOffers() { return CWorkers::Get().CountWaitingOffers(); }
+
+void SetRangeWorkerLettingGoHook(void (*hook)()) { gLettingGoHook.store(hook); }
 
 void DoRangesAtOnce(int32_t ranges, IRangeWork& work)
 {
@@ -157,9 +176,9 @@ void DoRangesAtOnce(int32_t ranges, IRangeWork& work)
     call->WaitForAll();
     if (ranges > 1)
         CWorkers::Get().Withdraw(call);
-    for (const std::exception_ptr& failure : call->TakeFailures())
-        if (failure)
-            std::rethrow_exception(failure);
+    for (const NSCorvel::CCarriedFailure& failure : call->TakeFailures())
+        if (failure.HasFailure())
+            failure.Rethrow();
 }
 
 } // namespace NSEngine

@@ -3,8 +3,10 @@
 // the others on a set of worker threads kept for the life of the process (so that a load, its
 // preview, overview and analysis do not each start threads of their own), or on the caller when
 // no worker is free. While the caller waits for the others it keeps calling back (progress, the
-// stop button) and serves its thread's lengthy operation. A failure is reported as the one of the lowest range that failed, which is the
-// failure a single pass from the start would meet first.
+// stop button) and serves its thread's lengthy operation. A failure is reported as the one of the
+// lowest range that failed, which is the failure a single pass from the start would meet first.
+// A worker's failure reaches the caller as a copy made on the worker (its class, text and body),
+// thrown again with a body of the caller's: a body is copied and released on its own thread only.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -38,7 +40,7 @@ inline int64_t RangeStart(int64_t count, int32_t ranges, int32_t range, int64_t 
 class IRangeWork
 {
 public:
-    // Any exception is kept and rethrown by DoRangesAtOnce.
+    // Any exception is thrown again by DoRangesAtOnce on the calling thread.
     virtual void Run(int32_t range) = 0;
     // Called on the caller's thread while it waits; an exception ends the calls back and counts
     // as the first range's failure.
@@ -51,6 +53,12 @@ protected:
 // Runs work.Run(range) for every range in [0, ranges), range 0 on the calling thread, and
 // returns when all have ended. Rethrows the lowest range's exception.
 void DoRangesAtOnce(int32_t ranges, IRangeWork& work);
+
+// For tests and diagnostics: offers of ranges that no worker has taken up.
+int32_t CountWaitingRangeOffers();
+// For tests: `hook` (null for none) runs on a worker that took up an offer and ran what it could
+// of that call, just before it lets go of the call.
+void SetRangeWorkerLettingGoHook(void (*hook)());
 
 template <typename TRun, typename TWaiting>
 void DoRangesAtOnce(int32_t ranges, TRun&& run, TWaiting&& waiting)

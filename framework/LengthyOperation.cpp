@@ -107,12 +107,34 @@ void CLengthyOperation::UpdateWindow(const CABCProgressInfo& info)
 
 bool CLengthyOperation::IsStopped()
 {
+    if (fPastPointOfNoReturn)
+        return false;
     if (fStopped || (fUI && fUI->IsEndRequested()))
         return true;
     return fWindow && fWindow->IsStopRequested();
 }
 
 void CLengthyOperation::Stop() { fStopped = true; }
+
+void CLengthyOperation::DispatchEventsNow()
+{
+    if (!fWindow || !fWindow->IsModal() || !fUI)
+        return;
+    fUI->PumpEvents();
+    fLastPumpTime = Now();
+}
+
+bool CLengthyOperation::PassPointOfNoReturn()
+{
+    if (fPastPointOfNoReturn)
+        return true;
+    // A press that reached the program before this point counts, dispatched or not.
+    DispatchEventsNow();
+    if (IsStopped())
+        return false;
+    fPastPointOfNoReturn = true;
+    return true;
+}
 
 void CLengthyOperation::Finish(const CABCProgressInfo& info)
 {

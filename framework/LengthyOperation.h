@@ -91,11 +91,19 @@ public:
     virtual void PumpEvents();
     // Hands the record to an open window without throttling.
     virtual void UpdateWindow(const CABCProgressInfo& info);
+    // True once stopped (by the caller, the window or the system), until the point of no return.
     virtual bool IsStopped();
     virtual void Stop();
     // What ServeLengthyOperation asks of the thread's innermost operation; the base only
     // dispatches events of an open window.
     virtual void Serve() { PumpEvents(); }
+
+    // The work's point of no return (a commit that cannot be taken back half way): the events the
+    // user gave so far are dispatched, then the stop is looked at a last time. False when the work
+    // was stopped: it then ends as at any stop. True otherwise, and from then on the stop is off:
+    // IsStopped answers false whatever the window or the system ask.
+    bool PassPointOfNoReturn();
+    bool IsPastPointOfNoReturn() const { return fPastPointOfNoReturn; }
 
     void SetWindowDelay(int64_t milliseconds) { fWindowDelay = milliseconds; }
     // The normal end: a last update, a beep after a long run, the window closed.
@@ -108,6 +116,8 @@ protected:
     // The window for the first record; the base makes none.
     virtual CABCLengthyOperationWindow* CreateWindow(const CABCProgressInfo& info);
     ILengthyOperationUI* GetUI() const { return fUI; }
+    // Dispatches the pending events of an open modal window now, whatever the throttle.
+    void DispatchEventsNow();
 
 private:
     void OpenWindow(const CABCProgressInfo& info);
@@ -122,6 +132,7 @@ private:
     int64_t fLastUpdateTime{0};
     int64_t fLastPumpTime{0};
     bool fStopped{false};
+    bool fPastPointOfNoReturn{false};
     bool fBusyCursorHeld{false};
     CLengthyOperation* fOuter{nullptr}; // the thread's operation this one runs within
     friend void ServeLengthyOperation();

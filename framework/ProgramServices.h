@@ -24,6 +24,11 @@ public:
     virtual void SetProgressComplete() = 0;
     virtual bool IsStopped() = 0;
     virtual void Stop() = 0;
+    // The work's point of no return (a commit that cannot be taken back half way): the stop is
+    // looked at a last time, with every press the user gave so far. False when the work was
+    // stopped: it then ends as at any stop. True otherwise, and the stop is off from then on: the
+    // window shows its stop button disabled and takes no stop.
+    virtual bool BeginCommit() { return !IsStopped(); }
 };
 
 class IProgramServices

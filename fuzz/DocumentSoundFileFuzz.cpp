@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 
+#include "base/CThreadSafeExceptionBodyStorage.h"
 #include "base/IExceptionBodyStorage.h"
 #include "document/CSoundFileReader.h"
 #include "document/CTavorinDocument.h"
@@ -17,7 +18,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static NSCorvel::IExceptionBodyStorage* storage = [] {
-        NSCorvel::IExceptionBodyStorage* made = NSCorvel::CreateBuiltInBasicExceptionBodyStorage();
+        // The program's storage: the document's work in ranges throws on other threads too.
+        NSCorvel::IExceptionBodyStorage* made = CreateThreadSafeExceptionBodyStorage();
         NSCorvel::SetExceptionBodyStorage(made);
         return made;
     }();

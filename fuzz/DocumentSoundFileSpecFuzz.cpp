@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "base/CThreadSafeExceptionBodyStorage.h"
 #include "base/IExceptionBodyStorage.h"
 #include "bindings/arkel/ArkelHandles.h"
 #include "document/CSoundFileReader.h"
@@ -29,7 +30,8 @@ void Write(const std::filesystem::path& path, const uint8_t* data, size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static NSCorvel::IExceptionBodyStorage* storage = [] {
-        NSCorvel::IExceptionBodyStorage* made = NSCorvel::CreateBuiltInBasicExceptionBodyStorage();
+        // The program's storage: the document's work in ranges throws on other threads too.
+        NSCorvel::IExceptionBodyStorage* made = CreateThreadSafeExceptionBodyStorage();
         NSCorvel::SetExceptionBodyStorage(made);
         return made;
     }();

@@ -33,6 +33,7 @@ public:
     using CSchemeModalDialog::OnFocusGained;
 
     NSTindra::ITextFieldView& GetBarsField() const { return *fBarsTextEdit; }
+    NSTindra::IStaticIconView& GetIconView() const { return *fIconView; }
 
     // The count a field text stands for: -1 when empty, else its value clamped to 999.
     static int32_t BarsOfText(const std::u16string& text);

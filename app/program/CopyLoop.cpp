@@ -172,6 +172,9 @@ void CopyLoop(CTavorinDocument& document)
         CTavorinLengthyOperation operation(u"Copy Loop", true);
         operation.SetProgressText(NSSkarvUtils::LoadResourceText(kCopyingWaveDataText));
         RenderWave(document, *wave, operation);
+        // The last look at the stop, with every press given so far: the clipboard takes the loop.
+        if (!operation.BeginCommit())
+            throw NSCorvel::XAbort("user cancelled");
 
         const char16_t* const formats[] = {kMIDIFormat, kWAVEFormat};
         auto* supplier = new (Skarv_New(sizeof(CLoopDataSupplier))) CLoopDataSupplier(midi, wave, nullptr);

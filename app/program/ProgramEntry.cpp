@@ -19,6 +19,7 @@
 
 #include "bindings/arkel/ArkelHandles.h"
 #include "bindings/arkel/ArkelLibrary.h"
+#include "bindings/codes/ArkelFailureCodes.h"
 #include "bindings/codes/SkarvFailureCodes.h"
 #include "bindings/ljudra/LjudraLibrary.h"
 #include "bindings/lumso/LumsoBinding.h"
@@ -36,12 +37,15 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace NSTavorin {
 
 namespace {
 
 const NSTrasko::TResourceID kAboutText = AppString(500);
+// The length of the program's path that the file library may write.
+constexpr size_t kProgramPathUnits = 1024;
 
 // At most 255 units and a terminator.
 void CopyRunRecordText(char16_t (&field)[256], const std::u16string& text)
@@ -70,7 +74,8 @@ private:
 void StartAndRun()
 {
     NSSkarv::ISkarv* skarv = NSSkarvUtils::BindSkarv();
-    const NSArkelSupport::TDirSpecPtr folder = NSArkelSupport::GetApplicationDirectory();
+    const NSArkelSupport::TDirSpecPtr folder = GetProgramFolder(
+        [](char16_t* path, int* result) { return NSArkelSupport::GetArkel()->GetApplicationDirectory(path, result); });
     {
         NSTrasko::CApplicationTarget module{std::u16string(kApplicationName)};
         NSTrasko::ReportSystemInfo();
@@ -81,20 +86,13 @@ void StartAndRun()
         const CLengthyOperationUIInstallation installation(lengthyOperationUI.get());
 
         auto record = std::make_unique<NSSkarv::TRunRecord>();
-        *record = NSSkarv::TRunRecord{};
-        CopyRunRecordText(record->fMakerName, std::u16string(kMakerName));
-        CopyRunRecordText(record->fApplicationName, std::u16string(kApplicationName));
-        CopyRunRecordText(record->fAboutText, NSSkarvUtils::LoadResourceText(kAboutText));
+        FillRunRecord(*record, std::u16string(kMakerName), std::u16string(kApplicationName),
+                      NSSkarvUtils::LoadResourceText(kAboutText));
 
         CTavorin* application = nullptr;
         if (void* memory = Skarv_New(sizeof(CTavorin)))
             application = new (memory) CTavorin();
-        const uint32_t code = skarv->Run(application, record.get());
-        if (code != NSSkarv::kSkarvSuccess) {
-            // The library owns the application object only after a successful run.
-            delete application;
-            NSSkarvGlue::ThrowSkarvResult(code);
-        }
+        RunApplication(*skarv, application, *record);
         CTavorin::RethrowStartupFailure();
     }
 }
@@ -115,6 +113,36 @@ void ReleaseLibraries()
 }
 
 } // namespace
+
+NSArkelSupport::TDirSpecPtr
+GetProgramFolder(const std::function<NSArkel::IDirSpec*(char16_t* path, int* result)>& askFileLibrary)
+{
+    std::vector<char16_t> path(kProgramPathUnits, 0);
+    int result = NSArkel::kArkelLogicError;
+    const NSArkelSupport::TDirSpecPtr folder = NSArkelSupport::HoldArkelObject(askFileLibrary(path.data(), &result));
+    if (result != NSArkel::kArkelSuccess)
+        NSArkelSupport::ThrowIfArkelFailure(result);
+    return folder;
+}
+
+void FillRunRecord(NSSkarv::TRunRecord& record, const std::u16string& makerName, const std::u16string& applicationName,
+                   const std::u16string& aboutText)
+{
+    record = NSSkarv::TRunRecord{};
+    CopyRunRecordText(record.fMakerName, makerName);
+    CopyRunRecordText(record.fApplicationName, applicationName);
+    CopyRunRecordText(record.fAboutText, aboutText);
+}
+
+void RunApplication(NSSkarv::ISkarv& skarv, NSSkarv::ISkarvRunBehavior* application, const NSSkarv::TRunRecord& record)
+{
+    const uint32_t code = skarv.Run(application, &record);
+    if (code != NSSkarv::kSkarvSuccess) {
+        // The library owns the application object only after a successful run.
+        delete application;
+        NSSkarvGlue::ThrowSkarvResult(code);
+    }
+}
 
 std::string MakeFatalCaption(const std::u16string& applicationName)
 {

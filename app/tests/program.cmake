@@ -7,6 +7,8 @@ if(TARGET app_program_screen_test)
   target_compile_definitions(app_program_screen_test PRIVATE TAVORIN_PROGRAM="$<TARGET_FILE:tavorin>"
     TAVORIN_LOOPCTL="$<TARGET_FILE:loopctl>")
   add_dependencies(app_program_screen_test tavorin loopctl)
+  # Long loops processed in the program, under the sanitizers too, on a busy machine.
+  set_tests_properties(app_program_screen_test PROPERTIES TIMEOUT 1200)
 endif()
 tavorin_add_test(app_program_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramTests.cpp
   LIBS tavorin_app gui_glue_test_kit tavorin_test_storage_environment ENV SKARV_BACKEND=headless SDL_AUDIODRIVER=dummy)

@@ -7,13 +7,14 @@
 
 namespace {
 
-// Every throw goes through the body storage; the tests run with one installed.
+// Every throw goes through the body storage; the tests run with the one the program installs,
+// which keeps each thread's bodies apart (work in ranges and driver threads throw too).
 class CStorageEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
-        fStorage.reset(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
+        fStorage.reset(CreateThreadSafeExceptionBodyStorage());
         NSCorvel::SetExceptionBodyStorage(fStorage.get());
     }
     void TearDown() override { NSCorvel::SetExceptionBodyStorage(nullptr); }

@@ -2,6 +2,7 @@
 // Running outside tools (sox, nm, the project's own programs) from tests.
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -43,6 +44,17 @@ inline std::string SndfileFormatChunk(const std::string& path)
     while (end != std::string::npos && end + 1 < info.size() && info[end + 1] == ' ')
         end = info.find('\n', end + 1);
     return info.substr(start + 1, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// A folder the test binary's environment names (HOME, XDG_CONFIG_HOME, TMPDIR…), which every test
+// binary is started with; a missing one throws naming it, so that the test fails instead of
+// writing somewhere else.
+inline std::string EnvironmentFolder(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == 0)
+        throw std::runtime_error(std::string(name) + " is not set");
+    return value;
 }
 
 // Whether the program can be found on the PATH.

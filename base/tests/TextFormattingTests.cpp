@@ -1,8 +1,20 @@
 #include "StorageFixture.h"
 
+#include "base/TextConversion.h"
 #include "base/TextFormatting.h"
 
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <cstdlib>
 #include <locale>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 
 using namespace NSTextPackage;
 
@@ -30,13 +42,42 @@ using TextFormatting = StorageTest;
 TEST_F(TextFormatting, ComparisonSkipsTheMarkAndFoldsCaseOnlyWhenAsked)
 {
     EXPECT_EQ(CompareTextIgnoringCase(u"\uFEFFabc", u"ABC"), kCompare_Equal);
+    EXPECT_EQ(CompareTextIgnoringCase(u"abc", u"\uFEFFABC"), kCompare_Equal);
     EXPECT_EQ(CompareTextIgnoringCase(u"a", u"b"), kCompare_Less);
     EXPECT_EQ(CompareTextIgnoringCase(u"B", u"a"), kCompare_Greater);
     EXPECT_EQ(CompareTextIgnoringCase(u"", u""), kCompare_Equal);
     EXPECT_EQ(CompareText(u"", u""), kCompare_Equal);
     EXPECT_NE(CompareText(u"a", u"A"), kCompare_Equal);
-    EXPECT_EQ(CompareText(u"\uFF21", u"A"), kCompare_Equal) << "width is ignored";
     EXPECT_NE(CompareTextIgnoringCase(u"e", u"\u00E9"), kCompare_Equal) << "accents still count";
+}
+
+// Exact comparison ignores width only: a full-width or half-width form equals its ordinary one,
+// while superscripts, ligatures and Roman numerals stay different from the letters they stand for.
+TEST_F(TextFormatting, ExactComparisonFoldsWidthAndNoOtherCompatibilityForm)
+{
+    const struct
+    {
+        const char16_t* fLeft;
+        const char16_t* fRight;
+        bool fEqual;
+    } cases[] = {
+        {u"\uFF21", u"A", true},          // full-width A
+        {u"\uFF41\uFF42c", u"abc", true}, // full-width a and b
+        {u"\uFF76", u"\u30AB", true},     // half-width katakana ka
+        {u"x\u3000y", u"x y", true},      // ideographic space
+        {u"abc", u"\uFEFFabc", true},     // a mark on the second text
+        {u"\u00B2", u"2", false},         // superscript two
+        {u"\uFB01", u"fi", false},        // the fi ligature
+        {u"\u216B", u"XII", false},       // Roman numeral twelve
+        {u"\u2460", u"1", false},         // circled one
+        {u"\uFF21", u"a", false},         // width folds, case does not
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(NSTextPackage::UnicodeToUTF8(c.fLeft, false) + " / " +
+                     NSTextPackage::UnicodeToUTF8(c.fRight, false));
+        EXPECT_EQ(CompareText(c.fLeft, c.fRight) == kCompare_Equal, c.fEqual);
+        EXPECT_EQ(CompareText(c.fRight, c.fLeft) == kCompare_Equal, c.fEqual);
+    }
 }
 
 TEST_F(TextFormatting, CaseMappingKeepsTheLength)
@@ -64,6 +105,121 @@ TEST_F(TextFormatting, NumbersWithAGroupedLocale)
     double parsed = 0;
     EXPECT_TRUE(ParseFloat(u"2,5 ms", &parsed));
     EXPECT_EQ(parsed, 2.5);
+    InitNumberFormatting();
+}
+
+namespace {
+
+// Makes the English (United States) locale loadable by name for its lifetime: where the system
+// lacks it, it is built into the test's temporary folder once and found there through LOCPATH.
+// glibc keeps a little memory for every locale found through LOCPATH; that is not the program's
+// leak, so the leak checker looks away meanwhile.
+class CEnglishLocale
+{
+public:
+    CEnglishLocale()
+    {
+        if (Loads())
+            return;
+        const char* tmp = std::getenv("TMPDIR");
+        static const std::string folder =
+            std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/locales-" + std::to_string(::getpid());
+        static const bool built = std::system(("mkdir -p '" + folder + "' && localedef -i en_US -f UTF-8 '" + folder +
+                                               "/en_US.UTF-8' > /dev/null 2>&1")
+                                                  .c_str()) == 0;
+        if (!built) {
+            fWhy = "the en_US.UTF-8 locale is not installed and localedef could not build it";
+            return;
+        }
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_disable();
+        fLeakCheckOff = true;
+#endif
+        if (const char* previous = std::getenv("LOCPATH"))
+            fPreviousPath = previous;
+        setenv("LOCPATH", folder.c_str(), 1);
+        fPathSet = true;
+        if (!Loads())
+            fWhy = "the en_US.UTF-8 locale built by localedef does not load";
+    }
+    ~CEnglishLocale()
+    {
+        if (fPathSet && fPreviousPath)
+            setenv("LOCPATH", fPreviousPath->c_str(), 1);
+        else if (fPathSet)
+            unsetenv("LOCPATH");
+#if defined(__SANITIZE_ADDRESS__)
+        if (fLeakCheckOff)
+            __lsan_enable();
+#endif
+    }
+    CEnglishLocale(const CEnglishLocale&) = delete;
+    CEnglishLocale& operator=(const CEnglishLocale&) = delete;
+
+    // Empty when the locale loads; else why it does not.
+    const std::string& Why() const { return fWhy; }
+
+private:
+    static bool Loads()
+    {
+        try {
+            std::locale("en_US.UTF-8");
+            return true;
+        } catch (const std::runtime_error&) {
+            return false;
+        }
+    }
+
+    std::string fWhy;
+    std::optional<std::string> fPreviousPath;
+    bool fPathSet{false};
+    bool fLeakCheckOff{false};
+};
+
+std::u16string Format(int64_t value, const std::locale& locale)
+{
+    std::wostringstream stream;
+    stream.imbue(locale);
+    stream << value;
+    std::u16string out;
+    for (wchar_t c : stream.str())
+        out.push_back(char16_t(c));
+    return out;
+}
+
+} // namespace
+
+// The locale selector gives a named locale its own grouping back after the other selector took it
+// away, however often the two alternate; a locale without grouping of its own stays without.
+TEST_F(TextFormatting, TheLocaleSelectorGivesGroupingBackToALocaleThatHadItSwitchedOff)
+{
+    const CEnglishLocale available;
+    if (!available.Why().empty())
+        GTEST_SKIP() << available.Why();
+    std::locale english("en_US.UTF-8");
+    ASSERT_EQ(Format(1234567, english), u"1,234,567");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ApplyNumberPunctuation(kNumberPunctuation_NoGrouping, english);
+        EXPECT_EQ(Format(1234567, english), u"1234567");
+        ApplyNumberPunctuation(kNumberPunctuation_Locale, english);
+        EXPECT_EQ(Format(1234567, english), u"1,234,567");
+        ApplyNumberPunctuation(kNumberPunctuation_Locale, english);
+        EXPECT_EQ(Format(1234567, english), u"1,234,567");
+    }
+    ApplyNumberPunctuation(kNumberPunctuation_NoGrouping, english);
+    ApplyNumberPunctuation(static_cast<ENumberPunctuation>(1), english);
+    EXPECT_EQ(Format(1234567, english), u"1234567") << "other selectors change nothing";
+
+    InitNumberFormatting(std::locale("en_US.UTF-8"));
+    std::locale prepared = GetNumberFormatLocale(kNumberPunctuation_NoGrouping);
+    ApplyNumberPunctuation(kNumberPunctuation_Locale, prepared);
+    EXPECT_EQ(Format(1234567, prepared), u"1,234,567");
+
+    std::locale classic = std::locale::classic();
+    ApplyNumberPunctuation(kNumberPunctuation_NoGrouping, classic);
+    ApplyNumberPunctuation(kNumberPunctuation_Locale, classic);
+    EXPECT_EQ(Format(1234567, classic), u"1234567");
     InitNumberFormatting();
 }
 

@@ -13,6 +13,10 @@
 
 class CABCWaveSample;
 
+namespace NSEngine {
+class CWorkStop;
+}
+
 namespace NSTavorin {
 
 class CTavorinDocument;
@@ -27,10 +31,13 @@ void CommitEffectParametersChange(CTavorinDocument& document, const TDocumentEff
 // The change takes the sequence over; an empty key stands for the name.
 void CommitSliceSequenceChange(CTavorinDocument& document, std::unique_ptr<CSliceSequence>& sequence,
                                const std::u16string& name, const std::u16string& mergeKey = {});
+// A stop given may end a sample's commit with XAbort until the document's exchange, with the
+// document as it was and no step.
 void CommitWaveSampleChange(CTavorinDocument& document, std::unique_ptr<CABCWaveSample>& sample,
-                            const std::u16string& name);
+                            const std::u16string& name, NSEngine::CWorkStop* stop = nullptr);
 void CommitWaveSampleAndSliceSequenceChange(CTavorinDocument& document, std::unique_ptr<CABCWaveSample>& sample,
-                                            std::unique_ptr<CSliceSequence>& sequence, const std::u16string& name);
+                                            std::unique_ptr<CSliceSequence>& sequence, const std::u16string& name,
+                                            NSEngine::CWorkStop* stop = nullptr);
 
 // True when the document has a loop length or the user gave one (one step "Change Loop Length").
 bool EnsureLoopLength(CTavorinDocument& document);

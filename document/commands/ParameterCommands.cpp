@@ -111,18 +111,19 @@ void CommitSliceSequenceChange(CTavorinDocument& document, std::unique_ptr<CSlic
 }
 
 void CommitWaveSampleChange(CTavorinDocument& document, std::unique_ptr<CABCWaveSample>& sample,
-                            const std::u16string& name)
+                            const std::u16string& name, NSEngine::CWorkStop* stop)
 {
     NSUndoPackage::CChangeList changes;
-    changes.Add(new CWaveSampleChange(document, sample));
+    changes.Add(new CWaveSampleChange(document, sample, stop));
     document.CommitUndoStep(changes, name, {});
 }
 
 void CommitWaveSampleAndSliceSequenceChange(CTavorinDocument& document, std::unique_ptr<CABCWaveSample>& sample,
-                                            std::unique_ptr<CSliceSequence>& sequence, const std::u16string& name)
+                                            std::unique_ptr<CSliceSequence>& sequence, const std::u16string& name,
+                                            NSEngine::CWorkStop* stop)
 {
     NSUndoPackage::CChangeList changes;
-    changes.Add(new CWaveSampleAndSliceSequenceChange(document, sample, sequence));
+    changes.Add(new CWaveSampleAndSliceSequenceChange(document, sample, sequence, stop));
     document.CommitUndoStep(changes, name, {});
 }
 

@@ -17,6 +17,8 @@
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
 #include "engine/EngineSupport.h"
+#include "engine/WorkStop.h"
+#include "framework/LengthyOperation.h"
 #include "framework/ProgramServices.h"
 
 namespace NSTavorin::NSDocumentUndoableAK {
@@ -80,12 +82,19 @@ bool RunStoppable(const char16_t* title, TWork work)
 }
 
 // The end of the work: the bar full, the step committed while the window is still served, then
-// the window closed.
+// the window closed. The commit takes the user's stop until the document exchanges its sample, the
+// point of no return, from which the window's stop is disabled.
 template <typename TCommit>
 void CommitAndComplete(NSTrasko::IProgressReporter& operation, TCommit commit)
 {
     operation.SetProgress(1000);
-    commit();
+    NSEngine::CWorkStop stop(
+        [&operation] {
+            NSTrasko::ServeLengthyOperation();
+            return operation.IsStopped();
+        },
+        [&operation] { return operation.BeginCommit(); });
+    commit(&stop);
     operation.SetProgressComplete();
 }
 
@@ -277,9 +286,9 @@ void Normalize(CTavorinDocument& document)
             const auto to = static_cast<uint32_t>(NSEngine::MulDiv(k + 1, 1000, n));
             changed |= NormalizeRange(source, *result, segments[k].fStart, segments[k].fCount, operation, from, to);
         }
-        CommitAndComplete(operation, [&] {
+        CommitAndComplete(operation, [&](NSEngine::CWorkStop* stop) {
             if (changed)
-                CommitWaveSampleChange(document, result, LoadText(kNormalize));
+                CommitWaveSampleChange(document, result, LoadText(kNormalize), stop);
         });
     });
     if (finished && !changed)
@@ -321,7 +330,9 @@ void ConvertToMono(CTavorinDocument& document, uint32_t choice)
             result->WriteInt24Run(done, n, buffer.data(), kLeftChannel);
             done += n;
         }
-        CommitAndComplete(operation, [&] { CommitWaveSampleChange(document, result, LoadText(kConvertToMono)); });
+        CommitAndComplete(operation, [&](NSEngine::CWorkStop* stop) {
+            CommitWaveSampleChange(document, result, LoadText(kConvertToMono), stop);
+        });
     });
 }
 
@@ -387,8 +398,8 @@ void ConvertSampleFormat(CTavorinDocument& document, uint32_t sampleRate, uint32
             slice.SetLength(1);
             sequence->InsertSlice(slice);
         }
-        CommitAndComplete(operation, [&] {
-            CommitWaveSampleAndSliceSequenceChange(document, result, sequence, LoadText(kConvertSampleFormat));
+        CommitAndComplete(operation, [&](NSEngine::CWorkStop* stop) {
+            CommitWaveSampleAndSliceSequenceChange(document, result, sequence, LoadText(kConvertSampleFormat), stop);
         });
     });
 }
@@ -430,8 +441,8 @@ void CropLoop(CTavorinDocument& document)
             slice.SetPosition(position - first);
             sequence->InsertSlice(slice);
         }
-        CommitAndComplete(operation, [&] {
-            CommitWaveSampleAndSliceSequenceChange(document, result, sequence, LoadText(kCropLoop));
+        CommitAndComplete(operation, [&](NSEngine::CWorkStop* stop) {
+            CommitWaveSampleAndSliceSequenceChange(document, result, sequence, LoadText(kCropLoop), stop);
         });
     });
 }
@@ -496,7 +507,9 @@ void RemoveDC(CTavorinDocument& document)
         TSampleHolder result = CreateResult(source, frames, source.IsStereo(), source.GetBitDepth());
         CopyLoop(source, *result);
         RemoveDCRange(source, *result, 0, frames, operation);
-        CommitAndComplete(operation, [&] { CommitWaveSampleChange(document, result, LoadText(kRemoveDC)); });
+        CommitAndComplete(operation, [&](NSEngine::CWorkStop* stop) {
+            CommitWaveSampleChange(document, result, LoadText(kRemoveDC), stop);
+        });
     });
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The Process menu's edits of the loop's audio. Each builds a complete new wave sample (and, where
 // frames move, a new slice sequence) in blocks of 1048576 frames inside a lengthy operation the
-// user can stop, then commits it as one undo step; a stop leaves the document as it was.
+// user can stop, then commits it as one undo step. A stop until the document takes the new sample,
+// in the commit too, leaves the document as it was; from there on the stop is disabled.
 #include <cstdint>
 
 class CABCWaveSample;

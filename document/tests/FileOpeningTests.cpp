@@ -484,4 +484,28 @@ TEST_F(FileOpening, StopInEveryPhaseEndsTheOpenWhereItComes)
     }
 }
 
+// A press the user gave as the document was being made counts even where the window took no
+// events after it (the progress throttle holding to the end): the open ends without a document
+// or an alert.
+TEST_F(FileOpening, APressGivenBeforeTheDocumentIsMadeEndsTheOpenThoughTheWindowTookNoEventsSince)
+{
+    // The clock stands still from the window's first dispatch on, so no later update passes the
+    // throttle; the press waits for the next dispatch.
+    bool frozen = false;
+    CPumpedUI ui([&] {
+        if (frozen)
+            return true;
+        frozen = true;
+        return false;
+    });
+    int64_t now = 0;
+    CTavorinLengthyOperation operation(u"Open", true, [&] { return frozen ? now : now += 1000; });
+    const TOpenedFile opened = OpenBytes(ClickWave(200000), &operation);
+    EXPECT_TRUE(frozen) << "the window never came";
+    EXPECT_NE(ui.fStoppedAt, 0) << "the press was never dispatched";
+    EXPECT_EQ(opened.fDocument, nullptr);
+    EXPECT_FALSE(opened.fAlert.has_value()) << "a stop is no failure";
+    EXPECT_TRUE(fServices.GetShownAlerts().empty());
+}
+
 } // namespace

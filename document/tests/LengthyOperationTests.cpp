@@ -242,4 +242,74 @@ TEST_F(LengthyOperation, AServeFromWithinItsOwnCallBackDoesNothing)
     fUI.fOnPump = nullptr;
 }
 
+// The point of no return of a work that commits: a press the user gave before it counts, also one
+// not dispatched yet (the throttle holding); past it the stop is off, the window shows its button
+// disabled at once (and redraws), and a window that opens later opens so.
+TEST_F(LengthyOperation, AtThePointOfNoReturnAPressGivenBeforeCountsAndTheStopIsOffFromThere)
+{
+    // The press waits in the event queue, delivered at the next dispatch.
+    {
+        auto operation = Make();
+        fNow += 3001;
+        operation->SetProgress(10);
+        ASSERT_NE(fUI.Window(), nullptr);
+        fUI.fOnPump = [this] { fUI.Window()->RequestStop(); };
+        fNow += 50;
+        operation->SetProgress(20); // within the throttle: not dispatched
+        EXPECT_FALSE(operation->IsStopped());
+        EXPECT_FALSE(operation->BeginCommit());
+        EXPECT_TRUE(operation->IsStopped());
+        EXPECT_TRUE(fUI.Window()->fShown.back().fStopEnabled);
+        fUI.fOnPump = nullptr;
+    }
+    // The caller's own stop and the system's request count as well, window or not.
+    for (const bool bySignal : {false, true}) {
+        auto operation = Make();
+        if (bySignal)
+            fUI.fEndRequested = true;
+        else
+            operation->Stop();
+        EXPECT_FALSE(operation->BeginCommit()) << bySignal;
+        fUI.fEndRequested = false;
+    }
+    // Not stopped: from here the stop is off.
+    {
+        fUI.fWindows.clear();
+        auto operation = Make();
+        fNow += 3001;
+        operation->SetProgress(10);
+        ASSERT_NE(fUI.Window(), nullptr);
+        const int pumps = fUI.fPumps;
+        bool disabledWhenDrawn = false;
+        fUI.fOnPump = [&] { disabledWhenDrawn = !fUI.Window()->fShown.back().fStopEnabled; };
+        fNow += 1; // the throttle holds: the record goes to the window all the same
+        EXPECT_TRUE(operation->BeginCommit());
+        EXPECT_FALSE(fUI.Window()->fShown.back().fStopEnabled);
+        EXPECT_EQ(fUI.Window()->fShown.back().fProgress, 10u);
+        EXPECT_GE(fUI.fPumps, pumps + 1);
+        EXPECT_TRUE(disabledWhenDrawn) << "the window was not drawn with its stop disabled";
+        fUI.fOnPump = nullptr;
+        fUI.Window()->RequestStop();
+        fUI.fEndRequested = true;
+        operation->Stop();
+        EXPECT_FALSE(operation->IsStopped());
+        fUI.fEndRequested = false;
+        EXPECT_TRUE(operation->BeginCommit()) << "the point is passed once";
+        fNow += 101;
+        operation->SetProgress(900);
+        EXPECT_FALSE(fUI.Window()->fShown.back().fStopEnabled);
+    }
+    // Passed before its window was due: the window opens with its stop disabled.
+    {
+        fUI.fWindows.clear();
+        auto operation = Make();
+        EXPECT_TRUE(operation->BeginCommit());
+        EXPECT_TRUE(fUI.fWindows.empty());
+        fNow += 3001;
+        NSTrasko::ServeLengthyOperation();
+        ASSERT_NE(fUI.Window(), nullptr);
+        EXPECT_FALSE(fUI.Window()->fShown.front().fStopEnabled);
+    }
+}
+
 } // namespace

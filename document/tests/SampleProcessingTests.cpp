@@ -519,10 +519,11 @@ TEST_F(SampleProcessing, AStopAtAnyBlockLeavesTheDocumentAsItWas)
             std::string(operation.fName, operation.fName + std::char_traits<char16_t>::length(operation.fName)));
         fServices.SetAlertAnswer(operation.fAlertAnswer);
 
-        // How many blocks the whole operation asks about.
+        // How many blocks the whole operation asks about (its commit asks after the full bar).
         int32_t blocks = 0;
         fServices.SetStopRequester([&] {
-            ++blocks;
+            if (fServices.GetLastRecord().fProgress.back() != 1000)
+                ++blocks;
             return false;
         });
         operation.fRun(document);
@@ -576,10 +577,25 @@ public:
         fCompleting = true;
         Reporting([&] { fOperation.SetProgressComplete(); });
     }
-    bool IsStopped() override { return fOperation.IsStopped(); }
+    bool IsStopped() override
+    {
+        if (fOnLook && fFull && !fCompleting)
+            fOnLook();
+        return fOperation.IsStopped();
+    }
     void Stop() override { fOperation.Stop(); }
+    bool BeginCommit() override
+    {
+        fAtThePoint = true;
+        const bool goesOn = fOperation.BeginCommit();
+        fAtThePoint = false;
+        return goesOn;
+    }
 
     bool IsReporting() const { return fReporting; }
+    bool IsAtThePoint() const { return fAtThePoint; }
+    // Run at each look at the stop in the commit (after the full bar), before the answer.
+    std::function<void()> fOnLook;
     bool fBlocksReported{false}; // a block's progress came
     bool fFull{false};           // the last progress was the full bar
     bool fCompleting{false};
@@ -594,6 +610,7 @@ private:
     }
     CTavorinLengthyOperation fOperation;
     bool fReporting{false};
+    bool fAtThePoint{false};
 };
 
 // Virtual time for the window of every whole-sample process: each look at the operation's clock
@@ -657,6 +674,100 @@ TEST_F(SampleProcessing, TheProgressWindowComesWithinItsDelayAndStaysUntilTheSte
         document.Undo();
     }
     fServices.SetOperationMaker({});
+}
+
+// The commit of every whole-sample process takes the stop as its blocks do, until the document
+// exchanges its sample: a press at the commit's first look, or one given just before that point
+// (dispatched only there), leaves the document and its undo list as they were. From the point on
+// the window shows its stop disabled until it closes, and a press then changes nothing: the step
+// is made.
+TEST_F(SampleProcessing, AStopInTheCommitIsTakenUntilTheSampleIsExchangedAndDisabledFromThere)
+{
+    // One block; quiet enough for Normalize.
+    constexpr int32_t kFrames = 0x40000;
+    auto sample = MakeSample(kFrames, true, 16, Sine(100.0, 0.3, 0.05));
+    sample->SetLoop(2, 10, kFrames - 10);
+    CTavorinDocument& document = OpenWithSlices(std::move(sample), {CSlice(0, 3000), CSlice(0x20000, 3000)});
+    const TDocumentState before(document);
+    NSTestSupport::CFakeOperationUI ui;
+    enum class EPress { kAtTheFirstLook, kBeforeThePoint, kJustAfterThePoint };
+    EPress press = EPress::kAtTheFirstLook;
+    bool pressed = false;
+    auto Press = [&] {
+        if (!pressed && ui.Window()) {
+            ui.Window()->RequestStop();
+            pressed = true;
+        }
+    };
+    CObservedOperation* observed = nullptr;
+    int64_t now = 0;
+    fServices.SetOperationMaker([&](const std::u16string& title, bool stopEnabled) {
+        // Each look at the clock a second on: the window is up long before the commit.
+        auto operation = std::make_unique<CObservedOperation>(title, stopEnabled, [&] { return now += 1000; });
+        operation->fOnLook = [&] {
+            if (press == EPress::kAtTheFirstLook)
+                Press();
+        };
+        observed = operation.get();
+        return operation;
+    });
+    // The dispatch the point of no return makes first delivers the press given before it.
+    ui.fOnPump = [&] {
+        if (press == EPress::kBeforeThePoint && observed && observed->IsAtThePoint())
+            Press();
+    };
+    const CABCWaveSample* sampleAtThePoint = nullptr;
+    ui.fOnShown = [&](const NSTrasko::CSimpleProgressInfo& info) {
+        if (!info.fStopEnabled && !sampleAtThePoint)
+            sampleAtThePoint = document.GetWaveSample();
+        if (press == EPress::kJustAfterThePoint && !info.fStopEnabled)
+            Press();
+    };
+    for (const TOperation& operation : Operations()) {
+        SCOPED_TRACE(
+            std::string(operation.fName, operation.fName + std::char_traits<char16_t>::length(operation.fName)));
+        fServices.SetAlertAnswer(operation.fAlertAnswer);
+        for (const EPress way : {EPress::kAtTheFirstLook, EPress::kBeforeThePoint, EPress::kJustAfterThePoint}) {
+            SCOPED_TRACE(static_cast<int>(way));
+            press = way;
+            pressed = false;
+            sampleAtThePoint = nullptr;
+            ui.fWindows.clear();
+            fServices.ClearShownAlerts();
+            const CABCWaveSample* current = document.GetWaveSample();
+            const CSliceSequence* sequence = document.GetSliceSequence();
+            operation.fRun(document);
+            observed = nullptr;
+            ASSERT_TRUE(pressed) << "the commit never looked at the stop there";
+            ASSERT_EQ(ui.fWindows.size(), 1u);
+            const std::vector<NSTrasko::CSimpleProgressInfo>& shown = ui.Window()->fShown;
+            EXPECT_TRUE(ui.Window()->fClosed);
+            // Only Normalize's question: no alert about the stop or about nothing to do.
+            EXPECT_EQ(fServices.GetShownAlerts().size(), operation.fAlertAnswer != 0 ? 1u : 0u);
+            if (way != EPress::kJustAfterThePoint) {
+                EXPECT_FALSE(document.CanUndo());
+                EXPECT_EQ(document.GetWaveSample(), current);
+                EXPECT_EQ(document.GetSliceSequence(), sequence);
+                EXPECT_TRUE(std::all_of(shown.begin(), shown.end(),
+                                        [](const NSTrasko::CSimpleProgressInfo& i) { return i.fStopEnabled; }));
+                continue;
+            }
+            ASSERT_TRUE(document.CanUndo());
+            EXPECT_EQ(document.GetUndoStepName(), operation.fName);
+            // The point came while the document still had its sample; from there the stop stays
+            // disabled to the end.
+            EXPECT_EQ(sampleAtThePoint, current);
+            const auto firstDisabled = std::find_if(
+                shown.begin(), shown.end(), [](const NSTrasko::CSimpleProgressInfo& i) { return !i.fStopEnabled; });
+            ASSERT_NE(firstDisabled, shown.end());
+            EXPECT_TRUE(std::none_of(firstDisabled, shown.end(),
+                                     [](const NSTrasko::CSimpleProgressInfo& i) { return i.fStopEnabled; }));
+            EXPECT_EQ(shown.back().fProgress, 1000u);
+            document.Undo();
+        }
+    }
+    fServices.SetOperationMaker({});
+    EXPECT_EQ(TDocumentState(document), before);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/TextConversion.h"
 #include "document/commands/DocumentUndoableAK.h"
 #include "document/tests/DocumentTestSupport.h"
 
@@ -296,26 +297,40 @@ TEST_F(SliceCommands, MuteAndLockClicks)
     }
 }
 
+// The menu's Mute, Unmute, Lock and Unlock name their step by how many slices are selected: one
+// or none in the singular, two or more in the plural; only the selected slices change.
 TEST_F(SliceCommands, MenuMuteAndLockNameTheStepByTheSelection)
 {
-    CTavorinDocument& document = OpenGrid(3);
-    Undoable::SetSelectedSlicesMuted(document, true); // nothing selected: still a step
-    EXPECT_EQ(document.GetUndoStepName(), u"Mute Slice");
-    Undoable::SelectAllSlices(document);
-    Undoable::SetSelectedSlicesMuted(document, true);
-    EXPECT_EQ(document.GetUndoStepName(), u"Mute Slices");
-    EXPECT_TRUE(At(10000).IsMuted());
-    Undoable::SetSelectedSlicesMuted(document, false);
-    EXPECT_EQ(document.GetUndoStepName(), u"Unmute Slices");
-    Undoable::SetSelectedSlicesLocked(document, true);
-    EXPECT_EQ(document.GetUndoStepName(), u"Lock Slices");
-    EXPECT_TRUE(At(20000).IsLocked());
-    Undoable::InvertSliceSelection(document);
-    Undoable::SelectSlice(document, At(0), false);
-    Undoable::SetSelectedSlicesLocked(document, false);
-    EXPECT_EQ(document.GetUndoStepName(), u"Unlock Slice");
-    EXPECT_FALSE(At(0).IsLocked());
-    EXPECT_TRUE(At(10000).IsLocked());
+    const struct
+    {
+        void (*fCommand)(CTavorinDocument&, bool);
+        bool fOn;
+        const char16_t* fSingular;
+        const char16_t* fPlural;
+    } commands[] = {
+        {Undoable::SetSelectedSlicesMuted, true, u"Mute Slice", u"Mute Slices"},
+        {Undoable::SetSelectedSlicesMuted, false, u"Unmute Slice", u"Unmute Slices"},
+        {Undoable::SetSelectedSlicesLocked, true, u"Lock Slice", u"Lock Slices"},
+        {Undoable::SetSelectedSlicesLocked, false, u"Unlock Slice", u"Unlock Slices"},
+    };
+    for (const int selected : {0, 1, 2, 3}) {
+        CTavorinDocument& document = OpenGrid(4);
+        for (int i = 0; i < selected; ++i)
+            Undoable::SelectSlice(document, At(i * 10000), i > 0);
+        ASSERT_EQ(Selected().size(), size_t(selected));
+        for (const auto& c : commands) {
+            SCOPED_TRACE(NSTextPackage::UnicodeToUTF8(c.fPlural, false) + ", " + std::to_string(selected) +
+                         " selected");
+            c.fCommand(document, c.fOn);
+            EXPECT_EQ(document.GetUndoStepName(), selected < 2 ? c.fSingular : c.fPlural);
+            for (int i = 0; i < 4; ++i) {
+                const CSlice& slice = At(i * 10000);
+                const bool changed = i < selected && c.fOn;
+                EXPECT_EQ(c.fCommand == Undoable::SetSelectedSlicesMuted ? slice.IsMuted() : slice.IsLocked(), changed)
+                    << "slice " << i;
+            }
+        }
+    }
 }
 
 TEST_F(SliceCommands, DeleteTakesHiddenSelectedSlicesAlongWithAVisibleOne)

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <sys/stat.h>
+#include <thread>
 
 #include "base/Exceptions.h"
+#include "base/FailureCodes.h"
 #include "base/tests/TestCommands.h"
 #include "base/tests/WithoutReadOverride.h"
 #include "bindings/arkel/FileTypes.h"
@@ -235,6 +239,56 @@ TEST_F(SoundFileReader, ALongFileReadInRangesAtOnceMatchesSoxAndAPassInOneGo)
         CTavorinLengthyOperation operation(u"Open", true);
         operation.Stop();
         EXPECT_EQ(MessageOf([&] { CSoundFileReader(*FileSpec(path)).Read(&operation); }), "user pressed stop");
+    }
+}
+
+// Sound data whose reads fail past a point on any thread but the one that made it, which waits in
+// its own share of the sound data until one has: the range that fails is a worker's.
+class CFailingOnAWorker final : public NSTrasko::CMemoryMedia
+{
+public:
+    CFailingOnAWorker(const Bytes& bytes, int64_t waitFrom, int64_t failFrom)
+        : CMemoryMedia(int64_t(bytes.size()), bytes.data()), fWaitFrom(waitFrom), fFailFrom(failFrom)
+    {}
+    bool CanReadAtOnce() const override { return true; }
+    void ReadAt(int64_t position, int64_t count, void* destination) const override
+    {
+        if (std::this_thread::get_id() != fMaker && position + count > fFailFrom) {
+            fFailed = true;
+            NSCorvel::ThrowWithObjectType(NSCorvel::XNotFound("the file went away"), "file");
+        }
+        if (std::this_thread::get_id() == fMaker && position >= fWaitFrom) {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!fFailed && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        CMemoryMedia::ReadAt(position, count, destination);
+    }
+
+private:
+    const std::thread::id fMaker{std::this_thread::get_id()};
+    const int64_t fWaitFrom, fFailFrom;
+    mutable std::atomic<bool> fFailed{false};
+};
+
+// A read that fails in a range another thread reads reaches the reader whole: its class and the
+// object type that the sound library passes on.
+TEST_F(SoundFileReader, AReadThatFailsOnAWorkerReachesTheReaderWithItsObjectType)
+{
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "one processor: the file is read in one range";
+    constexpr uint32_t kFrames = 4500000;
+    Bytes chunks;
+    NSVindelTest::PutChunk(chunks, "fmt ", NSVindelTest::FormatContent(1, 44100, 16, 2));
+    NSVindelTest::PutChunk(chunks, "data", Bytes(size_t{kFrames} * 2, 0));
+    const Bytes bytes = NSVindelTest::WaveFile(chunks);
+    const int64_t data = int64_t(bytes.size()) - int64_t{kFrames} * 2;
+    CFailingOnAWorker media(bytes, data + (256 << 10), data + int64_t{kFrames} * 2 * 3 / 4);
+    try {
+        CSoundFileReader(&media).Read(nullptr);
+        ADD_FAILURE() << "read";
+    } catch (const NSCorvel::XNotFound& failure) {
+        EXPECT_TRUE(NSCorvel::IsTargetObjectType(failure.GetBodyRef(), "file"));
     }
 }
 

@@ -4,11 +4,18 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <typeindex>
 #include <vector>
 
+#include "base/CExceptionBodyBuilder.h"
+#include "base/Exceptions.h"
+#include "base/FailureCodes.h"
+#include "base/IExceptionBodyStorage.h"
 #include "engine/RangesAtOnce.h"
 #include "framework/tests/FakeLengthyOperationUI.h"
 
@@ -26,12 +33,14 @@ std::string MessageOf(const std::function<void()>& action)
     return "no exception";
 }
 
-// Waits, with a bound, until `done` answers true (a worker has taken up its range, say).
+// Waits, with a bound that only a fault reaches, until `done` answers true (a worker has taken up
+// its range, say).
 template <typename TDone>
 void WaitFor(TDone done)
 {
-    for (int i = 0; i < 1000 && !done(); ++i)
-        std::this_thread::sleep_for(2ms);
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
 }
 
 TEST(RangesAtOnce, RangesCoverTheCountOnTheGrain)
@@ -136,9 +145,10 @@ struct XCountedFailure : std::runtime_error
 
 // Once the call returned, nothing of it lives on in the workers: a failure kept there would be
 // destroyed later on another thread, after the caller tore down what it was made of.
-TEST(RangesAtOnce, NoWorkerHoldsAFailureOnceTheCallReturned)
+
+// Every worker busy: the offers of a later call wait unclaimed, and are taken back before it returns.
+TEST(RangesAtOnce, OffersNoWorkerTookUpAreTakenBackBeforeTheCallReturns)
 {
-    // Every worker is held by a first call, so the offers of a second one wait unclaimed.
     std::atomic<bool> release{false};
     std::atomic<int32_t> held{0};
     std::thread holder([&] {
@@ -151,13 +161,179 @@ TEST(RangesAtOnce, NoWorkerHoldsAFailureOnceTheCallReturned)
         });
     });
     WaitFor([&] { return held == NSEngine::kMostRangesAtOnce; });
+    ASSERT_EQ(NSEngine::CountWaitingRangeOffers(), 0);
     try {
         NSEngine::DoRangesAtOnce(NSEngine::kMostRangesAtOnce, [](int32_t) { throw XCountedFailure(); });
         ADD_FAILURE() << "no failure";
     } catch (const XCountedFailure&) {}
+    EXPECT_EQ(NSEngine::CountWaitingRangeOffers(), 0);
     EXPECT_EQ(XCountedFailure::sLive, 0);
     release = true;
     holder.join();
+}
+
+// A worker that took up an offer holds the call a moment after its last range ended: by then the
+// caller may have returned, and the call must hold no failure. The worker is kept at that moment.
+std::atomic<bool> gKeepLettingGo{false};
+std::atomic<int32_t> gKeptLettingGo{0};
+
+void KeepLettingGo()
+{
+    if (!gKeepLettingGo)
+        return;
+    ++gKeptLettingGo;
+    WaitFor([] { return !gKeepLettingGo; });
+    --gKeptLettingGo;
+}
+
+TEST(RangesAtOnce, AWorkerStillHoldingTheCallHoldsNoFailureOnceItReturned)
+{
+    gKeepLettingGo = true;
+    NSEngine::SetRangeWorkerLettingGoHook(&KeepLettingGo);
+    std::atomic<bool> onWorker{false};
+    try {
+        NSEngine::DoRangesAtOnce(2, [&](int32_t range) {
+            if (range == 1)
+                onWorker = true;
+            else
+                WaitFor([&] { return onWorker.load(); }); // range 1 is a worker's, not claimed here
+            throw XCountedFailure();
+        });
+        ADD_FAILURE() << "no failure";
+    } catch (const XCountedFailure&) {}
+    EXPECT_TRUE(onWorker);
+    EXPECT_EQ(XCountedFailure::sLive, 0);
+    gKeepLettingGo = false;
+    WaitFor([] { return gKeptLettingGo == 0; });
+    NSEngine::SetRangeWorkerLettingGoHook(nullptr);
+}
+
+// Bodies live in the store of the thread that made them, under handles that count up per thread.
+NSCorvel::IExceptionBodyStorage& Storage() { return NSCorvel::RequireExceptionBodyStorage(); }
+
+// The handle of the calling thread's next body; learning it takes one.
+uint32_t NextHandle()
+{
+    const uint32_t handle = Storage().StoreBody({});
+    Storage().Release(handle);
+    return handle + 1;
+}
+
+// Takes handles until the next one is `handle`, which lies ahead.
+void SkipHandlesTo(uint32_t handle)
+{
+    while (NextHandle() < handle) {}
+}
+
+// What the thread that threw a failure saw of it.
+struct TSeenFailure
+{
+    std::type_index fClass{typeid(void)};
+    std::string fText;
+    bool fHasBody{false};
+    NSCorvel::CSourceLocation fLocation;
+    std::vector<NSCorvel::CExceptionBodyEntry> fEntries;
+};
+
+TSeenFailure See(const std::exception& failure)
+{
+    const NSCorvel::CExceptionBodyRef body = NSCorvel::GetBodyOfException(&failure);
+    return {typeid(failure), failure.what(), body.HasBody(), NSCorvel::GetSourceLocation(body),
+            NSCorvel::GetAllEntries(body)};
+}
+
+// A failure thrown on a worker reaches the caller with its class, text, location and entries (so
+// its object type), while a failure the caller holds under the same handle number keeps its own;
+// the worker's body is released on the worker. The stop travels the same way.
+TEST(RangesAtOnce, AWorkersFailureReachesTheCallerWholeAndLeavesTheCallersOwnAlone)
+{
+    using namespace NSCorvel;
+    struct Case
+    {
+        const char* fName;
+        std::function<void()> fRaise;
+    };
+    const Case cases[] = {
+        {"object type", [] { ThrowWithObjectType(XNotFound("no sample there"), "sample"); }},
+        {"stop", [] { ThrowWithObjectType(XAbort("user pressed stop")); }},
+        {"two entries",
+         [] {
+             try {
+                 ThrowWithObjectType(XRead("short read"), "file");
+             } catch (const std::exception& read) {
+                 CExceptionBodyBuilder builder{CSourceLocation("reader", "ranges", "", 7)};
+                 builder.SetField(ErrorCodeField(5));
+                 ThrowException(builder, read);
+             }
+         }},
+        {"out of memory", [] { ThrowWithObjectType(std::bad_alloc()); }},
+        {"no body", [] { throw std::range_error("no body"); }},
+    };
+    std::set<std::thread::id> workers;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fName);
+        std::atomic<uint32_t> workerNext{0}, shared{0};
+        std::thread::id worker;
+        TSeenFailure thrown;
+        std::optional<XRead> mine;
+        try {
+            NSEngine::DoRangesAtOnce(2, [&](int32_t range) {
+                if (range == 1) {
+                    worker = std::this_thread::get_id();
+                    workerNext = NextHandle();
+                    WaitFor([&] { return shared != 0; });
+                    SkipHandlesTo(shared);
+                    try {
+                        c.fRaise();
+                    } catch (const std::exception& failure) {
+                        thrown = See(failure);
+                        if (thrown.fHasBody) {
+                            EXPECT_EQ(GetBodyOfException(&failure).GetHandle(), shared);
+                        }
+                        throw;
+                    }
+                    return;
+                }
+                // The caller's own failure takes the handle number the worker's will have.
+                WaitFor([&] { return workerNext != 0; });
+                SkipHandlesTo(std::max(workerNext.load(), NextHandle()) + 1);
+                try {
+                    ThrowWithObjectType(XRead("the caller's"), "document");
+                } catch (const XRead& failure) {
+                    mine.emplace(failure);
+                }
+                shared = mine->GetBodyRef().GetHandle();
+            });
+            ADD_FAILURE() << "no failure";
+        } catch (const std::exception& failure) {
+            const TSeenFailure caught = See(failure);
+            EXPECT_EQ(caught.fClass, thrown.fClass) << caught.fClass.name();
+            EXPECT_EQ(caught.fText, thrown.fText);
+            EXPECT_EQ(caught.fHasBody, thrown.fHasBody);
+            EXPECT_TRUE(caught.fLocation == thrown.fLocation);
+            EXPECT_TRUE(caught.fEntries == thrown.fEntries);
+        }
+        ASSERT_TRUE(mine);
+        EXPECT_TRUE(IsTargetObjectType(mine->GetBodyRef(), "document"));
+        EXPECT_EQ(Storage().GetRefCount(mine->GetBodyRef().GetHandle()), 1u);
+        EXPECT_NE(worker, std::this_thread::get_id());
+        workers.insert(worker);
+    }
+
+    // Every worker at once, each telling the bodies left in its store.
+    std::atomic<int32_t> started{0};
+    std::vector<std::pair<std::thread::id, std::vector<uint32_t>>> left(NSEngine::kMostRangesAtOnce);
+    NSEngine::DoRangesAtOnce(NSEngine::kMostRangesAtOnce, [&](int32_t range) {
+        ++started;
+        WaitFor([&] { return started == NSEngine::kMostRangesAtOnce; });
+        left[static_cast<size_t>(range)] = {std::this_thread::get_id(), Storage().GetHandles()};
+    });
+    for (const auto& [thread, handles] : left) {
+        if (workers.erase(thread) == 1) {
+            EXPECT_TRUE(handles.empty()) << handles.size() << " bodies left on a worker";
+        }
+    }
+    EXPECT_TRUE(workers.empty()) << "a worker that threw took no part";
 }
 
 TEST(RangesAtOnce, TheCallerIsCalledBackWhileTheOthersRun)

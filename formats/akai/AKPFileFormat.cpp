@@ -82,9 +82,10 @@ void CAKPFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustFi
         WriteProgram(exporter, program.GetMedia(), destination, operation);
         program.Commit();
         // The whole set on the disk, then a last look at the stop: one asked until the names are
-        // taken leaves the earlier set; once they are being taken the set is finished.
+        // taken leaves the earlier set; once they are being taken the set is finished, its stop
+        // disabled.
         batch.WriteOut();
-        if (operation.IsStopped())
+        if (!operation.BeginCommit())
             ThrowUserStop();
         batch.Finish();
     } catch (...) {

@@ -81,7 +81,7 @@ void CABCPureSoundFileFormat::ExportEachItem(CExporter& exporter, const NSArkelS
                 AskReplaceOneFile(file);
             else if (!replaceAll)
                 replaceAll = AskReplaceFile(file);
-            CItemProgress progress(operation, uint32_t(n), uint32_t(exporter.GetItemCount()));
+            CItemProgress progress(operation, uint32_t(n), uint32_t(exporter.GetItemCount()), true);
             WriteSliceFile(exporter, uint32_t(n), file, progress);
             ++committed;
         }

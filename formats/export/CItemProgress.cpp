@@ -4,9 +4,16 @@
 
 namespace NSTavorin {
 
-CItemProgress::CItemProgress(NSTrasko::IProgressReporter& whole, uint32_t item, uint32_t count)
-    : fWhole(whole), fItem(item), fCount(std::max<uint32_t>(count, 1))
+CItemProgress::CItemProgress(NSTrasko::IProgressReporter& whole, uint32_t item, uint32_t count, bool lastEndsJob)
+    : fWhole(whole), fItem(item), fCount(std::max<uint32_t>(count, 1)), fLastEndsJob(lastEndsJob)
 {}
+
+bool CItemProgress::BeginCommit()
+{
+    if (fLastEndsJob && fItem + 1 >= fCount)
+        return fWhole.BeginCommit();
+    return !fWhole.IsStopped();
+}
 
 void CItemProgress::SetProgress(uint32_t thousandths)
 {

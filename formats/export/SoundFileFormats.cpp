@@ -116,6 +116,14 @@ void WriteRenderedItem(CExporter& exporter, uint32_t item, NSTrasko::CMedia& med
     operation.SetProgress(1000);
 }
 
+// The item's file replaces its name unless the stop came first, the bar full meanwhile.
+void CommitItemFile(NSArkelSupport::CSafeFile& file, NSTrasko::IProgressReporter& operation)
+{
+    if (!operation.BeginCommit())
+        ThrowUserStop();
+    file.Commit();
+}
+
 } // namespace
 
 void CheckSoundItemSize(CExporter& exporter, uint32_t item, bool aiff, uint32_t bitDepth)
@@ -138,7 +146,7 @@ void CAIFFFileFormat::WriteSliceFile(CExporter& exporter, uint32_t item, const N
 {
     const std::unique_ptr<NSArkelSupport::CSafeFile> output = CreateItemFile(file, kAIFFFileType.fTypeCode);
     WriteSoundFile(exporter, item, output->GetMedia(), operation);
-    output->Commit();
+    CommitItemFile(*output, operation);
 }
 
 void CAIFFFileFormat::WriteSoundFile(CExporter& exporter, uint32_t item, NSTrasko::CMedia& media,
@@ -167,7 +175,7 @@ void CWAVFileFormat::WriteSliceFileWithRootKey(CExporter& exporter, uint32_t ite
 {
     const std::unique_ptr<NSArkelSupport::CSafeFile> output = CreateItemFile(file, kWAVFileType.fTypeCode);
     WriteSoundFile(exporter, item, output->GetMedia(), operation, rootKey);
-    output->Commit();
+    CommitItemFile(*output, operation);
 }
 
 void CWAVFileFormat::WriteSoundFile(CExporter& exporter, uint32_t item, NSTrasko::CMedia& media,

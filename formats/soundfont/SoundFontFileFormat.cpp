@@ -2,6 +2,8 @@
 
 #include "base/TextConversion.h"
 #include "bindings/arkel/CRobustFileSpec.h"
+#include "formats/export/ExportErrors.h"
+#include "framework/ProgramServices.h"
 #include "formats/soundfont/SoundFontExport.h"
 
 namespace NSTavorin {
@@ -19,6 +21,9 @@ void CSoundFontFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRo
     NSArkelSupport::CSafeFile file(destination, kTavorinCreatorCode, kSoundFontFileType.fTypeCode);
     WriteLoopAsSoundFont(exporter, file.GetMedia(), NSTextPackage::UnicodeToANSI(destination.GetName(), '_'),
                          operation);
+    // The bank replaces the file unless the stop came first.
+    if (!operation.BeginCommit())
+        ThrowUserStop();
     file.Commit();
 }
 

@@ -587,6 +587,72 @@ TEST_F(ExportTest, ANameTakenInALaterGroupLeavesTheEarlierGroupInPlace)
     EXPECT_EQ(ReadFileBytes(fPath / taken), (std::vector<uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
 }
 
+// The commit that ends an export is its point of no return: the stop is looked at there a last
+// time, and a press then keeps every file that commit would have replaced (for slices, the last
+// one's; for an Akai program, its whole set). A press once the point is passed changes nothing:
+// every file is the new one.
+TEST_F(ExportTest, TheCommitThatEndsAnExportTakesTheStopUntilItsPointOfNoReturn)
+{
+    const TLoopFixture loop(1, false);
+    const size_t items = size_t(loop.MakeExporter(true)->GetItemCount());
+    ASSERT_GT(items, 2u);
+    struct Case
+    {
+        const char* fName;
+        bool fPerSlice;
+        std::string fDestination;
+        const NSArkel::TFileType* fType;
+        bool fAllKept; // else the file the last commit writes
+    };
+    const Case cases[] = {
+        {"one WAV file", false, "Loop.wav", &kWAVFileType, false},
+        {"one AIFF file", false, "Loop.aif", &kAIFFFileType, false},
+        {"WAV files of the slices", true, "Drums.wav", &kWAVFileType, false},
+        {"a SoundFont bank", true, "Bank.sf2", &kSoundFontFileType, false},
+        {"an Akai program", true, "Kit.akp", &kAKPFileType, true},
+    };
+    const std::vector<uint8_t> older{'o', 'l', 'd', 'e', 'r'};
+    fServices.SetAlertAnswer(kAnswerSecondLastButton); // Replace, Replace All
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fName);
+        for (const std::string& name : Files())
+            fs::remove(fPath / name);
+        fServices.SetStopRequester({});
+        Export(loop, c.fPerSlice, c.fDestination, *c.fType, 44100, 16, false);
+        const std::vector<std::string> written = Files();
+        ASSERT_FALSE(written.empty());
+        for (const bool afterThePoint : {false, true}) {
+            SCOPED_TRACE(afterThePoint ? "a press once past the point" : "a press at the point");
+            for (const std::string& name : written)
+                WriteFileBytes(fPath / name, older.data(), older.size());
+            fServices.ClearShownAlerts();
+            bool pressed = false;
+            fServices.SetStopRequester([&] {
+                const auto& record = fServices.GetLastRecord();
+                pressed = pressed || (afterThePoint ? record.fPastPointOfNoReturn : record.fCommitting);
+                return pressed;
+            });
+            Export(loop, c.fPerSlice, c.fDestination, *c.fType, 44100, 16, false);
+            EXPECT_EQ(Files(), written);
+            std::vector<std::string> kept;
+            for (const std::string& name : written)
+                if (ReadFileBytes(fPath / name) == older)
+                    kept.push_back(name);
+            if (afterThePoint)
+                EXPECT_EQ(kept, std::vector<std::string>{});
+            else if (c.fAllKept)
+                EXPECT_EQ(kept, written);
+            else
+                EXPECT_EQ(kept, std::vector<std::string>{written.back()}); // the slices' last one
+            EXPECT_EQ(pressed, !afterThePoint) << "the stop was not looked at there";
+            for (const int32_t alert : AlertEntries())
+                EXPECT_TRUE(alert == kAlertReplaceFile || alert == kAlertReplaceOneFile) << alert;
+            EXPECT_TRUE(fServices.GetLastRecord().fClosed);
+        }
+    }
+    fServices.SetStopRequester({});
+}
+
 TEST_F(ExportTest, ReplaceQuestions)
 {
     const TLoopFixture loop(1, false);

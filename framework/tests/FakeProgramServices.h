@@ -21,6 +21,8 @@ public:
         std::vector<uint32_t> fProgress;
         bool fCompleted{false};
         bool fClosed{false};
+        bool fCommitting{false}; // within the point of no return's look at the stop
+        bool fPastPointOfNoReturn{false};
     };
 
     CFakeProgramServices() : fPrevious(NSTrasko::InstallProgramServices(this)) {}
@@ -131,6 +133,15 @@ private:
             return fStopped;
         }
         void Stop() override { fStopped = true; }
+        // The last look, which the stop requester can tell from the others.
+        bool BeginCommit() override
+        {
+            fOwner.fLast.fCommitting = true;
+            const bool stopped = IsStopped();
+            fOwner.fLast.fCommitting = false;
+            fOwner.fLast.fPastPointOfNoReturn = !stopped;
+            return !stopped;
+        }
 
     private:
         CFakeProgramServices& fOwner;

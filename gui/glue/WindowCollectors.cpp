@@ -11,29 +11,12 @@ using namespace NSSkarv;
 
 namespace {
 
-// Appends what the library hands over, several calls accumulating; never throws into it.
-template <class TGetter, class TElement>
-class CCollector final : public TGetter
-{
-public:
-    uint32_t Collect(TElement* const* windows, uint32_t count) override
-    {
-        try {
-            fWindows.insert(fWindows.end(), windows, windows + count);
-            return kSkarvSuccess;
-        } catch (...) {
-            return NSSkarvGlue::SkarvResultFromCurrentException();
-        }
-    }
-    std::vector<TElement*> fWindows;
-};
-
 template <class TGetter, class TElement>
 std::vector<TElement*> CollectWith(uint32_t (ISkarv::*enumerate)(TGetter*))
 {
-    CCollector<TGetter, TElement> collector;
+    CWindowCollector<TGetter, TElement> collector;
     CheckSkarvResult((GetSkarv()->*enumerate)(&collector));
-    return collector.fWindows;
+    return collector.Windows();
 }
 
 } // namespace

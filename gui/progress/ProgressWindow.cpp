@@ -72,7 +72,7 @@ bool CABCModalLengthyOperationWindow::HandleKey(const TKeyEvent* event)
     // Escape under any modifiers asks to stop.
     if (!event || event->fKey.fCode != kKeyEscape)
         return false;
-    if (event->fKind == kEventKeyDown)
+    if (event->fKind == kEventKeyDown && TakesStop())
         RequestStop();
     return true;
 }
@@ -190,7 +190,9 @@ uint32_t CSimpleLengthyOperationWindow::OnPressed(NSTindra::IPushButtonView*)
 {
     try {
         NSCorvel::CCallScope scope("OnPressed");
-        RequestStop();
+        // A press queued before the button was disabled comes too late.
+        if (TakesStop())
+            RequestStop();
     } catch (...) {
         NSCorvel::RespondToCurrentException();
     }

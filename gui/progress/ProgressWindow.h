@@ -2,7 +2,8 @@
 // The progress window of lengthy operations: a modal dialog with the operation's title, a text
 // line, a progress bar and a stop button, opened application-modal so that the call returns at
 // once and the work services it through the event dispatch of its progress updates. The user's
-// stop (the button or Escape) is only remembered; the work asks for it.
+// stop (the button or Escape) is only remembered; the work asks for it. While the record shown has
+// its stop disabled (work past its point of no return), neither the button nor Escape stops.
 #include "framework/LengthyOperation.h"
 #include "framework/TResourceID.h"
 #include "gui/glue/WindowKinds.h"
@@ -33,6 +34,10 @@ public:
     void Close() override;
     bool HandleKey(const NSSkarv::TKeyEvent* event) override;
     void OnCloseRequest(uint32_t reason) override;
+
+protected:
+    // Whether the user's stop (the button, Escape) is taken now: not while the work cannot stop.
+    virtual bool TakesStop() const { return true; }
 };
 
 struct CSimpleLengthyOperationWindowData
@@ -63,6 +68,9 @@ public:
     uint32_t HandleMouseDown(NSTindra::IPushButtonView* view, const NSSkarv::TIntPoint* point, uint64_t modifiers,
                              uint32_t* answer) override;
     uint32_t OnPressed(NSTindra::IPushButtonView* view) override;
+
+protected:
+    bool TakesStop() const override { return fLastProgress.fStopEnabled; }
 
 private:
     std::shared_ptr<NSTindra::IPushButtonView> fStopButton;

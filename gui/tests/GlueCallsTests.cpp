@@ -34,6 +34,8 @@ class GlueCalls : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The headless backend, whatever the environment (a display would choose real windows).
+        setenv("SKARV_BACKEND", "headless", 1);
         ASSERT_NE(BindSkarv(), nullptr);
         fSkarv = GetSkarv();
         EXPECT_EQ(NSTrasko::FindServicesSkarv(), fSkarv);

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <stdexcept>
@@ -37,6 +38,8 @@ class CGlueTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The headless backend, whatever the environment (a display would choose real windows).
+        setenv("SKARV_BACKEND", "headless", 1);
         ASSERT_NE(NSSkarvUtils::BindSkarv(), nullptr);
         fSkarv = NSSkarvUtils::GetSkarv();
         uint32_t result = 0;

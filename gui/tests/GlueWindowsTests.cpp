@@ -523,3 +523,17 @@ TEST_F(GlueWindows, CollectorsListTheLibrarysWindowsInOrder)
     EXPECT_TRUE(NSSkarvUtils::GetModelessDialogs().empty());
     EXPECT_TRUE(NSSkarvUtils::GetFloatingWindows().empty());
 }
+
+// A library may hand the windows over in several calls: they accumulate in call order.
+TEST_F(GlueWindows, CollectorCallsAccumulateInOrder)
+{
+    for (int i = 0; i < 5; ++i)
+        OpenDocument();
+    const std::vector<IWindow*> windows = NSSkarvUtils::GetWindows();
+    ASSERT_EQ(windows.size(), 5u);
+    NSSkarvUtils::CWindowCollector<NSSkarv::IWindowGetter, IWindow> collector;
+    EXPECT_EQ(collector.Collect(windows.data(), 2), kSkarvSuccess);
+    EXPECT_EQ(collector.Collect(windows.data() + 2, 0), kSkarvSuccess);
+    EXPECT_EQ(collector.Collect(windows.data() + 2, 3), kSkarvSuccess);
+    EXPECT_EQ(collector.Windows(), windows);
+}

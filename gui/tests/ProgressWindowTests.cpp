@@ -224,6 +224,33 @@ TEST_F(ProgressWindow, StopButtonEscapeAndTheQuitAskToStopAndACloseRequestIsIgno
     EXPECT_EQ(OpenWindow(), nullptr) << "each operation closed its window when it went";
 }
 
+// Work past its point of no return shows a record with its stop disabled: from then on neither
+// the button nor Escape asks to stop.
+TEST_F(ProgressWindow, OnceItsRecordDisablesTheStopNeitherTheButtonNorEscapeStops)
+{
+    CSimpleLengthyOperation operation(u"Remove DC", Clock());
+    fNow += 3200;
+    operation.SetProgress(Info(1000, u"Removing DC", u"Cancel", true));
+    CSimpleLengthyOperationWindow* window = OpenWindow();
+    ASSERT_NE(window, nullptr);
+    operation.UpdateWindow(Info(1000, u"Removing DC", u"Cancel", false));
+    NSTindra::SPushButtonState state{};
+    window->GetStopButton()->GetState(&state);
+    EXPECT_EQ(state.enabled, 0u);
+    IWindow* native = window->GetIWindow();
+    const NSTindra::SFrame stop = StopFrame(*window);
+    fControl->MouseDown(native, (stop.left + stop.right) / 2, (stop.top + stop.bottom) / 2);
+    fControl->MouseUp(native, (stop.left + stop.right) / 2, (stop.top + stop.bottom) / 2);
+    fControl->KeyDown(native, kKeyEscape, 0);
+    fControl->KeyUp(native, kKeyEscape, 0);
+    fControl->RunPending();
+    EXPECT_FALSE(operation.IsStopped());
+    EXPECT_EQ(OpenWindow(), window);
+    // The button's own press, should the widget library deliver one, is not taken either.
+    window->OnPressed(window->GetStopButton());
+    EXPECT_FALSE(operation.IsStopped());
+}
+
 TEST_F(ProgressWindow, TextsAreCutAndOtherRecordsAreRefused)
 {
     CSimpleLengthyOperation operation(u"Open", Clock());

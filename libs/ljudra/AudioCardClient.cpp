@@ -414,11 +414,13 @@ uint32_t CAudioCardClient::SetGainSafeRoutingEnable(uint32_t channel, uint32_t e
 
 uint32_t CAudioCardClient::SetGainSafeIndicator(uint32_t mode)
 {
-    if (mode < 777 || mode > 779) {
-        return kLjudraInvalidArgument;
-    }
     return Boundary([&]() -> uint32_t {
-        NSHevoGlue::SetDeviceGainSafeIndicator(RequiredHardwareDevice(), mode - 777);
+        // Without a hardware device every mode answers the missing device.
+        const auto& device = RequiredHardwareDevice();
+        if (mode < 777 || mode > 779) {
+            return kLjudraInvalidArgument;
+        }
+        NSHevoGlue::SetDeviceGainSafeIndicator(device, mode - 777);
         return kLjudraSuccess;
     });
 }

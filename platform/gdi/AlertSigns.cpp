@@ -58,40 +58,39 @@ bool InsideRoundedPolygon(TPoint p, const TPoint* points, size_t count, double r
     return false;
 }
 
+// Paints layers into a picture of side x side pixels whose shapes are given in the 32 x 32 square
+// of kAlertSignSize units.
 class CIconPainter
 {
 public:
-    CIconPainter(const PixelSurface& surface, int32_t left, int32_t top) : fSurface(surface), fLeft(left), fTop(top) {}
+    CIconPainter(std::vector<uint32_t>& pixels, int32_t side)
+        : fTarget{reinterpret_cast<uint8_t*>(pixels.data()), side, side, int64_t(side) * 4, 32, true}, fSide(side)
+    {}
 
-    // Blends colour (0xRRGGBB) over every pixel of the icon's square by the share of its samples
-    // for which inside(x, y) holds, x and y in the square's pixel units.
+    // Blends colour (0xRRGGBB) over every pixel of the picture by the share of its samples for
+    // which inside(x, y) holds.
     template <class TInside>
     void Fill(uint32_t colour, TInside inside) const
     {
-        for (int32_t py = 0; py < kAlertSignSize; ++py) {
-            const int32_t y = fTop + py;
-            if (y < 0 || y >= fSurface.height)
-                continue;
-            uint32_t* row = PixelSurface_Row(fSurface, y);
-            for (int32_t px = 0; px < kAlertSignSize; ++px) {
-                const int32_t x = fLeft + px;
-                if (x < 0 || x >= fSurface.width)
-                    continue;
+        const double unit = double(kAlertSignSize) / fSide;
+        const TRGBA rgba{uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour), 255};
+        for (int32_t y = 0; y < fSide; ++y)
+            for (int32_t x = 0; x < fSide; ++x) {
                 int32_t hits = 0;
                 for (int32_t sy = 0; sy < kSamples; ++sy)
                     for (int32_t sx = 0; sx < kSamples; ++sx)
-                        hits += inside(TPoint{px + (sx + 0.5) / kSamples, py + (sy + 0.5) / kSamples}) ? 1 : 0;
+                        hits += inside(TPoint{(x + (sx + 0.5) / kSamples) * unit, (y + (sy + 0.5) / kSamples) * unit})
+                                    ? 1
+                                    : 0;
                 if (hits)
-                    row[x] = BlendOverOpaque(colour, row[x],
-                                             uint32_t(hits * 255 + kSamples * kSamples / 2) / (kSamples * kSamples));
+                    BlendPixel(fTarget, x, y, rgba,
+                               uint32_t(hits * 255 + kSamples * kSamples / 2) / (kSamples * kSamples));
             }
-        }
     }
 
 private:
-    const PixelSurface& fSurface;
-    int32_t fLeft;
-    int32_t fTop;
+    TPixelTarget fTarget;
+    int32_t fSide;
 };
 
 constexpr TPoint kCentre{16, 16};
@@ -142,11 +141,11 @@ void DrawWarn(const CIconPainter& painter)
 
 } // namespace
 
-void DrawAlertSign(const PixelSurface& surface, int32_t left, int32_t top, EAlertSign sign)
+std::vector<uint32_t> AlertSignPicture(EAlertSign sign, int32_t side)
 {
-    if (!surface.pixels)
-        return;
-    const CIconPainter painter(surface, left, top);
+    side = std::clamp(side, 1, 1024);
+    std::vector<uint32_t> pixels(size_t(side) * size_t(side), 0);
+    const CIconPainter painter(pixels, side);
     switch (sign) {
     case EAlertSign::kStop:
         DrawStop(painter);
@@ -158,6 +157,22 @@ void DrawAlertSign(const PixelSurface& surface, int32_t left, int32_t top, EAler
         DrawWarn(painter);
         break;
     }
+    return pixels;
+}
+
+void DrawAlertSign(const PixelSurface& surface, int32_t left, int32_t top, EAlertSign sign)
+{
+    if (!surface.pixels)
+        return;
+    const std::vector<uint32_t> picture = AlertSignPicture(sign, kAlertSignSize);
+    const TPixelTarget target = TargetFromSurface(surface);
+    for (int32_t py = 0; py < kAlertSignSize; ++py)
+        for (int32_t px = 0; px < kAlertSignSize; ++px) {
+            const int32_t x = left + px, y = top + py;
+            const uint32_t p = picture[size_t(py) * kAlertSignSize + size_t(px)];
+            if (x >= 0 && y >= 0 && x < surface.width && y < surface.height && p >> 24)
+                BlendPixel(target, x, y, {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), 255}, p >> 24);
+        }
 }
 
 } // namespace gdi

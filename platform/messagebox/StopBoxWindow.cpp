@@ -163,12 +163,14 @@ CStopBoxWindow::CStopBoxWindow(const std::string& caption, const std::string& te
     fVideo = InitDesktopVideo();
     if (!fVideo)
         return;
+    fHeldKeys = std::make_unique<CHeldKeys>();
     fWindow = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, fWidth, fHeight,
                                SDL_WINDOW_HIDDEN);
     if (fWindow == nullptr)
         return;
     SDL_ShowWindow(fWindow);
     SDL_RaiseWindow(fWindow);
+    fHeldKeys->Shown(fWindow);
     Present();
 }
 
@@ -176,6 +178,7 @@ CStopBoxWindow::~CStopBoxWindow()
 {
     if (fWindow != nullptr)
         SDL_DestroyWindow(fWindow);
+    fHeldKeys.reset();
     if (fVideo)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -260,6 +263,8 @@ void CStopBoxWindow::Present()
 
 bool CStopBoxWindow::HandleEvent(const SDL_Event& event)
 {
+    if (fHeldKeys && !fHeldKeys->Passes(event))
+        return false;
     const uint32_t id = GetWindowId();
     switch (event.type) {
     case SDL_QUIT:

@@ -1,9 +1,12 @@
 #pragma once
 // The stop box drawn by the program itself, for desktops whose system offers none: the caption as
 // the window's title, a stop sign, the text and one OK button, in a window of SDL's video.
+#include "platform/messagebox/HeldKeys.h"
+
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,8 +29,9 @@ public:
     int GetWidth() const { return fWidth; }
     int GetHeight() const { return fHeight; }
 
-    // Takes one event; answers true once the box is done: Return, Enter, Space or Escape in it, a
-    // click that presses and releases its button, its close button, or the application's quit.
+    // Takes one event; answers true once the box is done: Return, Enter, Space or Escape pressed in
+    // it (a key already held when it showed, and its auto-repeat, answer nothing), a click that
+    // presses and releases its button, its close button, or the application's quit.
     bool HandleEvent(const SDL_Event& event);
 
 private:
@@ -36,6 +40,7 @@ private:
     void DrawButton();
 
     bool fVideo{false};
+    std::unique_ptr<CHeldKeys> fHeldKeys;
     SDL_Window* fWindow{nullptr};
     std::vector<std::u32string> fLines;
     int fWidth{0};

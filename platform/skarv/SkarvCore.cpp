@@ -710,6 +710,7 @@ void CSkarvImpl::RunMenuBar(CWindowImpl* window, size_t position)
         const std::vector<TMenuItem> items = window->fMenuBar.ShownItems(index);
         window->fMenuBar.SetOpenMenu(int32_t(index));
         window->fMenuBarDirty = true;
+        window->Paint(); // the title shows selected as its menu opens
         uint32_t code = kSkarvSuccess;
         const int32_t chosen =
             ChoosePopup(items, {window->fContent.left + r.left, window->fContent.top}, code, {-1, true});
@@ -723,8 +724,12 @@ void CSkarvImpl::RunMenuBar(CWindowImpl* window, size_t position)
             position += chosen == kPopupNextMenu ? 1 : rects.size() - 1;
             continue;
         }
-        if (chosen >= 0 && !window->fClosed)
+        if (chosen >= 0 && !window->fClosed) {
+            // The title shows unselected before the command runs: long work that it starts would
+            // otherwise leave it drawn open until the loop draws again.
+            window->Paint();
             DispatchCommand(window, items[size_t(chosen)].fCommandId, fInput->Modifiers());
+        }
         return;
     }
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <optional>
 
 #include "platform/skarv/SkarvClipboard.h"
@@ -56,11 +57,21 @@ public:
     // The virtual clock, for the library and the test control alike.
     uint64_t Now() override { return fNow; }
     uint64_t CreateWindow(CWindowImpl*, const TIntRect&, bool) override { return ++fLastHandle; }
-    void DestroyWindow(uint64_t) override {}
+    void DestroyWindow(uint64_t handle) override { fShownMenuBars.erase(handle); }
     void MoveWindow(uint64_t, const TIntRect&) override {}
     void SetTitle(uint64_t, const std::u16string&) override {}
     void RaiseWindow(uint64_t) override {}
-    void Present(uint64_t, const PixelSurface&, const PixelSurface&) override {}
+    // What a screen would show of the menu bar is kept; the content is read from the window itself.
+    void Present(uint64_t handle, const PixelSurface& menuBar, const PixelSurface&) override
+    {
+        CShownPixels& shown = fShownMenuBars[handle];
+        shown.fWidth = menuBar.width;
+        shown.fHeight = menuBar.height;
+        shown.fPixels.assign(size_t(std::max(menuBar.width, 0)) * size_t(std::max(menuBar.height, 0)), 0);
+        for (int32_t y = 0; menuBar.pixels && y < menuBar.height; ++y)
+            std::copy_n(PixelSurface_Row(menuBar, y), menuBar.width,
+                        shown.fPixels.begin() + ptrdiff_t(y) * ptrdiff_t(menuBar.width));
+    }
     void SetCursor(uint32_t) override {}
     bool GetClipboardText(std::u16string& text) override
     {
@@ -295,6 +306,18 @@ public:
         *surface = w->Surface();
         return kSkarvSuccess;
     }
+    uint32_t GetShownMenuBar(IWindow* window, PixelSurface* surface) override
+    {
+        CWindowImpl* w = Find(window);
+        if (!w || !surface)
+            return kSkarvInvalidArgument;
+        const auto shown = fShownMenuBars.find(w->fNative);
+        if (shown == fShownMenuBars.end() || shown->second.fPixels.empty())
+            return kSkarvIllegalCallSequence;
+        *surface = {shown->second.fPixels.data(), shown->second.fWidth, shown->second.fHeight,
+                    shown->second.fWidth * 4};
+        return kSkarvSuccess;
+    }
     uint32_t SavePNG(IWindow* window, const char* path) override
     {
         CWindowImpl* w = Find(window);
@@ -376,7 +399,15 @@ private:
         return fScripts.back();
     }
 
+    struct CShownPixels
+    {
+        int32_t fWidth{0};
+        int32_t fHeight{0};
+        std::vector<uint32_t> fPixels;
+    };
+
     CSkarvImpl* fSkarv{nullptr};
+    std::map<uint64_t, CShownPixels> fShownMenuBars;
     uint64_t fNow{1000};
     uint64_t fLastHandle{0};
     std::u16string fClipboard;

@@ -37,7 +37,8 @@ public:
 class ISkarvHeadless
 {
 public:
-    // Input, queued in order; positions are window-local (content) coordinates.
+    // Input, queued in order; positions are window-local (content) coordinates. A key's code is the
+    // character it typed or a named key; a character typed with AltGr carries kModifierAltGr.
     virtual void MouseDown(IWindow* window, int32_t x, int32_t y, uint32_t button = 1, uint32_t modifiers = 0) = 0;
     virtual void MouseUp(IWindow* window, int32_t x, int32_t y, uint32_t button = 1, uint32_t modifiers = 0) = 0;
     virtual void MouseMove(IWindow* window, int32_t x, int32_t y, uint32_t modifiers = 0) = 0;
@@ -87,6 +88,9 @@ public:
 
     // Surfaces and redraws.
     virtual uint32_t GetSurface(IWindow* window, PixelSurface* surface) = 0;
+    // A document window's menu bar as last shown on the screen (valid until the next call of the
+    // test control); 12003 before it was ever shown.
+    virtual uint32_t GetShownMenuBar(IWindow* window, PixelSurface* surface) = 0;
     virtual uint32_t SavePNG(IWindow* window, const char* path) = 0;
     virtual uint32_t GetDirtyRects(IWindow* window, IRectsGetter* getter) = 0;
     // Rectangles repainted by the most recent redraw of the window.

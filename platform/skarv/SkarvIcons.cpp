@@ -10,6 +10,7 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include "platform/gdi/AlertSigns.h"
 #include "platform/skarv/SkarvCore.h"
 
 namespace NSSkarvImpl {
@@ -69,7 +70,7 @@ CIconImpl::CIconImpl() { AddLive(this); }
 
 CIconImpl::CIconImpl(const CIconImpl& other)
     : IIcon(), fWidth(other.fWidth), fHeight(other.fHeight), fPixels(other.fPixels), fSource(other.fSource),
-      fFromSheet(other.fFromSheet), fSizes(other.fSizes)
+      fSizedOnly(other.fSizedOnly), fSizes(other.fSizes)
 {
     AddLive(this);
 }
@@ -99,7 +100,7 @@ uint32_t CIconImpl::IsEqual(IIcon* other, uint32_t* equal)
         return kSkarvInvalidArgument;
     auto* o = dynamic_cast<CIconImpl*>(other);
     *equal = (o && o->fWidth == fWidth && o->fHeight == fHeight && o->fPixels == fPixels && o->fSource == fSource &&
-              o->fFromSheet == fFromSheet && o->fSizes == fSizes)
+              o->fSizedOnly == fSizedOnly && o->fSizes == fSizes)
                  ? 1
                  : 0;
     return kSkarvSuccess;
@@ -107,7 +108,7 @@ uint32_t CIconImpl::IsEqual(IIcon* other, uint32_t* equal)
 
 bool CIconImpl::HasSize(uint32_t size) const
 {
-    if (!fFromSheet)
+    if (!fSizedOnly)
         return true;
     for (const TSizedPicture& picture : fSizes)
         if (picture.fSize == size)
@@ -140,7 +141,7 @@ constexpr uint32_t kSheetSquares[][3] = {{16, 132, 87}, {32, 132, 52}, {48, 132,
 // Cuts the squares that hold anything out of the sheet; the largest is the icon's main picture.
 void TakeSheet(CIconImpl& icon, const uint8_t* rgba)
 {
-    icon.fFromSheet = true;
+    icon.fSizedOnly = true;
     for (const auto& [size, left, top] : kSheetSquares) {
         CIconImpl::TSizedPicture picture{size, std::vector<uint32_t>(size_t(size) * size)};
         bool drawn = false;
@@ -181,6 +182,15 @@ CIconImpl* NewIcon(uint32_t side, uint32_t face, uint32_t mark, const std::strin
     return icon;
 }
 
+// A sign's picture at each standard size, smallest first.
+std::vector<CIconImpl::TSizedPicture> SignPictures(gdi::EAlertSign sign)
+{
+    std::vector<CIconImpl::TSizedPicture> pictures;
+    for (uint32_t size : {16u, 32u, 48u, 128u})
+        pictures.push_back({size, gdi::AlertSignPicture(sign, int32_t(size))});
+    return pictures;
+}
+
 } // namespace
 
 IIcon* CSkarvImpl::GetStandardIcon(uint32_t id, uint32_t* result)
@@ -190,8 +200,24 @@ IIcon* CSkarvImpl::GetStandardIcon(uint32_t id, uint32_t* result)
     out = Enter("GetStandardIcon", std::to_string(id));
     if (out != kSkarvSuccess)
         return nullptr;
-    IIcon* icon = NewIcon(32, 0xFFFFFFE0, 0xFF2060C0 + (id & 0xFF), "standard/" + std::to_string(id));
-    out = icon ? kSkarvSuccess : kSkarvOutOfMemory;
+    const std::string source = "standard/" + std::to_string(id);
+    if (id < kStandardIconStop || id > kStandardIconCaution) {
+        IIcon* icon = NewIcon(32, 0xFFFFFFE0, 0xFF2060C0 + (id & 0xFF), source);
+        out = icon ? kSkarvSuccess : kSkarvOutOfMemory;
+        return icon;
+    }
+    // The alerts' signs, drawn once at each standard size.
+    static const std::vector<CIconImpl::TSizedPicture> kSigns[] = {SignPictures(gdi::EAlertSign::kStop),
+                                                                   SignPictures(gdi::EAlertSign::kNote),
+                                                                   SignPictures(gdi::EAlertSign::kWarn)};
+    CIconImpl* icon = NewIconObject(out);
+    if (!icon)
+        return nullptr;
+    icon->fSource = source;
+    icon->fSizedOnly = true;
+    icon->fSizes = kSigns[id - kStandardIconStop];
+    icon->fWidth = icon->fHeight = icon->fSizes.back().fSize;
+    icon->fPixels = icon->fSizes.back().fPixels;
     return icon;
 }
 

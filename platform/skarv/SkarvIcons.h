@@ -2,7 +2,7 @@
 
 // Icons: pictures the library makes or is given, 0xAARRGGBB. An icon made from an icon sheet
 // (181 x 130, the four standard sizes side by side) keeps one square picture for each size the
-// sheet draws anything in.
+// sheet draws anything in; a standard icon one for each standard size.
 
 #include <cstdint>
 #include <string>
@@ -35,15 +35,15 @@ public:
         bool operator==(const TSizedPicture&) const = default;
     };
 
-    // True for an icon made from a sheet; it has only the sizes of fSizes.
-    bool HasSizes() const { return fFromSheet; }
+    // True for an icon made from a sheet or a standard one; it has only the sizes of fSizes.
+    bool HasSizes() const { return fSizedOnly; }
     bool HasSize(uint32_t size) const;
 
     uint32_t fWidth{0};
     uint32_t fHeight{0};
     std::vector<uint32_t> fPixels;
     std::string fSource;
-    bool fFromSheet{false};
+    bool fSizedOnly{false};
     std::vector<TSizedPicture> fSizes; // smallest first
 };
 

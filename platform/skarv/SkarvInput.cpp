@@ -16,6 +16,7 @@ namespace NSSkarvImpl {
 namespace {
 
 constexpr int32_t kDragThreshold = 4;
+// The held state. AltGr is none of it: a key typed with it is a character, never a command.
 constexpr uint32_t kModifierBits = kModifierShift | kModifierAlt | kModifierControl | kModifierMeta;
 
 uint32_t ButtonBit(uint32_t button) { return button >= 1 && button <= 3 ? (1u << (button - 1)) : 0; }

@@ -117,7 +117,8 @@ uint32_t Character(uint32_t code, uint32_t modifiers)
     default:
         break;
     }
-    if (code < 32 || code >= 0xE000 || code == kKeyDelete)
+    // Alt with a key is a command and types nothing (AltGr's characters come without Alt).
+    if (code < 32 || code >= 0xE000 || code == kKeyDelete || (modifiers & kModifierAlt))
         return 0;
     if (modifiers & kModifierControl) {
         // Control with a letter types the control character (Ctrl+C is 3).

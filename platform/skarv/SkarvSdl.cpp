@@ -6,8 +6,11 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <optional>
 
 #include "platform/messagebox/DesktopVideo.h"
+#include "platform/messagebox/HeldKeys.h"
 #include "platform/skarv/SkarvAlert.h"
 #include "platform/skarv/SkarvCore.h"
 #include "platform/skarv/SkarvFileDialog.h"
@@ -31,15 +34,23 @@ struct CNative
     SDL_Window* fWindow{nullptr};
     CWindowImpl* fOwner{nullptr};
     int32_t fMenuHeight{0};
+    // An alert's: the keys held when it appeared, which it does not take.
+    std::unique_ptr<NSMessageBox::CHeldKeys> fHeldKeys;
 };
+
+constexpr uint32_t kCommandModifiers = kModifierControl | kModifierAlt | kModifierMeta;
 
 uint32_t Modifiers(uint16_t mod)
 {
     uint32_t m = 0;
     if (mod & KMOD_SHIFT)
         m |= kModifierShift;
-    if (mod & KMOD_ALT)
+    // The left Alt is Alt. SDL names the level-three shift of a layout that has AltGr its right
+    // Alt (some X servers Mode_switch): a key decides what it is (see Translate).
+    if (mod & KMOD_LALT)
         m |= kModifierAlt;
+    if (mod & (KMOD_RALT | KMOD_MODE))
+        m |= kModifierAltGr;
     if (mod & KMOD_CTRL)
         m |= kModifierControl;
     if (mod & KMOD_GUI)
@@ -155,6 +166,26 @@ uint32_t KeyCode(SDL_Keycode key, uint16_t mod, bool& keypad, uint32_t& textFoll
     return character;
 }
 
+// A key whose code is a character of the layout (a letter, a digit, a sign), not a named key.
+bool IsCharacterKey(SDL_Keycode key) { return key >= 32 && key != 127 && !(key & SDLK_SCANCODE_MASK); }
+
+uint32_t FoldAscii(uint32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+// The first character of the text that SDL queued right behind a key, which that key typed; 0
+// when the next event is no text.
+uint32_t TextQueuedNext()
+{
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1 || next.type != SDL_TEXTINPUT)
+        return 0;
+    const std::u16string text = ToU16(std::string(next.text.text, strnlen(next.text.text, sizeof(next.text.text))));
+    if (text.empty())
+        return 0;
+    if (text[0] >= 0xD800 && text[0] < 0xDC00 && text.size() > 1)
+        return 0x10000 + ((uint32_t(text[0]) - 0xD800) << 10) + (uint32_t(text[1]) - 0xDC00);
+    return text[0];
+}
+
 SDL_SystemCursor CursorShape(uint32_t id)
 {
     switch (id) {
@@ -210,13 +241,18 @@ public:
             flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_POPUP_MENU;
         else if (window->fKind == EWindowKind::kDocument)
             flags |= SDL_WINDOW_RESIZABLE;
+        std::unique_ptr<NSMessageBox::CHeldKeys> held;
+        if (dynamic_cast<const CAlertWindow*>(window->fSmall.get()))
+            held = std::make_unique<NSMessageBox::CHeldKeys>();
         SDL_Window* sdl =
             SDL_CreateWindow("", content.left, content.top - menu, std::max(1, content.right - content.left),
                              std::max(1, content.bottom - content.top + menu), flags);
         if (!sdl)
             return 0;
+        if (held)
+            held->Shown(sdl);
         const uint64_t handle = reinterpret_cast<uint64_t>(sdl);
-        fWindows[handle] = {sdl, window, menu};
+        fWindows[handle] = {sdl, window, menu, std::move(held)};
         return handle;
     }
 
@@ -344,6 +380,9 @@ public:
 
     void Translate(const SDL_Event& e, std::vector<CInputEvent>& events, bool& lostFocus)
     {
+        for (const auto& [handle, native] : fWindows)
+            if (native.fHeldKeys && !native.fHeldKeys->Passes(e))
+                return;
         CInputEvent out;
         switch (e.type) {
         case SDL_QUIT:
@@ -421,20 +460,38 @@ public:
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             CNative* n = FromId(e.key.windowID);
-            const uint32_t mods = Modifiers(e.key.keysym.mod);
+            const SDL_Keycode sym = e.key.keysym.sym;
+            uint32_t mods = Modifiers(e.key.keysym.mod);
             bool keypad = false;
             uint32_t textFollows = 0;
-            uint32_t code = KeyCode(e.key.keysym.sym, e.key.keysym.mod, keypad, textFollows);
-            if (e.type == SDL_KEYDOWN)
+            uint32_t code = KeyCode(sym, e.key.keysym.mod, keypad, textFollows);
+            const bool character = IsCharacterKey(sym);
+            // The text a key typed comes as the next event; it goes out with the key's modifiers.
+            const uint32_t typed = e.type == SDL_KEYDOWN && character ? TextQueuedNext() : 0;
+            if (e.type == SDL_KEYDOWN) {
                 fTextFromKey = textFollows;
-            const bool printable = e.key.keysym.sym >= 32 && e.key.keysym.sym < 127;
-            if (!code && printable && (mods & (kModifierControl | kModifierAlt | kModifierMeta)))
-                code = uint32_t(e.key.keysym.sym); // no text event comes with these held
+                fTypedWith = typed ? std::optional<uint32_t>(mods) : std::nullopt;
+            }
+            // A key that types a character of its own with AltGr is typing, as without it. One held
+            // with Ctrl, Alt or the system key is a command and types nothing; so is one held with
+            // AltGr that types its plain character (the right Alt of a layout without AltGr), as Alt.
+            if (!code && character && (mods & (kCommandModifiers | kModifierAltGr))) {
+                const bool levelShift = !(mods & kCommandModifiers);
+                if (!levelShift || !typed || FoldAscii(typed) == FoldAscii(uint32_t(sym))) {
+                    code = uint32_t(sym);
+                    if (typed) {
+                        SDL_Event text;
+                        SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+                        fTypedWith.reset();
+                    }
+                    if (levelShift && e.type == SDL_KEYDOWN)
+                        mods = (mods & ~kModifierAltGr) | kModifierAlt;
+                }
+            }
             if (!code) {
                 events.push_back({CInputEvent::kModifiers, nullptr, 0, 0, 0, mods});
-                if (e.type == SDL_KEYUP && printable)
-                    events.push_back(
-                        {CInputEvent::kKeyUp, n ? n->fOwner : nullptr, 0, 0, 0, mods, uint32_t(e.key.keysym.sym)});
+                if (e.type == SDL_KEYUP && character)
+                    events.push_back({CInputEvent::kKeyUp, n ? n->fOwner : nullptr, 0, 0, 0, mods, uint32_t(sym)});
                 return;
             }
             out.fType = e.type == SDL_KEYDOWN ? CInputEvent::kKeyDown : CInputEvent::kKeyUp;
@@ -448,8 +505,11 @@ public:
         case SDL_TEXTINPUT: {
             CNative* n = FromId(e.text.windowID);
             const std::u16string text = ToU16(std::string(e.text.text, strnlen(e.text.text, sizeof(e.text.text))));
-            // The character already carries the shift state.
-            const uint32_t mods = Modifiers(SDL_GetModState()) & ~kModifierShift;
+            // Typed text, with the modifiers of the key that typed it when it follows one. The
+            // character already carries Shift, and Alt (an input method's text) types it too.
+            const uint32_t held = fTypedWith ? *fTypedWith : Modifiers(SDL_GetModState());
+            fTypedWith.reset();
+            const uint32_t mods = held & ~(kModifierShift | kModifierAlt);
             for (size_t i = 0; i < text.size(); ++i) {
                 uint32_t c = text[i];
                 if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
@@ -725,7 +785,8 @@ public:
 
     CSkarvImpl* fSkarv{nullptr};
     std::map<uint64_t, CNative> fWindows;
-    uint32_t fTextFromKey{0}; // a keypad key's character, sent with the key, still to come as text
+    uint32_t fTextFromKey{0};           // a keypad key's character, sent with the key, still to come as text
+    std::optional<uint32_t> fTypedWith; // the modifiers of the key whose text comes next
     std::map<uint32_t, SDL_Cursor*> fCursors;
     std::map<uint32_t, std::string> fLastFolders; // by dialog key, for the session
     std::unique_ptr<CX11ClipboardOwner> fClipboardOwner;

@@ -68,6 +68,9 @@ enum : uint32_t {
     kModifierAlt = 4,
     kModifierControl = 8,
     kModifierMeta = 16,
+    // The level-three shift (AltGr, Mode_switch), as a backend reports it with a key. It is no
+    // modifier of the held state: what a key types with it is a character like any other.
+    kModifierAltGr = 32,
 };
 
 // Special key codes (private-use code points).
@@ -110,6 +113,13 @@ enum : uint32_t {
     kAlertButton1 = 564,
     kAlertButton2 = 565,
     kAlertButton3 = 566,
+};
+
+// Standard icons (GetStandardIcon): the alerts' signs, at 16, 32, 48 and 128 pixels.
+enum : uint32_t {
+    kStandardIconStop = 3013,
+    kStandardIconNote = 3014,
+    kStandardIconCaution = 3015,
 };
 
 // Placement modes and view state flags.

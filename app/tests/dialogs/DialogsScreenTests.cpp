@@ -1,9 +1,10 @@
 // The program's dialogs in real windows over SDL2 in an X server, driven by real clicks and keys
 // (xdotool): the preferences' General options follow clicks and Space, the export dialog's popups
-// follow the arrow keys and Tab. Without a display the test starts a private X server; without
+// follow the arrow keys and Tab, the no-length dialog shows the caution sign. Without a display the test starts a private X server; without
 // Xvfb, xdotool or ImageMagick it skips.
 #include "app/dialogs/ConvertToMonoDialog.h"
 #include "app/dialogs/ExportSettingsDialog.h"
+#include "app/dialogs/NoLengthSpecifiedDialog.h"
 #include "app/dialogs/PreferencesDialog.h"
 #include "app/program/ProgramHost.h"
 #include "app/shell/CPreferences.h"
@@ -26,6 +27,7 @@
 
 #include "gui/tests/GlueTestKit.h"
 #include "gui/tests/ScreenTestKit.h"
+#include "platform/gdi/AlertSigns.h"
 #include "platform/skarv/tests/SkarvTestKit.h"
 #include "platform/skarv/tests/XDisplayKit.h"
 
@@ -345,6 +347,97 @@ TEST_F(DialogsScreen, ConvertToMonoShowsOneFocusRectangleThatFollowsTheArrows)
     // and Return converts with it.
     EXPECT_EQ(seen, (std::vector<std::vector<bool>>{{false, false, true}, {false, true, false}, {true, false, false}}));
     EXPECT_EQ(answer.fAnswer, "mono " + std::to_string(int(kConvertToMonoLeft)));
+}
+
+// In the no-length dialog's loop: once it has drawn, a screenshot of its window gives the pixels of
+// its icon's 32-pixel square; then Escape closes it.
+class CLookAtNoLengthIcon final : public NSScreenTest::CWhenWindowOpens
+{
+public:
+    explicit CLookAtNoLengthIcon(std::string keep) : fKeep(std::move(keep)) {}
+    std::vector<uint32_t> fIcon;
+    uint32_t fFace{0};
+
+protected:
+    bool Act(SDL_Window* window) override
+    {
+        if (fInput.Running())
+            return false;
+        if (!fShownAt)
+            fShownAt = std::chrono::steady_clock::now();
+        if (std::chrono::steady_clock::now() - *fShownAt < std::chrono::milliseconds(400))
+            return false;
+        int x = 0, y = 0, width = 0, height = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        SDL_GetWindowSize(window, &width, &height);
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string path =
+            fKeep.empty() ? std::string(tmp && *tmp ? tmp : "/tmp") + "/no-length-" + std::to_string(getpid()) + ".png"
+                          : fKeep + ".png";
+        const TScreenShot shot = TakeScreenShot(path, std::to_string(width) + "x" + std::to_string(height) + "+" +
+                                                          std::to_string(x) + "+" + std::to_string(y));
+        if (fKeep.empty())
+            std::remove(path.c_str());
+        if (shot.width == 0)
+            return false;
+        const NSTindra::SFrame f =
+            NSTindraSupport::GetStaticIconState(NSGlueTest::TopModalDialog<CNoLengthSpecifiedDialog>().GetIconView())
+                .frame;
+        const int32_t side = gdi::kAlertSignSize;
+        const int32_t left = (f.left + f.right) / 2 - side / 2, top = (f.top + f.bottom) / 2 - side / 2;
+        fFace = shot.At(f.left, f.top);
+        for (int32_t py = 0; py < side; ++py)
+            for (int32_t px = 0; px < side; ++px)
+                fIcon.push_back(shot.At(left + px, top + py));
+        const std::string id = std::to_string(XWindowOf(window));
+        fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " key Escape");
+        return true;
+    }
+
+private:
+    std::string fKeep;
+    std::optional<std::chrono::steady_clock::time_point> fShownAt;
+};
+
+TEST_F(DialogsScreen, NoLengthShowsTheCautionSignOnTheScreen)
+{
+    const char* keep = std::getenv("TAVORIN_KEEP_SCREENSHOT");
+    auto* look = NSSkarvTest::NewOwned<CLookAtNoLengthIcon>(keep ? std::string(keep) + "/no-length" : std::string());
+    uint32_t timer = 0;
+    ASSERT_EQ(fSkarv->StartTimer(look, 100, 1, &timer), NSSkarv::kSkarvSuccess);
+    int32_t bars = 0;
+    EXPECT_FALSE(CNoLengthSpecifiedDialog::Run(&bars));
+    const std::vector<uint32_t> icon = look->fIcon;
+    const uint32_t face = look->fFace;
+    fSkarv->StopTimer(timer);
+    const int32_t side = gdi::kAlertSignSize;
+    ASSERT_EQ(icon.size(), size_t(side) * size_t(side)) << "the dialog never showed";
+    std::vector<uint32_t> sign(icon.size(), face);
+    gdi::DrawAlertSign(PixelSurface{sign.data(), side, side, side * 4}, 0, 0, gdi::EAlertSign::kWarn);
+    int differing = 0;
+    for (size_t i = 0; i < icon.size(); ++i)
+        differing += (icon[i] & 0xFFFFFF) != (sign[i] & 0xFFFFFF) ? 1 : 0;
+    EXPECT_EQ(differing, 0);
+}
+
+// With a German keyboard the no-length dialog's field takes the digits typed between AltGr's
+// characters, which it drops as it drops any letter: no AltGr key is taken for an Alt key that
+// types its plain digit.
+TEST_F(DialogsScreen, TheNoLengthFieldKeepsTheDigitsTypedAmongAltGrCharacters)
+{
+    CKeyboardLayout german("de");
+    if (!german.InForce())
+        GTEST_SKIP() << german.Why();
+    const std::string altGr = " ISO_Level3_Shift+";
+    auto* typist =
+        NSSkarvTest::NewOwned<CTypeWhenShown>("1" + altGr + "q" + altGr + "e" + altGr + "7" + altGr + "0 2 Return");
+    uint32_t timer = 0;
+    ASSERT_EQ(fSkarv->StartTimer(typist, 100, 1, &timer), NSSkarv::kSkarvSuccess);
+    int32_t bars = 0;
+    const bool accepted = CNoLengthSpecifiedDialog::Run(&bars);
+    fSkarv->StopTimer(timer);
+    EXPECT_TRUE(accepted);
+    EXPECT_EQ(bars, 12);
 }
 
 } // namespace

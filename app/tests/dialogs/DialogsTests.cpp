@@ -28,6 +28,7 @@
 #include "gui/tindra/TindraState.h"
 #include "gui/tests/GlueTestKit.h"
 #include "gui/tests/QuietGlueServices.h"
+#include "platform/gdi/AlertSigns.h"
 
 #include <gtest/gtest.h>
 
@@ -383,6 +384,40 @@ TEST_F(Dialogs, NoLengthFiltersTheCountAndAcceptsOnlyAValidOne)
     Key(kKeyEscape);
     EXPECT_FALSE(CNoLengthSpecifiedDialog::Run(&bars));
     EXPECT_EQ(bars, 12) << "the count follows the edits also when the user cancels";
+}
+
+// The dialog's icon is the window library's caution sign at 32 pixels, centred in its frame: the
+// alerts' amber triangle with its "!", pixel for pixel as the alerts draw it on the dialog's face.
+TEST_F(Dialogs, NoLengthShowsTheAlertsCautionSign)
+{
+    int32_t bars = 0;
+    Then([&] {
+        fControl->RunPending();
+        const NSTindra::SFrame f =
+            NSTindraSupport::GetStaticIconState(Top<CNoLengthSpecifiedDialog>().GetIconView()).frame;
+        PixelSurface shown{};
+        ASSERT_EQ(fControl->GetSurface(TopWindow(), &shown), kSkarvSuccess);
+        const int32_t side = gdi::kAlertSignSize;
+        ASSERT_GE(std::min(f.right - f.left, f.bottom - f.top), side);
+        const int32_t left = (f.left + f.right) / 2 - side / 2, top = (f.top + f.bottom) / 2 - side / 2;
+        const uint32_t face = PixelSurface_Row(shown, f.top)[f.left];
+        std::vector<uint32_t> sign(size_t(side) * size_t(side), face);
+        gdi::DrawAlertSign(PixelSurface{sign.data(), side, side, side * 4}, 0, 0, gdi::EAlertSign::kWarn);
+        int differing = 0, amber = 0;
+        for (int32_t y = 0; y < side; ++y)
+            for (int32_t x = 0; x < side; ++x) {
+                const uint32_t p = PixelSurface_Row(shown, top + y)[left + x];
+                differing += (p & 0xFFFFFF) != (sign[size_t(y) * size_t(side) + size_t(x)] & 0xFFFFFF) ? 1 : 0;
+                amber += (p & 0xFFFFFF) == 0xF2B233 ? 1 : 0;
+            }
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(amber, 200);
+        // The "!" in the triangle's middle, the face round it.
+        EXPECT_EQ(PixelSurface_Row(shown, top + 14)[left + 16] & 0xFFFFFF, 0x2B3440u);
+        EXPECT_EQ(PixelSurface_Row(shown, f.top)[f.right - 1], face);
+    });
+    Key(kKeyEscape);
+    EXPECT_FALSE(CNoLengthSpecifiedDialog::Run(&bars));
 }
 
 TEST(NoLengthCounts, TextsGiveCounts)

@@ -49,7 +49,7 @@ void Place(const fs::path& from, const fs::path& to)
 // The built program and its libraries in a folder of their own, without the one named.
 fs::path CopyProgramWithout(const std::string& missing)
 {
-    const fs::path root = fs::path(std::getenv("HOME")) / ("without-" + missing);
+    const fs::path root = fs::path(NSTestSupport::EnvironmentFolder("HOME")) / ("without-" + missing);
     fs::remove_all(root);
     fs::create_directories(root / "app");
     fs::create_directories(root / "lib");
@@ -233,7 +233,7 @@ TEST(ProgramLibraries, WithoutALibraryOpenedWhenFirstUsedTheOpeningNamesIt)
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("SKARV_BACKEND");
-    const fs::path home = std::getenv("HOME");
+    const fs::path home = NSTestSupport::EnvironmentFolder("HOME");
     const std::string wav = (home / "beat.wav").string(), aiff = (home / "beat.aiff").string();
     // Hits of seeded noise, loud from the first frame on: no question about where the loop begins
     // comes first.

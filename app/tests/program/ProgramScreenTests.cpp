@@ -46,7 +46,7 @@ using NSXDisplayTest::CXInput;
 
 constexpr int32_t kLoopFrames = 176400; // 4 s of 44100 Hz stereo
 
-std::string Home() { return std::getenv("HOME"); }
+std::string Home() { return NSTestSupport::EnvironmentFolder("HOME"); }
 
 using NSTestSupport::RunCommand;
 
@@ -1110,6 +1110,137 @@ TEST(ProgramScreen, TheSettingsDialogLeavesTheScreenBeforeTheExportItsOKStarts)
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
     fs::remove_all(folder);
+}
+
+// Process > Remove DC on a long loop (forty minutes; five under the sanitizers, which run ten
+// times slower) spends seconds committing its result: Escape or a click on Cancel while the
+// progress window shows the full bar (the commit), given while the program is held (SIGSTOP) so
+// that it lands before the sample is exchanged, ends the process with the document as it was:
+// the Edit menu offers no step to undo. Let run, the process makes its step ("Undo Remove DC").
+TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
+{
+    for (const char* tool : {"xdotool", "sox", "import"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences());
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int32_t kMinutes = 5;
+#else
+    constexpr int32_t kMinutes = 40;
+#endif
+    const std::string loop = Home() + "/long-dc.wav";
+    ASSERT_EQ(
+        std::system(("sox -R -n -r 44100 -c 2 -b 16 " + loop + " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat " +
+                     std::to_string(kMinutes * 120 - 1) + " > /dev/null 2>&1")
+                        .c_str()),
+        0);
+    const std::string log = Home() + "/long-dc.log";
+    CProgram program({loop}, log);
+    CXInput input;
+    input.Run("mousemove --sync 1270 1010"); // no tooltip comes and goes meanwhile
+    input.Wait();
+    std::string document;
+    ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("long-dc")).empty(); }, 300s)) << ReadFile(log);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(FindWindow(WindowName(document).substr(0, WindowName(document).size() - 1), x, y));
+    ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(Screenshot("dc-opened")) > 2000; }, 300s));
+
+    // Pixels of the progress window, from its place: the bar's row (its fill runs 21 to 273 across
+    // in segments, the last one drawn only once the bar is full) read alone, and the dark text of
+    // the Cancel button (grey when disabled).
+    constexpr uint32_t kBarFill = 0x0A246A;
+    constexpr uint32_t kDialogFace = 0xD4D0C8;
+    const auto barRow = [](int32_t px, int32_t py) {
+        std::vector<uint32_t> row;
+        std::istringstream lines(RunCommand("import -window root -crop 280x1+" + std::to_string(px) + "+" +
+                                            std::to_string(py + 75) + " -depth 8 txt:- 2>/dev/null"));
+        for (std::string line; std::getline(lines, line);)
+            if (const size_t hash = line.find('#'); hash != std::string::npos && line[0] != '#')
+                row.push_back(uint32_t(std::stoul(line.substr(hash + 1, 6), nullptr, 16)));
+        return row;
+    };
+    const auto filledAt = [&](const std::vector<uint32_t>& row, size_t along) {
+        return along < row.size() && row[along] == kBarFill;
+    };
+    const auto cancelTextPixels = [](const NSXDisplayTest::TScreenShot& screen, int32_t px, int32_t py) {
+        size_t dark = 0;
+        for (int32_t dy = 68; dy < 86; ++dy)
+            for (int32_t dx = 305; dx < 357; ++dx)
+                dark += (screen.At(px + dx, py + dy) & 0xFFFFFF) < 0x404040 ? 1 : 0;
+        return dark;
+    };
+    // Edit > Undo: enabled (black text) only when there is a step to undo.
+    const auto undoOffered = [&](const std::string& name) {
+        input.Run("mousemove --sync " + std::to_string(x + 61) + " " + std::to_string(y + 10) + " click 1");
+        input.Wait();
+        std::this_thread::sleep_for(1s);
+        const NSXDisplayTest::TScreenShot screen = Screenshot(name);
+        size_t dark = 0;
+        for (int32_t dy = 27; dy < 40; ++dy)
+            for (int32_t dx = 60; dx < 220; ++dx)
+                dark += (screen.At(x + dx, y + dy) & 0xFFFFFF) < 0x404040 ? 1 : 0;
+        SendTo(input, document, "key Escape");
+        std::this_thread::sleep_for(500ms);
+        return dark > 150;
+    };
+    ASSERT_FALSE(undoOffered("dc-edit-menu-before"));
+
+    enum class EWay { kEscape, kCancelButton, kNone };
+    for (const EWay way : {EWay::kEscape, EWay::kCancelButton, EWay::kNone}) {
+        const std::string tag = way == EWay::kEscape ? "escape" : way == EWay::kCancelButton ? "button" : "run";
+        SCOPED_TRACE(tag);
+        SendTo(input, document, "key alt+p");
+        std::this_thread::sleep_for(500ms);
+        SendTo(input, document, "key d");
+        if (way == EWay::kNone) {
+            std::this_thread::sleep_for(4s);
+            EXPECT_TRUE(WaitFor([] { return !HasWindow("Remove DC"); }, 300s));
+            std::this_thread::sleep_for(1s);
+            EXPECT_TRUE(undoOffered("dc-edit-menu-" + tag)) << "the process made no step";
+            break;
+        }
+        // Held from here on and let go a moment at a time: the window's delay runs while the
+        // program is held, so that the window comes however fast the machine, and the moments get
+        // shorter as the bar fills, until the window shows its full bar: the result is being
+        // committed.
+        std::this_thread::sleep_for(200ms);
+        program.Signal(SIGSTOP);
+        const auto end = std::chrono::steady_clock::now() + 300s;
+        int32_t px = 0, py = 0;
+        while (!FindWindow("Remove DC", px, py) && std::chrono::steady_clock::now() < end) {
+            program.Signal(SIGCONT);
+            std::this_thread::sleep_for(20ms);
+            program.Signal(SIGSTOP);
+        }
+        ASSERT_TRUE(FindWindow("Remove DC", px, py)) << "the progress window never came";
+        std::vector<uint32_t> row = barRow(px, py);
+        while (!filledAt(row, 272) && std::chrono::steady_clock::now() < end) {
+            const bool drawn = row.size() > 5 && row[5] == kDialogFace;
+            program.Signal(SIGCONT);
+            std::this_thread::sleep_for(!drawn ? 10ms : filledAt(row, 240) ? 20ms : 100ms);
+            program.Signal(SIGSTOP);
+            row = barRow(px, py);
+        }
+        ASSERT_TRUE(filledAt(row, 272)) << "the bar never filled";
+        const NSXDisplayTest::TScreenShot screen = Screenshot("dc-committing-" + tag);
+        ASSERT_GT(cancelTextPixels(screen, px, py), 20u) << "Cancel is not offered";
+        const std::string progress = RunCommand("xdotool search --onlyvisible --name '^Remove DC$' | head -1");
+        ASSERT_FALSE(progress.empty());
+        if (way == EWay::kEscape)
+            SendTo(input, progress.substr(0, progress.find('\n')), "key Escape");
+        else
+            input.Run("mousemove --sync " + std::to_string(px + 331) + " " + std::to_string(py + 77) + " click 1");
+        input.Wait();
+        program.Signal(SIGCONT);
+        EXPECT_TRUE(WaitFor([] { return !HasWindow("Remove DC"); }, 120s)) << "the process ran on";
+        std::this_thread::sleep_for(1s);
+        Screenshot("dc-cancelled-" + tag);
+        EXPECT_FALSE(undoOffered("dc-edit-menu-" + tag)) << "the cancelled process made its step";
+        EXPECT_TRUE(program.IsRunning()) << ReadFile(log);
+    }
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
 }
 
 // SIGTERM, SIGINT and SIGHUP end the program as File > Exit does (status 0, the preferences

@@ -51,9 +51,13 @@
 #include "base/FailureCodes.h"
 #include "base/TextConversion.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <memory>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <utility>
 
@@ -64,7 +68,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Home() { return std::getenv("HOME"); }
+std::string Home() { return NSTestSupport::EnvironmentFolder("HOME"); }
 
 // A WAV made by sox: eight hits of noise in 4 s of stereo, the same every time (sox's generators
 // seeded with -R), loud from the first frame on, so that no opening asks where the loop begins.
@@ -977,8 +981,9 @@ TEST_F(Program, StopInTheProgressWindowEndsAnExportRunFromTheSettingsDialog)
         uint32_t written = 0;
         while (written < items && isWAV(slice(written + 1)))
             ++written;
-        // The slice under way when the window showed half of the work went with the stop.
-        EXPECT_EQ(written, items / 2) << "the export ran on after the stop";
+        // The window showed half of the work as the slice under way was written, before it took
+        // its name: that slice went with the stop.
+        EXPECT_EQ(written, items / 2 - 1) << "the export ran on after the stop";
         for (uint32_t n = written + 1; n <= items + 2; ++n)
             EXPECT_EQ(contents(slice(n)), "older " + std::to_string(n)) << n;
         size_t files = 0;
@@ -1418,8 +1423,9 @@ TEST_F(Program, CopyLoopOffersTheLoopBetweenTheLocatorsAsMIDIAndWAVE)
     EXPECT_EQ(ClipboardBytes(fSkarv, u"WAVE"), waveBytes);
 }
 
-// While a toolbar field has the keyboard the Edit menu is the field's: its items follow the field's
-// selection and the clipboard, and Copy copies the field's text; with the waveform focused it is the
+// While a toolbar field (the Bars field or the tempo field) has the keyboard the Edit menu is the
+// field's: its items follow the field's selection and the clipboard, Copy copies the field's text,
+// and Ctrl+Z and Edit > Undo leave the document's steps alone; with the waveform focused it is the
 // window's Copy Loop again.
 TEST_F(Program, TheEditMenuServesTheToolbarFieldThatHasTheKeyboard)
 {
@@ -1432,7 +1438,6 @@ TEST_F(Program, TheEditMenuServesTheToolbarFieldThatHasTheKeyboard)
     document.StopUndoMerging();
     fControl->RunPending();
     IWindow* native = window->GetIWindow();
-    NSTindra::ITextFieldView& field = window->GetToolbar()->GetSecondToolbar().GetPreviewTempoTextEdit();
     // The Edit menu as it opens (Alt+E), closed again without a choice.
     auto editMenu = [&] { return OpenEditMenu(native); };
     const auto enabled = IsMenuItemEnabled;
@@ -1442,54 +1447,84 @@ TEST_F(Program, TheEditMenuServesTheToolbarFieldThatHasTheKeyboard)
         fControl->GetClipboardText(text, 64, &length);
         return std::u16string(text, std::min<uint32_t>(length, 63));
     };
-
-    const NSTindra::SFrame frame = NSTindraSupport::GetTextFieldState(field).frame;
-    fControl->MouseDown(native, (frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
-    fControl->MouseUp(native, (frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
-    fControl->RunPending();
-    uint32_t focused = 0;
-    field.HasFocus(&focused);
-    ASSERT_EQ(focused, 1u);
-    const std::u16string text = NSTindraSupport::GetTextFieldText(field);
-    ASSERT_GE(text.size(), 4u);
-    const uint32_t length = uint32_t(text.size());
-    fControl->SetClipboardText(u"99");
+    const std::u16string undoStep = document.GetUndoStepName();
+    ASSERT_TRUE(document.CanUndo());
 
     const struct
     {
-        const char* fWhat;
-        uint32_t fStart, fEnd;
-        bool fCopy, fSelectAll;
-    } cases[] = {
-        {"all of it selected, as the click left it", 0, length, true, false},
-        {"a part selected", 0, 3, true, true},
-        {"only the caret", 2, 2, false, true},
+        const char* fName;
+        NSTindra::ITextFieldView& fField;
+    } fields[] = {
+        {"the Bars field", window->GetToolbar()->GetTopToolbar().GetBarsTextEdit()},
+        {"the tempo field", window->GetToolbar()->GetSecondToolbar().GetPreviewTempoTextEdit()},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fWhat);
-        NSTindra::STextFieldState state = NSTindraSupport::GetTextFieldState(field);
-        state.selectionStart = c.fStart;
-        state.selectionEnd = c.fEnd;
-        NSTindraSupport::SetTextFieldState(field, state, true);
-        const std::vector<TMenuItem> items = editMenu();
-        EXPECT_EQ(enabled(items, 50011), c.fCopy) << "Cut";
-        EXPECT_EQ(enabled(items, 50012), c.fCopy) << "Copy";
-        EXPECT_TRUE(enabled(items, 50013)) << "Paste: the clipboard holds text";
-        EXPECT_EQ(enabled(items, 50015), c.fSelectAll) << "Select All";
-        EXPECT_EQ(NSSkarvUtils::GetMenuItemText(items[NSSkarvUtils::FindMenuItem(items, 50012)]), u"_Copy");
-    }
+    std::vector<std::u16string> texts;
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.fName);
+        NSTindra::ITextFieldView& field = f.fField;
+        texts.push_back(NSTindraSupport::GetTextFieldText(field));
+        const NSTindra::SFrame frame = NSTindraSupport::GetTextFieldState(field).frame;
+        fControl->MouseDown(native, (frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+        fControl->MouseUp(native, (frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+        fControl->RunPending();
+        uint32_t focused = 0;
+        field.HasFocus(&focused);
+        ASSERT_EQ(focused, 1u);
+        const std::u16string text = NSTindraSupport::GetTextFieldText(field);
+        ASSERT_GE(text.size(), 1u);
+        const uint32_t length = uint32_t(text.size());
+        fControl->SetClipboardText(u"99");
 
-    // Edit > Copy with a part selected: that text, not the loop.
-    NSTindra::STextFieldState state = NSTindraSupport::GetTextFieldState(field);
-    state.selectionStart = 0;
-    state.selectionEnd = 3;
-    NSTindraSupport::SetTextFieldState(field, state, true);
-    fControl->ChooseMenuCommand(native, 50012);
-    fControl->RunPending();
-    EXPECT_EQ(clipboardText(), text.substr(0, 3));
-    uint32_t available = 0;
-    ASSERT_EQ(fSkarv->GetClipboardData("MIDI", &available), kSkarvSuccess);
-    EXPECT_EQ(available, 0u) << "the loop was copied";
+        // A part: all but the last character, or the one character of a one-character text.
+        const uint32_t part = length >= 2 ? length - 1 : length;
+        struct Case
+        {
+            const char* fWhat;
+            uint32_t fStart, fEnd;
+            bool fCopy, fSelectAll;
+        };
+        std::vector<Case> cases = {
+            {"all of it selected, as the click left it", 0, length, true, false},
+            {"only the caret", length, length, false, true},
+        };
+        if (part < length)
+            cases.push_back({"a part selected", 0, part, true, true});
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.fWhat);
+            NSTindra::STextFieldState state = NSTindraSupport::GetTextFieldState(field);
+            state.selectionStart = c.fStart;
+            state.selectionEnd = c.fEnd;
+            NSTindraSupport::SetTextFieldState(field, state, true);
+            const std::vector<TMenuItem> items = editMenu();
+            EXPECT_EQ(enabled(items, 50011), c.fCopy) << "Cut";
+            EXPECT_EQ(enabled(items, 50012), c.fCopy) << "Copy";
+            EXPECT_TRUE(enabled(items, 50013)) << "Paste: the clipboard holds text";
+            EXPECT_EQ(enabled(items, 50015), c.fSelectAll) << "Select All";
+            EXPECT_EQ(NSSkarvUtils::GetMenuItemText(items[NSSkarvUtils::FindMenuItem(items, 50012)]), u"_Copy");
+        }
+
+        // Edit > Copy with a part selected: that text, not the loop.
+        NSTindra::STextFieldState state = NSTindraSupport::GetTextFieldState(field);
+        state.selectionStart = 0;
+        state.selectionEnd = part;
+        NSTindraSupport::SetTextFieldState(field, state, true);
+        fControl->ChooseMenuCommand(native, 50012);
+        fControl->RunPending();
+        EXPECT_EQ(clipboardText(), text.substr(0, part));
+        uint32_t available = 0;
+        ASSERT_EQ(fSkarv->GetClipboardData("MIDI", &available), kSkarvSuccess);
+        EXPECT_EQ(available, 0u) << "the loop was copied";
+
+        // Ctrl+Z and Edit > Undo are the field's: the document keeps its steps.
+        Key(window, 'z', kModifierControl);
+        fControl->ChooseMenuCommand(native, 50009);
+        fControl->RunPending();
+        EXPECT_EQ(document.GetUndoStepName(), undoStep);
+        EXPECT_TRUE(document.IsPreviewOn());
+        EXPECT_FALSE(document.CanRedo());
+        field.HasFocus(&focused);
+        EXPECT_EQ(focused, 1u) << "the field kept the keyboard";
+    }
 
     // The waveform has the keyboard: Copy is the window's Copy Loop.
     window->FocusMainView();
@@ -1499,9 +1534,11 @@ TEST_F(Program, TheEditMenuServesTheToolbarFieldThatHasTheKeyboard)
     EXPECT_EQ(NSSkarvUtils::GetMenuItemText(items[NSSkarvUtils::FindMenuItem(items, 50012)]), u"_Copy Loop");
     fControl->ChooseMenuCommand(native, 50012);
     fControl->RunPending();
+    uint32_t available = 0;
     ASSERT_EQ(fSkarv->GetClipboardData("MIDI", &available), kSkarvSuccess);
     EXPECT_EQ(available, 1u);
-    EXPECT_EQ(NSTindraSupport::GetTextFieldText(field), text);
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(NSTindraSupport::GetTextFieldText(fields[i].fField), texts[i]) << fields[i].fName;
 }
 
 // Whichever control has the keyboard (the Sens fader after the user moved it, a knob, a check
@@ -1693,6 +1730,138 @@ TEST(ProgramTables, ErrorAlertsByClassAndTarget)
     EXPECT_EQ(ChooseErrorAlert(&argument), 2300);
     EXPECT_EQ(GetObjectTypeTable().fCount, 12u);
     EXPECT_STREQ(GetObjectTypeTable().fNames[9].GetName(), "audio_driver");
+}
+
+// A folder handle that counts its deletions.
+class CCountedFolder final : public NSArkel::IDirSpec
+{
+public:
+    explicit CCountedFolder(int& deleted) : fDeleted(deleted) {}
+    ~CCountedFolder() override { ++fDeleted; }
+    int GetName(char16_t* name) const override
+    {
+        name[0] = 0;
+        return NSArkel::kArkelSuccess;
+    }
+    IDirSpec* Clone(int* result) const override
+    {
+        *result = NSArkel::kArkelLogicError;
+        return nullptr;
+    }
+    int IsEqual(const IDirSpec*, int* equal) const override
+    {
+        *equal = 0;
+        return NSArkel::kArkelSuccess;
+    }
+    bool IsValid() const override { return true; }
+
+private:
+    int& fDeleted;
+};
+
+// The program's folder is asked with the result preset to the file library's logic-error code:
+// a library that hands out nothing and sets no result fails as a logic error; a folder handed out
+// with a failing result is released before the failure is thrown, one handed out with success is
+// the answer.
+TEST(ProgramEntry, TheProgramFolderIsAskedWithTheResultPresetToALogicError)
+{
+    EXPECT_THROW(GetProgramFolder([](char16_t*, int*) -> NSArkel::IDirSpec* { return nullptr; }), std::logic_error);
+
+    int deleted = 0;
+    EXPECT_THROW(GetProgramFolder([&](char16_t*, int* result) -> NSArkel::IDirSpec* {
+                     *result = NSArkel::kArkelNotFound;
+                     return new CCountedFolder(deleted);
+                 }),
+                 NSCorvel::XNotFound);
+    EXPECT_EQ(deleted, 1);
+
+    NSArkel::IDirSpec* given = nullptr;
+    {
+        const NSArkelSupport::TDirSpecPtr folder = GetProgramFolder([&](char16_t* path, int* result) {
+            EXPECT_EQ(path[0], 0);
+            *result = NSArkel::kArkelSuccess;
+            return given = new CCountedFolder(deleted);
+        });
+        EXPECT_EQ(folder.get(), given);
+        EXPECT_EQ(deleted, 1);
+    }
+    EXPECT_EQ(deleted, 2);
+}
+
+TEST(ProgramEntry, TheRunRecordHoldsEachTextCutAt255UnitsAndZerosElsewhere)
+{
+    const std::u16string longText(300, u'x');
+    auto record = std::make_unique<TRunRecord>();
+    std::memset(record.get(), 0xAB, sizeof(TRunRecord));
+    FillRunRecord(*record, longText, u"Tavorin", std::u16string(255, u'a'));
+    const auto text = [](const char16_t* field) { return std::u16string(field, std::find(field, field + 256, 0)); };
+    EXPECT_EQ(text(record->fMakerName), std::u16string(255, u'x'));
+    EXPECT_EQ(record->fMakerName[255], 0);
+    EXPECT_EQ(text(record->fApplicationName), u"Tavorin");
+    EXPECT_TRUE(std::all_of(record->fApplicationName + 7, record->fApplicationName + 256,
+                            [](char16_t unit) { return unit == 0; }));
+    EXPECT_EQ(text(record->fAboutText), std::u16string(255, u'a'));
+    EXPECT_EQ(record->fAboutText[255], 0);
+    EXPECT_TRUE(std::all_of(std::begin(record->fReserved), std::end(record->fReserved),
+                            [](uint8_t byte) { return byte == 0; }));
+}
+
+// A run behaviour that counts its deletions and asks the library to quit as soon as it starts.
+class CCountedRun final : public ISkarvRunBehavior
+{
+public:
+    CCountedRun(int& deleted, ISkarv* skarv) : fDeleted(deleted), fSkarv(skarv) {}
+    ~CCountedRun() override { ++fDeleted; }
+    uint32_t Startup() override { return fSkarv->Quit(); }
+    uint32_t Shutdown() override { return kSkarvSuccess; }
+    uint32_t QuitRequested() override { return kSkarvSuccess; }
+    uint32_t OpenApplication(int32_t) override { return kSkarvSuccess; }
+    uint32_t OpenDocuments(const char* const*, uint32_t) override { return kSkarvSuccess; }
+    uint32_t Reserved5() override { return kSkarvSuccess; }
+    uint32_t UpdateMenus(IMenu*) override { return kSkarvSuccess; }
+    uint32_t DoCommand(const TCommandEvent*, uint32_t* handled) override
+    {
+        *handled = 0;
+        return kSkarvSuccess;
+    }
+    uint32_t GetCommandStatus(uint32_t, uint32_t*) override { return kSkarvSuccess; }
+    uint32_t Idle(uint64_t*) override { return kSkarvSuccess; }
+    uint32_t BeginDraw(IDrawTools*) override { return kSkarvSuccess; }
+    uint32_t EndDraw(IDrawTools*) override { return kSkarvSuccess; }
+    uint32_t ActivationChanged(uint32_t) override { return kSkarvSuccess; }
+    uint32_t SystemSettingsChanged() override { return kSkarvSuccess; }
+    uint32_t Reserved14() override { return kSkarvSuccess; }
+    uint32_t Reserved15() override { return kSkarvSuccess; }
+    uint32_t PostedMessage(int32_t, uint64_t) override { return kSkarvSuccess; }
+    void ReportResult(uint32_t) override {}
+
+private:
+    int& fDeleted;
+    ISkarv* fSkarv;
+};
+
+using ProgramEntryRun = NSGlueTest::CGlueTest;
+
+// A run the library refuses deletes the application object once and throws the library's code
+// (the unsupported interface: the entry's "requires" message); after a run that went through the
+// library has deleted it and the entry does not again.
+TEST_F(ProgramEntryRun, AFailedRunDeletesTheApplicationObjectOnce)
+{
+    auto record = std::make_unique<TRunRecord>();
+    FillRunRecord(*record, u"Maker", u"Tavorin", u"About");
+    int deleted = 0;
+    fControl->FailNext("Run", kSkarvUnsupportedInterface);
+    try {
+        RunApplication(*fSkarv, NSSkarvTest::NewOwned<CCountedRun>(deleted, fSkarv), *record);
+        ADD_FAILURE() << "a failed run throws";
+    } catch (const std::exception& exception) {
+        EXPECT_EQ(ChooseFatalMessage(&exception).fText, "Tavorin requires Windows XP in order to run.");
+    }
+    EXPECT_EQ(deleted, 1);
+
+    deleted = 0;
+    EXPECT_NO_THROW(RunApplication(*fSkarv, NSSkarvTest::NewOwned<CCountedRun>(deleted, fSkarv), *record));
+    EXPECT_EQ(deleted, 1);
 }
 
 TEST(ProgramTables, FatalMessagesOfTheEntry)

@@ -55,11 +55,12 @@ using TBytes = std::vector<uint8_t>;
 
 const std::u16string kBrokenCard = u"Broken Card";
 
-std::string Home() { return std::getenv("HOME"); }
+std::string Home() { return NSTestSupport::EnvironmentFolder("HOME"); }
 
 std::string PreferencesPath()
 {
-    return std::string(std::getenv("XDG_CONFIG_HOME")) + "/Brannvik Software/Tavorin/Tavorin Preferences File.prf";
+    return NSTestSupport::EnvironmentFolder("XDG_CONFIG_HOME") +
+           "/Brannvik Software/Tavorin/Tavorin Preferences File.prf";
 }
 
 std::string ReadFile(const std::string& path)
@@ -464,7 +465,7 @@ class CBrokenDriverList : public ::testing::Environment
 public:
     void SetUp() override
     {
-        const std::string path = std::string(std::getenv("XDG_CONFIG_HOME")) + "/tavorin/asio-drivers";
+        const std::string path = NSTestSupport::EnvironmentFolder("XDG_CONFIG_HOME") + "/tavorin/asio-drivers";
         fs::create_directories(fs::path(path).parent_path());
         std::ofstream(path) << NSTextPackage::UnicodeToUTF8(kBrokenCard, false) << " = tavorin.no-such-driver\n";
     }

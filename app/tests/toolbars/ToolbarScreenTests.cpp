@@ -17,6 +17,7 @@
 #include "gui/glue/CABCWindow.h"
 #include "gui/glue/SkarvLibrary.h"
 #include "gui/tests/ScreenTestKit.h"
+#include "platform/skarv/tests/SkarvTestKit.h"
 #include "gui/graphics/BitmapCache.h"
 #include "gui/graphics/DrawingEnvironment.h"
 #include "gui/tindra/RangeWidgets.h"
@@ -332,6 +333,75 @@ TEST_F(ToolbarScreen, TooltipsShowWhileThePointerRestsOnTheStopButtonAndTheSensF
         EXPECT_EQ(paleBelow(), 0u);
         std::remove(polled.c_str());
     }
+}
+
+// With a German keyboard the toolbar's fields take what AltGr types as they take any typing: the
+// Bars field keeps its digits, the tempo field the whole text. AltGr+E opens no menu there, while
+// Alt+E opens Edit and F10 the File menu to its left.
+TEST_F(ToolbarScreen, AGermanKeyboardTypesAltGrCharactersIntoTheFieldsAndOnlyAltAndF10OpenTheMenus)
+{
+    CKeyboardLayout german("de");
+    if (!german.InForce())
+        GTEST_SKIP() << german.Why();
+    auto sample = MakeLoopSample();
+    auto owned = std::make_unique<CTavorinDocument>(sample, u"Loop.wav", false);
+    // The tempo field takes typing with preview on, which wants a length.
+    NSDocumentUndoableAK::SetLoopLength(*owned, 1, 0);
+    NSDocumentUndoableAK::TogglePreviewPlay(*owned);
+    owned->NotifyListeners();
+    fWindow = CreateTavorinWindow(owned);
+    ASSERT_NE(fWindow, nullptr);
+    Pump(15);
+    NSTindra::ITextFieldView& bars = fWindow->GetToolbar()->GetTopToolbar().GetBarsTextEdit();
+    NSTindra::ITextFieldView& tempo = fWindow->GetToolbar()->GetSecondToolbar().GetPreviewTempoTextEdit();
+    const auto centre = [&](NSTindra::ITextFieldView& field) {
+        return Global(NSTindraSupport::FrameToRect(NSTindraSupport::GetTextFieldState(field).frame));
+    };
+    const auto clickAndType = [&](NSTindra::ITextFieldView& field, const std::string& keys) {
+        const NSSkarv::TIntPoint at = centre(field);
+        fInput.Run("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                   " click 1 sleep 0.3 key --delay 40 ctrl+a " + keys);
+    };
+    const std::string altGr = " ISO_Level3_Shift+";
+    uint32_t timer = 0;
+    struct TCase
+    {
+        const char* name;
+        NSTindra::ITextFieldView* field;
+        std::string keys;
+        std::u16string text;
+    } const cases[] = {
+        // A menu opening at AltGr+E would take the last digit.
+        {"bars", &bars, "2" + altGr + "q" + altGr + "e" + altGr + "7" + altGr + "0 4", u"24"},
+        {"tempo", &tempo, "a" + altGr + "q b" + altGr + "e c" + altGr + "7" + altGr + "0", u"a@b\u20ACc{}"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* watch = NSSkarvTest::NewOwned<CCloseWhatOpens>();
+        ASSERT_EQ(fSkarv->StartTimer(watch, 50, 1, &timer), NSSkarv::kSkarvSuccess);
+        clickAndType(*c.field, c.keys);
+        EXPECT_TRUE(PumpUntil([&] { return NSTindraSupport::GetTextFieldText(*c.field) == c.text; }))
+            << "the field holds \"" << std::string(NSTindraSupport::GetTextFieldText(*c.field).size(), '?') << "\"";
+        fInput.Wait();
+        Pump(5);
+        EXPECT_EQ(NSTindraSupport::GetTextFieldText(*c.field), c.text);
+        EXPECT_EQ(watch->fOpened, 0);
+        fSkarv->StopTimer(timer); // deletes the watch
+    }
+    // With the Bars field's keyboard: Alt+E opens Edit, right of the File menu that F10 opens.
+    std::vector<int> lefts;
+    for (const char* key : {"alt+e", "F10"}) {
+        SCOPED_TRACE(key);
+        auto* watch = NSSkarvTest::NewOwned<CCloseWhatOpens>();
+        ASSERT_EQ(fSkarv->StartTimer(watch, 50, 1, &timer), NSSkarv::kSkarvSuccess);
+        clickAndType(bars, key);
+        EXPECT_TRUE(PumpUntil([&] { return watch->fOpened == 1; }));
+        fInput.Wait();
+        Pump(5);
+        lefts.push_back(watch->fLeft);
+        fSkarv->StopTimer(timer);
+    }
+    EXPECT_GT(lefts[0], lefts[1] + 10);
 }
 
 } // namespace

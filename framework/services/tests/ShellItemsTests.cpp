@@ -4,6 +4,8 @@
 #include "framework/services/ServicesSupport.h"
 #include "framework/services/tests/ServicesTestKit.h"
 
+#include "base/tests/TestCommands.h"
+
 #include "platform/skarv/Skarv.h"
 
 #include <gtest/gtest.h>
@@ -182,7 +184,7 @@ TEST_F(ShellItems, FilesSpecsSizesTypesAndShortcuts)
 TEST_F(ShellItems, IterationLeavesOutHiddenEntriesAndTheTrash)
 {
     // The special folders are looked up once, on the first iteration.
-    const std::string data = std::getenv("XDG_DATA_HOME");
+    const std::string data = NSTestSupport::EnvironmentFolder("XDG_DATA_HOME");
     std::filesystem::create_directories(data + "/Trash");
     std::filesystem::create_directories(data + "/Kept");
     EXPECT_EQ(Children(CShellItem::FromPath(U16(fRoot))),
@@ -207,8 +209,8 @@ TEST_F(ShellItems, IterationLeavesOutHiddenEntriesAndTheTrash)
 
 TEST_F(ShellItems, UserFoldersComeFromTheXdgFolders)
 {
-    const std::string home = std::getenv("HOME");
-    const std::string config = std::getenv("XDG_CONFIG_HOME");
+    const std::string home = NSTestSupport::EnvironmentFolder("HOME");
+    const std::string config = NSTestSupport::EnvironmentFolder("XDG_CONFIG_HOME");
     mkdir(config.c_str(), 0755);
     mkdir((home + "/Docs").c_str(), 0755);
     mkdir((fRoot + "/Down").c_str(), 0755);

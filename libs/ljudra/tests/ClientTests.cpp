@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <thread>
+#include <vector>
 
 using namespace NSLjudraTest;
 using namespace NSLjudra2;
@@ -207,26 +208,87 @@ TEST_F(ClientTest, ARendererThatThrowsIsReportedOnceAndSilenceGoesOn)
     EXPECT_FALSE(renderer.fLastHadArrays.load());
 }
 
+// A driver that never calls back is declared failed on the second of two Idles more than five
+// seconds apart; one that calls back again while the watchdog suspects it clears the suspicion, so
+// that a later stall takes two such Idles again.
 TEST_F(ClientTest, WatchdogDeclaresASilentDriverFailedAfterTwoIdlesFiveSecondsApart)
 {
-    NSTrasko::SetClockSource(&FakeClock);
-    gFakeNow = 1000;
-    AddDriver(u"silent");
-    CHostRenderer renderer;
-    auto spec = SpecAt(1);
-    uint32_t working = 0;
-    auto client = Open(renderer, spec.get(), &working);
-    ASSERT_EQ(working, 1u);
     struct Step
     {
         uint32_t fAt;
+        bool fCallsBack; // the driver renders a buffer just before this Idle
         int fFailures;
     };
-    for (const Step step :
-         {Step{1000, 0}, Step{5000, 0}, Step{6001, 0}, Step{9000, 0}, Step{11001, 0}, Step{11002, 1}, Step{30000, 1}}) {
-        gFakeNow = step.fAt;
-        EXPECT_EQ(client->Idle(), kLjudraSuccess);
-        EXPECT_EQ(renderer.fFailed, step.fFailures) << "at " << step.fAt;
+    const struct
+    {
+        const char* fWhat;
+        std::vector<Step> fSteps;
+    } scenarios[] = {
+        {"a driver that never calls back",
+         {{1000, false, 0},
+          {5000, false, 0},
+          {6001, false, 0},
+          {9000, false, 0},
+          {11001, false, 0},
+          {11002, false, 1},
+          {30000, false, 1}}},
+        {"a driver that calls back while suspected",
+         {{6001, false, 0},
+          {7000, true, 0},
+          {8000, false, 0},
+          {12001, false, 0},
+          {17001, false, 0},
+          {17002, false, 1}}},
+    };
+    NSTrasko::SetClockSource(&FakeClock);
+    CTestRegisteredDriver* driver = AddDriver(u"watched");
+    for (const auto& scenario : scenarios) {
+        SCOPED_TRACE(scenario.fWhat);
+        gFakeNow = 1000;
+        CHostRenderer renderer;
+        auto spec = SpecAt(1);
+        uint32_t working = 0;
+        auto client = Open(renderer, spec.get(), &working);
+        ASSERT_EQ(working, 1u);
+        for (const Step& step : scenario.fSteps) {
+            gFakeNow = step.fAt;
+            if (step.fCallsBack) {
+                driver->fLastOpened->CallBack();
+            }
+            EXPECT_EQ(client->Idle(), kLjudraSuccess);
+            EXPECT_EQ(renderer.fFailed, step.fFailures) << "at " << step.fAt;
+        }
+    }
+}
+
+// Without a hardware device every hardware slot answers the tunnelled not-found code; the
+// gain-safe indicator does so whatever its mode, since the device is checked first.
+TEST_F(ClientTest, HardwareSlotsWithoutAHardwareDeviceAnswerNotFound)
+{
+    CHostRenderer renderer;
+    auto spec = SpecAt(0);
+    uint32_t working = 0;
+    auto client = Open(renderer, spec.get(), &working);
+    uint32_t padded = 0;
+    const uint32_t notFound = client->GetGainSafePaddedChannel(0, &padded);
+    EXPECT_GE(notFound, kLjudraTunnelBase);
+    float db = 0.0f;
+    const struct
+    {
+        const char* fSlot;
+        uint32_t fCode;
+    } cases[] = {
+        {"padding", client->GetGainSafePaddingDB(0, &db)},
+        {"routing", client->SetGainSafeRoutingEnable(0, 1)},
+        {"indicator 777", client->SetGainSafeIndicator(777)},
+        {"indicator 779", client->SetGainSafeIndicator(779)},
+        {"indicator 780", client->SetGainSafeIndicator(780)},
+        {"indicator 0", client->SetGainSafeIndicator(0)},
+        {"channel indicator", client->SetChannelActiveIndicator(0, 1)},
+        {"direct monitoring", client->DisableDirectMonitoring()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.fCode, notFound) << c.fSlot;
     }
 }
 

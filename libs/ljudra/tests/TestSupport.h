@@ -75,11 +75,16 @@ inline bool WaitFor(const std::function<bool()>& predicate, int limitMs = 3000)
     return true;
 }
 
-// An open driver that never calls the renderer; its answers and failures are set by the test.
+// An open driver that calls the renderer only when the test says so; its answers and failures are
+// set by the test.
 class CTestOpenDriver : public NSTrasko::CABCOpenSoundDriver
 {
 public:
-    explicit CTestOpenDriver(uint32_t rate = 48000) : fRate(rate) {}
+    explicit CTestOpenDriver(uint32_t rate = 48000, NSTrasko::MSoundRenderer* renderer = nullptr)
+        : fRate(rate), fRenderer(renderer)
+    {}
+    // One empty buffer, as a driver's audio thread would deliver it.
+    void CallBack() { fRenderer->Render(0, {}, {}, 0, 0, 0, 0); }
     NSTrasko::CSoundDriverSettings GetSettings() override
     {
         return NSTrasko::CSoundDriverSettings(fRate, 256, {true}, {true}, 0, false,
@@ -117,6 +122,7 @@ public:
     }
 
     uint32_t fRate;
+    NSTrasko::MSoundRenderer* fRenderer;
     uint64_t fInputLatency{1111};
     bool fIdleThrows{false};
     std::function<void()> fOnPanel;
@@ -133,13 +139,13 @@ public:
     {
         return Open(renderer, glue);
     }
-    NSTrasko::CABCOpenSoundDriver* Open(NSTrasko::MSoundRenderer*, NSTrasko::IHardwareGlue*) override
+    NSTrasko::CABCOpenSoundDriver* Open(NSTrasko::MSoundRenderer* renderer, NSTrasko::IHardwareGlue*) override
     {
         ++fOpenCount;
         if (fOpenThrows) {
             NSLjudra2::ThrowAudioDriverOpenFailure();
         }
-        fLastOpened = new CTestOpenDriver();
+        fLastOpened = new CTestOpenDriver(48000, renderer);
         fLastOpened->fOnPanel = fOnPanel;
         return fLastOpened;
     }

@@ -159,6 +159,46 @@ TEST_F(TindraPages, PagedViewShowsOnePageAndKeepsThemAlignedAndSized)
     EXPECT_EQ(Shown(*paged), 0);
 }
 
+// Hidden pages are disabled and the shown page takes the view's enabled state when it is made; a
+// switch disables the page it hides and enables the one it shows, and the view's own state changes
+// only its flag.
+TEST_F(TindraPages, HiddenPagesAreDisabledAndTheShownOneFollowsTheView)
+{
+    const auto pageEnabled = [](IPagedView& paged, uint16_t page) {
+        IView* view = nullptr;
+        EXPECT_EQ(paged.GetPageView(page, &view), kTindraSuccess);
+        NSSkarv::TViewState state{};
+        EXPECT_EQ(view->GetState(&state), NSSkarv::kSkarvSuccess);
+        return (state.fFlags & 1) != 0;
+    };
+    const auto pagesEnabled = [&](IPagedView& paged) {
+        return std::vector<bool>{pageEnabled(paged, 0), pageEnabled(paged, 1), pageEnabled(paged, 2)};
+    };
+    for (const uint32_t enabled : {1u, 0u}) {
+        SCOPED_TRACE(enabled);
+        const SPagedViewState initial{{10, 10, 210, 110}, 1, 0, enabled};
+        uint32_t result = 0;
+        TOwned<IPagedView> paged(fTindra->CreatePagedView(fDoc.fContent, 3, &initial, "", &result));
+        ASSERT_EQ(result, kTindraSuccess);
+        EXPECT_EQ(pagesEnabled(*paged), (std::vector<bool>{false, enabled == 1, false}));
+        SPagedViewState state{};
+        ASSERT_EQ(paged->GetState(&state), kTindraSuccess);
+        EXPECT_EQ(state.enabled, enabled);
+
+        state.page = 2;
+        ASSERT_EQ(paged->SetState(&state), kTindraSuccess);
+        EXPECT_EQ(pagesEnabled(*paged), (std::vector<bool>{false, false, true}));
+        state.enabled = 1 - enabled;
+        ASSERT_EQ(paged->SetState(&state), kTindraSuccess);
+        EXPECT_EQ(pagesEnabled(*paged), (std::vector<bool>{false, false, true}));
+        ASSERT_EQ(paged->GetState(&state), kTindraSuccess);
+        EXPECT_EQ(state.enabled, 1 - enabled);
+        state.page = kNoPage;
+        ASSERT_EQ(paged->SetState(&state), kTindraSuccess);
+        EXPECT_EQ(pagesEnabled(*paged), (std::vector<bool>{false, false, false}));
+    }
+}
+
 TEST_F(TindraPages, TabClicksReportAndTheHostDecidesTheRest)
 {
     CTabHandler handler;

@@ -1,5 +1,6 @@
 // The stop box's own window in a real X server (a private Xvfb when there is no display): on
-// screen with its sign, text and button, and closed by a Return that xdotool types into it.
+// screen with its sign, text and button, and closed by a Return that xdotool types into it, never
+// by one held down since before it came.
 #include "platform/gdi/AlertSigns.h"
 #include "platform/messagebox/MessageBox.h"
 
@@ -109,4 +110,77 @@ TEST(StopBoxScreen, OurWindowIsOnScreenAndReturnClosesIt)
     EXPECT_EQ(gShot.At(gWidth / 2, gHeight - 16 - 1) & 0xFFFFFF, 0x0078D7u);
     if (std::getenv("MESSAGEBOX_SCREENSHOT") == nullptr)
         std::remove(ShotPath().c_str());
+}
+
+namespace {
+
+std::atomic<bool> gBoxUp{false};
+std::atomic<int> gKeysReachingBox{0};
+std::atomic<bool> gStayedAfterRelease{false};
+std::atomic<bool> gFreshPressSent{false};
+uint32_t gBoxId = 0;
+
+// Counts the key-down events SDL hands the box: a held key's auto-repeat among them.
+int CountBoxKeys(void*, SDL_Event* event)
+{
+    if (event->type == SDL_KEYDOWN && event->key.windowID == gBoxId)
+        gKeysReachingBox.fetch_add(1);
+    return 0;
+}
+
+// The user held Return before the box came: the box gets the keyboard while it is still held and
+// its auto-repeat runs, then Return goes up; only a fresh press afterwards may answer the box.
+void WhenShownWithReturnHeld(uint32_t windowId)
+{
+    gBoxUp = true;
+    gBoxId = windowId;
+    SDL_AddEventWatch(&CountBoxKeys, nullptr);
+    const std::string id = std::to_string(XWindowOf(SDL_GetWindowFromID(windowId)));
+    gUser = std::thread([id] {
+        std::system(("xdotool windowfocus --sync " + id + " > /dev/null 2>&1").c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // past the repeat delay
+        std::system("xdotool keyup Return > /dev/null 2>&1");
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        gStayedAfterRelease = gBoxUp.load();
+        gFreshPressSent = true;
+        std::system(("xdotool windowfocus --sync " + id + " key Return > /dev/null 2>&1").c_str());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (gBoxUp && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (gBoxUp) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    });
+}
+
+} // namespace
+
+TEST(StopBoxScreen, AReturnHeldWhenTheBoxCameDoesNotAnswerItAFreshPressDoes)
+{
+    if (!HaveProgram("xdotool"))
+        GTEST_SKIP() << "needs xdotool";
+    const char* display = std::getenv("DISPLAY");
+    if ((display == nullptr || *display == 0) && !StartPrivateXServer())
+        GTEST_SKIP() << "no X server";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    NSMessageBox::SetSystemBox(&NoSystemBox);
+    NSMessageBox::SetOwnBoxShownHook(&WhenShownWithReturnHeld);
+    ASSERT_EQ(std::system("xdotool keydown Return > /dev/null 2>&1"), 0);
+
+    NSMessageBox::ShowStopBox("Application", "Failed to open GUI support library\r\nApplication can not run");
+    const bool answeredAfterFreshPress = gFreshPressSent.load();
+    gBoxUp = false;
+    ASSERT_TRUE(gUser.joinable()) << "our window never showed";
+    gUser.join();
+    SDL_DelEventWatch(&CountBoxKeys, nullptr);
+    std::system("xdotool keyup Return > /dev/null 2>&1");
+    NSMessageBox::SetSystemBox(nullptr);
+    NSMessageBox::SetOwnBoxShownHook(nullptr);
+
+    EXPECT_GT(gKeysReachingBox.load(), 1) << "no auto-repeat of the held key came while the box was up";
+    EXPECT_TRUE(answeredAfterFreshPress) << "the held Return answered the box";
+    EXPECT_TRUE(gStayedAfterRelease) << "the box went when the held Return was let go";
 }

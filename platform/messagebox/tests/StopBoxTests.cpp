@@ -122,12 +122,13 @@ protected:
     std::vector<std::pair<std::string, std::string>> fSaved;
 };
 
-SDL_Event Key(uint32_t window, SDL_Keycode key)
+SDL_Event Key(uint32_t window, SDL_Keycode key, bool repeat = false)
 {
     SDL_Event event{};
     event.type = SDL_KEYDOWN;
     event.key.windowID = window;
     event.key.keysym.sym = key;
+    event.key.repeat = repeat ? 1 : 0;
     return event;
 }
 
@@ -366,6 +367,7 @@ TEST(StopBoxWindow, ReturnEnterSpaceEscapeAClickOnOKOrClosingTheWindowEndIt)
         {"Space", {Key(id, SDLK_SPACE)}, true},
         {"Escape", {Key(id, SDLK_ESCAPE)}, true},
         {"a letter", {Key(id, SDLK_a)}, false},
+        {"the auto-repeat of a Return held before", {Key(id, SDLK_RETURN, true)}, false},
         {"Return in another window", {Key(id + 1, SDLK_RETURN)}, false},
         {"click on OK", {Button(id, true, inX, inY), Button(id, false, inX, inY)}, true},
         {"press on OK, release beside it", {Button(id, true, inX, inY), Button(id, false, 2, 2)}, false},

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -44,16 +45,28 @@ void Disconnect(DBusConnection* connection)
     dbus_connection_unref(connection);
 }
 
+// libdbus takes socket paths of at most this many bytes.
+constexpr size_t kLongestBusPath = 99;
+
+// A new folder for a bus socket "bus" in it: in the test's temporary folder, or in the system's
+// when that one's path would make the socket's too long for libdbus; empty when none is made.
+std::string MakeBusFolder(const char* prefix)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/" + prefix + "-XXXXXX";
+    if (pattern.size() + std::strlen("/bus") > kLongestBusPath)
+        pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+    return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
 } // namespace
 
 CFakeLoginManager::CFakeLoginManager(bool serve)
 {
     dbus_threads_init_default();
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/fake-login-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
+    fFolder = MakeBusFolder("fake-login");
+    if (fFolder.empty())
         return;
-    fFolder = pattern;
     fAddress = "unix:path=" + fFolder + "/bus";
     const std::string config = fFolder + "/bus.conf";
     std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
@@ -213,11 +226,9 @@ CFakeLoginManager::CSystemBus::~CSystemBus()
 
 CSilentBus::CSilentBus(bool junk) : fJunk(junk)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/silent-bus-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
+    fFolder = MakeBusFolder("silent-bus");
+    if (fFolder.empty())
         return;
-    fFolder = pattern;
     const std::string path = fFolder + "/bus";
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

@@ -189,6 +189,46 @@ TEST_F(SkarvControls, KeysFollowTheFocusAndReturnClicksTheDefaultButton)
     EXPECT_EQ(focus, fDefault.fView->fIView);
 }
 
+// A text field with the keyboard takes what AltGr types and opens no menu for it; the left Alt with
+// a letter is a command: Edit's access key opens that menu, a letter no title has types nothing.
+TEST_F(SkarvControls, ATextFieldTakesAltGrsCharactersAndNoAltLetter)
+{
+    CAttachedButton field;
+    field.Make(fSkarv, fLog, fDoc.fContent, fDoc.fWindow, "field", {20, 60, 200, 84}, NSControls::ES_AUTOHSCROLL,
+               u"EDIT");
+    const auto text = [&] {
+        char16_t buffer[64]{};
+        field.fButton->Send(NSControls::WM_GETTEXT, 64, NSControls::LPARAM(buffer));
+        return std::u16string(buffer);
+    };
+    field.fButton->Send(NSControls::WM_SETTEXT, 0, NSControls::LPARAM(u""));
+    ASSERT_EQ(fDoc.fWindow->SetFocusView(field.fView->fIView), kSkarvSuccess);
+    fControl->ScriptPopupMenu(-1); // taken by the one menu that opens
+    const struct
+    {
+        uint32_t code;
+        uint32_t modifiers;
+    } keys[] = {{'a', 0},
+                {'@', kModifierAltGr},
+                {0x20AC, kModifierAltGr},
+                {'e', kModifierAltGr},
+                {'{', kModifierAltGr},
+                {'z', kModifierAlt},
+                {'b', 0}};
+    for (const auto& key : keys) {
+        fControl->KeyDown(fDoc.fWindow, key.code, key.modifiers);
+        fControl->KeyUp(fDoc.fWindow, key.code, key.modifiers);
+    }
+    fControl->RunPending();
+    EXPECT_EQ(text(), u"a@\u20ACe{b");
+    EXPECT_EQ(fControl->GetUnusedScriptCount(), 1u) << "a menu opened";
+    fControl->KeyDown(fDoc.fWindow, 'e', kModifierAlt);
+    fControl->KeyUp(fDoc.fWindow, 'e', kModifierAlt);
+    fControl->RunPending();
+    EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u) << "Alt+E opened no menu";
+    EXPECT_EQ(text(), u"a@\u20ACe{b");
+}
+
 TEST_F(SkarvControls, ADisabledViewsControlTakesNoClick)
 {
     TViewState state{};

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/skarv/SkarvBackend.h"
+#include "platform/skarv/SkarvDraw.h"
 #include "platform/skarv/SkarvResourceStore.h"
 #include "platform/skarv/tests/SkarvTestKit.h"
 
@@ -1090,6 +1091,9 @@ TEST_F(SkarvHeadless, TheMenuBarOpensFromTheKeyboard)
         {"Left from the first goes round to Help", 'f', kModifierAlt, {NSSkarvImpl::kPopupPreviousMenu, -1}, "-,A", {}},
         {"a key no title has", 'z', kModifierAlt, {}, "", {}},
         {"Ctrl is not Alt", 'v', kModifierControl, {}, "", {}},
+        // What AltGr typed is a character: no title's access key, whatever it is.
+        {"AltGr's character", 0x20AC, kModifierAltGr, {}, "", {}},
+        {"AltGr typing a title's letter", 'v', kModifierAltGr, {}, "", {}},
     };
     for (const Case& c : cases) {
         fLog.clear();
@@ -1108,6 +1112,74 @@ TEST_F(SkarvHeadless, TheMenuBarOpensFromTheKeyboard)
             EXPECT_FALSE(Filter(fLog, "WindowKey").empty()) << c.name << ": the key goes on to the window";
         EXPECT_EQ(Filter(fLog, "AppCommand"), c.commands) << c.name;
     }
+}
+
+// The title of the menu a command was chosen from is on the screen unselected before the command
+// runs, whichever way the menu opened: work that the command starts never leaves it drawn open.
+TEST_F(SkarvHeadless, TheMenuTitleIsShownUnselectedBeforeTheCommandRuns)
+{
+    fRun->fOnMenus = [](IMenu* menu) {
+        TMenuItem items[2]{};
+        for (TMenuItem& item : items) {
+            item.fParentIndex = kMenuTopLevel;
+            item.fFlags = kMenuItemEnabled;
+        }
+        items[0].fText[0] = u'A';
+        items[0].fCommandId = 20304;
+        items[1].fText[0] = u'B';
+        items[1].fCommandId = 20305;
+        menu->SetItems(2, items, sizeof(items));
+        menu->SetMenuTitle(2, u"_View");
+    };
+    BuildDocument();
+    fSkarv->UpdateMenus();
+    fControl->RunPending();
+    // The highlighted pixels of the menu bar as the screen shows it.
+    const auto highlighted = [&] {
+        PixelSurface bar{};
+        if (fControl->GetShownMenuBar(fDoc.fWindow, &bar) != kSkarvSuccess)
+            return -1;
+        int count = 0;
+        for (int32_t y = 0; y < bar.height; ++y)
+            for (int32_t x = 0; x < bar.width; ++x)
+                count += PixelAt(bar, x, y) == NSSkarvImpl::kColorHighlight ? 1 : 0;
+        return count;
+    };
+    struct CWatcher final : IHeadlessModalWatcher
+    {
+        std::function<void()> fAsked;
+        void ModalAsked(const char*) override { fAsked(); }
+    } watcher;
+    std::vector<int> whileOpen, whenRun;
+    watcher.fAsked = [&] { whileOpen.push_back(highlighted()); };
+    fRun->fOnCommand = [&](uint32_t) { whenRun.push_back(highlighted()); };
+    fControl->SetModalWatcher(&watcher);
+    const int32_t right = NSSkarvImpl::kPopupNextMenu;
+    struct Case
+    {
+        const char* fWhat;
+        std::function<void()> fOpen;
+        std::vector<int32_t> fAnswers; // of the menus that open in turn
+    } const cases[] = {
+        {"a press on the title", [&] { fControl->MouseDown(fDoc.fWindow, 100, -10); }, {1}},
+        {"Alt with the title's access key", [&] { fControl->KeyDown(fDoc.fWindow, 'v', kModifierAlt); }, {1}},
+        {"F10, then Right twice", [&] { fControl->KeyDown(fDoc.fWindow, kKeyF1 + 9); }, {right, right, 1}},
+    };
+    for (const Case& c : cases) {
+        whileOpen.clear();
+        whenRun.clear();
+        for (const int32_t answer : c.fAnswers)
+            fControl->ScriptPopupMenu(answer);
+        c.fOpen();
+        fControl->RunPending();
+        EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u) << c.fWhat;
+        EXPECT_EQ(Filter(fLog, "AppCommand").back(), "AppCommand 20305") << c.fWhat;
+        ASSERT_EQ(whenRun.size(), 1u) << c.fWhat;
+        ASSERT_EQ(whileOpen.size(), c.fAnswers.size()) << c.fWhat;
+        EXPECT_GT(whileOpen.back(), 100) << c.fWhat << ": the open menu's title is highlighted";
+        EXPECT_EQ(whenRun[0], 0) << c.fWhat << ": the title still shows selected as the command runs";
+    }
+    fControl->SetModalWatcher(nullptr);
 }
 
 TEST_F(SkarvHeadless, PopupMenusAnswerScriptedChoices)
@@ -1895,6 +1967,62 @@ TEST_F(SkarvHeadless, ModifierListenersKeyUpCallbacksAndEventState)
     EXPECT_EQ(keyUp.fReleased, (std::vector<uint32_t>{' ', 0})); // shift went up
     ASSERT_EQ(fSkarv->RemoveModifierKeyListener(&listener), kSkarvSuccess);
     EXPECT_EQ(fSkarv->RemoveModifierKeyListener(&listener), kSkarvInvalidArgument);
+}
+
+// The standard stop, note and caution icons are the alerts' signs, drawn anew at each standard size
+// on a transparent ground: a red octagon with a white cross, a blue disc with a white "i", an amber
+// triangle with a dark "!".
+TEST_F(SkarvHeadless, StandardIconsAreTheAlertsSignsAtEachSize)
+{
+    const auto red = [](uint32_t p) { return (p >> 16 & 0xFF) > 0xC0 && (p >> 8 & 0xFF) < 0x80 && (p & 0xFF) < 0x80; };
+    const auto blue = [](uint32_t p) { return (p >> 16 & 0xFF) < 0x80 && (p >> 8 & 0xFF) < 0xA0 && (p & 0xFF) > 0xC0; };
+    const auto amber = [](uint32_t p) {
+        return (p >> 16 & 0xFF) > 0xC0 && (p >> 8 & 0xFF) > 0x90 && (p & 0xFF) < 0x80;
+    };
+    const auto white = [](uint32_t p) {
+        return (p & 0xFFFFFF) > 0xE0E0E0 && (p >> 8 & 0xFF) > 0xE0 && (p & 0xFF) > 0xE0;
+    };
+    const auto dark = [](uint32_t p) { return (p >> 16 & 0xFF) < 0x60 && (p >> 8 & 0xFF) < 0x60 && (p & 0xFF) < 0x70; };
+    struct Case
+    {
+        uint32_t id;
+        std::function<bool(uint32_t)> body, symbol;
+        double bodyX, bodyY, symbolX, symbolY; // in 32ths of the side
+    } const cases[] = {
+        {kStandardIconStop, red, white, 16, 5, 16, 16},
+        {kStandardIconNote, blue, white, 16, 27, 16, 19},
+        {kStandardIconCaution, amber, dark, 9, 24, 16, 14},
+    };
+    INativeImageFactory* factory = nullptr;
+    ASSERT_EQ(fSkarv->GetNativeImageFactory(&factory), kSkarvSuccess);
+    for (const Case& c : cases) {
+        uint32_t result = 0;
+        std::unique_ptr<IIcon> icon(fSkarv->GetStandardIcon(c.id, &result));
+        ASSERT_EQ(result, kSkarvSuccess);
+        uint32_t sizes[8]{};
+        uint32_t count = 0;
+        ASSERT_EQ(icon->GetIconSizes(sizes, 8, &count), kSkarvSuccess);
+        EXPECT_EQ(std::vector<uint32_t>(sizes, sizes + count), (std::vector<uint32_t>{16, 32, 48, 128})) << c.id;
+        EXPECT_EQ(factory->GetNativeIcon(icon.get(), 64, &result), 0u) << "no picture of another size";
+        for (const uint32_t size : sizes) {
+            if (size == 0)
+                break;
+            SCOPED_TRACE(std::to_string(c.id) + " at " + std::to_string(size));
+            ASSERT_NE(factory->GetNativeIcon(icon.get(), size, &result), 0u);
+            PixelSurface image{};
+            ASSERT_EQ(factory->GetIconImage(icon.get(), size, &image), kSkarvSuccess);
+            ASSERT_EQ(image.width, int32_t(size));
+            ASSERT_EQ(image.height, int32_t(size));
+            const auto at = [&](double x, double y) {
+                return PixelAt(image, int32_t(x * size / 32), int32_t(y * size / 32));
+            };
+            for (const auto& [x, y] : {std::pair{0.0, 0.0}, {31.5, 0.0}, {0.0, 31.5}, {31.5, 31.5}})
+                EXPECT_EQ(at(x, y) >> 24, 0u) << "corner " << x << "," << y;
+            EXPECT_EQ(at(c.bodyX, c.bodyY) >> 24, 0xFFu);
+            EXPECT_TRUE(c.body(at(c.bodyX, c.bodyY))) << std::hex << at(c.bodyX, c.bodyY);
+            EXPECT_TRUE(c.symbol(at(c.symbolX, c.symbolY))) << std::hex << at(c.symbolX, c.symbolY);
+        }
+    }
 }
 
 TEST_F(SkarvHeadless, IconsAreBoundedAndComparable)

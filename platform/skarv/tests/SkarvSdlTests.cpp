@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/skarv/SkarvAlert.h"
+#include "platform/skarv/SkarvDraw.h"
 #include "platform/skarv/tests/SkarvTestKit.h"
 #include "platform/skarv/tests/XDisplayKit.h"
 
@@ -583,11 +584,13 @@ namespace {
 
 // Inside a small window's loop: once a newer window shows, keeps what it presents, types keys
 // into it, and waits for the presented pixels to change; then presses Return (Escape past the
-// patience).
+// patience). Given a path, it first waits for the window to present the same twice running and
+// takes a screenshot of it there.
 class CWatchRepaint final : public ITimerListener
 {
 public:
-    explicit CWatchRepaint(std::string keys) : fKeys(std::move(keys)), fDeadline(SDL_GetTicks64() + kPatienceMs)
+    explicit CWatchRepaint(std::string keys, std::string shot = {})
+        : fKeys(std::move(keys)), fShotPath(std::move(shot)), fDeadline(SDL_GetTicks64() + kPatienceMs)
     {
         SDL_Window* newest = NewestWindow();
         fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
@@ -604,6 +607,15 @@ public:
             return kSkarvSuccess;
         }
         if (fTyped && Presented(window) != fBefore) {
+            if (!fShotPath.empty()) {
+                std::vector<uint32_t> now = Presented(window);
+                if (now != fLast) {
+                    fLast = std::move(now);
+                    return kSkarvSuccess;
+                }
+                const std::string id = std::to_string(XWindowOf(window));
+                fShot = std::system(("import -window " + id + " '" + fShotPath + "' > /dev/null 2>&1").c_str()) == 0;
+            }
             // After the typed keys, through the same X server.
             fRepainted = fEnded = true;
             fInput.Run("key Return");
@@ -621,6 +633,7 @@ public:
         return kSkarvSuccess;
     }
     bool fRepainted{false};
+    bool fShot{false};
 
 private:
     static std::vector<uint32_t> Presented(SDL_Window* window)
@@ -643,9 +656,11 @@ private:
         SDL_PushEvent(&e);
     }
     std::string fKeys;
+    std::string fShotPath;
     uint64_t fDeadline;
     Uint32 fOpenBefore{0};
     std::vector<uint32_t> fBefore;
+    std::vector<uint32_t> fLast;
     bool fTyped{false};
     bool fEnded{false};
     CXInput fInput;
@@ -733,6 +748,133 @@ TEST_F(SkarvSdl, MenuBarOpensItsMenuAsAPopupWindow)
     }
 }
 
+namespace {
+
+// Inside the loops of the menus that open in turn: as each one shows, notes what look() says of the
+// screen, then takes the next step in it ("click X Y" clicks at that point of the menu, anything
+// else is typed). Past the patience it pushes Escape.
+class CLookWhileMenusOpen final : public ITimerListener
+{
+public:
+    CLookWhileMenusOpen(std::function<int()> look, std::vector<std::string> steps)
+        : fLook(std::move(look)), fSteps(std::move(steps)), fDeadline(SDL_GetTicks64() + kPatienceMs)
+    {
+        SDL_Window* newest = NewestWindow();
+        fLastWindow = newest ? SDL_GetWindowID(newest) : 0;
+    }
+    ~CLookWhileMenusOpen() override { fInput.Wait(); }
+    uint32_t TimerFired(uint32_t) override
+    {
+        if (SDL_GetTicks64() > fDeadline) {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = SDLK_ESCAPE;
+            SDL_PushEvent(&e);
+            return kSkarvSuccess;
+        }
+        SDL_Window* window = NewestWindow();
+        if (fSeen.size() >= fSteps.size() || !window || SDL_GetWindowID(window) <= fLastWindow ||
+            DarkPixels(window, {0, 0, 60, 40}) < 10)
+            return kSkarvSuccess;
+        fLastWindow = SDL_GetWindowID(window);
+        fSeen.push_back(fLook());
+        fDeadline = SDL_GetTicks64() + kPatienceMs;
+        const std::string& step = fSteps[fSeen.size() - 1];
+        const std::string id = std::to_string(XWindowOf(window));
+        fInput.Wait();
+        if (step.rfind("click ", 0) == 0)
+            fInput.Run("windowmap --sync " + id + " mousemove --window " + id + " " + step.substr(6) + " click 1");
+        else
+            fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " key --delay 30 " + step);
+        return kSkarvSuccess;
+    }
+    std::vector<int> fSeen; // what look() said as each menu showed
+
+private:
+    std::function<int()> fLook;
+    std::vector<std::string> fSteps;
+    uint64_t fDeadline;
+    Uint32 fLastWindow{0};
+    CXInput fInput;
+};
+
+} // namespace
+
+// A command chosen from the menu bar runs once the menu's title shows unselected on the screen,
+// however the item was chosen (a click, its access key, Return): work the command starts does not
+// leave the title drawn open. While the menu is open its title is highlighted.
+TEST_F(SkarvSdl, TheMenuTitleShowsUnselectedBeforeTheCommandRuns)
+{
+    if (!HaveProgram("import"))
+        GTEST_SKIP() << "ImageMagick missing (scripts/install-deps installs it)";
+    CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200);
+    ASSERT_NE(doc.fWindow, nullptr);
+    doc.fBehavior->fOnMenus = [](IMenu* menu) {
+        TMenuItem items[2]{};
+        const std::u16string texts[] = {u"_Alpha", u"_Beta"};
+        for (size_t i = 0; i < 2; ++i) {
+            items[i].fParentIndex = kMenuTopLevel;
+            items[i].fFlags = kMenuItemEnabled;
+            items[i].fCommandId = 20304 + uint32_t(i);
+            std::copy(texts[i].begin(), texts[i].end(), items[i].fText);
+        }
+        menu->SetItems(2, items, sizeof(items));
+        menu->SetMenuTitle(2, u"_View");
+    };
+    fSkarv->UpdateMenus();
+    Pump(3);
+    const TIntRect c = Content(doc.fWindow);
+    const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/skarv-title-" +
+                             std::to_string(getpid()) + ".png";
+    // The menu bar's highlighted pixels on the screen.
+    const auto highlighted = [&] {
+        const TScreenShot shot =
+            TakeScreenShot(path, std::to_string(c.right - c.left) + "x" + std::to_string(kMenuBar) + "+" +
+                                     std::to_string(c.left) + "+" + std::to_string(c.top - kMenuBar));
+        if (shot.width == 0)
+            return -1;
+        int count = 0;
+        for (uint32_t y = 0; y < shot.height; ++y)
+            for (uint32_t x = 0; x < shot.width; ++x)
+                count += (shot.At(x, y) & 0xFFFFFF) == (NSSkarvImpl::kColorHighlight & 0xFFFFFF) ? 1 : 0;
+        return count;
+    };
+    std::vector<int> atCommand;
+    doc.fBehavior->fOnCommand = [&](uint32_t) { atCommand.push_back(highlighted()); };
+    ASSERT_TRUE(PumpUntil([&] { return highlighted() == 0; })) << "the window's menu bar does not show";
+    struct Case
+    {
+        const char* fWhat;
+        std::string fOpen;
+        std::vector<std::string> fSteps; // in each menu that opens
+    } const cases[] = {
+        {"a click on the title and one on the item", ClickAt(doc.fWindow, 100, -10), {"click 20 29"}},
+        {"Alt with the title's key, then the item's", Focus(doc.fWindow) + "key alt+v", {"b"}},
+        {"F10, Right twice, then Return on the item",
+         Focus(doc.fWindow) + "key F10",
+         {"Right", "Right", "Down Down Return"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.fWhat);
+        fLog.clear();
+        atCommand.clear();
+        auto* look = NewOwned<CLookWhileMenusOpen>(highlighted, k.fSteps);
+        uint32_t timer = 0;
+        ASSERT_EQ(fSkarv->StartTimer(look, 100, 1, &timer), kSkarvSuccess);
+        fInput.Run(k.fOpen);
+        EXPECT_TRUE(PumpUntil([&] { return Count("WindowCommand") > 0; }));
+        const std::vector<int> whileOpen = look->fSeen;
+        fSkarv->StopTimer(timer);
+        fInput.Wait();
+        EXPECT_EQ(Filter(fLog, "WindowCommand"), std::vector<std::string>{"WindowCommand doc 20305"});
+        ASSERT_EQ(whileOpen.size(), k.fSteps.size());
+        EXPECT_GT(whileOpen.back(), 100) << "the open menu's title is not highlighted";
+        EXPECT_EQ(atCommand, std::vector<int>{0}) << "the title still shows selected as the command runs";
+        Pump(3);
+    }
+    std::remove(path.c_str());
+}
+
 TEST_F(SkarvSdl, FilesDroppedOnTheWindowOpenAsDocumentsOneDropAtATime)
 {
     // What SDL makes of a desktop drop of two files (and a dropped text, which opens nothing).
@@ -781,6 +923,168 @@ TEST_F(SkarvSdl, KeysTypedOnTheKeyboardArriveOnce)
     EXPECT_EQ(Filter(fLog, "Key V"),
               (std::vector<std::string>{"Key V 49 m0 k1", "Key V 97 m0", "Key V 43 m0 k1", "Key V 66 m0",
                                         "Key V " + std::to_string(kKeyEnd) + " m0 k1", "Key V 13 m0"}));
+}
+
+namespace {
+
+// A key as SDL gives it over X: the key going down, the text it typed right behind it (none for
+// Ctrl with a letter), the key going up. No key: an input method's text alone.
+void PushTypedKey(Uint32 window, SDL_Keycode key, Uint16 mod, const char* text)
+{
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = window;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    if (key != SDLK_UNKNOWN)
+        SDL_PushEvent(&e);
+    if (text) {
+        SDL_Event t{};
+        t.type = SDL_TEXTINPUT;
+        t.text.windowID = window;
+        std::strncpy(t.text.text, text, sizeof(t.text.text) - 1);
+        SDL_PushEvent(&t);
+    }
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    if (key != SDLK_UNKNOWN)
+        SDL_PushEvent(&e);
+}
+
+} // namespace
+
+// What SDL reports for AltGr (its right Alt, or Mode_switch) with a key that types a character of
+// its own is typing, heard once and with no Alt; the right Alt with a key that types its plain
+// character is Alt, as the left one is: a command, whose text types nothing. Typed text has the
+// modifiers of the key that typed it, whatever is held by the time it is taken.
+TEST_F(SkarvSdl, AKeyThatTypesACharacterWithAltGrIsTypingAndOpensNoMenu)
+{
+    CTestView* view = nullptr;
+    CMadeDocument doc = MakeFocusedDocument(view);
+    ASSERT_NE(doc.fWindow, nullptr);
+    const Uint32 id = SDL_GetWindowID(Native(doc.fWindow));
+    struct Case
+    {
+        const char* name;
+        SDL_Keycode key;
+        Uint16 mod;
+        const char* text;
+        int menus;
+        std::vector<std::string> heard;
+        Uint16 heldLater{KMOD_NONE}; // the modifiers held as the events are taken
+    } const cases[] = {
+        {"AltGr as the right Alt", SDLK_q, KMOD_RALT, "@", 0, {"Key V 64 m0"}},
+        {"AltGr+E", SDLK_e, KMOD_RALT, "\xE2\x82\xAC", 0, {"Key V 8364 m0"}},
+        {"AltGr as Mode_switch", SDLK_e, KMOD_MODE, "\xE2\x82\xAC", 0, {"Key V 8364 m0"}},
+        {"AltGr and Shift", SDLK_7, KMOD_RALT | KMOD_LSHIFT, "\xE2\x85\x9E", 0, {"Key V 8542 m0"}},
+        {"the left Alt opens Edit", SDLK_e, KMOD_LALT, "e", 1, {}},
+        {"the right Alt of a layout without AltGr", SDLK_e, KMOD_RALT, "e", 1, {}},
+        {"Alt with a letter no title has, once", SDLK_z, KMOD_LALT, "z", 0, {"Key V 122 m4"}},
+        {"Ctrl with a digit, once", SDLK_1, KMOD_LCTRL, "1", 0, {"Key V 49 m8"}},
+        {"Ctrl with a letter", SDLK_b, KMOD_LCTRL, nullptr, 0, {"Key V 98 m8"}},
+        {"a letter typed before Ctrl went down", SDLK_a, KMOD_NONE, "a", 0, {"Key V 97 m0"}, KMOD_LCTRL},
+        {"an input method's text with Alt held", SDLK_UNKNOWN, KMOD_NONE, "\xC3\xBC", 0, {"Key V 252 m0"}, KMOD_LALT},
+    };
+    uint32_t timer = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* watch = NewOwned<CCloseWhatOpens>();
+        ASSERT_EQ(fSkarv->StartTimer(watch, 50, 1, &timer), kSkarvSuccess);
+        fLog.clear();
+        SDL_SetModState(SDL_Keymod(c.heldLater));
+        PushTypedKey(id, c.key, c.mod, c.text);
+        // A menu that opens takes the keys behind it: a case without one ends with an x the view hears.
+        if (c.menus == 0)
+            PushTypedKey(id, SDLK_x, 0, "x");
+        Pump(1);
+        SDL_SetModState(KMOD_NONE);
+        EXPECT_TRUE(PumpUntil([&] { return c.menus ? watch->fOpened == c.menus : Count("Key V 120") == 1; }));
+        Pump(3);
+        EXPECT_EQ(watch->fOpened, c.menus);
+        fSkarv->StopTimer(timer);
+        std::vector<std::string> heard = Filter(fLog, "Key V");
+        if (c.menus == 0 && !heard.empty() && heard.back() == "Key V 120 m0")
+            heard.pop_back();
+        EXPECT_EQ(heard, c.heard);
+    }
+}
+
+// With a German or a French keyboard, real AltGr keys type their characters into a view; with the
+// German one the save dialog's name field takes them, and AltGr+E opens no menu while Alt+E and F10
+// open theirs.
+TEST_F(SkarvSdl, GermanAndFrenchKeyboardsTypeTheirAltGrCharactersAndOnlyAltAndF10OpenTheMenus)
+{
+    CTestView* view = nullptr;
+    CMadeDocument doc = MakeFocusedDocument(view);
+    ASSERT_NE(doc.fWindow, nullptr);
+    constexpr const char* kAltGr = "ISO_Level3_Shift+";
+    // "a@b€c{}" on each: the keys the layout has these signs on.
+    const std::string typed = std::string("a ") + kAltGr + "q b " + kAltGr + "e c " + kAltGr + "7 " + kAltGr + "0";
+    const std::pair<const char*, std::string> layouts[] = {
+        {"fr", std::string("a ") + kAltGr + "agrave b " + kAltGr + "e c " + kAltGr + "apostrophe " + kAltGr + "equal"},
+        {"de", typed},
+    };
+    uint32_t timer = 0;
+    for (const auto& [layout, keys] : layouts) {
+        SCOPED_TRACE(layout);
+        CKeyboardLayout keyboard(layout);
+        if (!keyboard.InForce())
+            GTEST_SKIP() << keyboard.Why();
+        fLog.clear();
+        // The typed keys end with an x the view hears; a menu opening would take it.
+        auto* watch = NewOwned<CCloseWhatOpens>();
+        ASSERT_EQ(fSkarv->StartTimer(watch, 50, 1, &timer), kSkarvSuccess);
+        fInput.Run(Focus(doc.fWindow) + "key --delay 40 " + keys + " x");
+        EXPECT_TRUE(PumpUntil([&] { return Count("Key V 120") == 1; }));
+        fInput.Wait();
+        Pump(3);
+        EXPECT_EQ(watch->fOpened, 0);
+        fSkarv->StopTimer(timer); // deletes the watch
+        EXPECT_EQ(Filter(fLog, "Key V"),
+                  (std::vector<std::string>{"Key V 97 m0", "Key V 64 m0", "Key V 98 m0", "Key V 8364 m0", "Key V 99 m0",
+                                            "Key V 123 m0", "Key V 125 m0", "Key V 120 m0"}));
+    }
+    CKeyboardLayout german("de");
+    ASSERT_TRUE(german.InForce()) << german.Why();
+    // Alt+E opens Edit, right of the File menu that F10 opens; the view hears neither key.
+    std::vector<int> lefts;
+    for (const char* key : {"alt+e", "F10"}) {
+        SCOPED_TRACE(key);
+        fLog.clear();
+        auto* watch = NewOwned<CCloseWhatOpens>();
+        ASSERT_EQ(fSkarv->StartTimer(watch, 50, 1, &timer), kSkarvSuccess);
+        fInput.Run(Focus(doc.fWindow) + "key " + key);
+        EXPECT_TRUE(PumpUntil([&] { return watch->fOpened == 1; }));
+        fInput.Wait();
+        Pump(3);
+        lefts.push_back(watch->fLeft);
+        fSkarv->StopTimer(timer);
+        EXPECT_EQ(Filter(fLog, "Key V"), std::vector<std::string>{});
+    }
+    EXPECT_GT(lefts[0], lefts[1] + 10);
+
+    // The save dialog's name field, the proposed name selected first.
+    char folder[] = "/tmp/skarv-altgr-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", folder, 1);
+    const std::string shot = std::string(folder) + "/typed.png";
+    TFileTypeDescription types[1]{};
+    const std::u16string wav = u"wav";
+    std::copy(wav.begin(), wav.end(), types[0].fExtensions);
+    auto* typing = NewOwned<CWatchRepaint>("ctrl+a " + typed, shot);
+    ASSERT_EQ(fSkarv->StartTimer(typing, 50, 1, &timer), kSkarvSuccess);
+    CSave save;
+    ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, 2, 0, kModalApplication, u"take", types, 1, u"Save"), kSkarvSuccess);
+    EXPECT_TRUE(typing->fShot) << "no screenshot of the typed name";
+    fSkarv->StopTimer(timer);
+    EXPECT_EQ(save.fUrl, "file://" + std::string(folder) + "/a%40b%E2%82%ACc%7B%7D.wav");
+    if (const char* keep = std::getenv("TAVORIN_KEEP_SCREENSHOTS"))
+        std::system(("cp '" + shot + "' '" + keep + "/altgr-save-dialog.png' 2>/dev/null").c_str());
+    setenv("HOME", savedHome.c_str(), 1);
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
 // The tooltip is a window of its own that takes nothing from the program's: while it shows, keys
@@ -931,6 +1235,93 @@ TEST_F(SkarvSdl, TheKeyboardComesBackToTheWindowWhenAnAlertCloses)
     // Typed without giving the window the focus first: it has it back.
     fInput.Run("key x");
     EXPECT_TRUE(PumpUntil([&] { return Count("Key V 120") == 1; }));
+}
+
+namespace {
+
+// Inside an alert's loop, with Return held since before the alert came: gives the alert the
+// keyboard while Return repeats, lets Return go, notes that the alert is still up, then presses
+// Return afresh. Past the patience it pushes Escape, so that the alert ends either way.
+class CLetGoOfHeldReturn final : public ITimerListener
+{
+public:
+    CLetGoOfHeldReturn() : fDeadline(SDL_GetTicks64() + kPatienceMs)
+    {
+        SDL_Window* newest = NewestWindow();
+        fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
+    }
+    ~CLetGoOfHeldReturn() override { fInput.Wait(); }
+    uint32_t TimerFired(uint32_t) override
+    {
+        if (SDL_GetTicks64() > fDeadline && !fGaveUp) {
+            fGaveUp = true;
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.sym = SDLK_ESCAPE;
+            SDL_PushEvent(&e);
+        }
+        SDL_Window* window = NewestWindow();
+        if (!window || SDL_GetWindowID(window) <= fOpenBefore || fInput.Running())
+            return kSkarvSuccess;
+        const std::string id = std::to_string(XWindowOf(window));
+        if (fStep == 0) {
+            fStep = 1;
+            // Past the display's repeat delay, so that the held key repeats into the alert.
+            fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " sleep 1.5 keyup Return sleep 0.8");
+        } else if (fStep == 1) {
+            fStep = 2;
+            fInput.Run("windowfocus --sync " + id + " key Return");
+        }
+        return kSkarvSuccess;
+    }
+    int fStep{0}; // 2 once the fresh press was sent
+    bool fGaveUp{false};
+
+private:
+    uint64_t fDeadline;
+    Uint32 fOpenBefore{0};
+    CXInput fInput;
+};
+
+} // namespace
+
+// Return held down when an alert comes (pressed for what came before it) does not answer the
+// alert, however long it repeats; a press after the alert showed does.
+TEST_F(SkarvSdl, AReturnHeldWhenAnAlertCameDoesNotAnswerItAFreshPressDoes)
+{
+    CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200);
+    ASSERT_NE(doc.fWindow, nullptr);
+    Pump(3);
+    const TAlertSpec spec = OneButtonNote();
+    for (const uint32_t kind : {kAlertOneButton, kAlertTwoButtons}) {
+        TAlertSpec asked = spec;
+        asked.fKind = kind;
+        asked.fButton2[0] = u'N';
+        auto* user = NewOwned<CLetGoOfHeldReturn>();
+        struct CListener final : IAlertListener
+        {
+            CLetGoOfHeldReturn* fUser;
+            int fStepWhenAnswered{-1};
+            uint32_t fReport{0};
+            uint32_t ButtonPressed(uint32_t report) override
+            {
+                fStepWhenAnswered = fUser->fStep;
+                fReport = report;
+                return kSkarvSuccess;
+            }
+        } listener;
+        listener.fUser = user;
+        ASSERT_EQ(std::system("xdotool keydown Return > /dev/null 2>&1"), 0);
+        uint32_t timer = 0;
+        ASSERT_EQ(fSkarv->StartTimer(user, 100, 1, &timer), kSkarvSuccess);
+        ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &asked, &listener), kSkarvSuccess);
+        EXPECT_EQ(listener.fStepWhenAnswered, 2) << "the held Return answered the alert";
+        EXPECT_FALSE(user->fGaveUp) << "the fresh Return did not answer the alert";
+        EXPECT_EQ(listener.fReport, kAlertButton1);
+        fSkarv->StopTimer(timer);
+        std::system("xdotool keyup Return > /dev/null 2>&1");
+        Pump(3);
+    }
 }
 
 namespace {

@@ -422,6 +422,8 @@ public:
     {
         fLog.push_back("WindowCommand " + fName + " " + std::to_string(e->fCommand));
         *handled = e->fCommand == fHandledCommand ? 1 : 0;
+        if (fOnCommand)
+            fOnCommand(e->fCommand);
         return kSkarvSuccess;
     }
     uint32_t WindowQuery(uint32_t* answer) override
@@ -445,6 +447,7 @@ public:
     std::function<void()> fClose;
     std::function<bool(const TKeyEvent&)> fOnKey;
     std::function<void(IMenu*)> fOnMenus;
+    std::function<void(uint32_t)> fOnCommand;
 };
 
 using CDocWindow = CTestWindow<IDocumentWindowBehavior>;
@@ -528,6 +531,8 @@ public:
     {
         fLog.push_back("AppCommand " + std::to_string(e->fCommand));
         *handled = 1;
+        if (fOnCommand)
+            fOnCommand(e->fCommand);
         return kSkarvSuccess;
     }
     uint32_t GetCommandStatus(uint32_t command, uint32_t* flag) override
@@ -576,6 +581,7 @@ public:
     std::function<void(IMenu*)> fOnMenus;
     std::function<void()> fOnReport;
     std::function<void()> fOnPosted;
+    std::function<void(uint32_t)> fOnCommand;
     std::function<bool(uint32_t)> fCommandStatus;
     std::vector<uint32_t> fStatusAsked;
 };

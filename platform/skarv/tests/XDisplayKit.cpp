@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <png.h>
 #include <poll.h>
@@ -25,6 +26,26 @@ void StopServer()
         waitpid(gServer, nullptr, 0);
         gServer = 0;
     }
+}
+
+// What setxkbmap says the display's layout and variant are, as its own arguments; empty when it
+// could not be asked.
+std::string LayoutArguments()
+{
+    FILE* query = popen(("setxkbmap -display '" + gDisplay + "' -query 2>/dev/null").c_str(), "r");
+    if (!query)
+        return {};
+    std::string arguments;
+    char line[256];
+    while (std::fgets(line, sizeof line, query)) {
+        char value[200] = {};
+        if (std::sscanf(line, "layout: %199s", value) == 1)
+            arguments += std::string(" -layout '") + value + "'";
+        else if (std::sscanf(line, "variant: %199s", value) == 1)
+            arguments += std::string(" -variant '") + value + "'";
+    }
+    pclose(query);
+    return arguments;
 }
 
 } // namespace
@@ -144,6 +165,30 @@ bool StartPrivateXServer()
     static const bool stopAtExit = std::atexit(StopServer) == 0;
     (void)stopAtExit;
     return true;
+}
+
+CKeyboardLayout::CKeyboardLayout(const std::string& layout)
+{
+    const char* display = std::getenv("DISPLAY");
+    if (gServer <= 0 || !display || gDisplay != display) {
+        fWhy = "the display is not an X server of this test's own, whose keyboard layout it may change";
+        return;
+    }
+    if (!HaveProgram("setxkbmap")) {
+        fWhy = "setxkbmap missing (scripts/install-deps installs x11-xkb-utils)";
+        return;
+    }
+    fBefore = LayoutArguments();
+    if (fBefore.empty() ||
+        std::system(("setxkbmap -display '" + gDisplay + "' -layout '" + layout + "' > /dev/null 2>&1").c_str()) != 0 ||
+        LayoutArguments().find(" -layout '" + layout + "'") != 0)
+        fWhy = "setxkbmap could not switch the X server's keyboard to the layout " + layout;
+}
+
+CKeyboardLayout::~CKeyboardLayout()
+{
+    if (!fBefore.empty())
+        std::system(("setxkbmap -display '" + gDisplay + "'" + fBefore + " > /dev/null 2>&1").c_str());
 }
 
 uint64_t XWindowOf(SDL_Window* window)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/skarv/Skarv.h"
+
 namespace NSXDisplayTest {
 
 // Whether a program is on the PATH.
@@ -37,6 +39,24 @@ TScreenShot TakeScreenShot(const std::string& path, const std::string& crop = {}
 // could be started.
 bool StartPrivateXServer();
 
+// The keyboard layout of the private X server switched with setxkbmap for the object's life, the
+// layout before put back after. Only on the server this process started: a desktop's display keeps
+// its user's layout. Why() says what stood in the way when the layout is not in force.
+class CKeyboardLayout
+{
+public:
+    explicit CKeyboardLayout(const std::string& layout);
+    ~CKeyboardLayout();
+    CKeyboardLayout(const CKeyboardLayout&) = delete;
+    CKeyboardLayout& operator=(const CKeyboardLayout&) = delete;
+    bool InForce() const { return fWhy.empty(); }
+    const std::string& Why() const { return fWhy; }
+
+private:
+    std::string fBefore; // setxkbmap's arguments for the layout before
+    std::string fWhy;
+};
+
 // Asks the client of an X window to close it, as a window manager's close box does
 // (WM_DELETE_WINDOW); false when the display or the window could not be reached.
 bool RequestWindowClose(uint64_t window);
@@ -45,6 +65,40 @@ bool RequestWindowClose(uint64_t window);
 uint64_t XWindowOf(SDL_Window* window);
 // The newest SDL window: the library's small window (alert, popup menu) while one is up.
 SDL_Window* NewestWindow();
+
+// A timer's listener that counts the windows the library opens over those open when it started (a
+// menu of the bar, an alert) and closes each with Escape, from inside its loop. Defined here: only
+// a test that links the library makes one.
+class CCloseWhatOpens final : public NSSkarv::ITimerListener
+{
+public:
+    CCloseWhatOpens()
+    {
+        SDL_Window* newest = NewestWindow();
+        fLast = newest ? SDL_GetWindowID(newest) : 0;
+    }
+    uint32_t TimerFired(uint32_t) override
+    {
+        SDL_Window* window = NewestWindow();
+        if (!window || SDL_GetWindowID(window) <= fLast)
+            return NSSkarv::kSkarvSuccess;
+        fLast = SDL_GetWindowID(window);
+        ++fOpened;
+        int top = 0;
+        SDL_GetWindowPosition(window, &fLeft, &top);
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = SDLK_ESCAPE;
+        SDL_PushEvent(&e);
+        return NSSkarv::kSkarvSuccess;
+    }
+    int fOpened{0};
+    int fLeft{0}; // where the last one opened on the screen
+
+private:
+    Uint32 fLast{0};
+};
 
 // Real input on the test's X display through xdotool, run beside the loop so that the loop keeps
 // taking events while the tool talks to the server.

@@ -89,8 +89,7 @@ TSavePlace FollowLinksForSave(const std::string& path)
 bool MayFollowLink(const struct stat& folder, const struct stat& link)
 {
     const uid_t user = ::geteuid();
-    const bool shared = (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-    return !shared || link.st_uid == user || link.st_uid == folder.st_uid;
+    return (folder.st_mode & S_ISVTX) == 0 || link.st_uid == user || link.st_uid == folder.st_uid;
 }
 
 bool MayReplaceEntry(const struct stat& folder, const struct stat& entry)
@@ -99,15 +98,22 @@ bool MayReplaceEntry(const struct stat& folder, const struct stat& entry)
     return user == 0 || (folder.st_mode & S_ISVTX) == 0 || entry.st_uid == user || folder.st_uid == user;
 }
 
-bool MayReplaceEntryAt(const std::string& path)
+EReplaceEntry MayReplaceEntryAt(const std::string& path)
 {
     struct stat entry, folder;
     if (::lstat(path.c_str(), &entry) != 0)
-        return true;
+        return EReplaceEntry::kAllowed;
     const std::string folderPath = FolderOf(path);
-    if (::stat(folderPath.empty() ? "." : folderPath.c_str(), &folder) == 0 && !MayReplaceEntry(folder, entry))
-        return false;
-    return !S_ISREG(entry.st_mode) || ::access(path.c_str(), W_OK) == 0;
+    const char* folderName = folderPath.empty() ? "." : folderPath.c_str();
+    // A new entry takes a write to the folder: on a read-only disk nothing is replaced, a link or a
+    // file no one may write neither, and that is the reason to give.
+    if (::access(folderName, W_OK) != 0 && errno == EROFS)
+        return EReplaceEntry::kReadOnlyDisk;
+    if (::stat(folderName, &folder) == 0 && !MayReplaceEntry(folder, entry))
+        return EReplaceEntry::kStickyFolder;
+    if (S_ISREG(entry.st_mode) && ::access(path.c_str(), W_OK) != 0)
+        return errno == EROFS ? EReplaceEntry::kReadOnlyDisk : EReplaceEntry::kNotWritable;
+    return EReplaceEntry::kAllowed;
 }
 
 } // namespace NSSavePlaces

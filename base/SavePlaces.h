@@ -36,17 +36,26 @@ struct TSavePlace
 TSavePlace FollowLinksForSave(const std::string& path);
 
 // Whether this user may follow `link`, an entry of `folder`, as the kernel's protected-link rule
-// has it whatever the system's setting: in a folder with the sticky bit that all may write (as
-// /tmp), only a link of the user's own or of the folder's owner is followed.
+// has it whatever the system's setting, and in every folder with the sticky bit (as /tmp, or a
+// group's 1770 folder), since there its members may not replace each other's entries: only a link
+// of the user's own or of the folder's owner is followed.
 bool MayFollowLink(const struct stat& folder, const struct stat& link);
 
 // Whether this user may replace or remove `entry`, an entry of `folder`: in a folder with the
 // sticky bit only the entry's owner, the folder's owner or the superuser may.
 bool MayReplaceEntry(const struct stat& folder, const struct stat& entry);
-// Whether this user may put a new file in place of what the path names itself (nothing, a file or
-// a link, never followed), as the file library asks when it opens the file: MayReplaceEntry for
-// the entry, and for a file the user's permission to write it.
-bool MayReplaceEntryAt(const std::string& path);
+
+// Whether this user may put a new file in place of what a path names, or why not.
+enum class EReplaceEntry {
+    kAllowed,      // nothing is there, or this user may replace it
+    kReadOnlyDisk, // the disk takes no writes (EROFS), whoever asks
+    kStickyFolder, // a folder with the sticky bit keeps the entry for its owner (MayReplaceEntry)
+    kNotWritable,  // a file this user may not write (EACCES)
+};
+// What the path names itself (nothing, a file or a link, never followed), as the file library asks
+// when it opens the file: the disk, MayReplaceEntry for the entry, and for a file the user's
+// permission to write it.
+EReplaceEntry MayReplaceEntryAt(const std::string& path);
 
 // A save temporary's name: "TMP", at most this many hexadecimal digits, the marker, and the
 // target's extension (from its last dot), or ".tmp" where that makes no valid name.

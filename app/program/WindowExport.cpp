@@ -49,6 +49,19 @@ uint32_t CTavorinWindow::FileChosen(const char* url, const TFileTypeDescription*
         type.fExtensions[1024] = 0;
         type.fTypeCode = chosenType->fTypeCode;
 
+        const std::string destination(url, strnlen(url, 65536));
+        // The file the user chose, where the export writes it, is refused (with the export's words)
+        // or asked about before anything else is asked; the save dialog left that to the program.
+        if (WritesChosenFile(type)) {
+            const NSArkelSupport::CRobustFileSpec chosen(destination);
+            try {
+                CheckExportFilePlace(chosen);
+            } catch (...) {
+                ReportExportFailure(std::current_exception(), kExportFailureAlerts, chosen.GetName());
+                return kSkarvSuccess;
+            }
+            AskReplaceChosenFile(chosen);
+        }
         const uint32_t limit = GetMaxSlicesForFileType(type);
         const uint32_t items = fDocument->GetExportItemCount();
         if (limit != 0 && items > limit) {
@@ -58,7 +71,6 @@ uint32_t CTavorinWindow::FileChosen(const char* url, const TFileTypeDescription*
                 kAnswerLastButton)
                 ThrowExportAbort("too many slices");
         }
-        const std::string destination(url, strnlen(url, 65536));
         if (NeedsExportSettings(type)) {
             fPendingExportFileType = type;
             fPendingExportDestination = std::make_unique<NSArkelSupport::CRobustFileSpec>(destination);

@@ -90,10 +90,12 @@ std::vector<TFileTypeTableEntry> GetOpenFileTypes()
 std::vector<NSSkarv::TFileTypeDescription> GetExportFileTypes()
 {
     std::vector<NSSkarv::TFileTypeDescription> types = Describe(kExportList);
-    // Sound exports write numbered files from the chosen name and ask about each of those.
+    // Sound exports write numbered files from the chosen name and ask about each of those; the
+    // others check the chosen file and ask about it before anything else (the export's own words).
     for (size_t i = 0; i < types.size(); ++i)
-        if (kExportList[i] == kWaveFileTypeIndex || kExportList[i] == kAIFFFileTypeIndex)
-            types[i].fFlags = NSSkarv::kFileTypeNamesNumberedFiles;
+        types[i].fFlags = kExportList[i] == kWaveFileTypeIndex || kExportList[i] == kAIFFFileTypeIndex
+                              ? NSSkarv::kFileTypeNamesNumberedFiles
+                              : NSSkarv::kFileTypeProgramAsksToReplace;
     return types;
 }
 std::vector<NSSkarv::TFileTypeDescription> GetSaveFileTypes() { return Describe(kSaveList); }

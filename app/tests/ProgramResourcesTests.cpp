@@ -65,11 +65,11 @@ TEST_F(ProgramResources, EveryAlertShowsWithItsButtons)
                                   22,   1000, 1101, 1102, 1103, 1106, 1107, 1108, 1110, 1111, 1112,
                                   1113, 1114, 1120, 1121, 1953, 2001, 2011, 2012, 2015, 2017, 2202,
                                   2204, 2300, 2302, 2303, 2306, 2402, 2600, 2610, 2611, 2612, 2613};
-    for (int32_t first : {2110, 2120, 2140})
+    for (int32_t first : {2110, 2120, 2130, 2140})
         for (int32_t e = first; e < first + 6; ++e)
             named.push_back(e);
-    for (int32_t e : {2200, 2201, 2203, 2205, 2018, 2019, 2020, 2150, 2151, 2152, 2153, 2154, 2162, 2163, 2164, 2180,
-                      2182, 2183, 2184})
+    for (int32_t e : {2200, 2201, 2203, 2205, 2206, 2207, 2018, 2019, 2020, 2150, 2151, 2152, 2153,
+                      2154, 2162, 2163, 2164, 2170, 2172, 2173, 2174, 2180, 2182, 2183, 2184})
         named.push_back(e);
     for (int32_t entry : named)
         EXPECT_NO_THROW(LoadAlertText(AlertResourceID(129, entry))) << entry;
@@ -138,6 +138,15 @@ TEST_F(ProgramResources, AlertsSayWhatHappened)
         {2163, taken + u" No file was written or replaced."},
         {2183, u"Another program made a file by the name of a slice while the slices were being written. Some "
                u"slices were not saved."},
+        {2173, u"Another program made a file by the name of a slice while the slices were being written. No file "
+               u"was written or replaced."},
+        {2136, refusedCharacters},
+        {2137, wavTooLarge},
+        {2170, aiffTooLarge},
+        {2172, nowhere},
+        {2174, pipeInTheWay},
+        {2206, u"A file of this name is already in \u201C^1\u201D. Replacing it overwrites what it holds."},
+        {2207, u"It is a link to \u201C^1\u201D, where the export is written."},
         {2018, u"this is a folder, not a sound file."},
         {2019, u"this is a named pipe, a socket or a device, not a file."},
         {2020, u"the file’s name, or its path with the folders it is in, is longer than the system allows."},
@@ -155,6 +164,14 @@ TEST_F(ProgramResources, AlertsSayWhatHappened)
         if (title.find(u"export file") != std::u16string::npos) {
             EXPECT_EQ(message.find(u"slice"), std::u16string::npos) << s.entry;
         }
+    }
+    // A per-slice export that ends before any slice is in place says that nothing changed.
+    for (int32_t entry : {2130, 2131, 2132, 2133, 2134, 2135, 2136, 2137, 2138, 2139, 2170, 2172, 2173, 2174}) {
+        std::u16string icon, title, message;
+        std::vector<std::u16string> buttons;
+        SplitAlertMarkup(LoadAlertText(AlertResourceID(129, entry)), icon, title, message, buttons);
+        EXPECT_EQ(title, u"Couldn\u2019t export slice \u201C^0\u201D!") << entry;
+        EXPECT_TRUE(message.ends_with(u". No file was written or replaced.")) << entry;
     }
     // One apostrophe in every alert: the typographic one.
     for (int32_t entry = 2000; entry < 3000; ++entry) {

@@ -60,6 +60,7 @@ void CABCPureSoundFileFormat::ExportEachItem(CExporter& exporter, const NSArkelS
     // One sweep of the folder and one flush of the disk for all the items; its end, also by a
     // failure or a stop, puts what was committed on the disk.
     std::optional<NSArkelSupport::CSafeFileBatch> batch;
+    uint32_t committed = 0; // items written, held by the batch until their group takes its names
     try {
         batch.emplace(destination.GetDirectory().get());
         SetFileBatch(&*batch);
@@ -82,6 +83,7 @@ void CABCPureSoundFileFormat::ExportEachItem(CExporter& exporter, const NSArkelS
                 replaceAll = AskReplaceFile(file);
             CItemProgress progress(operation, uint32_t(n), uint32_t(exporter.GetItemCount()), true);
             WriteSliceFile(exporter, uint32_t(n), file, progress);
+            ++committed;
         }
         SetFileBatch(nullptr);
         batch->Finish();
@@ -92,9 +94,17 @@ void CABCPureSoundFileFormat::ExportEachItem(CExporter& exporter, const NSArkelS
         if (batch)
             name = NameOfBatchFailure(std::current_exception(), *batch, name);
         batch.reset();
+        // Nothing changed where no item was committed, or where the first group of items failed to
+        // take its names (a name another program made meanwhile gives back every name of its group).
+        const bool nothingChanged =
+            committed == 0 || (ClassifyExportFailure(std::current_exception()) == EExportFailure::kNameTaken &&
+                               committed <= NSArkel::kSafeFileBatchGroupFiles);
         // The loop as one file has no slices to speak of.
         ReportExportFailure(std::current_exception(),
-                            exporter.IsExportAsOneSample() ? kOneFileFailureAlerts : kItemFailureAlerts, name);
+                            exporter.IsExportAsOneSample() ? kOneFileFailureAlerts
+                            : nothingChanged               ? kItemNothingWrittenFailureAlerts
+                                                           : kItemFailureAlerts,
+                            name);
         // Cancel, stop or a failure ends the whole export: no companion MIDI file follows.
         ThrowExportAbort("the items ended early");
     }

@@ -4,10 +4,12 @@
 #include <optional>
 #include <stdexcept>
 #include <vector>
+#include <sys/stat.h>
 
 #include "base/TextConversion.h"
 #include "base/TextFormatting.h"
 #include "base/UTF8.h"
+#include "bindings/arkel/ArkelHandles.h"
 #include "bindings/arkel/ArkelLibrary.h"
 #include "bindings/arkel/FileTypes.h"
 #include "bindings/codes/ArkelFailureCodes.h"
@@ -138,6 +140,23 @@ void AskReplaceOneFile(const NSArkelSupport::CRobustFileSpec& file)
         ThrowExportAbort("user aborted in replace dialog");
 }
 
+void AskReplaceChosenFile(const NSArkelSupport::CRobustFileSpec& file)
+{
+    const NSArkelSupport::CRobustFileSpec place = GetSavePlace(file);
+    const std::string saved = NSArkelSupport::GetChildDiskPath(place.GetDirectory().get(), place.GetName());
+    const std::string chosen = NSArkelSupport::GetChildDiskPath(file.GetDirectory().get(), file.GetName());
+    struct stat info;
+    if (::stat(saved.c_str(), &info) != 0)
+        return; // a new file, or one a link of the name leads to and that is not there yet
+    // Named where it is written: the chosen file's folder, or the file a link of its name leads to.
+    const bool linked = saved != chosen;
+    const std::string shown = linked ? saved : chosen.substr(0, std::max<size_t>(chosen.rfind('/'), 1));
+    // Replace, Cancel.
+    if (ShowExportAlert(linked ? kAlertReplaceLinkedFile : kAlertReplaceChosenFile,
+                        {file.GetName(), NSTextPackage::PathToUnicode(shown)}) != kAnswerSecondLastButton)
+        ThrowExportAbort("user aborted in replace dialog");
+}
+
 void CFileExporter::Export(const NSArkelSupport::CRobustFileSpec& destination, const NSArkel::TFileType& type,
                            uint32_t sampleRate, uint32_t bitDepth, bool writeMIDIFile)
 {
@@ -145,7 +164,7 @@ void CFileExporter::Export(const NSArkelSupport::CRobustFileSpec& destination, c
     try {
         name = destination.GetName();
         // Sound files of each item are written beside the destination, every other type to it.
-        if (!NSArkelSupport::FileTypesMatch(type, kAIFFFileType) && !NSArkelSupport::FileTypesMatch(type, kWAVFileType))
+        if (WritesChosenFile(type))
             CheckExportFilePlace(destination);
         if (NSArkelSupport::FileTypesMatch(type, kMIDIFileType))
             ExportMIDIFile(destination, kExportBaseNote, uint32_t(std::max(fExporter.GetItemCount(), 0)), true);

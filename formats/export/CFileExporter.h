@@ -59,6 +59,10 @@ NSArkelSupport::CRobustFileSpec MakeSliceFileSpec(const NSArkelSupport::CRobustF
 bool AskReplaceFile(const NSArkelSupport::CRobustFileSpec& file);
 // The same for the one file of the loop as one sample: Replace goes on, Cancel throws XAbort.
 void AskReplaceOneFile(const NSArkelSupport::CRobustFileSpec& file);
+// Where a file is at the place a save of the file the user chose writes (links followed, after
+// CheckExportFilePlace), asks whether to replace it, naming that place: its folder, or the file a
+// link of the chosen name leads to. Replace goes on, Cancel throws XAbort.
+void AskReplaceChosenFile(const NSArkelSupport::CRobustFileSpec& file);
 
 // The file library's split of a name at its extension (the base), and a name made valid.
 std::u16string GetFileNameBase(const std::u16string& name);

@@ -89,6 +89,8 @@ const TExportFailureAlerts kMIDIExportFailureAlerts{kAlertExportUnknown, E::kSho
                                                     E::kShowInternal};
 const TExportFailureAlerts kExportFailureAlerts{kAlertExportUnknown, E::kShowUnknown, E::kShowUnknown, E::kPassOn};
 const TExportFailureAlerts kItemFailureAlerts{kAlertItemUnknown, E::kShowInternal, E::kShowMemory, E::kShowInternal};
+const TExportFailureAlerts kItemNothingWrittenFailureAlerts{kAlertItemNothingWrittenUnknown, E::kShowInternal,
+                                                            E::kShowMemory, E::kShowInternal};
 const TExportFailureAlerts kOneFileFailureAlerts{kAlertExportUnknown, E::kShowInternal, E::kShowMemory,
                                                  E::kShowInternal};
 const TExportFailureAlerts kProgramSliceFailureAlerts{kAlertProgramSliceUnknown, E::kShowInternal, E::kShowMemory,
@@ -118,8 +120,8 @@ void ReportExportFailure(const std::exception_ptr& failure, const TExportFailure
     case EExportFailure::kLocked:
         ShowExportAlert(alerts.fUnknown + kLockedOffset, {name});
         return;
-    case EExportFailure::kWriteProtected:
-        ShowExportAlert(alerts.fUnknown + kWriteProtectedOffset, {name});
+    case EExportFailure::kWriteProtected: // also a refused file on a read-only disk, named so
+        ShowExportAlert(alerts.fUnknown + kWriteProtectedOffset, {RefusedName(failure, name)});
         return;
     case EExportFailure::kPermission: // also a refused file this user may not replace, named so
         ShowExportAlert(alerts.fUnknown + kNoPermissionOffset, {RefusedName(failure, name)});

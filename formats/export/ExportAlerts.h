@@ -18,12 +18,15 @@ enum EExportAlert : int32_t {
     kAlertExportFolderInTheWay = 2118,
     kAlertExportNameTooLong = 2119,
     kAlertProgramSliceUnknown = 2120,
+    kAlertItemNothingWrittenUnknown = 2130,
     kAlertItemUnknown = 2140,
     kAlertReplaceFile = 2200,
     kAlertReplaceMIDIFile = 2201,
     kAlertReplaceOneFile = 2203,
     kAlertTooManySlices = 2204,
     kAlertTooManyMIDINotes = 2205,
+    kAlertReplaceChosenFile = 2206, // the chosen file and the folder it is in
+    kAlertReplaceLinkedFile = 2207, // the chosen name, a link, and the file it leads to
     kAlertInternalError = 2300,
     kAlertOutOfMemory = 2302,
 };
@@ -52,12 +55,13 @@ struct TExportFailureAlerts
     EFallback fNotStandard;
 };
 
-extern const TExportFailureAlerts kSoundExportFailureAlerts;  // around a whole sound export
-extern const TExportFailureAlerts kMIDIExportFailureAlerts;   // around a MIDI file
-extern const TExportFailureAlerts kExportFailureAlerts;       // around the whole export
-extern const TExportFailureAlerts kItemFailureAlerts;         // the slices of a WAV or AIFF export
-extern const TExportFailureAlerts kOneFileFailureAlerts;      // a WAV or AIFF export of the loop as one file
-extern const TExportFailureAlerts kProgramSliceFailureAlerts; // the WAV files of a program
+extern const TExportFailureAlerts kSoundExportFailureAlerts;        // around a whole sound export
+extern const TExportFailureAlerts kMIDIExportFailureAlerts;         // around a MIDI file
+extern const TExportFailureAlerts kExportFailureAlerts;             // around the whole export
+extern const TExportFailureAlerts kItemFailureAlerts;               // the slices of a WAV or AIFF export
+extern const TExportFailureAlerts kItemNothingWrittenFailureAlerts; // the same, before any slice is in place
+extern const TExportFailureAlerts kOneFileFailureAlerts;            // a WAV or AIFF export of the loop as one file
+extern const TExportFailureAlerts kProgramSliceFailureAlerts;       // the WAV files of a program
 
 // Shows the table's alert for the failure (none for a stop), naming the file by `name` (or by the
 // name a refused file carries).

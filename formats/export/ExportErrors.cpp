@@ -87,7 +87,7 @@ void CheckSavePathLength(const std::string& saved, const std::u16string& name)
 }
 
 // Where a save of the chosen file writes: through its link, unless the link leads nowhere or is
-// one the kernel would not follow for this user (another user's, in a shared folder).
+// one another user put in a folder with the sticky bit.
 std::string FollowChosenFileLinks(const std::string& disk, const std::u16string& name)
 {
     const NSSavePlaces::TSavePlace saved = NSSavePlaces::FollowLinksForSave(disk);
@@ -124,7 +124,10 @@ NSArkelSupport::CRobustFileSpec GetSavePlace(const NSArkelSupport::CRobustFileSp
     return NSArkelSupport::CRobustFileSpec(there.GetDirectory().get(), there.GetName());
 }
 
-void CheckNothingInTheWay(const NSArkelSupport::CRobustFileSpec& file)
+namespace {
+
+// A folder, a named pipe, a socket or a device holds the file's name (links followed).
+void CheckNoFolderOrSpecialFileInTheWay(const NSArkelSupport::CRobustFileSpec& file)
 {
     const std::u16string name = file.GetName();
     const NSArkelSupport::TDirSpecPtr folder = file.GetDirectory();
@@ -132,17 +135,39 @@ void CheckNothingInTheWay(const NSArkelSupport::CRobustFileSpec& file)
         throw XExportFileRefused(EExportFailure::kFolderInTheWay, name);
     if (NSArkelSupport::IsChildSpecialFile(folder.get(), name))
         throw XExportFileRefused(EExportFailure::kSpecialFileInTheWay, name);
-    if (NSArkelSupport::IsChildReadOnlyFile(folder.get(), name))
+}
+
+// The entry at `path` that a save of `name` replaces, as the file library will ask when it opens
+// the file: a read-only disk is said as such, before a file no one may write there (`readOnlyFile`);
+// another user's entry of a folder with the sticky bit, or a file this user may not write, as a
+// permission.
+void CheckMayReplace(const std::string& path, bool readOnlyFile, const std::u16string& name)
+{
+    const NSSavePlaces::EReplaceEntry replace = NSSavePlaces::MayReplaceEntryAt(path);
+    if (replace == NSSavePlaces::EReplaceEntry::kReadOnlyDisk)
+        throw XExportFileRefused(EExportFailure::kWriteProtected, name);
+    if (readOnlyFile)
         throw XExportFileRefused(EExportFailure::kReadOnlyFile, name);
+    if (replace != NSSavePlaces::EReplaceEntry::kAllowed)
+        throw XExportFileRefused(EExportFailure::kPermission, name);
+}
+
+} // namespace
+
+void CheckNothingInTheWay(const NSArkelSupport::CRobustFileSpec& file)
+{
+    CheckNoFolderOrSpecialFileInTheWay(file);
+    if (NSArkelSupport::IsChildReadOnlyFile(file.GetDirectory().get(), file.GetName()))
+        throw XExportFileRefused(EExportFailure::kReadOnlyFile, file.GetName());
 }
 
 void CheckExportFilePlace(const NSArkelSupport::CRobustFileSpec& file)
 {
     const std::string saved = CheckedSavePath(file);
-    CheckNothingInTheWay(file);
+    CheckNoFolderOrSpecialFileInTheWay(file);
     // The file a save replaces is the one its link leads to.
-    if (!NSSavePlaces::MayReplaceEntryAt(saved))
-        throw XExportFileRefused(EExportFailure::kPermission, file.GetName());
+    CheckMayReplace(saved, NSArkelSupport::IsChildReadOnlyFile(file.GetDirectory().get(), file.GetName()),
+                    file.GetName());
 }
 
 void CheckMadeFilePlace(const NSArkelSupport::CRobustFileSpec& file)
@@ -156,14 +181,11 @@ void CheckMadeFilePlace(const NSArkelSupport::CRobustFileSpec& file)
     case NSArkelSupport::EChildEntry::kSpecial:
         throw XExportFileRefused(EExportFailure::kSpecialFileInTheWay, name);
     case NSArkelSupport::EChildEntry::kFile:
-        if (NSArkelSupport::IsChildReadOnlyFile(directory.get(), name))
-            throw XExportFileRefused(EExportFailure::kReadOnlyFile, name);
-        [[fallthrough]];
+        CheckMayReplace(NSArkelSupport::GetChildDiskPath(directory.get(), name),
+                        NSArkelSupport::IsChildReadOnlyFile(directory.get(), name), name);
+        break;
     case NSArkelSupport::EChildEntry::kLink: // replaced itself, never where it leads
-        // As the file library will ask when it opens the file: another user's entry of a shared
-        // folder, or a file this user may not write.
-        if (!NSSavePlaces::MayReplaceEntryAt(NSArkelSupport::GetChildDiskPath(directory.get(), name)))
-            throw XExportFileRefused(EExportFailure::kPermission, name);
+        CheckMayReplace(NSArkelSupport::GetChildDiskPath(directory.get(), name), false, name);
         break;
     case NSArkelSupport::EChildEntry::kNone:
         break;

@@ -66,8 +66,8 @@ private:
 };
 
 // Where the file would be saved, through a symbolic link where it leads: a link that leads nowhere
-// throws XExportFileRefused (kLinkLeadsNowhere), one the kernel would not follow for this user
-// (another user's, in a folder all may write with the sticky bit) kPermission; a name, or the
+// throws XExportFileRefused (kLinkLeadsNowhere), one another user put in a folder with the sticky
+// bit (NSSavePlaces::MayFollowLink) kPermission; a name, or the
 // save's temporary name beside it, longer than the system takes, or either with its folder's path,
 // throws kNameTooLong.
 void CheckExportFileName(const NSArkelSupport::CRobustFileSpec& file);
@@ -78,14 +78,16 @@ NSArkelSupport::CRobustFileSpec GetSavePlace(const NSArkelSupport::CRobustFileSp
 // XExportFileRefused (kFolderInTheWay), a named pipe, a socket or a device kSpecialFileInTheWay, a
 // file no one may write (which the file library will not replace) kReadOnlyFile.
 void CheckNothingInTheWay(const NSArkelSupport::CRobustFileSpec& file);
-// Both, for the file the user chose, about to be written or asked about; and kPermission where
-// this user may not replace the file its link leads to (NSSavePlaces::MayReplaceEntryAt).
+// Both, for the file the user chose, about to be written or asked about, where this user may not
+// replace the file its link leads to (NSSavePlaces::MayReplaceEntryAt) with the reason found: on a
+// read-only disk kWriteProtected (before kReadOnlyFile), else kPermission.
 void CheckExportFilePlace(const NSArkelSupport::CRobustFileSpec& file);
 // The same for a file whose name the export made (an item, a program's sample, the companion MIDI
 // file), about to be written or asked about: it is written in its folder under that name, never
 // through a link: a folder itself, a named pipe, a socket or a device itself, or a file no one may
-// write is in the way (a link there is replaced, whatever it leads to); an entry this user may not
-// replace (another user's in a shared folder, or a file the user may not write) is kPermission.
+// write is in the way (a link there is replaced, whatever it leads to); a file or a link on a
+// read-only disk is kWriteProtected; an entry this user may not replace (another user's in a folder
+// with the sticky bit, or a file the user may not write) is kPermission.
 void CheckMadeFilePlace(const NSArkelSupport::CRobustFileSpec& file);
 // A file or a symbolic link (whatever it leads to, or nowhere) has the made name: it is the file in
 // the way, which a replacement replaces.

@@ -35,6 +35,11 @@ bool NeedsExportSettings(const NSArkel::TFileType& type)
     return !NSArkelSupport::FileTypesMatch(type, kMIDIFileType);
 }
 
+bool WritesChosenFile(const NSArkel::TFileType& type)
+{
+    return !NSArkelSupport::FileTypesMatch(type, kAIFFFileType) && !NSArkelSupport::FileTypesMatch(type, kWAVFileType);
+}
+
 uint32_t GetMaxSliceCount(const NSArkel::TFileType& type)
 {
     const bool mapsKeys =

@@ -21,6 +21,9 @@ constexpr uint32_t kExportMaxKeyCount = 128 - kExportBaseNote;
 constexpr uint16_t kExportMIDIResolution = 960;
 
 bool NeedsExportSettings(const NSArkel::TFileType& type);
+// Whether the export writes the file the user chose (MIDI, SoundFont and program types), not only
+// files numbered after it beside it (AIFF and WAV).
+bool WritesChosenFile(const NSArkel::TFileType& type);
 // 92 for the SoundFont and program types, 0 (no limit) for the others.
 uint32_t GetMaxSliceCount(const NSArkel::TFileType& type);
 std::vector<uint32_t> GetAvailableSampleRates(const NSArkel::TFileType& type);

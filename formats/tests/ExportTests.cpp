@@ -148,45 +148,49 @@ TEST(ExportAlerts, FailureTables)
     struct Case
     {
         std::function<void()> raise;
-        std::string sound, midi, items, program, oneFile;
+        std::string sound, midi, items, itemsNothingWritten, program, oneFile;
     };
     const std::vector<Case> cases = {
-        {raiseWith(NSCorvel::XAbort("stop"), nullptr), "none", "none", "none", "none", "none"},
-        {raiseWith(space, "disk"), "2111 named", "2111 named", "2141 named", "2121 named", "2111 named"},
-        {raiseWith(space, "memory"), "2110 named", "2110 named", "2300", "2300", "2300"},
-        {raiseWith(NSCorvel::XNotReady("busy"), nullptr), "2112 named", "2112 named", "2142 named", "2122 named",
-         "2112 named"},
-        {raiseWith(NSCorvel::XCreate("name"), nullptr), "2113 named", "2113 named", "2143 named", "2123 named",
-         "2113 named"},
-        {raiseWith(NSCorvel::XCreate("refused"), "name"), "2116 named", "2116 named", "2146 named", "2126 named",
-         "2116 named"},
-        {raiseWith(NSCorvel::XCreate("nowhere"), "link"), "2152 named", "2152 named", "2182 named", "2162 named",
-         "2152 named"},
-        {raiseWith(NSCorvel::XCreate("made meanwhile"), "file"), "2153 named", "2153 named", "2183 named", "2163 named",
-         "2153 named"},
-        {raiseWith(NSCorvel::XLocked("in use"), nullptr), "2112 named", "2112 named", "2142 named", "2122 named",
-         "2112 named"},
-        {raiseWith(NSCorvel::XLocked("read-only"), "disk"), "2115 named", "2115 named", "2145 named", "2125 named",
-         "2115 named"},
-        {raiseWith(NSCorvel::XPermission("denied"), nullptr), "2114 named", "2114 named", "2144 named", "2124 named",
-         "2114 named"},
-        {[] { throw std::bad_alloc(); }, "2110 named", "2302", "2302", "2302", "2302"},
-        {[] { throw std::logic_error(""); }, "2110 named", "2110 named", "2140 named", "2120 named", "2110 named"},
-        {[] { throw 5; }, "2110 named", "2300", "2300", "2300", "2300"},
-        {refused(EExportFailure::kTooLarge), "2117 named", "2117 named", "2147 named", "2127 named", "2117 named"},
-        {refused(EExportFailure::kTooLargeForAIFF), "2150 named", "", "2180 named", "", "2150 named"},
-        {refused(EExportFailure::kTooLargeForBank), "2151 named", "", "", "", ""},
-        {refused(EExportFailure::kFolderInTheWay), "2118 named", "2118 named", "2148 named", "2128 named",
+        {raiseWith(NSCorvel::XAbort("stop"), nullptr), "none", "none", "none", "none", "none", "none"},
+        {raiseWith(space, "disk"), "2111 named", "2111 named", "2141 named", "2131 named", "2121 named", "2111 named"},
+        {raiseWith(space, "memory"), "2110 named", "2110 named", "2300", "2300", "2300", "2300"},
+        {raiseWith(NSCorvel::XNotReady("busy"), nullptr), "2112 named", "2112 named", "2142 named", "2132 named",
+         "2122 named", "2112 named"},
+        {raiseWith(NSCorvel::XCreate("name"), nullptr), "2113 named", "2113 named", "2143 named", "2133 named",
+         "2123 named", "2113 named"},
+        {raiseWith(NSCorvel::XCreate("refused"), "name"), "2116 named", "2116 named", "2146 named", "2136 named",
+         "2126 named", "2116 named"},
+        {raiseWith(NSCorvel::XCreate("nowhere"), "link"), "2152 named", "2152 named", "2182 named", "2172 named",
+         "2162 named", "2152 named"},
+        {raiseWith(NSCorvel::XCreate("made meanwhile"), "file"), "2153 named", "2153 named", "2183 named", "2173 named",
+         "2163 named", "2153 named"},
+        {raiseWith(NSCorvel::XLocked("in use"), nullptr), "2112 named", "2112 named", "2142 named", "2132 named",
+         "2122 named", "2112 named"},
+        {raiseWith(NSCorvel::XLocked("read-only"), "disk"), "2115 named", "2115 named", "2145 named", "2135 named",
+         "2125 named", "2115 named"},
+        {raiseWith(NSCorvel::XPermission("denied"), nullptr), "2114 named", "2114 named", "2144 named", "2134 named",
+         "2124 named", "2114 named"},
+        {[] { throw std::bad_alloc(); }, "2110 named", "2302", "2302", "2302", "2302", "2302"},
+        {[] { throw std::logic_error(""); }, "2110 named", "2110 named", "2140 named", "2130 named", "2120 named",
+         "2110 named"},
+        {[] { throw 5; }, "2110 named", "2300", "2300", "2300", "2300", "2300"},
+        {refused(EExportFailure::kTooLarge), "2117 named", "2117 named", "2147 named", "2137 named", "2127 named",
+         "2117 named"},
+        {refused(EExportFailure::kTooLargeForAIFF), "2150 named", "", "2180 named", "2170 named", "", "2150 named"},
+        {refused(EExportFailure::kTooLargeForBank), "2151 named", "", "", "", "", ""},
+        {refused(EExportFailure::kFolderInTheWay), "2118 named", "2118 named", "2148 named", "2138 named", "2128 named",
          "2118 named"},
-        {refused(EExportFailure::kNameTooLong), "2119 named", "2119 named", "2149 named", "2129 named", "2119 named"},
-        {refused(EExportFailure::kLinkLeadsNowhere), "2152 named", "2152 named", "2182 named", "2162 named",
-         "2152 named"},
+        {refused(EExportFailure::kNameTooLong), "2119 named", "2119 named", "2149 named", "2139 named", "2129 named",
+         "2119 named"},
+        {refused(EExportFailure::kLinkLeadsNowhere), "2152 named", "2152 named", "2182 named", "2172 named",
+         "2162 named", "2152 named"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         for (const auto& [table, expected] : {std::pair{&kSoundExportFailureAlerts, c.sound},
                                               {&kMIDIExportFailureAlerts, c.midi},
                                               {&kItemFailureAlerts, c.items},
+                                              {&kItemNothingWrittenFailureAlerts, c.itemsNothingWritten},
                                               {&kProgramSliceFailureAlerts, c.program},
                                               {&kOneFileFailureAlerts, c.oneFile}})
             if (!expected.empty()) {
@@ -194,12 +198,17 @@ TEST(ExportAlerts, FailureTables)
             }
     }
     // A refused file with a name of its own is named so, whichever file the caller was at.
-    try {
-        throw XExportFileRefused(EExportFailure::kFolderInTheWay, u"Beat 005.wav");
-    } catch (...) {
-        ReportExportFailure(std::current_exception(), kItemFailureAlerts, u"Beat 002.wav");
+    for (const auto& [reason, alert] : {std::pair{EExportFailure::kFolderInTheWay, 2148},
+                                        {EExportFailure::kWriteProtected, 2145},
+                                        {EExportFailure::kPermission, 2144}}) {
+        try {
+            throw XExportFileRefused(reason, u"Beat 005.wav");
+        } catch (...) {
+            ReportExportFailure(std::current_exception(), kItemFailureAlerts, u"Beat 002.wav");
+        }
+        EXPECT_EQ(services.GetShownAlerts().back().GetIndex(), alert);
+        EXPECT_EQ(services.GetAlertArguments().back(), std::vector<std::u16string>{u"Beat 005.wav"}) << alert;
     }
-    EXPECT_EQ(services.GetAlertArguments().back(), std::vector<std::u16string>{u"Beat 005.wav"});
     // Around the whole export, failures outside the standard family go to the caller.
     EXPECT_THROW(shown([] { throw 5; }, kExportFailureAlerts), int);
     EXPECT_EQ(shown(raiseWith(space, "disk"), kExportFailureAlerts), "2111 named");
@@ -539,8 +548,43 @@ TEST_F(ExportTest, ANameAnotherProgramMadeMeanwhileIsNamedAndChangesNothing)
     Export(loop, true, "Drums.wav", kWAVFileType, 44100, 16, false);
     EXPECT_EQ(Files(), std::vector<std::string>{"Drums 002.wav"});
     EXPECT_EQ(ReadFileBytes(fPath / "Drums 002.wav"), (std::vector<uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
-    ASSERT_EQ(AlertEntries(), std::vector<int32_t>{2183});
+    // Nothing changed: the alert says so.
+    ASSERT_EQ(AlertEntries(), std::vector<int32_t>{2173});
     EXPECT_EQ(fServices.GetAlertArguments().back(), std::vector<std::u16string>{u"Drums 002.wav"});
+}
+
+// The same where the items fill more than one group of names: the first group is in place when a
+// name of the second is taken, and the alert says that some slices were not saved.
+TEST_F(ExportTest, ANameTakenInALaterGroupLeavesTheEarlierGroupInPlace)
+{
+    const TLoopFixture loop(38, false, 16, 11025);
+    const size_t items = size_t(loop.MakeExporter(true)->GetItemCount());
+    constexpr size_t kGroup = NSArkel::kSafeFileBatchGroupFiles;
+    ASSERT_GT(items, kGroup + 2);
+    auto slice = [](size_t n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Drums %03zu.wav", n);
+        return std::string(name);
+    };
+    const std::string taken = slice(kGroup + 2);
+    fServices.SetStopRequester([&] {
+        size_t written = 0;
+        for (const std::string& name : Files())
+            written += name.find(".arkel-save") != std::string::npos ? 1 : 0;
+        // The first group in place, every item of the second written.
+        if (fs::exists(fPath / slice(1)) && written == items - kGroup && !fs::exists(fPath / taken))
+            WriteFileBytes(fPath / taken, reinterpret_cast<const uint8_t*>("theirs"), 6);
+        return false;
+    });
+    Export(loop, true, "Drums.wav", kWAVFileType, 11025, 16, false);
+    ASSERT_EQ(AlertEntries(), std::vector<int32_t>{2183});
+    EXPECT_EQ(fServices.GetAlertArguments().back(), std::vector<std::u16string>{U16(taken)});
+    std::vector<std::string> expected;
+    for (size_t n = 1; n <= kGroup; ++n)
+        expected.push_back(slice(n));
+    expected.push_back(taken);
+    EXPECT_EQ(Files(), expected);
+    EXPECT_EQ(ReadFileBytes(fPath / taken), (std::vector<uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
 }
 
 // The commit that ends an export is its point of no return: the stop is looked at there a last
@@ -974,7 +1018,7 @@ TEST_F(ExportTest, APathTooLongIsNamed)
     };
     for (const Short& c : {Short{"D.mid", &kMIDIFileType, false, 2119, "D.mid"},
                            Short{"D.sf2", &kSoundFontFileType, false, 2119, "D.sf2"},
-                           Short{"D.wav", &kWAVFileType, true, 2149, "D 001.wav"},
+                           Short{"D.wav", &kWAVFileType, true, 2139, "D 001.wav"},
                            Short{"D.wav", &kWAVFileType, false, 2119, "D 001.wav"}}) {
         SCOPED_TRACE(c.fName + (c.fPerSlice ? " per slice" : ""));
         fServices.ClearShownAlerts();

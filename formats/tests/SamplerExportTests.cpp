@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -27,10 +28,27 @@
 #include "framework/CMemoryMedia.h"
 #include "framework/tests/FakeProgramServices.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using namespace NSTavorin;
 using NSTestSupport::NumberAfter;
 using NSTestSupport::RunCommand;
+
+namespace {
+
+// Flushes of a whole disk (syncfs) the file library made.
+std::atomic<int> gDiskFlushes{0};
+
+} // namespace
+
+// The file library reaches syncfs through this definition, which the link exports to it.
+extern "C" __attribute__((visibility("default"))) int syncfs(int fd)
+{
+    ++gDiskFlushes;
+    return int(::syscall(SYS_syncfs, fd));
+}
 
 namespace {
 
@@ -165,6 +183,7 @@ TEST_F(SamplerExportTest, AnExportThatEndsEarlyLeavesTheEarlierSet)
         return size_t(std::count_if(names.begin(), names.end(),
                                     [](const std::string& name) { return name.find(".arkel-save") != name.npos; }));
     };
+    int flushesBefore = 0; // of the export under way
     // The program's temporary holds the program.
     auto programWritten = [&] {
         for (const std::string& name : Files())
@@ -199,8 +218,14 @@ TEST_F(SamplerExportTest, AnExportThatEndsEarlyLeavesTheEarlierSet)
          [&] { return fServices.GetLastRecord().fText == u"Writing the program"; },
          1,
          {}},
-        // The last look, once the whole set is on the disk and before it takes its names.
-        {"Stop with the set written", "Kit.akp", nullptr, nullptr, [&] { return programWritten(); }, 1, {}},
+        // The last look, once the whole set is on the disk (flushed) and before it takes its names.
+        {"Stop with the set written",
+         "Kit.akp",
+         nullptr,
+         nullptr,
+         [&] { return programWritten() && gDiskFlushes > flushesBefore; },
+         1,
+         {}},
         // Refused before any sample is asked about: no one may write the file the export would replace.
         {"A read-only fourth sample",
          "Kit.akp",
@@ -242,6 +267,7 @@ TEST_F(SamplerExportTest, AnExportThatEndsEarlyLeavesTheEarlierSet)
         });
         bool stopped = false;
         fServices.SetStopRequester([&] { return stopped = stopped || (c.fStop && c.fStop()); });
+        flushesBefore = gDiskFlushes;
         Export(loop, true, c.fDestination, kAKPFileType, 22050, 16, true); // nor the companion MIDI file
         EXPECT_TRUE(ReadFolder(fPath) == before) << ::testing::PrintToString(Files());
         EXPECT_EQ(questions, c.fQuestions);

@@ -199,8 +199,8 @@ CFileChooserWindow::CFileChooserWindow(EMode mode, std::string folder, std::u16s
         fName.resize(kMaxTypedUnits);
     fCaret = fName.size();
     for (const TFileTypeDescription& type : types)
-        fTypes.push_back(
-            {FromBuffer(type.fDescription, 256), Extensions(type), (type.fFlags & kFileTypeNamesNumberedFiles) != 0});
+        fTypes.push_back({FromBuffer(type.fDescription, 256), Extensions(type),
+                          (type.fFlags & (kFileTypeNamesNumberedFiles | kFileTypeProgramAsksToReplace)) != 0});
     // Saving, the type starts as the one the proposed name already has.
     const std::string ext = ExtensionOf(ToUtf8(fName));
     for (size_t i = 0; i < fTypes.size() && fMode == kSave && !ext.empty(); ++i)
@@ -535,9 +535,9 @@ void CFileChooserWindow::AcceptName()
         return;
     }
     fResult = path;
-    const bool numbered = !fTypes.empty() && fTypes[size_t(fType)].fNumbered;
+    const bool programAsks = !fTypes.empty() && fTypes[size_t(fType)].fProgramAsks;
     // A save goes through a link to where it leads: a link to no file yet replaces nothing.
-    Finish(stat(path.c_str(), &st) == 0 && !numbered ? kAskReplace : kChosen);
+    Finish(stat(path.c_str(), &st) == 0 && !programAsks ? kAskReplace : kChosen);
 }
 
 void CFileChooserWindow::PaintTypeList(const PixelSurface& s) const

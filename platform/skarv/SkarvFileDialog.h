@@ -85,7 +85,7 @@ private:
     {
         std::u16string fDescription;
         std::vector<std::string> fExtensions;
-        bool fNumbered;
+        bool fProgramAsks; // before replacing the chosen file (numbered files, or its own question)
     };
 
     bool Offered(const std::string& name) const;

@@ -360,13 +360,16 @@ struct TFileTypeDescription
 {
     char16_t fDescription[256];
     char16_t fExtensions[1025]; // ";"-separated, e.g. "wav;aif"
-    uint16_t fFlags;            // kFileTypeNamesNumberedFiles; 0 for a plain type
+    uint16_t fFlags;            // kFileTypeNamesNumberedFiles, kFileTypeProgramAsksToReplace; 0 for a plain type
     uint32_t fTypeCode;
 };
 
 // The name chosen for this type is the base of numbered files the program writes (and asks
 // about) itself: the save dialog does not ask before "replacing" the file of that name.
 constexpr uint16_t kFileTypeNamesNumberedFiles = 1;
+// The program checks the chosen file, and asks before replacing it, itself (naming where a link of
+// that name leads): the save dialog does not ask.
+constexpr uint16_t kFileTypeProgramAsksToReplace = 2;
 
 struct TRunRecord
 {

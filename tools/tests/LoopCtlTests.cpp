@@ -393,8 +393,8 @@ TEST_F(LoopCtl, ExportFailuresSayWhy)
     const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
     std::string run = RunCommand(asUser + exportIt + "/D.wav --per-slice --sensitivity 60 2>&1; echo status $?");
     EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
-    EXPECT_NE(run.find("alert 2144 'D 001.wav': Couldn\u2019t export slice \u201cD 001.wav\u201d! You don\u2019t have "
-                       "permission to write to this folder or file."),
+    EXPECT_NE(run.find("alert 2134 'D 001.wav': Couldn\u2019t export slice \u201cD 001.wav\u201d! You don\u2019t have "
+                       "permission to write to this folder or file. No file was written or replaced."),
               std::string::npos)
         << run;
     run = RunCommand(asUser + exportIt + "/D.mid --sensitivity 60 2>&1; echo status $?");
@@ -414,8 +414,8 @@ TEST_F(LoopCtl, ExportFailuresSayWhy)
     };
     for (const Case& c :
          {Case{"ro", "/R.wav --per-slice",
-               "alert 2145 'R 001.wav': Couldn\u2019t export slice \u201cR 001.wav\u201d! "
-               "The disk you try to save to is read-only. No more slices"},
+               "alert 2135 'R 001.wav': Couldn\u2019t export slice \u201cR 001.wav\u201d! "
+               "The disk you try to save to is read-only. No file was written or replaced."},
           Case{"ro", "/R.sf2",
                "alert 2115 'R.sf2': Couldn\u2019t export file \u201cR.sf2\u201d! The disk you try to save "
                "to is read-only."},
@@ -582,7 +582,7 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
              Case{"export " + Path("short.wav") + " " + near + "/D.mid", 1,
                   "alert 2119 'D.mid': Couldn\u2019t export file \u201cD.mid\u201d! " + tooLong},
              Case{"export " + Path("short.wav") + " " + near + "/D.wav --per-slice", 1,
-                  "alert 2149 'D 001.wav': Couldn\u2019t export slice \u201cD 001.wav\u201d! " + tooLong},
+                  "alert 2139 'D 001.wav': Couldn\u2019t export slice \u201cD 001.wav\u201d! " + tooLong},
              // The characters a new file's name may not hold, the backslash among them.
              Case{"export " + Path("short.wav") + " '" + Path("a:b.mid") + "'", 1,
                   "alert 2116 'a:b.mid': Couldn\u2019t export file \u201ca:b.mid\u201d! The name is not allowed for a "
@@ -1103,9 +1103,9 @@ TEST_F(LoopCtl, EntriesThisUserMayNotReplaceAreRefusedBeforeAnythingIsAskedOrWri
     };
     const Case cases[] = {
         {"1777", "Drums.wav --per-slice", "Drums 003.wav",
-         "alert 2144 'Drums 003.wav': Couldn\u2019t export slice \u201cDrums 003.wav\u201d! " + permission},
+         "alert 2134 'Drums 003.wav': Couldn\u2019t export slice \u201cDrums 003.wav\u201d! " + permission},
         {"0777", "Drums.wav --per-slice", "Drums 005.wav",
-         "alert 2144 'Drums 005.wav': Couldn\u2019t export slice \u201cDrums 005.wav\u201d! " + permission},
+         "alert 2134 'Drums 005.wav': Couldn\u2019t export slice \u201cDrums 005.wav\u201d! " + permission},
         {"1777", "Kit.akp", "Kit 004.wav",
          "alert 2124 'Kit 004.wav': Couldn\u2019t export slice \u201cKit 004.wav\u201d! " + permission},
         {"0777", "Kit.akp", "Kit 009.wav",
@@ -1168,6 +1168,8 @@ TEST_F(LoopCtl, AChosenNameLinkedByAnotherUserInASharedFolderIsRefused)
     RunCommand("cd " + share + " && chown -h 1:1 kit.akp new.akp kit.mid");
     std::filesystem::create_symlink(home + "/own.akp", share + "/own.akp");
     RunCommand("chown -h 65534:65534 '" + share + "/own.akp'");
+    // The folder's owner's (root's, as the test makes it).
+    std::filesystem::create_symlink(home + "/owner.akp", share + "/owner.akp");
     std::filesystem::create_symlink(home + "/plain.akp", plain + "/plain.akp");
     const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     const std::string listing = "ls -Al --time-style=+ " + share + " " + home + " && sha256sum " + home + "/*";
@@ -1184,12 +1186,12 @@ TEST_F(LoopCtl, AChosenNameLinkedByAnotherUserInASharedFolderIsRefused)
         EXPECT_EQ(RunCommand(listing), before);
     }
     EXPECT_EQ(RunCommand("cat " + home + "/victim.akp"), "victim\n");
-    for (const std::string& followed : {share + "/own.akp", plain + "/plain.akp"}) {
+    for (const std::string& followed : {share + "/own.akp", share + "/owner.akp", plain + "/plain.akp"}) {
         const std::string run = RunCommand(asNobody + LOOPCTL_PATH + " export " + Path("hits.wav") + " " + followed +
                                            " --sensitivity 60 2>&1; echo status $?");
         EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
     }
-    for (const char* made : {"own.akp", "own 001.wav", "plain.akp", "plain 001.wav"})
+    for (const char* made : {"own.akp", "own 001.wav", "owner.akp", "owner 001.wav", "plain.akp", "plain 001.wav"})
         EXPECT_TRUE(std::filesystem::is_regular_file(home + "/" + made)) << made;
 }
 
@@ -1648,8 +1650,8 @@ TEST_F(LoopCtl, ExportTargetsSayWhatIsInTheWay)
         {"N.sf2", "N.sf2", "null", "alert 2154 'N.sf2': Couldn\u2019t export file \u201cN.sf2\u201d! " + pipe},
         {"L.akp", "L.akp", "link", "alert 2154 'L.akp': Couldn\u2019t export file \u201cL.akp\u201d! " + pipe},
         {"S.wav --per-slice", "S 002.wav", "pipe",
-         "alert 2184 'S 002.wav': Couldn\u2019t export slice \u201cS 002.wav\u201d! " + pipe +
-             " No more slices will be exported."},
+         "alert 2174 'S 002.wav': Couldn\u2019t export slice \u201cS 002.wav\u201d! " + pipe +
+             " No file was written or replaced."},
         {"K.akp", "K 003.wav", "pipe",
          "alert 2164 'K 003.wav': Couldn\u2019t export slice \u201cK 003.wav\u201d! " + pipe +
              " No file was written or replaced."},
@@ -1657,14 +1659,14 @@ TEST_F(LoopCtl, ExportTargetsSayWhatIsInTheWay)
          "alert 2154 'O 001.wav': Couldn\u2019t export file \u201cO 001.wav\u201d! " + pipe},
         {"Q.mid", "Q.mid", "socket", "alert 2154 'Q.mid': Couldn\u2019t export file \u201cQ.mid\u201d! " + pipe},
         {"T.wav --per-slice", "T 003.wav", "socket",
-         "alert 2184 'T 003.wav': Couldn\u2019t export slice \u201cT 003.wav\u201d! " + pipe +
-             " No more slices will be exported."},
+         "alert 2174 'T 003.wav': Couldn\u2019t export slice \u201cT 003.wav\u201d! " + pipe +
+             " No file was written or replaced."},
         {"U.akp", "U 001.wav", "socket",
          "alert 2164 'U 001.wav': Couldn\u2019t export slice \u201cU 001.wav\u201d! " + pipe +
              " No file was written or replaced."},
         {"R.mid", "R.mid", "read-only", "alert 2114 'R.mid': Couldn\u2019t export file \u201cR.mid\u201d! " + readOnly},
         {"W.wav --per-slice", "W 002.wav", "read-only",
-         "alert 2144 'W 002.wav': Couldn\u2019t export slice \u201cW 002.wav\u201d! " + readOnly},
+         "alert 2134 'W 002.wav': Couldn\u2019t export slice \u201cW 002.wav\u201d! " + readOnly},
         {"A.akp --midi", "A.mid", "read-only",
          "alert 2114 'A.mid': Couldn\u2019t export file \u201cA.mid\u201d! " + readOnly},
     };
@@ -1851,6 +1853,165 @@ TEST_F(LoopCtl, AnEndSignalInTheKOBACommandsLeavesOutAsItWas)
         EXPECT_EQ(RunCommand("head -c 16 " + out), "old\n");
         EXPECT_EQ(RunCommand("ls -A " + fFolder.string()), listing);
     }
+}
+
+// Exports over what a read-only disk holds say that the disk is read-only, before anything is
+// asked: a file there, a link to one, earlier slices, a link where a slice goes, a file no one may
+// write there, and a file mounted read-only on its own in a folder that takes writes.
+TEST_F(LoopCtl, ExportsOverWhatAReadOnlyDiskHoldsSayTheDiskIsReadOnly)
+{
+    const std::string mounts = PrivateMounts();
+    if (mounts.empty())
+        GTEST_SKIP() << "no private mount namespace here (neither unshare -m nor unshare -rm may mount a tmpfs), so "
+                        "no read-only disk can be had";
+    const std::string in = Path("hits.wav");
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.42");
+    RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 3");
+    const std::string disk = Path("ro"), open = Path("rw");
+    for (const std::string& folder : {disk, open})
+        std::filesystem::create_directories(folder);
+    const auto exportTo = [&](const std::string& out) {
+        return std::string(LOOPCTL_PATH) + " export " + in + " " + out + " --sensitivity 60";
+    };
+    struct Case
+    {
+        std::string fOut;
+        std::string fSaid;
+    };
+    const std::string readOnly = "The disk you try to save to is read-only.";
+    const Case cases[] = {
+        {disk + "/R.mid", "alert 2115 'R.mid': Couldn\u2019t export file \u201cR.mid\u201d! " + readOnly},
+        {disk + "/L.mid", "alert 2115 'L.mid': Couldn\u2019t export file \u201cL.mid\u201d! " + readOnly},
+        {disk + "/K.akp", "alert 2115 'K.akp': Couldn\u2019t export file \u201cK.akp\u201d! " + readOnly},
+        {disk + "/B.sf2", "alert 2115 'B.sf2': Couldn\u2019t export file \u201cB.sf2\u201d! " + readOnly},
+        {disk + "/W.wav --per-slice", "alert 2135 'W 001.wav': Couldn\u2019t export slice \u201cW 001.wav\u201d! " +
+                                          readOnly + " No file was written or replaced."},
+        {disk + "/V.wav --per-slice", "alert 2135 'V 001.wav': Couldn\u2019t export slice \u201cV 001.wav\u201d! " +
+                                          readOnly + " No file was written or replaced."},
+        {open + "/G.mid", "alert 2115 'G.mid': Couldn\u2019t export file \u201cG.mid\u201d! " + readOnly},
+    };
+    // Made on the disk while it takes writes, then the disk (and G.mid alone) remounted read-only;
+    // each export without an answer, so a question would cancel it (status 3).
+    std::string script = "mount -t tmpfs tmpfs " + disk + " && mount -t tmpfs tmpfs " + open;
+    for (const std::string& out :
+         {disk + "/R.mid", disk + "/K.akp", disk + "/B.sf2", disk + "/W.wav --per-slice", open + "/G.mid"})
+        script += " && " + exportTo(out) + " >/dev/null 2>&1";
+    script += " && ln -s R.mid " + disk + "/L.mid && ln -s R.mid '" + disk + "/V 001.wav' && chmod 444 " + disk +
+              "/B.sf2 && mount -o remount,ro " + disk + " && mount --bind " + open + "/G.mid " + open +
+              "/G.mid && mount -o remount,bind,ro " + open + "/G.mid && echo ready";
+    for (const Case& c : cases)
+        script += "; echo '== " + c.fOut + "'; " + exportTo(c.fOut) + " 2>&1; echo status \\$?";
+    const std::string run = RunCommand(mounts + " sh -c \"" + script + "\" 2>&1");
+    ASSERT_NE(run.find("ready\n"), std::string::npos) << run;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fOut);
+        const size_t from = run.find("== " + c.fOut + "\n");
+        ASSERT_NE(from, std::string::npos) << run;
+        const std::string said = run.substr(from, run.find("status", from) + 9 - from);
+        EXPECT_EQ(NumberAfter(said, "status"), 1) << said;
+        EXPECT_NE(said.find(c.fSaid), std::string::npos) << said;
+        EXPECT_EQ(said.find("alert 22"), std::string::npos) << said; // no question
+    }
+}
+
+// In a group's folder with the sticky bit (mode 1775), whose members may not replace each other's
+// entries, another member's link at the chosen name is refused for a MIDI file, a SoundFont bank and
+// an Akai program, and what it leads to stays as it was; the folder owner's link and the user's own
+// are followed.
+TEST_F(LoopCtl, InAGroupsStickyFolderOnlyTheUsersAndTheOwnersLinksAreFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of other members are made as root";
+    MakeAkaiLoops([&](const std::string& name) { return Path(name); });
+    const std::string group = Path("group"), home = Path("home");
+    for (const std::string& folder : {group, home})
+        std::filesystem::create_directories(folder);
+    // root's, shared with the group nogroup (65534), whose members are nobody and daemon (1) here.
+    RunCommand("chown 0:65534 " + group + " && chmod 1775 " + group + " && chmod 0777 " + home);
+    for (const char* type : {"mid", "sf2", "akp"}) {
+        const std::string victim = home + "/victim." + type;
+        RunCommand("echo victim > " + victim + " && chmod 666 " + victim);
+        std::filesystem::create_symlink(victim, group + "/member." + type);
+        RunCommand("chown -h 1:65534 " + group + "/member." + type);
+    }
+    std::filesystem::create_symlink(home + "/owner.akp", group + "/owner.akp");
+    std::filesystem::create_symlink(home + "/owner.sf2", group + "/owner.sf2");
+    std::filesystem::create_symlink(home + "/own.mid", group + "/own.mid");
+    RunCommand("chown -h 65534:65534 " + group + "/own.mid");
+    const std::string asMember = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const std::string listing = "ls -Al --time-style=+ " + group + " " + home + " && sha256sum " + home + "/*";
+    for (const char* name : {"member.mid", "member.sf2", "member.akp"}) {
+        SCOPED_TRACE(name);
+        const std::string before = RunCommand(listing);
+        const std::string run = RunCommand(asMember + LOOPCTL_PATH + " export " + Path("hits.wav") + " " + group + "/" +
+                                           name + " --sensitivity 60 --yes 2>&1; echo status $?");
+        EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
+        EXPECT_NE(run.find("alert 2114 '" + std::string(name) + "': Couldn\u2019t export file \u201c" + name +
+                           "\u201d! You don\u2019t have permission to write to this folder or file."),
+                  std::string::npos)
+            << run;
+        EXPECT_EQ(RunCommand(listing), before);
+    }
+    for (const char* type : {"mid", "sf2", "akp"})
+        EXPECT_EQ(RunCommand("cat " + home + "/victim." + type), "victim\n") << type;
+    for (const char* name : {"owner.akp", "owner.sf2", "own.mid"}) {
+        SCOPED_TRACE(name);
+        const std::string run = RunCommand(asMember + LOOPCTL_PATH + " export " + Path("hits.wav") + " " + group + "/" +
+                                           name + " --sensitivity 60 2>&1; echo status $?");
+        EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
+        EXPECT_TRUE(std::filesystem::is_symlink(group + "/" + name));
+    }
+    EXPECT_EQ(RunCommand("head -c 4 " + home + "/own.mid"), "MThd");
+    EXPECT_EQ(RunCommand("head -c 4 " + home + "/owner.sf2"), "RIFF");
+    EXPECT_EQ(RunCommand("tail -c +9 " + home + "/owner.akp | head -c 4"), "APRG");
+    EXPECT_TRUE(std::filesystem::is_regular_file(home + "/owner 001.wav"));
+}
+
+// Whom a sticky folder lets replace an entry: its owner replaces another user's entries there (a
+// slice, an Akai sample, the chosen MIDI file, each root's and writable by all); and a name the
+// export makes that is the user's own link, in an ordinary folder, is replaced itself, though the
+// user may not write the file it leads to, which stays as it was.
+TEST_F(LoopCtl, AStickyFoldersOwnerReplacesOthersEntriesAndAUsersOwnLinkIsReplacedItself)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "entries of other users are made as root";
+    MakeAkaiLoops([&](const std::string& name) { return Path(name); });
+    const std::string mine = Path("mine"), plain = Path("plain"), secret = Path("secret");
+    for (const std::string& folder : {mine, plain})
+        std::filesystem::create_directories(folder);
+    RunCommand("chown 65534:65534 " + mine + " && chmod 1777 " + mine + " && chmod 0777 " + plain);
+    RunCommand("echo secret > " + secret + " && chmod 644 " + secret);
+    const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    struct Case
+    {
+        std::string fFolder, fOut, fInTheWay; // in the folder; with its options
+        bool fLink;                           // nobody's link to root's secret, else a file of root's (0666)
+    };
+    const Case cases[] = {
+        {mine, "Drums.wav --per-slice", "Drums 002.wav", false},
+        {mine, "Kit.akp", "Kit 003.wav", false},
+        {mine, "Notes.mid", "Notes.mid", false},
+        {plain, "Link.wav --per-slice", "Link 002.wav", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fOut);
+        const std::string taken = c.fFolder + "/" + c.fInTheWay;
+        if (c.fLink) {
+            std::filesystem::create_symlink(secret, taken);
+            RunCommand("chown -h 65534:65534 '" + taken + "'");
+        } else {
+            RunCommand("echo old > '" + taken + "' && chmod 666 '" + taken + "'");
+        }
+        const std::string run = RunCommand(asNobody + LOOPCTL_PATH + " export " + Path("hits.wav") + " " + c.fFolder +
+                                           "/" + c.fOut + " --sensitivity 60 --yes 2>&1; echo status $?");
+        EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
+        EXPECT_FALSE(std::filesystem::is_symlink(taken));
+        EXPECT_GT(std::filesystem::file_size(taken), 4u);
+        struct stat info;
+        ASSERT_EQ(::stat(taken.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 65534u);
+    }
+    EXPECT_EQ(RunCommand("cat " + secret), "secret\n");
 }
 
 } // namespace

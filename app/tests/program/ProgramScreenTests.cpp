@@ -586,11 +586,10 @@ TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
     EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
 }
 
-// In the document window: a slice at each hit, File > Export as an Akai program over the one
-// program the save dialog lists, Replace (the window named from `replacing` asks), and the export
-// settings' OK. Screenshots named from `shots`.
-void ExportOverTheListsOneAkaiProgram(CXInput& input, const std::string& document, const std::string& replacing,
-                                      const std::string& shots, const std::string& log)
+// In the document window: a slice at each hit, File > Export as an Akai program, and the one
+// program the save dialog lists chosen. Screenshots named from `shots`.
+void ChooseTheListsOneAkaiProgram(CXInput& input, const std::string& document, const std::string& shots,
+                                  const std::string& log)
 {
     SendTo(input, document, "key 6");
     SendTo(input, document, "key ctrl+e");
@@ -603,6 +602,13 @@ void ExportOverTheListsOneAkaiProgram(CXInput& input, const std::string& documen
     std::this_thread::sleep_for(500ms);
     Screenshot(shots + "-chosen");
     SendTo(input, dialog, "key Return");
+}
+
+// The same, then Replace (the window named from `replacing` asks) and the export settings' OK.
+void ExportOverTheListsOneAkaiProgram(CXInput& input, const std::string& document, const std::string& replacing,
+                                      const std::string& shots, const std::string& log)
+{
+    ASSERT_NO_FATAL_FAILURE(ChooseTheListsOneAkaiProgram(input, document, shots, log));
     std::string replace;
     ASSERT_TRUE(WaitFor([&] { return !(replace = WindowStartingWith(replacing)).empty(); }, 30s)) << ReadFile(log);
     std::this_thread::sleep_for(500ms);
@@ -667,7 +673,8 @@ TEST(ProgramScreen, AnAkaiProgramOfAnyNameNamesTheSamplesWrittenBesideIt)
 
 // The name chosen in the Export dialog, a link a third user planted in a folder shared by users
 // (mode 1777, the program's user its owner): the export is refused with the permission words in
-// its alert, and nothing is written where the link leads nor beside it.
+// its alert as the save dialog closes, before any question or the settings, and nothing is written
+// where the link leads nor beside it.
 TEST(ProgramScreen, AChosenNameAnotherUserLinkedInASharedFolderIsRefusedWithItsAlert)
 {
     if (::geteuid() != 0)
@@ -697,13 +704,15 @@ TEST(ProgramScreen, AChosenNameAnotherUserLinkedInASharedFolderIsRefusedWithItsA
     std::string document;
     ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("beat")).empty(); }, 60s)) << ReadFile(log);
     std::this_thread::sleep_for(1s);
-    ASSERT_NO_FATAL_FAILURE(ExportOverTheListsOneAkaiProgram(input, document, "\u201Ckit", "planted-link", log));
+    ASSERT_NO_FATAL_FAILURE(ChooseTheListsOneAkaiProgram(input, document, "planted-link", log));
     std::string alert;
     ASSERT_TRUE(WaitFor([&] { return !(alert = WindowStartingWith("Couldn\u2019t export file")).empty(); }, 60s))
         << ReadFile(log);
     EXPECT_EQ(WindowName(alert), "Couldn\u2019t export file \u201Ckit.akp\u201D!\n");
     std::this_thread::sleep_for(500ms);
     Screenshot("planted-link-refused");
+    EXPECT_FALSE(HasWindow("\u201Ckit.*"));
+    EXPECT_FALSE(HasWindow("Export Settings"));
     EXPECT_EQ(ReadFile(victim + "/kit.akp"), "the victim's program");
     EXPECT_EQ(std::distance(fs::directory_iterator(victim), fs::directory_iterator()), 1);
     EXPECT_EQ(std::distance(fs::directory_iterator(share), fs::directory_iterator()), 2);

@@ -1183,6 +1183,98 @@ TEST_F(Program, ConvertSampleFormatStartsFromTheSampleAndConvertsAsOneUndoStep)
     EXPECT_EQ(document.GetWaveSample()->GetSampleRate(), 44100u);
 }
 
+// The file the save dialog's answer names, for a type that writes it (MIDI, SoundFont, Akai
+// program): one this user may not replace is refused with the export's words before anything is
+// asked (no replace question, no settings dialog, nothing written); one that is there is asked
+// about by the program, naming where it is written: its folder, or the file a link of the chosen
+// name leads to. Cancel there writes nothing; Replace goes on to the settings.
+TEST_F(Program, TheChosenFileIsRefusedOrAskedAboutBeforeAnythingElse)
+{
+    CTavorinWindow* window = Open(MakeLoop("chosen"));
+    ASSERT_NE(window, nullptr);
+    CTavorinDocument& document = window->GetDocument();
+    NSDocumentUndoableAK::SetLoopLengthBars(document, 1);
+    NSDocumentUndoableAK::SetSensitivity(document, 60);
+    ASSERT_GT(document.GetExportItemCount(), 0u);
+    const std::string folder = Home() + "/chosen", elsewhere = Home() + "/elsewhere";
+    for (const std::string& path : {folder, elsewhere}) {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    const auto describe = [](const NSArkel::TFileType& type) {
+        TFileTypeDescription description{};
+        std::copy_n(type.fExtensions, 1024, description.fExtensions);
+        description.fTypeCode = type.fTypeCode;
+        return description;
+    };
+    const TFileTypeDescription akp = describe(kAKPFileType), midi = describe(kMIDIFileType);
+    std::ofstream(folder + "/old.akp") << "old";
+    std::ofstream(folder + "/locked.akp") << "locked";
+    fs::permissions(folder + "/locked.akp", fs::perms(0444));
+    std::ofstream(elsewhere + "/real.mid") << "real";
+    fs::create_symlink(elsewhere + "/real.mid", folder + "/linked.mid");
+    const auto alerts = [&] {
+        size_t count = 0;
+        const std::string log = CallLog();
+        for (size_t at = log.find("ShowAlert "); at != std::string::npos; at = log.find("ShowAlert ", at + 1))
+            ++count;
+        return count;
+    };
+    const auto lastAlert = [&] {
+        TAlertSpec alert{};
+        EXPECT_TRUE(fControl->GetLastAlert(&alert));
+        return std::pair{std::u16string(alert.fTitle), std::u16string(alert.fMessage)};
+    };
+    const auto u16 = [](const std::string& text) { return NSTextPackage::UTF8ToUnicode(text); };
+    const auto ReadFile = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    // A file no one may write: the refusal is the one alert, its OK the answer given.
+    fControl->ClearCallLog();
+    fControl->ScriptAlert(1);
+    EXPECT_EQ(window->FileChosen(FileURL(folder + "/locked.akp").c_str(), &akp), kSkarvSuccess);
+    EXPECT_EQ(alerts(), 1u) << CallLog();
+    EXPECT_EQ(lastAlert().first, u"Couldn\u2019t export file \u201Clocked.akp\u201D!");
+    EXPECT_EQ(lastAlert().second, u"You don\u2019t have permission to write to this folder or file.");
+    EXPECT_FALSE(window->HasPendingExport());
+
+    // A file there, Cancel (the alert's button 1): nothing pending, nothing written.
+    fControl->ClearCallLog();
+    fControl->ScriptAlert(1);
+    EXPECT_NE(window->FileChosen(FileURL(folder + "/old.akp").c_str(), &akp), kSkarvSuccess);
+    EXPECT_EQ(alerts(), 1u) << CallLog();
+    EXPECT_EQ(lastAlert().first, u"\u201Cold.akp\u201D already exists.");
+    EXPECT_EQ(lastAlert().second, u"A file of this name is already in \u201C" + u16(folder) +
+                                      u"\u201D. Replacing it overwrites what it holds. Do you want to replace it?");
+    EXPECT_FALSE(window->HasPendingExport());
+
+    // A link to a file elsewhere names that file.
+    fControl->ScriptAlert(1);
+    EXPECT_NE(window->FileChosen(FileURL(folder + "/linked.mid").c_str(), &midi), kSkarvSuccess);
+    EXPECT_EQ(lastAlert().first, u"\u201Clinked.mid\u201D already exists.");
+    EXPECT_EQ(lastAlert().second, u"It is a link to \u201C" + u16(elsewhere) +
+                                      u"/real.mid\u201D, where the export is written. Replacing it overwrites what "
+                                      u"that file holds; the link stays as it is. Do you want to replace it?");
+    EXPECT_EQ(ReadFile(elsewhere + "/real.mid"), "real");
+
+    // Replace: the MIDI file is written there at once, the program waits for its settings.
+    fControl->ScriptAlert(2);
+    EXPECT_EQ(window->FileChosen(FileURL(folder + "/linked.mid").c_str(), &midi), kSkarvSuccess);
+    EXPECT_EQ(ReadFile(elsewhere + "/real.mid").substr(0, 4), "MThd");
+    EXPECT_TRUE(fs::is_symlink(folder + "/linked.mid"));
+    fControl->ScriptAlert(2);
+    EXPECT_EQ(window->FileChosen(FileURL(folder + "/old.akp").c_str(), &akp), kSkarvSuccess);
+    EXPECT_TRUE(window->HasPendingExport());
+    EXPECT_EQ(fControl->GetUnusedScriptCount(), 0u);
+    DialogKey(kKeyEscape);
+    fControl->RunPending();
+    EXPECT_FALSE(window->HasPendingExport());
+    EXPECT_EQ(ReadFile(folder + "/old.akp"), "old");
+    EXPECT_EQ(ReadFile(folder + "/locked.akp"), "locked");
+}
+
 TEST_F(Program, ASoundFontOfMoreSlicesThanKeysAsksAndCancelWritesNothing)
 {
     CTavorinWindow* window = Open(MakeLoop("bank"));

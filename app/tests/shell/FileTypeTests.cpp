@@ -69,9 +69,11 @@ TEST(FileTypes, ListsComeInTheirOrder)
     }
     EXPECT_EQ(exports,
               (std::vector<std::u16string>{u".mid;.midi", u".aif;.aiff;.aifc", u".wav;.wave", u".sf2", u".akp"}));
-    // The sound exports write numbered files and ask about those; the save dialog asks about the rest.
+    // The sound exports write numbered files and ask about those; the program asks about the rest
+    // itself, once it checked the chosen file, not the save dialog.
     constexpr uint16_t kNumbered = NSSkarv::kFileTypeNamesNumberedFiles;
-    EXPECT_EQ(flags, (std::vector<uint16_t>{0, kNumbered, kNumbered, 0, 0}));
+    constexpr uint16_t kAsks = NSSkarv::kFileTypeProgramAsksToReplace;
+    EXPECT_EQ(flags, (std::vector<uint16_t>{kAsks, kNumbered, kNumbered, kAsks, kAsks}));
     const auto save = GetSaveFileTypes();
     ASSERT_EQ(save.size(), 1u);
     EXPECT_EQ(Text(save[0].fExtensions, 1025), u".vk2");

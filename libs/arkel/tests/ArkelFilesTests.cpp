@@ -544,6 +544,57 @@ TEST_F(ArkelFiles, SafeReplacementThroughALinkWritesWhereItLeads)
     }
 }
 
+// A save through a link in a folder with the sticky bit, shared by all (1777) or by a group (1775,
+// 1770), where members may not replace each other's entries: the link is followed only when it is
+// the user's own or the folder owner's; another member's is refused as access denied, nothing
+// written where it leads nor beside the link. Without the bit every link is followed.
+TEST_F(ArkelFiles, ASaveFollowsALinkInAStickyFolderOnlyWhenItIsTheUsersOrTheFolderOwners)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of other users are made as root";
+    constexpr uid_t kFolderOwner = 2, kMember = 1, kUser = 0;
+    struct Case
+    {
+        mode_t fMode;
+        uid_t fLinkOwner;
+        bool fFollowed;
+    };
+    const Case cases[] = {
+        {01777, kMember, false}, {01775, kMember, false},     {01770, kMember, false},
+        {0775, kMember, true},   {01775, kFolderOwner, true}, {01770, kUser, true},
+    };
+    fs::create_directories(fFolder / "elsewhere");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        const fs::path shared = fFolder / ("shared " + std::to_string(i));
+        const fs::path target = fFolder / "elsewhere" / ("kit " + std::to_string(i) + ".akp");
+        fs::create_directories(shared);
+        ASSERT_EQ(::chown(shared.c_str(), kFolderOwner, kFolderOwner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.fMode), 0);
+        WriteBytes(target, "old");
+        fs::create_symlink(target, shared / "kit.akp");
+        ASSERT_EQ(::lchown((shared / "kit.akp").c_str(), c.fLinkOwner, c.fLinkOwner), 0);
+        const Owned<IDirSpec> dir = MakeDir(shared);
+        int result = 0;
+        Owned<ISafeOpenReadWriteFile> file(
+            fArkel->OpenSafeReadWriteFile(dir.get(), u"kit.akp", kCreator, kWaveType, &result));
+        if (c.fFollowed) {
+            ASSERT_EQ(result, kArkelSuccess);
+            EXPECT_EQ(file->GetByteWriter()->Write(0, 3, "new"), kArkelSuccess);
+            EXPECT_EQ(file->Commit(), kArkelSuccess);
+        } else {
+            EXPECT_EQ(result, kArkelAccessDenied);
+        }
+        file.reset();
+        EXPECT_EQ(Bytes(target), c.fFollowed ? "new" : "old");
+        EXPECT_EQ(fs::read_symlink(shared / "kit.akp"), target);
+        EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
+        EXPECT_EQ(std::distance(fs::directory_iterator(fFolder / "elsewhere"), fs::directory_iterator()),
+                  std::ptrdiff_t(i + 1));
+    }
+}
+
 TEST_F(ArkelFiles, SafeFileRefusesUseAfterCommit)
 {
     int result = 0;

@@ -834,14 +834,18 @@ TEST(SkarvSmallWindows, SavingOverAnExistingFileAsksFirstUnlessTheTypeNamesNumbe
     {
         std::u16string name;
         int32_t answer;
+        uint16_t midiFlags{0};
     } const cases[] = {
         {u"loop.mid", CFileChooserWindow::kAskReplace},
         {u"loop", CFileChooserWindow::kAskReplace}, // the type's extension makes it loop.mid
         {u"new.mid", CFileChooserWindow::kChosen},
         {u"loop.wav", CFileChooserWindow::kChosen}, // writes "loop 001.wav" and asks about those itself
+        {u"loop.mid", CFileChooserWindow::kChosen, kFileTypeProgramAsksToReplace}, // the program asks
     };
     for (const Case& c : cases) {
-        CFileChooserWindow chooser(CFileChooserWindow::kSave, folder.Path(), c.name, MidiAndWave());
+        std::vector<TFileTypeDescription> types = MidiAndWave();
+        types[0].fFlags = c.midiFlags;
+        CFileChooserWindow chooser(CFileChooserWindow::kSave, folder.Path(), c.name, types);
         chooser.Key(KeyEvent(kKeyReturn));
         EXPECT_EQ(chooser.Answer(), c.answer) << ToUtf8(c.name);
         if (c.answer == CFileChooserWindow::kAskReplace) {

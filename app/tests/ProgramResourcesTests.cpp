@@ -69,7 +69,7 @@ TEST_F(ProgramResources, EveryAlertShowsWithItsButtons)
         for (int32_t e = first; e < first + 6; ++e)
             named.push_back(e);
     for (int32_t e : {2200, 2201, 2203, 2205, 2206, 2207, 2018, 2019, 2020, 2150, 2151, 2152, 2153,
-                      2154, 2162, 2163, 2164, 2170, 2172, 2173, 2174, 2180, 2182, 2183, 2184})
+                      2154, 2155, 2162, 2163, 2164, 2170, 2172, 2173, 2174, 2180, 2182, 2183, 2184})
         named.push_back(e);
     for (int32_t entry : named)
         EXPECT_NO_THROW(LoadAlertText(AlertResourceID(129, entry))) << entry;
@@ -136,6 +136,8 @@ TEST_F(ProgramResources, AlertsSayWhatHappened)
         {2182, nowhere},
         {2153, taken + u" No file was written or replaced."},
         {2163, taken + u" No file was written or replaced."},
+        {2155, u"Another program made a file by this name while the export was being written. The rest of the "
+               u"export was written; this MIDI file was not."},
         {2183, u"Another program made a file by the name of a slice while the slices were being written. Some "
                u"slices were not saved."},
         {2173, u"Another program made a file by the name of a slice while the slices were being written. No file "

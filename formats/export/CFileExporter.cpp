@@ -246,7 +246,11 @@ void CFileExporter::ExportMIDIFile(const NSArkelSupport::CRobustFileSpec& destin
         if (batch)
             batch->Finish();
     } catch (...) {
-        ReportExportFailure(std::current_exception(), kMIDIExportFailureAlerts, name);
+        // The companion comes after the rest of the export is in place: only it was not written.
+        if (madeName && ClassifyExportFailure(std::current_exception()) == EExportFailure::kNameTaken)
+            ShowExportAlert(kAlertCompanionMIDINameTaken, {name});
+        else
+            ReportExportFailure(std::current_exception(), kMIDIExportFailureAlerts, name);
     }
 }
 

@@ -18,6 +18,7 @@ enum EExportAlert : int32_t {
     kAlertExportFolderInTheWay = 2118,
     kAlertExportNameTooLong = 2119,
     kAlertProgramSliceUnknown = 2120,
+    kAlertCompanionMIDINameTaken = 2155, // the sound files written, the MIDI file's name taken meanwhile
     kAlertItemNothingWrittenUnknown = 2130,
     kAlertItemUnknown = 2140,
     kAlertReplaceFile = 2200,

@@ -1,11 +1,14 @@
 #pragma once
 // A sliced loop for export tests: a synthetic drum loop, slices at its hits and a sequencer
 // over both, from which tests build exporters.
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -48,13 +51,16 @@ struct TLoopFixture
     CTavorinSequencer sequencer;
 };
 
-// A fresh empty folder under the test's temporary folder.
+// A fresh empty folder under the test's temporary folder, named after `name` and this run's own:
+// two runs at once never share one.
 inline std::filesystem::path MakeTestFolder(const std::string& name)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::filesystem::create_directories(base);
+    std::string pattern = (base / (name + ".XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::filesystem::filesystem_error("mkdtemp", base, std::error_code(errno, std::generic_category()));
+    return pattern;
 }
 
 inline void WriteFileBytes(const std::filesystem::path& path, const uint8_t* bytes, size_t count)
@@ -81,6 +87,14 @@ protected:
         const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
         fPath = MakeTestFolder(std::string(info->test_suite_name()) + "-" + info->name());
         fFolder = NSArkelSupport::CreateDirSpecFromWinPath(U16(fPath.string() + "/"));
+    }
+
+    // A failed test's folder stays to be looked at.
+    void TearDown() override
+    {
+        std::error_code ignored;
+        if (!HasFailure())
+            std::filesystem::remove_all(fPath, ignored);
     }
 
     NSArkelSupport::CRobustFileSpec Destination(const std::string& name) const

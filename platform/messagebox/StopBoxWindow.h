@@ -1,6 +1,6 @@
 #pragma once
-// The stop box drawn by the program itself, for desktops whose system offers none: the caption as
-// the window's title, a stop sign, the text and one OK button, in a window of SDL's video.
+// The stop box drawn by the program itself: the caption as the window's title, a stop sign, the
+// text and one OK button, in a window of SDL's video.
 #include "platform/messagebox/HeldKeys.h"
 
 #include <SDL.h>

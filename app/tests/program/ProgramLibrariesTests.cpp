@@ -211,26 +211,35 @@ TEST(ProgramLibraries, WithoutTheWindowLibraryItsOwnBoxTakesNoHeldReturnAndOneSi
     ASSERT_EQ(RunCommand("xdotool keydown Return 2>&1; echo $?"), "0\n");
     const pid_t pid = StartProgram(program, {}, true);
     setenv("PATH", path.c_str(), 1);
-    std::string window;
-    for (int tries = 0; tries < 600 && window.empty() && pid > 0; ++tries) {
-        window = RunCommand("xdotool search --onlyvisible --name '^Application$' 2>/dev/null | head -n 1");
-        if (window.empty())
-            std::this_thread::sleep_for(100ms);
-    }
-    while (!window.empty() && window.back() == '\n')
-        window.pop_back();
+    // SDL may make the box's window again when it first draws it: the box is found by its title.
+    auto findBox = [pid](int tries) {
+        std::string window;
+        for (int i = 0; i < tries && window.empty() && pid > 0; ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(100ms);
+            window = RunCommand("xdotool search --onlyvisible --name '^Application$' 2>/dev/null | head -n 1");
+        }
+        while (!window.empty() && window.back() == '\n')
+            window.pop_back();
+        return window;
+    };
+    std::string window = findBox(600);
     bool stayed = false;
     NSXDisplayTest::TScreenShot shot;
     if (!window.empty()) {
         // The box has the keyboard while Return is still held and repeats, then Return goes up.
+        std::this_thread::sleep_for(500ms);
+        window = findBox(50);
         RunCommand("timeout 20 xdotool windowfocus --sync " + window + " 2>/dev/null");
         std::this_thread::sleep_for(1500ms);
         RunCommand("xdotool keyup Return 2>/dev/null");
         std::this_thread::sleep_for(800ms);
-        stayed = RunCommand("xdotool search --onlyvisible --name '^Application$' 2>/dev/null").find(window) !=
-                 std::string::npos;
+        // A box once gone does not come back: a search that failed meanwhile is tried again.
+        window = findBox(10);
+        stayed = !window.empty();
         const std::string picture = (program.parent_path() / "box.png").string();
-        RunCommand("timeout 20 import -window " + window + " '" + picture + "' 2>/dev/null");
+        if (stayed)
+            RunCommand("timeout 20 import -window " + window + " '" + picture + "' 2>/dev/null");
         shot = NSXDisplayTest::ReadScreenShot(picture);
     }
     RunCommand("xdotool keyup Return 2>/dev/null");
@@ -238,9 +247,8 @@ TEST(ProgramLibraries, WithoutTheWindowLibraryItsOwnBoxTakesNoHeldReturnAndOneSi
     kill(pid, SIGTERM);
     const int status = WaitForProgram(pid, 60s);
     const std::string output = ReadFile(program.parent_path() / "output.log");
-    ASSERT_FALSE(window.empty()) << "no box came: " << output;
     EXPECT_FALSE(fs::exists(zenityLog)) << ReadFile(zenityLog);
-    EXPECT_TRUE(stayed) << "the held Return answered the box";
+    ASSERT_TRUE(stayed) << "no box, or the held Return answered it: " << output;
     // The alerts' stop sign at the box's top left, on its face.
     ASSERT_GE(shot.width, 48u);
     ASSERT_GE(shot.height, 48u);

@@ -14,7 +14,7 @@ tavorin_add_test(app_program_tests SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/Pro
   LIBS tavorin_app gui_glue_test_kit tavorin_test_storage_environment ENV SKARV_BACKEND=headless SDL_AUDIODRIVER=dummy)
 # The program without one of its libraries at a time, run from a copy of its folders.
 tavorin_add_test(app_program_libraries_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/ProgramLibrariesTests.cpp
-  LIBS skarv_x_test_kit gdi)
+  LIBS skarv_x_test_kit)
 if(TARGET app_program_libraries_test)
   target_compile_definitions(app_program_libraries_test PRIVATE TAVORIN_PROGRAM="$<TARGET_FILE:tavorin>"
     TAVORIN_LIBRARY_FOLDER="${CMAKE_BINARY_DIR}/lib")

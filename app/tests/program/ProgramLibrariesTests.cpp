@@ -2,7 +2,6 @@
 // own folder when it needs it. A copy of the program with one library left out must start, say
 // which library failed and end with status 1, never stop in the system loader (status 127).
 #include "base/tests/TestCommands.h"
-#include "platform/gdi/AlertSigns.h"
 #include "platform/skarv/tests/XDisplayKit.h"
 
 #include <gtest/gtest.h>
@@ -252,13 +251,7 @@ TEST(ProgramLibraries, WithoutTheWindowLibraryItsOwnBoxTakesNoHeldReturnAndOneSi
     // The alerts' stop sign at the box's top left, on its face.
     ASSERT_GE(shot.width, 48u);
     ASSERT_GE(shot.height, 48u);
-    std::vector<uint32_t> sign(32 * 32, shot.At(1, 1));
-    gdi::DrawAlertSign(PixelSurface{sign.data(), 32, 32, 32 * 4}, 0, 0, gdi::EAlertSign::kStop);
-    int differing = 0;
-    for (uint32_t y = 0; y < 32; ++y)
-        for (uint32_t x = 0; x < 32; ++x)
-            differing += (shot.At(16 + x, 16 + y) & 0xFFFFFF) != (sign[y * 32 + x] & 0xFFFFFF);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(NSXDisplayTest::PixelsUnlikeAlertSign(shot, 16, 16, gdi::EAlertSign::kStop, shot.At(1, 1)), 0);
     EXPECT_EQ(status, 1) << output;
     EXPECT_NE(output.find("Failed to open GUI support library"), std::string::npos) << output;
     EXPECT_NE(output.find("Tavorin cannot run because of an unexpected error."), std::string::npos) << output;

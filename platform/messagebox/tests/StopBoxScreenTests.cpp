@@ -106,13 +106,7 @@ TEST(StopBoxScreen, OurWindowIsOnScreenAndReturnClosesIt)
     ASSERT_EQ(gShot.height, static_cast<uint32_t>(gHeight));
     // The alerts' stop sign on the box's face, its text and the button's blue border, as the
     // headless test draws them.
-    std::vector<uint32_t> sign(32 * 32, gShot.At(1, 1));
-    gdi::DrawAlertSign(PixelSurface{sign.data(), 32, 32, 32 * 4}, 0, 0, gdi::EAlertSign::kStop);
-    int differing = 0;
-    for (uint32_t y = 0; y < 32; ++y)
-        for (uint32_t x = 0; x < 32; ++x)
-            differing += (gShot.At(16 + x, 16 + y) & 0xFFFFFF) != (sign[y * 32 + x] & 0xFFFFFF);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(PixelsUnlikeAlertSign(gShot, 16, 16, gdi::EAlertSign::kStop, gShot.At(1, 1)), 0);
     EXPECT_EQ(gShot.At(16 + 15, 16 + 15) & 0xFFFFFF, 0xFFFFFFu); // the cross
     int dark = 0;
     for (uint32_t y = 0; y < gShot.height; ++y)

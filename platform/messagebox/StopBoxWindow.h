@@ -40,6 +40,8 @@ private:
     void DrawButton();
 
     bool fVideo{false};
+    // Xlib's error handler from before the box's own.
+    void (*fOldXErrors)(){nullptr};
     std::unique_ptr<CHeldKeys> fHeldKeys;
     SDL_Window* fWindow{nullptr};
     std::vector<std::u32string> fLines;

@@ -72,10 +72,10 @@ void ShowStopBox(const std::string& caption, const std::string& text)
     // Once the program was asked to end, no box waits for the user: the text is said all the same.
     if (!HasDisplay() || NSEndSignals::IsAsked())
         return;
-    // Our own window where the desktop has no box of its own (SDL asks zenity, or X11 with its core
-    // fonts), or where another thread runs.
-    if (!IsOnlyThread() || !gSystemBox(caption, plain))
-        RunStopBoxWindow(caption, text, gOwnBoxShown);
+    // Our own window, which takes no key held from before it showed; SDL's box (answered by the
+    // release of such a key) only where ours cannot open, and never with another thread running.
+    if (!RunStopBoxWindow(caption, text, gOwnBoxShown) && IsOnlyThread())
+        gSystemBox(caption, plain);
 }
 
 TStopBoxHandler SetStopBoxHandler(TStopBoxHandler handler)

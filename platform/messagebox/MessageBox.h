@@ -7,8 +7,9 @@
 namespace NSMessageBox {
 
 // Shows a modal box with the stop icon and one OK button, no owner window, and waits for the
-// user: the system's box (SDL's), or a small window of our own when the system has none to offer
-// or another thread of the process runs (SDL draws its box in a forked child).
+// user: a small window of our own (the alerts' stop sign; a key held since before it showed does
+// not answer it), or the system's box (SDL's) where that window cannot open and no other thread of
+// the process runs (SDL draws its box in a forked child).
 // The text always goes to standard error as well; without a display, or once a signal asked the
 // program to end (NSEndSignals), it only goes there.
 void ShowStopBox(const std::string& caption, const std::string& text);
@@ -17,7 +18,8 @@ void ShowStopBox(const std::string& caption, const std::string& text);
 using TStopBoxHandler = void (*)(const std::string& caption, const std::string& text);
 TStopBoxHandler SetStopBoxHandler(TStopBoxHandler handler);
 
-// The system's box (tests replace it): answers whether it was shown. Null restores SDL's.
+// The system's box, shown where our own window cannot open (tests replace it): answers whether it
+// was shown. Null restores SDL's.
 using TSystemBox = bool (*)(const std::string& caption, const std::string& text);
 TSystemBox SetSystemBox(TSystemBox box);
 

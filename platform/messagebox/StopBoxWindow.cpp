@@ -5,11 +5,18 @@
 #include "platform/endsignals/EndSignals.h"
 #include "platform/gdi/AlertSigns.h"
 
+#include <X11/Xlib.h>
+
 #include <algorithm>
 
 namespace NSMessageBox {
 
 namespace {
+
+// X reports a failed request long after it was made: one about a window that went in between
+// (SDL's wake-up message to a window just destroyed) is no reason to end the program, which is
+// what Xlib's default handler does.
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 struct TBoxGlyph
 {
@@ -160,6 +167,10 @@ CStopBoxWindow::CStopBoxWindow(const std::string& caption, const std::string& te
     fButton = SDL_Rect{(fWidth - kButtonWidth) / 2, fHeight - kMargin - kButtonHeight, kButtonWidth, kButtonHeight};
     Draw();
 
+    // Ours from before SDL's video starts until it has stopped: SDL chains its own handler to the
+    // one it found and puts that back before it closes its connections, whose last errors (its
+    // wake-up message to the window just destroyed) come then.
+    fOldXErrors = reinterpret_cast<void (*)()>(XSetErrorHandler(&IgnoreXError));
     fVideo = InitDesktopVideo();
     if (!fVideo)
         return;
@@ -181,6 +192,7 @@ CStopBoxWindow::~CStopBoxWindow()
     fHeldKeys.reset();
     if (fVideo)
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    XSetErrorHandler(reinterpret_cast<XErrorHandler>(fOldXErrors));
 }
 
 uint32_t CStopBoxWindow::GetWindowId() const { return fWindow != nullptr ? SDL_GetWindowID(fWindow) : 0; }

@@ -1,6 +1,6 @@
 #pragma once
-// The stop box drawn by the program itself, for desktops whose system offers none: the caption as
-// the window's title, a stop sign, the text and one OK button, in a window of SDL's video.
+// The stop box drawn by the program itself: the caption as the window's title, a stop sign, the
+// text and one OK button, in a window of SDL's video.
 #include "platform/messagebox/HeldKeys.h"
 
 #include <SDL.h>
@@ -40,6 +40,8 @@ private:
     void DrawButton();
 
     bool fVideo{false};
+    // Xlib's error handler from before the box's own.
+    void (*fOldXErrors)(){nullptr};
     std::unique_ptr<CHeldKeys> fHeldKeys;
     SDL_Window* fWindow{nullptr};
     std::vector<std::u32string> fLines;

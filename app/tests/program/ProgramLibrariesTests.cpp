@@ -183,28 +183,75 @@ TEST(ProgramLibraries, WithoutALibraryTheProgramSaysWhichAndEndsWithStatusOne)
     }
 }
 
-// Without the window library in a real X server, the binder's box comes up ("Application"), then
-// the entry's box would: one SIGTERM while the first is up ends the program with status 1, both
-// texts said on the standard error stream.
-TEST(ProgramLibraries, WithoutTheWindowLibraryOneSignalEndsEveryBoxWithStatusOne)
+// Without the window library in a real X server, the binder's box comes up ("Application") while
+// the program runs no other thread: it is the program's own window with the alerts' stop sign, also
+// where the desktop has a box of its own (a zenity on the PATH, which notes each start), and a
+// Return held since before it came, let go once it shows, leaves it up. Then the entry's box
+// would come: one SIGTERM while the first is up ends the program with status 1, both texts said on
+// the standard error stream.
+TEST(ProgramLibraries, WithoutTheWindowLibraryItsOwnBoxTakesNoHeldReturnAndOneSignalEndsEveryBox)
 {
-    if (!NSXDisplayTest::HaveProgram("xdotool"))
-        GTEST_SKIP() << "xdotool is needed";
+    for (const char* tool : {"xdotool", "import"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
     unsetenv("SKARV_BACKEND");
     const fs::path program = CopyProgramWithout("libskarv.so");
-    const pid_t pid = StartProgram(program, {}, true);
-    ASSERT_GT(pid, 0);
-    bool shown = false;
-    for (int tries = 0; tries < 600 && !shown; ++tries) {
-        shown = !RunCommand("xdotool search --onlyvisible --name '^Application$' 2>/dev/null").empty();
-        if (!shown)
-            std::this_thread::sleep_for(100ms);
+    const fs::path desktop = program.parent_path().parent_path() / "desktop";
+    fs::create_directories(desktop);
+    const fs::path zenityLog = desktop / "zenity.log";
+    {
+        std::ofstream zenity(desktop / "zenity");
+        zenity << "#!/bin/sh\necho \"$@\" >> '" << zenityLog.string() << "'\nexit 0\n";
     }
+    fs::permissions(desktop / "zenity", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    setenv("PATH", (desktop.string() + ":" + path).c_str(), 1);
+    ASSERT_EQ(RunCommand("xdotool keydown Return 2>&1; echo $?"), "0\n");
+    const pid_t pid = StartProgram(program, {}, true);
+    setenv("PATH", path.c_str(), 1);
+    // SDL may make the box's window again when it first draws it: the box is found by its title.
+    auto findBox = [pid](int tries) {
+        std::string window;
+        for (int i = 0; i < tries && window.empty() && pid > 0; ++i) {
+            if (i > 0)
+                std::this_thread::sleep_for(100ms);
+            window = RunCommand("xdotool search --onlyvisible --name '^Application$' 2>/dev/null | head -n 1");
+        }
+        while (!window.empty() && window.back() == '\n')
+            window.pop_back();
+        return window;
+    };
+    std::string window = findBox(600);
+    bool stayed = false;
+    NSXDisplayTest::TScreenShot shot;
+    if (!window.empty()) {
+        // The box has the keyboard while Return is still held and repeats, then Return goes up.
+        std::this_thread::sleep_for(500ms);
+        window = findBox(50);
+        RunCommand("timeout 20 xdotool windowfocus --sync " + window + " 2>/dev/null");
+        std::this_thread::sleep_for(1500ms);
+        RunCommand("xdotool keyup Return 2>/dev/null");
+        std::this_thread::sleep_for(800ms);
+        // A box once gone does not come back: a search that failed meanwhile is tried again.
+        window = findBox(10);
+        stayed = !window.empty();
+        const std::string picture = (program.parent_path() / "box.png").string();
+        if (stayed)
+            RunCommand("timeout 20 import -window " + window + " '" + picture + "' 2>/dev/null");
+        shot = NSXDisplayTest::ReadScreenShot(picture);
+    }
+    RunCommand("xdotool keyup Return 2>/dev/null");
+    ASSERT_GT(pid, 0);
     kill(pid, SIGTERM);
     const int status = WaitForProgram(pid, 60s);
     const std::string output = ReadFile(program.parent_path() / "output.log");
-    EXPECT_TRUE(shown) << output;
+    EXPECT_FALSE(fs::exists(zenityLog)) << ReadFile(zenityLog);
+    ASSERT_TRUE(stayed) << "no box, or the held Return answered it: " << output;
+    // The alerts' stop sign at the box's top left, on its face.
+    ASSERT_GE(shot.width, 48u);
+    ASSERT_GE(shot.height, 48u);
+    EXPECT_EQ(NSXDisplayTest::PixelsUnlikeAlertSign(shot, 16, 16, gdi::EAlertSign::kStop, shot.At(1, 1)), 0);
     EXPECT_EQ(status, 1) << output;
     EXPECT_NE(output.find("Failed to open GUI support library"), std::string::npos) << output;
     EXPECT_NE(output.find("Tavorin cannot run because of an unexpected error."), std::string::npos) << output;

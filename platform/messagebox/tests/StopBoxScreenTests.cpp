@@ -1,6 +1,6 @@
-// The stop box's own window in a real X server (a private Xvfb when there is no display): on
-// screen with its sign, text and button, and closed by a Return that xdotool types into it, never
-// by one held down since before it came.
+// The stop box's own window in a real X server (a private Xvfb when there is no display), before
+// any box the desktop has: on screen with its sign, text and button, and closed by a Return that
+// xdotool types into it, never by one held down since before it came.
 #include "platform/gdi/AlertSigns.h"
 #include "platform/messagebox/MessageBox.h"
 
@@ -13,6 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,7 +65,13 @@ void WhenShown(uint32_t windowId)
     });
 }
 
-bool NoSystemBox(const std::string&, const std::string&) { return false; }
+// A desktop with a box of its own (zenity's): it shows whatever it is asked, at once answered.
+std::atomic<int> gSystemBoxAsked{0};
+bool DesktopBox(const std::string&, const std::string&)
+{
+    gSystemBoxAsked.fetch_add(1);
+    return true;
+}
 
 } // namespace
 
@@ -78,29 +86,27 @@ TEST(StopBoxScreen, OurWindowIsOnScreenAndReturnClosesIt)
     // The window's pixels go to the server as an image, without the GL drivers SDL would otherwise
     // load for them (and unload, leaving their allocations unattributable to the leak checker).
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-    NSMessageBox::SetSystemBox(&NoSystemBox); // as on a desktop without zenity
+    NSMessageBox::SetSystemBox(&DesktopBox);
     NSMessageBox::SetOwnBoxShownHook(&WhenShown);
+    gSystemBoxAsked = 0;
 
     const auto start = std::chrono::steady_clock::now();
     NSMessageBox::ShowStopBox("Application", "Failed to open GUI support library\r\nApplication can not run");
     gClosed = true;
-    ASSERT_TRUE(gUser.joinable()) << "our window never showed";
-    gUser.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "Return did not close the box";
+    const bool ourWindowShowed = gUser.joinable();
+    if (ourWindowShowed)
+        gUser.join();
     NSMessageBox::SetSystemBox(nullptr);
     NSMessageBox::SetOwnBoxShownHook(nullptr);
+    EXPECT_EQ(gSystemBoxAsked.load(), 0) << "the desktop's box came instead of ours";
+    ASSERT_TRUE(ourWindowShowed) << "our window never showed";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "Return did not close the box";
 
     ASSERT_EQ(gShot.width, static_cast<uint32_t>(gWidth));
     ASSERT_EQ(gShot.height, static_cast<uint32_t>(gHeight));
     // The alerts' stop sign on the box's face, its text and the button's blue border, as the
     // headless test draws them.
-    std::vector<uint32_t> sign(32 * 32, gShot.At(1, 1));
-    gdi::DrawAlertSign(PixelSurface{sign.data(), 32, 32, 32 * 4}, 0, 0, gdi::EAlertSign::kStop);
-    int differing = 0;
-    for (uint32_t y = 0; y < 32; ++y)
-        for (uint32_t x = 0; x < 32; ++x)
-            differing += (gShot.At(16 + x, 16 + y) & 0xFFFFFF) != (sign[y * 32 + x] & 0xFFFFFF);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(PixelsUnlikeAlertSign(gShot, 16, 16, gdi::EAlertSign::kStop, gShot.At(1, 1)), 0);
     EXPECT_EQ(gShot.At(16 + 15, 16 + 15) & 0xFFFFFF, 0xFFFFFFu); // the cross
     int dark = 0;
     for (uint32_t y = 0; y < gShot.height; ++y)
@@ -166,20 +172,26 @@ TEST(StopBoxScreen, AReturnHeldWhenTheBoxCameDoesNotAnswerItAFreshPressDoes)
         GTEST_SKIP() << "no X server";
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
-    NSMessageBox::SetSystemBox(&NoSystemBox);
-    NSMessageBox::SetOwnBoxShownHook(&WhenShownWithReturnHeld);
+    // One thread, as in the program before its libraries start any: SDL's box could fork here.
+    ASSERT_EQ(std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}), 1);
     ASSERT_EQ(std::system("xdotool keydown Return > /dev/null 2>&1"), 0);
+    NSMessageBox::SetSystemBox(&DesktopBox);
+    NSMessageBox::SetOwnBoxShownHook(&WhenShownWithReturnHeld);
+    gSystemBoxAsked = 0;
 
     NSMessageBox::ShowStopBox("Application", "Failed to open GUI support library\r\nApplication can not run");
     const bool answeredAfterFreshPress = gFreshPressSent.load();
     gBoxUp = false;
-    ASSERT_TRUE(gUser.joinable()) << "our window never showed";
-    gUser.join();
+    const bool ourWindowShowed = gUser.joinable();
+    if (ourWindowShowed)
+        gUser.join();
     SDL_DelEventWatch(&CountBoxKeys, nullptr);
     std::system("xdotool keyup Return > /dev/null 2>&1");
     NSMessageBox::SetSystemBox(nullptr);
     NSMessageBox::SetOwnBoxShownHook(nullptr);
 
+    EXPECT_EQ(gSystemBoxAsked.load(), 0) << "the desktop's box came instead of ours";
+    ASSERT_TRUE(ourWindowShowed) << "our window never showed";
     EXPECT_GT(gKeysReachingBox.load(), 1) << "no auto-repeat of the held key came while the box was up";
     EXPECT_TRUE(answeredAfterFreshPress) << "the held Return answered the box";
     EXPECT_TRUE(gStayedAfterRelease) << "the box went when the held Return was let go";

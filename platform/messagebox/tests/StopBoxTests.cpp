@@ -159,23 +159,31 @@ int DarkPixels(const CStopBoxWindow& box, int left, int top, int right, int bott
 
 } // namespace
 
-TEST_F(StopBox, OurOwnWindowShowsWhenTheSystemHasNoBoxAndStandardErrorAlwaysHasTheText)
+// Our own window comes first, whether or not the desktop has a box of its own (SDL's would take a
+// Return held from before as its answer); the system's box only where our window cannot open (a
+// display that cannot be reached), and then only with no other thread to hold a lock at its fork.
+TEST_F(StopBox, OurOwnWindowShowsWhereItCanOpenTheSystemsBoxOnlyWhereItCannotAndStandardErrorAlwaysHasTheText)
 {
     struct Case
     {
+        const char* what;
         const char* display;
+        const char* driver; // SDL_VIDEODRIVER
         bool systemShows;
         bool otherThread;
         size_t systemAsked;
         size_t ownShown;
     };
     const Case cases[] = {
-        {":0", false, false, 1, 1},    // no zenity: our window
-        {":0", true, false, 1, 0},     // the system's box
-        {":0", true, true, 0, 1},      // another thread runs: our window, no fork
-        {nullptr, false, false, 0, 0}, // no display: standard error only
+        {"a desktop with a box of its own", ":0", "offscreen", true, false, 0, 1},
+        {"a desktop without one", ":0", "offscreen", false, false, 0, 1},
+        {"another thread runs", ":0", "offscreen", true, true, 0, 1},
+        {"our window cannot open", ":9731", nullptr, true, false, 1, 0},
+        {"our window cannot open, another thread runs", ":9731", nullptr, true, true, 0, 0},
+        {"no display", nullptr, "offscreen", true, false, 0, 0},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         gRecord = TRecord{};
         std::promise<void> done;
         std::thread other;
@@ -187,20 +195,28 @@ TEST_F(StopBox, OurOwnWindowShowsWhenTheSystemHasNoBoxAndStandardErrorAlwaysHasT
             setenv("DISPLAY", c.display, 1);
         else
             unsetenv("DISPLAY");
-        CStderrCapture capture;
-        ShowStopBox("Application", kText);
-        // First, before anything the video layer may print.
-        const std::string line = "Application: Failed to open GUI support library\nApplication can not run\n";
-        EXPECT_EQ(capture.Text().substr(0, line.size()), line);
+        if (c.driver != nullptr)
+            setenv("SDL_VIDEODRIVER", c.driver, 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER); // the driver named for an earlier display
+        {
+            CStderrCapture capture;
+            ShowStopBox("Application", kText);
+            // First, before anything the video layer may print.
+            const std::string line = "Application: Failed to open GUI support library\nApplication can not run\n";
+            EXPECT_EQ(capture.Text().substr(0, line.size()), line);
+        }
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
         if (other.joinable()) {
             done.set_value();
             other.join();
         }
-        ASSERT_EQ(gRecord.systemTexts.size(), c.systemAsked) << c.display << c.systemShows;
+        ASSERT_EQ(gRecord.systemTexts.size(), c.systemAsked);
         if (c.systemAsked > 0) {
             EXPECT_EQ(gRecord.systemTexts[0], "Failed to open GUI support library\nApplication can not run");
         }
-        ASSERT_EQ(gRecord.shownWindows.size(), c.ownShown) << c.display << c.systemShows;
+        ASSERT_EQ(gRecord.shownWindows.size(), c.ownShown);
         if (c.ownShown > 0) {
             EXPECT_NE(gRecord.shownWindows[0], 0u);
         }
@@ -499,7 +515,7 @@ TEST_F(StopBox, OneEndSignalAnswersEveryBoxThatFollows)
     CStderrCapture capture;
     ShowStopBox("Application", "Failed to open GUI support library");
     ShowStopBox("Tavorin", "Tavorin cannot run because of an unexpected error.");
-    EXPECT_EQ(gRecord.systemTexts.size(), 1u) << "the system's box was asked again";
+    EXPECT_EQ(gRecord.systemTexts.size(), 0u) << "the system's box was asked";
     EXPECT_EQ(gRecord.shownWindows.size(), 1u) << "our window came up again";
     const std::string text = capture.Text();
     EXPECT_NE(text.find("Application: Failed to open GUI support library\n"), std::string::npos) << text;

@@ -71,6 +71,18 @@ bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, uint32_t& w
     return true;
 }
 
+int PixelsUnlikeAlertSign(const TScreenShot& shot, int64_t left, int64_t top, gdi::EAlertSign sign, uint32_t face)
+{
+    constexpr int32_t side = gdi::kAlertSignSize;
+    std::vector<uint32_t> drawn(size_t(side) * side, face);
+    gdi::DrawAlertSign(PixelSurface{drawn.data(), side, side, side * 4}, 0, 0, sign);
+    int unlike = 0;
+    for (int32_t y = 0; y < side; ++y)
+        for (int32_t x = 0; x < side; ++x)
+            unlike += (shot.At(left + x, top + y) & 0xFFFFFF) != (drawn[size_t(y) * side + x] & 0xFFFFFF) ? 1 : 0;
+    return unlike;
+}
+
 uint32_t TScreenShot::At(int64_t x, int64_t y) const
 {
     if (x < 0 || y < 0 || x >= int64_t(width) || y >= int64_t(height))

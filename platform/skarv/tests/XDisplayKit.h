@@ -2,6 +2,8 @@
 // pixels, and real input through xdotool.
 #pragma once
 
+#include "platform/gdi/AlertSigns.h"
+
 #include <SDL.h>
 
 #include <cstdint>
@@ -28,6 +30,10 @@ struct TScreenShot
     // The pixel at a point of the picture, opaque; 0 outside it.
     uint32_t At(int64_t x, int64_t y) const;
 };
+
+// The pixels of the kAlertSignSize square at (left, top) of a screenshot whose colour is not that of
+// the alerts' sign drawn there on a face of the given colour.
+int PixelsUnlikeAlertSign(const TScreenShot& shot, int64_t left, int64_t top, gdi::EAlertSign sign, uint32_t face);
 
 // A screenshot written before.
 TScreenShot ReadScreenShot(const std::string& path);

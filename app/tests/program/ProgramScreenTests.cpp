@@ -1185,14 +1185,29 @@ TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
         return dark > 150;
     };
     ASSERT_FALSE(undoOffered("dc-edit-menu-before"));
+    // The Process menu is open while its title shows selected.
+    constexpr uint32_t kSelectedTitle = 0x0A246A;
+    const auto processMenuOpen = [&](const std::string& name) {
+        const NSXDisplayTest::TScreenShot screen = Screenshot(name);
+        size_t selected = 0;
+        for (int32_t dy = 2; dy < 18; ++dy)
+            for (int32_t dx = 138; dx < 188; ++dx)
+                selected += (screen.At(x + dx, y + dy) & 0xFFFFFF) == kSelectedTitle ? 1 : 0;
+        return selected > 200;
+    };
 
     enum class EWay { kEscape, kCancelButton, kNone };
     for (const EWay way : {EWay::kEscape, EWay::kCancelButton, EWay::kNone}) {
         const std::string tag = way == EWay::kEscape ? "escape" : way == EWay::kCancelButton ? "button" : "run";
         SCOPED_TRACE(tag);
+        // Remove DC is chosen with the keys once the menu shows (on a busy machine the program
+        // may take a while to open it). The menu has the keyboard: its key goes where the focus
+        // is, as a user's does (focusing the document first would close the menu).
         SendTo(input, document, "key alt+p");
-        std::this_thread::sleep_for(500ms);
-        SendTo(input, document, "key d");
+        ASSERT_TRUE(WaitFor([&] { return processMenuOpen("dc-process-menu-" + tag); }, 120s))
+            << "the Process menu never opened";
+        input.Run("key d");
+        input.Wait();
         if (way == EWay::kNone) {
             std::this_thread::sleep_for(4s);
             EXPECT_TRUE(WaitFor([] { return !HasWindow("Remove DC"); }, 300s));
@@ -1213,7 +1228,10 @@ TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
             std::this_thread::sleep_for(20ms);
             program.Signal(SIGSTOP);
         }
-        ASSERT_TRUE(FindWindow("Remove DC", px, py)) << "the progress window never came";
+        ASSERT_TRUE(FindWindow("Remove DC", px, py))
+            << "the progress window never came" << (processMenuOpen("dc-never-came-" + tag) ? "; the menu is open" : "")
+            << "\n"
+            << RunCommand("xwininfo -root -tree 2>&1 | head -60");
         std::vector<uint32_t> row = barRow(px, py);
         while (!filledAt(row, 272) && std::chrono::steady_clock::now() < end) {
             const bool drawn = row.size() > 5 && row[5] == kDialogFace;

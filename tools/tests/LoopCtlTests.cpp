@@ -1168,6 +1168,26 @@ TEST_F(LoopCtl, EntriesThisUserMayNotReplaceAreRefusedBeforeAnythingIsAskedOrWri
     }
 }
 
+// Exports IN as another user (`asUser`, the command's prefix) to each name in FOLDER: each is
+// refused with the permission words, and nothing in FOLDER or HOME changes.
+void ExpectRefusedWithPermissionWords(const std::string& asUser, const std::string& in, const std::string& folder,
+                                      const std::string& home, std::initializer_list<const char*> names)
+{
+    const std::string listing = "ls -Al --time-style=+ " + folder + " " + home + " && sha256sum " + home + "/*";
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        const std::string before = RunCommand(listing);
+        const std::string run = RunCommand(asUser + LOOPCTL_PATH + " export " + in + " " + folder + "/" + name +
+                                           " --sensitivity 60 --yes 2>&1; echo status $?");
+        EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
+        EXPECT_NE(run.find("alert 2114 '" + std::string(name) + "': Couldn\u2019t export file \u201c" + name +
+                           "\u201d! You don\u2019t have permission to write to this folder or file."),
+                  std::string::npos)
+            << run;
+        EXPECT_EQ(RunCommand(listing), before);
+    }
+}
+
 // The name the user chose, a link another user planted in a folder shared by users: the program
 // does not follow it, as the kernel would not, and refuses the export with the permission words,
 // writing nothing anywhere; the user's own link there, or a link in an ordinary folder, is
@@ -1195,19 +1215,7 @@ TEST_F(LoopCtl, AChosenNameLinkedByAnotherUserInASharedFolderIsRefused)
     std::filesystem::create_symlink(home + "/owner.akp", share + "/owner.akp");
     std::filesystem::create_symlink(home + "/plain.akp", plain + "/plain.akp");
     const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    const std::string listing = "ls -Al --time-style=+ " + share + " " + home + " && sha256sum " + home + "/*";
-    for (const char* name : {"kit.akp", "new.akp", "kit.mid"}) {
-        SCOPED_TRACE(name);
-        const std::string before = RunCommand(listing);
-        const std::string run = RunCommand(asNobody + LOOPCTL_PATH + " export " + Path("hits.wav") + " " + share + "/" +
-                                           name + " --sensitivity 60 --yes 2>&1; echo status $?");
-        EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
-        EXPECT_NE(run.find("alert 2114 '" + std::string(name) + "': Couldn\u2019t export file \u201c" + name +
-                           "\u201d! You don\u2019t have permission to write to this folder or file."),
-                  std::string::npos)
-            << run;
-        EXPECT_EQ(RunCommand(listing), before);
-    }
+    ExpectRefusedWithPermissionWords(asNobody, Path("hits.wav"), share, home, {"kit.akp", "new.akp", "kit.mid"});
     EXPECT_EQ(RunCommand("cat " + home + "/victim.akp"), "victim\n");
     for (const std::string& followed : {share + "/own.akp", share + "/owner.akp", plain + "/plain.akp"}) {
         const std::string run = RunCommand(asNobody + LOOPCTL_PATH + " export " + Path("hits.wav") + " " + followed +
@@ -1962,19 +1970,7 @@ TEST_F(LoopCtl, InAGroupsStickyFolderOnlyTheUsersAndTheOwnersLinksAreFollowed)
     std::filesystem::create_symlink(home + "/own.mid", group + "/own.mid");
     RunCommand("chown -h 65534:65534 " + group + "/own.mid");
     const std::string asMember = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    const std::string listing = "ls -Al --time-style=+ " + group + " " + home + " && sha256sum " + home + "/*";
-    for (const char* name : {"member.mid", "member.sf2", "member.akp"}) {
-        SCOPED_TRACE(name);
-        const std::string before = RunCommand(listing);
-        const std::string run = RunCommand(asMember + LOOPCTL_PATH + " export " + Path("hits.wav") + " " + group + "/" +
-                                           name + " --sensitivity 60 --yes 2>&1; echo status $?");
-        EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
-        EXPECT_NE(run.find("alert 2114 '" + std::string(name) + "': Couldn\u2019t export file \u201c" + name +
-                           "\u201d! You don\u2019t have permission to write to this folder or file."),
-                  std::string::npos)
-            << run;
-        EXPECT_EQ(RunCommand(listing), before);
-    }
+    ExpectRefusedWithPermissionWords(asMember, Path("hits.wav"), group, home, {"member.mid", "member.sf2", "member.akp"});
     for (const char* type : {"mid", "sf2", "akp"})
         EXPECT_EQ(RunCommand("cat " + home + "/victim." + type), "victim\n") << type;
     for (const char* name : {"owner.akp", "owner.sf2", "own.mid"}) {

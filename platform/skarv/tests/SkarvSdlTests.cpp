@@ -105,8 +105,7 @@ public:
     CAnswerWhenShown(std::string keys, TIntRect look = {}, int minDark = 0)
         : fKeys(std::move(keys)), fLook(look), fMinDark(minDark), fDeadline(SDL_GetTicks64() + kPatienceMs)
     {
-        SDL_Window* newest = NewestWindow();
-        fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
+        fOpenBefore = NewestWindowId();
     }
     uint32_t TimerFired(uint32_t) override
     {
@@ -114,10 +113,7 @@ public:
             return kSkarvSuccess;
         if (SDL_GetTicks64() > fDeadline) {
             fGaveUp = true;
-            SDL_Event e{};
-            e.type = SDL_KEYDOWN;
-            e.key.keysym.sym = SDLK_ESCAPE;
-            SDL_PushEvent(&e);
+            PushEscape();
             return kSkarvSuccess;
         }
         if (fAnswered)
@@ -163,17 +159,13 @@ public:
     explicit CAnswerInTurn(std::vector<CStep> steps)
         : fSteps(std::move(steps)), fDeadline(SDL_GetTicks64() + kPatienceMs)
     {
-        SDL_Window* newest = NewestWindow();
-        fLastWindow = newest ? SDL_GetWindowID(newest) : 0;
+        fLastWindow = NewestWindowId();
     }
     ~CAnswerInTurn() override { fInput.Wait(); }
     uint32_t TimerFired(uint32_t) override
     {
         if (SDL_GetTicks64() > fDeadline) {
-            SDL_Event e{};
-            e.type = SDL_KEYDOWN;
-            e.key.keysym.sym = SDLK_ESCAPE;
-            SDL_PushEvent(&e);
+            PushEscape();
             return kSkarvSuccess;
         }
         SDL_Window* window = NewestWindow();
@@ -592,8 +584,7 @@ public:
     explicit CWatchRepaint(std::string keys, std::string shot = {})
         : fKeys(std::move(keys)), fShotPath(std::move(shot)), fDeadline(SDL_GetTicks64() + kPatienceMs)
     {
-        SDL_Window* newest = NewestWindow();
-        fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
+        fOpenBefore = NewestWindowId();
     }
     ~CWatchRepaint() override { fInput.Wait(); }
     uint32_t TimerFired(uint32_t) override
@@ -759,17 +750,13 @@ public:
     CLookWhileMenusOpen(std::function<int()> look, std::vector<std::string> steps)
         : fLook(std::move(look)), fSteps(std::move(steps)), fDeadline(SDL_GetTicks64() + kPatienceMs)
     {
-        SDL_Window* newest = NewestWindow();
-        fLastWindow = newest ? SDL_GetWindowID(newest) : 0;
+        fLastWindow = NewestWindowId();
     }
     ~CLookWhileMenusOpen() override { fInput.Wait(); }
     uint32_t TimerFired(uint32_t) override
     {
         if (SDL_GetTicks64() > fDeadline) {
-            SDL_Event e{};
-            e.type = SDL_KEYDOWN;
-            e.key.keysym.sym = SDLK_ESCAPE;
-            SDL_PushEvent(&e);
+            PushEscape();
             return kSkarvSuccess;
         }
         SDL_Window* window = NewestWindow();
@@ -1247,18 +1234,14 @@ class CLetGoOfHeldReturn final : public ITimerListener
 public:
     CLetGoOfHeldReturn() : fDeadline(SDL_GetTicks64() + kPatienceMs)
     {
-        SDL_Window* newest = NewestWindow();
-        fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
+        fOpenBefore = NewestWindowId();
     }
     ~CLetGoOfHeldReturn() override { fInput.Wait(); }
     uint32_t TimerFired(uint32_t) override
     {
         if (SDL_GetTicks64() > fDeadline && !fGaveUp) {
             fGaveUp = true;
-            SDL_Event e{};
-            e.type = SDL_KEYDOWN;
-            e.key.keysym.sym = SDLK_ESCAPE;
-            SDL_PushEvent(&e);
+            PushEscape();
         }
         SDL_Window* window = NewestWindow();
         if (!window || SDL_GetWindowID(window) <= fOpenBefore || fInput.Running())
@@ -1352,8 +1335,7 @@ class CCloseWhenFocused final : public ITimerListener
 public:
     explicit CCloseWhenFocused(CPlainModal& dialog) : fDialog(dialog)
     {
-        SDL_Window* newest = NewestWindow();
-        fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
+        fOpenBefore = NewestWindowId();
     }
     uint32_t TimerFired(uint32_t) override
     {

@@ -221,6 +221,21 @@ SDL_Window* NewestWindow()
     return newest;
 }
 
+uint32_t NewestWindowId()
+{
+    SDL_Window* newest = NewestWindow();
+    return newest ? SDL_GetWindowID(newest) : 0;
+}
+
+void PushEscape()
+{
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = SDLK_ESCAPE;
+    SDL_PushEvent(&e);
+}
+
 void CXInput::Run(const std::string& arguments)
 {
     fRuns.push_back(std::async(std::launch::async, [arguments] {

@@ -71,6 +71,10 @@ bool RequestWindowClose(uint64_t window);
 uint64_t XWindowOf(SDL_Window* window);
 // The newest SDL window: the library's small window (alert, popup menu) while one is up.
 SDL_Window* NewestWindow();
+// Its id; 0 when there is none.
+uint32_t NewestWindowId();
+// Escape pressed, as SDL reports it: it ends the small window that is up.
+void PushEscape();
 
 // A timer's listener that counts the windows the library opens over those open when it started (a
 // menu of the bar, an alert) and closes each with Escape, from inside its loop. Defined here: only
@@ -78,11 +82,7 @@ SDL_Window* NewestWindow();
 class CCloseWhatOpens final : public NSSkarv::ITimerListener
 {
 public:
-    CCloseWhatOpens()
-    {
-        SDL_Window* newest = NewestWindow();
-        fLast = newest ? SDL_GetWindowID(newest) : 0;
-    }
+    CCloseWhatOpens() : fLast(NewestWindowId()) {}
     uint32_t TimerFired(uint32_t) override
     {
         SDL_Window* window = NewestWindow();
@@ -92,11 +92,7 @@ public:
         ++fOpened;
         int top = 0;
         SDL_GetWindowPosition(window, &fLeft, &top);
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.state = SDL_PRESSED;
-        e.key.keysym.sym = SDLK_ESCAPE;
-        SDL_PushEvent(&e);
+        PushEscape();
         return NSSkarv::kSkarvSuccess;
     }
     int fOpened{0};

@@ -894,18 +894,19 @@ TEST_F(LoopCtl, ACompanionMIDINameTakenMeanwhileSaysTheRestWasWritten)
     RunCommand("sox -R -n -r 44100 -c 1 -b 16 " + Path("hit.wav") + " synth 0.08 sine 200 fade 0 0.08 0.07 pad 0 0.17");
     RunCommand("sox " + Path("hit.wav") + " " + in + " repeat 5");
     std::filesystem::create_directories(folder);
-    const std::string run =
-        RunCommand("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -o /dev/null -P '" + folder +
-                   "/Drums.mid' -e trace=renameat2 -e inject=renameat2:error=EEXIST:when=1 " + LOOPCTL_PATH +
-                   " export " + in + " " + folder + "/Drums.wav --per-slice --midi --sensitivity 60 --yes 2>&1; echo status $?");
+    const std::string run = RunCommand(
+        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -qq -o /dev/null -P '" + folder +
+        "/Drums.mid' -e trace=renameat2 -e inject=renameat2:error=EEXIST:when=1 " + LOOPCTL_PATH + " export " + in +
+        " " + folder + "/Drums.wav --per-slice --midi --sensitivity 60 --yes 2>&1; echo status $?");
     EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
     EXPECT_NE(run.find("alert 2155 'Drums.mid': Couldn\u2019t export file \u201cDrums.mid\u201d! Another program made "
                        "a file by this name while the export was being written. The rest of the export was written; "
                        "this MIDI file was not."),
               std::string::npos)
         << run;
-    EXPECT_EQ(RunCommand("cd '" + folder + "' && ls -A"),
-              "Drums 001.wav\nDrums 002.wav\nDrums 003.wav\nDrums 004.wav\nDrums 005.wav\nDrums 006.wav\nDrums 007.wav\n");
+    EXPECT_EQ(
+        RunCommand("cd '" + folder + "' && ls -A"),
+        "Drums 001.wav\nDrums 002.wav\nDrums 003.wav\nDrums 004.wav\nDrums 005.wav\nDrums 006.wav\nDrums 007.wav\n");
 }
 
 // The files of a folder with their digests, as "sha256sum" lists them.
@@ -1970,7 +1971,8 @@ TEST_F(LoopCtl, InAGroupsStickyFolderOnlyTheUsersAndTheOwnersLinksAreFollowed)
     std::filesystem::create_symlink(home + "/own.mid", group + "/own.mid");
     RunCommand("chown -h 65534:65534 " + group + "/own.mid");
     const std::string asMember = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    ExpectRefusedWithPermissionWords(asMember, Path("hits.wav"), group, home, {"member.mid", "member.sf2", "member.akp"});
+    ExpectRefusedWithPermissionWords(asMember, Path("hits.wav"), group, home,
+                                     {"member.mid", "member.sf2", "member.akp"});
     for (const char* type : {"mid", "sf2", "akp"})
         EXPECT_EQ(RunCommand("cat " + home + "/victim." + type), "victim\n") << type;
     for (const char* name : {"owner.akp", "owner.sf2", "own.mid"}) {

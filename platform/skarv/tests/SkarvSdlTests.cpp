@@ -1232,10 +1232,7 @@ namespace {
 class CLetGoOfHeldReturn final : public ITimerListener
 {
 public:
-    CLetGoOfHeldReturn() : fDeadline(SDL_GetTicks64() + kPatienceMs)
-    {
-        fOpenBefore = NewestWindowId();
-    }
+    CLetGoOfHeldReturn() : fDeadline(SDL_GetTicks64() + kPatienceMs) { fOpenBefore = NewestWindowId(); }
     ~CLetGoOfHeldReturn() override { fInput.Wait(); }
     uint32_t TimerFired(uint32_t) override
     {
@@ -1333,10 +1330,7 @@ struct CPlainModal final : IModalDialogCreator
 class CCloseWhenFocused final : public ITimerListener
 {
 public:
-    explicit CCloseWhenFocused(CPlainModal& dialog) : fDialog(dialog)
-    {
-        fOpenBefore = NewestWindowId();
-    }
+    explicit CCloseWhenFocused(CPlainModal& dialog) : fDialog(dialog) { fOpenBefore = NewestWindowId(); }
     uint32_t TimerFired(uint32_t) override
     {
         SDL_Window* window = NewestWindow();

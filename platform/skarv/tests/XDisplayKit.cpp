@@ -100,10 +100,18 @@ TScreenShot ReadScreenShot(const std::string& path)
 
 TScreenShot TakeScreenShot(const std::string& path, const std::string& crop)
 {
+    // Taken into a file of this process's own and read from there, then put at `path` whole: two
+    // runs that keep their shots at one path never read each other's.
+    const std::string own = path + "." + std::to_string(getpid()) + ".png";
     const std::string part = crop.empty() ? std::string() : " -crop " + crop + " +repage";
-    if (std::system(("import -window root" + part + " " + path + " > /dev/null 2>&1").c_str()) != 0)
+    if (std::system(("import -window root" + part + " '" + own + "' > /dev/null 2>&1").c_str()) != 0) {
+        std::remove(own.c_str());
         return {};
-    return ReadScreenShot(path);
+    }
+    TScreenShot shot = ReadScreenShot(own);
+    if (std::rename(own.c_str(), path.c_str()) != 0)
+        std::remove(own.c_str());
+    return shot;
 }
 
 bool RequestWindowClose(uint64_t window)

@@ -83,9 +83,13 @@ bool CHeldKeys::Passes(const SDL_Event& event)
             --fQueuedBefore;
             return false;
         }
+        // An auto-repeat is of a key held down, whatever came before it: one that reached the window
+        // before the server sent repeats as presses alone came as a release and a press.
+        if (event.key.repeat != 0)
+            return false;
         if (noted)
             return !fPressHeld;
-        return event.key.repeat == 0 && !fHeldScancodes.test(size_t(event.key.keysym.scancode) % SDL_NUM_SCANCODES);
+        return !fHeldScancodes.test(size_t(event.key.keysym.scancode) % SDL_NUM_SCANCODES);
     }
     default:
         return true;

@@ -24,8 +24,8 @@ public:
     // far came before it.
     void Shown(SDL_Window* window);
     // Takes every event of SDL's queue, of every window, while the window is up; false for a
-    // key-down event that a key pressed before Shown made (or any key's auto-repeat, where the
-    // display tells no more), which no window may take as a press.
+    // key-down event that a key pressed before Shown made, and for any key's auto-repeat, which no
+    // window may take as a press.
     bool Passes(const SDL_Event& event);
 
 private:

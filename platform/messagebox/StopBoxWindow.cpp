@@ -171,6 +171,9 @@ CStopBoxWindow::CStopBoxWindow(const std::string& caption, const std::string& te
     // one it found and puts that back before it closes its connections, whose last errors (its
     // wake-up message to the window just destroyed) come then.
     fOldXErrors = reinterpret_cast<void (*)()>(XSetErrorHandler(&IgnoreXError));
+    // The window's pixels go to the server as an image: a surface over a renderer would start GL
+    // and make the window again as it is first drawn, a second map that takes the keyboard anew.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     fVideo = InitDesktopVideo();
     if (!fVideo)
         return;

@@ -1228,10 +1228,14 @@ TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
             std::this_thread::sleep_for(20ms);
             program.Signal(SIGSTOP);
         }
-        ASSERT_TRUE(FindWindow("Remove DC", px, py))
-            << "the progress window never came" << (processMenuOpen("dc-never-came-" + tag) ? "; the menu is open" : "")
-            << "\n"
-            << RunCommand("xwininfo -root -tree 2>&1 | head -60");
+        if (!FindWindow("Remove DC", px, py)) {
+            const bool menuOpen = processMenuOpen("dc-never-came-" + tag);
+            program.Signal(SIGCONT);
+            std::this_thread::sleep_for(2s);
+            FAIL() << "the progress window never came" << (menuOpen ? "; the menu is open" : "")
+                   << (undoOffered("dc-edit-menu-never-came-" + tag) ? "; the process made its step" : "") << "\n"
+                   << RunCommand("xwininfo -root -tree 2>&1 | head -60");
+        }
         std::vector<uint32_t> row = barRow(px, py);
         while (!filledAt(row, 272) && std::chrono::steady_clock::now() < end) {
             const bool drawn = row.size() > 5 && row[5] == kDialogFace;

@@ -2,6 +2,7 @@
 // any box the desktop has: on screen with its sign, text and button, and closed by a Return that
 // xdotool types into it, never by one held down since before it came.
 #include "platform/gdi/AlertSigns.h"
+#include "platform/messagebox/HeldKeys.h"
 #include "platform/messagebox/MessageBox.h"
 
 #include "platform/skarv/tests/XDisplayKit.h"
@@ -9,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 #include <atomic>
 #include <chrono>
@@ -195,4 +199,62 @@ TEST(StopBoxScreen, AReturnHeldWhenTheBoxCameDoesNotAnswerItAFreshPressDoes)
     EXPECT_GT(gKeysReachingBox.load(), 1) << "no auto-repeat of the held key came while the box was up";
     EXPECT_TRUE(answeredAfterFreshPress) << "the held Return answered the box";
     EXPECT_TRUE(gStayedAfterRelease) << "the box went when the held Return was let go";
+}
+
+// Return held when a window showed, and an auto-repeat of it that reached the window before the
+// server sent repeats as presses alone, as a release and a press (on a busy machine the window can
+// have the keyboard a moment before that is set): the repeat that follows is still the held key.
+// Let go and pressed again, it passes.
+TEST(StopBoxScreen, AnAutoRepeatThatCameAsAReleaseAndAPressIsStillTheHeldKey)
+{
+    if (!HaveProgram("xdotool"))
+        GTEST_SKIP() << "needs xdotool";
+    const char* display = std::getenv("DISPLAY");
+    if ((display == nullptr || *display == 0) && !StartPrivateXServer())
+        GTEST_SKIP() << "no X server";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("held", 0, 0, 100, 60, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11);
+    const unsigned returnCode = XKeysymToKeycode(info.info.x11.display, XK_Return);
+    ASSERT_EQ(std::system("xdotool keydown Return > /dev/null 2>&1"), 0);
+    bool repeatPassed = true, freshPassed = false;
+    {
+        NSMessageBox::CHeldKeys held;
+        held.Shown(window);
+        SDL_SysWMmsg message{};
+        SDL_VERSION(&message.version);
+        message.subsystem = SDL_SYSWM_X11;
+        const auto x = [&](int type) {
+            message.msg.x11.event.xkey.type = type;
+            message.msg.x11.event.xkey.keycode = returnCode;
+            SDL_Event e{};
+            e.type = SDL_SYSWMEVENT;
+            e.syswm.msg = &message;
+            held.Passes(e);
+        };
+        const auto sdl = [&](Uint32 type, bool repeat) {
+            SDL_Event e{};
+            e.type = type;
+            e.key.repeat = repeat ? 1 : 0;
+            e.key.keysym.scancode = SDL_SCANCODE_RETURN;
+            e.key.keysym.sym = SDLK_RETURN;
+            return held.Passes(e);
+        };
+        x(KeyRelease);
+        x(KeyPress);
+        repeatPassed = sdl(SDL_KEYDOWN, true);
+        x(KeyRelease);
+        sdl(SDL_KEYUP, false);
+        x(KeyPress);
+        freshPassed = sdl(SDL_KEYDOWN, false);
+    }
+    std::system("xdotool keyup Return > /dev/null 2>&1");
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    EXPECT_FALSE(repeatPassed) << "the held Return's auto-repeat passed";
+    EXPECT_TRUE(freshPassed) << "a fresh press after the release did not pass";
 }

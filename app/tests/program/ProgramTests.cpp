@@ -207,6 +207,17 @@ protected:
         const uint32_t at = NSSkarvUtils::FindMenuItem(items, command);
         return at != NSSkarvUtils::kNoMenuItem && (items[at].fFlags & kMenuItemEnabled) != 0;
     }
+    // A made loop of one bar, sliced at sensitivity 60 as the exports take it, open in its window;
+    // null when it did not open.
+    CTavorinWindow* OpenSlicedLoop(const std::string& name)
+    {
+        CTavorinWindow* window = Open(MakeLoop(name));
+        if (window != nullptr) {
+            NSDocumentUndoableAK::SetLoopLengthBars(window->GetDocument(), 1);
+            NSDocumentUndoableAK::SetSensitivity(window->GetDocument(), 60);
+        }
+        return window;
+    }
     // The window the opening made. The blank window it replaces is closed first, so the new
     // window may take its address: a window that was blank and now shows a file is new too.
     CTavorinWindow* Open(const std::string& path)
@@ -791,11 +802,9 @@ TEST_F(Program, WindowsCascadeAndTakeTheStoredSize)
 
 TEST_F(Program, ExportTakesTheSaveAnswerThroughTheSettingsToTheFile)
 {
-    CTavorinWindow* window = Open(MakeLoop("export"));
+    CTavorinWindow* window = OpenSlicedLoop("export");
     ASSERT_NE(window, nullptr);
     CTavorinDocument& document = window->GetDocument();
-    NSDocumentUndoableAK::SetLoopLengthBars(document, 1);
-    NSDocumentUndoableAK::SetSensitivity(document, 60);
 
     fs::remove_all(Home() + "/out");
     fs::create_directories(Home() + "/out");
@@ -935,11 +944,9 @@ private:
 // it is. The slices written so far are in place, the older files from there on are left.
 TEST_F(Program, StopInTheProgressWindowEndsAnExportRunFromTheSettingsDialog)
 {
-    CTavorinWindow* window = Open(MakeLoop("stopped"));
+    CTavorinWindow* window = OpenSlicedLoop("stopped");
     ASSERT_NE(window, nullptr);
     CTavorinDocument& document = window->GetDocument();
-    NSDocumentUndoableAK::SetLoopLengthBars(document, 1);
-    NSDocumentUndoableAK::SetSensitivity(document, 60);
     const uint32_t items = uint32_t(document.GetExportItemCount());
     ASSERT_GE(items, 4u);
     const std::string folder = Home() + "/stopped";
@@ -1029,11 +1036,8 @@ private:
 // marked in the window's pixels while it is up, as the screen shows the dialog there.
 TEST_F(Program, TheSettingsDialogIsDrawnOverBeforeTheExportItsOKStarts)
 {
-    CTavorinWindow* window = Open(MakeLoop("drawn-over"));
+    CTavorinWindow* window = OpenSlicedLoop("drawn-over");
     ASSERT_NE(window, nullptr);
-    CTavorinDocument& document = window->GetDocument();
-    NSDocumentUndoableAK::SetLoopLengthBars(document, 1);
-    NSDocumentUndoableAK::SetSensitivity(document, 60);
     fControl->RunPending();
     const std::string folder = Home() + "/drawn-over";
     fs::remove_all(folder);
@@ -1190,11 +1194,9 @@ TEST_F(Program, ConvertSampleFormatStartsFromTheSampleAndConvertsAsOneUndoStep)
 // name leads to. Cancel there writes nothing; Replace goes on to the settings.
 TEST_F(Program, TheChosenFileIsRefusedOrAskedAboutBeforeAnythingElse)
 {
-    CTavorinWindow* window = Open(MakeLoop("chosen"));
+    CTavorinWindow* window = OpenSlicedLoop("chosen");
     ASSERT_NE(window, nullptr);
     CTavorinDocument& document = window->GetDocument();
-    NSDocumentUndoableAK::SetLoopLengthBars(document, 1);
-    NSDocumentUndoableAK::SetSensitivity(document, 60);
     ASSERT_GT(document.GetExportItemCount(), 0u);
     const std::string folder = Home() + "/chosen", elsewhere = Home() + "/elsewhere";
     for (const std::string& path : {folder, elsewhere}) {

@@ -33,6 +33,19 @@ TScreenShot gShot;
 int gWidth = 0;
 int gHeight = 0;
 
+// Why a test of the real window cannot run here, empty when it can: xdotool, and an X server (a
+// private Xvfb where there is no display), which SDL's video then uses.
+std::string WhyNoRealWindow()
+{
+    if (!HaveProgram("xdotool"))
+        return "needs xdotool";
+    const char* display = std::getenv("DISPLAY");
+    if ((display == nullptr || *display == 0) && !StartPrivateXServer())
+        return "no X server";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    return {};
+}
+
 std::string ShotPath()
 {
     const char* keep = std::getenv("MESSAGEBOX_SCREENSHOT");
@@ -81,12 +94,10 @@ bool DesktopBox(const std::string&, const std::string&)
 
 TEST(StopBoxScreen, OurWindowIsOnScreenAndReturnClosesIt)
 {
-    if (!HaveProgram("xdotool") || !HaveProgram("import"))
-        GTEST_SKIP() << "needs xdotool and ImageMagick";
-    const char* display = std::getenv("DISPLAY");
-    if ((display == nullptr || *display == 0) && !StartPrivateXServer())
-        GTEST_SKIP() << "no X server";
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    if (!HaveProgram("import"))
+        GTEST_SKIP() << "needs ImageMagick";
+    if (const std::string why = WhyNoRealWindow(); !why.empty())
+        GTEST_SKIP() << why;
     // The window's pixels go to the server as an image, without the GL drivers SDL would otherwise
     // load for them (and unload, leaving their allocations unattributable to the leak checker).
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
@@ -169,12 +180,8 @@ void WhenShownWithReturnHeld(uint32_t windowId)
 
 TEST(StopBoxScreen, AReturnHeldWhenTheBoxCameDoesNotAnswerItAFreshPressDoes)
 {
-    if (!HaveProgram("xdotool"))
-        GTEST_SKIP() << "needs xdotool";
-    const char* display = std::getenv("DISPLAY");
-    if ((display == nullptr || *display == 0) && !StartPrivateXServer())
-        GTEST_SKIP() << "no X server";
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    if (const std::string why = WhyNoRealWindow(); !why.empty())
+        GTEST_SKIP() << why;
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     // One thread, as in the program before its libraries start any: SDL's box could fork here.
     ASSERT_EQ(std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}), 1);
@@ -207,12 +214,8 @@ TEST(StopBoxScreen, AReturnHeldWhenTheBoxCameDoesNotAnswerItAFreshPressDoes)
 // Let go and pressed again, it passes.
 TEST(StopBoxScreen, AnAutoRepeatThatCameAsAReleaseAndAPressIsStillTheHeldKey)
 {
-    if (!HaveProgram("xdotool"))
-        GTEST_SKIP() << "needs xdotool";
-    const char* display = std::getenv("DISPLAY");
-    if ((display == nullptr || *display == 0) && !StartPrivateXServer())
-        GTEST_SKIP() << "no X server";
-    setenv("SDL_VIDEODRIVER", "x11", 1);
+    if (const std::string why = WhyNoRealWindow(); !why.empty())
+        GTEST_SKIP() << why;
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_Window* window = SDL_CreateWindow("held", 0, 0, 100, 60, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();

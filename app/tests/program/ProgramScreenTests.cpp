@@ -1218,14 +1218,14 @@ TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
         // Held from here on and let go a moment at a time: the window's delay runs while the
         // program is held, so that the window comes however fast the machine, and the moments get
         // shorter as the bar fills, until the window shows its full bar: the result is being
-        // committed.
-        std::this_thread::sleep_for(200ms);
+        // committed. Until the window comes the moments are the shortest: the program then works
+        // a small part of the delay's time, however fast the machine.
         program.Signal(SIGSTOP);
         const auto end = std::chrono::steady_clock::now() + 300s;
         int32_t px = 0, py = 0;
         while (!FindWindow("Remove DC", px, py) && std::chrono::steady_clock::now() < end) {
             program.Signal(SIGCONT);
-            std::this_thread::sleep_for(20ms);
+            std::this_thread::sleep_for(2ms);
             program.Signal(SIGSTOP);
         }
         if (!FindWindow("Remove DC", px, py)) {

@@ -120,9 +120,9 @@ TEST_F(GlueScreen, ADocumentWindowShowsItsViewsAtItsSizeAndTakesARealClick)
     EXPECT_EQ(fLog, (CLog{"Mouse B 44", "Mouse B 46"}));
 }
 
-// Runs inside a small window's own loop: once a newer window shows, takes screenshots until the
-// rectangle `look` of that window holds enough pixels unlike the window's background (its text),
-// then types the keys into it with xdotool. Past the patience it pushes Escape itself.
+// Runs inside a small window's own loop: once a newer window shows its drawing, takes screenshots
+// until the rectangle `look` of that window holds enough pixels unlike the window's background (its
+// text), then types the keys into it with xdotool. Past the patience it pushes Escape itself.
 class CShootWhenShown final : public CWhenWindowOpens
 {
 public:
@@ -141,11 +141,13 @@ protected:
         const std::string path = fKeep.empty() ? std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
                                                      "/glue-small-" + std::to_string(getpid()) + ".png"
                                                : fKeep;
-        const TScreenShot shot = TakeScreenShot(path);
-        if (shot.width == 0)
-            return false;
+        // The window's background is read once it shows its drawing.
+        const bool drawn = Drawn(window, path);
+        const TScreenShot shot = ReadScreenShot(path);
         if (fKeep.empty())
             std::remove(path.c_str());
+        if (!drawn || shot.width == 0)
+            return false;
         auto at = [&](int32_t px, int32_t py) { return shot.At(int64_t(x) + px, int64_t(y) + py); };
         const uint32_t background = at(w - 3, h - 3);
         int differing = 0;
@@ -172,7 +174,7 @@ TEST_F(GlueScreen, AnAlertAndAPopupMenuDrawTheirTexts)
     CDocumentData data{&fLog};
     CScreenDocument* window = NewDocumentWindow<CScreenDocument>(0xF00000, true, data);
     ASSERT_NE(window, nullptr);
-    Pump(10);
+    ASSERT_TRUE(PumpUntilShown(window->GetIWindow()));
     const char* keep = std::getenv("GLUE_SCREENSHOT");
     const std::string keepAlert = keep ? std::string(keep) + "-alert.png" : std::string();
     const std::string keepPopup = keep ? std::string(keep) + "-popup.png" : std::string();
@@ -294,7 +296,7 @@ TEST_F(GlueScreen, EachAlertKindShowsItsIcon)
     CDocumentData data{&fLog};
     CScreenDocument* window = NewDocumentWindow<CScreenDocument>(0xF00000, true, data);
     ASSERT_NE(window, nullptr);
-    Pump(10);
+    ASSERT_TRUE(PumpUntilShown(window->GetIWindow()));
     const std::vector<TIconProbe> corners = {
         {1, 1, kShadeFace}, {30, 1, kShadeFace}, {1, 30, kShadeFace}, {30, 30, kShadeFace}};
     struct TCase
@@ -394,7 +396,7 @@ TEST_F(GlueScreen, AModalDialogOpensCentredOnTheDocumentWindowWhereverItIs)
     CDocumentData data{&fLog};
     CScreenDocument* window = NewDocumentWindow<CScreenDocument>(0xF00000, true, data);
     ASSERT_NE(window, nullptr);
-    Pump(10);
+    ASSERT_TRUE(PumpUntilShown(window->GetIWindow()));
     const char* keep = std::getenv("GLUE_SCREENSHOT");
     // The document window in two places on the screen; the dialog comes up over it each time.
     const TIntPoint places[] = {{60, 80}, {820, 600}};
@@ -404,7 +406,7 @@ TEST_F(GlueScreen, AModalDialogOpensCentredOnTheDocumentWindowWhereverItIs)
         const TIntRect frame = state.fPlacement.fFrame;
         state.fPlacement.fFrame = {at.x, at.y, at.x + frame.right - frame.left, at.y + frame.bottom - frame.top};
         window->SetWindowState(state);
-        Pump(10);
+        ASSERT_TRUE(PumpUntilShown(window->GetIWindow()));
         const TIntRect document = LocalToGlobal(window, TIntRect{0, 0, 360, 240});
         auto* shoot = NSSkarvTest::NewOwned<CShootDialog>(
             document, keep ? std::string(keep) + "-dialog-" + std::to_string(at.x) + ".png" : std::string());

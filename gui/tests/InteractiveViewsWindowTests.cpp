@@ -128,7 +128,7 @@ private:
 
     void Step() override
     {
-        const bool late = Clock::now() - fStart > std::chrono::seconds(40);
+        const bool late = Clock::now() - fStart > std::chrono::seconds(90);
         if (ToolRuns() && !late)
             return;
         if (late) {
@@ -163,10 +163,9 @@ private:
             return;
         case 4:
             ++fStep;
-            fShotTaken = false;
             RunTool(screenshot);
             return;
-        case 5:
+        case 5: {
             fResults.fader = fFader->GetValue();
             fResults.knob = fKnob->GetValue();
             fResults.splitterTop = fSplitter->GetBounds().top;
@@ -178,8 +177,17 @@ private:
                        at(265, 25) == FrameColour(fKnob->GetFrameIndex(fKnob->GetValue())) && at(152, 91) == Shadow() &&
                        at(152, 61) != Shadow() && at(int32_t(thumb.left) + 4, int32_t(thumb.top) + 4) == FrameColour(0);
             });
+            // Until the views took the drags and the screen shows what they drew then, the screen is
+            // read again (the drags' last events may still be on their way, their drawing too).
+            const bool moved =
+                fResults.fader == 500 && fResults.knob == 199 && fResults.splitterTop == 90 && fResults.magnify == 999;
+            if (!(moved && fResults.sawMoves)) {
+                fStep = 4;
+                return;
+            }
             Finish();
             return;
+        }
         default:
             return;
         }

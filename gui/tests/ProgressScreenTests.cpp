@@ -147,7 +147,7 @@ TEST_F(ProgressScreen, CancelInTheRealWindowStopsTheAnalysisAtABlockBoundary)
     std::thread user([&] {
         const auto start = std::chrono::steady_clock::now();
         std::string id;
-        while (id.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        while (id.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
             id = Output("xdotool search --onlyvisible --name '^Analyze$' 2>/dev/null | head -1");
             if (id.empty())
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -158,8 +158,12 @@ TEST_F(ProgressScreen, CancelInTheRealWindowStopsTheAnalysisAtABlockBoundary)
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - services.fStarted)
                 .count();
         id.erase(id.find_last_not_of("\n") + 1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(600)); // a few updates drawn
-        std::system(("import -window root " + shot + " 2>/dev/null").c_str());
+        // Looked at once drawn.
+        TPlace place;
+        while (WindowPlace(std::strtoull(id.c_str(), nullptr, 10), place) &&
+               !ShowsItsDrawing(TakeScreenShot(shot), fBefore, place) &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(90))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         const std::string geometry = Output("xdotool getwindowgeometry --shell " + id);
         const CRect stopRect =
             LoadDialogResource(kProgressDialogResourceID).GetItemRect(CSimpleLengthyOperationWindow::kStopItem);

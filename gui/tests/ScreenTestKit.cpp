@@ -15,6 +15,24 @@ namespace NSScreenTest {
 
 using namespace NSXDisplayTest;
 
+namespace {
+
+std::string TemporaryShot(const std::string& name)
+{
+    const char* folder = std::getenv("TMPDIR");
+    return std::string(folder ? folder : "/tmp") + "/" + name + "-" + std::to_string(getpid()) + ".png";
+}
+
+NSSkarv::TIntRect ContentRect(NSSkarv::IWindow* window)
+{
+    NSSkarv::TIntRect frame{}, content{};
+    window->GetFrame(&frame);
+    window->FrameToContent(&frame, &content);
+    return content;
+}
+
+} // namespace
+
 void CScreenTest::SetUp()
 {
     if (!std::getenv("DISPLAY"))
@@ -28,6 +46,10 @@ void CScreenTest::SetUp()
         GTEST_SKIP() << "the SDL2 backend did not start";
     }
     ASSERT_NE(fSkarv, nullptr);
+    const std::string before = ShotPath("before");
+    fBefore = TakeScreenShot(before);
+    std::remove(before.c_str());
+    ASSERT_GT(fBefore.width, 0u) << "no screenshot";
 }
 
 void CScreenTest::TearDown()
@@ -51,11 +73,25 @@ void CScreenTest::Pump(int rounds)
     }
 }
 
-std::string CScreenTest::ShotPath(const std::string& name)
+void CScreenTest::TakeSentInput()
 {
-    const char* folder = std::getenv("TMPDIR");
-    return std::string(folder ? folder : "/tmp") + "/" + name + "-" + std::to_string(getpid()) + ".png";
+    fInput.Wait();
+    SyncWithServer();
+    Pump(1);
 }
+
+bool CScreenTest::PumpUntilShown(NSSkarv::IWindow* window)
+{
+    const std::string path = ShotPath("shown");
+    const bool shown = PumpUntil([&] {
+        const NSSkarv::TIntRect c = ContentRect(window);
+        return ShowsItsDrawing(TakeScreenShot(path), fBefore, {c.left, c.top, c.right - c.left, c.bottom - c.top});
+    });
+    std::remove(path.c_str());
+    return shown;
+}
+
+std::string CScreenTest::ShotPath(const std::string& name) { return TemporaryShot(name); }
 
 void CScreenTest::KeepOrRemoveShot(const std::string& path)
 {
@@ -69,6 +105,21 @@ CWhenWindowOpens::CWhenWindowOpens() : fDeadline(std::chrono::steady_clock::now(
 {
     SDL_Window* newest = NewestWindow();
     fOpenBefore = newest ? SDL_GetWindowID(newest) : 0;
+    const std::string path = TemporaryShot("before-window");
+    fBefore = TakeScreenShot(path);
+    std::remove(path.c_str());
+}
+
+bool CWhenWindowOpens::Drawn(SDL_Window* window, const std::string& path)
+{
+    TPlace place;
+    SDL_GetWindowPosition(window, &place.x, &place.y);
+    SDL_GetWindowSize(window, &place.width, &place.height);
+    const std::string shot = path.empty() ? TemporaryShot("drawn") : path;
+    const bool drawn = ShowsItsDrawing(TakeScreenShot(shot), fBefore, place);
+    if (path.empty())
+        std::remove(shot.c_str());
+    return drawn;
 }
 
 void CWhenWindowOpens::Progressed()
@@ -111,13 +162,7 @@ void CScreenRun::OnBeginDraw(NSSkarv::IDrawTools* tools) { NSTrasko::PushScreenC
 
 void CScreenRun::OnEndDraw(NSSkarv::IDrawTools*) { NSTrasko::PopCanvas(); }
 
-NSSkarv::TIntRect CScreenRun::ContentOnScreen(NSSkarv::IWindow* window)
-{
-    NSSkarv::TIntRect frame{}, content{};
-    window->GetFrame(&frame);
-    window->FrameToContent(&frame, &content);
-    return content;
-}
+NSSkarv::TIntRect CScreenRun::ContentOnScreen(NSSkarv::IWindow* window) { return ContentRect(window); }
 
 void CScreenRun::RunTool(const std::string& command)
 {

@@ -32,6 +32,12 @@ protected:
 
     // Rounds of the library's events and of the idle clients that are due, 20 ms apart.
     void Pump(int rounds);
+    // Waits until the input sent is sent whole, then takes it: every event the X server made of it
+    // reaches the library and is handled (and what it changed drawn) before this returns.
+    void TakeSentInput();
+    // Pumps until the screen shows the window's drawing where its content stands (what the screen
+    // showed there when the test began is gone); false past the patience.
+    bool PumpUntilShown(NSSkarv::IWindow* window);
     template <class TCondition>
     bool PumpUntil(TCondition condition)
     {
@@ -48,6 +54,7 @@ protected:
 
     NSSkarv::ISkarv* fSkarv{nullptr};
     NSXDisplayTest::CXInput fInput;
+    NSXDisplayTest::TScreenShot fBefore; // the screen as the test began
 };
 
 // A timer's listener that acts on the next window the library opens (an alert, a popup menu)
@@ -70,6 +77,11 @@ protected:
     virtual bool Act(SDL_Window* window) = 0;
     // A step forward short of the end: the patience starts again.
     void Progressed();
+    // Whether the screen shows the window's drawing: where the window stands, the screen no
+    // longer shows what it showed when this listener was made (a window that opens over another
+    // one opened since then counts as drawn at once). The screenshot is kept at `path` when one is
+    // given.
+    bool Drawn(SDL_Window* window, const std::string& path = {});
 
     NSXDisplayTest::CXInput fInput;
 
@@ -78,6 +90,7 @@ private:
     int fTicks{0};
     Uint32 fOpenBefore{0};
     bool fDone{false};
+    NSXDisplayTest::TScreenShot fBefore; // the screen before the window opened
 };
 
 // The application's side of the library's own loop (ISkarv::Run) in a screen test: canvases

@@ -69,7 +69,7 @@ protected:
 private:
     void Step() override
     {
-        const bool late = Clock::now() - fStart > std::chrono::seconds(30);
+        const bool late = Clock::now() - fStart > std::chrono::seconds(90);
         if (ToolRuns() && !late)
             return;
         if (late || !GetCurrentSplashScreen()) {
@@ -77,20 +77,21 @@ private:
             return;
         }
         const NSSkarv::TIntRect c = ContentOnScreen(fSplash->GetIWindow());
-        if (!fResults.sawPicture) {
-            // Look at the screen until the window shows its picture.
+        if (!fResults.sawPicture || !fResults.sawMessage) {
+            // Look at the screen until the window shows its picture and its message.
             if (fShotTaken) {
                 const NSXDisplayTest::TScreenShot shot = NSXDisplayTest::ReadScreenShot(fResults.shot);
                 if (shot.width != 0) {
                     auto at = [&](int32_t x, int32_t y) { return shot.At(c.left + x, c.top + y); };
                     fResults.sawPicture = at(16 + 5, 16 + 5) == 0xFFFF8000u && at(16 + 30, 16 + 30) == 0xFF0000FFu &&
                                           at(16 + 119, 16 + 79) == 0xFFFF8000u;
+                    fResults.sawMessage = false;
                     for (int32_t y = 96; y < 112 && !fResults.sawMessage; ++y)
                         for (int32_t x = 16; x < 136; ++x)
                             fResults.sawMessage = fResults.sawMessage || (at(x, y) & 0xFFFFFF) < 0x404040;
                 }
             }
-            if (!fResults.sawPicture) {
+            if (!fResults.sawPicture || !fResults.sawMessage) {
                 fShotTaken = true;
                 RunTool("import -window root " + fResults.shot + " 2>/dev/null");
                 return;

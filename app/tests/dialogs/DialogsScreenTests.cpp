@@ -40,7 +40,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 #include <string>
 #include <thread>
@@ -64,9 +63,9 @@ public:
     std::string fAnswer;
 };
 
-// Runs in a modal dialog's loop: once the dialog's window shows and has had time to draw, types
-// the keys into it with xdotool, 100 ms apart. Further steps go to the windows that open after it
-// (a popup's list), each typed at once, as a user typing ahead does.
+// Runs in a modal dialog's loop: once the dialog's window shows its drawing, types the keys into
+// it with xdotool, 100 ms apart. Further steps go to the windows that open after it (a popup's
+// list), each typed at once once it shows, as a user typing ahead does.
 class CTypeWhenShown final : public NSScreenTest::CWhenWindowOpens
 {
 public:
@@ -83,11 +82,7 @@ protected:
         if (fInput.Running())
             return false;
         const Uint32 shown = SDL_GetWindowID(window);
-        if (shown != fWindow) {
-            fWindow = shown;
-            fShownAt = std::chrono::steady_clock::now();
-        }
-        if (shown <= fActedOn || std::chrono::steady_clock::now() - fShownAt < std::chrono::milliseconds(500))
+        if (shown <= fActedOn || !Drawn(window))
             return false;
         const std::string id = std::to_string(XWindowOf(window));
         fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " key " + fSteps[fStep]);
@@ -99,9 +94,7 @@ protected:
 private:
     std::vector<std::string> fSteps;
     size_t fStep{0};
-    Uint32 fWindow{0};
     Uint32 fActedOn{0};
-    std::chrono::steady_clock::time_point fShownAt;
 };
 
 class DialogsScreen : public NSScreenTest::CScreenTest
@@ -147,7 +140,7 @@ TEST_F(DialogsScreen, PreferencesOptionsFollowRealClicksAndSpace)
     ShowPreferencesDialog();
     CTavorinPreferencesDialog* dialog = GetOpenPreferencesDialog();
     ASSERT_NE(dialog, nullptr);
-    Pump(10);
+    ASSERT_TRUE(PumpUntilShown(dialog->GetIWindow()));
     SDL_Window* window = NewestWindow();
     ASSERT_NE(window, nullptr);
     const std::string id = std::to_string(XWindowOf(window));
@@ -285,20 +278,17 @@ protected:
     {
         if (fInput.Running())
             return false;
-        if (!fShownAt)
-            fShownAt = std::chrono::steady_clock::now();
-        if (std::chrono::steady_clock::now() - *fShownAt < std::chrono::milliseconds(400))
-            return false;
         int x = 0, y = 0;
         SDL_GetWindowPosition(window, &x, &y);
         const char* tmp = std::getenv("TMPDIR");
         const std::string path =
             fKeep.empty() ? std::string(tmp && *tmp ? tmp : "/tmp") + "/mono-" + std::to_string(getpid()) + ".png"
                           : fKeep + "-" + std::to_string(fSeen.size()) + ".png";
-        const TScreenShot shot = TakeScreenShot(path);
+        const bool drawn = Drawn(window, path);
+        const TScreenShot shot = ReadScreenShot(path);
         if (fKeep.empty())
             std::remove(path.c_str());
-        if (shot.width == 0)
+        if (!drawn || shot.width == 0)
             return false;
         const auto state = NSTindraSupport::GetRadioButtonGroupState(
             NSGlueTest::TopModalDialog<CConvertToMonoDialog>().GetMixTypeRadioButtonGroup());
@@ -310,14 +300,12 @@ protected:
                 dots += (shot.At(x + f.left + 16, y + py) & 0xFFFFFF) == 0;
             focused.push_back(dots >= 3);
         }
-        // Each step's keys change the look: wait for it before the next.
-        if (!fSeen.empty() && focused == fSeen.back() && fStep < fKeys.size() && fWaits++ < 50)
+        // Each step's keys change the look: wait for it before the next (the patience bounds it).
+        if (!fSeen.empty() && focused == fSeen.back())
             return false;
-        fWaits = 0;
         fSeen.push_back(focused);
         const std::string id = std::to_string(XWindowOf(window));
         fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " key --delay 100 " + fKeys[fStep]);
-        fShownAt = std::chrono::steady_clock::now();
         Progressed();
         return ++fStep == fKeys.size();
     }
@@ -326,8 +314,6 @@ private:
     std::vector<std::string> fKeys;
     std::string fKeep;
     size_t fStep{0};
-    int fWaits{0};
-    std::optional<std::chrono::steady_clock::time_point> fShownAt;
 };
 
 TEST_F(DialogsScreen, ConvertToMonoShowsOneFocusRectangleThatFollowsTheArrows)
@@ -349,8 +335,8 @@ TEST_F(DialogsScreen, ConvertToMonoShowsOneFocusRectangleThatFollowsTheArrows)
     EXPECT_EQ(answer.fAnswer, "mono " + std::to_string(int(kConvertToMonoLeft)));
 }
 
-// In the no-length dialog's loop: once it has drawn, a screenshot of its window gives the pixels of
-// its icon's 32-pixel square; then Escape closes it.
+// In the no-length dialog's loop: once it shows its drawing, a screenshot of its window gives the
+// pixels of its icon's 32-pixel square; then Escape closes it.
 class CLookAtNoLengthIcon final : public NSScreenTest::CWhenWindowOpens
 {
 public:
@@ -363,10 +349,6 @@ protected:
     {
         if (fInput.Running())
             return false;
-        if (!fShownAt)
-            fShownAt = std::chrono::steady_clock::now();
-        if (std::chrono::steady_clock::now() - *fShownAt < std::chrono::milliseconds(400))
-            return false;
         int x = 0, y = 0, width = 0, height = 0;
         SDL_GetWindowPosition(window, &x, &y);
         SDL_GetWindowSize(window, &width, &height);
@@ -374,12 +356,13 @@ protected:
         const std::string path =
             fKeep.empty() ? std::string(tmp && *tmp ? tmp : "/tmp") + "/no-length-" + std::to_string(getpid()) + ".png"
                           : fKeep + ".png";
-        const TScreenShot shot = TakeScreenShot(path, std::to_string(width) + "x" + std::to_string(height) + "+" +
-                                                          std::to_string(x) + "+" + std::to_string(y));
+        const bool drawn = Drawn(window, path);
+        const TScreenShot screen = ReadScreenShot(path);
         if (fKeep.empty())
             std::remove(path.c_str());
-        if (shot.width == 0)
+        if (!drawn || screen.width == 0)
             return false;
+        const TScreenShot shot{screen.Region(x, y, width, height).pixels, uint32_t(width), uint32_t(height)};
         const NSTindra::SFrame f =
             NSTindraSupport::GetStaticIconState(NSGlueTest::TopModalDialog<CNoLengthSpecifiedDialog>().GetIconView())
                 .frame;
@@ -396,7 +379,6 @@ protected:
 
 private:
     std::string fKeep;
-    std::optional<std::chrono::steady_clock::time_point> fShownAt;
 };
 
 TEST_F(DialogsScreen, NoLengthShowsTheCautionSignOnTheScreen)

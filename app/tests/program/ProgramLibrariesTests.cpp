@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <signal.h>
 #include <spawn.h>
@@ -207,39 +208,56 @@ TEST(ProgramLibraries, WithoutTheWindowLibraryItsOwnBoxTakesNoHeldReturnAndOneSi
     fs::permissions(desktop / "zenity", fs::perms::owner_all);
     const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
     setenv("PATH", (desktop.string() + ":" + path).c_str(), 1);
+    const NSXDisplayTest::TScreenShot before =
+        NSXDisplayTest::TakeScreenShot((program.parent_path() / "before.png").string());
     ASSERT_EQ(RunCommand("xdotool keydown Return 2>&1; echo $?"), "0\n");
     const pid_t pid = StartProgram(program, {}, true);
     setenv("PATH", path.c_str(), 1);
-    // SDL may make the box's window again when it first draws it: the box is found by its title.
-    auto findBox = [pid](int tries) {
-        std::string window;
-        for (int i = 0; i < tries && window.empty() && pid > 0; ++i) {
-            if (i > 0)
-                std::this_thread::sleep_for(100ms);
+    // The box, found by its title (SDL may make its window again when it first draws it), once it
+    // shows its drawing; a search that failed meanwhile is tried again.
+    std::string window;
+    NSXDisplayTest::TPlace place;
+    const auto boxShows = [&](const std::function<bool(const NSXDisplayTest::TScreenShot&)>& what) {
+        const auto end = std::chrono::steady_clock::now() + 60s;
+        while (pid > 0 && std::chrono::steady_clock::now() < end) {
             window = RunCommand("xdotool search --onlyvisible --name '^Application$' 2>/dev/null | head -n 1");
+            while (!window.empty() && window.back() == '\n')
+                window.pop_back();
+            if (NSXDisplayTest::WindowPlace(std::strtoull(window.c_str(), nullptr, 10), place)) {
+                const NSXDisplayTest::TScreenShot screen =
+                    NSXDisplayTest::TakeScreenShot((program.parent_path() / "screen.png").string());
+                if (NSXDisplayTest::ShowsItsDrawing(screen, before, place) && what(screen))
+                    return true;
+            }
+            std::this_thread::sleep_for(100ms);
         }
-        while (!window.empty() && window.back() == '\n')
-            window.pop_back();
-        return window;
+        return false;
     };
-    std::string window = findBox(600);
     bool stayed = false;
     NSXDisplayTest::TScreenShot shot;
-    if (!window.empty()) {
-        // The box has the keyboard while Return is still held and repeats, then Return goes up.
-        std::this_thread::sleep_for(500ms);
-        window = findBox(50);
+    if (boxShows([](const NSXDisplayTest::TScreenShot&) { return true; })) {
+        // The box has the keyboard while Return is still held and repeats (the server repeats a key
+        // held past its delay, 660 ms), then Return goes up.
         RunCommand("timeout 20 xdotool windowfocus --sync " + window + " 2>/dev/null");
         std::this_thread::sleep_for(1500ms);
         RunCommand("xdotool keyup Return 2>/dev/null");
-        std::this_thread::sleep_for(800ms);
-        // A box once gone does not come back: a search that failed meanwhile is tried again.
-        window = findBox(10);
-        stayed = !window.empty();
+        // Then the button pressed with the mouse: once the box draws it pressed, it took every key
+        // event before the press and is still up. Let go away from the button, it stays.
+        const int32_t buttonX = place.x + place.width / 2, buttonY = place.y + place.height - 16 - 13;
+        RunCommand("xdotool mousemove --sync " + std::to_string(buttonX) + " " + std::to_string(buttonY) +
+                   " mousedown 1 2>/dev/null");
+        constexpr uint32_t kButtonPressed = 0xCCE4F7;
+        stayed = boxShows([&](const NSXDisplayTest::TScreenShot& screen) {
+            if (screen.CountColour(buttonX - 40, buttonY - 10, 80, 20, kButtonPressed) < 400)
+                return false;
+            shot = screen;
+            return true;
+        });
+        RunCommand("xdotool mousemove --sync 0 0 mouseup 1 2>/dev/null");
         const std::string picture = (program.parent_path() / "box.png").string();
-        if (stayed)
-            RunCommand("timeout 20 import -window " + window + " '" + picture + "' 2>/dev/null");
-        shot = NSXDisplayTest::ReadScreenShot(picture);
+        std::rename((program.parent_path() / "screen.png").c_str(), picture.c_str());
+        shot = NSXDisplayTest::TScreenShot{shot.Region(place.x, place.y, place.width, place.height).pixels,
+                                           uint32_t(place.width), uint32_t(place.height)};
     }
     RunCommand("xdotool keyup Return 2>/dev/null");
     ASSERT_GT(pid, 0);

@@ -190,6 +190,160 @@ bool WaitFor(TCondition condition, std::chrono::seconds bound)
     return true;
 }
 
+// The window whose name begins with the text, as the X server holds it; empty when none shows.
+std::string WindowStartingWith(const std::string& prefix)
+{
+    const std::string ids = RunCommand("xdotool search --onlyvisible --name . 2>/dev/null");
+    size_t at = 0;
+    while (at < ids.size()) {
+        const size_t end = ids.find('\n', at);
+        const std::string id = ids.substr(at, end - at);
+        at = end == std::string::npos ? ids.size() : end + 1;
+        if (!id.empty() && RunCommand("xdotool getwindowname " + id + " 2>/dev/null").rfind(prefix, 0) == 0)
+            return id;
+    }
+    return {};
+}
+
+// Focuses the window and sends it the input (xdotool's words), then waits until it is sent.
+void SendTo(CXInput& input, const std::string& window, const std::string& what)
+{
+    input.Run("windowfocus --sync " + window + " " + what);
+    input.Wait();
+}
+
+std::string WindowName(const std::string& id) { return RunCommand("xdotool getwindowname " + id + " 2>/dev/null"); }
+
+// The program's window without a title (an alert that has none); empty when none shows.
+std::string UntitledWindow()
+{
+    const std::string ids = RunCommand("xdotool search --onlyvisible --classname '^tavorin$' 2>/dev/null");
+    std::istringstream lines(ids);
+    for (std::string id; std::getline(lines, id);)
+        if (!id.empty() && WindowName(id) == "\n")
+            return id;
+    return {};
+}
+
+using NSXDisplayTest::TPlace;
+
+// False when the window is not up.
+bool WindowPlace(const std::string& id, TPlace& place)
+{
+    const uint64_t window = std::strtoull(id.c_str(), nullptr, 10);
+    return window != 0 && NSXDisplayTest::WindowPlace(window, place);
+}
+
+// The window that has the keyboard.
+std::string FocusedWindow()
+{
+    std::string id = RunCommand("xdotool getwindowfocus 2>/dev/null");
+    while (!id.empty() && id.back() == '\n')
+        id.pop_back();
+    return id;
+}
+
+// A menu of the program (its menu bar's or a popup's): a window of its own without a name.
+struct TMenu
+{
+    std::string id;
+    TPlace place;
+    NSXDisplayTest::TScreenShot screen; // the screen once the menu showed
+};
+
+// Waits until the program shows a menu, has given it the keyboard and drawn it (`before` is the
+// screen before it came). Screenshots named `name`.
+bool WaitForMenu(const NSXDisplayTest::TScreenShot& before, const std::string& name, TMenu& menu,
+                 std::chrono::seconds bound = 60s)
+{
+    return WaitFor(
+        [&] {
+            menu.id = FocusedWindow();
+            if (menu.id.empty() || WindowName(menu.id) != "\n" || !WindowPlace(menu.id, menu.place))
+                return false;
+            menu.screen = Screenshot(name);
+            return NSXDisplayTest::ShowsItsDrawing(menu.screen, before, menu.place);
+        },
+        bound);
+}
+
+// Waits until no menu of the program is up and the keyboard is back in the window.
+bool WaitForMenuGone(const std::string& window, std::chrono::seconds bound = 60s)
+{
+    return WaitFor([&] { return UntitledWindow().empty() && FocusedWindow() == window; }, bound);
+}
+
+// A click at a point of the screen that opens a menu (a title of the menu bar, a popup's button),
+// and the wait for the menu.
+bool OpenMenuAt(CXInput& input, int32_t x, int32_t y, const std::string& name, TMenu& menu)
+{
+    const NSXDisplayTest::TScreenShot before = Screenshot(name + "-before");
+    input.Run("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    input.Wait();
+    return WaitForMenu(before, name, menu);
+}
+
+// Waits until a window whose name begins with the text is up and the program has given it the
+// keyboard, as it does to every window it opens; its id, empty when none came within the bound.
+std::string WaitForKeyboard(const std::string& prefix, std::chrono::seconds bound = 60s)
+{
+    std::string id;
+    return WaitFor(
+               [&] {
+                   id = FocusedWindow();
+                   return !id.empty() && WindowName(id).rfind(prefix, 0) == 0;
+               },
+               bound)
+               ? id
+               : std::string();
+}
+
+// Waits until the window has the keyboard: the program's modal windows are gone and it takes
+// what is typed into the window in its own loop.
+bool WaitForKeyboardIn(const std::string& window, std::chrono::seconds bound = 60s)
+{
+    return WaitFor([&] { return FocusedWindow() == window; }, bound);
+}
+
+// Whether the files are there and no file an export writes beside them is still unfinished: each
+// is written as a temporary (TMP….arkel-save.…) that takes its name as the writing's last step.
+bool InPlace(const std::vector<std::string>& files)
+{
+    for (const std::string& file : files) {
+        if (!fs::exists(file))
+            return false;
+        for (const auto& entry : fs::directory_iterator(fs::path(file).parent_path()))
+            if (entry.path().filename().string().find(".arkel-save.") != std::string::npos)
+                return false;
+    }
+    return true;
+}
+
+// Whether an export has put its files in place (the last one it writes among them) and the
+// window it came from has the keyboard again: the program is back in its own loop, where what is
+// typed to the window reaches it (while a progress window is up, it would not).
+bool ExportEnded(const std::vector<std::string>& files, const std::string& window)
+{
+    return InPlace(files) && FocusedWindow() == window && !HasWindow("Export");
+}
+
+bool WaitForExportEnd(const std::vector<std::string>& files, const std::string& window,
+                      std::chrono::seconds bound = 120s)
+{
+    return WaitFor([&] { return ExportEnded(files, window); }, bound);
+}
+
+// The dark (text) pixels of the rectangle of a menu, from its top left: an enabled item's text
+// is black, a disabled one's embossed grey.
+size_t DarkPixels(const TMenu& menu, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    size_t dark = 0;
+    for (int32_t y = top; y < bottom; ++y)
+        for (int32_t x = left; x < right; ++x)
+            dark += (menu.screen.At(menu.place.x + x, menu.place.y + y) & 0xFFFFFF) < 0x404040 ? 1 : 0;
+    return dark;
+}
+
 // The seeded preferences: no hint, the locator moved without asking, a bar of length by default,
 // ".wav" as the last export, and SDL's output device as the stored driver.
 // Where the program writes its preferences file.
@@ -253,8 +407,10 @@ TEST(ProgramScreen, OpensPlaysExportsAndQuitsDrivenByRealInput)
 
     int32_t x = 0, y = 0;
     ASSERT_TRUE(WaitFor([&] { return FindWindow("beat", x, y); }, 60s)) << ReadFile(Home() + "/program.log");
-    ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(Screenshot("opened")) > 2000; }, 30s));
+    ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(Screenshot("opened")) > 2000; }, 60s));
     EXPECT_EQ(CountWindows(), 1u) << "an alert is up";
+    const std::string document = WindowStartingWith("beat");
+    ASSERT_TRUE(WaitForKeyboardIn(document));
 
     CXInput input;
     // Space plays the loop until there is a whole loop of it (and a bit) on the disk, Space stops.
@@ -271,37 +427,31 @@ TEST(ProgramScreen, OpensPlaysExportsAndQuitsDrivenByRealInput)
     input.Wait();
 
     // File > Export…, the save dialog's default name (beat.wav in the document's folder), the settings.
-    input.Run("mousemove " + std::to_string(x + 24) + " " + std::to_string(y + 10) + " click 1");
-    input.Wait();
-    std::this_thread::sleep_for(500ms);
+    TMenu file;
+    ASSERT_TRUE(OpenMenuAt(input, x + 24, y + 10, "file-menu", file));
     input.Run("mousemove " + std::to_string(x + 54) + " " + std::to_string(y + 143) + " click 1");
     input.Wait();
-    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << "no save dialog";
-    std::this_thread::sleep_for(500ms);
+    ASSERT_FALSE(WaitForKeyboard("Export Sound").empty()) << "no save dialog";
     input.Run("key Return");
     input.Wait();
-    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings") && !HasWindow("Export Sound"); }, 30s))
-        << "no settings dialog";
-    std::this_thread::sleep_for(500ms);
+    const std::string settings = WaitForKeyboard("Export Settings");
+    ASSERT_FALSE(settings.empty()) << "no settings dialog";
+    EXPECT_FALSE(HasWindow("Export Sound"));
     // The depth's popup opened by a click on its current 16 bits, 24 bits chosen in its menu by
     // keys (Down to 24, Return), then Return is OK.
     int32_t dx = 0, dy = 0;
     ASSERT_TRUE(FindWindow("Export Settings", dx, dy));
-    input.Run("mousemove " + std::to_string(dx + 162) + " " + std::to_string(dy + 56) + " click 1");
+    TMenu depth;
+    ASSERT_TRUE(OpenMenuAt(input, dx + 162, dy + 56, "settings-depths", depth));
+    input.Run("key --delay 40 Down Return");
     input.Wait();
-    std::this_thread::sleep_for(500ms);
-    for (const char* key : {"Down", "Return"}) {
-        input.Run(std::string("key ") + key);
-        input.Wait();
-    }
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitForMenuGone(settings)) << "the depth's menu stayed";
     Screenshot("settings");
     input.Run("key Return");
     input.Wait();
     // One item (no active slices at the default sensitivity), named as the per-slice export names it.
     const std::string exported = exportFolder + "/beat 001.wav";
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(exported) && !HasWindow("Export Settings"); }, 60s));
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(exported) && FocusedWindow() == document; }, 60s));
     // The same export from the command line, a bar long as the seeded preferences make it.
     const std::string reference = Home() + "/reference/beat.wav";
     fs::remove_all(Home() + "/reference");
@@ -318,9 +468,7 @@ TEST(ProgramScreen, OpensPlaysExportsAndQuitsDrivenByRealInput)
     EXPECT_EQ(RunCommand("soxi -b '" + exported + "'"), "24\n");
 
     // File > Exit: the program ends with 0.
-    input.Run("mousemove " + std::to_string(x + 24) + " " + std::to_string(y + 10) + " click 1");
-    input.Wait();
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(OpenMenuAt(input, x + 24, y + 10, "file-menu-exit", file));
     input.Run("mousemove " + std::to_string(x + 30) + " " + std::to_string(y + 175) + " click 1");
     input.Wait();
     EXPECT_EQ(program.Wait(60000ms), 0) << ReadFile(Home() + "/program.log");
@@ -375,7 +523,8 @@ TEST(ProgramScreen, CopyLoopPutsMIDIAndWAVEOnTheDesktopClipboard)
     CProgram program({loop}, log);
     int32_t x = 0, y = 0;
     ASSERT_TRUE(WaitFor([&] { return FindWindow("copied", x, y); }, 60s)) << ReadFile(log);
-    ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(Screenshot("copy-opened")) > 2000; }, 30s));
+    ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(Screenshot("copy-opened")) > 2000; }, 60s));
+    ASSERT_TRUE(WaitForKeyboardIn(WindowStartingWith("copied")));
 
     CXInput input;
     input.Run("key ctrl+c");
@@ -419,41 +568,6 @@ TEST(ProgramScreen, CopyLoopPutsMIDIAndWAVEOnTheDesktopClipboard)
     EXPECT_TRUE(std::equal(copied.begin(), copied.end(), at));
 }
 
-// The window whose name begins with the text, as the X server holds it; empty when none shows.
-std::string WindowStartingWith(const std::string& prefix)
-{
-    const std::string ids = RunCommand("xdotool search --onlyvisible --name . 2>/dev/null");
-    size_t at = 0;
-    while (at < ids.size()) {
-        const size_t end = ids.find('\n', at);
-        const std::string id = ids.substr(at, end - at);
-        at = end == std::string::npos ? ids.size() : end + 1;
-        if (!id.empty() && RunCommand("xdotool getwindowname " + id + " 2>/dev/null").rfind(prefix, 0) == 0)
-            return id;
-    }
-    return {};
-}
-
-// Focuses the window and sends it the input (xdotool's words), then waits until it is sent.
-void SendTo(CXInput& input, const std::string& window, const std::string& what)
-{
-    input.Run("windowfocus --sync " + window + " " + what);
-    input.Wait();
-}
-
-std::string WindowName(const std::string& id) { return RunCommand("xdotool getwindowname " + id + " 2>/dev/null"); }
-
-// The program's window without a title (an alert that has none); empty when none shows.
-std::string UntitledWindow()
-{
-    const std::string ids = RunCommand("xdotool search --onlyvisible --classname '^tavorin$' 2>/dev/null");
-    std::istringstream lines(ids);
-    for (std::string id; std::getline(lines, id);)
-        if (!id.empty() && WindowName(id) == "\n")
-            return id;
-    return {};
-}
-
 // Files of every name a user already has open from the command line and from the Open dialog,
 // which lists them with their bytes shown and takes a typed path; the export beside a Latin-1
 // file gets a name of text, one whose name holds a control character exports every type under
@@ -487,32 +601,30 @@ TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
 
     // Exported beside it under the proposed name: the byte as the Latin-1 character it most
     // likely is.
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(WaitForKeyboardIn(document)) << ReadFile(log);
     SendTo(input, document, "key ctrl+e");
-    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
+    std::string dialog = WaitForKeyboard("Export Sound");
+    ASSERT_FALSE(dialog.empty()) << ReadFile(log);
     Screenshot("names-export-proposed");
-    SendTo(input, WindowStartingWith("Export Sound"), "key Return");
-    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
-    SendTo(input, WindowStartingWith("Export Settings"), "key Return");
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(folder + "/latin\xC3\xA9 001.wav"); }, 60s)) << ReadFile(log);
+    SendTo(input, dialog, "key Return");
+    std::string settings = WaitForKeyboard("Export Settings");
+    ASSERT_FALSE(settings.empty()) << ReadFile(log);
+    SendTo(input, settings, "key Return");
+    ASSERT_TRUE(WaitForExportEnd({folder + "/latin\xC3\xA9 001.wav"}, document)) << ReadFile(log);
 
     // The Open dialog: a typed path goes to the folder, where every name is listed as its bytes
     // show; a letter goes to the name with the control character, Return opens it.
-    std::this_thread::sleep_for(1s);
     SendTo(input, document, "key ctrl+o");
-    ASSERT_TRUE(WaitFor([] { return HasWindow("Open Sound File"); }, 30s)) << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
-    const std::string open = WindowStartingWith("Open Sound File");
+    const std::string open = WaitForKeyboard("Open Sound File");
+    ASSERT_FALSE(open.empty()) << ReadFile(log);
     SendTo(input, open, "type --delay 40 '~/names/'");
     SendTo(input, open, "key Return");
-    std::this_thread::sleep_for(1s);
     Screenshot("names-open-listed");
     SendTo(input, open, "key --delay 80 Down o Return");
     std::string control;
     ASSERT_TRUE(WaitFor([&] { return !(control = WindowStartingWith("one")).empty(); }, 60s)) << ReadFile(log);
     EXPECT_EQ(WindowName(control), "one\\x01\n");
+    ASSERT_TRUE(WaitForKeyboardIn(control)) << ReadFile(log);
 
     // Exported as MIDI, SoundFont and Akai from the proposed name, the type chosen in the save
     // dialog's list (F4, arrows, Return): the control character is "_" in every file's name.
@@ -525,23 +637,19 @@ TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
     for (const TExport& e : {TExport{"Up Up", "one_.mid", false}, TExport{"Down Down Down", "one_.sf2", true},
                              TExport{"Down", "one_.akp", true}}) {
         SCOPED_TRACE(e.fFile);
-        std::this_thread::sleep_for(1s);
         SendTo(input, control, "key ctrl+e");
-        ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
-        std::this_thread::sleep_for(500ms);
-        const std::string dialog = WindowStartingWith("Export Sound");
+        dialog = WaitForKeyboard("Export Sound");
+        ASSERT_FALSE(dialog.empty()) << ReadFile(log);
         SendTo(input, dialog, std::string("key --delay 80 F4 ") + e.fMove + " Return");
-        std::this_thread::sleep_for(500ms);
         Screenshot(std::string("names-control-") + e.fFile);
         SendTo(input, dialog, "key Return");
         if (e.fSettings) {
-            ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
-            std::this_thread::sleep_for(500ms);
-            SendTo(input, WindowStartingWith("Export Settings"), "key Return");
+            settings = WaitForKeyboard("Export Settings");
+            ASSERT_FALSE(settings.empty()) << ReadFile(log);
+            SendTo(input, settings, "key Return");
         }
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(folder + "/" + e.fFile); }, 60s)) << ReadFile(log);
+        ASSERT_TRUE(WaitForExportEnd({folder + "/" + e.fFile}, control)) << ReadFile(log);
     }
-    std::this_thread::sleep_for(1s);
     EXPECT_NE(RunCommand("midicsv '" + folder + "/one_.mid' 2>&1").find("Header, "), std::string::npos);
     EXPECT_EQ(ReadFile(folder + "/one_.sf2").substr(8, 4), "sfbk");
     EXPECT_EQ(ReadFile(folder + "/one_.akp").substr(8, 4), "APRG");
@@ -551,32 +659,26 @@ TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
         EXPECT_EQ(entry.path().filename().string().find('\\'), std::string::npos) << entry.path();
 
     // Ctrl+L takes the field; a typed file's path opens it.
-    std::this_thread::sleep_for(1s);
     SendTo(input, control, "key ctrl+o");
-    ASSERT_TRUE(WaitFor([] { return HasWindow("Open Sound File"); }, 30s)) << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
-    const std::string again = WindowStartingWith("Open Sound File");
+    const std::string again = WaitForKeyboard("Open Sound File");
+    ASSERT_FALSE(again.empty()) << ReadFile(log);
     SendTo(input, again, "key ctrl+l");
     SendTo(input, again, "type --delay 40 'sub/inner.wav'");
-    std::this_thread::sleep_for(500ms);
     Screenshot("names-open-typed");
     SendTo(input, again, "key Return");
     std::string inner;
     ASSERT_TRUE(WaitFor([&] { return !(inner = WindowStartingWith("inner")).empty(); }, 60s)) << ReadFile(log);
+    ASSERT_TRUE(WaitForKeyboardIn(inner)) << ReadFile(log);
 
     // The save dialog at the last export's type, "waltz.mid" typed: a MIDI file, no numbered files.
-    std::this_thread::sleep_for(1s);
     SendTo(input, inner, "key ctrl+e");
-    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
-    const std::string save = WindowStartingWith("Export Sound");
+    const std::string save = WaitForKeyboard("Export Sound");
+    ASSERT_FALSE(save.empty()) << ReadFile(log);
     SendTo(input, save, "key ctrl+a");
     SendTo(input, save, "type --delay 40 'waltz.mid'");
-    std::this_thread::sleep_for(500ms);
     Screenshot("names-save-typed");
     SendTo(input, save, "key Return");
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(folder + "/sub/waltz.mid"); }, 60s)) << ReadFile(log);
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(WaitForExportEnd({folder + "/sub/waltz.mid"}, inner)) << ReadFile(log);
     EXPECT_NE(RunCommand("midicsv '" + folder + "/sub/waltz.mid' 2>&1").find("Header, "), std::string::npos);
     for (const auto& entry : fs::directory_iterator(folder + "/sub"))
         EXPECT_EQ(entry.path().filename().string().find("waltz.mid "), std::string::npos) << entry.path();
@@ -591,15 +693,14 @@ TEST(ProgramScreen, FilesOfAnyNameOpenAndTheFileDialogsTakeWhatIsTyped)
 void ChooseTheListsOneAkaiProgram(CXInput& input, const std::string& document, const std::string& shots,
                                   const std::string& log)
 {
+    ASSERT_TRUE(WaitForKeyboardIn(document)) << ReadFile(log);
     SendTo(input, document, "key 6");
     SendTo(input, document, "key ctrl+e");
-    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
-    const std::string dialog = WindowStartingWith("Export Sound");
+    const std::string dialog = WaitForKeyboard("Export Sound");
+    ASSERT_FALSE(dialog.empty()) << ReadFile(log);
     // The Akai program type (two below WAV), then the list's one program (below "../").
     SendTo(input, dialog, "key --delay 80 F4 Down Down Return");
     SendTo(input, dialog, "key --delay 80 Down Down");
-    std::this_thread::sleep_for(500ms);
     Screenshot(shots + "-chosen");
     SendTo(input, dialog, "key Return");
 }
@@ -609,9 +710,8 @@ void ExportOverTheListsOneAkaiProgram(CXInput& input, const std::string& documen
                                       const std::string& shots, const std::string& log)
 {
     ASSERT_NO_FATAL_FAILURE(ChooseTheListsOneAkaiProgram(input, document, shots, log));
-    std::string replace;
-    ASSERT_TRUE(WaitFor([&] { return !(replace = WindowStartingWith(replacing)).empty(); }, 30s)) << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
+    const std::string replace = WaitForKeyboard(replacing);
+    ASSERT_FALSE(replace.empty()) << ReadFile(log);
     Screenshot(shots + "-replace");
     // Replace, the second button from the right (Return answers Cancel).
     const std::string geometry = RunCommand("xdotool getwindowgeometry " + replace);
@@ -620,9 +720,9 @@ void ExportOverTheListsOneAkaiProgram(CXInput& input, const std::string& documen
     input.Run("mousemove --window " + replace + " " + std::to_string(width - 152) + " " + std::to_string(height - 24) +
               " click 1");
     input.Wait();
-    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
-    SendTo(input, WindowStartingWith("Export Settings"), "key Return");
+    const std::string settings = WaitForKeyboard("Export Settings");
+    ASSERT_FALSE(settings.empty()) << ReadFile(log);
+    SendTo(input, settings, "key Return");
 }
 
 // An Akai program whose name holds bytes that are no UTF-8, chosen in the save dialog's list where
@@ -651,10 +751,10 @@ TEST(ProgramScreen, AnAkaiProgramOfAnyNameNamesTheSamplesWrittenBesideIt)
     CXInput input;
     std::string document;
     ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("beat")).empty(); }, 60s)) << ReadFile(log);
-    std::this_thread::sleep_for(1s);
     ASSERT_NO_FATAL_FAILURE(ExportOverTheListsOneAkaiProgram(input, document, "\u201CKit", "akai-any-name", log));
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(programFile).substr(8, 4) == "APRG"; }, 60s)) << ReadFile(log);
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(WaitFor(
+        [&] { return ReadFile(programFile).substr(8, 4) == "APRG" && ExportEnded({programFile}, document); }, 120s))
+        << ReadFile(log);
     Screenshot("akai-any-name-exported");
     EXPECT_FALSE(HasWindow("Couldn.t export.*"));
 
@@ -703,13 +803,10 @@ TEST(ProgramScreen, AChosenNameAnotherUserLinkedInASharedFolderIsRefusedWithItsA
     CXInput input;
     std::string document;
     ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("beat")).empty(); }, 60s)) << ReadFile(log);
-    std::this_thread::sleep_for(1s);
     ASSERT_NO_FATAL_FAILURE(ChooseTheListsOneAkaiProgram(input, document, "planted-link", log));
-    std::string alert;
-    ASSERT_TRUE(WaitFor([&] { return !(alert = WindowStartingWith("Couldn\u2019t export file")).empty(); }, 60s))
-        << ReadFile(log);
+    const std::string alert = WaitForKeyboard("Couldn\u2019t export file");
+    ASSERT_FALSE(alert.empty()) << ReadFile(log);
     EXPECT_EQ(WindowName(alert), "Couldn\u2019t export file \u201Ckit.akp\u201D!\n");
-    std::this_thread::sleep_for(500ms);
     Screenshot("planted-link-refused");
     EXPECT_FALSE(HasWindow("\u201Ckit.*"));
     EXPECT_FALSE(HasWindow("Export Settings"));
@@ -756,36 +853,31 @@ TEST(ProgramScreen, TheProgressWindowsStopEndsAnExportStartedFromTheSettingsDial
     CXInput input;
     std::string document;
     ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("long")).empty(); }, 120s)) << ReadFile(log);
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(WaitForKeyboardIn(document)) << ReadFile(log);
     SendTo(input, document, "key 6"); // a slice at each hit
     for (const bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "Escape" : "the stop button");
         for (uint32_t n = 1; n <= kHits + 2; ++n)
             std::ofstream(slice(n)) << "older " << n;
-        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(WaitForKeyboardIn(document)) << ReadFile(log);
         SendTo(input, document, "key ctrl+e");
-        ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
-        std::this_thread::sleep_for(500ms);
-        SendTo(input, WindowStartingWith("Export Sound"), "key Return");
-        ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
-        std::this_thread::sleep_for(500ms);
-        SendTo(input, WindowStartingWith("Export Settings"), "key Return");
+        const std::string dialog = WaitForKeyboard("Export Sound");
+        ASSERT_FALSE(dialog.empty()) << ReadFile(log);
+        SendTo(input, dialog, "key Return");
+        const std::string settings = WaitForKeyboard("Export Settings");
+        ASSERT_FALSE(settings.empty()) << ReadFile(log);
+        SendTo(input, settings, "key Return");
         // "Replace All", the second button from the right, over the first older slice.
-        std::string replace;
-        ASSERT_TRUE(WaitFor([&] { return !(replace = WindowStartingWith("The file already exists")).empty(); }, 30s))
-            << ReadFile(log);
-        std::this_thread::sleep_for(500ms);
-        const std::string geometry = RunCommand("xdotool getwindowgeometry " + replace);
-        int32_t width = 0, height = 0;
-        ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("Geometry:"), "Geometry: %dx%d", &width, &height), 2);
-        // The program held from the click on past the progress window's delay, then let go 10 ms at
-        // a time until the window shows, and once more for it to draw itself: the export has barely
-        // begun.
+        const std::string replace = WaitForKeyboard("The file already exists");
+        ASSERT_FALSE(replace.empty()) << ReadFile(log);
+        TPlace asking;
+        ASSERT_TRUE(WindowPlace(replace, asking));
+        // The program held from the click on, then let go 10 ms at a time until the progress window
+        // shows (its delay passing meanwhile), and once more to draw it: the export has barely begun.
         program.Signal(SIGSTOP);
-        input.Run("mousemove --window " + replace + " " + std::to_string(width - 152) + " " +
-                  std::to_string(height - 24) + " click 1");
+        input.Run("mousemove --window " + replace + " " + std::to_string(asking.width - 152) + " " +
+                  std::to_string(asking.height - 24) + " click 1");
         input.Wait();
-        std::this_thread::sleep_for(3500ms);
         const auto step = [&] {
             program.Signal(SIGCONT);
             std::this_thread::sleep_for(10ms);
@@ -806,8 +898,8 @@ TEST(ProgramScreen, TheProgressWindowsStopEndsAnExportStartedFromTheSettingsDial
             input.Run("mousemove " + std::to_string(x + 331) + " " + std::to_string(y + 77) + " click 1");
         input.Wait();
         program.Signal(SIGCONT);
-        EXPECT_TRUE(WaitFor([] { return !HasWindow("Export"); }, 60s)) << "the export ran on";
-        std::this_thread::sleep_for(500ms);
+        EXPECT_TRUE(WaitFor([&] { return !HasWindow("Export") && FocusedWindow() == document; }, 60s))
+            << "the export ran on";
         Screenshot(escape ? "export-escaped" : "export-stopped");
         EXPECT_FALSE(HasWindow("Couldn.t export.*"));
         EXPECT_TRUE(program.IsRunning()) << ReadFile(log);
@@ -865,14 +957,15 @@ TEST(ProgramScreen, ALoopWhoseFirstHitComesLateBeginsThereWhenTheUserSaysSo)
             // answers Yes.
             std::string question;
             ASSERT_TRUE(WaitFor([&] { return !(question = UntitledWindow()).empty(); }, 60s)) << ReadFile(log);
-            std::this_thread::sleep_for(500ms);
+            ASSERT_TRUE(WaitForKeyboardIn(question)) << ReadFile(log);
             Screenshot("late-question" + shot);
             EXPECT_FALSE(HasWindow("late"));
             SendTo(input, question, "key Return");
         }
         std::string document;
         ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("late")).empty(); }, 60s)) << ReadFile(log);
-        std::this_thread::sleep_for(1s);
+        // A question up would have the keyboard.
+        ASSERT_TRUE(WaitForKeyboardIn(document)) << "no question, or no second one " << ReadFile(log);
         EXPECT_TRUE(UntitledWindow().empty()) << "no question, or no second one";
         Screenshot((preference ? "late-unasked" : "late-opened") + shot);
 
@@ -881,21 +974,19 @@ TEST(ProgramScreen, ALoopWhoseFirstHitComesLateBeginsThereWhenTheUserSaysSo)
         SendTo(input, document, "key 4");
         SendTo(input, document, "key ctrl+e");
         if (!oneBar) {
-            ASSERT_TRUE(WaitFor([] { return HasWindow("Tavorin"); }, 30s)) << "no length dialog " << ReadFile(log);
-            std::this_thread::sleep_for(500ms);
-            SendTo(input, WindowStartingWith("Tavorin"), "type 2");
-            SendTo(input, WindowStartingWith("Tavorin"), "key Return");
+            const std::string length = WaitForKeyboard("Tavorin");
+            ASSERT_FALSE(length.empty()) << "no length dialog " << ReadFile(log);
+            SendTo(input, length, "type 2");
+            SendTo(input, length, "key Return");
         }
-        ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
-        std::this_thread::sleep_for(500ms);
-        SendTo(input, WindowStartingWith("Export Sound"), "key Return");
-        ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
-        std::this_thread::sleep_for(500ms);
-        SendTo(input, WindowStartingWith("Export Settings"), "key Return");
+        const std::string dialog = WaitForKeyboard("Export Sound");
+        ASSERT_FALSE(dialog.empty()) << ReadFile(log);
+        SendTo(input, dialog, "key Return");
+        const std::string settings = WaitForKeyboard("Export Settings");
+        ASSERT_FALSE(settings.empty()) << ReadFile(log);
+        SendTo(input, settings, "key Return");
         const std::string first = folder + "/late 001.wav";
-        ASSERT_TRUE(WaitFor([&] { return fs::exists(folder + "/late 008.wav") && !HasWindow("Export Settings"); }, 60s))
-            << ReadFile(log);
-        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(WaitForExportEnd({folder + "/late 008.wav"}, document)) << ReadFile(log);
         // The first slice is the first hit's, as long as the next one's, not a sliver before the hit.
         const long frames = std::stol("0" + RunCommand("soxi -s '" + first + "'"));
         EXPECT_NEAR(frames, std::stol("0" + RunCommand("soxi -s '" + folder + "/late 002.wav'")), 64);
@@ -922,6 +1013,8 @@ TEST(ProgramScreen, ClosingTheLastWindowBringsTheBlankWindowBack)
     CProgram program({loop}, log);
     int32_t x = 0, y = 0;
     ASSERT_TRUE(WaitFor([&] { return FindWindow("closing", x, y); }, 60s)) << ReadFile(log);
+    NSXDisplayTest::TScreenShot before;
+    ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(before = Screenshot("closing-opened")) > 2000; }, 60s));
     const std::string id = RunCommand("xdotool search --onlyvisible --name '^closing$' | head -1");
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(NSXDisplayTest::RequestWindowClose(std::stoull(id)));
@@ -929,9 +1022,12 @@ TEST(ProgramScreen, ClosingTheLastWindowBringsTheBlankWindowBack)
     int32_t bx = 0, by = 0;
     ASSERT_TRUE(FindWindow("Untitled", bx, by));
     // The program's icon (256 pixels square) stands on the window's face, whose colour the
-    // content's bottom-left corner shows.
+    // content's bottom-left corner shows, once the window drew itself: until then the screen
+    // shows what was there before, the closed window.
     const auto iconShown = [&] {
         const NSXDisplayTest::TScreenShot screen = Screenshot("blank-again");
+        if (screen.Region(bx, by, 1000, 500) == before.Region(bx, by, 1000, 500))
+            return false;
         const uint32_t face = screen.At(bx + 4, by + 500);
         size_t other = 0;
         for (int32_t dy = 30; dy < 500; ++dy)
@@ -940,15 +1036,16 @@ TEST(ProgramScreen, ClosingTheLastWindowBringsTheBlankWindowBack)
                     ++other;
         return face != 0 && other > 20000;
     };
-    EXPECT_TRUE(WaitFor(iconShown, 30s));
+    EXPECT_TRUE(WaitFor(iconShown, 60s));
     EXPECT_EQ(CountWindows(), 1u);
     EXPECT_TRUE(program.IsRunning());
 }
 
 // The Sens fader dragged with the mouse keeps the keyboard, and the Edit menu and its keys still
 // reach the document: Ctrl+Z puts the fader back at 0, Ctrl+Y forward again, and Edit > Undo, shown
-// enabled with the step's name, back once more. Where the fader's thumb stands is read from the
-// screen (its left edge, the first white pixel of its row).
+// enabled with the step's name, back once more. What the document holds is read from the screen as
+// the toolbar draws it: the fader (its thumb found by its picture, which it has only when let go),
+// and the sensitivity's number with the count of slices beside it.
 TEST(ProgramScreen, AfterASensFaderDragUndoReachesTheDocument)
 {
     for (const char* tool : {"xdotool", "sox", "import"})
@@ -965,65 +1062,85 @@ TEST(ProgramScreen, AfterASensFaderDragUndoReachesTheDocument)
     CProgram program({loop}, log);
     int32_t x = 0, y = 0;
     ASSERT_TRUE(WaitFor([&] { return FindWindow("faded", x, y); }, 60s)) << ReadFile(log);
-    ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(Screenshot("fader-opened")) > 2000; }, 30s));
+    NSXDisplayTest::TScreenShot screen;
+    ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(screen = Screenshot("fader-opened")) > 2000; }, 60s));
     const std::string window = WindowStartingWith("faded");
     ASSERT_FALSE(window.empty());
     CXInput input;
 
-    // The thumb's row, as the second toolbar places the fader below the menu bar and the first row.
-    const int32_t row = y + 80;
-    const auto thumb = [&](const std::string& name) {
-        const NSXDisplayTest::TScreenShot screen = Screenshot(name);
-        for (int32_t at = x + 40; at < x + 170; ++at)
-            if ((screen.At(at, row) & 0xFFFFFF) == 0xFFFFFF)
-                return at - x;
-        return -1;
+    // Where the second toolbar draws them, from the content's top left: the fader inside the dotted
+    // frame it gets with the keyboard, its thumb (11 pixels along, at 0 the first), and the number
+    // and the count of slices up to the next separator.
+    constexpr int32_t kFaderLeft = 45, kFaderTop = 70, kFaderWidth = 124, kFaderHeight = 23;
+    constexpr int32_t kThumbAtZero = 47, kThumbWidth = 11;
+    constexpr int32_t kShownLeft = 170, kShownWidth = 102;
+    using NSXDisplayTest::TRegion;
+    const auto fader = [&](const NSXDisplayTest::TScreenShot& shot) {
+        return shot.Region(x + kFaderLeft, y + kFaderTop, kFaderWidth, kFaderHeight);
     };
-    const int32_t atZero = thumb("fader-at-zero");
-    ASSERT_GT(atZero, 0) << "no fader thumb on the screen";
-    // A drag from the thumb's middle to about 45 (the channel runs about 104 pixels for 0 to 99),
+    const auto shown = [&](const NSXDisplayTest::TScreenShot& shot) {
+        return shot.Region(x + kShownLeft, y + kFaderTop, kShownWidth, kFaderHeight);
+    };
+    const TRegion faderAtZero = fader(screen), shownAtZero = shown(screen);
+    const TRegion thumb = screen.Region(x + kThumbAtZero, y + kFaderTop, kThumbWidth, kFaderHeight);
+    // Where the thumb stands, let go, from the content's left; -1 when it shows nowhere (held, it is
+    // drawn pressed).
+    const auto thumbAt = [&](const NSXDisplayTest::TScreenShot& shot) {
+        int64_t at = 0, top = 0;
+        return shot.Find(thumb, x + kFaderLeft, y + kFaderTop, kFaderWidth, kFaderHeight, at, top) ? int32_t(at - x)
+                                                                                                   : -1;
+    };
+    ASSERT_EQ(thumbAt(screen), kThumbAtZero) << "no fader thumb at 0 on the screen";
+    // The whole state: the fader and what the toolbar shows of the document.
+    const auto showsAsAt = [&](const std::string& name, const TRegion& faderThen, const TRegion& shownThen) {
+        const NSXDisplayTest::TScreenShot shot = Screenshot(name);
+        return fader(shot) == faderThen && shown(shot) == shownThen;
+    };
+
+    // A drag from the thumb's middle to about 45 (the channel runs about 110 pixels for 0 to 99),
     // then the pointer away from the fader, so that no tooltip covers it.
+    const int32_t row = y + kFaderTop + kFaderHeight / 2;
     std::string drag =
-        "mousemove --sync " + std::to_string(x + atZero + 4) + " " + std::to_string(row) + " mousedown 1";
+        "mousemove --sync " + std::to_string(x + kThumbAtZero + 5) + " " + std::to_string(row) + " mousedown 1";
     for (int32_t step = 1; step <= 6; ++step)
-        drag += " mousemove --sync " + std::to_string(x + atZero + 4 + step * 8) + " " + std::to_string(row);
+        drag += " mousemove --sync " + std::to_string(x + kThumbAtZero + 5 + step * 8) + " " + std::to_string(row);
     drag += " mouseup 1 mousemove --sync " + std::to_string(x + 600) + " " + std::to_string(y + 400);
     input.Run(drag);
     input.Wait();
-    // Where the thumb stays once the program took the whole drag.
+    // The program took the whole drag once the thumb shows let go away from 0, with the document's
+    // new sensitivity drawn beside it.
     int32_t moved = -1;
     ASSERT_TRUE(WaitFor(
         [&] {
-            const int32_t last = moved;
-            moved = thumb("fader-dragged");
-            return moved > atZero + 30 && moved == last;
+            screen = Screenshot("fader-dragged");
+            moved = thumbAt(screen);
+            return moved > kThumbAtZero + 30 && shown(screen) != shownAtZero;
         },
-        30s))
+        60s))
         << moved;
+    const TRegion faderDragged = fader(screen), shownDragged = shown(screen);
 
     // Ctrl+Z and Ctrl+Y, the keyboard still the fader's.
     SendTo(input, window, "key ctrl+z");
-    EXPECT_TRUE(WaitFor([&] { return thumb("fader-ctrl-z") == atZero; }, 30s)) << "Ctrl+Z left the fader";
+    EXPECT_TRUE(WaitFor([&] { return showsAsAt("fader-ctrl-z", faderAtZero, shownAtZero); }, 60s))
+        << "Ctrl+Z left the fader";
     SendTo(input, window, "key ctrl+y");
-    EXPECT_TRUE(WaitFor([&] { return thumb("fader-ctrl-y") == moved; }, 30s)) << "Ctrl+Y left the fader";
+    EXPECT_TRUE(WaitFor([&] { return showsAsAt("fader-ctrl-y", faderDragged, shownDragged); }, 60s))
+        << "Ctrl+Y left the fader";
 
     // Edit > Undo: the menu's first item, named after the step and drawn enabled (black text, not
     // the embossed grey of a disabled item).
+    const NSXDisplayTest::TScreenShot beforeMenu = Screenshot("fader-before-menu");
     input.Run("mousemove --sync " + std::to_string(x + 61) + " " + std::to_string(y + 10) + " click 1");
     input.Wait();
-    const auto undoItemDark = [&] {
-        const NSXDisplayTest::TScreenShot screen = Screenshot("fader-edit-menu");
-        size_t dark = 0;
-        for (int32_t dy = 27; dy < 40; ++dy)
-            for (int32_t dx = 60; dx < 220; ++dx)
-                dark += (screen.At(x + dx, y + dy) & 0xFFFFFF) < 0x404040 ? 1 : 0;
-        return dark;
-    };
-    EXPECT_TRUE(WaitFor([&] { return undoItemDark() > 150; }, 30s)) << "Undo is not enabled";
-    input.Run("mousemove --sync " + std::to_string(x + 124) + " " + std::to_string(y + 33) +
+    TMenu edit;
+    ASSERT_TRUE(WaitForMenu(beforeMenu, "fader-edit-menu", edit)) << "no Edit menu";
+    EXPECT_GT(DarkPixels(edit, 4, 2, edit.place.width - 4, 20), 150u) << "Undo is not enabled";
+    input.Run("mousemove --sync " + std::to_string(edit.place.x + 60) + " " + std::to_string(edit.place.y + 11) +
               " click 1 mousemove --sync " + std::to_string(x + 600) + " " + std::to_string(y + 400));
     input.Wait();
-    EXPECT_TRUE(WaitFor([&] { return thumb("fader-edit-undo") == atZero; }, 30s)) << "Edit > Undo left the fader";
+    EXPECT_TRUE(WaitFor([&] { return showsAsAt("fader-edit-undo", faderAtZero, shownAtZero); }, 60s))
+        << "Edit > Undo left the fader";
 
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
@@ -1058,54 +1175,67 @@ TEST(ProgramScreen, TheSettingsDialogLeavesTheScreenBeforeTheExportItsOKStarts)
     input.Wait();
     std::string document;
     ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("long")).empty(); }, 120s)) << ReadFile(log);
-    std::this_thread::sleep_for(1s);
-    SendTo(input, document, "key 6"); // a slice at each hit
-    std::this_thread::sleep_for(1s);
-    const NSXDisplayTest::TScreenShot before = Screenshot("settings-before");
+    ASSERT_TRUE(WaitForKeyboardIn(document)) << ReadFile(log);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(FindWindow("long", x, y));
+    // A slice at each hit: the document took the key once the toolbar shows the new sensitivity
+    // (its number where the fader's test reads it), drawn with the slices in one picture.
+    const auto sensitivityShown = [&](const NSXDisplayTest::TScreenShot& screen) {
+        return screen.Region(x + 170, y + 70, 102, 23);
+    };
+    NSXDisplayTest::TScreenShot before;
+    ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(before = Screenshot("settings-opened")) > 2000; }, 120s));
+    const NSXDisplayTest::TRegion sensitivityBefore = sensitivityShown(before);
+    SendTo(input, document, "key 6");
+    ASSERT_TRUE(
+        WaitFor([&] { return sensitivityShown(before = Screenshot("settings-before")) != sensitivityBefore; }, 60s))
+        << "the sensitivity never changed";
 
     SendTo(input, document, "key ctrl+e");
-    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
-    SendTo(input, WindowStartingWith("Export Sound"), "key Return");
-    std::string settings;
-    ASSERT_TRUE(WaitFor([&] { return !(settings = WindowStartingWith("Export Settings")).empty(); }, 30s))
-        << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
-    int32_t left = 0, top = 0, width = 0, height = 0;
-    ASSERT_TRUE(FindWindow("Export Settings", left, top));
-    const std::string geometry = RunCommand("xdotool getwindowgeometry " + settings);
-    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("Geometry:"), "Geometry: %dx%d", &width, &height), 2);
+    const std::string dialog = WaitForKeyboard("Export Sound");
+    ASSERT_FALSE(dialog.empty()) << ReadFile(log);
+    SendTo(input, dialog, "key Return");
+    const std::string settings = WaitForKeyboard("Export Settings");
+    ASSERT_FALSE(settings.empty()) << ReadFile(log);
+    TPlace place;
+    ASSERT_TRUE(WindowPlace(settings, place));
     // The share of the dialog's place that shows what was there before the export began.
     const auto sameAsBefore = [&](const NSXDisplayTest::TScreenShot& screen) {
         size_t same = 0;
-        for (int32_t dy = 0; dy < height; ++dy)
-            for (int32_t dx = 0; dx < width; ++dx)
-                same += screen.At(left + dx, top + dy) == before.At(left + dx, top + dy) ? 1 : 0;
-        return double(same) / double(std::max(width * height, 1));
+        for (int32_t dy = 0; dy < place.height; ++dy)
+            for (int32_t dx = 0; dx < place.width; ++dx)
+                same += screen.At(place.x + dx, place.y + dy) == before.At(place.x + dx, place.y + dy) ? 1 : 0;
+        return double(same) / double(std::max(place.width * place.height, 1));
     };
-    ASSERT_LT(sameAsBefore(Screenshot("settings-up")), 0.5) << "the dialog does not show where it stands";
+    // Drawn whole once drawn at all: until then the screen shows what lay under the dialog.
+    ASSERT_TRUE(WaitFor([&] { return sameAsBefore(Screenshot("settings-up")) < 0.5; }, 60s))
+        << "the dialog does not show where it stands";
 
+    // Held once the export has begun (its first file is being written beside the loop): by then
+    // the dialog must be gone from the screen.
     SendTo(input, settings, "key Return");
-    ASSERT_TRUE(WaitFor([] { return !HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
-    std::this_thread::sleep_for(300ms);
+    const auto exportBegun = [&] {
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename() != "long.wav")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(exportBegun, 120s)) << ReadFile(log);
     program.Signal(SIGSTOP);
     const bool progressShown = HasWindow("Export");
     const NSXDisplayTest::TScreenShot after = Screenshot("settings-gone");
-    // Held past the progress window's delay, so that it comes however fast the export runs.
+    // Held past the progress window's delay (3 s of the clock, which runs on while the program is
+    // held), so that it comes however fast the export runs.
     std::this_thread::sleep_for(3500ms);
     program.Signal(SIGCONT);
     ASSERT_FALSE(progressShown) << "the progress window showed before the screen was read";
     EXPECT_GT(sameAsBefore(after), 0.98) << "the dialog stayed on the screen";
 
     // The progress window comes, and its Escape stops the export.
-    std::string progress;
-    ASSERT_TRUE(WaitFor(
-        [&] { return !(progress = RunCommand("xdotool search --onlyvisible --name '^Export$' | head -1")).empty(); },
-        60s))
-        << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
+    const std::string progress = WaitForKeyboard("Export\n");
+    ASSERT_FALSE(progress.empty()) << ReadFile(log);
     Screenshot("settings-progress");
-    SendTo(input, progress.substr(0, progress.find('\n')), "key Escape");
+    SendTo(input, progress, "key Escape");
     EXPECT_TRUE(WaitFor([] { return !HasWindow("Export"); }, 60s)) << "the export ran on";
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
@@ -1170,21 +1300,19 @@ TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
                 dark += (screen.At(px + dx, py + dy) & 0xFFFFFF) < 0x404040 ? 1 : 0;
         return dark;
     };
-    // Edit > Undo: enabled (black text) only when there is a step to undo.
-    const auto undoOffered = [&](const std::string& name) {
-        input.Run("mousemove --sync " + std::to_string(x + 61) + " " + std::to_string(y + 10) + " click 1");
+    // Edit > Undo, the menu's first item: enabled (black text) only when there is a step to undo.
+    // The menu is closed again before the answer.
+    const auto undoOffered = [&](const std::string& name, bool& offered) {
+        TMenu edit;
+        ASSERT_TRUE(OpenMenuAt(input, x + 61, y + 10, name, edit)) << "no Edit menu";
+        offered = DarkPixels(edit, 4, 2, edit.place.width - 4, 20) > 150;
+        input.Run("key Escape");
         input.Wait();
-        std::this_thread::sleep_for(1s);
-        const NSXDisplayTest::TScreenShot screen = Screenshot(name);
-        size_t dark = 0;
-        for (int32_t dy = 27; dy < 40; ++dy)
-            for (int32_t dx = 60; dx < 220; ++dx)
-                dark += (screen.At(x + dx, y + dy) & 0xFFFFFF) < 0x404040 ? 1 : 0;
-        SendTo(input, document, "key Escape");
-        std::this_thread::sleep_for(500ms);
-        return dark > 150;
+        ASSERT_TRUE(WaitForMenuGone(document)) << "the Edit menu stayed";
     };
-    ASSERT_FALSE(undoOffered("dc-edit-menu-before"));
+    bool offered = true;
+    ASSERT_NO_FATAL_FAILURE(undoOffered("dc-edit-menu-before", offered));
+    ASSERT_FALSE(offered);
     // The Process menu is open while its title shows selected.
     constexpr uint32_t kSelectedTitle = 0x0A246A;
     const auto processMenuOpen = [&](const std::string& name) {
@@ -1203,24 +1331,19 @@ TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
         // Remove DC is chosen with the keys once the menu shows (on a busy machine the program
         // may take a while to open it). The menu has the keyboard: its key goes where the focus
         // is, as a user's does (focusing the document first would close the menu).
+        const NSXDisplayTest::TScreenShot beforeMenu = Screenshot("dc-before-process-menu-" + tag);
         SendTo(input, document, "key alt+p");
-        ASSERT_TRUE(WaitFor([&] { return processMenuOpen("dc-process-menu-" + tag); }, 120s))
+        TMenu process;
+        ASSERT_TRUE(WaitForMenu(beforeMenu, "dc-process-menu-" + tag, process, 120s))
             << "the Process menu never opened";
-        input.Run("key d");
-        input.Wait();
-        if (way == EWay::kNone) {
-            std::this_thread::sleep_for(4s);
-            EXPECT_TRUE(WaitFor([] { return !HasWindow("Remove DC"); }, 300s));
-            std::this_thread::sleep_for(1s);
-            EXPECT_TRUE(undoOffered("dc-edit-menu-" + tag)) << "the process made no step";
-            break;
-        }
         // Held from here on and let go a moment at a time: the window's delay runs while the
         // program is held, so that the window comes however fast the machine, and the moments get
         // shorter as the bar fills, until the window shows its full bar: the result is being
         // committed. Until the window comes the moments are the shortest: the program then works
         // a small part of the delay's time, however fast the machine.
         program.Signal(SIGSTOP);
+        input.Run("key d");
+        input.Wait();
         const auto end = std::chrono::steady_clock::now() + 300s;
         int32_t px = 0, py = 0;
         while (!FindWindow("Remove DC", px, py) && std::chrono::steady_clock::now() < end) {
@@ -1231,10 +1354,16 @@ TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
         if (!FindWindow("Remove DC", px, py)) {
             const bool menuOpen = processMenuOpen("dc-never-came-" + tag);
             program.Signal(SIGCONT);
-            std::this_thread::sleep_for(2s);
-            FAIL() << "the progress window never came" << (menuOpen ? "; the menu is open" : "")
-                   << (undoOffered("dc-edit-menu-never-came-" + tag) ? "; the process made its step" : "") << "\n"
+            FAIL() << "the progress window never came" << (menuOpen ? "; the menu is open" : "") << "\n"
                    << RunCommand("xwininfo -root -tree 2>&1 | head -60");
+        }
+        if (way == EWay::kNone) {
+            // Let run, the process ends by itself and leaves its step.
+            program.Signal(SIGCONT);
+            EXPECT_TRUE(WaitFor([&] { return !HasWindow("Remove DC") && FocusedWindow() == document; }, 300s));
+            ASSERT_NO_FATAL_FAILURE(undoOffered("dc-edit-menu-" + tag, offered));
+            EXPECT_TRUE(offered) << "the process made no step";
+            break;
         }
         std::vector<uint32_t> row = barRow(px, py);
         while (!filledAt(row, 272) && std::chrono::steady_clock::now() < end) {
@@ -1255,10 +1384,11 @@ TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
             input.Run("mousemove --sync " + std::to_string(px + 331) + " " + std::to_string(py + 77) + " click 1");
         input.Wait();
         program.Signal(SIGCONT);
-        EXPECT_TRUE(WaitFor([] { return !HasWindow("Remove DC"); }, 120s)) << "the process ran on";
-        std::this_thread::sleep_for(1s);
+        EXPECT_TRUE(WaitFor([&] { return !HasWindow("Remove DC") && FocusedWindow() == document; }, 120s))
+            << "the process ran on";
         Screenshot("dc-cancelled-" + tag);
-        EXPECT_FALSE(undoOffered("dc-edit-menu-" + tag)) << "the cancelled process made its step";
+        ASSERT_NO_FATAL_FAILURE(undoOffered("dc-edit-menu-" + tag, offered));
+        EXPECT_FALSE(offered) << "the cancelled process made its step";
         EXPECT_TRUE(program.IsRunning()) << ReadFile(log);
     }
     program.Signal(SIGTERM);
@@ -1294,8 +1424,7 @@ TEST(ProgramScreen, EndSignalsEndTheProgramAsExitDoesWhateverIsOpen)
         const auto written = fs::last_write_time(preferences);
         const std::string log = Home() + "/signal.log";
         CProgram program(c.arguments, log);
-        ASSERT_TRUE(WaitFor([&] { return HasWindow(c.window); }, 60s)) << ReadFile(log);
-        std::this_thread::sleep_for(500ms);
+        ASSERT_FALSE(WaitForKeyboard(std::string(c.window) + "\n").empty()) << ReadFile(log);
         program.Signal(c.signal);
         EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
         EXPECT_GT(fs::last_write_time(preferences), written) << "the preferences were not written";
@@ -1436,7 +1565,7 @@ TEST(ProgramScreen, AnEndSignalStopsALongOpeningAndEndsTheProgramAsExitDoes)
                 dark += (screen.At(x + dx, y + dy) & 0xFF) < 0x60 ? 1 : 0;
         return dark > 40 && dark < 2000;
     };
-    EXPECT_TRUE(WaitFor(textShown, 30s)) << "the progress window's body is empty";
+    EXPECT_TRUE(WaitFor(textShown, 60s)) << "the progress window's body is empty";
     program.Signal(SIGTERM);
     // Until the program ends, the document's window never shows: the read did not run to its end.
     bool opened = false;

@@ -231,8 +231,9 @@ TEST(ProgramStart, WithoutTheAudioLibraryOneMessageAndStatusOne)
         GTEST_SKIP() << "xdotool and ImageMagick are needed for the run in a real X server";
     ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
     const std::string screenLog = Home() + "/no-audio-library-screen.log";
+    const NSXDisplayTest::TScreenShot before = NSXDisplayTest::TakeScreenShot(Home() + "/no-audio-library-0.png");
     CProgramWithoutAudioLibrary program(screenLog, EnvironmentWith({{"SKARV_BACKEND", ""}, noLeakCheck}));
-    // Each window that shows is looked at once and answered with Return; only the box shows.
+    // Each window that shows is looked at once drawn and answered with Return; only the box shows.
     std::vector<std::string> shown;
     const auto end = std::chrono::steady_clock::now() + 120s;
     while (program.Status() < 0 && std::chrono::steady_clock::now() < end) {
@@ -242,8 +243,12 @@ TEST(ProgramStart, WithoutTheAudioLibraryOneMessageAndStatusOne)
             const std::string name = RunCommand("xdotool getwindowname " + id + " 2>/dev/null");
             if (shown.empty() || shown.back() != name) {
                 shown.push_back(name);
-                std::this_thread::sleep_for(500ms);
-                NSXDisplayTest::TakeScreenShot(Home() + "/no-audio-library-" + std::to_string(shown.size()) + ".png");
+                const std::string shot = Home() + "/no-audio-library-" + std::to_string(shown.size()) + ".png";
+                NSXDisplayTest::TPlace place;
+                while (NSXDisplayTest::WindowPlace(std::strtoull(id.c_str(), nullptr, 10), place) &&
+                       !NSXDisplayTest::ShowsItsDrawing(NSXDisplayTest::TakeScreenShot(shot), before, place) &&
+                       std::chrono::steady_clock::now() < end)
+                    std::this_thread::sleep_for(100ms);
             }
             std::system(("xdotool mousemove --window " + id + " 20 20 key Return > /dev/null 2>&1").c_str());
         }

@@ -76,7 +76,7 @@ TEST_F(EffectsScreen, ARealDragTurnsAKnobAndARealClickChoosesAPreset)
     CEffectsData data{&document};
     CEffectsWindow* window = NSSkarvGlue::NewDocumentWindow<CEffectsWindow>(0xF00000, true, data);
     ASSERT_NE(window, nullptr);
-    Pump(10);
+    ASSERT_TRUE(PumpUntilShown(window->GetIWindow()));
     const auto global = [&](const CRect& r) {
         const NSSkarv::TIntPoint a =
             NSSkarvGlue::LocalToGlobal(window, NSSkarv::TIntPoint{int32_t(r.left), int32_t(r.top)});
@@ -92,8 +92,7 @@ TEST_F(EffectsScreen, ARealDragTurnsAKnobAndARealClickChoosesAPreset)
                std::to_string(kx) + " " + std::to_string(ky - 10) + " mousemove --sync " + std::to_string(kx) + " " +
                std::to_string(ky - 25) + " mouseup 1");
     EXPECT_TRUE(PumpUntil([&] { return document.GetEnvelopeStretch() > before && !document.CanRedo(); }));
-    fInput.Wait();
-    Pump(5);
+    TakeSentInput(); // the rest of the drag and the release
     EXPECT_GT(document.GetEnvelopeStretch(), before);
     EXPECT_EQ(knob.GetValue(), document.GetEnvelopeStretch());
     EXPECT_EQ(document.GetUndoStepName(), u"Change Envelope Stretch");
@@ -109,8 +108,7 @@ TEST_F(EffectsScreen, ARealDragTurnsAKnobAndARealClickChoosesAPreset)
     fInput.Run("mousemove --sync " + std::to_string(button.x) + " " + std::to_string(button.y) + " click 1");
     EXPECT_TRUE(PumpUntil([&] { return document.IsEqualizerOn(); }));
     fSkarv->StopTimer(timer);
-    fInput.Wait();
-    Pump(10);
+    TakeSentInput();
     EXPECT_EQ(document.GetEqualizerLowCut(), 1624);
     EXPECT_EQ(document.GetEqualizerLowGain(), -18000);
     EXPECT_EQ(document.GetEqualizerHighCut(), 2493);

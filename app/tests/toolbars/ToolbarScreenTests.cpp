@@ -121,7 +121,7 @@ TEST_F(ToolbarScreen, RealClicksAndAKnobDragChangeTheLoopAndTheBandIsLaidOut)
     document.NotifyListeners();
     fWindow = CreateTavorinWindow(owned);
     ASSERT_NE(fWindow, nullptr);
-    Pump(15);
+    ASSERT_TRUE(PumpUntilShown(fWindow->GetIWindow()));
     CToolbar& strip = *fWindow->GetToolbar();
     CWinTopToolBar& top = strip.GetTopToolbar();
     CSecondToolBar& second = strip.GetSecondToolbar();
@@ -202,9 +202,7 @@ TEST_F(ToolbarScreen, RealClicksAndAKnobDragChangeTheLoopAndTheBandIsLaidOut)
     drag += " mouseup 1";
     fInput.Run(drag);
     EXPECT_TRUE(PumpUntil([&] { return document.GetPitch() > 0; }));
-    Pump(50); // the rest of the drag and the release
-    fInput.Wait();
-    Pump(5);
+    TakeSentInput(); // the rest of the drag and the release
     const int32_t pitch = document.GetPitch();
     EXPECT_GT(pitch, 0);
     EXPECT_EQ(second.GetPitchKnob().GetValue(), pitch);
@@ -257,7 +255,7 @@ TEST_F(ToolbarScreen, TooltipsShowWhileThePointerRestsOnTheStopButtonAndTheSensF
     auto owned = std::make_unique<CTavorinDocument>(sample, u"Loop.wav", false);
     fWindow = CreateTavorinWindow(owned);
     ASSERT_NE(fWindow, nullptr);
-    Pump(15);
+    ASSERT_TRUE(PumpUntilShown(fWindow->GetIWindow()));
     CWinTopToolBar& top = fWindow->GetToolbar()->GetTopToolbar();
     CSecondToolBar& second = fWindow->GetToolbar()->GetSecondToolbar();
     ASSERT_EQ(std::u16string(NSTindraSupport::GetButtonGroupState(top.GetTransportButtonGroup())->items[0].toolTip),
@@ -351,7 +349,7 @@ TEST_F(ToolbarScreen, AGermanKeyboardTypesAltGrCharactersIntoTheFieldsAndOnlyAlt
     owned->NotifyListeners();
     fWindow = CreateTavorinWindow(owned);
     ASSERT_NE(fWindow, nullptr);
-    Pump(15);
+    ASSERT_TRUE(PumpUntilShown(fWindow->GetIWindow()));
     NSTindra::ITextFieldView& bars = fWindow->GetToolbar()->GetTopToolbar().GetBarsTextEdit();
     NSTindra::ITextFieldView& tempo = fWindow->GetToolbar()->GetSecondToolbar().GetPreviewTempoTextEdit();
     const auto centre = [&](NSTindra::ITextFieldView& field) {

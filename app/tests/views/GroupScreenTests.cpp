@@ -96,7 +96,7 @@ TEST_F(GroupScreen, ARealDragMovesASliceAndUndoPutsItBack)
     CGroupData data{&document};
     CGroupWindow* window = NSSkarvGlue::NewDocumentWindow<CGroupWindow>(0xF00000, true, data);
     ASSERT_NE(window, nullptr);
-    Pump(10);
+    ASSERT_TRUE(PumpUntilShown(window->GetIWindow()));
     CWaveformDetailView& detail = window->fGroup->GetDetailView();
     ASSERT_GE(detail.GetSlices().size(), 3u);
     const int32_t moved = detail.GetSlices()[2].GetPosition();
@@ -111,8 +111,7 @@ TEST_F(GroupScreen, ARealDragMovesASliceAndUndoPutsItBack)
     while ((Positions(document) == before || window->fGroup->IsUserInteracting()) &&
            std::chrono::steady_clock::now() < deadline)
         Pump(1);
-    fInput.Wait();
-    Pump(10);
+    TakeSentInput();
     const std::vector<int32_t> after = Positions(document);
     EXPECT_NE(after, before);
     EXPECT_EQ(std::count(after.begin(), after.end(), moved), 0);
@@ -149,7 +148,7 @@ TEST_F(GroupScreen, DuringPlaybackTheMeterMovesAndThePlayPositionFollows)
     CGroupData data{&document};
     CGroupWindow* window = NSSkarvGlue::NewDocumentWindow<CGroupWindow>(0xF00000, true, data);
     ASSERT_NE(window, nullptr);
-    Pump(10);
+    ASSERT_TRUE(PumpUntilShown(window->GetIWindow()));
     CWaveformDisplayGroupView& group = *window->fGroup;
     document.PlayLoop();
     ASSERT_TRUE(document.IsLoopPlaying());
@@ -172,6 +171,8 @@ TEST_F(GroupScreen, DuringPlaybackTheMeterMovesAndThePlayPositionFollows)
     while (std::abs(float(group.GetDetailView().FrameToX(group.GetDetailView().GetPlayPosition())) - firstX) < 20 &&
            std::chrono::steady_clock::now() < deadline)
         Pump(1);
+    // The views drew the last move at the next round's paint (the moves come from the idle clients).
+    Pump(1);
     const TScreenShot after = TakeScreenShot(base + "-2.png");
     const auto global = [&](const CRect& r) {
         const NSSkarv::TIntPoint a =

@@ -77,6 +77,48 @@ public:
     int fSelected{-1};
 };
 
+// Inside a popup menu's loop: once the menu's window (the newest, newer than those open when this
+// was made) shows its drawing on the screen, keeps a screenshot of it and clicks at a point of the
+// screen. Past the patience it pushes Escape, so that the menu ends either way.
+class CClickWhenMenuShows final : public NSSkarv::ITimerListener
+{
+public:
+    CClickWhenMenuShows(std::string point, std::string shot)
+        : fPoint(std::move(point)), fShot(std::move(shot)), fDeadline(SDL_GetTicks64() + kPatienceMs)
+    {
+        fOpenBefore = NewestWindowId();
+        fBefore = TakeScreenShot(fShot);
+    }
+    ~CClickWhenMenuShows() override { fInput.Wait(); }
+    uint32_t TimerFired(uint32_t) override
+    {
+        if (fDone)
+            return NSSkarv::kSkarvSuccess;
+        if (SDL_GetTicks64() > fDeadline) {
+            fDone = true;
+            PushEscape();
+            return NSSkarv::kSkarvSuccess;
+        }
+        SDL_Window* window = NewestWindow();
+        TPlace place;
+        if (!window || SDL_GetWindowID(window) <= fOpenBefore || !WindowPlace(XWindowOf(window), place) ||
+            !ShowsItsDrawing(TakeScreenShot(fShot), fBefore, place))
+            return NSSkarv::kSkarvSuccess;
+        fDone = true;
+        fInput.Run("mousemove --sync " + fPoint + " click 1");
+        return NSSkarv::kSkarvSuccess;
+    }
+
+private:
+    std::string fPoint;
+    std::string fShot;
+    uint64_t fDeadline;
+    Uint32 fOpenBefore{0};
+    TScreenShot fBefore;
+    bool fDone{false};
+    CXInput fInput;
+};
+
 // A document window over SDL with a single-line text field at (20, 20, 200, 44), shown.
 class TindraFieldsSdl : public ::testing::Test
 {
@@ -104,7 +146,11 @@ protected:
         TIntRect frame{};
         fDoc.fWindow->GetFrame(&frame);
         fDoc.fWindow->FrameToContent(&frame, &fContent);
-        Pump(30); // the window shows
+        uint64_t handle = 0;
+        fDoc.fWindow->GetNativeWindow(&handle);
+        TPlace place;
+        ASSERT_TRUE(PumpUntil([&] { return WindowPlace(XWindowOf(reinterpret_cast<SDL_Window*>(handle)), place); }))
+            << "the window does not show";
     }
     void TearDown() override
     {
@@ -121,6 +167,13 @@ protected:
             fSkarv->PumpEvents();
             SDL_Delay(10);
         }
+    }
+    // Waits until the input sent is sent whole, then takes every event the X server made of it.
+    void TakeSentInput()
+    {
+        fInput.Wait();
+        SyncWithServer();
+        Pump(1);
     }
     // Runs the library's events until done holds; false when the patience ran out first.
     bool PumpUntil(const std::function<bool()>& done)
@@ -177,8 +230,7 @@ TEST_F(TindraFieldsSdl, TypedTextAndAChosenPopupItemReachTheHost)
     fInput.Run("mousemove --sync " + At(100, 32) + " click 1 sleep 0.3 type --delay 60 128.5");
     EXPECT_TRUE(PumpUntil([&] { return !fHandler.fFiltered.empty() && fHandler.fFiltered.back() == "128.5"; }))
         << "typed text did not arrive";
-    fInput.Wait();
-    Pump(20);
+    TakeSentInput();
     EXPECT_EQ(std::system(("import -window root " + typedShot + " 2>/dev/null").c_str()), 0);
     // Keys with modifiers held reach the host with them: Shift 2, Alt 4, Ctrl 8.
     fInput.Run("key --delay 80 alt+F2 ctrl+shift+F2 shift+alt+ctrl+F2 F2");
@@ -190,12 +242,14 @@ TEST_F(TindraFieldsSdl, TypedTextAndAChosenPopupItemReachTheHost)
     fInput.Wait();
     EXPECT_EQ(fHandler.fCommitted, "128.5");
 
-    // A real click opens the popup's menu below it; a click on its third row chooses "1/16 note".
-    const std::string later = "(sleep 1.2; import -window root " + menuShot + " 2>/dev/null) &";
-    EXPECT_EQ(std::system(later.c_str()), 0);
-    fInput.Run("mousemove --sync " + At(60, 82) + " click 1 sleep 0.8 mousemove --sync " + At(60, 94 + 2 + 18 * 2 + 9) +
-               " sleep 1.0 click 1");
+    // A real click opens the popup's menu below it; once it shows, a click on its third row chooses
+    // "1/16 note".
+    uint32_t timer = 0;
+    ASSERT_EQ(fSkarv->StartTimer(NewOwned<CClickWhenMenuShows>(At(60, 94 + 2 + 18 * 2 + 9), menuShot), 100, 1, &timer),
+              NSSkarv::kSkarvSuccess);
+    fInput.Run("mousemove --sync " + At(60, 82) + " click 1");
     EXPECT_TRUE(PumpUntil([&] { return popupHandler.fSelected >= 0; })) << "no choice came back";
+    fSkarv->StopTimer(timer); // deletes the listener
     fInput.Wait();
     EXPECT_EQ(popupHandler.fSelected, 2);
     SPopupButtonState back{};
@@ -218,8 +272,7 @@ TEST_F(TindraFieldsSdl, AGermanKeyboardTypesItsAltGrCharactersIntoTheField)
     fInput.Run("mousemove --sync " + At(100, 32) + " click 1 sleep 0.3 key --delay 40 a" + altGr + "q b" + altGr +
                "e c" + altGr + "7" + altGr + "0 alt+z x");
     EXPECT_TRUE(PumpUntil([&] { return FieldText().size() >= 8; })) << "typed text did not arrive";
-    fInput.Wait();
-    Pump(3);
+    TakeSentInput();
     EXPECT_EQ(FieldText(), u"a@b\u20ACc{}x");
     EXPECT_EQ(watch->fOpened, 0);
     fSkarv->StopTimer(timer); // deletes the watch

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -55,20 +56,49 @@ std::string ShotPath()
     return std::string(tmp != nullptr ? tmp : "/tmp") + "/stop-box-" + std::to_string(getpid()) + ".png";
 }
 
-// The user: looks at the box, then presses Return in it. Past the patience the test ends the box
-// itself, so that a box that takes no keys fails instead of waiting for ever.
-void WhenShown(uint32_t windowId)
+// The screen before the box came.
+TScreenShot gBefore;
+
+// The box's place on the screen.
+TPlace BoxPlace(uint32_t windowId)
 {
     SDL_Window* window = SDL_GetWindowFromID(windowId);
-    const uint64_t xWindow = XWindowOf(window);
-    int x = 0, y = 0;
-    SDL_GetWindowPosition(window, &x, &y);
-    SDL_GetWindowSize(window, &gWidth, &gHeight);
-    const std::string crop =
-        std::to_string(gWidth) + "x" + std::to_string(gHeight) + "+" + std::to_string(x) + "+" + std::to_string(y);
-    gUser = std::thread([xWindow, crop] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        gShot = TakeScreenShot(ShotPath(), crop);
+    TPlace place;
+    SDL_GetWindowPosition(window, &place.x, &place.y);
+    SDL_GetWindowSize(window, &place.width, &place.height);
+    return place;
+}
+
+// Takes screenshots of the box's place until the box shows there what `shows` looks for in its
+// picture (its drawing at all, when nothing is asked), as the program leaves it; that picture, or
+// an empty one past the patience.
+TScreenShot WaitForBox(const TPlace& place, const std::function<bool(const TScreenShot&)>& shows = nullptr)
+{
+    const std::string crop = std::to_string(place.width) + "x" + std::to_string(place.height) + "+" +
+                             std::to_string(place.x) + "+" + std::to_string(place.y);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const TScreenShot shot = TakeScreenShot(ShotPath(), crop);
+        if (shot.width > 0 &&
+            shot.Region(0, 0, place.width, place.height) !=
+                gBefore.Region(place.x, place.y, place.width, place.height) &&
+            (!shows || shows(shot)))
+            return shot;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+}
+
+// The user: looks at the box once it shows, then presses Return in it. Past the patience the test
+// ends the box itself, so that a box that takes no keys fails instead of waiting for ever.
+void WhenShown(uint32_t windowId)
+{
+    const uint64_t xWindow = XWindowOf(SDL_GetWindowFromID(windowId));
+    const TPlace place = BoxPlace(windowId);
+    gWidth = place.width;
+    gHeight = place.height;
+    gUser = std::thread([xWindow, place] {
+        gShot = WaitForBox(place);
         const std::string id = std::to_string(xWindow);
         std::system(("xdotool windowfocus --sync " + id + " key --clearmodifiers Return > /dev/null 2>&1").c_str());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -104,6 +134,7 @@ TEST(StopBoxScreen, OurWindowIsOnScreenAndReturnClosesIt)
     NSMessageBox::SetSystemBox(&DesktopBox);
     NSMessageBox::SetOwnBoxShownHook(&WhenShown);
     gSystemBoxAsked = 0;
+    gBefore = TakeScreenShot(ShotPath());
 
     const auto start = std::chrono::steady_clock::now();
     NSMessageBox::ShowStopBox("Application", "Failed to open GUI support library\r\nApplication can not run");
@@ -151,18 +182,33 @@ int CountBoxKeys(void*, SDL_Event* event)
 
 // The user held Return before the box came: the box gets the keyboard while it is still held and
 // its auto-repeat runs, then Return goes up; only a fresh press afterwards may answer the box.
+// Whether the box stayed after the release is read from the screen: the button pressed with the
+// mouse once Return is up (and let go away from it, which answers nothing) shows pressed only once
+// the box took every key event before the press.
 void WhenShownWithReturnHeld(uint32_t windowId)
 {
     gBoxUp = true;
     gBoxId = windowId;
     SDL_AddEventWatch(&CountBoxKeys, nullptr);
     const std::string id = std::to_string(XWindowOf(SDL_GetWindowFromID(windowId)));
-    gUser = std::thread([id] {
+    const TPlace place = BoxPlace(windowId);
+    gUser = std::thread([id, place] {
         std::system(("xdotool windowfocus --sync " + id + " > /dev/null 2>&1").c_str());
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // past the repeat delay
+        // Held past the server's repeat delay: repeats reach the box.
+        const auto repeats = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (gKeysReachingBox < 2 && std::chrono::steady_clock::now() < repeats)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         std::system("xdotool keyup Return > /dev/null 2>&1");
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        gStayedAfterRelease = gBoxUp.load();
+        const int buttonX = place.x + place.width / 2, buttonY = place.y + place.height - 16 - 13;
+        std::system(("xdotool mousemove --sync " + std::to_string(buttonX) + " " + std::to_string(buttonY) +
+                     " mousedown 1 > /dev/null 2>&1")
+                        .c_str());
+        constexpr uint32_t kButtonPressed = 0xCCE4F7;
+        gStayedAfterRelease =
+            WaitForBox(place, [&](const TScreenShot& shot) {
+                return shot.CountColour(place.width / 2 - 40, place.height - 16 - 23, 80, 20, kButtonPressed) >= 400;
+            }).width > 0;
+        std::system("xdotool mousemove --sync 0 0 mouseup 1 > /dev/null 2>&1");
         gFreshPressSent = true;
         std::system(("xdotool windowfocus --sync " + id + " key Return > /dev/null 2>&1").c_str());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -180,11 +226,14 @@ void WhenShownWithReturnHeld(uint32_t windowId)
 
 TEST(StopBoxScreen, AReturnHeldWhenTheBoxCameDoesNotAnswerItAFreshPressDoes)
 {
+    if (!HaveProgram("import"))
+        GTEST_SKIP() << "needs ImageMagick";
     if (const std::string why = WhyNoRealWindow(); !why.empty())
         GTEST_SKIP() << why;
     setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
     // One thread, as in the program before its libraries start any: SDL's box could fork here.
     ASSERT_EQ(std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}), 1);
+    gBefore = TakeScreenShot(ShotPath());
     ASSERT_EQ(std::system("xdotool keydown Return > /dev/null 2>&1"), 0);
     NSMessageBox::SetSystemBox(&DesktopBox);
     NSMessageBox::SetOwnBoxShownHook(&WhenShownWithReturnHeld);
@@ -206,6 +255,8 @@ TEST(StopBoxScreen, AReturnHeldWhenTheBoxCameDoesNotAnswerItAFreshPressDoes)
     EXPECT_GT(gKeysReachingBox.load(), 1) << "no auto-repeat of the held key came while the box was up";
     EXPECT_TRUE(answeredAfterFreshPress) << "the held Return answered the box";
     EXPECT_TRUE(gStayedAfterRelease) << "the box went when the held Return was let go";
+    if (std::getenv("MESSAGEBOX_SCREENSHOT") == nullptr)
+        std::remove(ShotPath().c_str());
 }
 
 // Return held when a window showed, and an auto-repeat of it that reached the window before the

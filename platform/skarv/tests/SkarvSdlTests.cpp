@@ -255,6 +255,21 @@ protected:
         return reinterpret_cast<SDL_Window*>(handle);
     }
 
+    // Pumps until the X server shows the window (mapped, viewable): input sent to it reaches it.
+    bool PumpUntilShown(IWindow* window)
+    {
+        TPlace place;
+        return PumpUntil([&] { return WindowPlace(XWindowOf(Native(window)), place); });
+    }
+
+    // Waits until the input sent is sent whole, then takes every event the X server made of it.
+    void TakeSentInput()
+    {
+        fInput.Wait();
+        SyncWithServer();
+        fSkarv->PumpEvents();
+    }
+
     // The window's content rectangle on the screen.
     static TIntRect Content(IWindow* window)
     {
@@ -288,7 +303,7 @@ protected:
         });
         if (doc.fWindow) {
             EXPECT_EQ(doc.fWindow->SetFocusView(view->fIView), kSkarvSuccess);
-            Pump(3);
+            EXPECT_TRUE(PumpUntilShown(doc.fWindow));
         }
         return doc;
     }
@@ -310,7 +325,7 @@ TEST_F(SkarvSdl, WindowShowsWhatTheViewsDrewAndTakesInput)
         b = MakeView(fSkarv, fLog, made.fContent, "B", {150, 10, 250, 110}, kGreen);
     });
     ASSERT_NE(doc.fWindow, nullptr);
-    Pump();
+    ASSERT_TRUE(PumpUntilShown(doc.fWindow));
 
     const TIntRect content = Content(doc.fWindow);
     struct Probe
@@ -367,7 +382,7 @@ TEST_F(SkarvSdl, SelfDrawnAlertAndPopupAnswerKeys)
 {
     CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200);
     ASSERT_NE(doc.fWindow, nullptr);
-    Pump(3);
+    ASSERT_TRUE(PumpUntilShown(doc.fWindow));
     struct CListener final : IAlertListener
     {
         uint32_t fReport{0};
@@ -688,7 +703,7 @@ TEST_F(SkarvSdl, SmallWindowsShowWhatTheKeysChanged)
 
     CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200);
     ASSERT_NE(doc.fWindow, nullptr);
-    Pump(3);
+    ASSERT_TRUE(PumpUntilShown(doc.fWindow));
     const std::array<TMenuItem, 2> items = TwoEnabledMenuItems();
     uint16_t index = 9;
     uint32_t chosen = 0;
@@ -704,7 +719,7 @@ TEST_F(SkarvSdl, MenuBarOpensItsMenuAsAPopupWindow)
 {
     CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200);
     ASSERT_NE(doc.fWindow, nullptr);
-    Pump(3);
+    ASSERT_TRUE(PumpUntilShown(doc.fWindow));
     // A press on the first title opens the File menu; the keys pick its one item, Exit.
     uint32_t timer = 0;
     fSkarv->StartTimer(NewOwned<CAnswerWhenShown>("Down Return"), 100, 1, &timer);
@@ -809,7 +824,7 @@ TEST_F(SkarvSdl, TheMenuTitleShowsUnselectedBeforeTheCommandRuns)
         menu->SetMenuTitle(2, u"_View");
     };
     fSkarv->UpdateMenus();
-    Pump(3);
+    ASSERT_TRUE(PumpUntilShown(doc.fWindow));
     const TIntRect c = Content(doc.fWindow);
     const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/skarv-title-" +
                              std::to_string(getpid()) + ".png";
@@ -906,7 +921,7 @@ TEST_F(SkarvSdl, KeysTypedOnTheKeyboardArriveOnce)
     // Without Num Lock a keypad key is the key printed under the digit.
     fInput.Run(Focus(doc.fWindow) + "key --delay 40 KP_1 a KP_Add shift+b Num_Lock KP_End Return");
     EXPECT_TRUE(PumpUntil([&] { return Count("Key V 13") == 1; }));
-    Pump(5);
+    TakeSentInput();
     EXPECT_EQ(Filter(fLog, "Key V"),
               (std::vector<std::string>{"Key V 49 m0 k1", "Key V 97 m0", "Key V 43 m0 k1", "Key V 66 m0",
                                         "Key V " + std::to_string(kKeyEnd) + " m0 k1", "Key V 13 m0"}));
@@ -1024,8 +1039,7 @@ TEST_F(SkarvSdl, GermanAndFrenchKeyboardsTypeTheirAltGrCharactersAndOnlyAltAndF1
         ASSERT_EQ(fSkarv->StartTimer(watch, 50, 1, &timer), kSkarvSuccess);
         fInput.Run(Focus(doc.fWindow) + "key --delay 40 " + keys + " x");
         EXPECT_TRUE(PumpUntil([&] { return Count("Key V 120") == 1; }));
-        fInput.Wait();
-        Pump(3);
+        TakeSentInput();
         EXPECT_EQ(watch->fOpened, 0);
         fSkarv->StopTimer(timer); // deletes the watch
         EXPECT_EQ(Filter(fLog, "Key V"),
@@ -1043,8 +1057,7 @@ TEST_F(SkarvSdl, GermanAndFrenchKeyboardsTypeTheirAltGrCharactersAndOnlyAltAndF1
         ASSERT_EQ(fSkarv->StartTimer(watch, 50, 1, &timer), kSkarvSuccess);
         fInput.Run(Focus(doc.fWindow) + "key " + key);
         EXPECT_TRUE(PumpUntil([&] { return watch->fOpened == 1; }));
-        fInput.Wait();
-        Pump(3);
+        TakeSentInput();
         lefts.push_back(watch->fLeft);
         fSkarv->StopTimer(timer);
         EXPECT_EQ(Filter(fLog, "Key V"), std::vector<std::string>{});
@@ -1175,7 +1188,7 @@ TEST_F(SkarvSdl, TheBeepRingsTheXDisplaysBell)
 {
     CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200);
     ASSERT_NE(doc.fWindow, nullptr);
-    Pump(3);
+    ASSERT_TRUE(PumpUntilShown(doc.fWindow));
     Display* display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     int opcode = 0, eventBase = 0, errorBase = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
@@ -1227,8 +1240,9 @@ TEST_F(SkarvSdl, TheKeyboardComesBackToTheWindowWhenAnAlertCloses)
 namespace {
 
 // Inside an alert's loop, with Return held since before the alert came: gives the alert the
-// keyboard while Return repeats, lets Return go, notes that the alert is still up, then presses
-// Return afresh. Past the patience it pushes Escape, so that the alert ends either way.
+// keyboard while Return repeats, lets Return go, waits until the alert's loop has taken every event
+// the server made of that (it is still up: this timer fires in it), then presses Return afresh.
+// Past the patience it pushes Escape, so that the alert ends either way.
 class CLetGoOfHeldReturn final : public ITimerListener
 {
 public:
@@ -1246,15 +1260,20 @@ public:
         const std::string id = std::to_string(XWindowOf(window));
         if (fStep == 0) {
             fStep = 1;
-            // Past the display's repeat delay, so that the held key repeats into the alert.
-            fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " sleep 1.5 keyup Return sleep 0.8");
+            // Held past the display's repeat delay (660 ms), so that the key repeats into the alert.
+            fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " sleep 1.5 keyup Return");
         } else if (fStep == 1) {
+            // The release and every repeat before it into SDL's queue: the loop takes them all
+            // before this timer fires again.
+            SyncWithServer();
             fStep = 2;
+        } else if (fStep == 2) {
+            fStep = 3;
             fInput.Run("windowfocus --sync " + id + " key Return");
         }
         return kSkarvSuccess;
     }
-    int fStep{0}; // 2 once the fresh press was sent
+    int fStep{0}; // 3 once the fresh press was sent
     bool fGaveUp{false};
 
 private:
@@ -1271,7 +1290,7 @@ TEST_F(SkarvSdl, AReturnHeldWhenAnAlertCameDoesNotAnswerItAFreshPressDoes)
 {
     CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200);
     ASSERT_NE(doc.fWindow, nullptr);
-    Pump(3);
+    ASSERT_TRUE(PumpUntilShown(doc.fWindow));
     const TAlertSpec spec = OneButtonNote();
     for (const uint32_t kind : {kAlertOneButton, kAlertTwoButtons}) {
         TAlertSpec asked = spec;
@@ -1295,7 +1314,7 @@ TEST_F(SkarvSdl, AReturnHeldWhenAnAlertCameDoesNotAnswerItAFreshPressDoes)
         uint32_t timer = 0;
         ASSERT_EQ(fSkarv->StartTimer(user, 100, 1, &timer), kSkarvSuccess);
         ASSERT_EQ(fSkarv->ShowAlert(nullptr, 1, &asked, &listener), kSkarvSuccess);
-        EXPECT_EQ(listener.fStepWhenAnswered, 2) << "the held Return answered the alert";
+        EXPECT_EQ(listener.fStepWhenAnswered, 3) << "the held Return answered the alert";
         EXPECT_FALSE(user->fGaveUp) << "the fresh Return did not answer the alert";
         EXPECT_EQ(listener.fReport, kAlertButton1);
         fSkarv->StopTimer(timer);
@@ -1380,7 +1399,7 @@ TEST_F(SkarvSdl, ARealDragEndsOnTheButtonRelease)
         if (e.fKind == kEventMouseDown)
             fSkarv->BeginMouseCapture(NewOwned<CTrackingCapture>(fSkarv, fLog, e.fButton), doc.fWindow, view->fIView);
     };
-    Pump(3);
+    ASSERT_TRUE(PumpUntilShown(doc.fWindow));
     const TIntRect c = Content(doc.fWindow);
     auto at = [&](int32_t x, int32_t y) { return std::to_string(c.left + x) + " " + std::to_string(c.top + y); };
     // Pressed in the window, dragged out of it, released there.
@@ -1403,7 +1422,7 @@ TEST_F(SkarvSdl, QuickPressesMakeADoubleClickOnlyInPlaceAndInPairs)
         view = MakeView(fSkarv, fLog, made.fContent, "V", {0, 0, 320, 200}, kGreen);
     });
     ASSERT_NE(doc.fWindow, nullptr);
-    Pump(3);
+    ASSERT_TRUE(PumpUntilShown(doc.fWindow));
     const TIntRect c = Content(doc.fWindow);
     auto at = [&](int32_t x, int32_t y) { return std::to_string(c.left + x) + " " + std::to_string(c.top + y); };
     fInput.Run("mousemove --sync " + at(50, 50) + " click 1 mousemove --sync " + at(70, 50) +

@@ -90,6 +90,52 @@ uint32_t TScreenShot::At(int64_t x, int64_t y) const
     return pixels[size_t(y) * width + size_t(x)] | 0xFF000000u;
 }
 
+TRegion TScreenShot::Region(int64_t left, int64_t top, int64_t width, int64_t height) const
+{
+    TRegion region;
+    if (width <= 0 || height <= 0)
+        return region;
+    region.width = width;
+    region.height = height;
+    region.pixels.reserve(size_t(width) * size_t(height));
+    for (int64_t y = top; y < top + height; ++y)
+        for (int64_t x = left; x < left + width; ++x)
+            region.pixels.push_back(At(x, y));
+    return region;
+}
+
+bool TScreenShot::Find(const TRegion& picture, int64_t left, int64_t top, int64_t width, int64_t height, int64_t& x,
+                       int64_t& y) const
+{
+    if (picture.width <= 0 || picture.height <= 0)
+        return false;
+    for (int64_t py = top; py + picture.height <= top + height; ++py)
+        for (int64_t px = left; px + picture.width <= left + width; ++px) {
+            bool same = true;
+            for (int64_t dy = 0; dy < picture.height && same; ++dy)
+                for (int64_t dx = 0; dx < picture.width && same; ++dx)
+                    same = At(px + dx, py + dy) == picture.pixels[size_t(dy * picture.width + dx)];
+            if (same) {
+                x = px;
+                y = py;
+                return true;
+            }
+        }
+    return false;
+}
+
+size_t TScreenShot::CountColour(int64_t left, int64_t top, int64_t width, int64_t height, uint32_t colour) const
+{
+    size_t count = 0;
+    for (int64_t y = top; y < top + height; ++y)
+        for (int64_t x = left; x < left + width; ++x)
+            count += x >= 0 && y >= 0 && x < int64_t(this->width) && y < int64_t(this->height) &&
+                             (At(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)
+                         ? 1
+                         : 0;
+    return count;
+}
+
 TScreenShot ReadScreenShot(const std::string& path)
 {
     TScreenShot shot;
@@ -133,6 +179,33 @@ bool RequestWindowClose(uint64_t window)
     XSetErrorHandler(previous);
     XCloseDisplay(display);
     return sent;
+}
+
+bool WindowPlace(uint64_t window, TPlace& place)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    // A window gone meanwhile is an answer, not a reason to end the test.
+    const auto previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    XWindowAttributes attributes{};
+    int x = 0, y = 0;
+    Window child = 0;
+    const bool shown = XGetWindowAttributes(display, Window(window), &attributes) != 0 &&
+                       attributes.map_state == IsViewable &&
+                       XTranslateCoordinates(display, Window(window), attributes.root, 0, 0, &x, &y, &child) != 0;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    if (shown)
+        place = {x, y, attributes.width, attributes.height};
+    return shown;
+}
+
+bool ShowsItsDrawing(const TScreenShot& now, const TScreenShot& before, const TPlace& place)
+{
+    return now.width > 0 && now.Region(place.x, place.y, place.width, place.height) !=
+                                before.Region(place.x, place.y, place.width, place.height);
 }
 
 bool StartPrivateXServer()
@@ -233,6 +306,17 @@ uint32_t NewestWindowId()
 {
     SDL_Window* newest = NewestWindow();
     return newest ? SDL_GetWindowID(newest) : 0;
+}
+
+void SyncWithServer()
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_Window* window = NewestWindow();
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    XSync(info.info.x11.display, False);
+    SDL_PumpEvents();
 }
 
 void PushEscape()

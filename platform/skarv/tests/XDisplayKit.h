@@ -21,6 +21,18 @@ bool HaveProgram(const char* name);
 // Reads a PNG into 0xAARRGGBB pixels.
 bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, uint32_t& width, uint32_t& height);
 
+// A rectangle of a screenshot, its pixels row by row (opaque, 0 outside the shot): what a program
+// drew there, to compare with what it drew there at another moment (a number, a text, a control)
+// or to look for elsewhere. A wait on a screen reads a region the program draws as a whole, never
+// one pixel that other drawing can paint.
+struct TRegion
+{
+    int64_t width{0};
+    int64_t height{0};
+    std::vector<uint32_t> pixels;
+    bool operator==(const TRegion&) const = default;
+};
+
 // A screenshot's pixels, 0xAARRGGBB; width and height 0 when it could not be taken or read.
 struct TScreenShot
 {
@@ -29,6 +41,14 @@ struct TScreenShot
     uint32_t height{0};
     // The pixel at a point of the picture, opaque; 0 outside it.
     uint32_t At(int64_t x, int64_t y) const;
+    // The rectangle of width x height pixels at (left, top).
+    TRegion Region(int64_t left, int64_t top, int64_t width, int64_t height) const;
+    // Where the picture shows whole, its top left, within the rectangle at (left, top) (the first
+    // place row by row); false when it shows nowhere there.
+    bool Find(const TRegion& picture, int64_t left, int64_t top, int64_t width, int64_t height, int64_t& x,
+              int64_t& y) const;
+    // The pixels of the rectangle whose colour is the given one (0xRRGGBB).
+    size_t CountColour(int64_t left, int64_t top, int64_t width, int64_t height, uint32_t colour) const;
 };
 
 // The pixels of the kAlertSignSize square at (left, top) of a screenshot whose colour is not that of
@@ -63,6 +83,24 @@ private:
     std::string fWhy;
 };
 
+// Where a window stands on the screen and how large it is.
+struct TPlace
+{
+    int32_t x{0};
+    int32_t y{0};
+    int32_t width{0};
+    int32_t height{0};
+};
+
+// False when the X window is not on the screen (unmapped, or gone).
+bool WindowPlace(uint64_t window, TPlace& place);
+
+// Whether a window shows its program's drawing: where it stands, the screen no longer shows what
+// `before` (a screenshot from before the window came) showed there. A new window shows what lay
+// under it until its program draws it, and the window library puts a window's picture on the
+// screen whole: once the place changed at all, the picture is there.
+bool ShowsItsDrawing(const TScreenShot& now, const TScreenShot& before, const TPlace& place);
+
 // Asks the client of an X window to close it, as a window manager's close box does
 // (WM_DELETE_WINDOW); false when the display or the window could not be reached.
 bool RequestWindowClose(uint64_t window);
@@ -73,6 +111,10 @@ uint64_t XWindowOf(SDL_Window* window);
 SDL_Window* NewestWindow();
 // Its id; 0 when there is none.
 uint32_t NewestWindowId();
+// Waits until the X server has sent this process's SDL windows every event it made so far (the
+// input xdotool gave before, which the server took before it answers) and they are in SDL's
+// queue: the library's next round of events takes them all.
+void SyncWithServer();
 // Escape pressed, as SDL reports it: it ends the small window that is up.
 void PushEscape();
 

@@ -69,6 +69,15 @@ void CheckMayReplaceEntry(const std::u16string& directory, const struct stat& en
         Throw<XPermission>("the file in the way belongs to another user of a shared folder");
 }
 
+// A folder a save writes into is reached through no link another user put in a folder with the
+// sticky bit, wherever on its path the link is: said before anything is written there.
+void CheckFolderLinks(const std::u16string& directory)
+{
+    std::string disk;
+    if (TryToDiskBytes(directory, disk) && !NSSavePlaces::MayFollowLinksTo(disk))
+        Throw<XPermission>("a link another user put in a shared folder is not followed");
+}
+
 // The file open at fd is still the one named path: removed.
 void UnlinkIfStill(const std::u16string& path, int fd)
 {
@@ -220,6 +229,7 @@ CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& dir
 {
     if (!IsValidComponent(name) || !IsValidFilePath(fTarget))
         Throw<XCreate>("IsValidPath failed");
+    CheckFolderLinks(directory);
     struct stat info;
     std::string disk = ToDisk(fTarget);
     if (group) {
@@ -464,6 +474,7 @@ CSafeFileBatchImpl::CSafeFileBatchImpl(const std::u16string& directory)
 {
     if (!IsValidDirPath(directory))
         Throw<XCreate>("IsValidPath failed");
+    CheckFolderLinks(directory);
     RemoveStaleSaveTemporaries(directory);
 }
 
@@ -866,6 +877,7 @@ std::u16string CArkelImpl::CreateAlias(const std::u16string& source, const std::
     const std::u16string alias = dir + name + u".lnk";
     if (!IsValidNewName(name + u".lnk") || !IsValidFilePath(alias))
         Throw<XCreate>("CArkelImpl::CreateAlias alias name is invalid");
+    CheckFolderLinks(dir);
     WriteAliasFile(source, alias);
     return CanonicalFilePath(alias);
 }

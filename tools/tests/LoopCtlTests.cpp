@@ -1299,6 +1299,22 @@ TEST_F(LoopCtl, AFileWhereTheExportWritesIsAskedAboutInEveryType)
     EXPECT_GE(CountNoteOns(RunCommand("midicsv " + elsewhere + "/Via.mid")), 12u); // each hit a note
 }
 
+// A question an edit asks is answered as the export's are: Add Slices at Sixteenths that would make
+// more than 1000 slices asks first; Cancel adds none and ends the command with status 3, --yes
+// (its OK) adds them.
+TEST_F(LoopCtl, AnEditsQuestionIsAnsweredCancelOrWithYesGoesOn)
+{
+    MakeAkaiLoops([&](const std::string& name) { return Path(name); });
+    const std::string edits = "process " + Path("hits.wav") + " --bars 70 --add-sixteenths";
+    std::string run = LoopCtlRun(edits);
+    EXPECT_EQ(NumberAfter(run, "status"), 3) << run;
+    EXPECT_NE(run.find("alert 2613: This will add more than 1000 slices!"), std::string::npos) << run;
+    EXPECT_EQ(run.find("slices:"), std::string::npos) << run;
+    run = LoopCtlRun(edits + " --yes");
+    EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
+    EXPECT_GT(NumberAfter(run, "slices:"), 1000) << run;
+}
+
 // Another user's link used as a folder above the chosen name, in a folder shared by users (mode
 // 1777, root's), leading to a folder of the exporting user's: neither the KOBA commands nor the
 // export follow it, whatever the system's protected-link setting, nor a link of the user's own

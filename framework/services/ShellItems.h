@@ -55,8 +55,6 @@ std::u16string ReplaceIllegalFileNameCharacters(const std::u16string& text);
 // A path this namespace can name: absolute, no NUL, components of at most 255 bytes, shorter
 // than PATH_MAX.
 bool IsValidNativePath(const std::string& path);
-// Whether the extension (with its dot) is one entry of the ";"-separated list, ignoring case.
-bool ExtensionListContains(const std::u16string& list, const std::u16string& extension);
 
 class CShellItem
 {

@@ -209,6 +209,7 @@ TEST_F(ShellItems, AFilesTypeNameIsItsKindsName)
     const std::string later = fRoot + "/later.wav";
     std::ofstream(later) << "x";
     CShellItem item = CShellItem::FromPath(U16(later));
+    ASSERT_NE(item.GetFileSpec(), nullptr); // the item keeps its file's spec
     std::remove(later.c_str());
     EXPECT_ANY_THROW(item.GetTypeName());
     std::ofstream(later) << "x";

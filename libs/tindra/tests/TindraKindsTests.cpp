@@ -526,6 +526,10 @@ TEST_F(TindraKinds, GroupBoxFramePiecesAndContentFollowTheLineHeight)
     // A title wider than its box: the right piece starts 2 pixels left of the right edge.
     const int32_t L3 = 230, T3 = 130, R3 = 300, B3 = 230;
     auto wide = make(F(L3, T3, R3, B3), u"A title much wider than its box");
+    // A title that ends 9 pixels before the right edge: its right piece starts there too.
+    const int32_t L4 = 310, T4 = 130, R4 = L4 + NSViewPackage::GetTextExtent(font, u"Output").x + 16, B4 = 230;
+    ASSERT_LT(R4, 400);
+    auto narrow = make(F(L4, T4, R4, B4), u"Output");
     fControl->RunPending();
 
     SFrame content{};
@@ -583,6 +587,13 @@ TEST_F(TindraKinds, GroupBoxFramePiecesAndContentFollowTheLineHeight)
     EXPECT_EQ(Pixel(L3 + 5, B3 - 2), shadow); // the bottom piece joins the two sides
     EXPECT_EQ(Pixel(R3 - 3, B3 - 2), shadow);
     EXPECT_EQ(Pixel(R3 - 2, B3 - 2), shadow);
+
+    const int32_t y4 = T4 + 1 + h / 2;
+    EXPECT_EQ(Pixel(R4 - 2, y4), shadow);
+    EXPECT_EQ(Pixel(R4 - 1, y4), light);
+    EXPECT_NE(Pixel(R4 - 3, y4), shadow);
+    EXPECT_NE(Pixel(R4 - 3, y4), light);
+    EXPECT_EQ(Pixel(R4 - 3, B4 - 2), shadow);
 }
 
 TEST_F(TindraKinds, GroupBoxContentAndStaticIconRecords)

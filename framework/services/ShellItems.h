@@ -90,6 +90,7 @@ public:
 
     std::u16string GetDisplayName() const;
     std::u16string GetName() const;
+    // A file's is the kind's name from its extension (GetFileKindName), kept once known.
     const std::u16string& GetTypeName();
     // A new icon the caller owns, made through the installed window library.
     NSSkarv::IIcon* GetIcon() const;

@@ -186,9 +186,7 @@ std::u16string TailThatFits(const std::u16string& text, int32_t width)
 {
     if (TextWidth(text) <= width)
         return text;
-    for (const size_t cut : CharacterEdges(text)) {
-        if (cut == 0)
-            continue;
+    for (size_t cut = 1; cut < text.size(); ++cut) {
         std::u16string tail = u"\u2026";
         tail.append(text, cut);
         if (TextWidth(tail) <= width)

@@ -935,7 +935,7 @@ TEST(SkarvSmallWindows, ARefusalShortensALongNameAndShowsItsReason)
         {"characters beyond 16 bits", CFileChooserWindow::kSave, Repeated(u"\U0001D11E", 70) + u".wav", u"", noName,
          true},
         {"a path of folders that are not there", CFileChooserWindow::kSave,
-         u"/" + Repeated(u"not-there/", 40) + u"x.wav", u"There is no folder ", u".", true},
+         std::u16string(u"/") + Repeated(u"not-there/", 40) + u"x.wav", u"There is no folder ", u".", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1023,7 +1023,7 @@ TEST(SkarvSmallWindows, TheReplaceQuestionShortensALongNameAndFolder)
     EXPECT_EQ(message, u"A file of this name is already in \u201C/tmp/loops\u201D. Replacing it overwrites what it "
                        u"holds. Do you want to replace it?");
     const std::string name = ToUtf8(Repeated(u"\u0430", 125)) + ".wav"; // 254 bytes: a name a folder can hold
-    const std::string folder = "/" + ToUtf8(Repeated(u"\u043F\u0430\u043F\u043A\u0430/", 30)) + "loops";
+    const std::string folder = std::string("/") + ToUtf8(Repeated(u"\u043F\u0430\u043F\u043A\u0430/", 30)) + "loops";
     CFileChooserWindow::ReplaceQuestion(folder + "/" + name, title, message);
     const std::vector<std::u16string> titleLines = WrapText(title, CAlertWindow::kTextWidth);
     ASSERT_EQ(titleLines.size(), 2u) << ToUtf8(title);

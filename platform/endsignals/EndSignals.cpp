@@ -107,13 +107,21 @@ bool WaitUntilWritable(int fd)
     for (;;) {
         pollfd wait[2] = {{fd, POLLOUT, 0}, {gWake.load(), POLLIN, 0}};
         // Anything but "not yet" (an error, a reader gone too) is for the write to say.
-        if (::poll(wait, 1, 0) != 0)
+        const int now = ::poll(wait, 1, 0);
+        if (now > 0 || (now < 0 && errno != EINTR))
             return true;
+        if (now < 0)
+            continue;
         if (IsAsked())
             return false;
         // A signal interrupts this wait on the thread it lands on; the wake ends it on the others.
         if (::poll(wait, wait[1].fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR)
             return true;
+        // A wake that no request explains (a forked child's, say) is used up, not waited on again.
+        uint64_t count = 0;
+        if ((wait[1].revents & POLLIN) != 0 && !IsAsked() && read(wait[1].fd, &count, sizeof count) < 0) {
+            // taken meanwhile
+        }
     }
 }
 

@@ -39,8 +39,8 @@
 //
 // Exit status: 0 done, 1 the file could not be opened or the export failed, 2 wrong arguments,
 // 3 a question was answered Cancel. SIGTERM, SIGINT and SIGHUP stop the work as the progress
-// window's button does (an export leaves the files as it does then); loopctl then ends by that
-// signal.
+// window's button does (an export leaves the files as it does then), and a write of its output
+// that waits for a reader; loopctl then ends by that signal.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -964,13 +964,16 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // From the first instant, as the program does.
+    // From the first instant, as the program does; an output nobody reads does not keep it.
     NSEndSignals::Catch();
+    NSEndSignals::ListenWhileWriting();
     CConsoleOperationUI operationUI;
     gOperationUI = &operationUI;
     NSTrasko::InstallLengthyOperationUI(&operationUI);
     const int status = Run(argc, argv);
     NSTrasko::InstallLengthyOperationUI(nullptr);
+    // What it said goes out before it ends, so that a signal while that waits for a reader ends it.
+    std::fflush(nullptr);
     EndIfSignalled();
     return status;
 }

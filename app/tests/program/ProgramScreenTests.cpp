@@ -14,6 +14,7 @@
 #include "platform/skarv/tests/XDisplayKit.h"
 
 #include "base/tests/TestCommands.h"
+#include "base/tests/UnnamedFiles.h"
 #include "formats/tests/AKPZoneNames.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,7 @@ public:
         return fStatus;
     }
     bool IsRunning() { return fStarted && Wait(0ms) == -1; }
+    pid_t GetPid() const { return fPid; }
     void Signal(int number)
     {
         if (fStarted && !fEnded)
@@ -832,6 +834,97 @@ TEST(ProgramScreen, TheProgressWindowsStopEndsAnExportStartedFromTheSettingsDial
     }
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
+    fs::remove_all(folder);
+}
+
+// Two end signals, one right after the other, while a per-slice export over an older, larger set
+// writes its slices: the program ends by a signal, no temporary is left under any name, and each
+// file is its older one or a whole new slice.
+TEST(ProgramScreen, TwoEndSignalsDuringAnExportLeaveNoTemporaryAndEachSliceOldOrWhole)
+{
+    for (const char* tool : {"xdotool", "sox", "soxi"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences(true, true, 96000));
+    const std::string folder = Home() + "/two-signals";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    constexpr uint32_t kHits = 240;
+    const std::string loop = folder + "/long.wav";
+    ASSERT_EQ(
+        std::system(("sox -R -n -r 44100 -c 2 -b 16 " + loop + " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat " +
+                     std::to_string(kHits - 1) + " > /dev/null 2>&1")
+                        .c_str()),
+        0);
+    const auto slice = [&](uint32_t n) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%03u", n);
+        return folder + "/long " + number + ".wav";
+    };
+    for (uint32_t n = 1; n <= kHits + 2; ++n)
+        std::ofstream(slice(n)) << "older " << n;
+    const std::string log = Home() + "/two-signals.log";
+    CProgram program({loop}, log);
+    CXInput input;
+    std::string document;
+    ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("long")).empty(); }, 120s)) << ReadFile(log);
+    std::this_thread::sleep_for(1s);
+    SendTo(input, document, "key 6"); // a slice at each hit
+    std::this_thread::sleep_for(1s);
+    SendTo(input, document, "key ctrl+e");
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    SendTo(input, WindowStartingWith("Export Sound"), "key Return");
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    SendTo(input, WindowStartingWith("Export Settings"), "key Return");
+    // "Replace All", the second button from the right, over the first older slice.
+    std::string replace;
+    ASSERT_TRUE(WaitFor([&] { return !(replace = WindowStartingWith("The file already exists")).empty(); }, 30s))
+        << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    const std::string geometry = RunCommand("xdotool getwindowgeometry " + replace);
+    int32_t width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("Geometry:"), "Geometry: %dx%d", &width, &height), 2);
+    input.Run("mousemove --window " + replace + " " + std::to_string(width - 152) + " " + std::to_string(height - 24) +
+              " click 1");
+    input.Wait();
+    // Some slices written and held, with their temporaries (without a name where the disk has such
+    // files, else under one).
+    const auto temporaries = [&] {
+        size_t count = NSTestSupport::UnnamedFileSizes(folder, program.GetPid()).size();
+        for (const auto& entry : fs::directory_iterator(folder))
+            count += entry.path().filename().string().find(".arkel-save") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(WaitFor([&] { return temporaries() >= 3 || !program.IsRunning(); }, 120s)) << ReadFile(log);
+    program.Signal(SIGTERM);
+    program.Signal(SIGINT);
+    const int status = program.Wait(60000ms);
+    EXPECT_TRUE(status == 128 + SIGTERM || status == 128 + SIGINT) << status << "\n" << ReadFile(log);
+
+    size_t files = 0, older = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        ++files;
+        EXPECT_EQ(entry.path().filename().string().find(".arkel-save"), std::string::npos) << entry.path();
+    }
+    EXPECT_EQ(files, kHits + 3) << "a temporary was left";
+    for (uint32_t n = 1; n <= kHits + 2; ++n) {
+        const std::string bytes = ReadFile(slice(n));
+        if (bytes == "older " + std::to_string(n)) {
+            ++older;
+            continue;
+        }
+        // A whole WAV file: its RIFF size is the file's, and sox reads every frame its header counts.
+        ASSERT_GE(bytes.size(), 8u) << slice(n);
+        uint32_t riff = 0;
+        std::memcpy(&riff, bytes.data() + 4, 4);
+        EXPECT_EQ(bytes.rfind("RIFF", 0), 0u) << slice(n);
+        EXPECT_EQ(uint64_t(riff) + 8, bytes.size()) << slice(n);
+        EXPECT_EQ(RunCommand("soxi -r '" + slice(n) + "'"), "96000\n") << slice(n);
+    }
+    EXPECT_GT(older, 0u) << "the export was done before the signals";
     fs::remove_all(folder);
 }
 

@@ -46,12 +46,16 @@ protected:
         return result;
     }
 
+    // The temporaries in the folder: those under a name, and the files without a name made there
+    // that this process holds open.
     std::set<std::string> Leftovers()
     {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(fFolder))
             if (entry.path().filename().string().rfind("TMP", 0) == 0)
                 names.insert(entry.path().filename().string());
+        for (size_t i = 0; i < NSTestSupport::UnnamedFileSizes(fFolder).size(); ++i)
+            names.insert("(without a name " + std::to_string(i) + ")");
         return names;
     }
 
@@ -143,7 +147,10 @@ TEST_F(ArkelFiles, SafeReplacementTouchesTheTargetOnlyAtCommit)
         ASSERT_EQ(result, kArkelSuccess);
         EXPECT_EQ(file->GetByteWriter()->Write(0, 3, "new"), kArkelSuccess);
         EXPECT_EQ(Bytes(fFolder / "song.aif"), "old contents");
-        EXPECT_EQ(Leftovers().size(), 1u); // the data goes to a file beside the target
+        // The data goes to a file in the target's folder, one without a name where the file
+        // system has such files.
+        EXPECT_EQ(Leftovers().size(), 1u);
+        EXPECT_EQ(Leftovers().begin()->rfind("TMP", 0) != 0, HasUnnamedFiles(fFolder));
         char back[3] = {};
         EXPECT_EQ(file->GetByteReader()->Read(0, 3, back), kArkelSuccess);
         EXPECT_EQ(std::string(back, 3), "new"); // reads see the data being written

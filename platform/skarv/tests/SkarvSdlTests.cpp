@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
@@ -24,6 +25,7 @@
 
 #include "platform/skarv/SkarvAlert.h"
 #include "platform/skarv/SkarvDraw.h"
+#include "platform/skarv/SkarvFileDialog.h"
 #include "platform/skarv/tests/SkarvTestKit.h"
 #include "platform/skarv/tests/XDisplayKit.h"
 
@@ -225,6 +227,17 @@ protected:
         fInput.Wait();
         if (fSkarv)
             fSkarv->Delete(1);
+    }
+
+    // The library started again, so that SDL reads the keyboard layout in force now as its start's.
+    bool Restart()
+    {
+        fInput.Wait();
+        fSkarv->Delete(1);
+        uint32_t result = 0;
+        fSkarv = static_cast<ISkarv*>(Skarv_Create("ISkarv/sdl", &result));
+        fLog.clear();
+        return fSkarv != nullptr;
     }
 
     void Pump(int rounds = 10)
@@ -715,6 +728,139 @@ TEST_F(SkarvSdl, SmallWindowsShowWhatTheKeysChanged)
     EXPECT_EQ(chosen, 1u);
 }
 
+namespace {
+
+// Whether a presented window shows the text, drawn as the library draws it on its face in the
+// refusal colour, somewhere in the file chooser's refusal lines.
+bool RefusalShows(SDL_Window* window, const std::u16string& text)
+{
+    using NSSkarvImpl::CFileChooserWindow;
+    const int32_t width = NSSkarvImpl::TextWidth(text), height = CFileChooserWindow::kMessageLineHeight;
+    std::vector<uint32_t> alone(size_t(width) * size_t(height), NSSkarvImpl::kColorFace);
+    NSSkarvImpl::DrawText({alone.data(), width, height, width * 4}, 0, 0, text, 0xFFB00000);
+    const int32_t left = CFileChooserWindow::kMessageLeft, top = CFileChooserWindow::kMessageTop;
+    const int32_t areaWidth = CFileChooserWindow::kMessageWidth;
+    const int32_t areaHeight = height * int32_t(CFileChooserWindow::kMessageLines);
+    std::vector<uint32_t> area(size_t(areaWidth) * size_t(areaHeight));
+    for (int32_t y = 0; y < areaHeight; ++y)
+        for (int32_t x = 0; x < areaWidth; ++x)
+            area[size_t(y) * size_t(areaWidth) + size_t(x)] = PresentedPixel(window, left + x, top + y);
+    for (int32_t line = 0; line < int32_t(CFileChooserWindow::kMessageLines); ++line)
+        for (int32_t x = 0; x + width <= areaWidth; ++x) {
+            bool same = true;
+            for (int32_t y = 0; y < height && same; ++y)
+                for (int32_t i = 0; i < width && same; ++i)
+                    same = (area[size_t(line * height + y) * size_t(areaWidth) + size_t(x + i)] & 0xFFFFFF) ==
+                           (alone[size_t(y) * size_t(width) + size_t(i)] & 0xFFFFFF);
+            if (same)
+                return true;
+        }
+    return false;
+}
+
+// Inside the save dialog's loop: once it shows, gives it the keyboard and runs xdotool's commands
+// one after another (each once the one before has ended), then waits until the dialog presents
+// the words in its refusal's lines; there it takes a screenshot and presses Escape (as it does past
+// the patience, with a screenshot of what shows).
+class CTypeUntilRefused final : public ITimerListener
+{
+public:
+    CTypeUntilRefused(std::vector<std::string> input, std::u16string words, std::string shot)
+        : fTyping(std::move(input)), fWords(std::move(words)), fShotPath(std::move(shot)),
+          fDeadline(SDL_GetTicks64() + kPatienceMs)
+    {
+        fOpenBefore = NewestWindowId();
+    }
+    ~CTypeUntilRefused() override { fInput.Wait(); }
+    uint32_t TimerFired(uint32_t) override
+    {
+        if (fEnded)
+            return kSkarvSuccess;
+        SDL_Window* window = NewestWindow();
+        const bool ours = window && SDL_GetWindowID(window) > fOpenBefore;
+        const std::string id = ours ? std::to_string(XWindowOf(window)) : std::string();
+        if (SDL_GetTicks64() > fDeadline) {
+            if (ours)
+                fShot = std::system(("import -window " + id + " '" + fShotPath + "' > /dev/null 2>&1").c_str()) == 0;
+            fEnded = true;
+            PushEscape();
+            return kSkarvSuccess;
+        }
+        if (!ours || fInput.Running())
+            return kSkarvSuccess;
+        if (fSent == 0 && DarkPixels(window, {0, 0, 200, 60}) < 30)
+            return kSkarvSuccess;
+        if (fSent < fTyping.size()) {
+            fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " " + fTyping[fSent++]);
+            fDeadline = SDL_GetTicks64() + kPatienceMs;
+            return kSkarvSuccess;
+        }
+        if (!RefusalShows(window, fWords))
+            return kSkarvSuccess;
+        fShown = true;
+        fShot = std::system(("import -window " + id + " '" + fShotPath + "' > /dev/null 2>&1").c_str()) == 0;
+        fEnded = true;
+        PushEscape();
+        return kSkarvSuccess;
+    }
+    size_t fSent{0};
+    bool fShown{false};
+    bool fShot{false};
+
+private:
+    std::vector<std::string> fTyping;
+    std::u16string fWords;
+    std::string fShotPath;
+    uint64_t fDeadline;
+    Uint32 fOpenBefore{0};
+    bool fEnded{false};
+    CXInput fInput;
+};
+
+} // namespace
+
+// A name the save dialog refuses, typed on the keyboard, however long: the dialog shows why, its
+// reason whole beside the name shortened with an ellipsis.
+TEST_F(SkarvSdl, TheSaveDialogShowsWhyItRefusesALongTypedName)
+{
+    if (!HaveProgram("import"))
+        GTEST_SKIP() << "ImageMagick missing (scripts/install-deps installs it)";
+    char folder[] = "/tmp/skarv-refusal-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", folder, 1);
+    TFileTypeDescription types[1]{};
+    const std::u16string wav = u"wav";
+    std::copy(wav.begin(), wav.end(), types[0].fExtensions);
+    // 130 Cyrillic letters typed on a Russian keyboard (xdotool loses characters the layout has no
+    // key for), and the type's ".wav": 264 bytes, more than a folder holds in a name.
+    CKeyboardLayout russian("ru");
+    if (!russian.InForce())
+        GTEST_SKIP() << russian.Why();
+    std::string name;
+    for (int i = 0; i < 130; ++i)
+        name += "\xD0\xB0";
+    const std::string shot = std::string(folder) + "/refusal.png";
+    const char* keep = std::getenv("SKARV_SCREENSHOT");
+    const std::string shotPath = keep && *keep ? keep : shot;
+    uint32_t timer = 0;
+    // Typed into the empty name field, then Return.
+    auto* refused =
+        NewOwned<CTypeUntilRefused>(std::vector<std::string>{"type --delay 15 '" + name + "'", "key Return"},
+                                    u"cannot be the name of a file.", shotPath);
+    ASSERT_EQ(fSkarv->StartTimer(refused, 100, 1, &timer), kSkarvSuccess);
+    CSave save;
+    ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, 2, 0, kModalApplication, u"", types, 1, u"Save"), kSkarvSuccess);
+    EXPECT_EQ(refused->fSent, 2u) << "the dialog never showed";
+    EXPECT_TRUE(refused->fShown) << "the reason never showed whole";
+    EXPECT_TRUE(refused->fShot);
+    fSkarv->StopTimer(timer);
+    EXPECT_EQ(save.fUrl, "") << "the name was taken: not every letter came?";
+    setenv("HOME", savedHome.c_str(), 1);
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+}
+
 TEST_F(SkarvSdl, MenuBarOpensItsMenuAsAPopupWindow)
 {
     CMadeDocument doc = MakeDocumentWindow(fSkarv, fLog, "doc", 320, 200);
@@ -982,6 +1128,12 @@ TEST_F(SkarvSdl, AKeyThatTypesACharacterWithAltGrIsTypingAndOpensNoMenu)
         {"AltGr and Shift", SDLK_7, KMOD_RALT | KMOD_LSHIFT, "\xE2\x85\x9E", 0, {"Key V 8542 m0"}},
         {"the left Alt opens Edit", SDLK_e, KMOD_LALT, "e", 1, {}},
         {"the right Alt of a layout without AltGr", SDLK_e, KMOD_RALT, "e", 1, {}},
+        {"Shift and the right Alt of a layout without AltGr",
+         SDLK_e,
+         KMOD_RALT | KMOD_LSHIFT,
+         "E",
+         0,
+         {"Key V 101 m6"}},
         {"Alt with a letter no title has, once", SDLK_z, KMOD_LALT, "z", 0, {"Key V 122 m4"}},
         {"Ctrl with a digit, once", SDLK_1, KMOD_LCTRL, "1", 0, {"Key V 49 m8"}},
         {"Ctrl with a letter", SDLK_b, KMOD_LCTRL, nullptr, 0, {"Key V 98 m8"}},
@@ -1085,6 +1237,83 @@ TEST_F(SkarvSdl, GermanAndFrenchKeyboardsTypeTheirAltGrCharactersAndOnlyAltAndF1
         std::system(("cp '" + shot + "' '" + keep + "/altgr-save-dialog.png' 2>/dev/null").c_str());
     setenv("HOME", savedHome.c_str(), 1);
     std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+}
+
+// A shortcut is the Latin letter on its key whatever layout was in force as the library started
+// and whatever layout is in use later. With Russian alone, or beside US and in use, Ctrl with the
+// keys of O and Z is Ctrl+O and Ctrl+Z, Alt with the key of E opens Edit, and the keys type
+// Cyrillic; a layout switched to meanwhile is read at once (with German and Russian, the key of Z
+// commands German's Y). Shift with the right Alt of a layout without AltGr is Alt+Shift, no typing.
+TEST_F(SkarvSdl, ShortcutsAreTheLatinLettersOfTheKeysWhateverLayoutIsInForce)
+{
+    struct Step
+    {
+        const char* layout; // switched to for the step; nullptr: the one the library started in
+        int group;
+        const char* keys;
+        std::vector<std::string> heard;
+        bool opensEdit;
+    };
+    const std::vector<Step> russian = {
+        {nullptr,
+         0,
+         "ctrl+Cyrillic_shcha ctrl+Cyrillic_ya Cyrillic_shcha shift+Cyrillic_ya",
+         {"Key V 111 m8", "Key V 122 m8", "Key V 1097 m0", "Key V 1071 m0"},
+         false},
+        {nullptr, 0, "alt+Cyrillic_u", {}, true},
+    };
+    struct Start
+    {
+        const char* layout;
+        int group;
+        std::vector<Step> steps;
+    } const starts[] = {
+        {"ru", 0, {russian[0], russian[1], {"ru,de", 0, "ctrl+Cyrillic_ya", {"Key V 121 m8"}, false}}},
+        {"us,ru", 1, {russian[0], russian[1], {"us,ru", 0, "ctrl+o ctrl+z", {"Key V 111 m8", "Key V 122 m8"}, false}}},
+        // The right Alt and E by their key codes (xdotool holds the left Alt too for Alt_R with Shift).
+        {"us", 0, {{nullptr, 0, "shift+108+26 108+26", {"Key V 101 m6"}, true}}},
+    };
+    uint32_t timer = 0;
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.layout);
+        CKeyboardLayout keyboard(start.layout, start.group);
+        if (!keyboard.InForce())
+            GTEST_SKIP() << keyboard.Why();
+        ASSERT_TRUE(Restart());
+        CTestView* view = nullptr;
+        CMadeDocument doc = MakeFocusedDocument(view);
+        ASSERT_NE(doc.fWindow, nullptr);
+        // Where the File menu opens, which F10 opens.
+        auto* watch = NewOwned<CCloseWhatOpens>();
+        ASSERT_EQ(fSkarv->StartTimer(watch, 50, 1, &timer), kSkarvSuccess);
+        fInput.Run(Focus(doc.fWindow) + "key F10");
+        ASSERT_TRUE(PumpUntil([&] { return watch->fOpened == 1; }));
+        fInput.Wait();
+        const int fileLeft = watch->fLeft;
+        fSkarv->StopTimer(timer);
+        for (const Step& step : start.steps) {
+            SCOPED_TRACE(step.keys);
+            std::unique_ptr<CKeyboardLayout> switched;
+            if (step.layout) {
+                switched = std::make_unique<CKeyboardLayout>(step.layout, step.group);
+                ASSERT_TRUE(switched->InForce()) << switched->Why();
+            }
+            fLog.clear();
+            watch = NewOwned<CCloseWhatOpens>();
+            ASSERT_EQ(fSkarv->StartTimer(watch, 50, 1, &timer), kSkarvSuccess);
+            fInput.Run(Focus(doc.fWindow) + "key --delay 40 " + step.keys);
+            EXPECT_TRUE(PumpUntil(
+                [&] { return watch->fOpened == (step.opensEdit ? 1 : 0) && Count("Key V") >= step.heard.size(); }));
+            fInput.Wait();
+            Pump(3);
+            EXPECT_EQ(Filter(fLog, "Key V"), step.heard);
+            EXPECT_EQ(watch->fOpened, step.opensEdit ? 1 : 0);
+            if (step.opensEdit) {
+                EXPECT_GT(watch->fLeft, fileLeft + 10) << "not the Edit menu";
+            }
+            fSkarv->StopTimer(timer); // deletes the watch
+        }
+    }
 }
 
 // The tooltip is a window of its own that takes nothing from the program's: while it shows, keys

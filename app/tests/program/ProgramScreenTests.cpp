@@ -181,14 +181,6 @@ bool FindWindow(const std::string& name, int32_t& x, int32_t& y)
     return at != std::string::npos && std::sscanf(geometry.c_str() + at, "Position: %d,%d", &x, &y) == 2;
 }
 
-// Where a window (by its id) is on the screen.
-bool WindowPlace(const std::string& id, int32_t& x, int32_t& y)
-{
-    const std::string geometry = RunCommand("xdotool getwindowgeometry " + id + " 2>/dev/null");
-    const size_t at = geometry.find("Position:");
-    return at != std::string::npos && std::sscanf(geometry.c_str() + at, "Position: %d,%d", &x, &y) == 2;
-}
-
 template <class TCondition>
 bool WaitFor(TCondition condition, std::chrono::seconds bound)
 {
@@ -970,26 +962,22 @@ TEST(ProgramScreen, TwoEndSignalsDuringAnExportLeaveNoTemporaryAndEachSliceOldOr
     CXInput input;
     std::string document;
     ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("long")).empty(); }, 120s)) << ReadFile(log);
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(WaitForKeyboardIn(document)) << ReadFile(log);
     SendTo(input, document, "key 6"); // a slice at each hit
-    std::this_thread::sleep_for(1s);
     SendTo(input, document, "key ctrl+e");
-    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
-    SendTo(input, WindowStartingWith("Export Sound"), "key Return");
-    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
-    SendTo(input, WindowStartingWith("Export Settings"), "key Return");
+    const std::string dialog = WaitForKeyboard("Export Sound");
+    ASSERT_FALSE(dialog.empty()) << ReadFile(log);
+    SendTo(input, dialog, "key Return");
+    const std::string settings = WaitForKeyboard("Export Settings");
+    ASSERT_FALSE(settings.empty()) << ReadFile(log);
+    SendTo(input, settings, "key Return");
     // "Replace All", the second button from the right, over the first older slice.
-    std::string replace;
-    ASSERT_TRUE(WaitFor([&] { return !(replace = WindowStartingWith("The file already exists")).empty(); }, 30s))
-        << ReadFile(log);
-    std::this_thread::sleep_for(500ms);
-    const std::string geometry = RunCommand("xdotool getwindowgeometry " + replace);
-    int32_t width = 0, height = 0;
-    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("Geometry:"), "Geometry: %dx%d", &width, &height), 2);
-    input.Run("mousemove --window " + replace + " " + std::to_string(width - 152) + " " + std::to_string(height - 24) +
-              " click 1");
+    const std::string replace = WaitForKeyboard("The file already exists");
+    ASSERT_FALSE(replace.empty()) << ReadFile(log);
+    TPlace asking;
+    ASSERT_TRUE(WindowPlace(replace, asking));
+    input.Run("mousemove --window " + replace + " " + std::to_string(asking.width - 152) + " " +
+              std::to_string(asking.height - 24) + " click 1");
     input.Wait();
     // Some slices written and held, with their temporaries (without a name where the disk has such
     // files, else under one).
@@ -1143,6 +1131,51 @@ TEST(ProgramScreen, ClosingTheLastWindowBringsTheBlankWindowBack)
     EXPECT_TRUE(program.IsRunning());
 }
 
+// The second toolbar's Sens fader and what it shows of the document, as the screen shows them, in
+// the document window whose content's top left is at (x, y): the fader inside the dotted frame it
+// draws round itself once it has the keyboard, its thumb (11 pixels along, at 0 the first), and the
+// sensitivity's number with the count of slices beside it, up to the next separator.
+struct TSensOnScreen
+{
+    static constexpr int32_t kFaderLeft = 45, kTop = 70, kFaderWidth = 124, kHeight = 23;
+    static constexpr int32_t kThumbAtZero = 47, kThumbWidth = 11;
+    static constexpr int32_t kShownLeft = 170, kShownWidth = 102;
+    int32_t x{0};
+    int32_t y{0};
+
+    NSXDisplayTest::TRegion Fader(const NSXDisplayTest::TScreenShot& shot) const
+    {
+        return shot.Region(x + kFaderLeft, y + kTop, kFaderWidth, kHeight);
+    }
+    // The document's sensitivity as the toolbar draws it.
+    NSXDisplayTest::TRegion Shown(const NSXDisplayTest::TScreenShot& shot) const
+    {
+        return shot.Region(x + kShownLeft, y + kTop, kShownWidth, kHeight);
+    }
+    // The thumb let go, as a shot with the fader at 0 shows it.
+    NSXDisplayTest::TRegion ThumbAtZero(const NSXDisplayTest::TScreenShot& shot) const
+    {
+        return shot.Region(x + kThumbAtZero, y + kTop, kThumbWidth, kHeight);
+    }
+    // Where the thumb (as ThumbAtZero gave it) stands let go, from the content's left; -1 when it
+    // shows nowhere (held, it is drawn pressed).
+    int32_t ThumbAt(const NSXDisplayTest::TScreenShot& shot, const NSXDisplayTest::TRegion& thumb) const
+    {
+        int64_t at = 0, top = 0;
+        return shot.Find(thumb, x + kFaderLeft, y + kTop, kFaderWidth, kHeight, at, top) ? int32_t(at - x) : -1;
+    }
+    // xdotool's words for a drag of the thumb from 0 to about 45 (the channel runs about 110 pixels
+    // for 0 to 99), then the pointer away from the fader, so that no tooltip covers it.
+    std::string DragFromZero() const
+    {
+        const int32_t row = y + kTop + kHeight / 2, start = x + kThumbAtZero + kThumbWidth / 2;
+        std::string drag = "mousemove --sync " + std::to_string(start) + " " + std::to_string(row) + " mousedown 1";
+        for (int32_t step = 1; step <= 6; ++step)
+            drag += " mousemove --sync " + std::to_string(start + step * 8) + " " + std::to_string(row);
+        return drag + " mouseup 1 mousemove --sync " + std::to_string(x + 600) + " " + std::to_string(y + 400);
+    }
+};
+
 // The Sens fader dragged with the mouse keeps the keyboard, and the Edit menu and its keys still
 // reach the document: Ctrl+Z puts the fader back at 0, Ctrl+Y forward again, and Edit > Undo, shown
 // enabled with the step's name, back once more. What the document holds is read from the screen as
@@ -1170,44 +1203,18 @@ TEST(ProgramScreen, AfterASensFaderDragUndoReachesTheDocument)
     ASSERT_FALSE(window.empty());
     CXInput input;
 
-    // Where the second toolbar draws them, from the content's top left: the fader inside the dotted
-    // frame it gets with the keyboard, its thumb (11 pixels along, at 0 the first), and the number
-    // and the count of slices up to the next separator.
-    constexpr int32_t kFaderLeft = 45, kFaderTop = 70, kFaderWidth = 124, kFaderHeight = 23;
-    constexpr int32_t kThumbAtZero = 47, kThumbWidth = 11;
-    constexpr int32_t kShownLeft = 170, kShownWidth = 102;
     using NSXDisplayTest::TRegion;
-    const auto fader = [&](const NSXDisplayTest::TScreenShot& shot) {
-        return shot.Region(x + kFaderLeft, y + kFaderTop, kFaderWidth, kFaderHeight);
-    };
-    const auto shown = [&](const NSXDisplayTest::TScreenShot& shot) {
-        return shot.Region(x + kShownLeft, y + kFaderTop, kShownWidth, kFaderHeight);
-    };
-    const TRegion faderAtZero = fader(screen), shownAtZero = shown(screen);
-    const TRegion thumb = screen.Region(x + kThumbAtZero, y + kFaderTop, kThumbWidth, kFaderHeight);
-    // Where the thumb stands, let go, from the content's left; -1 when it shows nowhere (held, it is
-    // drawn pressed).
-    const auto thumbAt = [&](const NSXDisplayTest::TScreenShot& shot) {
-        int64_t at = 0, top = 0;
-        return shot.Find(thumb, x + kFaderLeft, y + kFaderTop, kFaderWidth, kFaderHeight, at, top) ? int32_t(at - x)
-                                                                                                   : -1;
-    };
-    ASSERT_EQ(thumbAt(screen), kThumbAtZero) << "no fader thumb at 0 on the screen";
+    const TSensOnScreen sens{x, y};
+    const TRegion faderAtZero = sens.Fader(screen), shownAtZero = sens.Shown(screen);
+    const TRegion thumb = sens.ThumbAtZero(screen);
+    ASSERT_EQ(sens.ThumbAt(screen, thumb), TSensOnScreen::kThumbAtZero) << "no fader thumb at 0 on the screen";
     // The whole state: the fader and what the toolbar shows of the document.
     const auto showsAsAt = [&](const std::string& name, const TRegion& faderThen, const TRegion& shownThen) {
         const NSXDisplayTest::TScreenShot shot = Screenshot(name);
-        return fader(shot) == faderThen && shown(shot) == shownThen;
+        return sens.Fader(shot) == faderThen && sens.Shown(shot) == shownThen;
     };
 
-    // A drag from the thumb's middle to about 45 (the channel runs about 110 pixels for 0 to 99),
-    // then the pointer away from the fader, so that no tooltip covers it.
-    const int32_t row = y + kFaderTop + kFaderHeight / 2;
-    std::string drag =
-        "mousemove --sync " + std::to_string(x + kThumbAtZero + 5) + " " + std::to_string(row) + " mousedown 1";
-    for (int32_t step = 1; step <= 6; ++step)
-        drag += " mousemove --sync " + std::to_string(x + kThumbAtZero + 5 + step * 8) + " " + std::to_string(row);
-    drag += " mouseup 1 mousemove --sync " + std::to_string(x + 600) + " " + std::to_string(y + 400);
-    input.Run(drag);
+    input.Run(sens.DragFromZero());
     input.Wait();
     // The program took the whole drag once the thumb shows let go away from 0, with the document's
     // new sensitivity drawn beside it.
@@ -1215,12 +1222,12 @@ TEST(ProgramScreen, AfterASensFaderDragUndoReachesTheDocument)
     ASSERT_TRUE(WaitFor(
         [&] {
             screen = Screenshot("fader-dragged");
-            moved = thumbAt(screen);
-            return moved > kThumbAtZero + 30 && shown(screen) != shownAtZero;
+            moved = sens.ThumbAt(screen, thumb);
+            return moved > TSensOnScreen::kThumbAtZero + 30 && sens.Shown(screen) != shownAtZero;
         },
         60s))
         << moved;
-    const TRegion faderDragged = fader(screen), shownDragged = shown(screen);
+    const TRegion faderDragged = sens.Fader(screen), shownDragged = sens.Shown(screen);
 
     // Ctrl+Z and Ctrl+Y, the keyboard still the fader's.
     SendTo(input, window, "key ctrl+z");
@@ -1280,17 +1287,14 @@ TEST(ProgramScreen, TheSettingsDialogLeavesTheScreenBeforeTheExportItsOKStarts)
     ASSERT_TRUE(WaitForKeyboardIn(document)) << ReadFile(log);
     int32_t x = 0, y = 0;
     ASSERT_TRUE(FindWindow("long", x, y));
-    // A slice at each hit: the document took the key once the toolbar shows the new sensitivity
-    // (its number where the fader's test reads it), drawn with the slices in one picture.
-    const auto sensitivityShown = [&](const NSXDisplayTest::TScreenShot& screen) {
-        return screen.Region(x + 170, y + 70, 102, 23);
-    };
+    // A slice at each hit: the document took the key once the toolbar shows the new sensitivity,
+    // drawn with the slices in one picture.
+    const TSensOnScreen sens{x, y};
     NSXDisplayTest::TScreenShot before;
     ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(before = Screenshot("settings-opened")) > 2000; }, 120s));
-    const NSXDisplayTest::TRegion sensitivityBefore = sensitivityShown(before);
+    const NSXDisplayTest::TRegion sensitivityBefore = sens.Shown(before);
     SendTo(input, document, "key 6");
-    ASSERT_TRUE(
-        WaitFor([&] { return sensitivityShown(before = Screenshot("settings-before")) != sensitivityBefore; }, 60s))
+    ASSERT_TRUE(WaitFor([&] { return sens.Shown(before = Screenshot("settings-before")) != sensitivityBefore; }, 60s))
         << "the sensitivity never changed";
 
     SendTo(input, document, "key ctrl+e");
@@ -1313,10 +1317,12 @@ TEST(ProgramScreen, TheSettingsDialogLeavesTheScreenBeforeTheExportItsOKStarts)
     ASSERT_TRUE(WaitFor([&] { return sameAsBefore(Screenshot("settings-up")) < 0.5; }, 60s))
         << "the dialog does not show where it stands";
 
-    // Held once the export has begun (its first file is being written beside the loop): by then
-    // the dialog must be gone from the screen.
+    // Held once the export has begun (its first file is being written beside the loop, without a
+    // name where the disk has such files): by then the dialog must be gone from the screen.
     SendTo(input, settings, "key Return");
     const auto exportBegun = [&] {
+        if (!NSTestSupport::UnnamedFileSizes(folder, program.GetPid()).empty())
+            return true;
         for (const auto& entry : fs::directory_iterator(folder))
             if (entry.path().filename() != "long.wav")
                 return true;
@@ -1530,65 +1536,54 @@ TEST(ProgramScreen, AtAStartInARussianLayoutTheShortcutsAreTheKeysOfTheirLatinLe
         CProgram program({loop}, log);
         int32_t x = 0, y = 0;
         ASSERT_TRUE(WaitFor([&] { return FindWindow("russian", x, y); }, 60s)) << ReadFile(log);
-        ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(Screenshot("russian-opened-" + tag)) > 2000; }, 30s));
+        ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(Screenshot("russian-opened-" + tag)) > 2000; }, 60s));
         const std::string window = WindowStartingWith("russian");
         ASSERT_FALSE(window.empty());
+        ASSERT_TRUE(WaitForKeyboardIn(window)) << ReadFile(log);
         CXInput input;
 
         // Ctrl with the key of O: the Open dialog, which Escape closes.
         SendTo(input, window, "key ctrl+Cyrillic_shcha");
-        EXPECT_TRUE(WaitFor([] { return HasWindow("Open Sound File"); }, 30s)) << "Ctrl+O opened nothing";
+        const std::string open = WaitForKeyboard("Open Sound File");
+        EXPECT_FALSE(open.empty()) << "Ctrl+O opened nothing";
         Screenshot("russian-open-dialog-" + tag);
-        if (HasWindow("Open Sound File"))
-            SendTo(input, WindowStartingWith("Open Sound File"), "key Escape");
-        ASSERT_TRUE(WaitFor([] { return !HasWindow("Open Sound File"); }, 30s));
+        if (!open.empty())
+            SendTo(input, open, "key Escape");
+        ASSERT_TRUE(WaitFor([&] { return !HasWindow("Open Sound File") && FocusedWindow() == window; }, 60s));
 
         // Alt with the key of E: the Edit menu, a window of its own below its title, right of File.
         SendTo(input, window, "key alt+Cyrillic_u");
         std::string menu;
-        EXPECT_TRUE(WaitFor([&] { return !(menu = UntitledWindow()).empty(); }, 30s)) << "Alt+E opened no menu";
+        EXPECT_TRUE(WaitFor([&] { return !(menu = UntitledWindow()).empty(); }, 60s)) << "Alt+E opened no menu";
         if (!menu.empty()) {
-            int32_t mx = 0, my = 0;
-            EXPECT_TRUE(WindowPlace(menu, mx, my));
-            EXPECT_GT(mx - x, 30) << "not the Edit menu";
-            EXPECT_LT(mx - x, 80) << "not the Edit menu";
+            TPlace place;
+            EXPECT_TRUE(WindowPlace(menu, place));
+            EXPECT_GT(place.x - x, 30) << "not the Edit menu";
+            EXPECT_LT(place.x - x, 80) << "not the Edit menu";
             Screenshot("russian-edit-menu-" + tag);
             SendTo(input, menu, "key Escape");
-            ASSERT_TRUE(WaitFor([] { return UntitledWindow().empty(); }, 30s));
+            ASSERT_TRUE(WaitForMenuGone(window));
         }
 
-        // Ctrl with the key of Z after a drag of the Sens fader from 0 (its thumb at the channel's
-        // left end), the pointer then away from it: the fader's number and the slice count beside
-        // it, drawn as a region, show what they showed before the drag. The region begins right of
-        // the focus frame the fader draws round itself once dragged.
-        const auto numbers = [&](const std::string& name) {
-            const NSXDisplayTest::TScreenShot screen = Screenshot(name);
-            std::vector<uint32_t> region;
-            for (int32_t dy = 68; dy < 90; ++dy)
-                for (int32_t dx = 171; dx < 290; ++dx)
-                    region.push_back(screen.At(x + dx, y + dy));
-            return region;
-        };
-        const std::vector<uint32_t> before = numbers("russian-before-drag-" + tag);
-        const int32_t row = y + 80;
-        std::string drag = "mousemove --sync " + std::to_string(x + 48) + " " + std::to_string(row) + " mousedown 1";
-        for (int32_t step = 1; step <= 6; ++step)
-            drag += " mousemove --sync " + std::to_string(x + 48 + step * 8) + " " + std::to_string(row);
-        drag += " mouseup 1 mousemove --sync " + std::to_string(x + 600) + " " + std::to_string(y + 400);
-        input.Run(drag);
+        // Ctrl with the key of Z after a drag of the Sens fader from 0, the pointer then away from it:
+        // the fader's number and the slice count beside it, drawn as a region, show what they showed
+        // before the drag. The drag was taken whole once the thumb shows let go away from 0.
+        const TSensOnScreen sens{x, y};
+        const NSXDisplayTest::TScreenShot opened = Screenshot("russian-before-drag-" + tag);
+        const NSXDisplayTest::TRegion before = sens.Shown(opened), thumb = sens.ThumbAtZero(opened);
+        ASSERT_EQ(sens.ThumbAt(opened, thumb), TSensOnScreen::kThumbAtZero) << "no fader thumb at 0 on the screen";
+        input.Run(sens.DragFromZero());
         input.Wait();
-        // Changed, and the same in two shots in a row: the program took the whole drag.
-        std::vector<uint32_t> dragged;
         ASSERT_TRUE(WaitFor(
             [&] {
-                const std::vector<uint32_t> last = dragged;
-                dragged = numbers("russian-dragged-" + tag);
-                return dragged != before && dragged == last;
+                const NSXDisplayTest::TScreenShot dragged = Screenshot("russian-dragged-" + tag);
+                return sens.ThumbAt(dragged, thumb) > TSensOnScreen::kThumbAtZero + 30 && sens.Shown(dragged) != before;
             },
-            30s))
+            60s))
             << "the drag moved nothing";
         SendTo(input, window, "key ctrl+Cyrillic_ya");
-        EXPECT_TRUE(WaitFor([&] { return numbers("russian-undone-" + tag) == before; }, 30s)) << "Ctrl+Z undid nothing";
+        EXPECT_TRUE(WaitFor([&] { return sens.Shown(Screenshot("russian-undone-" + tag)) == before; }, 60s))
+            << "Ctrl+Z undid nothing";
 
         program.Signal(SIGTERM);
         EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);

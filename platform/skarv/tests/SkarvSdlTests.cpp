@@ -1304,8 +1304,7 @@ TEST_F(SkarvSdl, ShortcutsAreTheLatinLettersOfTheKeysWhateverLayoutIsInForce)
             fInput.Run(Focus(doc.fWindow) + "key --delay 40 " + step.keys);
             EXPECT_TRUE(PumpUntil(
                 [&] { return watch->fOpened == (step.opensEdit ? 1 : 0) && Count("Key V") >= step.heard.size(); }));
-            fInput.Wait();
-            Pump(3);
+            TakeSentInput();
             EXPECT_EQ(Filter(fLog, "Key V"), step.heard);
             EXPECT_EQ(watch->fOpened, step.opensEdit ? 1 : 0);
             if (step.opensEdit) {

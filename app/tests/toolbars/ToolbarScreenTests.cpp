@@ -240,8 +240,7 @@ TEST_F(ToolbarScreen, RealClicksAndAKnobDragChangeTheLoopAndTheBandIsLaidOut)
     for (const bool on : {false, true}) {
         ClickAt(preview);
         EXPECT_TRUE(PumpUntil([&] { return document.IsPreviewActive() == on; })) << on;
-        fInput.Wait();
-        Pump(5);
+        TakeSentInput();
         EXPECT_EQ(black(), (std::vector<bool>{on, on})) << (on ? "preview on" : "preview off");
     }
 }
@@ -326,7 +325,9 @@ TEST_F(ToolbarScreen, TooltipsShowWhileThePointerRestsOnTheStopButtonAndTheSensF
         // On to the waveform, which has no tooltip: the tip goes and none comes back.
         fInput.Run("mousemove --sync " + std::to_string(waveform.x) + " " + std::to_string(waveform.y));
         EXPECT_TRUE(PumpUntil([&] { return paleBelow() == 0; })) << "the tooltip stayed";
-        fInput.Wait();
+        // The pointer rests on the waveform past a tip's rest (500 ms) twice over: 50 rounds of the
+        // loop, each 20 ms and more.
+        TakeSentInput();
         Pump(50);
         EXPECT_EQ(paleBelow(), 0u);
         std::remove(polled.c_str());
@@ -355,10 +356,14 @@ TEST_F(ToolbarScreen, AGermanKeyboardTypesAltGrCharactersIntoTheFieldsAndOnlyAlt
     const auto centre = [&](NSTindra::ITextFieldView& field) {
         return Global(NSTindraSupport::FrameToRect(NSTindraSupport::GetTextFieldState(field).frame));
     };
+    uint64_t handle = 0;
+    fWindow->GetIWindow()->GetNativeWindow(&handle);
+    const std::string focus =
+        "windowfocus --sync " + std::to_string(XWindowOf(reinterpret_cast<SDL_Window*>(handle))) + " ";
     const auto clickAndType = [&](NSTindra::ITextFieldView& field, const std::string& keys) {
         const NSSkarv::TIntPoint at = centre(field);
-        fInput.Run("mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
-                   " click 1 sleep 0.3 key --delay 40 ctrl+a " + keys);
+        fInput.Run(focus + "mousemove " + std::to_string(at.x) + " " + std::to_string(at.y) +
+                   " click 1 key --delay 40 ctrl+a " + keys);
     };
     const std::string altGr = " ISO_Level3_Shift+";
     uint32_t timer = 0;
@@ -380,8 +385,7 @@ TEST_F(ToolbarScreen, AGermanKeyboardTypesAltGrCharactersIntoTheFieldsAndOnlyAlt
         clickAndType(*c.field, c.keys);
         EXPECT_TRUE(PumpUntil([&] { return NSTindraSupport::GetTextFieldText(*c.field) == c.text; }))
             << "the field holds \"" << std::string(NSTindraSupport::GetTextFieldText(*c.field).size(), '?') << "\"";
-        fInput.Wait();
-        Pump(5);
+        TakeSentInput();
         EXPECT_EQ(NSTindraSupport::GetTextFieldText(*c.field), c.text);
         EXPECT_EQ(watch->fOpened, 0);
         fSkarv->StopTimer(timer); // deletes the watch
@@ -394,8 +398,7 @@ TEST_F(ToolbarScreen, AGermanKeyboardTypesAltGrCharactersIntoTheFieldsAndOnlyAlt
         ASSERT_EQ(fSkarv->StartTimer(watch, 50, 1, &timer), NSSkarv::kSkarvSuccess);
         clickAndType(bars, key);
         EXPECT_TRUE(PumpUntil([&] { return watch->fOpened == 1; }));
-        fInput.Wait();
-        Pump(5);
+        TakeSentInput();
         lefts.push_back(watch->fLeft);
         fSkarv->StopTimer(timer);
     }

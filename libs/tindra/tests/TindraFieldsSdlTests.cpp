@@ -186,6 +186,13 @@ protected:
         }
         return true;
     }
+    // xdotool's words that give the window the keyboard: what is typed after a click reaches it.
+    std::string Focus() const
+    {
+        uint64_t handle = 0;
+        fDoc.fWindow->GetNativeWindow(&handle);
+        return "windowfocus --sync " + std::to_string(XWindowOf(reinterpret_cast<SDL_Window*>(handle))) + " ";
+    }
     // A point of the window's content on the screen, as xdotool takes it.
     std::string At(int32_t x, int32_t y) const
     {
@@ -227,7 +234,7 @@ TEST_F(TindraFieldsSdl, TypedTextAndAChosenPopupItemReachTheHost)
     const std::string menuShot = folder + "/tindra-popup-" + std::to_string(getpid()) + ".png";
 
     // A real click into the field, typing and Return.
-    fInput.Run("mousemove --sync " + At(100, 32) + " click 1 sleep 0.3 type --delay 60 128.5");
+    fInput.Run(Focus() + "mousemove --sync " + At(100, 32) + " click 1 type --delay 60 128.5");
     EXPECT_TRUE(PumpUntil([&] { return !fHandler.fFiltered.empty() && fHandler.fFiltered.back() == "128.5"; }))
         << "typed text did not arrive";
     TakeSentInput();
@@ -269,7 +276,7 @@ TEST_F(TindraFieldsSdl, AGermanKeyboardTypesItsAltGrCharactersIntoTheField)
     auto* watch = NSSkarvTest::NewOwned<CCloseWhatOpens>();
     ASSERT_EQ(fSkarv->StartTimer(watch, 50, 1, &timer), NSSkarv::kSkarvSuccess);
     const std::string altGr = " ISO_Level3_Shift+";
-    fInput.Run("mousemove --sync " + At(100, 32) + " click 1 sleep 0.3 key --delay 40 a" + altGr + "q b" + altGr +
+    fInput.Run(Focus() + "mousemove --sync " + At(100, 32) + " click 1 key --delay 40 a" + altGr + "q b" + altGr +
                "e c" + altGr + "7" + altGr + "0 alt+z x");
     EXPECT_TRUE(PumpUntil([&] { return FieldText().size() >= 8; })) << "typed text did not arrive";
     TakeSentInput();
@@ -289,13 +296,12 @@ TEST_F(TindraFieldsSdl, ARussianKeyboardTypesCyrillicAndCtrlWithItsKeysIsTheFiel
     auto* watch = NSSkarvTest::NewOwned<CCloseWhatOpens>();
     ASSERT_EQ(fSkarv->StartTimer(watch, 50, 1, &timer), NSSkarv::kSkarvSuccess);
     // Clicked where no other test leaves the pointer: xdotool waits long for a move to where it is.
-    fInput.Run("mousemove --sync " + At(60, 32) +
-               " click 1 sleep 0.3 key --delay 40 Cyrillic_be Cyrillic_a ctrl+Cyrillic_ef shift+Cyrillic_ya "
+    fInput.Run(Focus() + "mousemove --sync " + At(60, 32) +
+               " click 1 key --delay 40 Cyrillic_be Cyrillic_a ctrl+Cyrillic_ef shift+Cyrillic_ya "
                "Cyrillic_shcha");
     EXPECT_TRUE(PumpUntil([&] { return !FieldText().empty() && FieldText().back() == u'\u0449'; }))
         << "typed text did not arrive";
-    fInput.Wait();
-    Pump(3);
+    TakeSentInput();
     EXPECT_EQ(FieldText(), u"\u042F\u0449"); // Ящ
     EXPECT_EQ(watch->fOpened, 0);
     fSkarv->StopTimer(timer); // deletes the watch

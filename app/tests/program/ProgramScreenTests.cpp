@@ -988,8 +988,12 @@ TEST(ProgramScreen, TwoEndSignalsDuringAnExportLeaveNoTemporaryAndEachSliceOldOr
         return count;
     };
     ASSERT_TRUE(WaitFor([&] { return temporaries() >= 3 || !program.IsRunning(); }, 120s)) << ReadFile(log);
+    // Both come while the program is held, so that the second comes before it took the first, however
+    // long this process waits between the two.
+    program.Signal(SIGSTOP);
     program.Signal(SIGTERM);
     program.Signal(SIGINT);
+    program.Signal(SIGCONT);
     const int status = program.Wait(60000ms);
     EXPECT_TRUE(status == 128 + SIGTERM || status == 128 + SIGINT) << status << "\n" << ReadFile(log);
 

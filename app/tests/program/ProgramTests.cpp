@@ -1002,6 +1002,153 @@ TEST_F(Program, StopInTheProgressWindowEndsAnExportRunFromTheSettingsDialog)
 
 namespace {
 
+// The program's lengthy operation with its window from the first record (its clock moves 101 ms at
+// every reading, as CSteppedClockServices makes it), looked at as the work passes its point of no
+// return, before the commit goes on, and as the work completes, before the window closes.
+class CWatchedCommit final : public NSTrasko::IProgressReporter
+{
+public:
+    CWatchedCommit(const std::u16string& title, bool stopEnabled, const std::function<void()>& atThePoint,
+                   const std::function<void()>& atTheEnd)
+        : fOperation(title, stopEnabled, [this] { return fNow += 101; }), fAtThePoint(atThePoint), fAtTheEnd(atTheEnd)
+    {
+        fOperation.SetWindowDelay(0);
+    }
+    void SetProgressText(const std::u16string& text) override { fOperation.SetProgressText(text); }
+    void SetProgress(uint32_t thousandths) override { fOperation.SetProgress(thousandths); }
+    void SetProgressComplete() override
+    {
+        fAtTheEnd();
+        fOperation.SetProgressComplete();
+    }
+    bool IsStopped() override { return fOperation.IsStopped(); }
+    void Stop() override { fOperation.Stop(); }
+    bool BeginCommit() override
+    {
+        const bool goesOn = fOperation.BeginCommit();
+        if (goesOn)
+            fAtThePoint();
+        return goesOn;
+    }
+
+private:
+    int64_t fNow{0};
+    CTavorinLengthyOperation fOperation;
+    std::function<void()> fAtThePoint;
+    std::function<void()> fAtTheEnd;
+};
+
+class CWatchedCommitServices final : public NSSkarvGlue::CGlueProgramServices
+{
+public:
+    std::unique_ptr<NSTrasko::IProgressReporter> BeginLengthyOperation(const std::u16string& title,
+                                                                       bool stopEnabled) override
+    {
+        return std::make_unique<CWatchedCommit>(title, stopEnabled, fAtThePoint, fAtTheEnd);
+    }
+
+    std::function<void()> fAtThePoint = [] {};
+    std::function<void()> fAtTheEnd = [] {};
+};
+
+} // namespace
+
+// A process (Remove DC) and an export commit under a stop drawn disabled: once past the point of
+// no return the progress window is drawn with its stop disabled before the commit goes on (the
+// document still has its sample; no file of the export is in place yet), and stays so until it
+// closes. What the window's surface holds of the stop button is compared with the drawings of a
+// window whose record enables or disables it.
+TEST_F(Program, PastThePointOfNoReturnAProcessAndAnExportCommitUnderAStopDrawnDisabled)
+{
+    CTavorinWindow* window = OpenSlicedLoop("committed");
+    ASSERT_NE(window, nullptr);
+    CTavorinDocument& document = window->GetDocument();
+    NSTrasko::CLengthyOperationUI ui(NSTindraSupport::GetTindra());
+    const auto drawnStop = [this] {
+        auto* progress =
+            dynamic_cast<NSTrasko::CSimpleLengthyOperationWindow*>(NSSkarvGlue::WindowFromIWindow(TopDialog()));
+        if (!progress)
+            return std::vector<uint32_t>{};
+        NSTindra::SPushButtonState stop{};
+        progress->GetStopButton()->GetState(&stop);
+        PixelSurface surface{};
+        EXPECT_EQ(fControl->GetSurface(progress->GetIWindow(), &surface), kSkarvSuccess);
+        std::vector<uint32_t> pixels;
+        for (int32_t y = stop.frame.top; y < stop.frame.bottom; ++y)
+            pixels.insert(pixels.end(), PixelSurface_Row(surface, y) + stop.frame.left,
+                          PixelSurface_Row(surface, y) + stop.frame.right);
+        return pixels;
+    };
+    const auto drawing = [&](bool stopEnabled) {
+        NSTrasko::CSimpleProgressInfo info;
+        info.fStopText = u"Cancel";
+        info.fStopEnabled = stopEnabled;
+        NSTrasko::CABCLengthyOperationWindow* progress = ui.OpenProgressWindow(u"Remove DC", info);
+        fControl->RunPending();
+        const std::vector<uint32_t> pixels = drawnStop();
+        if (progress)
+            progress->Close();
+        fControl->RunPending();
+        return pixels;
+    };
+    const std::vector<uint32_t> active = drawing(true), disabled = drawing(false);
+    ASSERT_FALSE(active.empty());
+    ASSERT_NE(active, disabled);
+    const auto looks = [&]() -> std::string {
+        const std::vector<uint32_t> drawn = drawnStop();
+        return drawn.empty() ? "no window" : drawn == active ? "active" : drawn == disabled ? "disabled" : "neither";
+    };
+
+    CWatchedCommitServices services;
+    NSTrasko::ILengthyOperationUI* previousUI = NSTrasko::InstallLengthyOperationUI(&ui);
+    NSTrasko::IProgramServices* previousServices = NSTrasko::InstallProgramServices(&services);
+    std::vector<std::string> atThePoint, atTheEnd;
+    services.fAtTheEnd = [&] { atTheEnd.push_back(looks()); };
+
+    // Remove DC.
+    const CABCWaveSample* sample = document.GetWaveSample();
+    bool sampleKept = false;
+    services.fAtThePoint = [&] {
+        atThePoint.push_back(looks());
+        sampleKept = document.GetWaveSample() == sample;
+    };
+    EXPECT_TRUE(Command(window, 20407));
+    EXPECT_EQ(document.GetUndoStepName(), u"Remove DC");
+    EXPECT_NE(document.GetWaveSample(), sample);
+    EXPECT_TRUE(sampleKept) << "the point came after the sample was exchanged";
+    EXPECT_EQ(atThePoint, std::vector<std::string>{"disabled"});
+    EXPECT_EQ(atTheEnd, std::vector<std::string>{"disabled"});
+
+    // A per-slice export from the settings dialog's OK: the last slice's commit ends it, and puts
+    // every slice in place.
+    const std::string folder = Home() + "/committed";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string first = folder + "/loop 001.wav";
+    TFileTypeDescription wavType{};
+    std::copy_n(kWAVFileType.fExtensions, 1024, wavType.fExtensions);
+    wavType.fTypeCode = kWAVFileType.fTypeCode;
+    atThePoint.clear();
+    atTheEnd.clear();
+    bool nothingInPlace = false;
+    services.fAtThePoint = [&] {
+        atThePoint.push_back(looks());
+        nothingInPlace = !fs::exists(first);
+    };
+    EXPECT_EQ(window->FileChosen(FileURL(folder + "/loop.wav").c_str(), &wavType), kSkarvSuccess);
+    DialogKey(kKeyReturn);
+    fControl->RunPending();
+    EXPECT_TRUE(fs::exists(first));
+    EXPECT_TRUE(nothingInPlace) << "the point came after the slices were in place";
+    EXPECT_EQ(atThePoint, std::vector<std::string>{"disabled"});
+    EXPECT_EQ(atTheEnd, std::vector<std::string>{"disabled"});
+
+    NSTrasko::InstallProgramServices(previousServices);
+    NSTrasko::InstallLengthyOperationUI(previousUI);
+}
+
+namespace {
+
 // The program's lengthy-operation interface, noting what the document window shows as the first
 // work begins: look() runs once, before the work's busy cursor.
 class CWorkBeginsWatch final : public NSTrasko::ILengthyOperationUI

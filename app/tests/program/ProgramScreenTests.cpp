@@ -454,8 +454,8 @@ TStopDrawings DrawStopButtons()
             NSTrasko::CSimpleProgressInfo info;
             info.fStopText = u"Cancel";
             info.fStopEnabled = enabled;
-            auto* window = dynamic_cast<NSTrasko::CSimpleLengthyOperationWindow*>(
-                ui.OpenProgressWindow(u"Remove DC", info));
+            auto* window =
+                dynamic_cast<NSTrasko::CSimpleLengthyOperationWindow*>(ui.OpenProgressWindow(u"Remove DC", info));
             if (!window)
                 break;
             control->RunPending();
@@ -1340,9 +1340,10 @@ TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
 // Process > Remove DC on a long loop (forty minutes; five under the sanitizers) goes on past its
 // point of no return with its progress window's stop drawn disabled. The program is held (SIGSTOP)
 // from the menu choice on and let go a moment at a time, as CancelWhileRemoveDCCommitsLeavesNoStep
-// holds it; from the full bar on (the commit) the screen is looked at after every moment, until the
-// stop shows as its disabled drawing while the window is still up: the commit still runs. A click on
-// it then changes nothing: the process makes its step ("Undo Remove DC").
+// holds it. The window comes with its stop as its active drawing (the headless library's, pixel
+// for pixel); from the full bar on (the commit) the screen is looked at after every moment, until
+// the stop shows as its disabled drawing while the window is still up: the commit still runs. A
+// click on it then changes nothing: the process makes its step ("Undo Remove DC").
 TEST(ProgramScreen, RemoveDCPastItsPointOfNoReturnShowsItsStopDisabledWhileItCommits)
 {
     for (const char* tool : {"xdotool", "sox", "import"})
@@ -1403,6 +1404,17 @@ TEST(ProgramScreen, RemoveDCPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     while (!FindWindow("Remove DC", px, py) && std::chrono::steady_clock::now() < end)
         step(2ms);
     ASSERT_TRUE(FindWindow("Remove DC", px, py)) << ReadFile(log);
+    const auto look = [&] {
+        const NSXDisplayTest::TScreenShot screen = Screenshot("dc-point-committing");
+        if (!FindWindow("Remove DC", px, py))
+            return std::string("gone");
+        return StopShown(screen, px, py, drawings);
+    };
+    // Drawn as it came: its stop active.
+    std::string first = look();
+    for (int moment = 0; moment < 100 && first == "neither"; ++moment, first = look())
+        step(2ms);
+    ASSERT_EQ(first, "active");
     // The bar's row read alone (its last segment is drawn only once it is full): the moments get
     // shorter as it fills.
     constexpr uint32_t kBarFill = 0x0A246A;
@@ -1417,12 +1429,6 @@ TEST(ProgramScreen, RemoveDCPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
 
     // The commit: the screen after every moment, until the stop shows disabled or the window goes.
     std::vector<std::string> shown;
-    const auto look = [&] {
-        const NSXDisplayTest::TScreenShot screen = Screenshot("dc-point-committing");
-        if (!FindWindow("Remove DC", px, py))
-            return std::string("gone");
-        return StopShown(screen, px, py, drawings);
-    };
     for (std::string now = look(); now != "disabled" && now != "gone" && std::chrono::steady_clock::now() < end;
          now = look()) {
         if (shown.empty() || shown.back() != now)
@@ -1433,7 +1439,6 @@ TEST(ProgramScreen, RemoveDCPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     shown.push_back(last);
     ASSERT_EQ(last, "disabled") << "the stop was never drawn disabled while the commit ran; shown: "
                                 << ::testing::PrintToString(shown);
-    EXPECT_EQ(shown.front(), "active") << "the stop was not drawn active before the point";
     input.Run("mousemove --sync " + std::to_string(px + (drawings.fFrame.left + drawings.fFrame.right) / 2) + " " +
               std::to_string(py + (drawings.fFrame.top + drawings.fFrame.bottom) / 2) + " click 1");
     input.Wait();
@@ -1458,10 +1463,11 @@ TEST(ProgramScreen, RemoveDCPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
 // A per-slice export (a slice at each of 480 hits) goes on past its point of no return, the last
 // slice's commit that puts every slice in place, with its progress window's stop drawn disabled.
 // The program is held (SIGSTOP) from the settings dialog's OK on while the window's delay passes,
-// then let go a moment at a time: until the slices but the last are written (in place or as
-// temporaries in the folder), then 2 ms at a time with the screen looked at after each, until the stop shows as its
-// disabled drawing while the window is still up: the commit still runs. A click on it then changes
-// nothing: every slice is written.
+// then let go a moment at a time. The window comes with its stop as its active drawing; once the
+// slices but the last are written (in place or as temporaries in the folder) the moments are 2 ms
+// and the screen is looked at after each, until the stop shows as its disabled drawing while the
+// window is still up: the commit still runs. A click on it then changes nothing: every slice is
+// written.
 TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCommits)
 {
     for (const char* tool : {"xdotool", "sox", "soxi", "import"})
@@ -1529,21 +1535,26 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     while (!FindWindow("Export", px, py) && std::chrono::steady_clock::now() < end)
         step(2ms);
     ASSERT_TRUE(FindWindow("Export", px, py)) << ReadFile(log);
-    ASSERT_LT(written(), kHits / 2) << "the export had gone far before its window showed";
-    while (written() + 1 < kHits && HasWindow("Export") && std::chrono::steady_clock::now() < end)
-        step(50ms);
-    ASSERT_TRUE(HasWindow("Export")) << "the export ended before its last slice was looked at";
-    ASSERT_FALSE(fs::exists(slice(kHits))) << "the last slice was in place before it was looked at";
-
-    // The last slice and the commit: the screen after every moment, until the stop shows disabled
-    // or the window goes.
-    std::vector<std::string> shown;
     const auto look = [&] {
         const NSXDisplayTest::TScreenShot screen = Screenshot("export-point-committing");
         if (!FindWindow("Export", px, py))
             return std::string("gone");
         return StopShown(screen, px, py, drawings);
     };
+    // Drawn as it came: its stop active.
+    std::string first = look();
+    for (int moment = 0; moment < 100 && first == "neither"; ++moment, first = look())
+        step(2ms);
+    ASSERT_EQ(first, "active");
+    ASSERT_LT(written(), kHits / 2) << "the export had gone far before its window showed";
+    while (written() + 1 < kHits && HasWindow("Export") && std::chrono::steady_clock::now() < end)
+        step(written() + 8 < kHits ? 50ms : 5ms);
+    ASSERT_TRUE(HasWindow("Export")) << "the export ended before its last slice was looked at";
+    ASSERT_FALSE(fs::exists(slice(kHits))) << "the last slice was in place before it was looked at";
+
+    // The last slice and the commit: the screen after every moment, until the stop shows disabled
+    // or the window goes.
+    std::vector<std::string> shown;
     for (std::string now = look(); now != "disabled" && now != "gone" && std::chrono::steady_clock::now() < end;
          now = look()) {
         if (shown.empty() || shown.back() != now)
@@ -1554,7 +1565,6 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     shown.push_back(last);
     ASSERT_EQ(last, "disabled") << "the stop was never drawn disabled while the commit ran; shown: "
                                 << ::testing::PrintToString(shown);
-    EXPECT_EQ(shown.front(), "active") << "the stop was not drawn active before the point";
     input.Run("mousemove --sync " + std::to_string(px + (drawings.fFrame.left + drawings.fFrame.right) / 2) + " " +
               std::to_string(py + (drawings.fFrame.top + drawings.fFrame.bottom) / 2) + " click 1");
     input.Wait();

@@ -58,9 +58,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/program/TavorinStartUp.h"
 #include "base/Exceptions.h"
 #include "base/FileURL.h"
-#include "base/IExceptionBodyStorage.h"
 #include "base/TextConversion.h"
 #include "base/TextFormatting.h"
 #include "bindings/arkel/ArkelHandles.h"
@@ -858,8 +858,8 @@ void EndIfSignalled()
 
 int Run(int argc, char** argv)
 {
-    std::unique_ptr<NSCorvel::IExceptionBodyStorage> storage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
-    NSCorvel::SetExceptionBodyStorage(storage.get());
+    // The program's own start-up: the reader, the analysis and the export throw on several threads.
+    const NSTavorin::CTavorinStartUp startUp;
     CConsoleServices services;
     gServices = &services;
     NSTrasko::InstallProgramServices(&services);

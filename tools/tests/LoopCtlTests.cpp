@@ -701,6 +701,42 @@ TEST_F(LoopCtl, AFileThatCannotBeOpenedSaysWhatHappened)
     std::filesystem::permissions(fFolder / "shut", std::filesystem::perms::owner_all);
 }
 
+// A disk whose reads fail while the reader's ranges run on several workers at once: every command
+// that reads the loop says the reader's words and ends with status 1, whichever read fails first and
+// however many workers fail together, never a crash (loopctl starts as the program does, with the
+// storage that keeps each thread's failures apart). A preloaded library fails every read of 4096
+// bytes or more after the first N, N anywhere among the reads of a ten-minute stereo file.
+TEST_F(LoopCtl, ReadsFailingOnTheRangeWorkersSayTheReadProblem)
+{
+    const std::string file = Path("long.wav"), report = Path("failed-on");
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + file + " synth 600 sine 440 gain -6");
+    ASSERT_EQ(std::filesystem::file_size(file), 44u + 600u * 44100u * 4u);
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    // The sanitizer's run time comes after the preloaded library.
+    const std::string preloaded = "ASAN_OPTIONS='" + std::string(sanitizer ? sanitizer : "") +
+                                  ":verify_asan_link_order=0' LD_PRELOAD=" + FAILING_READS_PATH + " ";
+    const std::string words =
+        "loopctl: " + file + ": Read Problem The operation could not be completed because of a read problem.\n";
+    int together = 0; // runs in which reads failed on more than one thread
+    uint32_t seed = 85;
+    for (const std::string& command :
+         {"info " + file, "koba-encode " + file + " " + Path("o.koba"), "export " + file + " " + Path("o.wav")}) {
+        for (int run = 0; run < 10; ++run) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::string after = std::to_string(40 + (seed >> 8) % 720); // of about 800 reads
+            std::filesystem::remove(report);
+            const std::string said =
+                RunCommand("FAILING_READS_AFTER=" + after + " FAILING_READS_REPORT=" + report + " " + preloaded +
+                           LOOPCTL_PATH + " " + command + " 2>&1; echo status $?");
+            ASSERT_EQ(said, words + "status 1\n") << command << ", reads failing after " << after;
+            together += NumberAfter(RunCommand("echo threads $(sort -u " + report + " | wc -l)"), "threads") > 1;
+        }
+    }
+    EXPECT_GT(together, 0) << "the reads never failed on two workers";
+    EXPECT_FALSE(std::filesystem::exists(Path("o.koba")));
+    EXPECT_FALSE(std::filesystem::exists(Path("o.wav")));
+}
+
 // Names in the failure lines as the program shows them: no control character reaches the terminal
 // (ESC [31m would turn it red), a byte that is no text comes out as U+FFFD; a file of such a name
 // that opens prints nothing of it.

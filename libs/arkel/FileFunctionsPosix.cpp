@@ -337,6 +337,8 @@ uint32_t UniqueSeed()
 }
 
 constexpr uint32_t kUniqueNameCount = 0x10000;
+// The object type of a failure for want of a free name: every name a temporary could take is taken.
+constexpr char kTemporary[] = "temporary";
 static_assert(NSSavePlaces::kSaveTemporaryDigits == 4, "unique names are four hexadecimal digits at most");
 
 // The ASCII text as 16-bit text.
@@ -721,7 +723,7 @@ std::u16string CreateUniqueTempFile(const std::u16string& directory, const std::
         if (errno != EEXIST)
             ThrowErrno<XCreate>(errno, "GetTempFileName() failed to create unique file");
     }
-    Throw<XCreate>("GetTempFileName() failed to create unique file");
+    Throw<XCreate>("GetTempFileName() failed to create unique file", kTemporary);
 }
 
 std::u16string CreateUniqueDirectory(const std::u16string& directory)
@@ -736,7 +738,7 @@ std::u16string CreateUniqueDirectory(const std::u16string& directory)
         if (errno != EEXIST)
             ThrowErrno<XCreate>(errno, "Failed to create unique directory");
     }
-    Throw<XCreate>("Failed to create unique directory");
+    Throw<XCreate>("Failed to create unique directory", kTemporary);
 }
 
 bool IsSaveTemporaryName(const std::string& name)
@@ -779,7 +781,7 @@ int CreateSaveTemporary(const std::u16string& directory, const std::u16string& p
         }
         ::close(fd);
     }
-    Throw<XCreate>("GetTempFileName() failed to create unique file");
+    Throw<XCreate>("GetTempFileName() failed to create unique file", kTemporary);
 }
 
 void RemoveStaleSaveTemporaries(const std::u16string& directory)

@@ -551,10 +551,20 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
              Case{"export " + Path("short.wav") + " " + Path("x.txt"), 2},
              Case{"export " + Path("short.wav") + " " + Path("x.wav") + " --rate 12345", 2},
              Case{"export " + Path("short.wav") + " " + Path("x.sf2") + " --depth 24 --rate 8000", 2},
-             // The destination's folder is missing, or is a file: the destination is named.
+             // The destination's folder is missing, or is a file: the destination is named, under the
+             // title of the command's failures to write it.
              Case{"export " + Path("short.wav") + " " + Path("no/such/folder/x.wav"), 1,
-                  Path("no/such/folder/x.wav") + ": " + notFound},
-             Case{"export " + Path("short.wav") + " " + Path("afile/x.wav"), 1, Path("afile/x.wav") + ": " + notFound},
+                  Path("no/such/folder/x.wav") + ": Couldn\u2019t export file \u201cx.wav\u201d! " + notFound},
+             Case{"export " + Path("short.wav") + " " + Path("afile/x.wav") + " --per-slice", 1,
+                  Path("afile/x.wav") + ": Couldn\u2019t export file \u201cx.wav\u201d! " + notFound},
+             Case{"koba-encode " + Path("short.wav") + " " + Path("no/o.koba"), 1,
+                  Path("no/o.koba") + ": Couldn\u2019t encode to \u201co.koba\u201d! " + notFound},
+             Case{"koba-decode " + Path("short.wav") + " " + Path("afile/o.wav") + " 44100 10 1 16", 1,
+                  Path("afile/o.wav") + ": Couldn\u2019t decode to \u201co.wav\u201d! " + notFound},
+             // An empty OUT is no file: the usage.
+             Case{"export " + Path("short.wav") + " ''", 2},
+             Case{"koba-encode " + Path("short.wav") + " ''", 2},
+             Case{"koba-decode " + Path("short.wav") + " '' 44100 10 1 16", 2},
              Case{"process " + Path("short.wav"), 2},
              Case{"process " + Path("short.wav") + " --format 500 16", 2},
              Case{"process " + Path("short.wav") + " --mono mix", 1,
@@ -563,7 +573,6 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
                   Path("missing.wav") + ": " + notFound},
              Case{"koba-encode " + Path("slow.wav") + " " + Path("o.koba"), 1,
                   Path("slow.wav") + ": Tavorin does not support sample rates"},
-             Case{"koba-encode " + Path("short.wav") + " " + Path("no/o.koba"), 1, Path("no/o.koba") + ": " + notFound},
              Case{"koba-decode " + Path("missing.koba") + " " + Path("o.wav") + " 44100 10 1 16", 1,
                   Path("missing.koba") + ": " + notFound},
              // Paths longer than the system takes: nothing can be read there, and what would be
@@ -599,6 +608,7 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
         SCOPED_TRACE(c.fArguments + "\n" + out);
         EXPECT_EQ(NumberAfter(out, "status"), c.fStatus);
         EXPECT_EQ(out.find("failure kind"), std::string::npos);
+        EXPECT_EQ(out.rfind("usage: loopctl info|slices FILE", 0) == 0, c.fStatus == 2);
         if (!c.fSaid.empty()) {
             EXPECT_NE(out.find("loopctl: " + c.fSaid), std::string::npos);
         }

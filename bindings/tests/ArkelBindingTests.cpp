@@ -12,6 +12,7 @@
 
 #include "framework/CMemoryMedia.h"
 #include "framework/FourCharCode.h"
+#include "framework/StoredText.h"
 
 #include "base/CExceptionBodyRef.h"
 #include "base/Exceptions.h"
@@ -519,6 +520,15 @@ TEST(FileTypes, MatchingStoringAndCutting)
               }())
                   .size(),
               1024u);
+    // A stored list longer than the record holds is cut on the way in too.
+    std::u16string storedList = u".wav;.";
+    storedList.resize(1500, u'x');
+    NSTrasko::WriteText(stored, u"");
+    NSTrasko::WriteText(stored, storedList);
+    stored.WriteUInt32BE(7);
+    stored.SetPosition(0);
+    EXPECT_TRUE(FileTypesEqual(ReadFileType(stored), MakeFileType(storedList.substr(0, 1024), 7)));
+    EXPECT_EQ(stored.GetPosition(), stored.GetSize());
 }
 
 using FileNames = CFolderTest;

@@ -131,7 +131,8 @@ CClipboardItem& CClipboardItem::operator=(const CClipboardItem& other)
 bool IsClipboardDataAvailable(uint32_t code)
 {
     GetClipboardFormatForCode(code);
-    const std::string name = NSTextPackage::NarrowToASCII(GetClipboardFormatName(code), '_');
+    // The same name the data is put under; the question takes it as UTF-8.
+    const std::string name = NSTextPackage::UnicodeToUTF8(GetClipboardFormatName(code), false);
     uint32_t available = 0;
     ThrowIfSkarvFailure(GetServicesSkarv().GetClipboardData(name.c_str(), &available));
     return available != 0;

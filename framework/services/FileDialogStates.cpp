@@ -1,13 +1,13 @@
 #include "framework/services/FileDialogStates.h"
 
 #include "framework/CMedia.h"
+#include "framework/FileKinds.h"
 #include "framework/StoredText.h"
 #include "framework/services/ServicesSupport.h"
 
 #include "base/TextConversion.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace NSTrasko {
 
@@ -16,7 +16,6 @@ namespace {
 constexpr uint32_t kDirReferenceTag = 0xF11E54ED;
 // The longest path the file library takes, every unit in three UTF-8 bytes.
 constexpr uint32_t kMaxDirReferenceBytes = 3 * NSArkel::kPathBufferUnits;
-constexpr size_t kMaxExtensionUnits = 1024;
 const char16_t kMarker[] = u"Win";
 
 int16_t StoredEdge(float value)
@@ -30,13 +29,6 @@ int16_t StoredEdge(float value)
 float ReadEdge(CMedia& media) { return float(int16_t(media.ReadUInt16BE())); }
 
 bool HasFileType(const NSArkel::TFileType& type) { return type.fTypeCode != 0 || type.fExtensions[0] != 0; }
-
-NSArkel::TFileType EmptyFileType()
-{
-    NSArkel::TFileType type;
-    std::memset(&type, 0, sizeof type);
-    return type;
-}
 
 } // namespace
 
@@ -68,28 +60,6 @@ std::shared_ptr<NSArkel::IDirSpec> ReadDirReference(CMedia& media, bool allowMis
             return nullptr;
         throw;
     }
-}
-
-void WriteFileType(CMedia& media, const NSArkel::TFileType& type)
-{
-    WriteText(media, u"");
-    size_t n = 0;
-    while (n < kMaxExtensionUnits && type.fExtensions[n])
-        ++n;
-    WriteText(media, std::u16string(type.fExtensions, n));
-    media.WriteUInt32BE(type.fTypeCode);
-}
-
-NSArkel::TFileType ReadFileType(CMedia& media)
-{
-    ReadText(media);
-    const std::u16string extensions = ReadText(media);
-    if (extensions.size() > kMaxExtensionUnits || extensions.find(u'\0') != std::u16string::npos)
-        ThrowEmpty<NSCorvel::XFormatViolation>();
-    NSArkel::TFileType type = EmptyFileType();
-    std::copy(extensions.begin(), extensions.end(), type.fExtensions);
-    type.fTypeCode = media.ReadUInt32BE();
-    return type;
 }
 
 void CFileDialogState::SetFolder(const std::shared_ptr<NSArkel::IDirSpec>& folder)
@@ -153,7 +123,7 @@ void CFolderDialogState::Write(CMedia& media) const
     WriteFrame(media);
 }
 
-CFileTypeDialogState::CFileTypeDialogState(uint32_t code) : CFileDialogState(code), fFileType(EmptyFileType()) {}
+CFileTypeDialogState::CFileTypeDialogState(uint32_t code) : CFileDialogState(code), fFileType(MakeFileType(u"", 0)) {}
 
 void CFileTypeDialogState::ReadFileTypeField(CMedia& media, bool presentWhenNotZero)
 {
@@ -166,7 +136,7 @@ void CFileTypeDialogState::WriteFileTypeField(CMedia& media) const
 {
     media.WriteUInt8(HasFileType(fFileType) ? 1 : 0);
     if (HasFileType(fFileType))
-        WriteFileType(media, fFileType);
+        WriteFileType(fFileType, media);
 }
 
 COpenFileDialogState::COpenFileDialogState(uint32_t code, CMedia& media) : CFileTypeDialogState(code)

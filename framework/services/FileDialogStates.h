@@ -18,10 +18,6 @@ class CMedia;
 void WriteDirReference(CMedia& media, const NSArkel::IDirSpec& dir);
 std::shared_ptr<NSArkel::IDirSpec> ReadDirReference(CMedia& media, bool allowMissing);
 
-// The stored file type: an empty text, the extension list as text, the type code.
-void WriteFileType(CMedia& media, const NSArkel::TFileType& type);
-NSArkel::TFileType ReadFileType(CMedia& media);
-
 // The dialog's frame (a rectangle) is stored as four 16-bit values (top, left, bottom, right),
 // each truncated toward zero; an edge outside the 16-bit range keeps only its low 16 bits.
 // Copies and assignments take every field, the key too, and share the folder object.

@@ -1,5 +1,7 @@
 #include "framework/services/ShellItems.h"
 
+#include "framework/FileKinds.h"
+
 #include "framework/services/ServicesSkarv.h"
 #include "framework/services/ServicesSupport.h"
 
@@ -13,6 +15,7 @@
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace NSTrasko {
 
@@ -53,14 +56,6 @@ std::string NativeOf(const std::u16string& path)
     } catch (const std::exception&) {
         ThrowItem<NSCorvel::XNotFound>();
     }
-}
-
-std::u16string ToLowerASCII(std::u16string text)
-{
-    for (char16_t& c : text)
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c - u'A' + u'a');
-    return text;
 }
 
 std::u16string ExtensionOf(const std::u16string& path)
@@ -348,23 +343,6 @@ bool IsValidNativePath(const std::string& path)
     return true;
 }
 
-bool ExtensionListContains(const std::u16string& list, const std::u16string& extension)
-{
-    if (list.empty() || list[0] == u';' || extension.empty())
-        return false;
-    const std::u16string wanted = ToLowerASCII(extension);
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find(u';', start);
-        if (end == std::u16string::npos)
-            end = list.size();
-        if (ToLowerASCII(list.substr(start, end - start)) == wanted)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // ---------------------------------------------------------------- the item
 
 CShellItem::CShellItem() : fIDList{0, 0} {}
@@ -591,12 +569,14 @@ const std::u16string& CShellItem::GetTypeName()
             fTypeName = u"Link";
             break;
         }
-        const std::u16string extension = ExtensionOf(GetPath());
-        std::u16string upper = extension.size() > 1 ? extension.substr(1) : std::u16string();
-        for (char16_t& c : upper)
-            if (c >= u'a' && c <= u'z')
-                c = char16_t(c - 32);
-        fTypeName = upper.empty() ? u"File" : upper + u" File";
+        // The kind's name from the extension as the file library splits the file's name.
+        if (!Exists())
+            ThrowPlainException();
+        std::vector<char16_t> base(NSArkel::kNameBufferUnits, 0), extension(NSArkel::kNameBufferUnits, 0);
+        ThrowIfArkelFailure(
+            GetServicesArkel().SplitFileName(NameOfFile(*GetFileSpec()).c_str(), base.data(), extension.data()));
+        extension.back() = 0;
+        fTypeName = GetFileKindName(extension.data());
         break;
     }
     }

@@ -55,8 +55,6 @@ std::u16string ReplaceIllegalFileNameCharacters(const std::u16string& text);
 // A path this namespace can name: absolute, no NUL, components of at most 255 bytes, shorter
 // than PATH_MAX.
 bool IsValidNativePath(const std::string& path);
-// Whether the extension (with its dot) is one entry of the ";"-separated list, ignoring case.
-bool ExtensionListContains(const std::u16string& list, const std::u16string& extension);
 
 class CShellItem
 {
@@ -92,6 +90,7 @@ public:
 
     std::u16string GetDisplayName() const;
     std::u16string GetName() const;
+    // A file's is the kind's name from its extension (GetFileKindName), kept once known.
     const std::u16string& GetTypeName();
     // A new icon the caller owns, made through the installed window library.
     NSSkarv::IIcon* GetIcon() const;

@@ -163,9 +163,9 @@ public:
     uint32_t GetMenuButtonSize(const SSize* iconSize, const char16_t* title, uint32_t a, uint32_t b, uint32_t c,
                                uint32_t d, SSize* size) override
     {
-        // Arguments outside their sets are refused as invalid (never a success-looking 0).
+        // Arguments outside their sets answer 0, which is no result code, before anything is read.
         if ((a < 87 || a > 89) || (b < 318 || b > 326) || (c != 87 && c != 88) || (d != 318 && d != 319))
-            return kTindraInvalidArgument;
+            return 0;
         return Answer(size, [&] { return NSViewPackage::GetMenuButtonSize(iconSize, title, c); });
     }
     IUpDownButtonView* CreateUpDownButtonView(IView* parent, IUpDownButtonViewHandler* handler,

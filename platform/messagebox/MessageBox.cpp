@@ -1,5 +1,6 @@
 #include "platform/messagebox/MessageBox.h"
 
+#include "platform/messagebox/DesktopVideo.h"
 #include "platform/messagebox/StopBoxWindow.h"
 
 #include "platform/endsignals/EndSignals.h"
@@ -23,14 +24,17 @@ TStopBoxHandler gHandler = nullptr;
 TSystemBox gSystemBox = &ShowSDLBox;
 TOwnBoxShown gOwnBoxShown = nullptr;
 
-// A Wayland name that is not a path is found in XDG_RUNTIME_DIR: without that there is no
-// display to reach, and every attempt has the Wayland library complain on stderr.
-bool HasDisplay()
+// Whether any box could be seen: a display is named, and SDL's video is not named to drivers that
+// show nothing (there nobody would see SDL's box either, drawn on the display all the same). A
+// Wayland name that is not a path is found in XDG_RUNTIME_DIR: without that there is no display to
+// reach, and every attempt has the Wayland library complain on stderr.
+bool CanShowABox()
 {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    return (x11 && *x11) || (wayland && *wayland && (*wayland == '/' || (runtime && *runtime)));
+    const bool display = (x11 && *x11) || (wayland && *wayland && (*wayland == '/' || (runtime && *runtime)));
+    return display && (NamedHiddenVideoTaken() || !NamesOnlyDriversThatShowNothing());
 }
 
 // SDL's box on X11 is drawn by a forked child. A lock another thread holds at the fork (the
@@ -70,7 +74,7 @@ void ShowStopBox(const std::string& caption, const std::string& text)
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), plain.c_str());
     std::fflush(stderr);
     // Once the program was asked to end, no box waits for the user: the text is said all the same.
-    if (!HasDisplay() || NSEndSignals::IsAsked())
+    if (!CanShowABox() || NSEndSignals::IsAsked())
         return;
     // Our own window, which takes no key held from before it showed; SDL's box (answered by the
     // release of such a key) only where ours cannot open, and never with another thread running.

@@ -10,8 +10,10 @@ namespace NSMessageBox {
 // user: a small window of our own (the alerts' stop sign; a key held since before it showed does
 // not answer it), or the system's box (SDL's) where that window cannot open and no other thread of
 // the process runs (SDL draws its box in a forked child).
-// The text always goes to standard error as well; without a display, or once a signal asked the
-// program to end (NSEndSignals), it only goes there.
+// The text always goes to standard error as well; without a display, with SDL's video named to a
+// driver that shows nothing (SDL_VIDEODRIVER=dummy, offscreen or evdev: no box waits there for an
+// answer nobody can give), or once a signal asked the program to end (NSEndSignals), it only goes
+// there.
 void ShowStopBox(const std::string& caption, const std::string& text);
 
 // Replaces the box (tests); null restores it. Answers the previous replacement.

@@ -46,6 +46,8 @@ constexpr uint32_t kButtonFace = 0xFFE1E1E1;
 constexpr uint32_t kButtonPressed = 0xFFCCE4F7;
 constexpr uint32_t kButtonBorder = 0xFF0078D7;
 
+bool gNamedHiddenVideoTaken = false;
+
 const TBoxGlyph& Glyph(char32_t c)
 {
     if (c >= 32 && c < 127)
@@ -174,7 +176,7 @@ CStopBoxWindow::CStopBoxWindow(const std::string& caption, const std::string& te
     // The window's pixels go to the server as an image: a surface over a renderer would start GL
     // and make the window again as it is first drawn, a second map that takes the keyboard anew.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    fVideo = InitDesktopVideo();
+    fVideo = InitDesktopVideo(gNamedHiddenVideoTaken);
     if (!fVideo)
         return;
     fHeldKeys = std::make_unique<CHeldKeys>();
@@ -330,6 +332,10 @@ bool CStopBoxWindow::HandleEvent(const SDL_Event& event)
         return false;
     }
 }
+
+void TakeNamedHiddenVideo(bool taken) { gNamedHiddenVideoTaken = taken; }
+
+bool NamedHiddenVideoTaken() { return gNamedHiddenVideoTaken; }
 
 bool RunStopBoxWindow(const std::string& caption, const std::string& text, void (*shown)(uint32_t windowId))
 {

@@ -57,4 +57,10 @@ private:
 // the window is on screen, with its id.
 bool RunStopBoxWindow(const std::string& caption, const std::string& text, void (*shown)(uint32_t windowId));
 
+// Tests: a driver that shows nothing, named in SDL_VIDEODRIVER (SDL's offscreen video, whose windows
+// the test reads in memory and answers with the events it sends), stands in for a display. Else no
+// box opens on such a driver: nobody could answer it.
+void TakeNamedHiddenVideo(bool taken);
+bool NamedHiddenVideoTaken();
+
 } // namespace NSMessageBox

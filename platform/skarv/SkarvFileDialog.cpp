@@ -7,6 +7,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unicode/ubrk.h>
 
 #include "base/UTF8.h"
 #include "platform/skarv/SkarvAlert.h"
@@ -86,14 +87,6 @@ int LookUpError(const std::string& path)
 // may not be searched, a loop of links, a failing disk) is there.
 bool IsMissing(int error) { return error == ENOENT || error == ENOTDIR; }
 
-// What keeps the thing ("file “in.wav”") from being reached.
-std::u16string Unreachable(int error, const std::u16string& thing)
-{
-    if (error == EACCES || error == EPERM)
-        return u"Access Denied: the " + thing + u" cannot be reached.";
-    return u"The " + thing + u" cannot be opened: " + ToU16(strerror(error));
-}
-
 std::string Join(const std::string& folder, const std::string& name)
 {
     return folder + (folder == "/" ? "" : "/") + name;
@@ -168,6 +161,26 @@ bool ListedBefore(const CFileChooserWindow::CEntry& a, const CFileChooserWindow:
     return c != 0 ? c < 0 : a.fName < b.fName;
 }
 
+// Where a text may be cut: between the characters a reader sees (a letter with its combining marks,
+// a surrogate pair, an emoji sequence), never inside one. 0 and the end included.
+std::vector<size_t> CharacterEdges(const std::u16string& text)
+{
+    std::vector<size_t> edges;
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* characters = ubrk_open(UBRK_CHARACTER, "", text.data(), int32_t(text.size()), &status);
+    if (U_SUCCESS(status))
+        for (int32_t at = ubrk_first(characters); at != UBRK_DONE; at = ubrk_next(characters))
+            edges.push_back(size_t(at));
+    ubrk_close(characters);
+    if (edges.empty() || edges.back() != text.size()) {
+        // Without the character rules, at least never inside a surrogate pair.
+        edges.assign(1, 0);
+        for (size_t at = 0; at < text.size(); edges.push_back(at))
+            at += (text[at] & 0xFC00) == 0xD800 && at + 1 < text.size() && (text[at + 1] & 0xFC00) == 0xDC00 ? 2 : 1;
+    }
+    return edges;
+}
+
 // The end of a long path, which says where one is: "…/music/loops".
 std::u16string TailThatFits(const std::u16string& text, int32_t width)
 {
@@ -180,6 +193,45 @@ std::u16string TailThatFits(const std::u16string& text, int32_t width)
             return tail;
     }
     return u"\u2026";
+}
+
+// The text whole when it is at most width pixels wide; else its start and its end round an
+// ellipsis, as many characters as fit (one more at the start when they are odd): a name keeps its
+// extension in sight, a path its top and its last folder.
+std::u16string MiddleThatFits(const std::u16string& text, int32_t width)
+{
+    if (TextWidth(text) <= width)
+        return text;
+    const std::vector<size_t> edges = CharacterEdges(text);
+    const size_t characters = edges.size() - 1;
+    const auto keeping = [&](size_t kept) {
+        std::u16string shown = text.substr(0, edges[(kept + 1) / 2]);
+        shown += u"\u2026";
+        shown.append(text, edges[characters - kept / 2]);
+        return shown;
+    };
+    size_t low = 0, high = characters - 1;
+    while (low < high) {
+        const size_t kept = (low + high + 1) / 2;
+        if (TextWidth(keeping(kept)) <= width)
+            low = kept;
+        else
+            high = kept - 1;
+    }
+    return keeping(low);
+}
+
+// The words of a text: runs between spaces, tabs and line breaks.
+size_t WordCount(const std::u16string& text)
+{
+    size_t words = 0;
+    bool inWord = false;
+    for (const char16_t c : text) {
+        const bool gap = c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\u2028' || c == u'\u2029';
+        words += !gap && !inWord ? 1 : 0;
+        inWord = !gap;
+    }
+    return words;
 }
 
 // A small arrow pointing down, its tip at (x, y).
@@ -242,6 +294,68 @@ std::string CFileChooserWindow::HomeFolder()
 std::u16string CFileChooserWindow::Shown(const std::string& bytes)
 {
     return NSTextPackage::PathBytesDisplayText(bytes);
+}
+
+std::u16string CFileChooserWindow::Quoting(const std::u16string& before, const std::u16string& name,
+                                           const std::u16string& after, int32_t width, size_t lines)
+{
+    const auto sentence = [&](const std::u16string& shown) {
+        std::u16string text = before;
+        text += u"\u201C";
+        text += shown;
+        text += u"\u201D";
+        text += after;
+        return text;
+    };
+    // No more lines than there are, and every word whole on its line: a name wider than a line
+    // would be cut where the line ends.
+    const auto fits = [&](const std::u16string& text) {
+        const std::vector<std::u16string> wrapped = WrapText(text, width);
+        size_t words = 0;
+        for (const std::u16string& line : wrapped)
+            words += WordCount(line);
+        return wrapped.size() <= lines && words == WordCount(text);
+    };
+    if (fits(sentence(name)))
+        return sentence(name);
+    // The widest the name may stay.
+    int32_t low = 0, high = width;
+    while (low < high) {
+        const int32_t nameWidth = (low + high + 1) / 2;
+        if (fits(sentence(MiddleThatFits(name, nameWidth))))
+            low = nameWidth;
+        else
+            high = nameWidth - 1;
+    }
+    return sentence(MiddleThatFits(name, low));
+}
+
+void CFileChooserWindow::ReplaceQuestion(const std::string& path, std::u16string& title, std::u16string& message)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::u16string name = Shown(path.substr(slash + 1));
+    const std::u16string folder = Shown(slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash));
+    const size_t anyLines = SIZE_MAX; // the alert grows to hold them
+    title = Quoting(u"", name, u" already exists.", CAlertWindow::kTextWidth, anyLines);
+    message = Quoting(u"A file of this name is already in ", folder,
+                      u". Replacing it overwrites what it holds. Do you want to replace it?", CAlertWindow::kTextWidth,
+                      anyLines);
+}
+
+std::u16string CFileChooserWindow::Refusal(const std::u16string& before, const std::u16string& name,
+                                           const std::u16string& after) const
+{
+    return Quoting(before, name, after, kMessageWidth, kMessageLines);
+}
+
+// What keeps the thing ("file", "folder") of that name from being reached.
+std::u16string CFileChooserWindow::Unreachable(int error, const std::u16string& thing, const std::u16string& name) const
+{
+    if (error == EACCES || error == EPERM)
+        return Refusal(u"Access Denied: the " + thing + u" ", name, u" cannot be reached.");
+    std::u16string why = u" cannot be opened: "; // in steps: GCC 12 warns falsely on a literal + a temporary
+    why += ToU16(strerror(error));
+    return Refusal(u"The " + thing + u" ", name, why);
 }
 
 std::string CFileChooserWindow::StartFolder(const std::u16string& proposedName, const std::string& lastUsed)
@@ -483,9 +597,8 @@ void CFileChooserWindow::AcceptName()
         std::string leaf = path.substr(slash + 1);
         if (!IsFolder(folder)) {
             const int error = LookUpError(folder); // 0: something else than a folder
-            fMessage = error == 0 || IsMissing(error)
-                           ? u"There is no folder \u201C" + Shown(folder) + u"\u201D."
-                           : Unreachable(error, u"folder \u201C" + Shown(folder) + u"\u201D");
+            fMessage = error == 0 || IsMissing(error) ? Refusal(u"There is no folder ", Shown(folder), u".")
+                                                      : Unreachable(error, u"folder", Shown(folder));
             return;
         }
         GoTo(folder);
@@ -512,8 +625,8 @@ void CFileChooserWindow::AcceptName()
         const std::string path = Join(fFolder, typed);
         const int error = IsEntryName(typed) ? LookUpError(path) : ENOENT;
         if (error != 0) {
-            fMessage = IsMissing(error) ? u"There is no file \u201C" + Shown(typed) + u"\u201D in this folder."
-                                        : Unreachable(error, u"file \u201C" + Shown(typed) + u"\u201D");
+            fMessage = IsMissing(error) ? Refusal(u"There is no file ", Shown(typed), u" in this folder.")
+                                        : Unreachable(error, u"file", Shown(typed));
             return;
         }
         fResult = path;
@@ -525,7 +638,7 @@ void CFileChooserWindow::AcceptName()
     const std::string path = Join(fFolder, name);
     // A name the user could not type is still one to replace when the folder holds it.
     if (!IsNewName(name) && !(IsEntryName(name) && lstat(path.c_str(), &st) == 0)) {
-        fMessage = u"\u201C" + Shown(name) + u"\u201D cannot be the name of a file.";
+        fMessage = Refusal(u"", Shown(name), u" cannot be the name of a file.");
         return;
     }
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -642,10 +755,10 @@ void CFileChooserWindow::Paint(const PixelSurface& s)
         DrawText(s, r.left + std::max(4, (r.right - r.left - TextWidth(label)) / 2), r.top + 6, label, kColorText, 80);
     }
     if (!fMessage.empty()) {
-        const int32_t width = OkRect().left - 16;
+        const int32_t width = kMessageWidth;
         const std::vector<std::u16string> lines = WrapText(fMessage, width);
-        for (size_t i = 0; i < lines.size() && i < 2; ++i)
-            DrawText(s, 8, kHeight - 38 + int32_t(i) * 16, lines[i], kColorRefusal, width);
+        for (size_t i = 0; i < lines.size() && i < kMessageLines; ++i)
+            DrawText(s, kMessageLeft, kMessageTop + int32_t(i) * kMessageLineHeight, lines[i], kColorRefusal, width);
     }
     if (fTypeListOpen)
         PaintTypeList(s);

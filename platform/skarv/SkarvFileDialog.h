@@ -79,6 +79,22 @@ public:
     static std::string HomeFolder();
     // A name or path as the chooser shows it.
     static std::u16string Shown(const std::string& bytes);
+    // A sentence that quotes a name: before “name” after, the name shortened in its middle (an
+    // ellipsis between characters, never inside one) as little as lets the sentence wrap to at most
+    // `lines` lines of `width` pixels with none of its words cut across lines, so that the words
+    // round the name always show.
+    static std::u16string Quoting(const std::u16string& before, const std::u16string& name, const std::u16string& after,
+                                  int32_t width, size_t lines);
+    // The question asked before a save replaces the file at path, as the alert's text column shows
+    // it: the title names the file, the message its folder.
+    static void ReplaceQuestion(const std::string& path, std::u16string& title, std::u16string& message);
+
+    // The refusal's lines under the types, left of the buttons (OK's left is 16 further).
+    static constexpr int32_t kMessageLeft = 8;
+    static constexpr int32_t kMessageTop = kHeight - 38;
+    static constexpr int32_t kMessageWidth = kWidth - 192 - 16;
+    static constexpr size_t kMessageLines = 2;
+    static constexpr int32_t kMessageLineHeight = 16;
 
 private:
     struct CType
@@ -106,6 +122,9 @@ private:
     void TypeKey(const CInputEvent& event);
     void NameKey(const CInputEvent& event);
     void PaintTypeList(const PixelSurface& s) const;
+    // A refusal that quotes a name, fitted to the message's lines.
+    std::u16string Refusal(const std::u16string& before, const std::u16string& name, const std::u16string& after) const;
+    std::u16string Unreachable(int error, const std::u16string& thing, const std::u16string& name) const;
 
     EMode fMode;
     std::string fFolder;

@@ -736,20 +736,12 @@ public:
     // Whether the user replaces the file at path: Cancel is the default and Escape's answer.
     bool ReplaceAnswered(const std::string& path, uint32_t& code)
     {
-        const size_t slash = path.find_last_of('/');
-        const std::u16string name = CFileChooserWindow::Shown(path.substr(slash + 1));
-        const std::u16string folder = CFileChooserWindow::Shown(slash == 0 ? "/" : path.substr(0, slash));
         TAlertSpec spec{};
         spec.fKind = kAlertTwoButtons;
         spec.fIcon = kAlertIconWarn;
-        // Built in steps: GCC 12 warns falsely (-Wrestrict) on a literal + a temporary string.
-        std::u16string title = u"\u201C";
-        title.append(name, 0, 900);
-        title += u"\u201D already exists.";
+        std::u16string title, message;
+        CFileChooserWindow::ReplaceQuestion(path, title, message);
         CopyToBuffer(spec.fTitle, 1024, title);
-        std::u16string message = u"A file of this name is already in \u201C";
-        message.append(folder, 0, 800);
-        message += u"\u201D. Replacing it overwrites what it holds. Do you want to replace it?";
         CopyToBuffer(spec.fMessage, 1024, message);
         CopyToBuffer(spec.fButton1, 1024, u"Cancel");
         CopyToBuffer(spec.fButton2, 1024, u"Replace");
@@ -813,8 +805,8 @@ std::unique_ptr<CBackend> MakeSdlBackend(uint32_t& result)
     // cost a GL start-up and map each new window twice (the second map takes
     // the keyboard focus from whatever the user typed into the first).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // Real windows need the desktop's display.
-    if (!NSMessageBox::InitDesktopVideo()) {
+    // Real windows need the desktop's display, or SDL's driver named.
+    if (!NSMessageBox::InitDesktopVideo(true)) {
         result = kSkarvUnsupportedApi;
         return nullptr;
     }

@@ -299,6 +299,37 @@ TEST(ProgramStart, WithoutTheAudioLibraryOneMessageAndStatusOne)
     }
 }
 
+// Without its audio card library, with SDL's video named to a driver that shows nothing (as a
+// script or a test run might) and a display the desktop names: the stop box would wait for an
+// answer nobody can give, so it only says it on stderr and the program ends with status 1 at once.
+// A box that waits is ended by the bound, and the test fails.
+TEST(ProgramStart, OnAVideoDriverThatShowsNothingTheFailureIsSaidOnStandardErrorAndTheProgramEnds)
+{
+    if (!CanHideLibraries())
+        GTEST_SKIP() << "no private mount namespace here (unshare -rm), so the library cannot be hidden";
+    // A display that is there when this test can start one (SDL's box could be drawn on it), else
+    // one that is named only.
+    const std::string display = NSXDisplayTest::StartPrivateXServer() ? std::getenv("DISPLAY") : ":9731";
+    const std::pair<std::string, std::string> noLeakCheck{"ASAN_OPTIONS", "detect_leaks=0"};
+    for (const char* driver : {"dummy", "offscreen", "evdev"}) {
+        SCOPED_TRACE(driver);
+        const std::string log = Home() + "/shows-nothing-" + driver + ".log";
+        CProgramWithoutAudioLibrary program(log, EnvironmentWith({{"SKARV_BACKEND", ""},
+                                                                  {"SDL_VIDEODRIVER", driver},
+                                                                  {"DISPLAY", display},
+                                                                  {"WAYLAND_DISPLAY", ""},
+                                                                  noLeakCheck}));
+        const auto end = std::chrono::steady_clock::now() + 120s;
+        while (program.Status() < 0 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_EQ(program.Status(), 1) << "a box waited for an answer\n" << ReadFile(log);
+        const std::string output = ReadFile(log);
+        EXPECT_EQ(Count(output, "Application: Failed to open AudioCard support library\nApplication can not run\n"), 1u)
+            << output;
+        EXPECT_EQ(Count(output, "Tavorin cannot run"), 0u) << output;
+    }
+}
+
 // Takes the rights that let root read any file away from this thread, so that a file without
 // read permission cannot be read by it either; gives them back at the end.
 class CWithoutReadOverride

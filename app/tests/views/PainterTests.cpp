@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -637,6 +638,39 @@ TEST_F(Offscreen, BitmapFramesKeepCornersWholeAndTileOnlyPiecesThatFitTheirStrip
                         << c.what << " at " << x << ", " << y;
         }
         fContext = std::make_unique<NSTrasko::CDrawContext>(*fOffscreen);
+    }
+}
+
+// The rows of column x that are not white.
+std::vector<int> InkedRows(const std::function<uint32_t(int, int)>& at, int x)
+{
+    std::vector<int> rows;
+    for (int y = 0; y < 60; ++y)
+        if (at(x, y) != 0xFFFFFF)
+            rows.push_back(y);
+    return rows;
+}
+
+// Two lanes drawn apart give two scales of floor(height / 2) - 8 rows, the second 16 rows below the
+// end of the first; one lane, or two summed, one scale over the whole height. Column right - 2 holds
+// the centre tick and the label ticks only.
+TEST_F(Offscreen, AmplitudeScalesSitInTheirLanes)
+{
+    NSTextPackage::InitNumberFormatting(std::locale::classic());
+    const CRect rect(10, 2, 50, 60); // 58 rows: two scales of 21 rows, at 2 and at 2 + 21 + 16 = 39
+    const auto at = [&](int x, int y) { return At(x, y); };
+    DrawAmplitudeScales(*fContext, rect, kTwoChannels, kChannelsSeparate, true, 1.0);
+    // First: centre 12, labels at 2 and 23, 7 and 17, 9 and 15. Second: centre 49, labels at 39 and
+    // 60 (below the bitmap), 44 and 54, 46 and 52.
+    EXPECT_EQ(InkedRows(at, 48), (std::vector<int>{2, 7, 9, 12, 15, 17, 23, 39, 44, 46, 49, 52, 54}));
+    EXPECT_EQ(InkedRows(at, 51), std::vector<int>{}); // nothing right of the scale
+
+    for (const auto& [layout, mix] :
+         {std::pair(kOneChannel, kChannelsSeparate), std::pair(kTwoChannels, kChannelsSummed)}) {
+        fContext->FillRect(CRect(0, 0, 60, 60), CColor(255, 255, 255, 255));
+        DrawAmplitudeScales(*fContext, rect, layout, mix, true, 1.0);
+        // Centre 31, labels at 2 and 60, 16 and 45, 23 and 38.
+        EXPECT_EQ(InkedRows(at, 48), (std::vector<int>{2, 16, 23, 31, 38, 45})) << layout << " " << mix;
     }
 }
 

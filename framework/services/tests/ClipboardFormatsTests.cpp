@@ -79,6 +79,39 @@ TEST(ClipboardFormats, ItemsAndPrivateDataGoRoundTheClipboard)
     EXPECT_FALSE(IsClipboardDataAvailable(MakeFourCharCode("utxt")));
 }
 
+// A code with bytes above 127 is asked about under the very name its data was put under, and
+// never under another code's.
+TEST(ClipboardFormats, CodesWithBytesAbove127AreFoundUnderTheirOwnName)
+{
+    NSServicesTest::CHeadlessSkarv skarv;
+    ASSERT_NE(skarv.Get(), nullptr);
+    const struct
+    {
+        uint32_t fPut;
+        uint32_t fAsked;
+        bool fAvailable;
+    } cases[] = {
+        {0x41E94243, 0x41E94243, true},  // "A\xE9BC"
+        {0x80FF7F20, 0x80FF7F20, true},  // the bytes around 127 and the last one
+        {0xC9E8A0B1, 0xC9E8A0B1, true},  // four high bytes
+        {0x415F4243, 0x41E94243, false}, // "A_BC" is not "A\xE9BC"
+        {0x41E94243, 0x41E84243, false}, // nor is one high byte another
+        {0x41E94243, 0x415F4243, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.fPut << " asked as " << c.fAsked);
+        COwnedMemoryMedia data = MediaOf("bytes");
+        PutClipboardItem(c.fPut, data);
+        EXPECT_TRUE(IsClipboardDataAvailable(c.fPut));
+        EXPECT_EQ(IsClipboardDataAvailable(c.fAsked), c.fAvailable);
+        if (c.fAvailable)
+            EXPECT_EQ(BytesOf(GetClipboardItem(c.fAsked).GetMedia()), "bytes");
+        else
+            EXPECT_TRUE(ThrowsWithType<NSCorvel::XNotFound>([&] { GetClipboardItem(c.fAsked); }));
+    }
+    EXPECT_EQ(GetClipboardFormatName(0x41E94243), u"TRASKO_A\u00E9BC");
+}
+
 TEST(ClipboardFormats, MalformedPrivateDataIsAFormatViolation)
 {
     struct Case

@@ -1,6 +1,7 @@
 #include "framework/services/FileDialogStates.h"
 
 #include "framework/COwnedMemoryMedia.h"
+#include "framework/FileKinds.h"
 #include "framework/StoredText.h"
 #include "framework/services/ServicesSupport.h"
 #include "framework/services/tests/ServicesTestKit.h"
@@ -232,7 +233,7 @@ TEST(FileDialogStates, ThePresenceByteOfAStoredFileType)
         WriteText(media, u"Win");
         media.WriteUInt8(0); // no folder
         media.WriteUInt8(present);
-        WriteFileType(media, wave);
+        WriteFileType(wave, media);
         media.WriteUInt8(1); // all types
         for (uint16_t edge : {20, 10, 220, 1070})
             media.WriteUInt16BE(edge);
@@ -247,7 +248,7 @@ TEST(FileDialogStates, ThePresenceByteOfAStoredFileType)
         COwnedMemoryMedia media;
         media.WriteUInt32BE(4);
         media.WriteUInt8(present);
-        WriteFileType(media, wave);
+        WriteFileType(wave, media);
         WriteText(media, u"Win");
         media.WriteUInt8(0);
         for (uint16_t edge : {20, 10, 220, 1070})
@@ -257,4 +258,54 @@ TEST(FileDialogStates, ThePresenceByteOfAStoredFileType)
         EXPECT_TRUE(SameType(save.GetFileType(), present == 1 ? wave : MakeType(u"", 0))) << int(present);
         EXPECT_EQ(save.GetRect(), present == 1 ? CRect(10, 20, 1070, 220) : CRect{}) << int(present);
     }
+}
+
+// A stored extension list longer than a file type holds is cut to its first 1024 characters, as
+// every reader of the stored file type cuts it, and the rest of the record reads on.
+TEST(FileDialogStates, AStoredExtensionListLongerThanATypeHoldsIsCut)
+{
+    std::u16string list = u".wav;.";
+    list.resize(1500, u'x');
+    const auto storeType = [&](CMedia& media) {
+        WriteText(media, u"");
+        WriteText(media, list);
+        media.WriteUInt32BE(0x57415645);
+    };
+    const NSArkel::TFileType cut = MakeType(list.substr(0, 1024), 0x57415645);
+
+    COwnedMemoryMedia openMedia;
+    openMedia.WriteUInt32BE(3);
+    WriteText(openMedia, u"Win");
+    openMedia.WriteUInt8(0); // no folder
+    openMedia.WriteUInt8(1);
+    storeType(openMedia);
+    openMedia.WriteUInt8(1); // all types
+    for (uint16_t edge : {20, 10, 220, 1070})
+        openMedia.WriteUInt16BE(edge);
+    openMedia.SetPosition(0);
+    const COpenFileDialogState open(3, openMedia);
+    EXPECT_EQ(openMedia.GetPosition(), openMedia.GetSize());
+    EXPECT_TRUE(SameType(open.GetFileType(), cut));
+    EXPECT_TRUE(open.GetAllTypes());
+    EXPECT_EQ(open.GetRect(), (CRect{10, 20, 1070, 220}));
+
+    COwnedMemoryMedia saveMedia;
+    saveMedia.WriteUInt32BE(4);
+    saveMedia.WriteUInt8(1);
+    storeType(saveMedia);
+    WriteText(saveMedia, u"Win");
+    saveMedia.WriteUInt8(0);
+    for (uint16_t edge : {20, 10, 220, 1070})
+        saveMedia.WriteUInt16BE(edge);
+    saveMedia.SetPosition(0);
+    const CSaveFileDialogState save(4, saveMedia);
+    EXPECT_EQ(saveMedia.GetPosition(), saveMedia.GetSize());
+    EXPECT_TRUE(SameType(save.GetFileType(), cut));
+    EXPECT_EQ(save.GetRect(), (CRect{10, 20, 1070, 220}));
+
+    // A type written back is the cut one.
+    COwnedMemoryMedia again;
+    save.Write(again);
+    again.SetPosition(0);
+    EXPECT_TRUE(SameType(CSaveFileDialogState(4, again).GetFileType(), cut));
 }

@@ -1,6 +1,7 @@
 #include "framework/services/ShellFolders.h"
 #include "framework/services/ShellItems.h"
 
+#include "framework/FileKinds.h"
 #include "framework/services/ServicesSupport.h"
 #include "framework/services/tests/ServicesTestKit.h"
 
@@ -148,13 +149,14 @@ TEST_F(ShellItems, FilesSpecsSizesTypesAndShortcuts)
     CShellItem loops = CShellItem::FromPath(U16(fRoot + "/Loops"));
     CShellItem file = CShellItem::FromPath(U16(fRoot + "/dir.v/file"));
     EXPECT_TRUE(beat.HasFileType(u".aif;.wav"));
+    EXPECT_FALSE(beat.HasFileType(u".aif;;.wav")); // the list's walk ends at two separators
     EXPECT_FALSE(file.HasFileType(u".v"));
     EXPECT_FALSE(loops.HasFileType(u".wav"));
     EXPECT_EQ(beat.GetFileSize(), 12);
     EXPECT_EQ(loops.GetFileSize(), -1);
     EXPECT_EQ(beat.GetName(), u"BEAT.WAV");
     EXPECT_EQ(loops.GetName(), u"Loops");
-    EXPECT_EQ(beat.GetTypeName(), u"WAV File");
+    EXPECT_EQ(beat.GetTypeName(), u"WAV audio");
     EXPECT_EQ(loops.GetTypeName(), u"Folder");
     EXPECT_TRUE(ThrowsWithType<std::domain_error>([&] { loops.GetFileSpec(); }, "shell_item"));
     EXPECT_TRUE(ThrowsWithType<std::domain_error>([&] { beat.GetDirSpec(); }, "shell_item"));
@@ -179,6 +181,39 @@ TEST_F(ShellItems, FilesSpecsSizesTypesAndShortcuts)
     EXPECT_EQ(CShellItem::FromPath(U16(fRoot + "/dir.v/file")).GetFileSize(), 0);
     EXPECT_FALSE(beat.Exists());
     EXPECT_EQ(CShellItem(beat).GetFileSize(), -1);
+}
+
+// A file's type name is the kind's name the file library's binding gives: from the extension as the
+// file library splits the name. A file that is gone has none yet, and one made later has it.
+TEST_F(ShellItems, AFilesTypeNameIsItsKindsName)
+{
+    const struct
+    {
+        const char* fName;
+        std::u16string fTypeName;
+    } cases[] = {
+        {"Kick.aiff", u"AIFF audio"},  {"take.Wave", u"WAV audio"},
+        {"song.mid", u"MIDI audio"},   {"bank.SF2", u"SoundFont bank"},
+        {"loop.tvr", u"Tavorin loop"}, {"notes.abc", u"ABC file"},
+        {"notes.Tar.gz", u"GZ file"},  {"plain", u"File"},
+        {"trailing.", u"File"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fName);
+        std::ofstream(fRoot + "/" + c.fName) << "x";
+        CShellItem item = CShellItem::FromPath(U16(fRoot + "/" + c.fName));
+        EXPECT_EQ(item.GetTypeName(), c.fTypeName);
+        EXPECT_EQ(item.GetTypeName(), c.fTypeName); // kept
+    }
+
+    const std::string later = fRoot + "/later.wav";
+    std::ofstream(later) << "x";
+    CShellItem item = CShellItem::FromPath(U16(later));
+    ASSERT_NE(item.GetFileSpec(), nullptr); // the item keeps its file's spec
+    std::remove(later.c_str());
+    EXPECT_ANY_THROW(item.GetTypeName());
+    std::ofstream(later) << "x";
+    EXPECT_EQ(item.GetTypeName(), u"WAV audio");
 }
 
 TEST_F(ShellItems, IterationLeavesOutHiddenEntriesAndTheTrash)

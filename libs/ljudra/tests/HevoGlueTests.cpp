@@ -590,9 +590,25 @@ TEST_F(HevoClient, ClientSlotsActOnTheOpenDriversDevice)
     EXPECT_FLOAT_EQ(db, -6.0f);
     CLoaded fake("HevoLibTesting.so");
     auto last = fake.Get<uint32_t (*)()>("FakeHevo_LastValue");
-    EXPECT_EQ(client->SetGainSafeIndicator(778), kLjudraSuccess);
-    EXPECT_EQ(last(), 1u);
-    EXPECT_EQ(client->SetGainSafeIndicator(780), kLjudraInvalidArgument);
+    // The three indicator modes and their neighbours; a refused mode leaves the device as it was.
+    const struct
+    {
+        uint32_t fMode;
+        uint32_t fCode;
+        uint32_t fDeviceMode;
+    } modes[] = {
+        {779, kLjudraSuccess, 2},
+        {780, kLjudraInvalidArgument, 2},
+        {777, kLjudraSuccess, 0},
+        {776, kLjudraInvalidArgument, 0},
+        {778, kLjudraSuccess, 1},
+        {0, kLjudraInvalidArgument, 1},
+        {0xFFFFFFFFu, kLjudraInvalidArgument, 1},
+    };
+    for (const auto& m : modes) {
+        EXPECT_EQ(client->SetGainSafeIndicator(m.fMode), m.fCode) << m.fMode;
+        EXPECT_EQ(last(), m.fDeviceMode) << m.fMode;
+    }
     EXPECT_EQ(client->SetChannelActiveIndicator(0, 1), kLjudraSuccess);
     EXPECT_EQ(last(), 1u);
     EXPECT_EQ(client->DisableDirectMonitoring(), kLjudraSuccess);

@@ -14,6 +14,7 @@
 #include "libs/tindra/MenuButtons.h"
 #include "libs/tindra/StaticViews.h"
 #include "libs/tindra/TextFieldView.h"
+#include "libs/tindra/Theme.h"
 #include "libs/tindra/tests/TindraFixture.h"
 
 using namespace NSTindra;
@@ -23,6 +24,10 @@ using NSSkarv::TIntPoint;
 namespace {
 
 SFrame F(int32_t l, int32_t t, int32_t r, int32_t b) { return {l, t, r, b}; }
+bool operator==(const SFrame& a, const SFrame& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 template <size_t N>
 void Put(char16_t (&field)[N], const std::u16string& text)
@@ -487,6 +492,108 @@ TEST_F(TindraKinds, SeparatorLinesAndThickness)
     EXPECT_EQ(Pixel(204, 14), light);
     EXPECT_EQ(Pixel(203, 35), shadow);
     EXPECT_NE(Pixel(203, 36), shadow);
+}
+
+// The frame's pieces and the content rectangle follow the font's line height h: the top line runs
+// 1 + h / 2 below the frame's top, open from 5 pixels right of the left edge to 15 pixels beyond the
+// title's width; the content lies 7 pixels inside at the sides, h + 3 below the top and 4 above the
+// bottom.
+TEST_F(TindraKinds, GroupBoxFramePiecesAndContentFollowTheLineHeight)
+{
+    const uint32_t shadow = Rgb(gdi::GetSysColor(gdi::kColorBtnShadow));
+    const uint32_t light = Rgb(gdi::GetSysColor(gdi::kColorBtnHighlight));
+    const NSViewPackage::HFONT font = NSViewPackage::GetDefaultFont(false);
+    const int32_t h = NSViewPackage::GetTextExtent(font, u"qgaR\"^").y;
+    ASSERT_GT(h, 6);
+    uint32_t result = 0;
+    const auto make = [&](SFrame frame, const std::u16string& title) {
+        SGroupBoxState g{};
+        g.frame = frame;
+        Put(g.title, title);
+        g.variant = 832;
+        g.enabled = 1;
+        TOwned<IGroupBoxView> box(fTindra->CreateGroupBoxView(fDoc.fContent, &g, 87, "", &result));
+        EXPECT_EQ(result, kTindraSuccess);
+        return box;
+    };
+
+    // A titled box.
+    const int32_t L = 10, T = 10, R = 210, B = 110;
+    auto titled = make(F(L, T, R, B), u"Output");
+    // One without a title: a closed frame.
+    const int32_t L2 = 230, T2 = 10, R2 = 390, B2 = 110;
+    auto closed = make(F(L2, T2, R2, B2), u"");
+    // A title wider than its box: the right piece starts 2 pixels left of the right edge.
+    const int32_t L3 = 230, T3 = 130, R3 = 300, B3 = 230;
+    auto wide = make(F(L3, T3, R3, B3), u"A title much wider than its box");
+    // A title that ends 9 pixels before the right edge: its right piece starts there too.
+    const int32_t L4 = 310, T4 = 130, R4 = L4 + NSViewPackage::GetTextExtent(font, u"Output").x + 16, B4 = 230;
+    ASSERT_LT(R4, 400);
+    auto narrow = make(F(L4, T4, R4, B4), u"Output");
+    fControl->RunPending();
+
+    SFrame content{};
+    ASSERT_EQ(titled->GetContentRect(&content), kTindraSuccess);
+    EXPECT_TRUE(content == F(L + 7, T + h + 3, R - 7, B - 4));
+    ASSERT_EQ(closed->GetContentRect(&content), kTindraSuccess);
+    EXPECT_TRUE(content == F(L2 + 7, T2 + h + 3, R2 - 7, B2 - 4));
+
+    const int32_t y = T + 1 + h / 2;
+    const int32_t x = L + NSViewPackage::GetTextExtent(font, u"Output").x + 15;
+    const int32_t mid = (y + B) / 2;
+    const struct
+    {
+        const char* fWhere;
+        int32_t fX, fY;
+        uint32_t fColour;
+        bool fIs;
+    } pixels[] = {
+        {"left piece's top", L, y, shadow, true},
+        {"left piece's top, inside", L + 1, y + 1, light, true},
+        {"left piece's top end", L + 4, y, shadow, true},
+        {"above the top line", L, y - 1, shadow, false},
+        {"the opening starts", L + 5, y, shadow, false},
+        {"the opening ends", x - 1, y, shadow, false},
+        {"right piece's top", x, y, shadow, true},
+        {"right piece's top, inside", x + 1, y + 1, light, true},
+        {"above the right piece", x, y - 1, shadow, false},
+        {"right piece's top end", R - 2, y, shadow, true},
+        {"left side", L, mid, shadow, true},
+        {"left side, inside", L + 1, mid, light, true},
+        {"right side", R - 1, mid, light, true},
+        {"right side, inside", R - 2, mid, shadow, true},
+        {"bottom piece starts", L + 5, B - 2, shadow, true},
+        {"bottom piece, outside", L + 5, B - 1, light, true},
+        {"bottom piece ends", x - 1, B - 2, shadow, true},
+        {"inside the box", L + 20, mid, shadow, false},
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(Pixel(p.fX, p.fY) == p.fColour, p.fIs) << p.fWhere;
+
+    const int32_t y2 = T2 + 1 + h / 2, y3 = T3 + 1 + h / 2;
+    EXPECT_EQ(Pixel(L2, y2), shadow);
+    EXPECT_EQ(Pixel(L2 + 80, y2), shadow); // closed above
+    EXPECT_EQ(Pixel(L2 + 80, y2 + 1), light);
+    EXPECT_NE(Pixel(L2 + 80, y2 - 1), shadow);
+    EXPECT_EQ(Pixel(R2 - 1, (y2 + B2) / 2), light);
+    EXPECT_EQ(Pixel(R2 - 2, (y2 + B2) / 2), shadow);
+    EXPECT_EQ(Pixel(L2 + 80, B2 - 2), shadow);
+
+    const int32_t mid3 = (y3 + B3) / 2;
+    EXPECT_EQ(Pixel(R3 - 1, mid3), light);
+    EXPECT_EQ(Pixel(R3 - 2, mid3), shadow);
+    EXPECT_NE(Pixel(R3 - 3, mid3), shadow);
+    EXPECT_NE(Pixel(R3 - 3, mid3), light);
+    EXPECT_EQ(Pixel(L3 + 5, B3 - 2), shadow); // the bottom piece joins the two sides
+    EXPECT_EQ(Pixel(R3 - 3, B3 - 2), shadow);
+    EXPECT_EQ(Pixel(R3 - 2, B3 - 2), shadow);
+
+    const int32_t y4 = T4 + 1 + h / 2;
+    EXPECT_EQ(Pixel(R4 - 2, y4), shadow);
+    EXPECT_EQ(Pixel(R4 - 1, y4), light);
+    EXPECT_NE(Pixel(R4 - 3, y4), shadow);
+    EXPECT_NE(Pixel(R4 - 3, y4), light);
+    EXPECT_EQ(Pixel(R4 - 3, B4 - 2), shadow);
 }
 
 TEST_F(TindraKinds, GroupBoxContentAndStaticIconRecords)

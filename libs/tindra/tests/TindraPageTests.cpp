@@ -160,8 +160,8 @@ TEST_F(TindraPages, PagedViewShowsOnePageAndKeepsThemAlignedAndSized)
 }
 
 // Hidden pages are disabled and the shown page takes the view's enabled state when it is made; a
-// switch disables the page it hides and enables the one it shows, and the view's own state changes
-// only its flag.
+// switch disables the page it hides and enables the one it shows, a resize keeps each page's state,
+// and the view's own state changes only its flag.
 TEST_F(TindraPages, HiddenPagesAreDisabledAndTheShownOneFollowsTheView)
 {
     const auto pageEnabled = [](IPagedView& paged, uint16_t page) {
@@ -185,6 +185,12 @@ TEST_F(TindraPages, HiddenPagesAreDisabledAndTheShownOneFollowsTheView)
         ASSERT_EQ(paged->GetState(&state), kTindraSuccess);
         EXPECT_EQ(state.enabled, enabled);
 
+        // A resize sizes the pages and leaves each one's enabled state as it was.
+        state.frame = {10, 10, 160, 90};
+        ASSERT_EQ(paged->SetState(&state), kTindraSuccess);
+        EXPECT_TRUE(PageFrame(*paged, 0) == (SFrame{-9990, 10, -9840, 90}));
+        EXPECT_EQ(pagesEnabled(*paged), (std::vector<bool>{false, enabled == 1, false}));
+
         state.page = 2;
         ASSERT_EQ(paged->SetState(&state), kTindraSuccess);
         EXPECT_EQ(pagesEnabled(*paged), (std::vector<bool>{false, false, true}));
@@ -194,6 +200,9 @@ TEST_F(TindraPages, HiddenPagesAreDisabledAndTheShownOneFollowsTheView)
         ASSERT_EQ(paged->GetState(&state), kTindraSuccess);
         EXPECT_EQ(state.enabled, 1 - enabled);
         state.page = kNoPage;
+        ASSERT_EQ(paged->SetState(&state), kTindraSuccess);
+        EXPECT_EQ(pagesEnabled(*paged), (std::vector<bool>{false, false, false}));
+        state.frame = {10, 10, 210, 110};
         ASSERT_EQ(paged->SetState(&state), kTindraSuccess);
         EXPECT_EQ(pagesEnabled(*paged), (std::vector<bool>{false, false, false}));
     }

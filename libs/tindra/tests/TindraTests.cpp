@@ -190,12 +190,36 @@ TEST_F(Tindra, TracesReachTheSinkWithThePrefixCutAt1988Characters)
     EXPECT_EQ(sink.fLines.size(), 6u);
 }
 
-TEST_F(Tindra, OutOfSetMenuButtonArgumentsAreRefused)
+// Each of the four arguments at both ends of its set is answered; one step outside answers 0 (none of
+// the result codes) and leaves the size as it was.
+TEST_F(Tindra, OutOfSetMenuButtonArgumentsAnswerZero)
 {
-    SSize size{-1, -1};
-    EXPECT_EQ(fTindra->GetMenuButtonSize(nullptr, u"x", 90, 318, 87, 318, &size), kTindraInvalidArgument);
-    EXPECT_EQ(fTindra->GetMenuButtonSize(nullptr, u"x", 87, 317, 87, 318, &size), kTindraInvalidArgument);
-    EXPECT_EQ(size.width, -1);
+    const struct
+    {
+        uint32_t a, b, c, d;
+        bool inSet;
+    } cases[] = {
+        {87, 318, 87, 318, true},          {89, 326, 88, 319, true},  {88, 322, 87, 319, true},
+        {86, 318, 87, 318, false},         {90, 318, 87, 318, false}, {87, 317, 87, 318, false},
+        {87, 327, 87, 318, false},         {87, 318, 86, 318, false}, {87, 318, 89, 318, false},
+        {87, 318, 87, 317, false},         {87, 318, 87, 320, false}, {0, 0, 0, 0, false},
+        {87, 318, 87, 0xFFFFFFFFu, false},
+    };
+    const SSize icon{16, 16};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.a << " " << c.b << " " << c.c << " " << c.d);
+        SSize size{-1, -1};
+        const uint32_t answer = fTindra->GetMenuButtonSize(&icon, u"", c.a, c.b, c.c, c.d, &size);
+        if (c.inSet) {
+            EXPECT_EQ(answer, kTindraSuccess);
+            EXPECT_GT(size.width, 0);
+            EXPECT_GT(size.height, 0);
+        } else {
+            EXPECT_EQ(answer, 0u);
+            EXPECT_EQ(size.width, -1);
+            EXPECT_EQ(size.height, -1);
+        }
+    }
 }
 
 TEST_F(Tindra, DpiScalingFontsAndToolbarHeight)

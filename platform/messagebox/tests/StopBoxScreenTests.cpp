@@ -261,3 +261,52 @@ TEST(StopBoxScreen, AnAutoRepeatThatCameAsAReleaseAndAPressIsStillTheHeldKey)
     EXPECT_FALSE(repeatPassed) << "the held Return's auto-repeat passed";
     EXPECT_TRUE(freshPassed) << "a fresh press after the release did not pass";
 }
+
+// Return typed (pressed and let go) into a window an instant before it counts as shown: the key-down
+// waits in SDL's queue and is the press of what came before, so it does not pass; a press after the
+// window showed does.
+TEST(StopBoxScreen, OneReturnTypedJustBeforeAWindowShowedDoesNotPass)
+{
+    if (const std::string why = WhyNoRealWindow(); !why.empty())
+        GTEST_SKIP() << why;
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    std::vector<bool> passedBefore;
+    bool freshPassed = false;
+    {
+        // As the box does: the keys are watched from before its window is made.
+        NSMessageBox::CHeldKeys held;
+        SDL_Window* window = SDL_CreateWindow("queued", 0, 0, 100, 60, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        SDL_ShowWindow(window);
+        const std::string id = std::to_string(XWindowOf(window));
+        // xdotool is done once the server has made the key's events for the window.
+        ASSERT_EQ(std::system(
+                      ("xdotool windowmap --sync " + id + " windowfocus --sync " + id + " key Return > /dev/null 2>&1")
+                          .c_str()),
+                  0);
+        held.Shown(window);
+        const auto returnsThatPass = [&](std::vector<bool>& passed) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e) == 1) {
+                const bool pass = held.Passes(e);
+                if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_RETURN)
+                    passed.push_back(pass);
+            }
+        };
+        returnsThatPass(passedBefore);
+        ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " key Return > /dev/null 2>&1").c_str()), 0);
+        std::vector<bool> passedAfter;
+        for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+             passedAfter.empty() && std::chrono::steady_clock::now() < end;) {
+            SDL_PumpEvents();
+            returnsThatPass(passedAfter);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        freshPassed = passedAfter == std::vector<bool>{true};
+        SDL_DestroyWindow(window);
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    EXPECT_EQ(passedBefore, std::vector<bool>{false}) << "the Return typed before the window showed passed";
+    EXPECT_TRUE(freshPassed) << "a press after the window showed did not pass";
+}

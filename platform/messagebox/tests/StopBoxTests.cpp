@@ -31,10 +31,25 @@ const char kText[] = "Failed to open GUI support library\r\nApplication can not 
 
 // The offscreen video however the tests are started: through the test driver, from a shell with a
 // display of its own, or with none. Its windows are drawn in memory, without the GL drivers SDL
-// would otherwise load for them (and unload, leaving their allocations unattributable).
+// would otherwise load for them (and unload, leaving their allocations unattributable); the box
+// takes it for a display only because the tests say so.
 const bool gOffscreenVideo = [] {
+    NSMessageBox::TakeNamedHiddenVideo(true);
     return setenv("SDL_VIDEODRIVER", "offscreen", 1) == 0 && setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1) == 0;
 }();
+
+// SDL's drivers that show nothing, as SDL_VIDEODRIVER names them.
+const char* const kDriversThatShowNothing[] = {"dummy", "offscreen", "evdev", "EVDEV", "dummy,offscreen"};
+
+// The box as a program has it, which no test's word makes take a driver that shows nothing.
+class CHiddenVideoAsInTheProgram
+{
+public:
+    CHiddenVideoAsInTheProgram() { TakeNamedHiddenVideo(false); }
+    ~CHiddenVideoAsInTheProgram() { TakeNamedHiddenVideo(true); }
+    CHiddenVideoAsInTheProgram(const CHiddenVideoAsInTheProgram&) = delete;
+    CHiddenVideoAsInTheProgram& operator=(const CHiddenVideoAsInTheProgram&) = delete;
+};
 
 // Everything written to standard error while it lives.
 class CStderrCapture
@@ -223,6 +238,31 @@ TEST_F(StopBox, OurOwnWindowShowsWhereItCanOpenTheSystemsBoxOnlyWhereItCannotAnd
     }
 }
 
+// SDL's video named to a driver that shows nothing, on a desktop whose display is named: nobody would
+// see a box, ours or SDL's (drawn on the display all the same), so neither opens and the text is
+// only on standard error.
+TEST_F(StopBox, OnADriverThatShowsNothingNoBoxWaitsAndStandardErrorHasTheText)
+{
+    const CHiddenVideoAsInTheProgram asInTheProgram;
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("DISPLAY", ":9731", 1);
+    for (const char* driver : kDriversThatShowNothing) {
+        SCOPED_TRACE(driver);
+        gRecord = TRecord{};
+        gRecord.systemAnswer = true;
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        {
+            CStderrCapture capture;
+            ShowStopBox("Application", kText);
+            const std::string line = "Application: Failed to open GUI support library\nApplication can not run\n";
+            EXPECT_EQ(capture.Text(), line);
+        }
+        EXPECT_EQ(gRecord.shownWindows.size(), 0u) << "our window opened";
+        EXPECT_EQ(gRecord.systemTexts.size(), 0u) << "the system's box was asked";
+    }
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+}
+
 TEST(StopBoxWindow, DrawsTheSignTheTextInLinesAndTheOKButtonOnScreen)
 {
     CStopBoxWindow box("Application", kText);
@@ -292,7 +332,8 @@ TEST(StopBoxWindow, DrawsTheSignTheTextInLinesAndTheOKButtonOnScreen)
 }
 
 // Where the display named cannot be reached, SDL would fall back to a driver that shows nothing and
-// the box would wait for ever: no window opens and the run goes on at once.
+// the box would wait for ever: no window opens and the run goes on at once. So too where SDL's video
+// is named to such a driver.
 TEST(StopBoxWindow, NoWindowOpensOnADriverThatShowsNothing)
 {
     std::vector<std::pair<const char*, std::string>> saved;
@@ -303,10 +344,20 @@ TEST(StopBoxWindow, NoWindowOpensOnADriverThatShowsNothing)
     {
         const char* fDisplay;
         const char* fWayland;
+        const char* fDriver; // SDL_VIDEODRIVER
     };
-    for (const Case& c : {Case{":9731", "tavorin-no-such-wayland"}, Case{":9731", nullptr}}) {
-        SCOPED_TRACE(std::string(c.fDisplay) + " " + (c.fWayland ? c.fWayland : "-"));
-        unsetenv("SDL_VIDEODRIVER");
+    std::vector<Case> cases = {{":9731", "tavorin-no-such-wayland", nullptr}, {":9731", nullptr, nullptr}};
+    // Or SDL's video named to one: the box is not told to take it, as in the program.
+    for (const char* driver : kDriversThatShowNothing)
+        cases.push_back({":9731", nullptr, driver});
+    const CHiddenVideoAsInTheProgram asInTheProgram;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fDisplay) + " " + (c.fWayland ? c.fWayland : "-") + " " +
+                     (c.fDriver ? c.fDriver : "-"));
+        if (c.fDriver)
+            setenv("SDL_VIDEODRIVER", c.fDriver, 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
         SDL_ResetHint(SDL_HINT_VIDEODRIVER); // the driver named for an earlier display
         setenv("DISPLAY", c.fDisplay, 1);
         if (c.fWayland)
@@ -399,6 +450,46 @@ TEST(StopBoxWindow, ReturnEnterSpaceEscapeAClickOnOKOrClosingTheWindowEndIt)
             EXPECT_FALSE(box.HandleEvent(c.events[i])) << c.what;
         EXPECT_EQ(box.HandleEvent(c.events.back()), c.ends) << c.what;
     }
+}
+
+namespace {
+
+// The user typed Return in the program's window an instant before the box showed: its key-down
+// waits in SDL's queue, for the box's window, when the box notes what came before it.
+int TypeReturnAsTheBoxShows(void*, SDL_Event* event)
+{
+    if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_SHOWN) {
+        SDL_Event key = Key(event->window.windowID, SDLK_RETURN);
+        key.key.state = SDL_PRESSED;
+        key.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        SDL_PushEvent(&key);
+    }
+    return 1;
+}
+
+} // namespace
+
+// That one Return, pressed and let go before the box showed, answers nothing: nobody read the box.
+// A press once it shows does.
+TEST(StopBoxWindow, OneReturnTypedJustBeforeItShowedDoesNotAnswerIt)
+{
+    SDL_AddEventWatch(&TypeReturnAsTheBoxShows, nullptr);
+    CStopBoxWindow box("Application", kText);
+    SDL_DelEventWatch(&TypeReturnAsTheBoxShows, nullptr);
+    ASSERT_TRUE(box.IsOpen()) << SDL_GetError();
+    int returns = 0;
+    bool answered = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) {
+        if (event.type == SDL_KEYDOWN && event.key.windowID == box.GetWindowId())
+            ++returns;
+        answered = box.HandleEvent(event) || answered;
+    }
+    ASSERT_EQ(returns, 1) << "the Return typed before was not in the queue";
+    EXPECT_FALSE(answered) << "the Return typed before the box showed answered it";
+    SDL_Event fresh = Key(box.GetWindowId(), SDLK_RETURN);
+    fresh.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    EXPECT_TRUE(box.HandleEvent(fresh));
 }
 
 namespace {

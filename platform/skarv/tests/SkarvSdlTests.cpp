@@ -24,6 +24,7 @@
 
 #include "platform/skarv/SkarvAlert.h"
 #include "platform/skarv/SkarvDraw.h"
+#include "platform/skarv/SkarvFileDialog.h"
 #include "platform/skarv/tests/SkarvTestKit.h"
 #include "platform/skarv/tests/XDisplayKit.h"
 
@@ -698,6 +699,139 @@ TEST_F(SkarvSdl, SmallWindowsShowWhatTheKeysChanged)
     EXPECT_TRUE(moved->fRepainted) << "the menu still shows what it showed before the key";
     fSkarv->StopTimer(timer);
     EXPECT_EQ(chosen, 1u);
+}
+
+namespace {
+
+// Whether a presented window shows the text, drawn as the library draws it on its face in the
+// refusal colour, somewhere in the file chooser's refusal lines.
+bool RefusalShows(SDL_Window* window, const std::u16string& text)
+{
+    using NSSkarvImpl::CFileChooserWindow;
+    const int32_t width = NSSkarvImpl::TextWidth(text), height = CFileChooserWindow::kMessageLineHeight;
+    std::vector<uint32_t> alone(size_t(width) * size_t(height), NSSkarvImpl::kColorFace);
+    NSSkarvImpl::DrawText({alone.data(), width, height, width * 4}, 0, 0, text, 0xFFB00000);
+    const int32_t left = CFileChooserWindow::kMessageLeft, top = CFileChooserWindow::kMessageTop;
+    const int32_t areaWidth = CFileChooserWindow::kMessageWidth;
+    const int32_t areaHeight = height * int32_t(CFileChooserWindow::kMessageLines);
+    std::vector<uint32_t> area(size_t(areaWidth) * size_t(areaHeight));
+    for (int32_t y = 0; y < areaHeight; ++y)
+        for (int32_t x = 0; x < areaWidth; ++x)
+            area[size_t(y) * size_t(areaWidth) + size_t(x)] = PresentedPixel(window, left + x, top + y);
+    for (int32_t line = 0; line < int32_t(CFileChooserWindow::kMessageLines); ++line)
+        for (int32_t x = 0; x + width <= areaWidth; ++x) {
+            bool same = true;
+            for (int32_t y = 0; y < height && same; ++y)
+                for (int32_t i = 0; i < width && same; ++i)
+                    same = (area[size_t(line * height + y) * size_t(areaWidth) + size_t(x + i)] & 0xFFFFFF) ==
+                           (alone[size_t(y) * size_t(width) + size_t(i)] & 0xFFFFFF);
+            if (same)
+                return true;
+        }
+    return false;
+}
+
+// Inside the save dialog's loop: once it shows, gives it the keyboard and runs xdotool's commands
+// one after another (each once the one before has ended), then waits until the dialog presents
+// the words in its refusal's lines; there it takes a screenshot and presses Escape (as it does past
+// the patience, with a screenshot of what shows).
+class CTypeUntilRefused final : public ITimerListener
+{
+public:
+    CTypeUntilRefused(std::vector<std::string> input, std::u16string words, std::string shot)
+        : fTyping(std::move(input)), fWords(std::move(words)), fShotPath(std::move(shot)),
+          fDeadline(SDL_GetTicks64() + kPatienceMs)
+    {
+        fOpenBefore = NewestWindowId();
+    }
+    ~CTypeUntilRefused() override { fInput.Wait(); }
+    uint32_t TimerFired(uint32_t) override
+    {
+        if (fEnded)
+            return kSkarvSuccess;
+        SDL_Window* window = NewestWindow();
+        const bool ours = window && SDL_GetWindowID(window) > fOpenBefore;
+        const std::string id = ours ? std::to_string(XWindowOf(window)) : std::string();
+        if (SDL_GetTicks64() > fDeadline) {
+            if (ours)
+                fShot = std::system(("import -window " + id + " '" + fShotPath + "' > /dev/null 2>&1").c_str()) == 0;
+            fEnded = true;
+            PushEscape();
+            return kSkarvSuccess;
+        }
+        if (!ours || fInput.Running())
+            return kSkarvSuccess;
+        if (fSent == 0 && DarkPixels(window, {0, 0, 200, 60}) < 30)
+            return kSkarvSuccess;
+        if (fSent < fTyping.size()) {
+            fInput.Run("windowmap --sync " + id + " windowfocus --sync " + id + " " + fTyping[fSent++]);
+            fDeadline = SDL_GetTicks64() + kPatienceMs;
+            return kSkarvSuccess;
+        }
+        if (!RefusalShows(window, fWords))
+            return kSkarvSuccess;
+        fShown = true;
+        fShot = std::system(("import -window " + id + " '" + fShotPath + "' > /dev/null 2>&1").c_str()) == 0;
+        fEnded = true;
+        PushEscape();
+        return kSkarvSuccess;
+    }
+    size_t fSent{0};
+    bool fShown{false};
+    bool fShot{false};
+
+private:
+    std::vector<std::string> fTyping;
+    std::u16string fWords;
+    std::string fShotPath;
+    uint64_t fDeadline;
+    Uint32 fOpenBefore{0};
+    bool fEnded{false};
+    CXInput fInput;
+};
+
+} // namespace
+
+// A name the save dialog refuses, typed on the keyboard, however long: the dialog shows why, its
+// reason whole beside the name shortened with an ellipsis.
+TEST_F(SkarvSdl, TheSaveDialogShowsWhyItRefusesALongTypedName)
+{
+    if (!HaveProgram("import"))
+        GTEST_SKIP() << "ImageMagick missing (scripts/install-deps installs it)";
+    char folder[] = "/tmp/skarv-refusal-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", folder, 1);
+    TFileTypeDescription types[1]{};
+    const std::u16string wav = u"wav";
+    std::copy(wav.begin(), wav.end(), types[0].fExtensions);
+    // 130 Cyrillic letters typed on a Russian keyboard (xdotool loses characters the layout has no
+    // key for), and the type's ".wav": 264 bytes, more than a folder holds in a name.
+    CKeyboardLayout russian("ru");
+    if (!russian.InForce())
+        GTEST_SKIP() << russian.Why();
+    std::string name;
+    for (int i = 0; i < 130; ++i)
+        name += "\xD0\xB0";
+    const std::string shot = std::string(folder) + "/refusal.png";
+    const char* keep = std::getenv("SKARV_SCREENSHOT");
+    const std::string shotPath = keep && *keep ? keep : shot;
+    uint32_t timer = 0;
+    // Typed into the empty name field, then Return.
+    auto* refused =
+        NewOwned<CTypeUntilRefused>(std::vector<std::string>{"type --delay 15 '" + name + "'", "key Return"},
+                                    u"cannot be the name of a file.", shotPath);
+    ASSERT_EQ(fSkarv->StartTimer(refused, 100, 1, &timer), kSkarvSuccess);
+    CSave save;
+    ASSERT_EQ(fSkarv->ShowSaveAsDialog(&save, 2, 0, kModalApplication, u"", types, 1, u"Save"), kSkarvSuccess);
+    EXPECT_EQ(refused->fSent, 2u) << "the dialog never showed";
+    EXPECT_TRUE(refused->fShown) << "the reason never showed whole";
+    EXPECT_TRUE(refused->fShot);
+    fSkarv->StopTimer(timer);
+    EXPECT_EQ(save.fUrl, "") << "the name was taken: not every letter came?";
+    setenv("HOME", savedHome.c_str(), 1);
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
 TEST_F(SkarvSdl, MenuBarOpensItsMenuAsAPopupWindow)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -756,9 +757,10 @@ TEST(SkarvSmallWindows, TheOpenDialogSaysWhyATypedFileCannotBeReached)
     {
         std::u16string typed;
         std::string said;
+        std::string end{}; // where a long path may be shortened in its middle: what follows
     } const cases[] = {
         {u"shut/in.wav", "Access Denied: the file \u201Cin.wav\u201D cannot be reached."},
-        {u"shut/sub/in.wav", "Access Denied: the folder \u201C" + f + "/shut/sub\u201D cannot be reached."},
+        {u"shut/sub/in.wav", "Access Denied: the folder \u201C" + f.substr(0, 5), "/shut/sub\u201D cannot be reached."},
         {u"loop1.wav", "The file \u201Cloop1.wav\u201D cannot be opened: " + std::string(strerror(ELOOP))},
         {u"missing.wav", "There is no file \u201Cmissing.wav\u201D in this folder."},
     };
@@ -767,7 +769,12 @@ TEST(SkarvSmallWindows, TheOpenDialogSaysWhyATypedFileCannotBeReached)
         const std::string said = MessageAsUser(f, c.typed);
         if (said.empty())
             GTEST_SKIP() << "no unprivileged user to look as";
-        EXPECT_EQ(said, c.said);
+        if (c.end.empty()) {
+            EXPECT_EQ(said, c.said);
+        } else {
+            EXPECT_EQ(said.substr(0, c.said.size()), c.said);
+            EXPECT_EQ(said.substr(said.size() - std::min(said.size(), c.end.size())), c.end);
+        }
     }
     chmod((f + "/shut").c_str(), 0755);
 }
@@ -860,6 +867,181 @@ TEST(SkarvSmallWindows, SavingOverAnExistingFileAsksFirstUnlessTheTypeNamesNumbe
             EXPECT_EQ(chooser.Result(), folder.Path() + "/other.mid");
         }
     }
+}
+
+namespace {
+
+std::u16string Repeated(const std::u16string& part, size_t times)
+{
+    std::u16string out;
+    for (size_t i = 0; i < times; ++i)
+        out += part;
+    return out;
+}
+
+// Whether the text, drawn on the dialog's face in the refusal colour, stands whole on one of the
+// refusal's lines of the painted dialog.
+bool RefusalLineShows(const CPainted& painted, const std::u16string& text)
+{
+    const int32_t width = TextWidth(text), height = CFileChooserWindow::kMessageLineHeight;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), kColorFace);
+    const PixelSurface alone{pixels.data(), width, height, width * 4};
+    DrawText(alone, 0, 0, text, 0xFFB00000);
+    for (size_t line = 0; line < CFileChooserWindow::kMessageLines; ++line) {
+        const int32_t top = CFileChooserWindow::kMessageTop + int32_t(line) * height;
+        for (int32_t left = CFileChooserWindow::kMessageLeft;
+             left + width <= CFileChooserWindow::kMessageLeft + CFileChooserWindow::kMessageWidth; ++left) {
+            bool same = true;
+            for (int32_t y = 0; y < height && same; ++y)
+                same = std::equal(pixels.begin() + y * width, pixels.begin() + (y + 1) * width,
+                                  PixelSurface_Row(painted.fSurface, top + y) + left);
+            if (same)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool IsCombiningAcute(char16_t c) { return c == u'\u0301'; }
+bool IsLowSurrogate(char16_t c) { return (c & 0xFC00) == 0xDC00; }
+
+} // namespace
+
+// A refusal that quotes a name shows its reason whole, whatever the name: a long one is shortened
+// in its middle with an ellipsis, cut between characters (never inside a surrogate pair, never
+// between a letter and its combining mark), and keeps its start and its extension; a short one is
+// quoted whole. The message is at most the refusal's two lines, no word cut across them.
+TEST(SkarvSmallWindows, ARefusalShortensALongNameAndShowsItsReason)
+{
+    CScratchFolder folder;
+    const std::u16string noName = u" cannot be the name of a file.";
+    const std::u16string noFile = u" in this folder.";
+    struct Case
+    {
+        const char* what;
+        CFileChooserWindow::EMode mode;
+        std::u16string typed;
+        std::u16string before; // the refusal's words before the quoted name, and after it
+        std::u16string after;
+        bool shortened;
+    } const cases[] = {
+        {"a short name", CFileChooserWindow::kOpen, u"missing.wav", u"There is no file ", noFile, false},
+        {"a long Cyrillic name", CFileChooserWindow::kSave, Repeated(u"\u0430", 130) + u".wav", u"", noName, true},
+        {"a long name without spaces", CFileChooserWindow::kSave, Repeated(u"x", 260) + u".wav", u"", noName, true},
+        {"a long name that is not there", CFileChooserWindow::kOpen, Repeated(u"y", 200) + u".wav",
+         u"There is no file ", noFile, true},
+        {"a long name with spaces", CFileChooserWindow::kSave, Repeated(u"take ", 60) + u"end.wav", u"", noName, true},
+        {"combining marks", CFileChooserWindow::kSave, Repeated(u"e\u0301", 90) + u".wav", u"", noName, true},
+        {"characters beyond 16 bits", CFileChooserWindow::kSave, Repeated(u"\U0001D11E", 70) + u".wav", u"", noName,
+         true},
+        {"a path of folders that are not there", CFileChooserWindow::kSave,
+         std::u16string(u"/") + Repeated(u"not-there/", 40) + u"x.wav", u"There is no folder ", u".", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFileChooserWindow chooser(c.mode, folder.Path(), u"", MidiAndWave());
+        if (c.mode == CFileChooserWindow::kOpen)
+            chooser.Key(KeyEvent('l', kModifierControl));
+        TypeText(chooser, c.typed);
+        chooser.Key(KeyEvent(kKeyReturn));
+        ASSERT_FALSE(chooser.Done());
+        const std::u16string message = chooser.Message();
+        ASSERT_GT(message.size(), c.before.size() + c.after.size() + 2) << ToUtf8(message);
+        EXPECT_EQ(message.substr(0, c.before.size() + 1), c.before + u"\u201C") << ToUtf8(message);
+        EXPECT_EQ(message.substr(message.size() - c.after.size() - 1), u"\u201D" + c.after) << ToUtf8(message);
+        const std::u16string quoted =
+            message.substr(c.before.size() + 1, message.size() - c.before.size() - c.after.size() - 2);
+        // What the name is: the typed one, or the folder of a typed path as it is gone to.
+        std::u16string name = c.typed;
+        if (c.typed[0] == u'/')
+            name = c.typed.substr(0, c.typed.size() - std::u16string(u"/x.wav").size());
+        const size_t ellipsis = quoted.find(u'\u2026');
+        EXPECT_EQ(ellipsis != std::u16string::npos, c.shortened) << ToUtf8(quoted);
+        if (ellipsis == std::u16string::npos) {
+            EXPECT_EQ(quoted, name);
+        } else {
+            const std::u16string start = quoted.substr(0, ellipsis), end = quoted.substr(ellipsis + 1);
+            EXPECT_GE(start.size(), 8u) << ToUtf8(quoted);
+            EXPECT_GE(end.size(), 8u) << ToUtf8(quoted);
+            EXPECT_EQ(name.substr(0, start.size()), start);
+            EXPECT_EQ(name.substr(name.size() - end.size()), end);
+            for (const char16_t next : {name[start.size()], end[0]}) {
+                EXPECT_FALSE(IsCombiningAcute(next)) << "a mark cut from its letter";
+                EXPECT_FALSE(IsLowSurrogate(next)) << "a surrogate pair cut";
+            }
+        }
+        const std::vector<std::u16string> lines = WrapText(message, CFileChooserWindow::kMessageWidth);
+        EXPECT_LE(lines.size(), CFileChooserWindow::kMessageLines);
+        size_t words = 0;
+        for (const std::u16string& line : lines)
+            words += Words(line).size();
+        EXPECT_EQ(words, Words(message).size()) << "a word cut across lines";
+        // On the screen: the reason's last words stand whole on one of the refusal's lines.
+        CPainted painted(chooser, CFileChooserWindow::kWidth, CFileChooserWindow::kHeight);
+        std::u16string reason = c.after.substr(1);
+        if (reason.size() < 2) // "There is no folder “…”.": the words before the name
+            reason = c.before.substr(0, c.before.size() - 1);
+        EXPECT_TRUE(RefusalLineShows(painted, reason)) << ToUtf8(reason) << " not drawn for " << ToUtf8(message);
+    }
+}
+
+// However wide the room, a shortened name is cut between the characters a reader sees: at every
+// width the start and the end kept are whole characters of the name.
+TEST(SkarvSmallWindows, AShortenedNameIsCutBetweenCharactersAtEveryWidth)
+{
+    for (const std::u16string& name : {Repeated(u"e\u0301", 90) + u".wav", Repeated(u"\U0001D11E", 70) + u".wav",
+                                       Repeated(u"\u0915\u094D\u0937", 40) + u".wav"}) {
+        int shortened = 0;
+        for (int32_t width = 40; width <= CFileChooserWindow::kMessageWidth; width += 3) {
+            const std::u16string quoted = CFileChooserWindow::Quoting(u"", name, u"", width, 1);
+            ASSERT_GE(quoted.size(), 2u);
+            const std::u16string shown = quoted.substr(1, quoted.size() - 2);
+            const size_t ellipsis = shown.find(u'\u2026');
+            ASSERT_NE(ellipsis, std::u16string::npos) << width;
+            ++shortened;
+            const std::u16string start = shown.substr(0, ellipsis), end = shown.substr(ellipsis + 1);
+            ASSERT_EQ(name.substr(0, start.size()), start) << width;
+            ASSERT_EQ(name.substr(name.size() - end.size()), end) << width;
+            for (const char16_t next : {name[start.size()], end.empty() ? u'.' : end[0]}) {
+                EXPECT_FALSE(IsCombiningAcute(next) || next == u'\u094D')
+                    << "a mark cut from its letter at width " << width;
+                EXPECT_FALSE(IsLowSurrogate(next)) << "a surrogate pair cut at width " << width;
+            }
+            EXPECT_LE(TextWidth(quoted), width);
+        }
+        EXPECT_GT(shortened, 80);
+    }
+}
+
+// The question before a save replaces a file keeps its words in sight too: the file's name and
+// its folder each take at most one line of the alert's text column.
+TEST(SkarvSmallWindows, TheReplaceQuestionShortensALongNameAndFolder)
+{
+    std::u16string title, message;
+    CFileChooserWindow::ReplaceQuestion("/tmp/loops/a.wav", title, message);
+    EXPECT_EQ(title, u"\u201Ca.wav\u201D already exists.");
+    EXPECT_EQ(message, u"A file of this name is already in \u201C/tmp/loops\u201D. Replacing it overwrites what it "
+                       u"holds. Do you want to replace it?");
+    const std::string name = ToUtf8(Repeated(u"\u0430", 125)) + ".wav"; // 254 bytes: a name a folder can hold
+    const std::string folder = std::string("/") + ToUtf8(Repeated(u"\u043F\u0430\u043F\u043A\u0430/", 30)) + "loops";
+    CFileChooserWindow::ReplaceQuestion(folder + "/" + name, title, message);
+    const std::vector<std::u16string> titleLines = WrapText(title, CAlertWindow::kTextWidth);
+    ASSERT_EQ(titleLines.size(), 2u) << ToUtf8(title);
+    EXPECT_EQ(titleLines[0].front(), u'\u201C');
+    EXPECT_EQ(titleLines[0].back(), u'\u201D');
+    EXPECT_NE(titleLines[0].find(u'\u2026'), std::u16string::npos);
+    EXPECT_EQ(titleLines[0].substr(titleLines[0].size() - 5), u".wav\u201D");
+    EXPECT_EQ(titleLines[1], u"already exists.");
+    const std::vector<std::u16string> messageLines = WrapText(message, CAlertWindow::kTextWidth);
+    ASSERT_GE(messageLines.size(), 3u);
+    std::vector<std::u16string> quoted;
+    for (const std::u16string& line : messageLines)
+        if (line.find(u'\u201C') != std::u16string::npos)
+            quoted.push_back(line);
+    ASSERT_EQ(quoted.size(), 1u) << ToUtf8(message);
+    EXPECT_NE(quoted[0].find(u"\u201C/\u043F\u0430\u043F\u043A\u0430/"), std::u16string::npos) << ToUtf8(quoted[0]);
+    EXPECT_NE(quoted[0].find(u"/loops\u201D."), std::u16string::npos) << ToUtf8(quoted[0]);
+    EXPECT_NE(message.find(u"Do you want to replace it?"), std::u16string::npos);
 }
 
 TEST(SkarvSmallWindows, ArrowsMoveReturnOpensAndTheTypeIsADropDownList)

@@ -1,5 +1,6 @@
 #include "base/SavePlaces.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -54,12 +55,59 @@ std::optional<std::string> NewFileInItsFolder(const std::string& path)
     return (real->back() == '/' ? *real : *real + "/") + name;
 }
 
+// MayFollowLinksTo with the count of links met so far, which every link of the walk adds to.
+bool MayFollowLinksTo(const std::string& folder, int& links)
+{
+    // Each step looks at the path as given up to one more name: the system resolves it as it will
+    // when the file is made, so the folder a link is in is the one the system finds it in.
+    std::string walked = !folder.empty() && folder[0] == '/' ? "/" : "";
+    for (size_t at = 0; at < folder.size();) {
+        const size_t end = std::min(folder.find('/', at), folder.size());
+        const std::string name = folder.substr(at, end - at);
+        at = end + 1;
+        if (name.empty() || name == "." || name == "..") {
+            if (!name.empty())
+                walked += walked.empty() || walked.back() == '/' ? name : "/" + name;
+            continue;
+        }
+        const std::string within = walked.empty() ? "." : walked;
+        const std::string next = walked.empty() || walked.back() == '/' ? walked + name : walked + "/" + name;
+        struct stat entry;
+        if (::lstat(next.c_str(), &entry) != 0)
+            return true;
+        if (S_ISLNK(entry.st_mode)) {
+            struct stat folderInfo;
+            if (::stat(within.c_str(), &folderInfo) != 0)
+                return true;
+            if (!MayFollowLink(folderInfo, entry))
+                return false;
+            std::string target;
+            if (++links > kMaxLinks || !ReadLink(next, target))
+                return true;
+            // What the link leads to, reached from the folder it is in.
+            if (!MayFollowLinksTo(target[0] == '/' ? target : within + "/" + target, links))
+                return false;
+        }
+        walked = next;
+    }
+    return true;
+}
+
 } // namespace
+
+bool MayFollowLinksTo(const std::string& folder)
+{
+    int links = 0;
+    return MayFollowLinksTo(folder, links);
+}
 
 TSavePlace FollowLinksForSave(const std::string& path)
 {
     std::string current = path;
     for (int links = 0; links <= kMaxLinks; ++links) {
+        // The folders on the way to each name of the chain, the first one's too.
+        if (!MayFollowLinksTo(FolderOf(current)))
+            return {TSavePlace::kLinkNotAllowed, {}};
         struct stat info;
         if (::lstat(current.c_str(), &info) != 0) {
             // No link at all: the save meets what is there (or not) itself.

@@ -32,8 +32,16 @@ struct TSavePlace
 };
 
 // The place a save to `path` writes: `path` itself when it is no symbolic link; for a link, the
-// absolute path where its chain ends, a file or nothing in a folder that is there.
+// absolute path where its chain ends, a file or nothing in a folder that is there. Every link on the
+// way is asked of (MayFollowLinksTo for the folders, MayFollowLink for the name's own chain): one
+// that may not be followed gives kLinkNotAllowed.
 TSavePlace FollowLinksForSave(const std::string& path);
+
+// Whether every symbolic link the system follows to reach the folder `folder` may be followed
+// (MayFollowLink): each name of its path that is a link, and each one on the way of what such a
+// link leads to. Where the path cannot be looked at further (a name missing, a folder that may not
+// be searched, too many links) the system meets the same and says it when the file is made.
+bool MayFollowLinksTo(const std::string& folder);
 
 // Whether this user may follow `link`, an entry of `folder`, as the kernel's protected-link rule
 // has it whatever the system's setting, and in every folder with the sticky bit (as /tmp, or a

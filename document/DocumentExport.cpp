@@ -10,13 +10,20 @@
 #include "formats/export/CFileExporter.h"
 #include "formats/export/ExportAlerts.h"
 #include "formats/export/ExportErrors.h"
+#include "formats/export/ExportFileTypes.h"
 
 namespace NSTavorin {
 
-void ExportDocument(CTavorinDocument& document, const NSArkelSupport::CRobustFileSpec& destination,
-                    const NSArkel::TFileType& type, uint32_t sampleRate, uint32_t bitDepth, bool writeMIDIFile)
+std::optional<CChosenExportFile> ChooseExportFile(CTavorinDocument& document,
+                                                  const NSArkelSupport::CRobustFileSpec& destination,
+                                                  const NSArkel::TFileType& type, const TExportSettings* settings)
 {
     const std::unique_ptr<CExporter> exporter = document.CreateExporter();
+    if (!CFileExporter(*exporter).CheckFiles(destination, type, settings))
+        return std::nullopt;
+    // The sound types write numbered files beside the chosen one and ask about each as they write.
+    if (WritesChosenFile(type))
+        AskReplaceChosenFile(destination);
     const uint32_t items = uint32_t(std::max(exporter->GetItemCount(), 0));
     const uint32_t limit = GetMaxSliceCount(type);
     if (limit >= 1 && items > limit) {
@@ -26,13 +33,29 @@ void ExportDocument(CTavorinDocument& document, const NSArkelSupport::CRobustFil
         if (ShowExportAlert(kAlertTooManySlices, {count, usable, usable}) != kAnswerLastButton)
             ThrowExportAbort("too many slices");
     }
-    if (!NeedsExportSettings(type)) {
+    return CChosenExportFile(destination, type);
+}
+
+void ExportDocument(CTavorinDocument& document, const CChosenExportFile& chosen, uint32_t sampleRate, uint32_t bitDepth,
+                    bool writeMIDIFile)
+{
+    if (!NeedsExportSettings(chosen.GetType())) {
         sampleRate = 44100;
         bitDepth = 16;
         writeMIDIFile = true;
     }
+    const std::unique_ptr<CExporter> exporter = document.CreateExporter();
     CAudioSuspension suspension;
-    CFileExporter(*exporter).Export(destination, type, sampleRate, bitDepth, writeMIDIFile);
+    CFileExporter(*exporter).Export(chosen.GetDestination(), chosen.GetType(), sampleRate, bitDepth, writeMIDIFile);
+}
+
+void ExportDocument(CTavorinDocument& document, const NSArkelSupport::CRobustFileSpec& destination,
+                    const NSArkel::TFileType& type, uint32_t sampleRate, uint32_t bitDepth, bool writeMIDIFile)
+{
+    const TExportSettings settings{sampleRate, bitDepth, writeMIDIFile};
+    if (const std::optional<CChosenExportFile> chosen =
+            ChooseExportFile(document, destination, type, NeedsExportSettings(type) ? &settings : nullptr))
+        ExportDocument(document, *chosen, sampleRate, bitDepth, writeMIDIFile);
 }
 
 } // namespace NSTavorin

@@ -26,3 +26,11 @@ if(TARGET loopctl_koba_out_test)
   target_compile_definitions(loopctl_koba_out_test PRIVATE LOOPCTL_PATH="$<TARGET_FILE:loopctl>")
   add_dependencies(loopctl_koba_out_test loopctl arkel pelvo vindel)
 endif()
+
+# End signals loopctl cannot wait for: two while a file is written, one while its output waits for a
+# reader.
+tavorin_add_test(loopctl_signals_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/LoopCtlSignalsTests.cpp)
+if(TARGET loopctl_signals_test)
+  target_compile_definitions(loopctl_signals_test PRIVATE LOOPCTL_PATH="$<TARGET_FILE:loopctl>")
+  add_dependencies(loopctl_signals_test loopctl arkel pelvo vindel)
+endif()

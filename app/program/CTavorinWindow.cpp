@@ -145,7 +145,7 @@ CTavorinWindow::~CTavorinWindow()
             CWavePlayer::GetInstance().Stop();
     } catch (...) {}
     RemoveListeners();
-    fPendingExportDestination.reset();
+    fPendingExport.reset();
     fEmptyDocumentInstructionMessage.reset();
     fEmptyDocumentAppIcon.reset();
     fWaveformDisplayGroupView.reset();

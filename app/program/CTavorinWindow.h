@@ -6,6 +6,7 @@
 #include "app/dialogs/DialogScheme.h"
 #include "app/shell/CPreferences.h"
 
+#include "document/DocumentExport.h"
 #include "document/IDocumentListener.h"
 #include "gui/glue/WindowKinds.h"
 
@@ -13,6 +14,7 @@
 #include "libs/tindra/StaticViews.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace NSTavorin {
@@ -52,7 +54,7 @@ public:
     bool IsReadyForKeys() const;
     bool CanPlay() const;
     // The window's pending export: set between the save dialog and the export settings.
-    bool HasPendingExport() const { return fPendingExportDestination != nullptr; }
+    bool HasPendingExport() const { return fPendingExport.has_value(); }
     CWaveformDisplayGroupView* GetMainView() const { return fWaveformDisplayGroupView.get(); }
     // The toolbar strip above the main view; null for the blank document.
     CToolbar* GetToolbar() const { return fToolbar.get(); }
@@ -99,8 +101,7 @@ private:
     std::shared_ptr<CWaveformDisplayGroupView> fWaveformDisplayGroupView;
     std::shared_ptr<NSTindra::IStaticIconView> fEmptyDocumentAppIcon;
     std::shared_ptr<NSTindra::IStaticTextView> fEmptyDocumentInstructionMessage;
-    std::unique_ptr<NSArkelSupport::CRobustFileSpec> fPendingExportDestination;
-    NSArkel::TFileType fPendingExportFileType{};
+    std::optional<CChosenExportFile> fPendingExport;
     bool fListening{false};
 };
 

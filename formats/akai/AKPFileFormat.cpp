@@ -1,6 +1,8 @@
 #include "formats/akai/AKPFileFormat.h"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 
 #include "base/TextConversion.h"
 #include "bindings/arkel/CRobustFileSpec.h"
@@ -26,7 +28,33 @@ uint32_t ProgramSliceCount(const CExporter& exporter)
     return std::min(uint32_t(std::max(exporter.GetItemCount(), 0)), kExportMaxKeyCount);
 }
 
+// Every sample's file checked before anything is asked or written: a folder in its place, a path
+// too long, an entry this user may not replace, a folder reached through a link that may not be
+// followed; with `sizes`, a file larger than WAV holds. A refusal throws, `name` naming the sample.
+void CheckSampleFiles(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination, uint32_t bitDepth,
+                      bool sizes, std::u16string& name)
+{
+    for (uint32_t k = 0; k < ProgramSliceCount(exporter); ++k) {
+        name = MakeSliceFileSpec(destination, k, kWAVFileType, kSampleNameLength, true).GetName();
+        if (sizes)
+            CheckSoundItemSize(exporter, k, false, bitDepth);
+    }
+}
+
 } // namespace
+
+bool CAKPFileFormat::CheckFiles(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& chosen, bool sizes)
+{
+    std::u16string name;
+    try {
+        CheckSampleFiles(exporter, GetSavePlace(chosen), CWAVFileFormat().GetBitDepth(), sizes, name);
+        return true;
+    } catch (...) {
+        // As Export says it.
+        ReportExportFailure(std::current_exception(), kProgramSliceFailureAlerts, name);
+        return false;
+    }
+}
 
 CAKPFileFormat::CAKPFileFormat() { SetKeyMapping(kExportBaseNote, kExportMaxKeyCount); }
 
@@ -51,12 +79,7 @@ void CAKPFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustFi
     std::u16string name;
     try {
         wav.SetFileBatch(&batch);
-        // Every sample's file is checked before anything is asked or written: a folder in its
-        // place, a path too long, a file larger than WAV holds.
-        for (uint32_t k = 0; k < count; ++k) {
-            name = MakeSliceFileSpec(destination, k, kWAVFileType, kSampleNameLength, true).GetName();
-            CheckSoundItemSize(exporter, k, false, wav.GetBitDepth());
-        }
+        CheckSampleFiles(exporter, destination, wav.GetBitDepth(), true, name);
         bool replaceAll = false;
         for (uint32_t k = 0; k < count; ++k) {
             const NSArkelSupport::CRobustFileSpec file =

@@ -19,6 +19,8 @@ public:
     // pass to the caller.
     void Export(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
                 NSTrasko::IProgressReporter& operation) override;
+    // The samples' files beside the file the chosen one is saved as.
+    bool CheckFiles(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination, bool sizes) override;
     void WriteProgram(CExporter& exporter, NSTrasko::CMedia& media, const NSArkelSupport::CRobustFileSpec& destination,
                       NSTrasko::IProgressReporter& operation);
 };

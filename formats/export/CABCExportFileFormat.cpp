@@ -26,6 +26,8 @@ void CABCExportFileFormat::SetKeyMapping(uint8_t baseNote, uint32_t keyCount)
     fKeyCount = keyCount;
 }
 
+bool CABCExportFileFormat::CheckFiles(CExporter&, const NSArkelSupport::CRobustFileSpec&, bool) { return true; }
+
 void CABCExportFileFormat::AddSampleRate(uint32_t rate)
 {
     if (fSampleRates.empty())
@@ -62,15 +64,10 @@ void CABCPureSoundFileFormat::ExportEachItem(CExporter& exporter, const NSArkelS
     std::optional<NSArkelSupport::CSafeFileBatch> batch;
     uint32_t committed = 0; // items written, held by the batch until their group takes its names
     try {
+        // Checked before anything is asked or written, the batch's sweep of the folder too.
+        CheckItemFiles(exporter, destination, type, true, name);
         batch.emplace(destination.GetDirectory().get());
         SetFileBatch(&*batch);
-        // Every item's file is checked before anything is asked or written: a folder in its place,
-        // a path too long, a file larger than the type holds.
-        for (int32_t n = 0; n < exporter.GetItemCount(); ++n) {
-            name = MakeSliceFileSpec(destination, uint32_t(n), type, kSoundFileNameLength).GetName();
-            CheckSoundItemSize(exporter, uint32_t(n), NSArkelSupport::FileTypesMatch(type, kAIFFFileType),
-                               GetBitDepth());
-        }
         bool replaceAll = false;
         for (int32_t n = 0; n < exporter.GetItemCount(); ++n) {
             const NSArkelSupport::CRobustFileSpec file =
@@ -107,6 +104,35 @@ void CABCPureSoundFileFormat::ExportEachItem(CExporter& exporter, const NSArkelS
                             name);
         // Cancel, stop or a failure ends the whole export: no companion MIDI file follows.
         ThrowExportAbort("the items ended early");
+    }
+}
+
+void CABCPureSoundFileFormat::CheckItemFiles(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
+                                             const NSArkel::TFileType& type, bool sizes, std::u16string& name) const
+{
+    // A folder in a file's place, a path too long, an entry this user may not replace, a folder
+    // reached through a link that may not be followed; a file larger than the type holds.
+    for (int32_t n = 0; n < exporter.GetItemCount(); ++n) {
+        name = MakeSliceFileSpec(destination, uint32_t(n), type, kSoundFileNameLength).GetName();
+        if (sizes)
+            CheckSoundItemSize(exporter, uint32_t(n), NSArkelSupport::FileTypesMatch(type, kAIFFFileType),
+                               GetBitDepth());
+    }
+}
+
+bool CABCPureSoundFileFormat::CheckEachItem(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
+                                            const NSArkel::TFileType& type, bool sizes) const
+{
+    std::u16string name;
+    try {
+        CheckItemFiles(exporter, destination, type, sizes, name);
+        return true;
+    } catch (...) {
+        // As ExportEachItem says it before any item is in place.
+        ReportExportFailure(std::current_exception(),
+                            exporter.IsExportAsOneSample() ? kOneFileFailureAlerts : kItemNothingWrittenFailureAlerts,
+                            name);
+        return false;
     }
 }
 

@@ -4,6 +4,7 @@
 // the companion MIDI file is written too.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "formats/export/ExportFileTypes.h"
@@ -29,6 +30,11 @@ public:
     // Writes every file of the export; failures of single items are reported inside.
     virtual void Export(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
                         NSTrasko::IProgressReporter& operation) = 0;
+    // The files Export writes for the items (each item's or sample's; not the chosen one), checked
+    // as Export checks them before its first question or write: where each is written and, with
+    // `sizes`, whether its sound fits at the set depth and the exporter's rate. A refusal is shown
+    // with the alert Export shows for it, and answers false.
+    virtual bool CheckFiles(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination, bool sizes);
 
     void SetSampleRate(uint32_t rate) { fSampleRate = rate; }
     uint32_t GetSampleRate() const { return fSampleRate; }
@@ -79,11 +85,19 @@ protected:
     // ends the export with XAbort.
     void ExportEachItem(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
                         const NSArkel::TFileType& type, NSTrasko::IProgressReporter& operation);
+    // CheckFiles for the items' files of the type.
+    bool CheckEachItem(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
+                       const NSArkel::TFileType& type, bool sizes) const;
     // The safe file for an item, through the batch while one is set.
     std::unique_ptr<NSArkelSupport::CSafeFile> CreateItemFile(const NSArkelSupport::CRobustFileSpec& file,
                                                               uint32_t typeCode) const;
 
 private:
+    // Each item's file checked (its place and, with `sizes`, its size) before anything is asked or
+    // written; a refusal throws, `name` naming the item it concerns.
+    void CheckItemFiles(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
+                        const NSArkel::TFileType& type, bool sizes, std::u16string& name) const;
+
     NSArkelSupport::CSafeFileBatch* fFileBatch{nullptr};
 };
 

@@ -1,6 +1,8 @@
 #include "formats/export/CFileExporter.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -148,9 +150,12 @@ void AskReplaceChosenFile(const NSArkelSupport::CRobustFileSpec& file)
     struct stat info;
     if (::stat(saved.c_str(), &info) != 0)
         return; // a new file, or one a link of the name leads to and that is not there yet
-    // Named where it is written: the chosen file's folder, or the file a link of its name leads to.
+    // Named where it is written: the folder the chosen file is in, as the system finds it (a link on
+    // the way followed), or the file a link of its name leads to.
     const bool linked = saved != chosen;
-    const std::string shown = linked ? saved : chosen.substr(0, std::max<size_t>(chosen.rfind('/'), 1));
+    const std::string folder = chosen.substr(0, std::max<size_t>(chosen.rfind('/'), 1));
+    char real[PATH_MAX];
+    const std::string shown = linked ? saved : ::realpath(folder.c_str(), real) ? std::string(real) : folder;
     // Replace, Cancel.
     if (ShowExportAlert(linked ? kAlertReplaceLinkedFile : kAlertReplaceChosenFile,
                         {file.GetName(), NSTextPackage::PathToUnicode(shown)}) != kAnswerSecondLastButton)
@@ -173,6 +178,37 @@ void CFileExporter::Export(const NSArkelSupport::CRobustFileSpec& destination, c
     } catch (...) {
         ReportExportFailure(std::current_exception(), kExportFailureAlerts, name);
     }
+}
+
+bool CFileExporter::CheckFiles(const NSArkelSupport::CRobustFileSpec& destination, const NSArkel::TFileType& type,
+                               const TExportSettings* settings)
+{
+    std::u16string name;
+    try {
+        name = destination.GetName();
+        if (WritesChosenFile(type))
+            CheckExportFilePlace(destination);
+    } catch (...) {
+        ReportExportFailure(std::current_exception(), kExportFailureAlerts, name);
+        return false;
+    }
+    if (NSArkelSupport::FileTypesMatch(type, kMIDIFileType))
+        return true;
+    std::unique_ptr<CABCExportFileFormat> format;
+    try {
+        format = CreateExportFileFormat(type);
+        if (settings) {
+            format->SetSampleRate(settings->fSampleRate);
+            format->SetBitDepth(settings->fBitDepth);
+            fExporter.SetSampleRate(settings->fSampleRate);
+            if (settings->fWriteMIDIFile)
+                CheckMadeFilePlace(CompanionMIDIFileSpec(destination));
+        }
+    } catch (...) {
+        ReportExportFailure(std::current_exception(), kSoundExportFailureAlerts, name);
+        return false;
+    }
+    return format->CheckFiles(fExporter, destination, settings != nullptr);
 }
 
 void CFileExporter::ExportSound(const NSArkelSupport::CRobustFileSpec& destination, const NSArkel::TFileType& type,

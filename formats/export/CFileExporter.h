@@ -15,6 +15,14 @@ namespace NSTavorin {
 
 class CABCExportFileFormat;
 
+// What the export settings dialog gives a sound export.
+struct TExportSettings
+{
+    uint32_t fSampleRate{44100};
+    uint32_t fBitDepth{16};
+    bool fWriteMIDIFile{true};
+};
+
 class CFileExporter
 {
 public:
@@ -25,6 +33,13 @@ public:
     // Sample rate, bit depth and the companion MIDI file apply to sound exports.
     void Export(const NSArkelSupport::CRobustFileSpec& destination, const NSArkel::TFileType& type, uint32_t sampleRate,
                 uint32_t bitDepth, bool writeMIDIFile);
+    // Every file the export writes, checked as Export checks it before its first question or
+    // write: the chosen file where the export writes it (CheckExportFilePlace), each item's or
+    // sample's (CABCExportFileFormat::CheckFiles); with the settings known, the companion MIDI
+    // file's and the sizes at that rate and depth too. A refusal is shown with the alert Export
+    // shows for it, and answers false.
+    bool CheckFiles(const NSArkelSupport::CRobustFileSpec& destination, const NSArkel::TFileType& type,
+                    const TExportSettings* settings);
 
 private:
     void ExportSound(const NSArkelSupport::CRobustFileSpec& destination, const NSArkel::TFileType& type,
@@ -60,8 +75,9 @@ bool AskReplaceFile(const NSArkelSupport::CRobustFileSpec& file);
 // The same for the one file of the loop as one sample: Replace goes on, Cancel throws XAbort.
 void AskReplaceOneFile(const NSArkelSupport::CRobustFileSpec& file);
 // Where a file is at the place a save of the file the user chose writes (links followed, after
-// CheckExportFilePlace), asks whether to replace it, naming that place: its folder, or the file a
-// link of the chosen name leads to. Replace goes on, Cancel throws XAbort.
+// CheckExportFilePlace), asks whether to replace it, naming that place: the folder it is in as the
+// system finds it (links on the way followed), or the file a link of the chosen name leads to.
+// Replace goes on, Cancel throws XAbort.
 void AskReplaceChosenFile(const NSArkelSupport::CRobustFileSpec& file);
 
 // The file library's split of a name at its extension (the base), and a name made valid.

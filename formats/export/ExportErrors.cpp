@@ -176,7 +176,12 @@ void CheckMadeFilePlace(const NSArkelSupport::CRobustFileSpec& file)
 {
     const std::u16string name = file.GetName();
     const NSArkelSupport::TDirSpecPtr directory = file.GetDirectory();
-    CheckSavePathLength(NSArkelSupport::GetChildDiskPath(directory.get(), name), name);
+    const std::string disk = NSArkelSupport::GetChildDiskPath(directory.get(), name);
+    CheckSavePathLength(disk, name);
+    // The folder is reached as the chosen file's is: through no link another user put in a folder
+    // with the sticky bit.
+    if (!NSSavePlaces::MayFollowLinksTo(disk.substr(0, disk.rfind('/') + 1)))
+        throw XExportFileRefused(EExportFailure::kPermission, name);
     switch (NSArkelSupport::GetChildEntry(directory.get(), name)) {
     case NSArkelSupport::EChildEntry::kFolder:
         throw XExportFileRefused(EExportFailure::kFolderInTheWay, name);

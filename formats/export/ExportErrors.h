@@ -69,7 +69,8 @@ private:
 
 // Where the file would be saved, through a symbolic link where it leads: a link that leads nowhere
 // throws XExportFileRefused (kLinkLeadsNowhere), one another user put in a folder with the sticky
-// bit (NSSavePlaces::MayFollowLink) kPermission; a name, or the
+// bit (NSSavePlaces::MayFollowLink), at the name or anywhere on the way to its folder, kPermission;
+// a name, or the
 // save's temporary name beside it, longer than the system takes, or either with its folder's path,
 // throws kNameTooLong.
 void CheckExportFileName(const NSArkelSupport::CRobustFileSpec& file);
@@ -89,7 +90,8 @@ void CheckExportFilePlace(const NSArkelSupport::CRobustFileSpec& file);
 // through a link: a folder itself, a named pipe, a socket or a device itself, or a file no one may
 // write is in the way (a link there is replaced, whatever it leads to); a file or a link on a
 // read-only disk is kWriteProtected; an entry this user may not replace (another user's in a folder
-// with the sticky bit, or a file the user may not write) is kPermission.
+// with the sticky bit, or a file the user may not write), or a folder reached through another
+// user's link in a folder with the sticky bit, is kPermission.
 void CheckMadeFilePlace(const NSArkelSupport::CRobustFileSpec& file);
 // A file or a symbolic link (whatever it leads to, or nowhere) has the made name: it is the file in
 // the way, which a replacement replaces.

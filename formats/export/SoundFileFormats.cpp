@@ -141,6 +141,11 @@ void CAIFFFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustF
     ExportEachItem(exporter, destination, kAIFFFileType, operation);
 }
 
+bool CAIFFFileFormat::CheckFiles(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination, bool sizes)
+{
+    return CheckEachItem(exporter, destination, kAIFFFileType, sizes);
+}
+
 void CAIFFFileFormat::WriteSliceFile(CExporter& exporter, uint32_t item, const NSArkelSupport::CRobustFileSpec& file,
                                      NSTrasko::IProgressReporter& operation)
 {
@@ -161,6 +166,11 @@ void CWAVFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRobustFi
                             NSTrasko::IProgressReporter& operation)
 {
     ExportEachItem(exporter, destination, kWAVFileType, operation);
+}
+
+bool CWAVFileFormat::CheckFiles(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination, bool sizes)
+{
+    return CheckEachItem(exporter, destination, kWAVFileType, sizes);
 }
 
 void CWAVFileFormat::WriteSliceFile(CExporter& exporter, uint32_t item, const NSArkelSupport::CRobustFileSpec& file,

@@ -23,6 +23,7 @@ public:
     CAIFFFileFormat();
     void Export(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
                 NSTrasko::IProgressReporter& operation) override;
+    bool CheckFiles(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination, bool sizes) override;
     void WriteSliceFile(CExporter& exporter, uint32_t item, const NSArkelSupport::CRobustFileSpec& file,
                         NSTrasko::IProgressReporter& operation) override;
     // Renders the item and writes it as an AIFF file onto the media.
@@ -36,6 +37,7 @@ public:
     CWAVFileFormat();
     void Export(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
                 NSTrasko::IProgressReporter& operation) override;
+    bool CheckFiles(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination, bool sizes) override;
     void WriteSliceFile(CExporter& exporter, uint32_t item, const NSArkelSupport::CRobustFileSpec& file,
                         NSTrasko::IProgressReporter& operation) override;
     // The same with the root key of the instrument data (kNoRootKey: 60).

@@ -72,16 +72,21 @@ void WriteSoundFontSample(const CABCWaveSample& item, NSTrasko::CMedia& sampleDa
     samples.push_back(params);
 }
 
-void WriteLoopAsSoundFont(CExporter& exporter, NSTrasko::CMedia& media, std::string bankName,
-                          NSTrasko::IProgressReporter& operation)
+void CheckSoundFontSize(CExporter& exporter)
 {
     const uint32_t count = std::min<uint32_t>(uint32_t(std::max(exporter.GetItemCount(), 0)), kMaxSamples);
-    // Refused before anything is rendered when the points would take the bank past its 32-bit
-    // sizes.
     uint64_t points = 0;
     for (uint32_t k = 0; k < count; ++k)
         points += (uint64_t(exporter.GetItemInfo(int32_t(k)).fLength) + kGuardPoints) * (exporter.IsStereo() ? 2 : 1);
     CheckSoundFontBankSize(points * 2, {});
+}
+
+void WriteLoopAsSoundFont(CExporter& exporter, NSTrasko::CMedia& media, std::string bankName,
+                          NSTrasko::IProgressReporter& operation)
+{
+    const uint32_t count = std::min<uint32_t>(uint32_t(std::max(exporter.GetItemCount(), 0)), kMaxSamples);
+    // Refused before anything is rendered.
+    CheckSoundFontSize(exporter);
     bankName.resize(std::min(bankName.size(), NSTrasko::kSoundFontMaxTextLength));
 
     NSTrasko::CSoundFontFileWriter file(media);

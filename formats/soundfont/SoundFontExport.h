@@ -17,7 +17,12 @@ class IProgressReporter;
 
 namespace NSTavorin {
 
-// The whole bank at the media's position. The bank name is 8-bit text in the ANSI code page.
+// Throws XExportFileRefused (kTooLargeForBank) when the items' points would take the bank past its
+// 32-bit sizes; nothing is rendered.
+void CheckSoundFontSize(CExporter& exporter);
+
+// The whole bank at the media's position, checked first (CheckSoundFontSize). The bank name is
+// 8-bit text in the ANSI code page.
 void WriteLoopAsSoundFont(CExporter& exporter, NSTrasko::CMedia& media, std::string bankName,
                           NSTrasko::IProgressReporter& operation);
 

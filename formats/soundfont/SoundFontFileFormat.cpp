@@ -1,7 +1,10 @@
 #include "formats/soundfont/SoundFontFileFormat.h"
 
+#include <exception>
+
 #include "base/TextConversion.h"
 #include "bindings/arkel/CRobustFileSpec.h"
+#include "formats/export/ExportAlerts.h"
 #include "formats/export/ExportErrors.h"
 #include "framework/ProgramServices.h"
 #include "formats/soundfont/SoundFontExport.h"
@@ -25,6 +28,20 @@ void CSoundFontFileFormat::Export(CExporter& exporter, const NSArkelSupport::CRo
     if (!operation.BeginCommit())
         ThrowUserStop();
     file.Commit();
+}
+
+bool CSoundFontFileFormat::CheckFiles(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
+                                      bool sizes)
+{
+    try {
+        if (sizes)
+            CheckSoundFontSize(exporter);
+        return true;
+    } catch (...) {
+        // As the export says it.
+        ReportExportFailure(std::current_exception(), kSoundExportFailureAlerts, destination.GetName());
+        return false;
+    }
 }
 
 } // namespace NSTavorin

@@ -11,6 +11,8 @@ public:
     // Failures pass on to the export framework; the destination is replaced only on success.
     void Export(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination,
                 NSTrasko::IProgressReporter& operation) override;
+    // The bank's size, with `sizes` (its one file is the chosen one).
+    bool CheckFiles(CExporter& exporter, const NSArkelSupport::CRobustFileSpec& destination, bool sizes) override;
 };
 
 } // namespace NSTavorin

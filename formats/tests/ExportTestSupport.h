@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "base/TextConversion.h"
+#include "base/tests/UnnamedFiles.h"
 #include "bindings/arkel/ArkelHandles.h"
 #include "bindings/arkel/CRobustFileSpec.h"
 #include "engine/CExporter.h"
@@ -117,6 +118,17 @@ protected:
             names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
+    }
+
+    // The sizes of the save temporaries being written in the folder: those under a name, and the
+    // files without a name made there that this process holds open.
+    std::vector<uint64_t> Temporaries() const
+    {
+        std::vector<uint64_t> sizes = NSTestSupport::UnnamedFileSizes(fPath);
+        for (const auto& entry : std::filesystem::directory_iterator(fPath))
+            if (entry.path().filename().string().find(".arkel-save") != std::string::npos)
+                sizes.push_back(entry.file_size());
+        return sizes;
     }
 
     std::vector<int32_t> AlertEntries() const

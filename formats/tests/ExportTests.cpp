@@ -540,10 +540,7 @@ TEST_F(ExportTest, ANameAnotherProgramMadeMeanwhileIsNamedAndChangesNothing)
     const size_t items = size_t(loop.MakeExporter(true)->GetItemCount());
     ASSERT_GT(items, 2u);
     fServices.SetStopRequester([&] {
-        size_t written = 0;
-        for (const std::string& name : Files())
-            written += name.find(".arkel-save") != std::string::npos ? 1 : 0;
-        if (written == items && !fs::exists(fPath / "Drums 002.wav"))
+        if (Temporaries().size() == items && !fs::exists(fPath / "Drums 002.wav"))
             WriteFileBytes(fPath / "Drums 002.wav", reinterpret_cast<const uint8_t*>("theirs"), 6);
         return false;
     });
@@ -570,11 +567,8 @@ TEST_F(ExportTest, ANameTakenInALaterGroupLeavesTheEarlierGroupInPlace)
     };
     const std::string taken = slice(kGroup + 2);
     fServices.SetStopRequester([&] {
-        size_t written = 0;
-        for (const std::string& name : Files())
-            written += name.find(".arkel-save") != std::string::npos ? 1 : 0;
         // The first group in place, every item of the second written.
-        if (fs::exists(fPath / slice(1)) && written == items - kGroup && !fs::exists(fPath / taken))
+        if (fs::exists(fPath / slice(1)) && Temporaries().size() == items - kGroup && !fs::exists(fPath / taken))
             WriteFileBytes(fPath / taken, reinterpret_cast<const uint8_t*>("theirs"), 6);
         return false;
     });

@@ -54,6 +54,13 @@ namespace {
 
 using SamplerExportTest = CExportFolderTest;
 
+// Whether the program's temporary, made before the samples' and written after them, holds the
+// program: every temporary being written holds bytes.
+bool ProgramWritten(const std::vector<uint64_t>& temporaries)
+{
+    return temporaries.size() >= 2 && std::count(temporaries.begin(), temporaries.end(), 0u) == 0;
+}
+
 // ---- The sampler program
 
 // The program of N keygroups as the format's tables lay it out, built here byte by byte.
@@ -178,19 +185,9 @@ TEST_F(SamplerExportTest, AnExportThatEndsEarlyLeavesTheEarlierSet)
     ASSERT_TRUE(fs::exists(fPath / "Kit 009.wav"));
     const TFolder earlier = ReadFolder(fPath);
     fServices.AddText(NSTrasko::StringResourceID(129, 74), u"Writing the program");
-    auto temporaries = [&] {
-        const std::vector<std::string> names = Files();
-        return size_t(std::count_if(names.begin(), names.end(),
-                                    [](const std::string& name) { return name.find(".arkel-save") != name.npos; }));
-    };
+    auto temporaries = [&] { return Temporaries().size(); };
     int flushesBefore = 0; // of the export under way
-    // The program's temporary holds the program.
-    auto programWritten = [&] {
-        for (const std::string& name : Files())
-            if (name.ends_with(".arkel-save.akp") && fs::file_size(fPath / name) > 0)
-                return true;
-        return false;
-    };
+    auto programWritten = [&] { return ProgramWritten(Temporaries()); };
     struct Case
     {
         const char* fName;
@@ -290,10 +287,8 @@ TEST_F(SamplerExportTest, ANameAnotherProgramMadeMeanwhileIsNamedAndChangesNothi
     fServices.ClearShownAlerts();
     fServices.SetAlertAnswer(kAnswerSecondLastButton); // Replace All
     fServices.SetStopRequester([&] {
-        for (const std::string& name : Files())
-            if (name.ends_with(".arkel-save.akp") && fs::file_size(fPath / name) > 0 &&
-                !fs::exists(fPath / "Kit 009.wav"))
-                WriteFileBytes(fPath / "Kit 009.wav", reinterpret_cast<const uint8_t*>("theirs"), 6);
+        if (ProgramWritten(Temporaries()) && !fs::exists(fPath / "Kit 009.wav"))
+            WriteFileBytes(fPath / "Kit 009.wav", reinterpret_cast<const uint8_t*>("theirs"), 6);
         return false;
     });
     Export(loop, true, "Kit.akp", kAKPFileType, 11025, 16, false);

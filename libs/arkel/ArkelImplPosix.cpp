@@ -3,6 +3,7 @@
 #include "libs/arkel/ArkelErrors.h"
 #include "libs/arkel/ArkelHelpers.h"
 #include "libs/arkel/ArkelResultCodes.h"
+#include "libs/arkel/EndSignalsHeld.h"
 #include "libs/arkel/FileFunctionsPosix.h"
 #include "libs/arkel/FileNames.h"
 
@@ -67,6 +68,15 @@ void CheckMayReplaceEntry(const std::u16string& directory, const struct stat& en
     struct stat folder;
     if (::stat(ToDisk(directory).c_str(), &folder) == 0 && !NSSavePlaces::MayReplaceEntry(folder, entry))
         Throw<XPermission>("the file in the way belongs to another user of a shared folder");
+}
+
+// A folder a save writes into is reached through no link another user put in a folder with the
+// sticky bit, wherever on its path the link is: said before anything is written there.
+void CheckFolderLinks(const std::u16string& directory)
+{
+    std::string disk;
+    if (TryToDiskBytes(directory, disk) && !NSSavePlaces::MayFollowLinksTo(disk))
+        Throw<XPermission>("a link another user put in a shared folder is not followed");
 }
 
 // The file open at fd is still the one named path: removed.
@@ -220,6 +230,7 @@ CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& dir
 {
     if (!IsValidComponent(name) || !IsValidFilePath(fTarget))
         Throw<XCreate>("IsValidPath failed");
+    CheckFolderLinks(directory);
     struct stat info;
     std::string disk = ToDisk(fTarget);
     if (group) {
@@ -258,8 +269,9 @@ CSafeOpenReadWriteFileImpl::CSafeOpenReadWriteFileImpl(const std::u16string& dir
     }
     // A replaced link's file is not the new file's model: that one is made as a new file is.
     const bool replacingFile = fReplacing && S_ISREG(info.st_mode);
-    // Every save is written beside its target and renamed in at Commit, so a crash never leaves
-    // a cut-off file under the target's name; what earlier crashes left goes first.
+    // Every save is written into a temporary in its target's folder (one without a name where the
+    // file system has them) and renamed in at Commit, so a crash never leaves a cut-off file under
+    // the target's name; what earlier crashes left under a temporary's name goes first.
     if (!group)
         RemoveStaleSaveTemporaries(fDirectory);
     const int fd = CreateSaveTemporary(fDirectory, fTarget, fTemporary);
@@ -349,18 +361,28 @@ void CSafeOpenReadWriteFileImpl::Commit()
             return;
         }
         file->Sync();
-        if (fReplacing) {
-            if (::rename(ToDisk(fTemporary).c_str(), ToDisk(fTarget).c_str()) != 0)
-                ThrowErrno<XWrite>(errno, "the new file cannot replace the target");
-        } else {
-            RenameWithoutReplacing(fTemporary, fTarget);
-        }
     } catch (...) {
         // The target keeps its old bytes (or stays absent), and nothing of the attempt stays
         // behind (a group that took the file answers for it).
         if (file)
             UnlinkQuietly(fTemporary);
         throw;
+    }
+    {
+        // From the temporary's name to the target's, no end signal comes between.
+        const CEndSignalsHeld held;
+        try {
+            NameSaveTemporary(file->GetHandle(), fDirectory, fTarget, fTemporary);
+            if (fReplacing) {
+                if (::rename(ToDisk(fTemporary).c_str(), ToDisk(fTarget).c_str()) != 0)
+                    ThrowErrno<XWrite>(errno, "the new file cannot replace the target");
+            } else {
+                RenameWithoutReplacing(fTemporary, fTarget);
+            }
+        } catch (...) {
+            UnlinkQuietly(fTemporary);
+            throw;
+        }
     }
     file.reset();
     // The new data is in place: a folder that cannot be flushed is reported, not a failed save.
@@ -418,6 +440,17 @@ void CSafeFileGroup::Flush()
     std::vector<CHeld> held;
     held.swap(fHeld);
     fWrittenOut = false;
+    // From the first temporary's name to the last target's, no end signal comes between: the
+    // group's names are taken whole, and no temporary is left under a name.
+    const CEndSignalsHeld signalsHeld;
+    try {
+        for (CHeld& file : held)
+            NameSaveTemporary(file.fFile->GetHandle(), fDirectory, file.fTarget, file.fTemporary);
+    } catch (...) {
+        for (const CHeld& file : held)
+            UnlinkQuietly(file.fTemporary);
+        throw;
+    }
     // The new names first: only there can another program get in the way, by making the name
     // meanwhile. Then the new names already taken are given back and no name of the group changes.
     size_t placed = 0;
@@ -464,6 +497,7 @@ CSafeFileBatchImpl::CSafeFileBatchImpl(const std::u16string& directory)
 {
     if (!IsValidDirPath(directory))
         Throw<XCreate>("IsValidPath failed");
+    CheckFolderLinks(directory);
     RemoveStaleSaveTemporaries(directory);
 }
 
@@ -866,6 +900,7 @@ std::u16string CArkelImpl::CreateAlias(const std::u16string& source, const std::
     const std::u16string alias = dir + name + u".lnk";
     if (!IsValidNewName(name + u".lnk") || !IsValidFilePath(alias))
         Throw<XCreate>("CArkelImpl::CreateAlias alias name is invalid");
+    CheckFolderLinks(dir);
     WriteAliasFile(source, alias);
     return CanonicalFilePath(alias);
 }

@@ -55,9 +55,9 @@ private:
 
 class CSafeFileGroup;
 
-// Writes go to a temporary file beside the target, which Commit flushes and renames over an
-// existing target, or to the name of a new one. Destruction without Commit removes what was
-// written.
+// Writes go to a temporary file in the target's folder (without a name where the file system has
+// such files), which Commit flushes and renames over an existing target, or to the name of a new
+// one. Destruction without Commit removes what was written.
 class CSafeOpenReadWriteFileImpl
 {
 public:

@@ -3,6 +3,7 @@
 #include "libs/arkel/ArkelErrors.h"
 #include "libs/arkel/ArkelHelpers.h"
 #include "libs/arkel/ArkelResultCodes.h"
+#include "libs/arkel/EndSignalsHeld.h"
 #include "libs/arkel/FileNames.h"
 
 #include "base/MountTable.h"
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -756,32 +759,94 @@ bool IsSaveTemporaryName(const std::string& name)
     return rest == name.size() || name[rest] == '.';
 }
 
-int CreateSaveTemporary(const std::u16string& directory, const std::u16string& path, std::u16string& temporary)
+namespace {
+
+// What follows "TMP" and the digits in the name of a save temporary for the file at path in
+// directory; XCreate where no such name fits there.
+std::u16string SaveTemporaryExtension(const std::u16string& directory, const std::u16string& path)
 {
     const std::u16string extension = Widen(NSSavePlaces::kSaveTemporaryMarker) + TemporaryExtensionFor(path);
     if (!IsValidNewName(HexName(0xFFFF, extension)) || !IsValidFilePath(directory + HexName(0xFFFF, extension)))
         Throw<XCreate>("no temporary file fits beside the target");
+    return extension;
+}
+
+// The fresh names of save temporaries for the file at path in directory, tried one after another
+// until `take` takes one (answers 0 or more, which is answered) or fails otherwise than with
+// EEXIST; the name taken goes to temporary.
+int TakeSaveTemporaryName(const std::u16string& directory, const std::u16string& path, std::u16string& temporary,
+                          const std::function<int(const std::string& disk)>& take)
+{
+    const std::u16string extension = SaveTemporaryExtension(directory, path);
     const uint32_t seed = UniqueSeed();
     for (uint32_t attempt = 0; attempt < kUniqueNameCount; ++attempt) {
         const std::u16string candidate = directory + HexName(seed + attempt, extension);
-        const std::string disk = ToDisk(candidate);
-        const int fd = ::open(disk.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno != EEXIST)
-                ThrowErrno<XCreate>(errno, "GetTempFileName() failed to create unique file");
-            continue;
+        const int taken = take(ToDisk(candidate));
+        if (taken >= 0) {
+            temporary = candidate;
+            return taken;
         }
+        if (errno != EEXIST)
+            ThrowErrno<XCreate>(errno, "GetTempFileName() failed to create unique file");
+    }
+    Throw<XCreate>("GetTempFileName() failed to create unique file", kTemporary);
+}
+
+// The path through which a file open at fd, named or not, can be given a name.
+std::string OpenFilePath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A file without a name in the directory, open for reading and writing and locked; -1 where the
+// file system or the kernel has no such files, or it could not be given a name later.
+int CreateUnnamedFile(const std::u16string& directory)
+{
+    std::string disk;
+    if (!TryToDiskBytes(directory, disk))
+        return -1;
+    const int fd = ::open(disk.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat link;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::lstat(OpenFilePath(fd).c_str(), &link) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+int CreateSaveTemporary(const std::u16string& directory, const std::u16string& path, std::u16string& temporary)
+{
+    temporary.clear();
+    // The name it takes before its own must fit, also where it has none yet.
+    SaveTemporaryExtension(directory, path);
+    const int unnamed = CreateUnnamedFile(directory);
+    if (unnamed >= 0)
+        return unnamed;
+    return TakeSaveTemporaryName(directory, path, temporary, [](const std::string& disk) {
+        const int fd = ::open(disk.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return -1;
         // Locked, and still under its name: a sweep of stale temporaries may have taken it
         // between the two steps, and then the next name is tried.
         struct stat opened, named;
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 && ::stat(disk.c_str(), &named) == 0 &&
-            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino) {
-            temporary = candidate;
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
             return fd;
-        }
         ::close(fd);
-    }
-    Throw<XCreate>("GetTempFileName() failed to create unique file", kTemporary);
+        errno = EEXIST;
+        return -1;
+    });
+}
+
+void NameSaveTemporary(int fd, const std::u16string& directory, const std::u16string& path, std::u16string& temporary)
+{
+    if (!temporary.empty())
+        return;
+    const std::string from = OpenFilePath(fd);
+    TakeSaveTemporaryName(directory, path, temporary, [&](const std::string& disk) {
+        return ::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, disk.c_str(), AT_SYMLINK_FOLLOW);
+    });
 }
 
 void RemoveStaleSaveTemporaries(const std::u16string& directory)
@@ -946,7 +1011,9 @@ void ExchangeFiles(const std::u16string& a, const std::u16string& b)
 
 void ExchangeFilesByRenaming(const std::u16string& a, const std::u16string& b)
 {
-    // Three renames through a new name beside a; the completed ones are undone on failure.
+    // Three renames through a new name beside a; the completed ones are undone on failure. No
+    // end signal comes between them.
+    const CEndSignalsHeld held;
     const std::string diskA = ToDisk(a), diskB = ToDisk(b);
     std::u16string directory, name;
     SplitPath(a, directory, name);
@@ -990,17 +1057,30 @@ void WriteAliasFile(const std::u16string& target, const std::u16string& aliasPat
     RemoveStaleSaveTemporaries(directory);
     std::u16string temporary;
     const int fd = CreateSaveTemporary(directory, aliasPath, temporary);
+    auto drop = [&] {
+        if (!temporary.empty())
+            ::unlink(ToDisk(temporary).c_str());
+        ::close(fd);
+    };
     try {
         // Held until it has its final name, like every save temporary.
         WriteAll(fd, writer.fBytes.data(), writer.fBytes.size());
         if (::fsync(fd) != 0)
             ThrowErrno<XWrite>(errno, "fsync failed");
-        if (::rename(ToDisk(temporary).c_str(), ToDisk(aliasPath).c_str()) != 0)
-            ThrowErrno<XCreate>(errno, "alias cannot be put in place");
     } catch (...) {
-        ::unlink(ToDisk(temporary).c_str());
-        ::close(fd);
+        drop();
         throw;
+    }
+    {
+        const CEndSignalsHeld held;
+        try {
+            NameSaveTemporary(fd, directory, aliasPath, temporary);
+            if (::rename(ToDisk(temporary).c_str(), ToDisk(aliasPath).c_str()) != 0)
+                ThrowErrno<XCreate>(errno, "alias cannot be put in place");
+        } catch (...) {
+            drop();
+            throw;
+        }
     }
     ::close(fd);
     SyncDirectory(directory);

@@ -84,13 +84,21 @@ std::u16string CreateUniqueTempFile(const std::u16string& directory, const std::
 std::u16string TemporaryExtensionFor(const std::u16string& path);
 std::u16string CreateUniqueDirectory(const std::u16string& directory);
 
-// Saves go through a temporary beside their target named "TMP", hexadecimal digits,
-// ".arkel-save" and the target's extension. Its writer holds it locked (flock) until it is
-// renamed in or removed, so one that nobody holds was left by a save that never finished.
+// Saves go through a temporary in their target's folder: a file without a name where the file
+// system has such files, so that nothing of it stays should the process end before it is put in
+// place, else one named "TMP", hexadecimal digits, ".arkel-save" and the target's extension. The
+// unnamed one takes such a name only in the moment it is put in place. Its writer holds it locked
+// (flock) until it is renamed in or removed, so a named one that nobody holds was left by a save
+// that never finished.
 bool IsSaveTemporaryName(const std::string& name);
-// A new save temporary for the file at path, in directory, locked by the descriptor it
-// answers; its path goes to temporary.
+// A new save temporary for the file at path, in directory, locked by the descriptor it answers;
+// its path goes to temporary, which stays empty for one without a name. XCreate where the name it
+// would take does not fit there.
 int CreateSaveTemporary(const std::u16string& directory, const std::u16string& path, std::u16string& temporary);
+// The save temporary open at fd, when it has no name, takes a fresh one beside the file at path
+// (its path goes to temporary); one that has a name keeps it. Called in a CEndSignalsHeld, which
+// lasts until the name is the target's or removed.
+void NameSaveTemporary(int fd, const std::u16string& directory, const std::u16string& path, std::u16string& temporary);
 // Removes the caller's own save temporaries in the directory that no writer holds. Best
 // effort: what cannot be looked at or removed stays.
 void RemoveStaleSaveTemporaries(const std::u16string& directory);

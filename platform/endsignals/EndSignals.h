@@ -1,8 +1,9 @@
 #pragma once
 // The system's requests to end the program: SIGTERM, SIGINT and SIGHUP (a closed terminal, the end
 // of the session), all three taken as SIGTERM. The handler only notes a request; the parts that
-// wait for the user (the stop box, the window library's run) look at the note. A second signal that
-// comes before anyone took the first ends the process the system's way.
+// wait for the user (the stop box, the window library's run) look at the note, and a write that
+// waits for a reader hears it (WaitUntilWritable). A second signal that comes before anyone took the
+// first ends the process the system's way.
 #include <signal.h>
 
 namespace NSEndSignals {
@@ -21,6 +22,15 @@ bool IsAsked();
 int Take();
 // Forgets every request (a process that goes on after one was answered: tests).
 void Forget();
+
+// Waits until the descriptor takes bytes without waiting, or until a request comes while it does
+// not (on whichever thread the signal landed): answers whether to write. What can go at once goes
+// also after a request.
+bool WaitUntilWritable(int fd);
+// From now on the standard output and error streams write through WaitUntilWritable: a write that
+// waits for a reader (a pipe nobody reads, a stopped terminal) gives up at a request, and the
+// stream then has failed. Once.
+void ListenWhileWriting();
 
 // While it lives, the three signals are noted here whatever handled them before (a stop box shown
 // inside the window library's run); afterwards the earlier handling is back.

@@ -12,11 +12,13 @@
 #include "platform/messagebox/DesktopVideo.h"
 #include "platform/messagebox/HeldKeys.h"
 #include "platform/skarv/SkarvAlert.h"
+#include "platform/skarv/SkarvCommandKeys.h"
 #include "platform/skarv/SkarvCore.h"
 #include "platform/skarv/SkarvFileDialog.h"
 #include "platform/skarv/SkarvPopupMenu.h"
 #include "platform/skarv/SkarvWindow.h"
 #include "platform/skarv/SkarvX11Clipboard.h"
+#include "platform/skarv/SkarvX11Keys.h"
 #include "platform/skarv/SkarvX11ToolTip.h"
 
 namespace NSSkarvImpl {
@@ -169,8 +171,6 @@ uint32_t KeyCode(SDL_Keycode key, uint16_t mod, bool& keypad, uint32_t& textFoll
 // A key whose code is a character of the layout (a letter, a digit, a sign), not a named key.
 bool IsCharacterKey(SDL_Keycode key) { return key >= 32 && key != 127 && !(key & SDLK_SCANCODE_MASK); }
 
-uint32_t FoldAscii(uint32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-
 // The first character of the text that SDL queued right behind a key, which that key typed; 0
 // when the next event is no text.
 uint32_t TextQueuedNext()
@@ -222,6 +222,7 @@ public:
     ~CSdlBackend() override
     {
         fToolTip.reset();
+        fKeys.reset();
         fClipboardOwner.reset();
         for (auto& [handle, native] : fWindows)
             SDL_DestroyWindow(native.fWindow);
@@ -366,6 +367,20 @@ public:
         return true;
     }
 
+    // A key's symbols in each group of the display's keyboard map and the group in use; on a display
+    // whose map is not read (not X), or for a key of no place in it, SDL's symbol alone.
+    TKeySymbols KeySymbols(const CNative* n, const SDL_Keysym& key)
+    {
+        if (!fKeysAsked && (n || !fWindows.empty())) {
+            fKeysAsked = true;
+            fKeys = CX11Keys::Open(n ? n->fWindow : fWindows.begin()->second.fWindow);
+        }
+        TKeySymbols symbols;
+        if (fKeys && fKeys->Symbols(key.scancode, symbols))
+            return symbols;
+        return SdlKeySymbols(uint32_t(key.sym));
+    }
+
     void PushDrop(Uint32 windowID, std::vector<CInputEvent>& events)
     {
         if (fDropped.empty())
@@ -408,6 +423,10 @@ public:
             return;
         case SDL_DROPTEXT:
             SDL_free(e.drop.file);
+            return;
+        case SDL_KEYMAPCHANGED:
+            if (fKeys)
+                fKeys->MapChanged();
             return;
         case SDL_DISPLAYEVENT:
         case SDL_LOCALECHANGED:
@@ -475,10 +494,15 @@ public:
             // A key that types a character of its own with AltGr is typing, as without it. One held
             // with Ctrl, Alt or the system key is a command and types nothing; so is one held with
             // AltGr that types its plain character (the right Alt of a layout without AltGr), as Alt.
+            // A command is the key's Latin letter (see CommandCharacter), read from the layout in
+            // use: SDL's symbol is the one of the layout in force when it started.
             if (!code && character && (mods & (kCommandModifiers | kModifierAltGr))) {
+                const TKeySymbols symbols = KeySymbols(n, e.key.keysym);
                 const bool levelShift = !(mods & kCommandModifiers);
-                if (!levelShift || !typed || FoldAscii(typed) == FoldAscii(uint32_t(sym))) {
-                    code = uint32_t(sym);
+                if (!levelShift || !typed || TypesOwnCharacter(symbols, typed)) {
+                    code = CommandCharacter(symbols, e.key.keysym.scancode);
+                    if (!code)
+                        code = uint32_t(sym);
                     if (typed) {
                         SDL_Event text;
                         SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
@@ -783,6 +807,8 @@ public:
     std::map<uint32_t, std::string> fLastFolders; // by dialog key, for the session
     std::unique_ptr<CX11ClipboardOwner> fClipboardOwner;
     std::unique_ptr<CX11ToolTip> fToolTip;
+    std::unique_ptr<CX11Keys> fKeys; // the X display's keyboard map; null on another display
+    bool fKeysAsked{false};
     bool fActive{true};
     std::vector<std::string> fDropped; // the files of the drop under way
     bool fDropping{false};

@@ -16,9 +16,12 @@
 //                  [--yes] [EDIT...]
 //       exports the loop as the Export command does, to OUT of type T (wav aiff sf2 akp mid; by
 //       default the type OUT's extension names): each slice a file or the loop as one (by default
-//       the document's choice), with the companion MIDI file for --midi. Alerts go to the
-//       standard error stream as "alert ENTRY 'TEXT'...: WORDS"; questions are answered Cancel,
-//       or with --yes Replace All and OK.
+//       the document's choice), with the companion MIDI file for --midi; OUT, or each file
+//       there, refused or asked about as the Export command does it.
+//
+// Alerts go to the standard error stream as "alert ENTRY 'TEXT'...: WORDS". A question (an alert
+// with a Cancel button) is answered Cancel, which ends the command with status 3, or with --yes
+// (in any command) the button beside Cancel: Replace All, Replace, OK. --normalize answers its own.
 //
 // Edits run in the order given, each one undo step as the program's command makes it:
 //   --sensitivity N (0..99)   --time-signature N D   --bars N   --loop LEFT RIGHT   --add-sixteenths
@@ -36,8 +39,8 @@
 //
 // Exit status: 0 done, 1 the file could not be opened or the export failed, 2 wrong arguments,
 // 3 a question was answered Cancel. SIGTERM, SIGINT and SIGHUP stop the work as the progress
-// window's button does (an export leaves the files as it does then); loopctl then ends by that
-// signal.
+// window's button does (an export leaves the files as it does then), and a write of its output
+// that waits for a reader; loopctl then ends by that signal.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -105,16 +108,18 @@ struct TEdit
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: loopctl info|slices FILE [EDIT...]\n       loopctl process FILE EDIT...\n"
-                         "       loopctl koba-encode FILE OUT\n"
-                         "       loopctl koba-decode STREAM OUT.wav RATE FRAMES CHANNELS 16|24\n"
-                         "       loopctl export FILE OUT [--type wav|aiff|sf2|akp|mid]"
-                         " [--rate N] [--depth N] [--midi] [--per-slice|--one-file] [--yes] [EDIT...]\n"
-                         "edits: --sensitivity 0..99  --time-signature N D  --bars N  --tempo BPM\n"
-                         "       --loop LEFT RIGHT  --left-to-first-slice"
-                         "  --add-sixteenths  --crop  --mono left|right|mix  --format RATE BITS\n"
-                         "       --remove-dc  --normalize whole|slices  --undo\n"
-                         "opening: --one-bar-start (as with \"Set \"Bars\" to 1 in new documents\" on)\n");
+    std::fprintf(stderr,
+                 "usage: loopctl info|slices FILE [EDIT...] [--yes]\n       loopctl process FILE EDIT... [--yes]\n"
+                 "       loopctl koba-encode FILE OUT\n"
+                 "       loopctl koba-decode STREAM OUT.wav RATE FRAMES CHANNELS 16|24\n"
+                 "       loopctl export FILE OUT [--type wav|aiff|sf2|akp|mid]"
+                 " [--rate N] [--depth N] [--midi] [--per-slice|--one-file] [--yes] [EDIT...]\n"
+                 "edits: --sensitivity 0..99  --time-signature N D  --bars N  --tempo BPM\n"
+                 "       --loop LEFT RIGHT  --left-to-first-slice"
+                 "  --add-sixteenths  --crop  --mono left|right|mix  --format RATE BITS\n"
+                 "       --remove-dc  --normalize whole|slices  --undo\n"
+                 "opening: --one-bar-start (as with \"Set \"Bars\" to 1 in new documents\" on)\n"
+                 "questions: Cancel, or with --yes Replace All, Replace or OK\n");
     return 2;
 }
 
@@ -251,16 +256,16 @@ struct TExportOptions
     bool fMIDI{false};
     std::string fType;
     int fPerSlice{-1}; // -1 the document's choice
-    bool fYes{false};
 };
 
-// An alert's title and message from the program's alert list, "[ICON][title]message[button]...",
-// as the alert shows them (a backslash takes the character after it as it is), with ^0.. filled
-// in; nothing for an alert the list lacks.
+// An alert's title, message and buttons from the program's alert list,
+// "[ICON][title]message[button]...", as the alert shows them (a backslash takes the character after
+// it as it is), with ^0.. filled in; nothing for an alert the list lacks.
 struct TAlertText
 {
     std::u16string fTitle;
     std::u16string fMessage;
+    std::vector<std::u16string> fButtons;
 };
 
 std::optional<TAlertText> FindAlertText(const NSTrasko::TResourceID& id, const std::vector<std::u16string>& arguments)
@@ -280,10 +285,10 @@ std::optional<TAlertText> FindAlertText(const NSTrasko::TResourceID& id, const s
         const char16_t c = (*markup)[at];
         if (c == u'\\' && at + 1 < markup->size())
             *into += (*markup)[++at];
-        else if (c == u']' && into == &text.fTitle)
+        else if (c == u']' && into != &text.fMessage)
             into = &text.fMessage;
-        else if (c == u'[') // the buttons
-            break;
+        else if (c == u'[') // a button
+            into = &text.fButtons.emplace_back();
         else
             *into += c;
     }
@@ -421,22 +426,24 @@ public:
         std::fprintf(stderr, "loopctl: %s\n", line.c_str());
         if (id == NSTavorin::kOpenCutShortLoopFileAlert) // said, and the sound opens
             return NSTavorin::kAnswerLastButton;
-        switch (id.GetIndex()) {
-        case kNormalizeQuestion:
+        if (id.GetIndex() == kNormalizeQuestion) // answered by the command line
             return fNormalizeAnswer;
-        case kAlreadyNormalized:
+        if (id.GetIndex() == kAlreadyNormalized)
             return NSTavorin::kAnswerLastButton;
-        case NSTavorin::kAlertReplaceFile:     // Replace, Replace All, Cancel
-        case NSTavorin::kAlertReplaceMIDIFile: // Replace, Cancel
-        case NSTavorin::kAlertReplaceOneFile:
-            return fYes ? NSTavorin::kAnswerSecondLastButton : Cancelled(NSTavorin::kAnswerLastButton);
-        case NSTavorin::kAlertTooManySlices: // Cancel, OK
-        case NSTavorin::kAlertTooManyMIDINotes:
-            return fYes ? NSTavorin::kAnswerLastButton : Cancelled(NSTavorin::kAnswerSecondLastButton);
-        default:
-            fFailed = true;
-            return NSTavorin::kAnswerLastButton;
+        // A question is an alert with a Cancel button: Cancel, or with --yes the button beside it,
+        // the one that goes on (Replace All, Replace, OK).
+        const std::optional<TAlertText> text = FindAlertText(id, shown);
+        const std::vector<std::u16string> none;
+        const std::vector<std::u16string>& buttons = text ? text->fButtons : none;
+        const auto cancel = std::find(buttons.begin(), buttons.end(), u"Cancel");
+        if (buttons.size() >= 2 && cancel != buttons.end()) {
+            const size_t at = size_t(cancel - buttons.begin());
+            if (!fYes)
+                return Cancelled(AnswerOf(buttons, at));
+            return AnswerOf(buttons, at + 1 < buttons.size() ? at + 1 : at - 1);
         }
+        fFailed = true;
+        return NSTavorin::kAnswerLastButton;
     }
 
     // Normalize asks whole file (last button) or each slice (the one before).
@@ -454,6 +461,11 @@ private:
     {
         fCancelled = true;
         return answer;
+    }
+    // The answer of the button at `at`, the answers counted from the last button.
+    static uint32_t AnswerOf(const std::vector<std::u16string>& buttons, size_t at)
+    {
+        return NSTavorin::kAnswerLastButton + uint32_t(buttons.size() - 1 - at);
     }
 };
 
@@ -545,9 +557,7 @@ int Export(const COpenedFile& opened, const TExportOptions& options)
                       (text ? NSTextPackage::UnicodeToUTF8(text->fTitle, false) + " " : "") + CurrentFailureWords());
     }
     CConsoleServices& services = *gServices;
-    services.fYes = options.fYes;
     services.fFailed = false;
-    services.fCancelled = false;
     int status = 0;
     try {
         NSTavorin::ExportDocument(document, *destination, *type, options.fRate, options.fDepth, options.fMIDI);
@@ -929,8 +939,8 @@ int Run(int argc, char** argv)
             exportOptions.fType = argv[++i];
         } else if (exporting && (option == "--one-file" || option == "--per-slice")) {
             exportOptions.fPerSlice = option == "--per-slice" ? 1 : 0;
-        } else if (exporting && option == "--yes") {
-            exportOptions.fYes = true;
+        } else if (option == "--yes") {
+            services.fYes = true;
         } else if (option == "--one-bar-start") {
             oneBarStart = true;
         } else if (!ParseEdit(argc, argv, i, edits)) {
@@ -954,6 +964,8 @@ int Run(int argc, char** argv)
                 edit.fRun(*opened.fDocument);
                 // The end of the command: the next edit, even of the same kind, is a step of its own.
                 opened.fDocument->StopUndoMerging();
+                if (services.fCancelled) // its question, said, was answered Cancel
+                    return 3;
             } catch (const NSCorvel::XIllegalCallSequence& refused) {
                 // The program offers no such command for this loop.
                 return Refuse(path, edit.fOption + ": " + refused.what());
@@ -975,13 +987,16 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // From the first instant, as the program does.
+    // From the first instant, as the program does; an output nobody reads does not keep it.
     NSEndSignals::Catch();
+    NSEndSignals::ListenWhileWriting();
     CConsoleOperationUI operationUI;
     gOperationUI = &operationUI;
     NSTrasko::InstallLengthyOperationUI(&operationUI);
     const int status = Run(argc, argv);
     NSTrasko::InstallLengthyOperationUI(nullptr);
+    // What it said goes out before it ends, so that a signal while that waits for a reader ends it.
+    std::fflush(nullptr);
     EndIfSignalled();
     return status;
 }

@@ -1273,6 +1273,165 @@ TEST_F(LoopCtl, AChosenNameLinkedByAnotherUserInASharedFolderIsRefused)
         EXPECT_TRUE(std::filesystem::is_regular_file(home + "/" + made)) << made;
 }
 
+// A file where the export writes is asked about in every type, as the window asks about it: the
+// chosen MIDI file, SoundFont bank or Akai program (2206, naming the folder the file is in as the
+// system finds it, an own link on the way followed; 2207 where the chosen name is a link, naming
+// the file it leads to) and the one file of the loop as WAV or AIFF (2203), once. Without --yes the
+// question is said and answered Cancel: status 3, and the file and its folder stay byte for byte.
+// With --yes the file is replaced.
+TEST_F(LoopCtl, AFileWhereTheExportWritesIsAskedAboutInEveryType)
+{
+    MakeAkaiLoops([&](const std::string& name) { return Path(name); });
+    const std::string out = Path("out"), elsewhere = Path("elsewhere");
+    for (const std::string& folder : {out, elsewhere})
+        std::filesystem::create_directories(folder);
+    // Where the files land, as the system names it.
+    const std::string outThere = std::filesystem::canonical(out).string();
+    const std::string elsewhereThere = std::filesystem::canonical(elsewhere).string();
+    std::filesystem::create_symlink(elsewhere, Path("via"));
+    std::filesystem::create_symlink(elsewhere + "/real.sf2", out + "/Linked.sf2");
+    const auto inFolder = [](const std::string& name, const std::string& folder) {
+        return "\u201c" + name + "\u201d already exists. A file of this name is already in \u201c" + folder +
+               "\u201d. Replacing it overwrites what it holds. Do you want to replace it?";
+    };
+    const auto aFile = [](const std::string& name) {
+        return "The file already exists! There is already a file by the name \u201c" + name + "\u201d.";
+    };
+    struct Case
+    {
+        std::string fOut;  // with its options
+        std::string fFile; // the file there, replaced with --yes
+        std::string fSaid;
+        const char* fMagic; // the replacement's first bytes
+    };
+    const Case cases[] = {
+        {out + "/Kit.mid", out + "/Kit.mid",
+         "alert 2206 'Kit.mid' '" + outThere + "': " + inFolder("Kit.mid", outThere), "MThd"},
+        {out + "/Kit.sf2", out + "/Kit.sf2",
+         "alert 2206 'Kit.sf2' '" + outThere + "': " + inFolder("Kit.sf2", outThere), "RIFF"},
+        {out + "/Kit.akp", out + "/Kit.akp",
+         "alert 2206 'Kit.akp' '" + outThere + "': " + inFolder("Kit.akp", outThere), "RIFF"},
+        {out + "/Loop.wav --one-file", out + "/Loop 001.wav", "alert 2203 'Loop 001.wav': " + aFile("Loop 001.wav"),
+         "RIFF"},
+        {out + "/Loop.aiff --one-file", out + "/Loop 001.aif", "alert 2203 'Loop 001.aif': " + aFile("Loop 001.aif"),
+         "FORM"},
+        {Path("via") + "/Via.mid", elsewhere + "/Via.mid",
+         "alert 2206 'Via.mid' '" + elsewhereThere + "': " + inFolder("Via.mid", elsewhereThere), "MThd"},
+        {out + "/Linked.sf2", elsewhere + "/real.sf2",
+         "alert 2207 'Linked.sf2' '" + elsewhereThere +
+             "/real.sf2': \u201cLinked.sf2\u201d already exists. It is a "
+             "link to \u201c" +
+             elsewhereThere +
+             "/real.sf2\u201d, where the export is written. Replacing it overwrites what that file holds; the link "
+             "stays as it is. Do you want to replace it?",
+         "RIFF"},
+    };
+    const std::string listing = "cd " + out + " && ls -Al --time-style=+ && sha256sum -- * ../elsewhere/* 2>&1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fOut);
+        RunCommand("printf 'old\\n' > '" + c.fFile + "'");
+        const std::string before = RunCommand(listing);
+        std::string run = LoopCtlRun("export " + Path("hits.wav") + " " + c.fOut + " --sensitivity 60");
+        EXPECT_EQ(NumberAfter(run, "status"), 3) << run;
+        EXPECT_NE(run.find(c.fSaid), std::string::npos) << run;
+        EXPECT_EQ(run.find("alert 22"), run.rfind("alert 22")) << run; // one question
+        EXPECT_EQ(RunCommand(listing), before);
+        run = LoopCtlRun("export " + Path("hits.wav") + " " + c.fOut + " --sensitivity 60 --yes");
+        EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
+        EXPECT_EQ(run.find("alert 22"), run.rfind("alert 22")) << run;
+        EXPECT_EQ(RunCommand("head -c 4 '" + c.fFile + "'"), c.fMagic);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(out + "/Linked.sf2"));
+    EXPECT_GE(CountNoteOns(RunCommand("midicsv " + elsewhere + "/Via.mid")), 12u); // each hit a note
+}
+
+// A question an edit asks is answered as the export's are: Add Slices at Sixteenths that would make
+// more than 1000 slices asks first; Cancel adds none and ends the command with status 3, --yes
+// (its OK) adds them.
+TEST_F(LoopCtl, AnEditsQuestionIsAnsweredCancelOrWithYesGoesOn)
+{
+    MakeAkaiLoops([&](const std::string& name) { return Path(name); });
+    const std::string edits = "process " + Path("hits.wav") + " --bars 70 --add-sixteenths";
+    std::string run = LoopCtlRun(edits);
+    EXPECT_EQ(NumberAfter(run, "status"), 3) << run;
+    EXPECT_NE(run.find("alert 2613: This will add more than 1000 slices!"), std::string::npos) << run;
+    EXPECT_EQ(run.find("slices:"), std::string::npos) << run;
+    run = LoopCtlRun(edits + " --yes");
+    EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
+    EXPECT_GT(NumberAfter(run, "slices:"), 1000) << run;
+}
+
+// Another user's link used as a folder above the chosen name, in a folder shared by users (mode
+// 1777, root's), leading to a folder of the exporting user's: neither the KOBA commands nor the
+// export follow it, whatever the system's protected-link setting, nor a link of the user's own
+// elsewhere that leads through it, at the chosen name or as a folder. Each is refused with the
+// permission words before anything is asked, and nothing is written where it leads. The user's own
+// link there and the folder owner's are followed.
+TEST_F(LoopCtl, AnotherUsersLinkAboveTheChosenNameInASharedFolderIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting a link as another user needs root";
+    MakeAkaiLoops([&](const std::string& name) { return Path(name); });
+    const std::string share = Path("share"), mine = Path("mine"), plain = Path("plain");
+    for (const std::string& folder : {share, mine, plain})
+        std::filesystem::create_directories(folder);
+    RunCommand("chmod 1777 " + share + " && chown 65534:65534 " + mine + " " + plain);
+    // Planted by a third user (daemon, 1), neither the exporting user (nobody) nor the folder's owner.
+    std::filesystem::create_symlink(mine, share + "/sub");
+    std::filesystem::create_symlink(share + "/sub", plain + "/via");
+    std::filesystem::create_symlink(share + "/sub/beyond.mid", plain + "/beyond.mid");
+    std::filesystem::create_symlink(mine, share + "/own");
+    std::filesystem::create_symlink(mine, share + "/owner's");
+    RunCommand("chown -h 1:1 " + share + "/sub && chown -h 65534:65534 " + plain + "/via " + plain + "/beyond.mid " +
+               share + "/own");
+    const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups " + std::string(LOOPCTL_PATH);
+    const std::string permission = "You don\u2019t have permission to write to this folder or file.";
+    struct Case
+    {
+        std::string fCommand; // after loopctl
+        std::string fSaid;
+    };
+    const std::string exportIt = " export " + Path("hits.wav") + " ";
+    const Case cases[] = {
+        {" koba-encode " + Path("hits.wav") + " " + share + "/sub/o.koba",
+         "Couldn\u2019t encode to \u201co.koba\u201d! " + permission},
+        {" koba-encode " + Path("hits.wav") + " " + plain + "/via/o.koba",
+         "Couldn\u2019t encode to \u201co.koba\u201d! " + permission},
+        {exportIt + share + "/sub/Kit.akp",
+         "alert 2114 'Kit.akp': Couldn\u2019t export file \u201cKit.akp\u201d! " + permission},
+        {exportIt + share + "/sub/Notes.mid",
+         "alert 2114 'Notes.mid': Couldn\u2019t export file \u201cNotes.mid\u201d! " + permission},
+        {exportIt + plain + "/via/Bank.sf2",
+         "alert 2114 'Bank.sf2': Couldn\u2019t export file \u201cBank.sf2\u201d! " + permission},
+        {exportIt + plain + "/beyond.mid",
+         "alert 2114 'beyond.mid': Couldn\u2019t export file \u201cbeyond.mid\u201d! " + permission},
+        {exportIt + share + "/sub/Drums.wav --per-slice",
+         "alert 2134 'Drums 001.wav': Couldn\u2019t export slice \u201cDrums 001.wav\u201d! " + permission +
+             " No file was written or replaced."},
+    };
+    for (const Case& c : cases) {
+        for (const char* yes : {"", " --yes"}) {
+            SCOPED_TRACE(c.fCommand + yes);
+            const bool exporting = c.fCommand.rfind(exportIt, 0) == 0;
+            const std::string run =
+                RunCommand(asNobody + c.fCommand + (exporting ? std::string(" --sensitivity 60") + yes : "") +
+                           " 2>&1; echo status $?");
+            EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
+            EXPECT_NE(run.find(c.fSaid), std::string::npos) << run;
+            EXPECT_EQ(run.find("alert 22"), std::string::npos) << run; // no question
+            EXPECT_EQ(RunCommand("ls -A " + mine), "");
+        }
+    }
+    for (const char* folder : {"own", "owner's"}) {
+        SCOPED_TRACE(folder);
+        const std::string run = RunCommand(asNobody + " koba-encode " + Path("hits.wav") + " \"" + share + "/" +
+                                           folder + "/o.koba\" 2>&1; echo status $?");
+        EXPECT_EQ(NumberAfter(run, "status"), 0) << run;
+        EXPECT_EQ(RunCommand("ls -A " + mine), "o.koba\n");
+        std::filesystem::remove(mine + "/o.koba");
+    }
+}
+
 // A WAV or AIFF file cut short in its sound data, as a recording that stopped leaves it: the whole
 // frames that are there, as sndfile-info counts them, with the samples sox reads.
 TEST_F(LoopCtl, ASoundFileCutShortOpensWithTheFramesThatAreThere)

@@ -14,6 +14,7 @@
 #include "platform/skarv/tests/XDisplayKit.h"
 
 #include "base/tests/TestCommands.h"
+#include "base/tests/UnnamedFiles.h"
 #include "formats/tests/AKPZoneNames.h"
 
 #include <gtest/gtest.h>
@@ -110,6 +111,7 @@ public:
         return fStatus;
     }
     bool IsRunning() { return fStarted && Wait(0ms) == -1; }
+    pid_t GetPid() const { return fPid; }
     void Signal(int number)
     {
         if (fStarted && !fEnded)
@@ -175,7 +177,16 @@ bool FindWindow(const std::string& name, int32_t& x, int32_t& y)
     if (id.empty())
         return false;
     const std::string geometry = RunCommand("xdotool getwindowgeometry " + id.substr(0, id.find('\n')));
-    return std::sscanf(geometry.c_str() + geometry.find("Position:"), "Position: %d,%d", &x, &y) == 2;
+    const size_t at = geometry.find("Position:");
+    return at != std::string::npos && std::sscanf(geometry.c_str() + at, "Position: %d,%d", &x, &y) == 2;
+}
+
+// Where a window (by its id) is on the screen.
+bool WindowPlace(const std::string& id, int32_t& x, int32_t& y)
+{
+    const std::string geometry = RunCommand("xdotool getwindowgeometry " + id + " 2>/dev/null");
+    const size_t at = geometry.find("Position:");
+    return at != std::string::npos && std::sscanf(geometry.c_str() + at, "Position: %d,%d", &x, &y) == 2;
 }
 
 template <class TCondition>
@@ -835,6 +846,97 @@ TEST(ProgramScreen, TheProgressWindowsStopEndsAnExportStartedFromTheSettingsDial
     fs::remove_all(folder);
 }
 
+// Two end signals, one right after the other, while a per-slice export over an older, larger set
+// writes its slices: the program ends by a signal, no temporary is left under any name, and each
+// file is its older one or a whole new slice.
+TEST(ProgramScreen, TwoEndSignalsDuringAnExportLeaveNoTemporaryAndEachSliceOldOrWhole)
+{
+    for (const char* tool : {"xdotool", "sox", "soxi"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences(true, true, 96000));
+    const std::string folder = Home() + "/two-signals";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    constexpr uint32_t kHits = 240;
+    const std::string loop = folder + "/long.wav";
+    ASSERT_EQ(
+        std::system(("sox -R -n -r 44100 -c 2 -b 16 " + loop + " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat " +
+                     std::to_string(kHits - 1) + " > /dev/null 2>&1")
+                        .c_str()),
+        0);
+    const auto slice = [&](uint32_t n) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%03u", n);
+        return folder + "/long " + number + ".wav";
+    };
+    for (uint32_t n = 1; n <= kHits + 2; ++n)
+        std::ofstream(slice(n)) << "older " << n;
+    const std::string log = Home() + "/two-signals.log";
+    CProgram program({loop}, log);
+    CXInput input;
+    std::string document;
+    ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("long")).empty(); }, 120s)) << ReadFile(log);
+    std::this_thread::sleep_for(1s);
+    SendTo(input, document, "key 6"); // a slice at each hit
+    std::this_thread::sleep_for(1s);
+    SendTo(input, document, "key ctrl+e");
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Sound"); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    SendTo(input, WindowStartingWith("Export Sound"), "key Return");
+    ASSERT_TRUE(WaitFor([] { return HasWindow("Export Settings"); }, 30s)) << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    SendTo(input, WindowStartingWith("Export Settings"), "key Return");
+    // "Replace All", the second button from the right, over the first older slice.
+    std::string replace;
+    ASSERT_TRUE(WaitFor([&] { return !(replace = WindowStartingWith("The file already exists")).empty(); }, 30s))
+        << ReadFile(log);
+    std::this_thread::sleep_for(500ms);
+    const std::string geometry = RunCommand("xdotool getwindowgeometry " + replace);
+    int32_t width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("Geometry:"), "Geometry: %dx%d", &width, &height), 2);
+    input.Run("mousemove --window " + replace + " " + std::to_string(width - 152) + " " + std::to_string(height - 24) +
+              " click 1");
+    input.Wait();
+    // Some slices written and held, with their temporaries (without a name where the disk has such
+    // files, else under one).
+    const auto temporaries = [&] {
+        size_t count = NSTestSupport::UnnamedFileSizes(folder, program.GetPid()).size();
+        for (const auto& entry : fs::directory_iterator(folder))
+            count += entry.path().filename().string().find(".arkel-save") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(WaitFor([&] { return temporaries() >= 3 || !program.IsRunning(); }, 120s)) << ReadFile(log);
+    program.Signal(SIGTERM);
+    program.Signal(SIGINT);
+    const int status = program.Wait(60000ms);
+    EXPECT_TRUE(status == 128 + SIGTERM || status == 128 + SIGINT) << status << "\n" << ReadFile(log);
+
+    size_t files = 0, older = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        ++files;
+        EXPECT_EQ(entry.path().filename().string().find(".arkel-save"), std::string::npos) << entry.path();
+    }
+    EXPECT_EQ(files, kHits + 3) << "a temporary was left";
+    for (uint32_t n = 1; n <= kHits + 2; ++n) {
+        const std::string bytes = ReadFile(slice(n));
+        if (bytes == "older " + std::to_string(n)) {
+            ++older;
+            continue;
+        }
+        // A whole WAV file: its RIFF size is the file's, and sox reads every frame its header counts.
+        ASSERT_GE(bytes.size(), 8u) << slice(n);
+        uint32_t riff = 0;
+        std::memcpy(&riff, bytes.data() + 4, 4);
+        EXPECT_EQ(bytes.rfind("RIFF", 0), 0u) << slice(n);
+        EXPECT_EQ(uint64_t(riff) + 8, bytes.size()) << slice(n);
+        EXPECT_EQ(RunCommand("soxi -r '" + slice(n) + "'"), "96000\n") << slice(n);
+    }
+    EXPECT_GT(older, 0u) << "the export was done before the signals";
+    fs::remove_all(folder);
+}
+
 // A loop whose first hit lies 346 frames in: the opening asks whether the loop begins there, and
 // Yes makes the first slice of the per-slice export the first hit's; with the preference on the
 // loop begins there unasked. The one bar of "Set "Bars" to 1 in new documents" changes neither.
@@ -1263,6 +1365,104 @@ TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
     }
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
+}
+
+// With a Russian layout in force as the program starts, alone or beside US and in use, the keys
+// that carry O, Z and E on a Latin keyboard are the program's shortcuts: Ctrl with them opens the
+// Open dialog and undoes a drag of the Sens fader (its number and the slice count drawn as before
+// it), Alt with E opens the Edit menu below its title. The keys are the Cyrillic letters on them, as
+// a Russian user presses them.
+TEST(ProgramScreen, AtAStartInARussianLayoutTheShortcutsAreTheKeysOfTheirLatinLetters)
+{
+    for (const char* tool : {"xdotool", "sox", "import"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences());
+    const std::string loop = Home() + "/russian.wav";
+    ASSERT_EQ(std::system(("sox -R -n -r 44100 -c 2 -b 16 " + loop +
+                           " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat 7 > /dev/null 2>&1")
+                              .c_str()),
+              0);
+    struct TStart
+    {
+        const char* fLayout;
+        int fGroup;
+        const char* fTag;
+    } const starts[] = {{"ru", 0, "ru"}, {"us,ru", 1, "us-ru"}};
+    for (const TStart& start : starts) {
+        SCOPED_TRACE(start.fLayout);
+        const std::string tag = start.fTag;
+        NSXDisplayTest::CKeyboardLayout keyboard(start.fLayout, start.fGroup);
+        if (!keyboard.InForce())
+            GTEST_SKIP() << keyboard.Why();
+        const std::string log = Home() + "/russian-" + tag + ".log";
+        CProgram program({loop}, log);
+        int32_t x = 0, y = 0;
+        ASSERT_TRUE(WaitFor([&] { return FindWindow("russian", x, y); }, 60s)) << ReadFile(log);
+        ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(Screenshot("russian-opened-" + tag)) > 2000; }, 30s));
+        const std::string window = WindowStartingWith("russian");
+        ASSERT_FALSE(window.empty());
+        CXInput input;
+
+        // Ctrl with the key of O: the Open dialog, which Escape closes.
+        SendTo(input, window, "key ctrl+Cyrillic_shcha");
+        EXPECT_TRUE(WaitFor([] { return HasWindow("Open Sound File"); }, 30s)) << "Ctrl+O opened nothing";
+        Screenshot("russian-open-dialog-" + tag);
+        if (HasWindow("Open Sound File"))
+            SendTo(input, WindowStartingWith("Open Sound File"), "key Escape");
+        ASSERT_TRUE(WaitFor([] { return !HasWindow("Open Sound File"); }, 30s));
+
+        // Alt with the key of E: the Edit menu, a window of its own below its title, right of File.
+        SendTo(input, window, "key alt+Cyrillic_u");
+        std::string menu;
+        EXPECT_TRUE(WaitFor([&] { return !(menu = UntitledWindow()).empty(); }, 30s)) << "Alt+E opened no menu";
+        if (!menu.empty()) {
+            int32_t mx = 0, my = 0;
+            EXPECT_TRUE(WindowPlace(menu, mx, my));
+            EXPECT_GT(mx - x, 30) << "not the Edit menu";
+            EXPECT_LT(mx - x, 80) << "not the Edit menu";
+            Screenshot("russian-edit-menu-" + tag);
+            SendTo(input, menu, "key Escape");
+            ASSERT_TRUE(WaitFor([] { return UntitledWindow().empty(); }, 30s));
+        }
+
+        // Ctrl with the key of Z after a drag of the Sens fader from 0 (its thumb at the channel's
+        // left end), the pointer then away from it: the fader's number and the slice count beside
+        // it, drawn as a region, show what they showed before the drag. The region begins right of
+        // the focus frame the fader draws round itself once dragged.
+        const auto numbers = [&](const std::string& name) {
+            const NSXDisplayTest::TScreenShot screen = Screenshot(name);
+            std::vector<uint32_t> region;
+            for (int32_t dy = 68; dy < 90; ++dy)
+                for (int32_t dx = 171; dx < 290; ++dx)
+                    region.push_back(screen.At(x + dx, y + dy));
+            return region;
+        };
+        const std::vector<uint32_t> before = numbers("russian-before-drag-" + tag);
+        const int32_t row = y + 80;
+        std::string drag = "mousemove --sync " + std::to_string(x + 48) + " " + std::to_string(row) + " mousedown 1";
+        for (int32_t step = 1; step <= 6; ++step)
+            drag += " mousemove --sync " + std::to_string(x + 48 + step * 8) + " " + std::to_string(row);
+        drag += " mouseup 1 mousemove --sync " + std::to_string(x + 600) + " " + std::to_string(y + 400);
+        input.Run(drag);
+        input.Wait();
+        // Changed, and the same in two shots in a row: the program took the whole drag.
+        std::vector<uint32_t> dragged;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                const std::vector<uint32_t> last = dragged;
+                dragged = numbers("russian-dragged-" + tag);
+                return dragged != before && dragged == last;
+            },
+            30s))
+            << "the drag moved nothing";
+        SendTo(input, window, "key ctrl+Cyrillic_ya");
+        EXPECT_TRUE(WaitFor([&] { return numbers("russian-undone-" + tag) == before; }, 30s)) << "Ctrl+Z undid nothing";
+
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
+    }
 }
 
 // SIGTERM, SIGINT and SIGHUP end the program as File > Exit does (status 0, the preferences

@@ -1261,9 +1261,19 @@ TEST_F(Program, TheChosenFileIsRefusedOrAskedAboutBeforeAnythingElse)
                                       u"that file holds; the link stays as it is. Do you want to replace it?");
     EXPECT_EQ(ReadFile(elsewhere + "/real.mid"), "real");
 
-    // Replace: the MIDI file is written there at once, the program waits for its settings.
+    // A link on the way to the chosen name: the file is in the folder it leads to, which is named.
+    fs::create_symlink(elsewhere, folder + "/via");
+    fControl->ScriptAlert(1);
+    EXPECT_NE(window->FileChosen(FileURL(folder + "/via/real.mid").c_str(), &midi), kSkarvSuccess);
+    EXPECT_EQ(lastAlert().second, u"A file of this name is already in \u201C" + u16(fs::canonical(elsewhere).string()) +
+                                      u"\u201D. Replacing it overwrites what it holds. Do you want to replace it?");
+
+    // Replace: the MIDI file is written there at once, asked about once, the program waits for its
+    // settings.
+    fControl->ClearCallLog();
     fControl->ScriptAlert(2);
     EXPECT_EQ(window->FileChosen(FileURL(folder + "/linked.mid").c_str(), &midi), kSkarvSuccess);
+    EXPECT_EQ(alerts(), 1u) << CallLog();
     EXPECT_EQ(ReadFile(elsewhere + "/real.mid").substr(0, 4), "MThd");
     EXPECT_TRUE(fs::is_symlink(folder + "/linked.mid"));
     fControl->ScriptAlert(2);
@@ -1275,6 +1285,16 @@ TEST_F(Program, TheChosenFileIsRefusedOrAskedAboutBeforeAnythingElse)
     EXPECT_FALSE(window->HasPendingExport());
     EXPECT_EQ(ReadFile(folder + "/old.akp"), "old");
     EXPECT_EQ(ReadFile(folder + "/locked.akp"), "locked");
+
+    // Replace, then OK in the settings: the program is written with no second question.
+    fControl->ClearCallLog();
+    fControl->ScriptAlert(2);
+    EXPECT_EQ(window->FileChosen(FileURL(folder + "/old.akp").c_str(), &akp), kSkarvSuccess);
+    DialogKey(kKeyReturn);
+    fControl->RunPending();
+    EXPECT_FALSE(window->HasPendingExport());
+    EXPECT_EQ(alerts(), 1u) << CallLog();
+    EXPECT_EQ(ReadFile(folder + "/old.akp").substr(8, 4), "APRG");
 }
 
 TEST_F(Program, ASoundFontOfMoreSlicesThanKeysAsksAndCancelWritesNothing)

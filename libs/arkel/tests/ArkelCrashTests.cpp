@@ -1,5 +1,6 @@
 // A process killed in the middle of a safe save leaves the old file whole (or no file at a new
-// name), and what it left beside goes at the next save into that folder.
+// name) and, where the file system has files without a name, nothing else; what it left beside
+// elsewhere goes at the next save into that folder.
 #include "libs/arkel/tests/ArkelTestSupport.h"
 
 #include <chrono>
@@ -109,8 +110,9 @@ TEST_F(ArkelCrash, KillDuringWritingLeavesTheOriginal)
 
     EXPECT_EQ(Bytes(target), original);
     EXPECT_EQ(ReadThroughLibrary(target), original);
-    // The save left its temporary beside the target; the next save works as usual and takes it away.
-    EXPECT_EQ(Others({"loop.vk2"}).size(), 1u);
+    // The save left nothing where the file system has files without a name, else its temporary
+    // beside the target; the next save works as usual and takes that away.
+    EXPECT_EQ(Others({"loop.vk2"}).size(), HasUnnamedFiles(fFolder) ? 0u : 1u);
     EXPECT_EQ(Save(u"loop.vk2", "new"), kArkelSuccess);
     EXPECT_EQ(Bytes(target), "new");
     EXPECT_EQ(Others({"loop.vk2"}), std::set<std::string>());
@@ -122,7 +124,7 @@ TEST_F(ArkelCrash, KillWhileWritingANewFileLeavesNothingUnderItsName)
     WriteBytes(fFolder / "TMP12.wav", "mine");
     KillWhileWriting(u"new.vk2");
     EXPECT_FALSE(fs::exists(fFolder / "new.vk2"));
-    EXPECT_EQ(Others({"TMP12.wav"}).size(), 1u);
+    EXPECT_EQ(Others({"TMP12.wav"}).size(), HasUnnamedFiles(fFolder) ? 0u : 1u);
     // Any later save into the folder removes what the killed one left.
     EXPECT_EQ(Save(u"other.wav", "other"), kArkelSuccess);
     EXPECT_EQ(Others({"other.wav", "TMP12.wav"}), std::set<std::string>());

@@ -46,12 +46,16 @@ protected:
         return result;
     }
 
+    // The temporaries in the folder: those under a name, and the files without a name made there
+    // that this process holds open.
     std::set<std::string> Leftovers()
     {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(fFolder))
             if (entry.path().filename().string().rfind("TMP", 0) == 0)
                 names.insert(entry.path().filename().string());
+        for (size_t i = 0; i < NSTestSupport::UnnamedFileSizes(fFolder).size(); ++i)
+            names.insert("(without a name " + std::to_string(i) + ")");
         return names;
     }
 
@@ -143,7 +147,10 @@ TEST_F(ArkelFiles, SafeReplacementTouchesTheTargetOnlyAtCommit)
         ASSERT_EQ(result, kArkelSuccess);
         EXPECT_EQ(file->GetByteWriter()->Write(0, 3, "new"), kArkelSuccess);
         EXPECT_EQ(Bytes(fFolder / "song.aif"), "old contents");
-        EXPECT_EQ(Leftovers().size(), 1u); // the data goes to a file beside the target
+        // The data goes to a file in the target's folder, one without a name where the file
+        // system has such files.
+        EXPECT_EQ(Leftovers().size(), 1u);
+        EXPECT_EQ(Leftovers().begin()->rfind("TMP", 0) != 0, HasUnnamedFiles(fFolder));
         char back[3] = {};
         EXPECT_EQ(file->GetByteReader()->Read(0, 3, back), kArkelSuccess);
         EXPECT_EQ(std::string(back, 3), "new"); // reads see the data being written
@@ -592,6 +599,89 @@ TEST_F(ArkelFiles, ASaveFollowsALinkInAStickyFolderOnlyWhenItIsTheUsersOrTheFold
         EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
         EXPECT_EQ(std::distance(fs::directory_iterator(fFolder / "elsewhere"), fs::directory_iterator()),
                   std::ptrdiff_t(i + 1));
+    }
+}
+
+// A link used as a folder on the way to a save's folder, in a folder with the sticky bit: followed
+// only when it is the user's own or the folder owner's, as a link at the name is, whatever the
+// system's protected-link setting. Another member's is refused as access denied for a safe file
+// (a new one, or one replacing a file there), a batch and an alias, also where a link in an
+// ordinary folder leads through it, and nothing is written where it leads. Without the bit every
+// link is followed.
+TEST_F(ArkelFiles, ASaveReachesItsFolderThroughALinkInAStickyFolderOnlyWhenItIsTheUsersOrTheFolderOwners)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "links of other users are made as root";
+    constexpr uid_t kFolderOwner = 2, kMember = 1, kUser = 0;
+    struct Case
+    {
+        mode_t fMode;
+        uid_t fLinkOwner;
+        bool fFollowed;
+    };
+    const Case cases[] = {
+        {01777, kMember, false}, {01775, kMember, false},     {01770, kMember, false},
+        {0775, kMember, true},   {01777, kFolderOwner, true}, {01777, kUser, true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const fs::path shared = fFolder / ("shared " + std::to_string(i)),
+                       plain = fFolder / ("plain " + std::to_string(i));
+        const fs::path mine = fFolder / ("mine " + std::to_string(i));
+        for (const fs::path& folder : {shared, plain, mine})
+            fs::create_directories(folder);
+        ASSERT_EQ(::chown(shared.c_str(), kFolderOwner, kFolderOwner), 0);
+        ASSERT_EQ(::chmod(shared.c_str(), c.fMode), 0);
+        fs::create_symlink(mine, shared / "sub");
+        ASSERT_EQ(::lchown((shared / "sub").c_str(), c.fLinkOwner, c.fLinkOwner), 0);
+        // The user's own link in an ordinary folder, leading through the other one.
+        fs::create_symlink(shared / "sub", plain / "via");
+        WriteBytes(fFolder / "source.wav", "source");
+        const Owned<IFileSpec> source = MakeFile(fFolder / "source.wav");
+        for (const fs::path& route : {shared / "sub", plain / "via"}) {
+            SCOPED_TRACE(std::to_string(i) + " " + route.string());
+            WriteBytes(mine / "old.akp", "old");
+            const auto listing = [&] {
+                std::set<std::string> names;
+                for (const auto& entry : fs::directory_iterator(mine))
+                    names.insert(entry.path().filename().string() + " " + Bytes(entry.path()));
+                return names;
+            };
+            const std::set<std::string> before = listing();
+            const Owned<IDirSpec> dir = MakeDir(route);
+            const int expected = c.fFollowed ? kArkelSuccess : kArkelAccessDenied;
+            for (const char16_t* name : {u"new.akp", u"old.akp"}) {
+                int result = 0;
+                Owned<ISafeOpenReadWriteFile> file(
+                    fArkel->OpenSafeReadWriteFile(dir.get(), name, kCreator, kWaveType, &result));
+                EXPECT_EQ(result, expected);
+                if (file) {
+                    EXPECT_EQ(file->GetByteWriter()->Write(0, 3, "new"), kArkelSuccess);
+                    EXPECT_EQ(file->Commit(), kArkelSuccess);
+                }
+            }
+            int result = 0;
+            Owned<ISafeFileBatch> batch(fArkel->CreateSafeFileBatch(dir.get(), &result));
+            EXPECT_EQ(result, expected);
+            if (batch) {
+                Owned<ISafeOpenReadWriteFile> file(batch->OpenFile(u"take 001.wav", kCreator, kWaveType, &result));
+                ASSERT_EQ(result, kArkelSuccess);
+                EXPECT_EQ(file->GetByteWriter()->Write(0, 3, "new"), kArkelSuccess);
+                EXPECT_EQ(file->Commit(), kArkelSuccess);
+                EXPECT_EQ(batch->Finish(), kArkelSuccess);
+            }
+            Owned<IFileSpec> alias(Win()->CreateAlias(source.get(), dir.get(), u"alias", &result));
+            EXPECT_EQ(result, expected);
+            if (c.fFollowed) {
+                for (const char* made : {"new.akp", "old.akp", "take 001.wav"})
+                    EXPECT_EQ(Bytes(mine / made), "new") << made;
+                EXPECT_TRUE(fs::is_regular_file(mine / "alias.lnk"));
+            } else {
+                EXPECT_EQ(listing(), before);
+            }
+            for (const auto& entry : fs::directory_iterator(mine))
+                fs::remove(entry.path());
+        }
     }
 }
 

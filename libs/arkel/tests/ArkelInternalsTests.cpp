@@ -2,6 +2,7 @@
 #include "libs/arkel/ArkelErrors.h"
 #include "libs/arkel/ArkelHelpers.h"
 #include "libs/arkel/ArkelResultCodes.h"
+#include "libs/arkel/EndSignalsHeld.h"
 #include "libs/arkel/FileFunctionsPosix.h"
 #include "libs/arkel/FileNames.h"
 
@@ -11,12 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace NSArkelInternals {
@@ -347,6 +352,122 @@ TEST(ArkelSaves, OnlyTheLibrarysOwnTemporariesCountAsSuch)
     };
     for (const auto& c : cases)
         EXPECT_EQ(IsSaveTemporaryName(c.fName), c.fOurs) << c.fName;
+}
+
+namespace {
+
+// Ends the child with 0 when the condition holds, else with the line that failed.
+#define CHILD_EXPECT(condition)                                                                                        \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            _exit(__LINE__ % 250 + 1);                                                                                 \
+    } while (false)
+
+std::atomic<int> gHeardCount{0};
+std::atomic<int> gHeard[8];
+extern "C" void HearSignal(int number)
+{
+    const int at = gHeardCount.fetch_add(1);
+    if (at < 8)
+        gHeard[at].store(number);
+}
+
+// The three end signals handled by HearSignal and not blocked here, whatever the runner did.
+void HearEndSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        signal(number, HearSignal);
+        sigaddset(&set, number);
+    }
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+bool WaitHeard(int count)
+{
+    for (int i = 0; i < 20000 && gHeardCount.load() < count; ++i)
+        ::usleep(1000);
+    return gHeardCount.load() == count;
+}
+
+} // namespace
+
+// While a hold lives (nested ones too), end signals are only noted, also one that lands on another
+// thread; when the last hold ends, each is handed to the handling that was there, in the order
+// they came, and that handling is back. A signal the process ignores stays ignored; one whose
+// handling ends the process ends it only then.
+TEST(ArkelSaves, EndSignalsWaitForTheHoldAndComeInTheirOrder)
+{
+    EXPECT_EXIT(
+        {
+            HearEndSignals();
+            {
+                const CEndSignalsHeld held;
+                raise(SIGINT);
+                {
+                    const CEndSignalsHeld inner;
+                    raise(SIGTERM);
+                }
+                // Sent to the process from another thread, which may take it.
+                std::thread([] { kill(getpid(), SIGHUP); }).join();
+                CHILD_EXPECT(gHeardCount.load() == 0);
+            }
+            CHILD_EXPECT(WaitHeard(3));
+            CHILD_EXPECT(gHeard[0] == SIGINT && gHeard[1] == SIGTERM && gHeard[2] == SIGHUP);
+            struct sigaction now
+            {};
+            for (const int number : {SIGTERM, SIGINT, SIGHUP})
+                CHILD_EXPECT(sigaction(number, nullptr, &now) == 0 && now.sa_handler == HearSignal);
+            raise(SIGTERM);
+            CHILD_EXPECT(WaitHeard(4));
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    // Blocked on the holding thread: another thread takes them, and they wait all the same; handed
+    // on to the process, which gives them to a thread that takes them.
+    EXPECT_EXIT(
+        {
+            HearEndSignals();
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, SIGTERM);
+            std::atomic<bool> done{false};
+            std::thread taker([&] {
+                while (!done.load())
+                    ::usleep(1000);
+            });
+            pthread_sigmask(SIG_BLOCK, &set, nullptr);
+            {
+                const CEndSignalsHeld held;
+                kill(getpid(), SIGTERM);
+                ::usleep(20000);
+                CHILD_EXPECT(gHeardCount.load() == 0);
+            }
+            CHILD_EXPECT(WaitHeard(1) && gHeard[0] == SIGTERM);
+            done.store(true);
+            taker.join();
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            HearEndSignals();
+            signal(SIGHUP, SIG_IGN);
+            signal(SIGTERM, SIG_DFL);
+            {
+                const CEndSignalsHeld held;
+                raise(SIGHUP);
+                raise(SIGTERM);
+                CHILD_EXPECT(signal(SIGHUP, SIG_IGN) == SIG_IGN);
+                raise(SIGHUP);
+                // Still here: the signal waits.
+                if (::write(STDERR_FILENO, "held\n", 5) != 5)
+                    _exit(2);
+            }
+            _exit(1);
+        },
+        ::testing::KilledBySignal(SIGTERM), "held");
 }
 
 TEST(ArkelMounts, ParsesTheMountTable)

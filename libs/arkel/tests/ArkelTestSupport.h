@@ -5,6 +5,7 @@
 #include "libs/arkel/Arkel.h"
 
 #include "base/UTF8.h"
+#include "base/tests/UnnamedFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,9 @@
 #include <fstream>
 #include <memory>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace NSArkelTest {
 
@@ -40,6 +44,16 @@ inline std::string Bytes(const std::filesystem::path& path)
 inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Whether the folder's file system has files without a name, as the save temporaries are there.
+inline bool HasUnnamedFiles(const std::filesystem::path& folder)
+{
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 class ArkelFixture : public ::testing::Test

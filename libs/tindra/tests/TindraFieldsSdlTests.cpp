@@ -225,6 +225,29 @@ TEST_F(TindraFieldsSdl, AGermanKeyboardTypesItsAltGrCharactersIntoTheField)
     fSkarv->StopTimer(timer); // deletes the watch
 }
 
+// With a Russian keyboard the field takes the Cyrillic letters typed, and Ctrl with the key of A
+// is Ctrl+A, which selects the whole text for what is typed next; no menu of the window opens.
+TEST_F(TindraFieldsSdl, ARussianKeyboardTypesCyrillicAndCtrlWithItsKeysIsTheFieldsCommand)
+{
+    CKeyboardLayout russian("ru");
+    if (!russian.InForce())
+        GTEST_SKIP() << russian.Why();
+    uint32_t timer = 0;
+    auto* watch = NSSkarvTest::NewOwned<CCloseWhatOpens>();
+    ASSERT_EQ(fSkarv->StartTimer(watch, 50, 1, &timer), NSSkarv::kSkarvSuccess);
+    // Clicked where no other test leaves the pointer: xdotool waits long for a move to where it is.
+    fInput.Run("mousemove --sync " + At(60, 32) +
+               " click 1 sleep 0.3 key --delay 40 Cyrillic_be Cyrillic_a ctrl+Cyrillic_ef shift+Cyrillic_ya "
+               "Cyrillic_shcha");
+    EXPECT_TRUE(PumpUntil([&] { return !FieldText().empty() && FieldText().back() == u'\u0449'; }))
+        << "typed text did not arrive";
+    fInput.Wait();
+    Pump(3);
+    EXPECT_EQ(FieldText(), u"\u042F\u0449"); // Ящ
+    EXPECT_EQ(watch->fOpened, 0);
+    fSkarv->StopTimer(timer); // deletes the watch
+}
+
 int main(int argc, char** argv)
 {
     // Without a display, run inside a private X server.

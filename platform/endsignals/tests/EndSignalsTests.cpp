@@ -5,7 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -154,6 +161,90 @@ TEST(EndSignals, NotedHereWhileItLivesThenTheEarlierHandlingIsBack)
                 CHILD_EXPECT(signal(number, Hear) == Hear);
             raise(SIGTERM);
             CHILD_EXPECT(gHeard == 1);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// A pipe as full as it gets, its read end open and never read: a write to it waits.
+bool FullPipe(int fds[2])
+{
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    const char byte = 'f';
+    while (::write(fds[1], &byte, 1) == 1) {}
+    return errno == EAGAIN && ::fcntl(fds[1], F_SETFL, 0) == 0;
+}
+
+// Whether the thread waits in a write or in a wait for its descriptor, by the kernel's record of
+// the system call it is in.
+bool IsWaitingToWrite(pid_t thread)
+{
+    std::ifstream record("/proc/self/task/" + std::to_string(thread) + "/syscall");
+    long call = -1;
+    if (!(record >> call))
+        return false;
+#ifdef SYS_poll
+    if (call == SYS_poll)
+        return true;
+#endif
+    return call == SYS_write || call == SYS_ppoll;
+}
+
+} // namespace
+
+// A standard stream whose reader reads nothing makes its write wait until a request comes, then
+// the write gives up and the stream has failed: also where the signal lands on another thread. What
+// can go at once still goes after a request.
+TEST(EndSignals, AWriteThatWaitsForAReaderGivesUpAtARequest)
+{
+    for (const int stream : {STDOUT_FILENO, STDERR_FILENO}) {
+        for (const bool elsewhere : {false, true}) {
+            SCOPED_TRACE(std::string(stream == STDOUT_FILENO ? "stdout" : "stderr") +
+                         (elsewhere ? ", the signal on another thread" : ", the signal on the writing thread"));
+            EXPECT_EXIT(
+                {
+                    Standard();
+                    ::alarm(30); // a write that never gives up
+                    NSEndSignals::Catch();
+                    NSEndSignals::ListenWhileWriting();
+                    int full[2];
+                    CHILD_EXPECT(FullPipe(full) && ::dup2(full[1], stream) == stream);
+                    const pid_t writer = ::gettid();
+                    std::thread sender([&] {
+                        while (!IsWaitingToWrite(writer))
+                            ::usleep(1000);
+                        ::tgkill(::getpid(), elsewhere ? ::gettid() : writer, SIGTERM);
+                    });
+                    FILE* out = stream == STDOUT_FILENO ? stdout : stderr;
+                    const std::string text(20000, 'x');
+                    std::fputs(text.c_str(), out);
+                    std::fflush(out);
+                    sender.join();
+                    CHILD_EXPECT(std::ferror(out));
+                    CHILD_EXPECT(NSEndSignals::Take() == SIGTERM);
+                    _exit(0);
+                },
+                ::testing::ExitedWithCode(0), "");
+        }
+    }
+    EXPECT_EXIT(
+        {
+            Standard();
+            NSEndSignals::Catch();
+            NSEndSignals::ListenWhileWriting();
+            raise(SIGTERM);
+            int fds[2];
+            CHILD_EXPECT(::pipe(fds) == 0 && ::dup2(fds[1], STDOUT_FILENO) == STDOUT_FILENO);
+            std::printf("said after the request\n");
+            CHILD_EXPECT(std::fflush(stdout) == 0 && !std::ferror(stdout));
+            char said[64] = {};
+            CHILD_EXPECT(::read(fds[0], said, sizeof said - 1) == 23);
+            CHILD_EXPECT(std::strcmp(said, "said after the request\n") == 0);
             _exit(0);
         },
         ::testing::ExitedWithCode(0), "");

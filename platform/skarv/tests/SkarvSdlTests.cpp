@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <memory>
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
@@ -226,6 +227,17 @@ protected:
         fInput.Wait();
         if (fSkarv)
             fSkarv->Delete(1);
+    }
+
+    // The library started again, so that SDL reads the keyboard layout in force now as its start's.
+    bool Restart()
+    {
+        fInput.Wait();
+        fSkarv->Delete(1);
+        uint32_t result = 0;
+        fSkarv = static_cast<ISkarv*>(Skarv_Create("ISkarv/sdl", &result));
+        fLog.clear();
+        return fSkarv != nullptr;
     }
 
     void Pump(int rounds = 10)
@@ -1101,6 +1113,12 @@ TEST_F(SkarvSdl, AKeyThatTypesACharacterWithAltGrIsTypingAndOpensNoMenu)
         {"AltGr and Shift", SDLK_7, KMOD_RALT | KMOD_LSHIFT, "\xE2\x85\x9E", 0, {"Key V 8542 m0"}},
         {"the left Alt opens Edit", SDLK_e, KMOD_LALT, "e", 1, {}},
         {"the right Alt of a layout without AltGr", SDLK_e, KMOD_RALT, "e", 1, {}},
+        {"Shift and the right Alt of a layout without AltGr",
+         SDLK_e,
+         KMOD_RALT | KMOD_LSHIFT,
+         "E",
+         0,
+         {"Key V 101 m6"}},
         {"Alt with a letter no title has, once", SDLK_z, KMOD_LALT, "z", 0, {"Key V 122 m4"}},
         {"Ctrl with a digit, once", SDLK_1, KMOD_LCTRL, "1", 0, {"Key V 49 m8"}},
         {"Ctrl with a letter", SDLK_b, KMOD_LCTRL, nullptr, 0, {"Key V 98 m8"}},
@@ -1206,6 +1224,83 @@ TEST_F(SkarvSdl, GermanAndFrenchKeyboardsTypeTheirAltGrCharactersAndOnlyAltAndF1
         std::system(("cp '" + shot + "' '" + keep + "/altgr-save-dialog.png' 2>/dev/null").c_str());
     setenv("HOME", savedHome.c_str(), 1);
     std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+}
+
+// A shortcut is the Latin letter on its key whatever layout was in force as the library started
+// and whatever layout is in use later. With Russian alone, or beside US and in use, Ctrl with the
+// keys of O and Z is Ctrl+O and Ctrl+Z, Alt with the key of E opens Edit, and the keys type
+// Cyrillic; a layout switched to meanwhile is read at once (with German and Russian, the key of Z
+// commands German's Y). Shift with the right Alt of a layout without AltGr is Alt+Shift, no typing.
+TEST_F(SkarvSdl, ShortcutsAreTheLatinLettersOfTheKeysWhateverLayoutIsInForce)
+{
+    struct Step
+    {
+        const char* layout; // switched to for the step; nullptr: the one the library started in
+        int group;
+        const char* keys;
+        std::vector<std::string> heard;
+        bool opensEdit;
+    };
+    const std::vector<Step> russian = {
+        {nullptr,
+         0,
+         "ctrl+Cyrillic_shcha ctrl+Cyrillic_ya Cyrillic_shcha shift+Cyrillic_ya",
+         {"Key V 111 m8", "Key V 122 m8", "Key V 1097 m0", "Key V 1071 m0"},
+         false},
+        {nullptr, 0, "alt+Cyrillic_u", {}, true},
+    };
+    struct Start
+    {
+        const char* layout;
+        int group;
+        std::vector<Step> steps;
+    } const starts[] = {
+        {"ru", 0, {russian[0], russian[1], {"ru,de", 0, "ctrl+Cyrillic_ya", {"Key V 121 m8"}, false}}},
+        {"us,ru", 1, {russian[0], russian[1], {"us,ru", 0, "ctrl+o ctrl+z", {"Key V 111 m8", "Key V 122 m8"}, false}}},
+        // The right Alt and E by their key codes (xdotool holds the left Alt too for Alt_R with Shift).
+        {"us", 0, {{nullptr, 0, "shift+108+26 108+26", {"Key V 101 m6"}, true}}},
+    };
+    uint32_t timer = 0;
+    for (const Start& start : starts) {
+        SCOPED_TRACE(start.layout);
+        CKeyboardLayout keyboard(start.layout, start.group);
+        if (!keyboard.InForce())
+            GTEST_SKIP() << keyboard.Why();
+        ASSERT_TRUE(Restart());
+        CTestView* view = nullptr;
+        CMadeDocument doc = MakeFocusedDocument(view);
+        ASSERT_NE(doc.fWindow, nullptr);
+        // Where the File menu opens, which F10 opens.
+        auto* watch = NewOwned<CCloseWhatOpens>();
+        ASSERT_EQ(fSkarv->StartTimer(watch, 50, 1, &timer), kSkarvSuccess);
+        fInput.Run(Focus(doc.fWindow) + "key F10");
+        ASSERT_TRUE(PumpUntil([&] { return watch->fOpened == 1; }));
+        fInput.Wait();
+        const int fileLeft = watch->fLeft;
+        fSkarv->StopTimer(timer);
+        for (const Step& step : start.steps) {
+            SCOPED_TRACE(step.keys);
+            std::unique_ptr<CKeyboardLayout> switched;
+            if (step.layout) {
+                switched = std::make_unique<CKeyboardLayout>(step.layout, step.group);
+                ASSERT_TRUE(switched->InForce()) << switched->Why();
+            }
+            fLog.clear();
+            watch = NewOwned<CCloseWhatOpens>();
+            ASSERT_EQ(fSkarv->StartTimer(watch, 50, 1, &timer), kSkarvSuccess);
+            fInput.Run(Focus(doc.fWindow) + "key --delay 40 " + step.keys);
+            EXPECT_TRUE(PumpUntil(
+                [&] { return watch->fOpened == (step.opensEdit ? 1 : 0) && Count("Key V") >= step.heard.size(); }));
+            fInput.Wait();
+            Pump(3);
+            EXPECT_EQ(Filter(fLog, "Key V"), step.heard);
+            EXPECT_EQ(watch->fOpened, step.opensEdit ? 1 : 0);
+            if (step.opensEdit) {
+                EXPECT_GT(watch->fLeft, fileLeft + 10) << "not the Edit menu";
+            }
+            fSkarv->StopTimer(timer); // deletes the watch
+        }
+    }
 }
 
 // The tooltip is a window of its own that takes nothing from the program's: while it shows, keys

@@ -1,6 +1,7 @@
 #include "platform/skarv/tests/XDisplayKit.h"
 
 #include <SDL_syswm.h>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <cerrno>
 #include <chrono>
@@ -187,7 +188,7 @@ bool StartPrivateXServer()
     return true;
 }
 
-CKeyboardLayout::CKeyboardLayout(const std::string& layout)
+CKeyboardLayout::CKeyboardLayout(const std::string& layout, int group)
 {
     const char* display = std::getenv("DISPLAY");
     if (gServer <= 0 || !display || gDisplay != display) {
@@ -198,17 +199,34 @@ CKeyboardLayout::CKeyboardLayout(const std::string& layout)
         fWhy = "setxkbmap missing (scripts/install-deps installs x11-xkb-utils)";
         return;
     }
+    fDisplay = XOpenDisplay(gDisplay.c_str());
+    if (!fDisplay) {
+        fWhy = "the X server took no connection";
+        return;
+    }
+    XkbStateRec state{};
+    if (XkbGetState(fDisplay, XkbUseCoreKbd, &state) == Success)
+        fGroupBefore = state.locked_group;
     fBefore = LayoutArguments();
     if (fBefore.empty() ||
         std::system(("setxkbmap -display '" + gDisplay + "' -layout '" + layout + "' > /dev/null 2>&1").c_str()) != 0 ||
-        LayoutArguments().find(" -layout '" + layout + "'") != 0)
+        LayoutArguments().find(" -layout '" + layout + "'") != 0) {
         fWhy = "setxkbmap could not switch the X server's keyboard to the layout " + layout;
+        return;
+    }
+    if (!XkbLockGroup(fDisplay, XkbUseCoreKbd, unsigned(group)) ||
+        XkbGetState(fDisplay, XkbUseCoreKbd, &state) != Success || state.locked_group != group)
+        fWhy = "the X server's keyboard did not take the group " + std::to_string(group) + " of " + layout;
 }
 
 CKeyboardLayout::~CKeyboardLayout()
 {
     if (!fBefore.empty())
         std::system(("setxkbmap -display '" + gDisplay + "'" + fBefore + " > /dev/null 2>&1").c_str());
+    if (fDisplay) {
+        XkbLockGroup(fDisplay, XkbUseCoreKbd, unsigned(fGroupBefore));
+        XCloseDisplay(fDisplay); // sends what is queued
+    }
 }
 
 uint64_t XWindowOf(SDL_Window* window)

@@ -13,6 +13,8 @@
 
 #include "platform/skarv/Skarv.h"
 
+struct _XDisplay; // Xlib's Display
+
 namespace NSXDisplayTest {
 
 // Whether a program is on the PATH.
@@ -46,12 +48,15 @@ TScreenShot TakeScreenShot(const std::string& path, const std::string& crop = {}
 bool StartPrivateXServer();
 
 // The keyboard layout of the private X server switched with setxkbmap for the object's life, the
-// layout before put back after. Only on the server this process started: a desktop's display keeps
-// its user's layout. Why() says what stood in the way when the layout is not in force.
+// layout before put back after; of several ("us,ru"), the group-th is the one in use (0 the first).
+// It holds a connection to the server meanwhile: a bare X server puts its own layout back when its
+// last client leaves, before a program started later connects. Only on the server this process
+// started: a desktop's display keeps its user's layout. Why() says what stood in the way when the
+// layout is not in force.
 class CKeyboardLayout
 {
 public:
-    explicit CKeyboardLayout(const std::string& layout);
+    explicit CKeyboardLayout(const std::string& layout, int group = 0);
     ~CKeyboardLayout();
     CKeyboardLayout(const CKeyboardLayout&) = delete;
     CKeyboardLayout& operator=(const CKeyboardLayout&) = delete;
@@ -59,7 +64,9 @@ public:
     const std::string& Why() const { return fWhy; }
 
 private:
+    _XDisplay* fDisplay{nullptr};
     std::string fBefore; // setxkbmap's arguments for the layout before
+    int fGroupBefore{0};
     std::string fWhy;
 };
 

@@ -8,7 +8,7 @@
 
 #include "framework/CMemoryMedia.h"
 
-#include "base/IExceptionBodyStorage.h"
+#include "fuzz/FuzzStartUp.h"
 
 #include <cstdint>
 #include <exception>
@@ -49,7 +49,7 @@ void FileType(NSTrasko::CMemoryMedia& media)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    NSCorvel::SetExceptionBodyStorage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
+    NSFuzz::StartUpOnce();
     return 0;
 }
 

@@ -164,6 +164,8 @@ TEST(ExportAlerts, FailureTables)
          "2162 named", "2152 named"},
         {raiseWith(NSCorvel::XCreate("made meanwhile"), "file"), "2153 named", "2153 named", "2183 named", "2173 named",
          "2163 named", "2153 named"},
+        {raiseWith(NSCorvel::XCreate("no name free"), "temporary"), "2156 named", "2156 named", "2186 named",
+         "2176 named", "2166 named", "2156 named"},
         {raiseWith(NSCorvel::XLocked("in use"), nullptr), "2112 named", "2112 named", "2142 named", "2132 named",
          "2122 named", "2112 named"},
         {raiseWith(NSCorvel::XLocked("read-only"), "disk"), "2115 named", "2115 named", "2145 named", "2135 named",

@@ -10,6 +10,7 @@
 #include "bindings/arkel/CRobustFileSpec.h"
 #include "base/ProcessStartUp.h"
 #include "base/TextConversion.h"
+#include "engine/CDSPTables.h"
 #include "engine/CExporter.h"
 #include "engine/CSliceSequence.h"
 #include "engine/CTavorinSequencer.h"
@@ -50,6 +51,8 @@ struct CLoop
 
 const CLoop& Loop(int32_t bars)
 {
+    // Made first so that it goes last: the loops' samplers give their tables back as they go.
+    [[maybe_unused]] static const CDSPTablesCache& tables = CDSPTablesCache::Instance();
     static std::map<int32_t, std::unique_ptr<CLoop>> cache;
     std::unique_ptr<CLoop>& loop = cache[bars];
     if (!loop)

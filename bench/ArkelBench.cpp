@@ -1,5 +1,6 @@
 // Reads go to the system one positioned call each, with no buffer in the library: small reads
 // cost a system call apiece. Safe replacement costs two flushes (file and folder).
+#include "bench/BenchFolder.h"
 #include "libs/arkel/Arkel.h"
 
 #include <benchmark/benchmark.h>
@@ -21,11 +22,8 @@ struct CSetup
     {
         int result = 0;
         fArkel = Arkel_Create("IArkel", &result);
-        const char* tmp = std::getenv("TMPDIR");
-        fFolder = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / ("arkel-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(fFolder);
-        std::ofstream(fFolder / "data.bin", std::ios::binary) << std::string(8 << 20, 'x');
-        const std::string text = fFolder.string();
+        std::ofstream(fFolder.Slashed() + "data.bin", std::ios::binary) << std::string(8 << 20, 'x');
+        const std::string text = fFolder.Path();
         const std::u16string path(text.begin(), text.end());
         fDir = fArkel->GetWinExtensions()->CreateDirSpec(path.c_str(), &result);
         fFile = fArkel->GetChildFile(fDir, u"data.bin", &result);
@@ -35,12 +33,11 @@ struct CSetup
         delete fFile;
         delete fDir;
         delete fArkel;
-        std::filesystem::remove_all(fFolder);
     }
     IArkel* fArkel = nullptr;
     IDirSpec* fDir = nullptr;
     IFileSpec* fFile = nullptr;
-    std::filesystem::path fFolder;
+    const CBenchFolder fFolder{"arkel-bench"};
 };
 
 CSetup& Setup()

@@ -10,8 +10,7 @@
 
 #include "StereoWav.h"
 
-#include "base/CThreadSafeExceptionBodyStorage.h"
-#include "base/IExceptionBodyStorage.h"
+#include "base/ProcessStartUp.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/CSliceSequence.h"
 
@@ -107,8 +106,7 @@ void AubioOnset(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
-    std::unique_ptr<NSCorvel::IExceptionBodyStorage> storage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
-    NSCorvel::SetExceptionBodyStorage(storage.get());
+    const NSCorvel::CProcessStartUp startUp;
     std::vector<char*> rest{argv[0]};
     const char* wav = nullptr;
     for (int i = 1; i < argc; ++i) {

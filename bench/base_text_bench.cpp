@@ -4,6 +4,7 @@
 #include "base/CThreadSafeExceptionBodyStorage.h"
 #include "base/CallScopes.h"
 #include "base/IExceptionBodyStorage.h"
+#include "base/ProcessStartUp.h"
 #include "base/TextConversion.h"
 
 #include <benchmark/benchmark.h>
@@ -130,11 +131,9 @@ BENCHMARK(CallScopeEnterLeave);
 
 int main(int argc, char** argv)
 {
-    std::unique_ptr<NSCorvel::IExceptionBodyStorage> storage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
-    NSCorvel::SetExceptionBodyStorage(storage.get());
+    const NSCorvel::CProcessStartUp startUp;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    NSCorvel::SetExceptionBodyStorage(nullptr);
     return 0;
 }

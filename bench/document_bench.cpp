@@ -6,8 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "base/CThreadSafeExceptionBodyStorage.h"
-#include "base/IExceptionBodyStorage.h"
+#include "base/ProcessStartUp.h"
 #include "document/CExportSizeCache.h"
 #include "document/CSoundFileReader.h"
 #include "document/CTavorinLengthyOperation.h"
@@ -146,8 +145,7 @@ BENCHMARK(BM_OpenChunkFlood)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    std::unique_ptr<NSCorvel::IExceptionBodyStorage> storage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
-    NSCorvel::SetExceptionBodyStorage(storage.get());
+    const NSCorvel::CProcessStartUp startUp;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "base/ProcessStartUp.h"
 #include "document/CTavorinDocument.h"
 #include "document/commands/SampleProcessing.h"
 #include "document/dsp/CSampleRateConverter.h"
@@ -508,6 +509,7 @@ int Quality()
 
 int main(int argc, char** argv)
 {
+    const NSCorvel::CProcessStartUp startUp;
     if (argc == 4 && std::strcmp(argv[1], "--write-raw") == 0)
         return WriteRaw(argv[2], static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10)));
     if (argc == 2 && std::strcmp(argv[1], "--quality") == 0)

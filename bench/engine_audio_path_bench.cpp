@@ -7,8 +7,7 @@
 #include <ctime>
 #include <vector>
 
-#include "base/CThreadSafeExceptionBodyStorage.h"
-#include "base/IExceptionBodyStorage.h"
+#include "base/ProcessStartUp.h"
 #include "bindings/ljudra/CClient.h"
 #include "engine/CAudioRenderer.h"
 #include "engine/CSliceSequence.h"
@@ -70,7 +69,7 @@ BENCHMARK(RenderChain)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    NSCorvel::SetExceptionBodyStorage(CreateThreadSafeExceptionBodyStorage());
+    const NSCorvel::CProcessStartUp startUp;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

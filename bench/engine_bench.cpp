@@ -18,8 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "base/CThreadSafeExceptionBodyStorage.h"
-#include "base/IExceptionBodyStorage.h"
+#include "base/ProcessStartUp.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/CExporter.h"
 #include "engine/CSliceSequence.h"
@@ -131,9 +130,7 @@ BENCHMARK(BM_OfflineRenderWithEffects)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    std::unique_ptr<NSCorvel::IExceptionBodyStorage> storage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
-    NSCorvel::SetExceptionBodyStorage(storage.get());
-
+    const NSCorvel::CProcessStartUp startUp;
     std::string raw, once, writeLoop;
     uint32_t rate = 44100;
     int channels = 2;

@@ -5,9 +5,12 @@
 // whole process next to sox.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchFolder.h"
 #include "bindings/arkel/ArkelHandles.h"
 #include "bindings/arkel/CRobustFileSpec.h"
+#include "base/ProcessStartUp.h"
 #include "base/TextConversion.h"
+#include "engine/CDSPTables.h"
 #include "engine/CExporter.h"
 #include "engine/CSliceSequence.h"
 #include "engine/CTavorinSequencer.h"
@@ -48,6 +51,8 @@ struct CLoop
 
 const CLoop& Loop(int32_t bars)
 {
+    // Made first so that it goes last: the loops' samplers give their tables back as they go.
+    [[maybe_unused]] static const CDSPTablesCache& tables = CDSPTablesCache::Instance();
     static std::map<int32_t, std::unique_ptr<CLoop>> cache;
     std::unique_ptr<CLoop>& loop = cache[bars];
     if (!loop)
@@ -58,8 +63,9 @@ const CLoop& Loop(int32_t bars)
 void PerSliceExport(benchmark::State& state)
 {
     const CLoop& loop = Loop(int32_t(state.range(0)) / kSlicesPerBar);
-    const char* tmp = std::getenv("TMPDIR");
-    const fs::path folder = fs::path(tmp && *tmp ? tmp : "/tmp") / ("export-bench-" + std::to_string(::getpid()));
+    // A folder in the run's own one, made afresh for each export.
+    const CBenchFolder run("export-bench");
+    const fs::path folder = run.Slashed() + "export";
     int32_t items = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -85,4 +91,13 @@ BENCHMARK(PerSliceExport)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMil
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    const NSCorvel::CProcessStartUp startUp;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

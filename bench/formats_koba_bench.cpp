@@ -6,6 +6,8 @@
 // exits, so that other decoders can be timed on the same audio (bench/compare-flac.sh).
 #include <benchmark/benchmark.h>
 
+#include "base/ProcessStartUp.h"
+
 #include "formats/koba/COptimizedKOBADecompressor.h"
 #include "formats/koba/KOBACompressWaveSample.h"
 #include "formats/koba/KOBAChannelState.h"
@@ -119,6 +121,7 @@ int WriteWav(const char* path)
 
 int main(int argc, char** argv)
 {
+    const NSCorvel::CProcessStartUp startUp;
     if (argc == 3 && std::strcmp(argv[1], "--write-wav") == 0)
         return WriteWav(argv[2]);
     benchmark::Initialize(&argc, argv);

@@ -1,13 +1,12 @@
 // Writing and reading a large chunk tree over memory: FORM > LIST x 64 >
 // chunks. Chunk parsing should cost nothing next to copying the bytes.
+#include "base/ProcessStartUp.h"
 #include "framework/CIFFFileReader.h"
 #include "framework/CIFFFileWriter.h"
 #include "framework/CIFFReader2.h"
 #include "framework/CIFFWriter2.h"
 #include "framework/COwnedMemoryMedia.h"
 #include "framework/FourCharCode.h"
-
-#include "base/IExceptionBodyStorage.h"
 
 #include <benchmark/benchmark.h>
 
@@ -113,7 +112,7 @@ BENCHMARK(BM_FindChunkInLongLevel)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    NSCorvel::SetExceptionBodyStorage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
+    const NSCorvel::CProcessStartUp startUp;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -12,6 +12,8 @@
 
 #include "StereoWav.h"
 
+#include "base/ProcessStartUp.h"
+
 #include "formats/koba/COptimizedKOBADecompressor.h"
 #include "formats/koba/KOBAChannelState.h"
 #include "formats/koba/KOBACompressWaveSample.h"
@@ -228,6 +230,7 @@ std::string ProcessorName()
 
 int main(int argc, char** argv)
 {
+    const NSCorvel::CProcessStartUp startUp;
     std::vector<char*> rest{argv[0]};
     const char* wav = nullptr;
     for (int i = 1; i < argc; ++i) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchFolder.h"
 #include "libs/pelvo/PelvoImpl.h"
 
 using namespace NSPelvo;
@@ -53,10 +54,11 @@ private:
     int fFd;
 };
 
+// A file of the run's own folder, which goes with what it holds when the program ends.
 std::string TempPath(const char* name)
 {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/pelvo-bench-" + std::to_string(getpid()) + "-" + name;
+    static const CBenchFolder folder("pelvo-bench");
+    return folder.Slashed() + name;
 }
 
 // The same signal on Pelvo's 24-bit scale and on libsndfile's -1..1 scale.
@@ -217,16 +219,6 @@ BENCHMARK(PelvoRead)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
 BENCHMARK(SndfileRead)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
 BENCHMARK(PelvoWrite)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
 BENCHMARK(SndfileWrite)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
-
-// Removes the source files when the program ends.
-struct CCleanup
-{
-    ~CCleanup()
-    {
-        unlink(TempPath("source16.aiff").c_str());
-        unlink(TempPath("source24.aiff").c_str());
-    }
-} gCleanup;
 
 } // namespace
 BENCHMARK_MAIN();

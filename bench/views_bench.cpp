@@ -17,8 +17,7 @@
 #include "gui/graphics/CanvasStack.h"
 #include "gui/graphics/DrawingEnvironment.h"
 
-#include "base/CThreadSafeExceptionBodyStorage.h"
-#include "base/IExceptionBodyStorage.h"
+#include "base/ProcessStartUp.h"
 #include "base/TextFormatting.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/skarv/tests/SurfaceDrawTools.h"
@@ -106,8 +105,6 @@ struct CFixture
 {
     CFixture()
     {
-        // The glue's call scopes keep their exceptions here.
-        NSCorvel::SetExceptionBodyStorage(&storage);
         presenting = std::getenv("DISPLAY") != nullptr;
         setenv("SKARV_BACKEND", presenting ? "sdl" : "headless", 1);
         NSSkarvUtils::BindSkarv();
@@ -138,7 +135,6 @@ struct CFixture
         NSSkarvUtils::GetSkarv()->CloseAllWindows(&cancelled);
         NSSkarvUtils::ReleaseSkarv();
         NSTrasko::DestroyDrawingEnvironment();
-        NSCorvel::SetExceptionBodyStorage(nullptr);
     }
     void Redraw()
     {
@@ -147,8 +143,10 @@ struct CFixture
         NSTrasko::PopCanvas();
     }
 
+    // The program's start-up, first in and last out: the glue's call scopes keep their exceptions in
+    // its storage.
+    const NSCorvel::CProcessStartUp startUp;
     bool presenting{false};
-    CThreadSafeExceptionBodyStorage storage;
     NSTrasko::CBitmapCacheFetcher fetcher;
     CData data;
     CBenchWindow* window{nullptr};

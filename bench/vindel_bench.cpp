@@ -1,13 +1,14 @@
 // Reading and writing a 10-minute stereo WAV file in 4096-frame pieces, through the program's
 // binding (the file library's files, the media bridge, the WAV library) and through libsndfile
 // on the same file. Throughput is in frames per second.
+#include "bench/BenchFolder.h"
 #include "bindings/arkel/ArkelHandles.h"
 #include "bindings/arkel/ArkelLibrary.h"
 #include "bindings/arkel/CMediaBridge.h"
 #include "bindings/arkel/COpenFile.h"
 #include "bindings/vindel/VindelBinding.h"
 
-#include "base/IExceptionBodyStorage.h"
+#include "base/ProcessStartUp.h"
 #include "base/TextConversion.h"
 
 #include <benchmark/benchmark.h>
@@ -29,13 +30,12 @@ constexpr uint32_t kChannels = 2;
 constexpr uint32_t kFrames = kRate * 600;
 constexpr uint32_t kPiece = 4096;
 
+// The run's own folder, which goes with what it holds when the program ends.
 std::string TempFolder()
 {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir && *dir ? dir : "/tmp") + "/";
+    static const CBenchFolder folder("vindel-bench");
+    return folder.Slashed();
 }
-
-std::string FileName(const char* name) { return "vindel-bench-" + std::to_string(getpid()) + "-" + name; }
 
 // One piece of signal on either scale, reused for every piece of the file.
 const std::vector<float>& Piece(bool unitScale)
@@ -84,12 +84,12 @@ void WriteThroughBinding(const std::string& name, int bits)
 const std::string& SourceFile(int bits)
 {
     static const std::string file16 = [] {
-        WriteThroughBinding(FileName("source16.wav"), 16);
-        return FileName("source16.wav");
+        WriteThroughBinding("source16.wav", 16);
+        return "source16.wav";
     }();
     static const std::string file24 = [] {
-        WriteThroughBinding(FileName("source24.wav"), 24);
-        return FileName("source24.wav");
+        WriteThroughBinding("source24.wav", 24);
+        return "source24.wav";
     }();
     return bits == 16 ? file16 : file24;
 }
@@ -144,7 +144,7 @@ void SndfileRead(benchmark::State& state)
 
 void BindingWrite(benchmark::State& state)
 {
-    const std::string name = FileName("binding-out.wav");
+    const std::string name = "binding-out.wav";
     for (auto _ : state)
         WriteThroughBinding(name, int(state.range(0)));
     unlink((TempFolder() + name).c_str());
@@ -153,7 +153,7 @@ void BindingWrite(benchmark::State& state)
 
 void SndfileWrite(benchmark::State& state)
 {
-    const std::string path = TempFolder() + FileName("sndfile-out.wav");
+    const std::string path = TempFolder() + "sndfile-out.wav";
     const float* piece = Piece(true).data();
     for (auto _ : state) {
         SF_INFO info = {};
@@ -178,20 +178,8 @@ BENCHMARK(SndfileRead)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BindingWrite)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
 BENCHMARK(SndfileWrite)->Arg(16)->Arg(24)->Unit(benchmark::kMillisecond);
 
-// The program's exception storage, and the source files removed when the program ends.
-struct CSetup
-{
-    CSetup() : fStorage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage())
-    {
-        NSCorvel::SetExceptionBodyStorage(fStorage.get());
-    }
-    ~CSetup()
-    {
-        unlink((TempFolder() + FileName("source16.wav")).c_str());
-        unlink((TempFolder() + FileName("source24.wav")).c_str());
-    }
-    std::unique_ptr<NSCorvel::IExceptionBodyStorage> fStorage;
-} gSetup;
+// The program's start-up.
+const NSCorvel::CProcessStartUp gStartUp;
 
 } // namespace
 

@@ -34,16 +34,3 @@ void CTavorinLengthyOperation::SetProgressComplete()
     fInfo.fProgress = 1000;
     Finish(fInfo);
 }
-
-bool CTavorinLengthyOperation::BeginCommit()
-{
-    if (!PassPointOfNoReturn())
-        return false;
-    if (fInfo.fStopEnabled) {
-        fInfo.fStopEnabled = false;
-        UpdateWindow(fInfo);
-        // Drawn now: the commit may take a while without a report.
-        DispatchEventsNow();
-    }
-    return true;
-}

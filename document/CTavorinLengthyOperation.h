@@ -21,9 +21,8 @@ public:
     void SetProgressComplete() override;
     bool IsStopped() override { return NSTrasko::CSimpleLengthyOperation::IsStopped(); }
     void Stop() override { NSTrasko::CSimpleLengthyOperation::Stop(); }
-    // Past the point, the record keeps its stop disabled: the window shows it at once, and a
-    // window that opens later opens so.
-    bool BeginCommit() override;
+    // The operation's point of no return.
+    bool BeginCommit() override { return PassPointOfNoReturn(); }
     // A step with no progress of its own: the last record again, which may open the window.
     void Serve() override { CSimpleLengthyOperation::SetProgress(fInfo); }
 

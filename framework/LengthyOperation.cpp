@@ -133,6 +133,12 @@ bool CLengthyOperation::PassPointOfNoReturn()
     if (IsStopped())
         return false;
     fPastPointOfNoReturn = true;
+    if (fWindow) {
+        fWindow->PassPointOfNoReturn();
+        // Drawn now: what follows may take a while without a report, and a stop drawn active
+        // has to stop.
+        DispatchEventsNow();
+    }
     return true;
 }
 
@@ -165,6 +171,9 @@ void CLengthyOperation::OpenWindow(const CABCProgressInfo& info)
     // The window takes over from the busy cursor, also when it cannot be made.
     ReleaseBusyCursor();
     fWindow = CreateWindow(info);
+    // Before it is first drawn.
+    if (fWindow && fPastPointOfNoReturn)
+        fWindow->PassPointOfNoReturn();
 }
 
 CABCLengthyOperationWindow* CLengthyOperation::CreateWindow(const CABCProgressInfo&) { return nullptr; }

@@ -38,9 +38,14 @@ public:
     // Set by the stop button or Escape; never cleared.
     virtual bool IsStopRequested() const { return fStopRequested; }
     virtual void RequestStop() { fStopRequested = true; }
+    // The work passed its point of no return: from now on the window shows its stop disabled,
+    // whatever record comes, and takes no stop. Drawn at the next dispatch of events.
+    virtual void PassPointOfNoReturn() { fPastPointOfNoReturn = true; }
+    bool IsPastPointOfNoReturn() const { return fPastPointOfNoReturn; }
 
 private:
     bool fStopRequested{false};
+    bool fPastPointOfNoReturn{false};
 };
 
 // What lengthy operations need of the user interface.
@@ -101,7 +106,8 @@ public:
     // The work's point of no return (a commit that cannot be taken back half way): the events the
     // user gave so far are dispatched, then the stop is looked at a last time. False when the work
     // was stopped: it then ends as at any stop. True otherwise, and from then on the stop is off:
-    // IsStopped answers false whatever the window or the system ask.
+    // IsStopped answers false whatever the window or the system ask, the window is drawn with its
+    // stop disabled before this returns, and a window that opens later opens so.
     bool PassPointOfNoReturn();
     bool IsPastPointOfNoReturn() const { return fPastPointOfNoReturn; }
 

@@ -4,8 +4,7 @@
 #include "libs/arkel/ArkelImplPosix.h"
 #include "libs/arkel/FileFunctionsPosix.h"
 
-#include "base/CThreadSafeExceptionBodyStorage.h"
-#include "base/IExceptionBodyStorage.h"
+#include "fuzz/FuzzStartUp.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -33,9 +32,7 @@ struct CMemoryReader final : NSArkel::IByteReader
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CThreadSafeExceptionBodyStorage storage;
-    static const bool installed = (NSCorvel::SetExceptionBodyStorage(&storage), true);
-    (void)installed;
+    NSFuzz::StartUpOnce();
     if (size == 0)
         return 0;
     const uint8_t selector = data[0];

@@ -1,8 +1,7 @@
 // Alias files and stored volume specs: any bytes must give a path or a format failure.
 #include "libs/arkel/FileFunctionsPosix.h"
 
-#include "base/CThreadSafeExceptionBodyStorage.h"
-#include "base/IExceptionBodyStorage.h"
+#include "fuzz/FuzzStartUp.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,9 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CThreadSafeExceptionBodyStorage storage;
-    static const bool installed = (NSCorvel::SetExceptionBodyStorage(&storage), true);
-    (void)installed;
+    NSFuzz::StartUpOnce();
     if (size > NSArkelInternals::kMaxAliasFileBytes)
         return 0; // alias files larger than this are refused before they are read
     try {

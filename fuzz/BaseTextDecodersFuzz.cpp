@@ -8,6 +8,7 @@
 #include "base/TextConversion.h"
 #include "base/UTF8.h"
 #include "base/UserDirs.h"
+#include "fuzz/FuzzStartUp.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,15 +17,6 @@
 using namespace NSTextPackage;
 
 namespace {
-
-NSCorvel::IExceptionBodyStorage* InstallStorage()
-{
-    NSCorvel::IExceptionBodyStorage* storage = NSCorvel::CreateBuiltInBasicExceptionBodyStorage();
-    NSCorvel::SetExceptionBodyStorage(storage);
-    return storage;
-}
-
-NSCorvel::IExceptionBodyStorage* gStorage = InstallStorage();
 
 bool HasLoneSurrogate(const std::u16string& text)
 {
@@ -53,6 +45,7 @@ void Guarded(F f)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    NSFuzz::StartUpOnce();
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
     Guarded([&] {
@@ -105,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string folder = NSUserDirs::FindUserDir(bytes, "XDG_DOCUMENTS_DIR", "/home/u");
     if (!folder.empty() && folder[0] != '/')
         std::abort();
-    if (!gStorage->GetHandles().empty())
+    if (!NSCorvel::GetExceptionBodyStorage()->GetHandles().empty())
         std::abort();
     return 0;
 }

@@ -8,10 +8,11 @@
 
 #include "framework/CMemoryMedia.h"
 
-#include "base/IExceptionBodyStorage.h"
+#include "fuzz/FuzzStartUp.h"
 
 #include <cstdint>
 #include <exception>
+#include <string>
 
 namespace {
 
@@ -36,20 +37,31 @@ void TempoMapForm(const uint8_t* data, size_t size)
     Check(back.fValue == form.fValue);
 }
 
-void FileType(NSTrasko::CMemoryMedia& media)
+NSArkel::TFileType WrittenAndReadBack(const NSArkel::TFileType& type)
 {
-    const NSArkel::TFileType type = NSArkelSupport::ReadFileType(media);
     NSTrasko::CMemoryMedia copy(0);
     NSArkelSupport::WriteFileType(type, copy);
     copy.SetPosition(0);
-    Check(NSArkelSupport::FileTypesEqual(NSArkelSupport::ReadFileType(copy), type));
+    return NSArkelSupport::ReadFileType(copy);
+}
+
+// A list with line breaks may be stored in the 1252 form, which reads them back as paragraph
+// separators; what was read once comes back the same from then on.
+void FileType(NSTrasko::CMemoryMedia& media)
+{
+    const NSArkel::TFileType type = NSArkelSupport::ReadFileType(media);
+    const NSArkel::TFileType once = WrittenAndReadBack(type);
+    const std::u16string list = NSArkelSupport::GetExtensionList(type);
+    if (list.find_first_of(u"\r\n") == std::u16string::npos)
+        Check(NSArkelSupport::FileTypesEqual(once, type));
+    Check(NSArkelSupport::FileTypesEqual(WrittenAndReadBack(once), once));
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    NSCorvel::SetExceptionBodyStorage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
+    NSFuzz::StartUpOnce();
     return 0;
 }
 

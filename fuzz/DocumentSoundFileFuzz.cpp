@@ -7,23 +7,17 @@
 #include <exception>
 #include <memory>
 
-#include "base/CThreadSafeExceptionBodyStorage.h"
-#include "base/IExceptionBodyStorage.h"
 #include "document/CSoundFileReader.h"
 #include "document/CTavorinDocument.h"
 #include "document/CTavorinLengthyOperation.h"
 #include "document/FileOpening.h"
 #include "framework/CMemoryMedia.h"
+#include "fuzz/FuzzStartUp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static NSCorvel::IExceptionBodyStorage* storage = [] {
-        // The program's storage: the document's work in ranges throws on other threads too.
-        NSCorvel::IExceptionBodyStorage* made = CreateThreadSafeExceptionBodyStorage();
-        NSCorvel::SetExceptionBodyStorage(made);
-        return made;
-    }();
-    (void)storage;
+    // The document's work in ranges throws on other threads too.
+    NSFuzz::StartUpOnce();
 
     // As the program opens a file, and then through the reader's queries.
     CTavorinLengthyOperation operation(u"Open", true);

@@ -11,11 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "base/CThreadSafeExceptionBodyStorage.h"
-#include "base/IExceptionBodyStorage.h"
 #include "bindings/arkel/ArkelHandles.h"
 #include "document/CSoundFileReader.h"
 #include "engine/CABCWaveSample.h"
+#include "fuzz/FuzzStartUp.h"
 
 namespace {
 
@@ -29,13 +28,8 @@ void Write(const std::filesystem::path& path, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static NSCorvel::IExceptionBodyStorage* storage = [] {
-        // The program's storage: the document's work in ranges throws on other threads too.
-        NSCorvel::IExceptionBodyStorage* made = CreateThreadSafeExceptionBodyStorage();
-        NSCorvel::SetExceptionBodyStorage(made);
-        return made;
-    }();
-    (void)storage;
+    // The reader's work in ranges throws on other threads too.
+    NSFuzz::StartUpOnce();
     static const std::filesystem::path folder = [] {
         const std::filesystem::path shm = "/dev/shm";
         std::filesystem::path made =

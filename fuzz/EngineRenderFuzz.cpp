@@ -7,14 +7,13 @@
 #include <stdexcept>
 #include <vector>
 
-#include "base/CThreadSafeExceptionBodyStorage.h"
-#include "base/IExceptionBodyStorage.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/CDSPTables.h"
 #include "engine/CExporter.h"
 #include "engine/CSliceSequence.h"
 #include "engine/CTavorinSequencer.h"
 #include "engine/EngineSupport.h"
+#include "fuzz/FuzzStartUp.h"
 
 namespace {
 
@@ -45,8 +44,7 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static std::unique_ptr<NSCorvel::IExceptionBodyStorage> storage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
-    NSCorvel::SetExceptionBodyStorage(storage.get());
+    NSFuzz::StartUpOnce();
     // The card's rate keeps its tables for the program's life; here the common rates and the bounds
     // every other rate is clamped to do, so that a run builds tables only for a rate in between.
     static const bool tablesHeld = [] {

@@ -4,7 +4,7 @@
 #include "framework/extras/XMLReader.h"
 #include "framework/extras/XMLWriter.h"
 
-#include "base/IExceptionBodyStorage.h"
+#include "fuzz/FuzzStartUp.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -64,7 +64,7 @@ void ReadWriteRead(const std::string& input, bool document)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    NSCorvel::SetExceptionBodyStorage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
+    NSFuzz::StartUpOnce();
     return 0;
 }
 

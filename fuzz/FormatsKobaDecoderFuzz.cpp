@@ -8,7 +8,7 @@
 #include "formats/koba/COptimizedKOBADecompressor.h"
 
 #include "base/Exceptions.h"
-#include "base/IExceptionBodyStorage.h"
+#include "fuzz/FuzzStartUp.h"
 #include "framework/CMemoryMedia.h"
 
 #include <algorithm>
@@ -88,7 +88,7 @@ void Compare(const uint8_t* stream, size_t size, bool stereo, int32_t block)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    NSCorvel::SetExceptionBodyStorage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
+    NSFuzz::StartUpOnce();
     return 0;
 }
 

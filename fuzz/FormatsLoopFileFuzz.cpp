@@ -10,6 +10,7 @@
 #include "engine/CSliceSequence.h"
 #include "engine/CTavorinSequencer.h"
 #include "framework/CMemoryMedia.h"
+#include "fuzz/FuzzStartUp.h"
 
 #include <cstdint>
 #include <exception>
@@ -17,6 +18,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The sample's work in ranges throws on other threads too.
+    NSFuzz::StartUpOnce();
     NSTrasko::CMemoryMedia media(int64_t(size), data);
     if (!CTavorinFile::IsLoopFile(media))
         return 0;

@@ -15,7 +15,7 @@
 #include "formats/vek2/CVEK2TransientShaperDeviceChunk.h"
 #include "formats/vek2/VEK2ChunkIDs.h"
 
-#include "base/IExceptionBodyStorage.h"
+#include "fuzz/FuzzStartUp.h"
 #include "engine/CABCWaveSample.h"
 #include "framework/CIFFFileReader.h"
 #include "framework/CMemoryMedia.h"
@@ -117,7 +117,7 @@ void ReadBody(const std::vector<uint8_t>& bytes)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    NSCorvel::SetExceptionBodyStorage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
+    NSFuzz::StartUpOnce();
     return 0;
 }
 

@@ -11,7 +11,7 @@
 #include "framework/FourCharCode.h"
 #include "framework/StoredText.h"
 
-#include "base/IExceptionBodyStorage.h"
+#include "fuzz/FuzzStartUp.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -107,7 +107,7 @@ void SearchFirstGeneration(CMedia& media, bool padding, bool littleEndian)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    NSCorvel::SetExceptionBodyStorage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
+    NSFuzz::StartUpOnce();
     return 0;
 }
 

@@ -5,7 +5,7 @@
 #include "framework/CRawByteReader.h"
 #include "framework/SectionedText.h"
 
-#include "base/IExceptionBodyStorage.h"
+#include "fuzz/FuzzStartUp.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,7 @@ using namespace NSTrasko;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    NSCorvel::SetExceptionBodyStorage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
+    NSFuzz::StartUpOnce();
     return 0;
 }
 

@@ -4,7 +4,7 @@
 #include "gui/glue/Menus.h"
 #include "gui/glue/SkarvLibrary.h"
 
-#include "base/IExceptionBodyStorage.h"
+#include "fuzz/FuzzStartUp.h"
 #include "base/TextFormatting.h"
 
 #include "platform/resources/Resources.h"
@@ -14,7 +14,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    NSCorvel::SetExceptionBodyStorage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
+    NSFuzz::StartUpOnce();
     setenv("SKARV_BACKEND", "headless", 1);
     NSSkarvUtils::BindSkarv();
     return 0;

@@ -6,7 +6,7 @@
 #include "framework/services/FileDialogStates.h"
 #include "framework/services/VolumeNotices.h"
 
-#include "base/IExceptionBodyStorage.h"
+#include "fuzz/FuzzStartUp.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -31,7 +31,7 @@ void Guarded(F&& function)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    NSCorvel::SetExceptionBodyStorage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
+    NSFuzz::StartUpOnce();
     return 0;
 }
 

@@ -5,7 +5,7 @@
 
 #include "framework/CMemoryMedia.h"
 
-#include "base/IExceptionBodyStorage.h"
+#include "fuzz/FuzzStartUp.h"
 #include "base/SampleRounding.h"
 
 #include <algorithm>
@@ -82,7 +82,7 @@ bool Read(NSTrasko::CMedia& media, TRead& read)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    NSCorvel::SetExceptionBodyStorage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
+    NSFuzz::StartUpOnce();
     return 0;
 }
 

@@ -3,7 +3,6 @@
 #include "app/shell/ResourceIDs.h"
 
 #include "document/CTavorinDocument.h"
-#include "document/CTavorinLengthyOperation.h"
 #include "document/commands/DocumentUndoableAK.h"
 #include "engine/CABCWaveSample.h"
 #include "engine/CExporter.h"
@@ -19,6 +18,7 @@
 
 #include "framework/COwnedMemoryMedia.h"
 #include "framework/CTempoMap.h"
+#include "framework/ProgramServices.h"
 
 #include "base/Exceptions.h"
 
@@ -40,7 +40,7 @@ const char16_t kMIDIFormat[] = u"MIDI";
 const char16_t kWAVEFormat[] = u"WAVE";
 const char16_t kLoopFormat[] = u"VEK2";
 
-void RenderWave(const CTavorinDocument& document, NSTrasko::CMedia& media, CTavorinLengthyOperation& operation)
+void RenderWave(const CTavorinDocument& document, NSTrasko::CMedia& media, NSTrasko::IProgressReporter& operation)
 {
     const CABCWaveSample& sample = *document.GetWaveSample();
     const uint32_t frames = uint32_t(std::max(sample.GetFrameCount(), 0));
@@ -169,11 +169,12 @@ void CopyLoop(CTavorinDocument& document)
             WriteLoopAsMIDIFile(*exporter, *midi, kFirstNote, std::min<uint32_t>(exporter->GetItemCount(), kMaxNotes),
                                 kTicksPerQuarter, document.GetTitle());
         }
-        CTavorinLengthyOperation operation(u"Copy Loop", true);
-        operation.SetProgressText(NSSkarvUtils::LoadResourceText(kCopyingWaveDataText));
-        RenderWave(document, *wave, operation);
+        const std::unique_ptr<NSTrasko::IProgressReporter> operation =
+            NSTrasko::GetProgramServices().BeginLengthyOperation(u"Copy Loop", true);
+        operation->SetProgressText(NSSkarvUtils::LoadResourceText(kCopyingWaveDataText));
+        RenderWave(document, *wave, *operation);
         // The last look at the stop, with every press given so far: the clipboard takes the loop.
-        if (!operation.BeginCommit())
+        if (!operation->BeginCommit())
             throw NSCorvel::XAbort("user cancelled");
 
         const char16_t* const formats[] = {kMIDIFormat, kWAVEFormat};
@@ -181,7 +182,7 @@ void CopyLoop(CTavorinDocument& document)
         // The library owns the supplier from here on, whatever it answers.
         NSSkarvUtils::CheckSkarvResult(NSSkarvUtils::GetSkarv()->SetClipboardData(formats, 2, supplier));
         NSSkarvUtils::UpdateMenus();
-        operation.SetProgressComplete();
+        operation->SetProgressComplete();
     } catch (const NSCorvel::XAbort&) {
         // Stopped: nothing copied, nothing said.
     }

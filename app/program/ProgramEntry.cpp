@@ -2,8 +2,8 @@
 
 #include "app/program/CTavorin.h"
 #include "app/program/ErrorAlerts.h"
-#include "app/program/ObjectTypes.h"
 #include "app/program/ProgramHost.h"
+#include "app/program/TavorinStartUp.h"
 #include "app/shell/FileTypeTable.h"
 #include "app/shell/ResourceIDs.h"
 #include "app/skin/CTavorinSkin.h"
@@ -29,10 +29,6 @@
 #include "framework/ProgramServices.h"
 #include "framework/services/CodeModule.h"
 #include "framework/services/SystemInfo.h"
-
-#include "base/CThreadSafeExceptionBodyStorage.h"
-#include "base/CallScopes.h"
-#include "base/TextFormatting.h"
 
 #include <algorithm>
 #include <memory>
@@ -159,13 +155,7 @@ void ShowFatalErrorMessage(const std::string& text, const std::string& details)
 
 int RunProgram()
 {
-    const NSCorvel::TObjectTypeTable types = GetObjectTypeTable();
-    NSCorvel::SetApplicationObjectTypes(types.fNames, types.fCount);
-    auto storage = std::make_unique<CThreadSafeExceptionBodyStorage>();
-    NSCorvel::SetExceptionBodyStorage(storage.get());
-    NSTextPackage::SetUpNumberFormatting();
-    NSCorvel::EnterCallScope();
-
+    const CTavorinStartUp startUp;
     CTavorinProgramServices services;
     CTavorinDocumentHost host;
     NSTrasko::IProgramServices* previousServices = NSTrasko::InstallProgramServices(&services);
@@ -190,9 +180,6 @@ int RunProgram()
     InstallDocumentHost(previousHost);
     NSTrasko::InstallProgramServices(previousServices);
     ReleaseLibraries();
-    NSCorvel::LeaveCallScope();
-    NSCorvel::SetExceptionBodyStorage(nullptr);
-    storage.reset();
     return result;
 }
 

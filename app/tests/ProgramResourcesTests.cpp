@@ -68,8 +68,8 @@ TEST_F(ProgramResources, EveryAlertShowsWithItsButtons)
     for (int32_t first : {2110, 2120, 2130, 2140})
         for (int32_t e = first; e < first + 6; ++e)
             named.push_back(e);
-    for (int32_t e : {2200, 2201, 2203, 2205, 2206, 2207, 2018, 2019, 2020, 2150, 2151, 2152, 2153,
-                      2154, 2155, 2162, 2163, 2164, 2170, 2172, 2173, 2174, 2180, 2182, 2183, 2184})
+    for (int32_t e : {2200, 2201, 2203, 2205, 2206, 2207, 2018, 2019, 2020, 2150, 2151, 2152, 2153, 2154, 2155,
+                      2156, 2162, 2163, 2164, 2166, 2170, 2172, 2173, 2174, 2176, 2180, 2182, 2183, 2184, 2186})
         named.push_back(e);
     for (int32_t entry : named)
         EXPECT_NO_THROW(LoadAlertText(AlertResourceID(129, entry))) << entry;
@@ -117,6 +117,8 @@ TEST_F(ProgramResources, AlertsSayWhatHappened)
         u"Another program made a file by a name of this export while the export was being written.";
     const std::u16string pipeInTheWay =
         u"There is a named pipe, a socket or a device by this name where the file should be.";
+    const std::u16string noTemporaryName = u"No name was free in this folder for the temporary file that is written "
+                                           u"first and then put in place of the file.";
     const struct
     {
         int32_t entry;
@@ -155,6 +157,10 @@ TEST_F(ProgramResources, AlertsSayWhatHappened)
         {2154, pipeInTheWay},
         {2164, pipeInTheWay},
         {2184, pipeInTheWay},
+        {2156, noTemporaryName},
+        {2166, noTemporaryName + u" No file was written or replaced."},
+        {2176, noTemporaryName + u" No file was written or replaced."},
+        {2186, noTemporaryName + u" No more slices will be exported."},
     };
     for (const auto& s : said) {
         std::u16string icon, title, message;
@@ -168,7 +174,7 @@ TEST_F(ProgramResources, AlertsSayWhatHappened)
         }
     }
     // A per-slice export that ends before any slice is in place says that nothing changed.
-    for (int32_t entry : {2130, 2131, 2132, 2133, 2134, 2135, 2136, 2137, 2138, 2139, 2170, 2172, 2173, 2174}) {
+    for (int32_t entry : {2130, 2131, 2132, 2133, 2134, 2135, 2136, 2137, 2138, 2139, 2170, 2172, 2173, 2174, 2176}) {
         std::u16string icon, title, message;
         std::vector<std::u16string> buttons;
         SplitAlertMarkup(LoadAlertText(AlertResourceID(129, entry)), icon, title, message, buttons);

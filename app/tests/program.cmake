@@ -20,13 +20,14 @@ if(TARGET app_program_libraries_test)
     TAVORIN_LIBRARY_FOLDER="${CMAKE_BINARY_DIR}/lib")
   add_dependencies(app_program_libraries_test tavorin)
 endif()
-# The program's start with its surroundings broken: the built program without its audio card
-# library (in a mount namespace of its own), and the start-up over the headless library.
+# The start-up the program shares with loopctl, and the program's start with its surroundings
+# broken: the built program without its audio card library (in a mount namespace of its own), and
+# the start-up over the headless library.
 tavorin_add_test(app_program_startup_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/program/StartupTests.cpp
   LIBS tavorin_app gui_glue_test_kit skarv_x_test_kit tavorin_test_storage_environment
   ENV SKARV_BACKEND=headless SDL_AUDIODRIVER=dummy)
 if(TARGET app_program_startup_test)
   target_compile_definitions(app_program_startup_test PRIVATE TAVORIN_PROGRAM="$<TARGET_FILE:tavorin>"
-    TAVORIN_AUDIO_LIBRARY="$<TARGET_FILE:ljudra>")
-  add_dependencies(app_program_startup_test tavorin)
+    TAVORIN_LOOPCTL="$<TARGET_FILE:loopctl>" TAVORIN_AUDIO_LIBRARY="$<TARGET_FILE:ljudra>")
+  add_dependencies(app_program_startup_test tavorin loopctl)
 endif()

@@ -244,7 +244,7 @@ TEST_F(LengthyOperation, AServeFromWithinItsOwnCallBackDoesNothing)
 
 // The point of no return of a work that commits: a press the user gave before it counts, also one
 // not dispatched yet (the throttle holding); past it the stop is off, the window shows its button
-// disabled at once (and redraws), and a window that opens later opens so.
+// disabled at once (and redraws), and a window that opens later is drawn so from the first.
 TEST_F(LengthyOperation, AtThePointOfNoReturnAPressGivenBeforeCountsAndTheStopIsOffFromThere)
 {
     // The press waits in the event queue, delivered at the next dispatch.
@@ -299,16 +299,21 @@ TEST_F(LengthyOperation, AtThePointOfNoReturnAPressGivenBeforeCountsAndTheStopIs
         operation->SetProgress(900);
         EXPECT_FALSE(fUI.Window()->fShown.back().fStopEnabled);
     }
-    // Passed before its window was due: the window opens with its stop disabled.
+    // Passed before its window was due: the window is drawn with its stop disabled from the first.
     {
         fUI.fWindows.clear();
         auto operation = Make();
         EXPECT_TRUE(operation->BeginCommit());
         EXPECT_TRUE(fUI.fWindows.empty());
+        std::vector<bool> enabledWhenDrawn;
+        fUI.fOnPump = [&] { enabledWhenDrawn.push_back(fUI.Window()->fShown.back().fStopEnabled); };
         fNow += 3001;
         NSTrasko::ServeLengthyOperation();
         ASSERT_NE(fUI.Window(), nullptr);
-        EXPECT_FALSE(fUI.Window()->fShown.front().fStopEnabled);
+        fNow += 101;
+        operation->SetProgress(500);
+        EXPECT_EQ(enabledWhenDrawn, (std::vector<bool>{false, false}));
+        fUI.fOnPump = nullptr;
     }
 }
 

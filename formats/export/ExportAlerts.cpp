@@ -23,6 +23,8 @@ constexpr int32_t kTooLargeForBankOffset = 41;
 constexpr int32_t kLinkLeadsNowhereOffset = 42;
 constexpr int32_t kNameTakenOffset = 43;
 constexpr int32_t kSpecialFileInTheWayOffset = 44;
+// 45 on is the companion MIDI file's own alert in the first table.
+constexpr int32_t kNoTemporaryNameOffset = 46;
 
 using E = TExportFailureAlerts;
 
@@ -134,6 +136,9 @@ void ReportExportFailure(const std::exception_ptr& failure, const TExportFailure
         return;
     case EExportFailure::kNameTaken:
         ShowExportAlert(alerts.fUnknown + kNameTakenOffset, {name});
+        return;
+    case EExportFailure::kNoTemporaryName:
+        ShowExportAlert(alerts.fUnknown + kNoTemporaryNameOffset, {name});
         return;
     case EExportFailure::kBadAlloc:
         ShowFallback(alerts.fBadAlloc, alerts, name, failure);

@@ -4,7 +4,8 @@
 // permission, a read-only disk, a name the name rules refuse, a WAV file larger than it holds,
 // a folder in the file's place and a path too long; 40 entries on, an AIFF file or a SoundFont bank
 // larger than it holds, a link that leads nowhere, a name another program took meanwhile and a
-// named pipe, a socket or a device in the file's place; and what the rarer failures show.
+// named pipe, a socket or a device in the file's place, and (46 on) no free name for the file's
+// temporary; and what the rarer failures show.
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -50,7 +51,8 @@ struct TExportFailureAlerts
     int32_t fUnknown; // then full disk, locked, cannot create, no permission, read-only, invalid name,
                       // too large for WAV, a folder in the way and a name too long, in order; 40 on,
                       // too large for AIFF, too large for a bank, a link that leads nowhere and a
-                      // name taken meanwhile and a named pipe, a socket or a device in the way
+                      // name taken meanwhile and a named pipe, a socket or a device in the way; 46 on,
+                      // no name free for the temporary
     EFallback fOtherOutOfSpace;
     EFallback fBadAlloc;
     EFallback fNotStandard;

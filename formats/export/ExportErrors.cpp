@@ -47,6 +47,8 @@ EExportFailure ClassifyExportFailure(const std::exception_ptr& failure)
             return EExportFailure::kInvalidName;
         if (NSCorvel::IsTargetObjectType(body, "file"))
             return EExportFailure::kNameTaken;
+        if (NSCorvel::IsTargetObjectType(body, "temporary"))
+            return EExportFailure::kNoTemporaryName;
         return NSCorvel::IsTargetObjectType(body, "link") ? EExportFailure::kLinkLeadsNowhere : EExportFailure::kCreate;
     } catch (const std::bad_alloc&) {
         return EExportFailure::kBadAlloc;

@@ -42,6 +42,8 @@ enum class EExportFailure {
     kNameTaken,           // XCreate naming the object type "file": another program took a new name meanwhile
     kSpecialFileInTheWay, // a named pipe, a socket or a device has the file's name (or a link there leads to one)
     kReadOnlyFile,        // a file there that no one may write: told as a permission the user lacks
+    kNoTemporaryName,     // XCreate naming the object type "temporary": every name the file's temporary could
+                          // take in its folder is taken
 };
 
 EExportFailure ClassifyExportFailure(const std::exception_ptr& failure);

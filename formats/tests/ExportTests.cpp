@@ -164,6 +164,8 @@ TEST(ExportAlerts, FailureTables)
          "2162 named", "2152 named"},
         {raiseWith(NSCorvel::XCreate("made meanwhile"), "file"), "2153 named", "2153 named", "2183 named", "2173 named",
          "2163 named", "2153 named"},
+        {raiseWith(NSCorvel::XCreate("no name free"), "temporary"), "2156 named", "2156 named", "2186 named",
+         "2176 named", "2166 named", "2156 named"},
         {raiseWith(NSCorvel::XLocked("in use"), nullptr), "2112 named", "2112 named", "2142 named", "2132 named",
          "2122 named", "2112 named"},
         {raiseWith(NSCorvel::XLocked("read-only"), "disk"), "2115 named", "2115 named", "2145 named", "2135 named",
@@ -402,6 +404,58 @@ TEST_F(ExportTest, StopDuringAnItemKeepsTheItemsBefore)
     EXPECT_EQ(Files(), (std::vector<std::string>{"Drums 001.wav", "Drums 002.wav", "Drums 003.wav"}));
     EXPECT_EQ(AlertEntries(), std::vector<int32_t>{});
     EXPECT_TRUE(fServices.GetLastRecord().fClosed);
+}
+
+// Each item's commit before the last looks at the stop once its file is written: a stop that comes
+// right there leaves that item out, and the items before it in place. The stop comes at the first
+// look once a third item's temporary is whole (its header's size is the file's, as the writer's
+// end leaves it), which only that item's commit makes.
+TEST_F(ExportTest, AStopAtAnEarlierItemsCommitLeavesThatItemOut)
+{
+    const TLoopFixture loop(1, false);
+    const uint32_t items = uint32_t(loop.MakeExporter(true)->GetItemCount());
+    ASSERT_GT(items, 4u);
+    struct TCase
+    {
+        const char* fName;
+        const NSArkel::TFileType* fType;
+        bool fBigEndian; // the form's size after its 4-byte id: RIFF's little-endian, FORM's big-endian
+    };
+    for (const TCase& c : {TCase{"Drums.wav", &kWAVFileType, false}, TCase{"Drums.aif", &kAIFFFileType, true}}) {
+        SCOPED_TRACE(c.fName);
+        for (const std::string& name : Files())
+            fs::remove(fPath / name);
+        const auto whole = [&] {
+            size_t count = 0;
+            for (const auto& entry : fs::directory_iterator(fPath)) {
+                if (entry.path().filename().string().find(".arkel-save") == std::string::npos)
+                    continue;
+                const std::vector<uint8_t> bytes = ReadFileBytes(entry.path());
+                if (bytes.size() < 8)
+                    continue;
+                const uint64_t size = c.fBigEndian
+                                          ? uint64_t(bytes[4]) << 24 | bytes[5] << 16 | bytes[6] << 8 | bytes[7]
+                                          : uint64_t(bytes[7]) << 24 | bytes[6] << 16 | bytes[5] << 8 | bytes[4];
+                count += size + 8 == bytes.size() ? 1 : 0;
+            }
+            return count;
+        };
+        size_t looks = 0;
+        uint32_t stoppedAt = 0;
+        fServices.SetStopRequester([&] {
+            ++looks;
+            stoppedAt = fServices.GetLastRecord().fProgress.back();
+            return whole() >= 3;
+        });
+        Export(loop, true, c.fName, *c.fType, 44100, 16, false);
+        EXPECT_EQ(stoppedAt, 3000 / items) << "the stop came before the third item was written";
+        const std::string extension = c.fBigEndian ? ".aif" : ".wav";
+        EXPECT_EQ(Files(), (std::vector<std::string>{"Drums 001" + extension, "Drums 002" + extension}));
+        EXPECT_EQ(AlertEntries(), std::vector<int32_t>{});
+        EXPECT_TRUE(fServices.GetLastRecord().fClosed);
+        EXPECT_GT(looks, 3u);
+    }
+    fServices.SetStopRequester({});
 }
 
 // Rendering an item is the first half of its progress: the bar moves while it renders, and the

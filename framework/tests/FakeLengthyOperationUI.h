@@ -11,6 +11,8 @@
 
 namespace NSTestSupport {
 
+// What it shows is each record as given, its stop disabled once past the point of no return,
+// which shows the last record again.
 class CFakeOperationWindow final : public NSTrasko::CABCLengthyOperationWindow
 {
 public:
@@ -18,8 +20,15 @@ public:
     void SetProgress(const NSTrasko::CABCProgressInfo& info) override
     {
         fShown.push_back(dynamic_cast<const NSTrasko::CSimpleProgressInfo&>(info));
+        fShown.back().fStopEnabled = fShown.back().fStopEnabled && !IsPastPointOfNoReturn();
         if (fOnShown)
             fOnShown(fShown.back());
+    }
+    void PassPointOfNoReturn() override
+    {
+        CABCLengthyOperationWindow::PassPointOfNoReturn();
+        if (!fShown.empty())
+            SetProgress(NSTrasko::CSimpleProgressInfo(fShown.back()));
     }
     void Close() override
     {

@@ -156,18 +156,29 @@ void CSimpleLengthyOperationWindow::SetProgress(const CABCProgressInfo& info)
     std::copy(shown.begin(), shown.end(), text->text);
     CheckTindra(fTitleView->SetState(text.get()));
 
-    NSTindra::SPushButtonState stop{};
-    CheckTindra(fStopButton->GetState(&stop));
-    std::fill(std::begin(stop.title), std::end(stop.title), u'\0');
-    const std::u16string stopText = simple->fStopText.substr(0, kStopTextLimit);
-    std::copy(stopText.begin(), stopText.end(), stop.title);
-    stop.enabled = simple->fStopEnabled ? 1 : 0;
-    CheckTindra(fStopButton->SetState(&stop));
+    ShowStop();
 
     NSTindra::SProgressState bar{};
     CheckTindra(fProgressBarView->GetState(&bar));
     bar.value = simple->fProgress;
     CheckTindra(fProgressBarView->SetState(&bar));
+}
+
+void CSimpleLengthyOperationWindow::PassPointOfNoReturn()
+{
+    CABCModalLengthyOperationWindow::PassPointOfNoReturn();
+    ShowStop();
+}
+
+void CSimpleLengthyOperationWindow::ShowStop()
+{
+    NSTindra::SPushButtonState stop{};
+    CheckTindra(fStopButton->GetState(&stop));
+    std::fill(std::begin(stop.title), std::end(stop.title), u'\0');
+    const std::u16string stopText = fLastProgress.fStopText.substr(0, kStopTextLimit);
+    std::copy(stopText.begin(), stopText.end(), stop.title);
+    stop.enabled = TakesStop() ? 1 : 0;
+    CheckTindra(fStopButton->SetState(&stop));
 }
 
 std::u16string CSimpleLengthyOperationWindow::GetShownText() const

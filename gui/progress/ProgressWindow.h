@@ -3,7 +3,8 @@
 // line, a progress bar and a stop button, opened application-modal so that the call returns at
 // once and the work services it through the event dispatch of its progress updates. The user's
 // stop (the button or Escape) is only remembered; the work asks for it. While the record shown has
-// its stop disabled (work past its point of no return), neither the button nor Escape stops.
+// its stop disabled, and once the work has passed its point of no return, the button shows
+// disabled and neither it nor Escape stops.
 #include "framework/LengthyOperation.h"
 #include "framework/TResourceID.h"
 #include "gui/glue/WindowKinds.h"
@@ -37,7 +38,7 @@ public:
 
 protected:
     // Whether the user's stop (the button, Escape) is taken now: not while the work cannot stop.
-    virtual bool TakesStop() const { return true; }
+    virtual bool TakesStop() const { return !IsPastPointOfNoReturn(); }
 };
 
 struct CSimpleLengthyOperationWindowData
@@ -58,6 +59,8 @@ public:
 
     // The record must be a CSimpleProgressInfo ("bad cast" otherwise).
     void SetProgress(const CABCProgressInfo& info) override;
+    // The stop button shows disabled from here on.
+    void PassPointOfNoReturn() override;
     const CSimpleProgressInfo& GetLastProgress() const { return fLastProgress; }
     std::u16string GetShownText() const;
     NSTindra::IPushButtonView* GetStopButton() const { return fStopButton.get(); }
@@ -70,9 +73,15 @@ public:
     uint32_t OnPressed(NSTindra::IPushButtonView* view) override;
 
 protected:
-    bool TakesStop() const override { return fLastProgress.fStopEnabled; }
+    bool TakesStop() const override
+    {
+        return fLastProgress.fStopEnabled && CABCModalLengthyOperationWindow::TakesStop();
+    }
 
 private:
+    // The stop button's title and enabled state for the last record.
+    void ShowStop();
+
     std::shared_ptr<NSTindra::IPushButtonView> fStopButton;
     std::shared_ptr<NSTindra::IStaticTextView> fTitleView;
     std::shared_ptr<NSTindra::IProgressView> fProgressBarView;

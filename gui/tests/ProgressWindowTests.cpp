@@ -276,3 +276,86 @@ TEST_F(ProgressWindow, TextsAreCutAndOtherRecordsAreRefused)
     EXPECT_EQ(CountCalls("Beep"), beeps + 1);
     EXPECT_EQ(fControl->GetBeepCount(), rings + 1);
 }
+
+namespace {
+
+// The stop button's pixels as the window's surface holds them (what was drawn last).
+std::vector<uint32_t> DrawnStop(ISkarvHeadless& control, CSimpleLengthyOperationWindow& window)
+{
+    NSTindra::SPushButtonState state{};
+    window.GetStopButton()->GetState(&state);
+    PixelSurface surface{};
+    if (control.GetSurface(window.GetIWindow(), &surface) != kSkarvSuccess)
+        return {};
+    std::vector<uint32_t> pixels;
+    for (int32_t y = state.frame.top; y < state.frame.bottom; ++y)
+        pixels.insert(pixels.end(), PixelSurface_Row(surface, y) + state.frame.left,
+                      PixelSurface_Row(surface, y) + state.frame.right);
+    return pixels;
+}
+
+} // namespace
+
+// Work that passes its point of no return has its window drawn with the stop disabled before the
+// call returns, so that the commit after it never runs under a stop drawn active; records given
+// later keep it so, and neither the button nor Escape stops. A window that opens only after the
+// point (its delay over during the commit) is drawn so from the first. Compared with the drawings
+// of windows whose record enables or disables the stop.
+TEST_F(ProgressWindow, PastThePointOfNoReturnTheStopIsDrawnDisabledBeforeTheWorkGoesOn)
+{
+    const auto drawing = [this](bool stopEnabled) {
+        CSimpleLengthyOperation operation(u"Remove DC", Clock());
+        fNow += 3200;
+        operation.SetProgress(Info(1000, u"Removing DC", u"Cancel", stopEnabled));
+        fControl->RunPending();
+        CSimpleLengthyOperationWindow* window = OpenWindow();
+        return window ? DrawnStop(*fControl, *window) : std::vector<uint32_t>{};
+    };
+    const std::vector<uint32_t> active = drawing(true), disabled = drawing(false);
+    ASSERT_FALSE(active.empty());
+    ASSERT_NE(active, disabled);
+    const auto looks = [&](CSimpleLengthyOperationWindow& window) {
+        const std::vector<uint32_t> drawn = DrawnStop(*fControl, window);
+        return drawn == active ? "active" : drawn == disabled ? "disabled" : "neither";
+    };
+
+    for (const bool windowFirst : {true, false}) {
+        SCOPED_TRACE(windowFirst ? "the window up before the point" : "the window opening after the point");
+        CSimpleLengthyOperation operation(u"Remove DC", Clock());
+        CSimpleLengthyOperationWindow* window = nullptr;
+        if (windowFirst) {
+            fNow += 3200;
+            operation.SetProgress(Info(1000, u"Removing DC"));
+            fControl->RunPending();
+            window = OpenWindow();
+            ASSERT_NE(window, nullptr);
+            EXPECT_STREQ(looks(*window), "active");
+        }
+        ASSERT_TRUE(operation.PassPointOfNoReturn());
+        if (windowFirst) {
+            // What the screen shows as the commit begins: nothing is drawn after this.
+            EXPECT_STREQ(looks(*window), "disabled") << "the stop was drawn active past the point";
+        } else {
+            EXPECT_EQ(OpenWindow(), nullptr);
+            fNow += 3200;
+            operation.SetProgress(Info(1000, u"Removing DC"));
+            window = OpenWindow();
+            ASSERT_NE(window, nullptr);
+            EXPECT_STREQ(looks(*window), "disabled") << "the window opened with its stop drawn active";
+        }
+        // A later record that enables the stop changes nothing of that.
+        fNow += 101;
+        operation.SetProgress(Info(1000, u"Removing DC"));
+        fControl->RunPending();
+        EXPECT_STREQ(looks(*window), "disabled");
+        IWindow* native = window->GetIWindow();
+        const NSTindra::SFrame stop = StopFrame(*window);
+        fControl->MouseDown(native, (stop.left + stop.right) / 2, (stop.top + stop.bottom) / 2);
+        fControl->MouseUp(native, (stop.left + stop.right) / 2, (stop.top + stop.bottom) / 2);
+        fControl->KeyDown(native, kKeyEscape, 0);
+        fControl->KeyUp(native, kKeyEscape, 0);
+        fControl->RunPending();
+        EXPECT_FALSE(window->IsStopRequested());
+        EXPECT_FALSE(operation.IsStopped());
+    }
+}

@@ -48,6 +48,8 @@ enum EArkelResult : int {
     kArkelInvalidName = 5025,      // a new file's name breaks the name rules: XCreate naming the "name"
     kArkelLinkLeadsNowhere = 5026, // a save through a link that leads nowhere: XCreate naming the "link"
     kArkelNameTaken = 5027, // a new file's name taken by another file while it was written: XCreate naming the "file"
+    kArkelNoTemporaryName = 5028, // every name a temporary (a save's, a unique file or folder) could take in the
+                                  // folder is taken: XCreate naming the "temporary"
     kArkelTunnelBase = 100000
 };
 

@@ -27,6 +27,7 @@ const CFailureCodeTableRow* GetFailureCodeTable()
         {kFailureCode_RuntimeError_Create, "name", kArkelInvalidName},
         {kFailureCode_RuntimeError_Create, "link", kArkelLinkLeadsNowhere},
         {kFailureCode_RuntimeError_Create, "file", kArkelNameTaken},
+        {kFailureCode_RuntimeError_Create, "temporary", kArkelNoTemporaryName},
         {kFailureCode_RuntimeError_Create, kArkelCannotCreate},
         {kFailureCode_RuntimeError_Locked, "disk", kArkelWriteProtected},
         {kFailureCode_RuntimeError_Locked, kArkelLocked},

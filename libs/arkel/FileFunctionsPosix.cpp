@@ -340,6 +340,8 @@ uint32_t UniqueSeed()
 }
 
 constexpr uint32_t kUniqueNameCount = 0x10000;
+// The object type of a failure for want of a free name: every name a temporary could take is taken.
+constexpr char kTemporary[] = "temporary";
 static_assert(NSSavePlaces::kSaveTemporaryDigits == 4, "unique names are four hexadecimal digits at most");
 
 // The ASCII text as 16-bit text.
@@ -724,7 +726,7 @@ std::u16string CreateUniqueTempFile(const std::u16string& directory, const std::
         if (errno != EEXIST)
             ThrowErrno<XCreate>(errno, "GetTempFileName() failed to create unique file");
     }
-    Throw<XCreate>("GetTempFileName() failed to create unique file");
+    Throw<XCreate>("GetTempFileName() failed to create unique file", kTemporary);
 }
 
 std::u16string CreateUniqueDirectory(const std::u16string& directory)
@@ -739,7 +741,7 @@ std::u16string CreateUniqueDirectory(const std::u16string& directory)
         if (errno != EEXIST)
             ThrowErrno<XCreate>(errno, "Failed to create unique directory");
     }
-    Throw<XCreate>("Failed to create unique directory");
+    Throw<XCreate>("Failed to create unique directory", kTemporary);
 }
 
 bool IsSaveTemporaryName(const std::string& name)
@@ -787,7 +789,7 @@ int TakeSaveTemporaryName(const std::u16string& directory, const std::u16string&
         if (errno != EEXIST)
             ThrowErrno<XCreate>(errno, "GetTempFileName() failed to create unique file");
     }
-    Throw<XCreate>("GetTempFileName() failed to create unique file");
+    Throw<XCreate>("GetTempFileName() failed to create unique file", kTemporary);
 }
 
 // The path through which a file open at fd, named or not, can be given a name.

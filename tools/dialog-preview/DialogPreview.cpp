@@ -11,11 +11,10 @@
 #include "app/dialogs/ProgramDialogs.h"
 #include "app/dialogs/SelectActiveChannelDialog.h"
 #include "app/program/ProgramHost.h"
+#include "app/program/TavorinStartUp.h"
 #include "app/shell/CPreferences.h"
 #include "app/shell/ResourceIDs.h"
 
-#include "base/CThreadSafeExceptionBodyStorage.h"
-#include "base/TextFormatting.h"
 #include "bindings/ljudra/LjudraLibrary.h"
 #include "document/CTavorinDocument.h"
 #include "engine/CWavePlayer.h"
@@ -126,9 +125,7 @@ int Preview(const std::string& which)
 
 int main(int argc, char** argv)
 {
-    auto storage = std::make_unique<CThreadSafeExceptionBodyStorage>();
-    NSCorvel::SetExceptionBodyStorage(storage.get());
-    NSTextPackage::SetUpNumberFormatting();
+    const NSTavorin::CTavorinStartUp startUp;
     CTavorinProgramServices services;
     NSTrasko::InstallProgramServices(&services);
     int result = 1;

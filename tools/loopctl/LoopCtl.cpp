@@ -61,9 +61,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/program/TavorinStartUp.h"
 #include "base/Exceptions.h"
 #include "base/FileURL.h"
-#include "base/IExceptionBodyStorage.h"
 #include "base/TextConversion.h"
 #include "base/TextFormatting.h"
 #include "bindings/arkel/ArkelHandles.h"
@@ -503,16 +503,23 @@ bool IsUsableExport(const TExportOptions& options)
              Offers(NSTavorin::GetAvailableBitDepths(*type), options.fDepth)));
 }
 
-// The folder and name of a file written at `given` (an export's destination, a KOBA command's OUT),
-// the path's bytes as the user gave them, UTF-8 or not; a path that ends in a slash names its last
-// folder. No folder there (missing, a file of that name, or a path longer than the system takes)
-// throws: a path too long as a refused file's name (XExportFileRefused kNameTooLong), else the
-// failure of the folder's lookup.
-NSArkelSupport::CRobustFileSpec WrittenFileSpec(const std::filesystem::path& given)
+// The whole path of a file written at `given` (an export's destination, a KOBA command's OUT), the
+// path's bytes as the user gave them, UTF-8 or not; a path that ends in a slash names its last
+// folder.
+std::filesystem::path WrittenPath(const std::filesystem::path& given)
 {
     std::filesystem::path out = std::filesystem::absolute(given).lexically_normal();
     if (out.filename().empty() && out.has_relative_path())
         out = out.parent_path();
+    return out;
+}
+
+// The folder and name of a file written at `given`. No folder there (missing, a file of that name,
+// or a path longer than the system takes) throws: a path too long as a refused file's name
+// (XExportFileRefused kNameTooLong), else the failure of the folder's lookup.
+NSArkelSupport::CRobustFileSpec WrittenFileSpec(const std::filesystem::path& given)
+{
+    const std::filesystem::path out = WrittenPath(given);
     NSArkelSupport::TDirSpecPtr folder;
     try {
         folder =
@@ -541,7 +548,13 @@ int Export(const COpenedFile& opened, const TExportOptions& options)
         return Refuse(options.fOut, AlertWords(NSTrasko::AlertResourceID(129, NSTavorin::kAlertExportNameTooLong),
                                                {NSTextPackage::PathToDisplayText(refused.GetName())}));
     } catch (...) {
-        return Refuse(options.fOut, CurrentFailureWords());
+        // No folder for it: the words of its lookup, under the title of the export's failures.
+        const std::u16string name = NSTextPackage::PathToDisplayText(
+            NSTextPackage::PathToUnicode(WrittenPath(options.fOut).filename().string()));
+        const std::optional<TAlertText> text =
+            FindAlertText(NSTrasko::AlertResourceID(129, NSTavorin::kAlertExportUnknown), {name});
+        return Refuse(options.fOut,
+                      (text ? NSTextPackage::UnicodeToUTF8(text->fTitle, false) + " " : "") + CurrentFailureWords());
     }
     CConsoleServices& services = *gServices;
     services.fFailed = false;
@@ -596,6 +609,13 @@ private:
     int64_t fPosition{0};
 };
 
+// A KOBA command's title of a failure to write OUT: "Couldn’t decode to “back.wav”!"
+std::string OutTitle(const char* verb, const std::u16string& name)
+{
+    return std::string("Couldn\u2019t ") + verb + " to \u201c" +
+           NSTextPackage::UnicodeToUTF8(NSTextPackage::PathToDisplayText(name), false) + "\u201d!";
+}
+
 // A failure in writing OUT in the words of the file library's failure as the export of one file
 // says it, under the command's own title: "Couldn’t decode to “back.wav”! The disk you try to save
 // to is read-only."
@@ -609,8 +629,7 @@ std::string OutFailureWords(const std::exception_ptr& failure, const char* verb,
         // said below as a reason unknown
     }
     gServices->fKept = nullptr;
-    const std::string title = std::string("Couldn\u2019t ") + verb + " to \u201c" +
-                              NSTextPackage::UnicodeToUTF8(NSTextPackage::PathToDisplayText(name), false) + "\u201d!";
+    const std::string title = OutTitle(verb, name);
     const std::optional<TAlertText> text =
         kept ? FindAlertText(kept->first, kept->second)
              : FindAlertText(NSTrasko::AlertResourceID(129, NSTavorin::kAlertExportUnknown), {name});
@@ -643,8 +662,10 @@ bool WriteOut(const std::filesystem::path& out, const char* verb, uint32_t fileT
         Refuse(out, OutFailureWords(std::current_exception(), verb, refused.GetName()));
         return false;
     } catch (...) {
-        // No folder for OUT: the words of its lookup, as an export's destination says them.
-        Refuse(out, destination ? OutFailureWords(std::current_exception(), verb, name) : CurrentFailureWords());
+        // No folder for OUT: the words of its lookup, under the command's own title.
+        Refuse(out, destination ? OutFailureWords(std::current_exception(), verb, name)
+                                : OutTitle(verb, NSTextPackage::PathToUnicode(WrittenPath(out).filename().string())) +
+                                      " " + CurrentFailureWords());
         return false;
     }
     COutFile writer(file->GetMedia());
@@ -868,8 +889,8 @@ void EndIfSignalled()
 
 int Run(int argc, char** argv)
 {
-    std::unique_ptr<NSCorvel::IExceptionBodyStorage> storage(NSCorvel::CreateBuiltInBasicExceptionBodyStorage());
-    NSCorvel::SetExceptionBodyStorage(storage.get());
+    // The program's own start-up: the reader, the analysis and the export throw on several threads.
+    const NSTavorin::CTavorinStartUp startUp;
     CConsoleServices services;
     gServices = &services;
     NSTrasko::InstallProgramServices(&services);
@@ -885,6 +906,8 @@ int Run(int argc, char** argv)
                          !ParseNumber(argv[7], 16, 24, bits) || (bits != 16 && bits != 24)
                    : argc != 4)
             return Usage();
+        if (*argv[3] == 0) // no OUT
+            return Usage();
         try {
             return decode ? KOBADecode(path, argv[3], uint32_t(rate), int32_t(frames), int(channels), uint32_t(bits))
                           : KOBAEncode(path, argv[3]);
@@ -897,7 +920,7 @@ int Run(int argc, char** argv)
     int first = 3;
     bool oneBarStart = false;
     if (command == "export") {
-        if (argc < 4)
+        if (argc < 4 || *argv[3] == 0) // no OUT
             return Usage();
         exportOptions.fOut = argv[3];
         first = 4;

@@ -315,7 +315,7 @@ protected:
 // Whatever is planted where koba-encode or koba-decode writes OUT, in the user's own folder and in
 // a folder shared by users (1777), at OUT or where its temporary could go (the old fixed name
 // OUT.part, and all but each sixteenth of the names the file library picks from, each kind in
-// turn): nothing is written where a link leads unless the user's link of OUT in their own folder
+// turn, then all of them): nothing is written where a link leads unless the user's link of OUT in their own folder
 // leads there (saved through, as every export saves through it), a planted entry is never used, the
 // command never blocks, and OUT is written whole or refused before anything is written, in the
 // command's own words (said too when an end signal came as it first looked at OUT). That signal,
@@ -350,6 +350,8 @@ TEST_F(LoopCtlKOBAOut, WhatIsPlantedWhereTheKOBACommandsWriteIsNeverUsed)
     const std::string folderThere = "There is a folder by this name where the file should be.";
     const std::string permission = "You don\u2019t have permission to write to this folder or file.";
     const std::string throughLink = "written where the link leads";
+    const std::string noTemporaryName = "No name was free in this folder for the temporary file that is written first "
+                                        "and then put in place of the file.";
     struct Case
     {
         bool fShared;
@@ -430,7 +432,7 @@ TEST_F(LoopCtlKOBAOut, WhatIsPlantedWhereTheKOBACommandsWriteIsNeverUsed)
     // Every name the file library picks a temporary from taken but a sixteenth, each kind in turn,
     // and the old fixed name OUT.part too: OUT is written whole, or not at all for a signal as soon
     // as loopctl listens; the planted entries stay as they were, and nothing is written where their
-    // links lead.
+    // links lead. With every name taken, OUT is refused in words that say so.
     for (const bool shared : {false, true}) {
         for (const bool decode : {false, true}) {
             const std::string name = decode ? "o.wav" : "o.koba";
@@ -463,6 +465,24 @@ TEST_F(LoopCtlKOBAOut, WhatIsPlantedWhereTheKOBACommandsWriteIsNeverUsed)
                 EXPECT_EQ(CPlaces::Snapshot(places.fElsewhere), elsewhere);
             }
             EXPECT_EQ(Changes(filled, CPlaces::Listing(folder)), "");
+
+            // The last sixteenth planted too: no name is left for a temporary, which the command
+            // says in its own words, and nothing changes.
+            for (unsigned i = 0; i < 0x10000; i += 16) {
+                char taken[64];
+                std::snprintf(taken, sizeof taken, "TMP%X.arkel-save.%s", i, decode ? "wav" : "koba");
+                ASSERT_TRUE(places.Plant(i / 16 % 2 == 0 ? P::kPipe : P::kDanglingLink, folder, taken, shared))
+                    << taken << ": " << std::strerror(errno);
+            }
+            const std::vector<std::string> full = CPlaces::Listing(folder);
+            const std::string run = LoopCtlGuarded(places.fAs, command(decode, out));
+            EXPECT_EQ(NumberAfter(run, "status"), 1) << run;
+            EXPECT_NE(run.find("loopctl: " + out + ": Couldn\u2019t " + (decode ? "decode" : "encode") + " to \u201c" +
+                               name + "\u201d! " + noTemporaryName + "\n"),
+                      std::string::npos)
+                << run;
+            EXPECT_EQ(Changes(full, CPlaces::Listing(folder)), "");
+            EXPECT_EQ(CPlaces::Snapshot(places.fElsewhere), elsewhere);
         }
     }
     if (!skipped.empty())

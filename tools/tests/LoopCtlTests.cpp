@@ -551,10 +551,20 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
              Case{"export " + Path("short.wav") + " " + Path("x.txt"), 2},
              Case{"export " + Path("short.wav") + " " + Path("x.wav") + " --rate 12345", 2},
              Case{"export " + Path("short.wav") + " " + Path("x.sf2") + " --depth 24 --rate 8000", 2},
-             // The destination's folder is missing, or is a file: the destination is named.
+             // The destination's folder is missing, or is a file: the destination is named, under the
+             // title of the command's failures to write it.
              Case{"export " + Path("short.wav") + " " + Path("no/such/folder/x.wav"), 1,
-                  Path("no/such/folder/x.wav") + ": " + notFound},
-             Case{"export " + Path("short.wav") + " " + Path("afile/x.wav"), 1, Path("afile/x.wav") + ": " + notFound},
+                  Path("no/such/folder/x.wav") + ": Couldn\u2019t export file \u201cx.wav\u201d! " + notFound},
+             Case{"export " + Path("short.wav") + " " + Path("afile/x.wav") + " --per-slice", 1,
+                  Path("afile/x.wav") + ": Couldn\u2019t export file \u201cx.wav\u201d! " + notFound},
+             Case{"koba-encode " + Path("short.wav") + " " + Path("no/o.koba"), 1,
+                  Path("no/o.koba") + ": Couldn\u2019t encode to \u201co.koba\u201d! " + notFound},
+             Case{"koba-decode " + Path("short.wav") + " " + Path("afile/o.wav") + " 44100 10 1 16", 1,
+                  Path("afile/o.wav") + ": Couldn\u2019t decode to \u201co.wav\u201d! " + notFound},
+             // An empty OUT is no file: the usage.
+             Case{"export " + Path("short.wav") + " ''", 2},
+             Case{"koba-encode " + Path("short.wav") + " ''", 2},
+             Case{"koba-decode " + Path("short.wav") + " '' 44100 10 1 16", 2},
              Case{"process " + Path("short.wav"), 2},
              Case{"process " + Path("short.wav") + " --format 500 16", 2},
              Case{"process " + Path("short.wav") + " --mono mix", 1,
@@ -563,7 +573,6 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
                   Path("missing.wav") + ": " + notFound},
              Case{"koba-encode " + Path("slow.wav") + " " + Path("o.koba"), 1,
                   Path("slow.wav") + ": Tavorin does not support sample rates"},
-             Case{"koba-encode " + Path("short.wav") + " " + Path("no/o.koba"), 1, Path("no/o.koba") + ": " + notFound},
              Case{"koba-decode " + Path("missing.koba") + " " + Path("o.wav") + " 44100 10 1 16", 1,
                   Path("missing.koba") + ": " + notFound},
              // Paths longer than the system takes: nothing can be read there, and what would be
@@ -599,6 +608,7 @@ TEST_F(LoopCtl, BadInputIsAnErrorNotACrash)
         SCOPED_TRACE(c.fArguments + "\n" + out);
         EXPECT_EQ(NumberAfter(out, "status"), c.fStatus);
         EXPECT_EQ(out.find("failure kind"), std::string::npos);
+        EXPECT_EQ(out.rfind("usage: loopctl info|slices FILE", 0) == 0, c.fStatus == 2);
         if (!c.fSaid.empty()) {
             EXPECT_NE(out.find("loopctl: " + c.fSaid), std::string::npos);
         }
@@ -699,6 +709,42 @@ TEST_F(LoopCtl, AFileThatCannotBeOpenedSaysWhatHappened)
         EXPECT_EQ(run.find("failure kind"), std::string::npos);
     }
     std::filesystem::permissions(fFolder / "shut", std::filesystem::perms::owner_all);
+}
+
+// A disk whose reads fail while the reader's ranges run on several workers at once: every command
+// that reads the loop says the reader's words and ends with status 1, whichever read fails first and
+// however many workers fail together, never a crash (loopctl starts as the program does, with the
+// storage that keeps each thread's failures apart). A preloaded library fails every read of 4096
+// bytes or more after the first N, N anywhere among the reads of a ten-minute stereo file.
+TEST_F(LoopCtl, ReadsFailingOnTheRangeWorkersSayTheReadProblem)
+{
+    const std::string file = Path("long.wav"), report = Path("failed-on");
+    RunCommand("sox -R -n -r 44100 -c 2 -b 16 " + file + " synth 600 sine 440 gain -6");
+    ASSERT_EQ(std::filesystem::file_size(file), 44u + 600u * 44100u * 4u);
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    // The sanitizer's run time comes after the preloaded library.
+    const std::string preloaded = "ASAN_OPTIONS='" + std::string(sanitizer ? sanitizer : "") +
+                                  ":verify_asan_link_order=0' LD_PRELOAD=" + FAILING_READS_PATH + " ";
+    const std::string words =
+        "loopctl: " + file + ": Read Problem The operation could not be completed because of a read problem.\n";
+    int together = 0; // runs in which reads failed on more than one thread
+    uint32_t seed = 85;
+    for (const std::string& command :
+         {"info " + file, "koba-encode " + file + " " + Path("o.koba"), "export " + file + " " + Path("o.wav")}) {
+        for (int run = 0; run < 10; ++run) {
+            seed = seed * 1664525u + 1013904223u;
+            const std::string after = std::to_string(40 + (seed >> 8) % 720); // of about 800 reads
+            std::filesystem::remove(report);
+            const std::string said =
+                RunCommand("FAILING_READS_AFTER=" + after + " FAILING_READS_REPORT=" + report + " " + preloaded +
+                           LOOPCTL_PATH + " " + command + " 2>&1; echo status $?");
+            ASSERT_EQ(said, words + "status 1\n") << command << ", reads failing after " << after;
+            together += NumberAfter(RunCommand("echo threads $(sort -u " + report + " | wc -l)"), "threads") > 1;
+        }
+    }
+    EXPECT_GT(together, 0) << "the reads never failed on two workers";
+    EXPECT_FALSE(std::filesystem::exists(Path("o.koba")));
+    EXPECT_FALSE(std::filesystem::exists(Path("o.wav")));
 }
 
 // Names in the failure lines as the program shows them: no control character reaches the terminal

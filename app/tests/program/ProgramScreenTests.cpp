@@ -10,8 +10,14 @@
 
 #include "bindings/ljudra/DriverSpecHelpers.h"
 
+#include "gui/glue/SkarvLibrary.h"
+#include "gui/progress/ProgressWindow.h"
+#include "libs/tindra/Tindra.h"
 #include "platform/sessionlock/tests/FakeLoginManager.h"
+#include "platform/skarv/SkarvHeadless.h"
+#include "platform/skarv/tests/SkarvTestKit.h"
 #include "platform/skarv/tests/XDisplayKit.h"
+#include "platform/surface/PixelSurface.h"
 
 #include "base/tests/TestCommands.h"
 #include "base/tests/UnnamedFiles.h"
@@ -569,6 +575,72 @@ TEST(ProgramScreen, CopyLoopPutsMIDIAndWAVEOnTheDesktopClipboard)
     ASSERT_LE(size_t(original.end() - at), original.size());
     ASSERT_GE(size_t(original.end() - at), copied.size());
     EXPECT_TRUE(std::equal(copied.begin(), copied.end(), at));
+}
+
+// The progress window's stop button as the program draws it, active and disabled, and its place in
+// the window's content: drawn in this process over the window library's headless backend, which
+// paints as the program's windows do.
+struct TStopDrawings
+{
+    NSSkarv::TIntRect fFrame{};
+    std::vector<uint32_t> fActive, fDisabled;
+};
+
+TStopDrawings DrawStopButtons()
+{
+    TStopDrawings drawings;
+    setenv("SKARV_BACKEND", "headless", 1);
+    NSSkarv::ISkarv* skarv = NSSkarvUtils::BindSkarv();
+    unsetenv("SKARV_BACKEND"); // not for the program this process starts
+    if (!skarv)
+        return drawings;
+    uint32_t result = 0;
+    auto* control = static_cast<NSSkarv::ISkarvHeadless*>(Skarv_Create("ISkarvHeadless", &result));
+    NSSkarvTest::CLog log;
+    auto* run = NSSkarvTest::NewOwned<NSSkarvTest::CTestRun>(log);
+    NSTindra::ITindra* tindra = control ? Tindra_Create("ITindra", skarv, &result) : nullptr;
+    if (tindra) {
+        control->AttachRunBehavior(run);
+        NSTrasko::CLengthyOperationUI ui(tindra);
+        for (const bool enabled : {true, false}) {
+            NSTrasko::CSimpleProgressInfo info;
+            info.fStopText = u"Cancel";
+            info.fStopEnabled = enabled;
+            auto* window =
+                dynamic_cast<NSTrasko::CSimpleLengthyOperationWindow*>(ui.OpenProgressWindow(u"Remove DC", info));
+            if (!window)
+                break;
+            control->RunPending();
+            NSTindra::SPushButtonState stop{};
+            window->GetStopButton()->GetState(&stop);
+            drawings.fFrame = {stop.frame.left, stop.frame.top, stop.frame.right, stop.frame.bottom};
+            PixelSurface surface{};
+            std::vector<uint32_t>& pixels = enabled ? drawings.fActive : drawings.fDisabled;
+            if (control->GetSurface(window->GetIWindow(), &surface) == NSSkarv::kSkarvSuccess)
+                for (int32_t y = stop.frame.top; y < stop.frame.bottom; ++y)
+                    for (int32_t x = stop.frame.left; x < stop.frame.right; ++x)
+                        pixels.push_back(PixelSurface_Row(surface, y)[x] & 0xFFFFFF);
+            window->Close();
+            control->RunPending();
+        }
+    }
+    uint32_t cancelled = 0;
+    skarv->CloseAllWindows(&cancelled);
+    delete tindra;
+    NSSkarvUtils::ReleaseSkarv();
+    delete run;
+    return drawings;
+}
+
+// How the screen shows the stop button of the progress window whose content begins at (x, y):
+// "active", "disabled" or "neither" drawing.
+std::string StopShown(const NSXDisplayTest::TScreenShot& screen, int32_t x, int32_t y, const TStopDrawings& drawings)
+{
+    std::vector<uint32_t> pixels;
+    for (int32_t dy = drawings.fFrame.top; dy < drawings.fFrame.bottom; ++dy)
+        for (int32_t dx = drawings.fFrame.left; dx < drawings.fFrame.right; ++dx)
+            pixels.push_back(screen.At(x + dx, y + dy) & 0xFFFFFF);
+    return pixels == drawings.fActive ? "active" : pixels == drawings.fDisabled ? "disabled" : "neither";
 }
 
 // Files of every name a user already has open from the command line and from the Open dialog,
@@ -1592,6 +1664,239 @@ TEST(ProgramScreen, AtAStartInARussianLayoutTheShortcutsAreTheKeysOfTheirLatinLe
         program.Signal(SIGTERM);
         EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
     }
+}
+
+// Process > Remove DC on a long loop (forty minutes; five under the sanitizers) goes on past its
+// point of no return with its progress window's stop drawn disabled. The program is held (SIGSTOP)
+// from the menu choice on and let go a moment at a time, as CancelWhileRemoveDCCommitsLeavesNoStep
+// holds it. The window comes with its stop as its active drawing (the headless library's, pixel
+// for pixel); from the full bar on (the commit) the screen is looked at after every moment, until
+// the stop shows as its disabled drawing while the window is still up: the commit still runs. A
+// click on it then changes nothing: the process makes its step ("Undo Remove DC").
+TEST(ProgramScreen, RemoveDCPastItsPointOfNoReturnShowsItsStopDisabledWhileItCommits)
+{
+    for (const char* tool : {"xdotool", "sox", "import"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    const TStopDrawings drawings = DrawStopButtons();
+    ASSERT_FALSE(drawings.fActive.empty());
+    ASSERT_NE(drawings.fActive, drawings.fDisabled);
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences());
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int32_t kMinutes = 5;
+#else
+    constexpr int32_t kMinutes = 40;
+#endif
+    const std::string loop = Home() + "/committing-dc.wav";
+    ASSERT_EQ(
+        std::system(("sox -R -n -r 44100 -c 2 -b 16 " + loop + " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat " +
+                     std::to_string(kMinutes * 120 - 1) + " > /dev/null 2>&1")
+                        .c_str()),
+        0);
+    const std::string log = Home() + "/committing-dc.log";
+    CProgram program({loop}, log);
+    CXInput input;
+    input.Run("mousemove --sync 1270 1010"); // no tooltip, and the stop is not under the pointer
+    input.Wait();
+    std::string document;
+    ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("committing-dc")).empty(); }, 300s))
+        << ReadFile(log);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(FindWindow(WindowName(document).substr(0, WindowName(document).size() - 1), x, y));
+    ASSERT_TRUE(WaitFor([&] { return CountWaveformPixels(Screenshot("dc-point-opened")) > 2000; }, 300s));
+
+    ASSERT_TRUE(WaitForKeyboardIn(document)) << ReadFile(log);
+    const NSXDisplayTest::TScreenShot beforeMenu = Screenshot("dc-point-before-menu");
+    SendTo(input, document, "key alt+p");
+    TMenu process;
+    ASSERT_TRUE(WaitForMenu(beforeMenu, "dc-point-menu", process, 120s)) << "the Process menu never opened";
+    input.Run("key d");
+    input.Wait();
+
+    // Held while the window's delay runs, then let go 2 ms at a time until the window comes.
+    program.Signal(SIGSTOP);
+    const auto step = [&](std::chrono::milliseconds moment) {
+        program.Signal(SIGCONT);
+        std::this_thread::sleep_for(moment);
+        program.Signal(SIGSTOP);
+    };
+    const auto end = std::chrono::steady_clock::now() + 600s;
+    int32_t px = 0, py = 0;
+    while (!FindWindow("Remove DC", px, py) && std::chrono::steady_clock::now() < end)
+        step(2ms);
+    ASSERT_TRUE(FindWindow("Remove DC", px, py)) << ReadFile(log);
+    const auto look = [&] {
+        const NSXDisplayTest::TScreenShot screen = Screenshot("dc-point-committing");
+        if (!FindWindow("Remove DC", px, py))
+            return std::string("gone");
+        return StopShown(screen, px, py, drawings);
+    };
+    // Drawn as it came: its stop active.
+    std::string first = look();
+    for (; first == "neither" && std::chrono::steady_clock::now() < end; first = look())
+        step(2ms);
+    ASSERT_EQ(first, "active");
+    // The bar's row read alone (its last segment is drawn only once it is full): the moments get
+    // shorter as it fills.
+    constexpr uint32_t kBarFill = 0x0A246A;
+    const auto barFilledAt = [&](int32_t along) {
+        const NSXDisplayTest::TScreenShot row = NSXDisplayTest::TakeScreenShot(
+            Home() + "/dc-point-bar.png", "280x1+" + std::to_string(px) + "+" + std::to_string(py + 75));
+        return (row.At(along, 0) & 0xFFFFFF) == kBarFill;
+    };
+    while (!barFilledAt(272) && std::chrono::steady_clock::now() < end)
+        step(barFilledAt(240) ? 20ms : 100ms);
+    ASSERT_TRUE(barFilledAt(272)) << "the bar never filled";
+
+    // The commit: the screen after every moment, until the stop shows disabled or the window goes.
+    std::vector<std::string> shown;
+    for (std::string now = look(); now != "disabled" && now != "gone" && std::chrono::steady_clock::now() < end;
+         now = look()) {
+        if (shown.empty() || shown.back() != now)
+            shown.push_back(now);
+        step(10ms);
+    }
+    const std::string last = look();
+    shown.push_back(last);
+    ASSERT_EQ(last, "disabled") << "the stop was never drawn disabled while the commit ran; shown: "
+                                << ::testing::PrintToString(shown);
+    input.Run("mousemove --sync " + std::to_string(px + (drawings.fFrame.left + drawings.fFrame.right) / 2) + " " +
+              std::to_string(py + (drawings.fFrame.top + drawings.fFrame.bottom) / 2) + " click 1");
+    input.Wait();
+    program.Signal(SIGCONT);
+    EXPECT_TRUE(WaitFor([&] { return !HasWindow("Remove DC") && FocusedWindow() == document; }, 300s));
+    // Edit > Undo offered (its dark text, the menu's first item): the process made its step.
+    TMenu edit;
+    ASSERT_TRUE(OpenMenuAt(input, x + 61, y + 10, "dc-point-edit-menu", edit)) << "no Edit menu";
+    EXPECT_GT(DarkPixels(edit, 4, 2, edit.place.width - 4, 20), 150u) << "the process made no step";
+    input.Run("key Escape");
+    input.Wait();
+    EXPECT_TRUE(WaitForMenuGone(document));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
+}
+
+// A per-slice export (a slice at each of 480 hits) goes on past its point of no return, the last
+// slice's commit that puts every slice in place, with its progress window's stop drawn disabled.
+// The program is held (SIGSTOP) from the settings dialog's OK on while the window's delay passes,
+// then let go a moment at a time. The window comes with its stop as its active drawing; once the
+// slices but the last are written (in place or as temporaries in the folder) the moments are 2 ms
+// and the screen is looked at after each, until the stop shows as its disabled drawing while the
+// window is still up: the commit still runs. A click on it then changes nothing: every slice is
+// written.
+TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCommits)
+{
+    for (const char* tool : {"xdotool", "sox", "soxi", "import"})
+        if (!NSXDisplayTest::HaveProgram(tool))
+            GTEST_SKIP() << tool << " is needed";
+    ASSERT_TRUE(NSXDisplayTest::StartPrivateXServer());
+    const TStopDrawings drawings = DrawStopButtons();
+    ASSERT_FALSE(drawings.fActive.empty());
+    ASSERT_NE(drawings.fActive, drawings.fDisabled);
+    ASSERT_NO_FATAL_FAILURE(SeedPreferences());
+    const std::string folder = Home() + "/committing";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    constexpr uint32_t kHits = 480;
+    const std::string loop = folder + "/long.wav";
+    ASSERT_EQ(
+        std::system(("sox -R -n -r 44100 -c 2 -b 16 " + loop + " synth 0.1 noise fade 0 0.1 0.09 pad 0 0.4 repeat " +
+                     std::to_string(kHits - 1) + " > /dev/null 2>&1")
+                        .c_str()),
+        0);
+    const auto slice = [&](uint32_t n) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%03u", n);
+        return folder + "/long " + number + ".wav";
+    };
+    // The slices' temporaries in the folder, and the files in place beside the loop.
+    const auto count = [&](bool temporary) {
+        size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            files += name != "long.wav" && (name.find(".arkel-save") != std::string::npos) == temporary ? 1 : 0;
+        }
+        return files;
+    };
+    const auto written = [&] { return count(true) + count(false); };
+    const std::string log = Home() + "/committing.log";
+    CProgram program({loop}, log);
+    CXInput input;
+    input.Run("mousemove --sync 1270 1010"); // no tooltip, and the stop is not under the pointer
+    input.Wait();
+    std::string document;
+    ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("long")).empty(); }, 120s)) << ReadFile(log);
+    ASSERT_TRUE(WaitForKeyboardIn(document)) << ReadFile(log);
+    SendTo(input, document, "key 6"); // a slice at each hit
+    SendTo(input, document, "key ctrl+e");
+    const std::string dialog = WaitForKeyboard("Export Sound");
+    ASSERT_FALSE(dialog.empty()) << ReadFile(log);
+    SendTo(input, dialog, "key Return");
+    const std::string settings = WaitForKeyboard("Export Settings");
+    ASSERT_FALSE(settings.empty()) << ReadFile(log);
+
+    // Held from the OK on, then let go 2 ms at a time until the window shows (its delay passing
+    // meanwhile).
+    program.Signal(SIGSTOP);
+    SendTo(input, settings, "key Return");
+    const auto step = [&](std::chrono::milliseconds moment) {
+        program.Signal(SIGCONT);
+        std::this_thread::sleep_for(moment);
+        program.Signal(SIGSTOP);
+    };
+    const auto end = std::chrono::steady_clock::now() + 600s;
+    int32_t px = 0, py = 0;
+    while (!FindWindow("Export", px, py) && std::chrono::steady_clock::now() < end)
+        step(2ms);
+    ASSERT_TRUE(FindWindow("Export", px, py)) << ReadFile(log);
+    const auto look = [&] {
+        const NSXDisplayTest::TScreenShot screen = Screenshot("export-point-committing");
+        if (!FindWindow("Export", px, py))
+            return std::string("gone");
+        return StopShown(screen, px, py, drawings);
+    };
+    // Drawn as it came: its stop active.
+    std::string first = look();
+    for (; first == "neither" && std::chrono::steady_clock::now() < end; first = look())
+        step(2ms);
+    ASSERT_EQ(first, "active");
+    ASSERT_LT(written(), kHits / 2) << "the export had gone far before its window showed";
+    while (written() + 1 < kHits && HasWindow("Export") && std::chrono::steady_clock::now() < end)
+        step(written() + 8 < kHits ? 50ms : 5ms);
+    ASSERT_TRUE(HasWindow("Export")) << "the export ended before its last slice was looked at";
+    ASSERT_FALSE(fs::exists(slice(kHits))) << "the last slice was in place before it was looked at";
+
+    // The last slice and the commit: the screen after every moment, until the stop shows disabled
+    // or the window goes.
+    std::vector<std::string> shown;
+    for (std::string now = look(); now != "disabled" && now != "gone" && std::chrono::steady_clock::now() < end;
+         now = look()) {
+        if (shown.empty() || shown.back() != now)
+            shown.push_back(now);
+        step(2ms);
+    }
+    const std::string last = look();
+    shown.push_back(last);
+    ASSERT_EQ(last, "disabled") << "the stop was never drawn disabled while the commit ran; shown: "
+                                << ::testing::PrintToString(shown);
+    input.Run("mousemove --sync " + std::to_string(px + (drawings.fFrame.left + drawings.fFrame.right) / 2) + " " +
+              std::to_string(py + (drawings.fFrame.top + drawings.fFrame.bottom) / 2) + " click 1");
+    input.Wait();
+    program.Signal(SIGCONT);
+    // Over once the document has the keyboard again (an alert would have it).
+    EXPECT_TRUE(WaitFor([&] { return !HasWindow("Export") && FocusedWindow() == document; }, 300s));
+    EXPECT_FALSE(HasWindow("Couldn.t export.*"));
+    uint32_t whole = 0;
+    while (whole < kHits && ReadFile(slice(whole + 1)).rfind("RIFF", 0) == 0)
+        ++whole;
+    EXPECT_EQ(whole, kHits) << "the click past the point stopped the export";
+    EXPECT_EQ(count(true), 0u);
+    EXPECT_EQ(count(false), size_t(kHits));
+    EXPECT_EQ(RunCommand("soxi -t '" + slice(kHits) + "'"), "wav\n");
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
+    fs::remove_all(folder);
 }
 
 // SIGTERM, SIGINT and SIGHUP end the program as File > Exit does (status 0, the preferences

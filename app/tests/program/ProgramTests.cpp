@@ -1002,6 +1002,196 @@ TEST_F(Program, StopInTheProgressWindowEndsAnExportRunFromTheSettingsDialog)
 
 namespace {
 
+// The program's lengthy operation with its window from the first record (its clock moves 101 ms at
+// every reading, as CSteppedClockServices makes it), looked at just before the work passes its point
+// of no return, just after (before the commit goes on), and as the work completes, before the window
+// closes.
+class CWatchedCommit final : public NSTrasko::IProgressReporter
+{
+public:
+    struct THooks
+    {
+        std::function<void()> fBeforeThePoint = [] {};
+        std::function<void()> fAtThePoint = [] {};
+        std::function<void()> fAtTheEnd = [] {};
+    };
+
+    CWatchedCommit(const std::u16string& title, bool stopEnabled, const THooks& hooks)
+        : fOperation(title, stopEnabled, [this] { return fNow += 101; }), fHooks(hooks)
+    {
+        fOperation.SetWindowDelay(0);
+    }
+    void SetProgressText(const std::u16string& text) override { fOperation.SetProgressText(text); }
+    void SetProgress(uint32_t thousandths) override { fOperation.SetProgress(thousandths); }
+    void SetProgressComplete() override
+    {
+        fHooks.fAtTheEnd();
+        fOperation.SetProgressComplete();
+    }
+    bool IsStopped() override { return fOperation.IsStopped(); }
+    void Stop() override { fOperation.Stop(); }
+    bool BeginCommit() override
+    {
+        fHooks.fBeforeThePoint();
+        const bool goesOn = fOperation.BeginCommit();
+        if (goesOn)
+            fHooks.fAtThePoint();
+        return goesOn;
+    }
+
+private:
+    int64_t fNow{0};
+    CTavorinLengthyOperation fOperation;
+    THooks fHooks;
+};
+
+class CWatchedCommitServices final : public NSSkarvGlue::CGlueProgramServices
+{
+public:
+    std::unique_ptr<NSTrasko::IProgressReporter> BeginLengthyOperation(const std::u16string& title,
+                                                                       bool stopEnabled) override
+    {
+        return std::make_unique<CWatchedCommit>(title, stopEnabled, fHooks);
+    }
+
+    CWatchedCommit::THooks fHooks;
+};
+
+// The progress window on top, if any.
+NSTrasko::CSimpleLengthyOperationWindow* TopProgressWindow()
+{
+    NSSkarv::IWindow* window = NSGlueTest::TopModalDialogWindow();
+    return window ? dynamic_cast<NSTrasko::CSimpleLengthyOperationWindow*>(NSSkarvGlue::FindWindowFromIWindow(window))
+                  : nullptr;
+}
+
+// The stop button's pixels as the top progress window's surface holds them (what was drawn last);
+// empty without a progress window.
+std::vector<uint32_t> DrawnStop(ISkarvHeadless& control)
+{
+    NSTrasko::CSimpleLengthyOperationWindow* progress = TopProgressWindow();
+    if (!progress)
+        return {};
+    NSTindra::SPushButtonState stop{};
+    progress->GetStopButton()->GetState(&stop);
+    PixelSurface surface{};
+    EXPECT_EQ(control.GetSurface(progress->GetIWindow(), &surface), kSkarvSuccess);
+    std::vector<uint32_t> pixels;
+    for (int32_t y = stop.frame.top; y < stop.frame.bottom; ++y)
+        pixels.insert(pixels.end(), PixelSurface_Row(surface, y) + stop.frame.left,
+                      PixelSurface_Row(surface, y) + stop.frame.right);
+    return pixels;
+}
+
+// How the top progress window shows its stop: "active" or "disabled" as the windows whose record
+// enables or disables it draw it, else "neither", or "no window".
+class CStopLooks
+{
+public:
+    CStopLooks(ISkarvHeadless& control, NSTrasko::CLengthyOperationUI& ui) : fControl(control)
+    {
+        for (const bool enabled : {true, false}) {
+            NSTrasko::CSimpleProgressInfo info;
+            info.fStopText = u"Cancel";
+            info.fStopEnabled = enabled;
+            NSTrasko::CABCLengthyOperationWindow* progress = ui.OpenProgressWindow(u"Remove DC", info);
+            control.RunPending();
+            (enabled ? fActive : fDisabled) = DrawnStop(control);
+            if (progress)
+                progress->Close();
+            control.RunPending();
+        }
+    }
+    bool Differ() const { return !fActive.empty() && fActive != fDisabled; }
+    std::string operator()() const
+    {
+        const std::vector<uint32_t> drawn = DrawnStop(fControl);
+        return drawn.empty() ? "no window" : drawn == fActive ? "active" : drawn == fDisabled ? "disabled" : "neither";
+    }
+
+private:
+    ISkarvHeadless& fControl;
+    std::vector<uint32_t> fActive, fDisabled;
+};
+
+// A click on the top progress window's stop button, queued: the next dispatch delivers it.
+void QueueStopClick(ISkarvHeadless& control)
+{
+    NSTrasko::CSimpleLengthyOperationWindow* progress = TopProgressWindow();
+    ASSERT_NE(progress, nullptr);
+    NSTindra::SPushButtonState stop{};
+    progress->GetStopButton()->GetState(&stop);
+    const int32_t x = (stop.frame.left + stop.frame.right) / 2, y = (stop.frame.top + stop.frame.bottom) / 2;
+    control.MouseDown(progress->GetIWindow(), x, y);
+    control.MouseUp(progress->GetIWindow(), x, y);
+}
+
+} // namespace
+
+// A process (Remove DC) and an export commit under a stop drawn disabled: once past the point of
+// no return the progress window is drawn with its stop disabled before the commit goes on (the
+// document still has its sample; no file of the export is in place yet), and stays so until it
+// closes. What the window's surface holds of the stop button is compared with the drawings of a
+// window whose record enables or disables it.
+TEST_F(Program, PastThePointOfNoReturnAProcessAndAnExportCommitUnderAStopDrawnDisabled)
+{
+    CTavorinWindow* window = OpenSlicedLoop("committed");
+    ASSERT_NE(window, nullptr);
+    CTavorinDocument& document = window->GetDocument();
+    NSTrasko::CLengthyOperationUI ui(NSTindraSupport::GetTindra());
+    const CStopLooks looks(*fControl, ui);
+    ASSERT_TRUE(looks.Differ());
+
+    CWatchedCommitServices services;
+    NSTrasko::ILengthyOperationUI* previousUI = NSTrasko::InstallLengthyOperationUI(&ui);
+    NSTrasko::IProgramServices* previousServices = NSTrasko::InstallProgramServices(&services);
+    std::vector<std::string> atThePoint, atTheEnd;
+    services.fHooks.fAtTheEnd = [&] { atTheEnd.push_back(looks()); };
+
+    // Remove DC.
+    const CABCWaveSample* sample = document.GetWaveSample();
+    bool sampleKept = false;
+    services.fHooks.fAtThePoint = [&] {
+        atThePoint.push_back(looks());
+        sampleKept = document.GetWaveSample() == sample;
+    };
+    EXPECT_TRUE(Command(window, 20407));
+    EXPECT_EQ(document.GetUndoStepName(), u"Remove DC");
+    EXPECT_NE(document.GetWaveSample(), sample);
+    EXPECT_TRUE(sampleKept) << "the point came after the sample was exchanged";
+    EXPECT_EQ(atThePoint, std::vector<std::string>{"disabled"});
+    EXPECT_EQ(atTheEnd, std::vector<std::string>{"disabled"});
+
+    // A per-slice export from the settings dialog's OK: the last slice's commit ends it, and puts
+    // every slice in place.
+    const std::string folder = Home() + "/committed";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string first = folder + "/loop 001.wav";
+    TFileTypeDescription wavType{};
+    std::copy_n(kWAVFileType.fExtensions, 1024, wavType.fExtensions);
+    wavType.fTypeCode = kWAVFileType.fTypeCode;
+    atThePoint.clear();
+    atTheEnd.clear();
+    bool nothingInPlace = false;
+    services.fHooks.fAtThePoint = [&] {
+        atThePoint.push_back(looks());
+        nothingInPlace = !fs::exists(first);
+    };
+    EXPECT_EQ(window->FileChosen(FileURL(folder + "/loop.wav").c_str(), &wavType), kSkarvSuccess);
+    DialogKey(kKeyReturn);
+    fControl->RunPending();
+    EXPECT_TRUE(fs::exists(first));
+    EXPECT_TRUE(nothingInPlace) << "the point came after the slices were in place";
+    EXPECT_EQ(atThePoint, std::vector<std::string>{"disabled"});
+    EXPECT_EQ(atTheEnd, std::vector<std::string>{"disabled"});
+
+    NSTrasko::InstallProgramServices(previousServices);
+    NSTrasko::InstallLengthyOperationUI(previousUI);
+}
+
+namespace {
+
 // The program's lengthy-operation interface, noting what the document window shows as the first
 // work begins: look() runs once, before the work's busy cursor.
 class CWorkBeginsWatch final : public NSTrasko::ILengthyOperationUI
@@ -1443,6 +1633,71 @@ TEST_F(Program, CopyLoopOffersTheLoopBetweenTheLocatorsAsMIDIAndWAVE)
     EXPECT_EQ(available, 1u);
     EXPECT_EQ(ClipboardBytes(fSkarv, u"MIDI"), "");
     EXPECT_EQ(ClipboardBytes(fSkarv, u"WAVE"), waveBytes);
+}
+
+// Copy Loop's point of no return is where the clipboard takes the loop: a Cancel given just before it
+// (queued, delivered by the point's own look at the stop) copies nothing and leaves the clipboard
+// as it was; past it the stop is drawn disabled and a click on it changes nothing: the copy is whole.
+TEST_F(Program, CopyLoopTakesTheStopUntilTheClipboardTakesTheLoop)
+{
+    CTavorinWindow* window = OpenSlicedLoop("copied-whole");
+    ASSERT_NE(window, nullptr);
+    CTavorinDocument& document = window->GetDocument();
+    const std::string loop = Home() + "/copied-whole.wav";
+    NSTrasko::CLengthyOperationUI ui(NSTindraSupport::GetTindra());
+    const CStopLooks looks(*fControl, ui);
+    ASSERT_TRUE(looks.Differ());
+    CWatchedCommitServices services;
+    NSTrasko::ILengthyOperationUI* previousUI = NSTrasko::InstallLengthyOperationUI(&ui);
+    NSTrasko::IProgramServices* previousServices = NSTrasko::InstallProgramServices(&services);
+    const std::string wave = Home() + "/copied-whole-clip.wav";
+    const auto copy = [&](uint32_t left, uint32_t right) {
+        NSDocumentUndoableAK::SetLoop(document, left, right);
+        document.StopUndoMerging();
+        EXPECT_TRUE(Command(window, 50012));
+        WriteFile(wave, ClipboardBytes(fSkarv, u"WAVE"));
+    };
+    // The frames the copy holds, as sox reads them, and the loop's between the locators.
+    const auto copied = [&] { return RunCommand("sox '" + wave + "' -t raw - 2>/dev/null | md5sum"); };
+    const auto between = [&](uint32_t left, uint32_t right) {
+        return RunCommand("sox '" + loop + "' -t raw - trim " + std::to_string(left) + "s " +
+                          std::to_string(right - left) + "s 2>/dev/null | md5sum");
+    };
+
+    copy(1000, 100000);
+    EXPECT_EQ(copied(), between(1000, 100000));
+    const std::string waveBefore = ClipboardBytes(fSkarv, u"WAVE"), midiBefore = ClipboardBytes(fSkarv, u"MIDI");
+
+    bool clicked = false;
+    services.fHooks.fBeforeThePoint = [&] {
+        QueueStopClick(*fControl);
+        clicked = true;
+    };
+    copy(2000, 50000);
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(ClipboardBytes(fSkarv, u"WAVE") == waveBefore) << "the stopped copy changed the clipboard";
+    EXPECT_TRUE(ClipboardBytes(fSkarv, u"MIDI") == midiBefore) << "the stopped copy changed the clipboard";
+    EXPECT_EQ(TopProgressWindow(), nullptr);
+
+    std::string atThePoint;
+    bool stopTaken = true;
+    services.fHooks.fBeforeThePoint = [] {};
+    services.fHooks.fAtThePoint = [&] {
+        atThePoint = looks();
+        QueueStopClick(*fControl);
+        fSkarv->PumpEvents();
+        stopTaken = TopProgressWindow() && TopProgressWindow()->IsStopRequested();
+    };
+    copy(2000, 50000);
+    EXPECT_EQ(atThePoint, "disabled");
+    EXPECT_FALSE(stopTaken) << "the click past the point was taken";
+    EXPECT_EQ(RunCommand("soxi -s '" + wave + "' 2>&1"), "48000\n");
+    EXPECT_EQ(copied(), between(2000, 50000));
+    EXPECT_NE(ClipboardBytes(fSkarv, u"MIDI"), "(refused)");
+    EXPECT_EQ(TopProgressWindow(), nullptr);
+
+    NSTrasko::InstallProgramServices(previousServices);
+    NSTrasko::InstallLengthyOperationUI(previousUI);
 }
 
 // While a toolbar field (the Bars field or the tempo field) has the keyboard the Edit menu is the

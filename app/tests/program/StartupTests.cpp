@@ -1,8 +1,10 @@
-// The program's start when its surroundings are broken: the built program without its audio card
-// library, and the application's start-up over the headless window library with a preferences
+// The start-up the program shares with loopctl, and the program's start when its surroundings are
+// broken: the built program without its audio card library, and the application's start-up over the headless window library with a preferences
 // file that cannot be read, a stored driver that does not open and stored settings the driver
 // does not offer.
 #include "app/program/CTavorin.h"
+#include "app/program/ObjectTypes.h"
+#include "app/program/TavorinStartUp.h"
 #include "app/shell/CPreferences.h"
 #include "app/shell/PreferencesFile.h"
 #include "app/shell/ResourceIDs.h"
@@ -196,6 +198,29 @@ size_t Count(const std::string& text, const std::string& part)
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
     return count;
+}
+
+// The program and loopctl start through the one start-up (what it installs besides the object types
+// is held by the base library's tests): both entries hold it for their run, so neither can run its
+// workers with a storage that does not keep their failures apart.
+TEST(ProgramStart, TheProgramAndLoopctlStartThroughOneStartUp)
+{
+    NSCorvel::IExceptionBodyStorage* const before = NSCorvel::GetExceptionBodyStorage();
+    const NSCorvel::TObjectTypeTable typesBefore = NSCorvel::GetApplicationObjectTypes();
+    {
+        const CTavorinStartUp startUp;
+        EXPECT_EQ(NSCorvel::GetApplicationObjectTypes().fNames, GetObjectTypeTable().fNames);
+        EXPECT_EQ(NSCorvel::GetApplicationObjectTypes().fCount, kApplicationObjectTypeCount);
+        EXPECT_EQ(NSCorvel::GetExceptionBodyStorage(), &startUp.GetStorage());
+    }
+    EXPECT_EQ(NSCorvel::GetApplicationObjectTypes().fNames, typesBefore.fNames);
+    EXPECT_EQ(NSCorvel::GetExceptionBodyStorage(), before);
+    // An entry links the start-up only when it holds it.
+    for (const char* entry : {TAVORIN_PROGRAM, TAVORIN_LOOPCTL}) {
+        const std::string symbols = NSTestSupport::RunCommand("nm -C --defined-only '" + std::string(entry) + "'");
+        ASSERT_NE(symbols.find(" main\n"), std::string::npos) << entry << " has no symbols to look into";
+        EXPECT_NE(symbols.find(" NSTavorin::CTavorinStartUp::CTavorinStartUp()\n"), std::string::npos) << entry;
+    }
 }
 
 // Without its audio card library the program says so once and ends with status 1, before any

@@ -128,6 +128,7 @@ TEST(ArkelResultCodes, ExceptionsAndCodesConvertBothWays)
         {[] { Throw<NSCorvel::XCreate>("x", "name"); }, kArkelInvalidName},
         {[] { Throw<NSCorvel::XCreate>("x", "link"); }, kArkelLinkLeadsNowhere},
         {[] { Throw<NSCorvel::XCreate>("x", "file"); }, kArkelNameTaken},
+        {[] { Throw<NSCorvel::XCreate>("x", "temporary"); }, kArkelNoTemporaryName},
         {[] { Throw<NSCorvel::XCreate>("x"); }, kArkelCannotCreate},
         {[] { throw std::runtime_error("plain"); }, kArkelFailure},
     };

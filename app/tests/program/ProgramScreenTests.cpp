@@ -1810,9 +1810,12 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
         std::snprintf(number, sizeof number, "%03u", n);
         return folder + "/long " + number + ".wav";
     };
-    // The slices' temporaries in the folder, and the files in place beside the loop.
+    const std::string log = Home() + "/committing.log";
+    CProgram program({loop}, log);
+    // The slices' temporaries (held open by the program without a name where the disk has such
+    // files, else under one in the folder), and the files in place beside the loop.
     const auto count = [&](bool temporary) {
-        size_t files = 0;
+        size_t files = temporary ? NSTestSupport::UnnamedFileSizes(folder, program.GetPid()).size() : 0;
         for (const auto& entry : fs::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
             files += name != "long.wav" && (name.find(".arkel-save") != std::string::npos) == temporary ? 1 : 0;
@@ -1820,8 +1823,6 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
         return files;
     };
     const auto written = [&] { return count(true) + count(false); };
-    const std::string log = Home() + "/committing.log";
-    CProgram program({loop}, log);
     CXInput input;
     input.Run("mousemove --sync 1270 1010"); // no tooltip, and the stop is not under the pointer
     input.Wait();

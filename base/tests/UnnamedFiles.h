@@ -10,24 +10,36 @@
 
 namespace NSTestSupport {
 
-// The sizes of the files without a name that the process (0: this one) holds open, made in the
-// folder; empty once the process is gone.
-inline std::vector<uint64_t> UnnamedFileSizes(const std::filesystem::path& folder, pid_t pid = 0)
+// The files without a name that the process (0: this one) holds open, made in the folder, as the
+// descriptors' paths under /proc, which open them; empty once the process is gone.
+inline std::vector<std::filesystem::path> UnnamedFiles(const std::filesystem::path& folder, pid_t pid = 0)
 {
-    std::vector<uint64_t> sizes;
+    std::vector<std::filesystem::path> files;
     std::error_code error;
     const std::string prefix = std::filesystem::canonical(folder, error).string() + "/#";
     const std::filesystem::path descriptors =
         pid == 0 ? std::string("/proc/self/fd") : "/proc/" + std::to_string(pid) + "/fd";
     if (error)
-        return sizes;
+        return files;
     for (std::filesystem::directory_iterator it(descriptors, error), end; !error && it != end; it.increment(error)) {
         std::error_code unread;
         const std::string target = std::filesystem::read_symlink(it->path(), unread).string();
         struct stat file;
         if (!unread && target.rfind(prefix, 0) == 0 && target.ends_with(" (deleted)") &&
             ::stat(it->path().c_str(), &file) == 0 && S_ISREG(file.st_mode))
-            sizes.push_back(uint64_t(file.st_size));
+            files.push_back(it->path());
+    }
+    return files;
+}
+
+// Their sizes.
+inline std::vector<uint64_t> UnnamedFileSizes(const std::filesystem::path& folder, pid_t pid = 0)
+{
+    std::vector<uint64_t> sizes;
+    for (const std::filesystem::path& file : UnnamedFiles(folder, pid)) {
+        struct stat status;
+        if (::stat(file.c_str(), &status) == 0)
+            sizes.push_back(uint64_t(status.st_size));
     }
     return sizes;
 }

@@ -20,7 +20,6 @@
 #include "tools/tests/LoopCtlTestKit.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -256,21 +255,8 @@ std::string LoopCtlGuarded(const std::vector<std::string>& as, const std::vector
 // still ran two minutes after the signal (it is killed then).
 std::string LoopCtlSignalledOnceListening(const std::vector<std::string>& as, const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> words = as;
-    words.push_back(LOOPCTL_PATH);
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    const pid_t pid = NSLoopCtlTest::StartLoopCtl(arguments, -1, -1, as);
+    if (pid == 0)
         return "not started";
     int status = 0;
     auto ended = [&]() { return ::waitpid(pid, &status, WNOHANG) == pid; };

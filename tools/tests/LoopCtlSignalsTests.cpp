@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/FullPipe.h"
 #include "base/tests/TestCommands.h"
 #include "base/tests/UnnamedFiles.h"
 #include "tools/tests/LoopCtlTestKit.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,35 +29,11 @@
 namespace {
 
 using NSLoopCtlTest::CatchesSignal;
+using NSLoopCtlTest::StartLoopCtl;
 using NSTestSupport::NumberAfter;
 using NSTestSupport::RunCommand;
 namespace fs = std::filesystem;
 using std::chrono::steady_clock;
-
-// loopctl started with `arguments`, its standard input from /dev/null and its two output streams
-// to the descriptors given (-1: /dev/null); 0 when it cannot be started.
-pid_t StartLoopCtl(const std::vector<std::string>& arguments, int out = -1, int err = -1)
-{
-    std::vector<std::string> words = {LOOPCTL_PATH};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    for (const auto& [stream, fd] : {std::pair{1, out}, std::pair{2, err}}) {
-        if (fd < 0)
-            posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", O_WRONLY, 0);
-        else
-            posix_spawn_file_actions_adddup2(&actions, fd, stream);
-    }
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, LOOPCTL_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return spawned == 0 ? pid : 0;
-}
 
 // How the process ended ("signal N" or "status N") once it ended within the time; "still running"
 // then, after which it is killed and waited for.
@@ -367,18 +343,6 @@ TEST_F(LoopCtlSignals, TwoEndSignalsAsTheNamesAreTakenWaitForThemAndLeaveNoTempo
     }
 }
 
-// A pipe as full as it gets, its read end open and never read: a write to it waits.
-bool FullPipe(int fds[2])
-{
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return false;
-    ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
-    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
-    const char byte = 'f';
-    while (::write(fds[1], &byte, 1) == 1) {}
-    return errno == EAGAIN && ::fcntl(fds[1], F_SETFL, 0) == 0;
-}
-
 // Whether the process's first thread (where loopctl writes its output) waits in a write to the
 // descriptor or in a wait for a descriptor, by the kernel's record of the system call it is in.
 bool WaitsToWrite(pid_t pid, int fd)
@@ -423,7 +387,7 @@ TEST_F(LoopCtlSignals, OneEndSignalEndsLoopCtlWaitingToWriteToAPipeNobodyReads)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fName) + (c.fStream == 1 ? " on stdout" : " on stderr"));
         int pipe[2];
-        ASSERT_TRUE(FullPipe(pipe)) << std::strerror(errno);
+        ASSERT_TRUE(NSTestSupport::FullPipe(pipe)) << std::strerror(errno);
         const pid_t pid = StartLoopCtl(c.fArguments, c.fStream == 1 ? pipe[1] : -1, c.fStream == 2 ? pipe[1] : -1);
         ::close(pipe[1]);
         ASSERT_NE(pid, 0);

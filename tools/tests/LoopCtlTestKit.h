@@ -9,8 +9,13 @@
 #include <stdexcept>
 #include <string>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/types.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "base/tests/TestCommands.h"
 
@@ -48,6 +53,34 @@ private:
 inline std::string LoopCtlRun(const std::string& arguments)
 {
     return NSTestSupport::RunCommand(std::string(LOOPCTL_PATH) + " " + arguments + " 2>&1; echo status $?");
+}
+
+// loopctl started with `arguments`, after the words of `as` (a command that runs it as another
+// user; none: loopctl itself), its standard input from /dev/null and its two output streams to the
+// descriptors given (-1: /dev/null); 0 when it cannot be started.
+inline pid_t StartLoopCtl(const std::vector<std::string>& arguments, int out = -1, int err = -1,
+                          const std::vector<std::string>& as = {})
+{
+    std::vector<std::string> words = as;
+    words.push_back(LOOPCTL_PATH);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    for (const auto& [stream, fd] : {std::pair{1, out}, std::pair{2, err}}) {
+        if (fd < 0)
+            posix_spawn_file_actions_addopen(&actions, stream, "/dev/null", O_WRONLY, 0);
+        else
+            posix_spawn_file_actions_adddup2(&actions, fd, stream);
+    }
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? pid : 0;
 }
 
 // Whether the process has a handler for the signal, by the kernel's status of it.

@@ -123,6 +123,13 @@ public:
         if (fStarted && !fEnded)
             kill(fPid, number);
     }
+    // Held (SIGSTOP): runs for the moment, then is held again.
+    void RunFor(std::chrono::milliseconds moment)
+    {
+        Signal(SIGCONT);
+        std::this_thread::sleep_for(moment);
+        Signal(SIGSTOP);
+    }
 
 private:
     pid_t fPid{0};
@@ -643,6 +650,66 @@ std::string StopShown(const NSXDisplayTest::TScreenShot& screen, int32_t x, int3
     return pixels == drawings.fActive ? "active" : pixels == drawings.fDisabled ? "disabled" : "neither";
 }
 
+// The progress window of a held program (SIGSTOP) and its stop, looked at on the screen between the
+// moments the program is let go.
+class CHeldProgress
+{
+public:
+    CHeldProgress(CProgram& program, const std::string& title, const TStopDrawings& drawings)
+        : fProgram(program), fTitle(title), fDrawings(drawings)
+    {
+    }
+    // Lets the program go 2 ms at a time until the window shows and its stop is drawn: what it shows.
+    std::string FirstShown()
+    {
+        while (!FindWindow(fTitle, fX, fY) && std::chrono::steady_clock::now() < fEnd)
+            fProgram.RunFor(2ms);
+        std::string first = Look();
+        for (; first == "neither" && std::chrono::steady_clock::now() < fEnd; first = Look())
+            fProgram.RunFor(2ms);
+        return first;
+    }
+    // "active", "disabled", "neither" or "gone".
+    std::string Look()
+    {
+        const NSXDisplayTest::TScreenShot screen = Screenshot("progress-stop");
+        if (!FindWindow(fTitle, fX, fY))
+            return "gone";
+        return StopShown(screen, fX, fY, fDrawings);
+    }
+    // Lets the program go a moment at a time until the stop shows disabled or the window goes: each
+    // thing shown in turn, the last as it ended.
+    std::vector<std::string> ShownUntilDisabled(std::chrono::milliseconds moment)
+    {
+        std::vector<std::string> shown;
+        for (std::string now = Look(); now != "disabled" && now != "gone" && std::chrono::steady_clock::now() < fEnd;
+             now = Look()) {
+            if (shown.empty() || shown.back() != now)
+                shown.push_back(now);
+            fProgram.RunFor(moment);
+        }
+        shown.push_back(Look());
+        return shown;
+    }
+    // A click in the middle of the stop, taken once the program is let go.
+    void ClickStop(CXInput& input)
+    {
+        input.Run("mousemove --sync " + std::to_string(fX + (fDrawings.fFrame.left + fDrawings.fFrame.right) / 2) +
+                  " " + std::to_string(fY + (fDrawings.fFrame.top + fDrawings.fFrame.bottom) / 2) + " click 1");
+        input.Wait();
+    }
+    bool InTime() const { return std::chrono::steady_clock::now() < fEnd; }
+    int32_t X() const { return fX; }
+    int32_t Y() const { return fY; }
+
+private:
+    CProgram& fProgram;
+    const std::string fTitle;
+    const TStopDrawings& fDrawings;
+    const std::chrono::steady_clock::time_point fEnd{std::chrono::steady_clock::now() + 600s};
+    int32_t fX{0}, fY{0};
+};
+
 // Files of every name a user already has open from the command line and from the Open dialog,
 // which lists them with their bytes shown and takes a typed path; the export beside a Latin-1
 // file gets a name of text, one whose name holds a control character exports every type under
@@ -953,11 +1020,7 @@ TEST(ProgramScreen, TheProgressWindowsStopEndsAnExportStartedFromTheSettingsDial
         input.Run("mousemove --window " + replace + " " + std::to_string(asking.width - 152) + " " +
                   std::to_string(asking.height - 24) + " click 1");
         input.Wait();
-        const auto step = [&] {
-            program.Signal(SIGCONT);
-            std::this_thread::sleep_for(10ms);
-            program.Signal(SIGSTOP);
-        };
+        const auto step = [&] { program.RunFor(10ms); };
         int32_t x = 0, y = 0;
         const auto end = std::chrono::steady_clock::now() + 60s;
         while (!FindWindow("Export", x, y) && std::chrono::steady_clock::now() < end)
@@ -1530,11 +1593,8 @@ TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
         input.Wait();
         const auto end = std::chrono::steady_clock::now() + 300s;
         int32_t px = 0, py = 0;
-        while (!FindWindow("Remove DC", px, py) && std::chrono::steady_clock::now() < end) {
-            program.Signal(SIGCONT);
-            std::this_thread::sleep_for(2ms);
-            program.Signal(SIGSTOP);
-        }
+        while (!FindWindow("Remove DC", px, py) && std::chrono::steady_clock::now() < end)
+            program.RunFor(2ms);
         if (!FindWindow("Remove DC", px, py)) {
             const bool menuOpen = processMenuOpen("dc-never-came-" + tag);
             program.Signal(SIGCONT);
@@ -1552,9 +1612,7 @@ TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
         std::vector<uint32_t> row = barRow(px, py);
         while (!filledAt(row, 272) && std::chrono::steady_clock::now() < end) {
             const bool drawn = row.size() > 5 && row[5] == kDialogFace;
-            program.Signal(SIGCONT);
-            std::this_thread::sleep_for(!drawn ? 10ms : filledAt(row, 240) ? 20ms : 100ms);
-            program.Signal(SIGSTOP);
+            program.RunFor(!drawn ? 10ms : filledAt(row, 240) ? 20ms : 100ms);
             row = barRow(px, py);
         }
         ASSERT_TRUE(filledAt(row, 272)) << "the bar never filled";
@@ -1714,56 +1772,29 @@ TEST(ProgramScreen, RemoveDCPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     input.Run("key d");
     input.Wait();
 
-    // Held while the window's delay runs, then let go 2 ms at a time until the window comes.
+    // Held while the window's delay runs, then let go 2 ms at a time until the window comes, drawn
+    // with its stop active.
     program.Signal(SIGSTOP);
-    const auto step = [&](std::chrono::milliseconds moment) {
-        program.Signal(SIGCONT);
-        std::this_thread::sleep_for(moment);
-        program.Signal(SIGSTOP);
-    };
-    const auto end = std::chrono::steady_clock::now() + 600s;
-    int32_t px = 0, py = 0;
-    while (!FindWindow("Remove DC", px, py) && std::chrono::steady_clock::now() < end)
-        step(2ms);
-    ASSERT_TRUE(FindWindow("Remove DC", px, py)) << ReadFile(log);
-    const auto look = [&] {
-        const NSXDisplayTest::TScreenShot screen = Screenshot("dc-point-committing");
-        if (!FindWindow("Remove DC", px, py))
-            return std::string("gone");
-        return StopShown(screen, px, py, drawings);
-    };
-    // Drawn as it came: its stop active.
-    std::string first = look();
-    for (; first == "neither" && std::chrono::steady_clock::now() < end; first = look())
-        step(2ms);
-    ASSERT_EQ(first, "active");
+    CHeldProgress progress(program, "Remove DC", drawings);
+    ASSERT_EQ(progress.FirstShown(), "active") << ReadFile(log);
     // The bar's row read alone (its last segment is drawn only once it is full): the moments get
     // shorter as it fills.
     constexpr uint32_t kBarFill = 0x0A246A;
     const auto barFilledAt = [&](int32_t along) {
-        const NSXDisplayTest::TScreenShot row = NSXDisplayTest::TakeScreenShot(
-            Home() + "/dc-point-bar.png", "280x1+" + std::to_string(px) + "+" + std::to_string(py + 75));
+        const NSXDisplayTest::TScreenShot row =
+            NSXDisplayTest::TakeScreenShot(Home() + "/dc-point-bar.png", "280x1+" + std::to_string(progress.X()) + "+" +
+                                                                             std::to_string(progress.Y() + 75));
         return (row.At(along, 0) & 0xFFFFFF) == kBarFill;
     };
-    while (!barFilledAt(272) && std::chrono::steady_clock::now() < end)
-        step(barFilledAt(240) ? 20ms : 100ms);
+    while (!barFilledAt(272) && progress.InTime())
+        program.RunFor(barFilledAt(240) ? 20ms : 100ms);
     ASSERT_TRUE(barFilledAt(272)) << "the bar never filled";
 
     // The commit: the screen after every moment, until the stop shows disabled or the window goes.
-    std::vector<std::string> shown;
-    for (std::string now = look(); now != "disabled" && now != "gone" && std::chrono::steady_clock::now() < end;
-         now = look()) {
-        if (shown.empty() || shown.back() != now)
-            shown.push_back(now);
-        step(10ms);
-    }
-    const std::string last = look();
-    shown.push_back(last);
-    ASSERT_EQ(last, "disabled") << "the stop was never drawn disabled while the commit ran; shown: "
-                                << ::testing::PrintToString(shown);
-    input.Run("mousemove --sync " + std::to_string(px + (drawings.fFrame.left + drawings.fFrame.right) / 2) + " " +
-              std::to_string(py + (drawings.fFrame.top + drawings.fFrame.bottom) / 2) + " click 1");
-    input.Wait();
+    const std::vector<std::string> shown = progress.ShownUntilDisabled(10ms);
+    ASSERT_EQ(shown.back(), "disabled") << "the stop was never drawn disabled while the commit ran; shown: "
+                                        << ::testing::PrintToString(shown);
+    progress.ClickStop(input);
     program.Signal(SIGCONT);
     EXPECT_TRUE(WaitFor([&] { return !HasWindow("Remove DC") && FocusedWindow() == document; }, 300s));
     // Edit > Undo offered (its dark text, the menu's first item): the process made its step.
@@ -1838,52 +1869,23 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     ASSERT_FALSE(settings.empty()) << ReadFile(log);
 
     // Held from the OK on, then let go 2 ms at a time until the window shows (its delay passing
-    // meanwhile).
+    // meanwhile), drawn with its stop active.
     program.Signal(SIGSTOP);
     SendTo(input, settings, "key Return");
-    const auto step = [&](std::chrono::milliseconds moment) {
-        program.Signal(SIGCONT);
-        std::this_thread::sleep_for(moment);
-        program.Signal(SIGSTOP);
-    };
-    const auto end = std::chrono::steady_clock::now() + 600s;
-    int32_t px = 0, py = 0;
-    while (!FindWindow("Export", px, py) && std::chrono::steady_clock::now() < end)
-        step(2ms);
-    ASSERT_TRUE(FindWindow("Export", px, py)) << ReadFile(log);
-    const auto look = [&] {
-        const NSXDisplayTest::TScreenShot screen = Screenshot("export-point-committing");
-        if (!FindWindow("Export", px, py))
-            return std::string("gone");
-        return StopShown(screen, px, py, drawings);
-    };
-    // Drawn as it came: its stop active.
-    std::string first = look();
-    for (; first == "neither" && std::chrono::steady_clock::now() < end; first = look())
-        step(2ms);
-    ASSERT_EQ(first, "active");
+    CHeldProgress progress(program, "Export", drawings);
+    ASSERT_EQ(progress.FirstShown(), "active") << ReadFile(log);
     ASSERT_LT(written(), kHits / 2) << "the export had gone far before its window showed";
-    while (written() + 1 < kHits && HasWindow("Export") && std::chrono::steady_clock::now() < end)
-        step(written() + 8 < kHits ? 50ms : 5ms);
+    while (written() + 1 < kHits && HasWindow("Export") && progress.InTime())
+        program.RunFor(written() + 8 < kHits ? 50ms : 5ms);
     ASSERT_TRUE(HasWindow("Export")) << "the export ended before its last slice was looked at";
     ASSERT_FALSE(fs::exists(slice(kHits))) << "the last slice was in place before it was looked at";
 
     // The last slice and the commit: the screen after every moment, until the stop shows disabled
     // or the window goes.
-    std::vector<std::string> shown;
-    for (std::string now = look(); now != "disabled" && now != "gone" && std::chrono::steady_clock::now() < end;
-         now = look()) {
-        if (shown.empty() || shown.back() != now)
-            shown.push_back(now);
-        step(2ms);
-    }
-    const std::string last = look();
-    shown.push_back(last);
-    ASSERT_EQ(last, "disabled") << "the stop was never drawn disabled while the commit ran; shown: "
-                                << ::testing::PrintToString(shown);
-    input.Run("mousemove --sync " + std::to_string(px + (drawings.fFrame.left + drawings.fFrame.right) / 2) + " " +
-              std::to_string(py + (drawings.fFrame.top + drawings.fFrame.bottom) / 2) + " click 1");
-    input.Wait();
+    const std::vector<std::string> shown = progress.ShownUntilDisabled(2ms);
+    ASSERT_EQ(shown.back(), "disabled") << "the stop was never drawn disabled while the commit ran; shown: "
+                                        << ::testing::PrintToString(shown);
+    progress.ClickStop(input);
     program.Signal(SIGCONT);
     // Over once the document has the keyboard again (an alert would have it).
     EXPECT_TRUE(WaitFor([&] { return !HasWindow("Export") && FocusedWindow() == document; }, 300s));

@@ -2,6 +2,8 @@
 // caught for the rest of that process.
 #include "platform/endsignals/EndSignals.h"
 
+#include "base/tests/FullPipe.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -168,18 +170,6 @@ TEST(EndSignals, NotedHereWhileItLivesThenTheEarlierHandlingIsBack)
 
 namespace {
 
-// A pipe as full as it gets, its read end open and never read: a write to it waits.
-bool FullPipe(int fds[2])
-{
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return false;
-    ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
-    ::fcntl(fds[1], F_SETFL, O_NONBLOCK);
-    const char byte = 'f';
-    while (::write(fds[1], &byte, 1) == 1) {}
-    return errno == EAGAIN && ::fcntl(fds[1], F_SETFL, 0) == 0;
-}
-
 // Whether the thread waits in a write or in a wait for its descriptor, by the kernel's record of
 // the system call it is in.
 bool IsWaitingToWrite(pid_t thread)
@@ -213,7 +203,7 @@ TEST(EndSignals, AWriteThatWaitsForAReaderGivesUpAtARequest)
                     NSEndSignals::Catch();
                     NSEndSignals::ListenWhileWriting();
                     int full[2];
-                    CHILD_EXPECT(FullPipe(full) && ::dup2(full[1], stream) == stream);
+                    CHILD_EXPECT(NSTestSupport::FullPipe(full) && ::dup2(full[1], stream) == stream);
                     const pid_t writer = ::gettid();
                     std::thread sender([&] {
                         while (!IsWaitingToWrite(writer))

@@ -657,8 +657,7 @@ class CHeldProgress
 public:
     CHeldProgress(CProgram& program, const std::string& title, const TStopDrawings& drawings)
         : fProgram(program), fTitle(title), fDrawings(drawings)
-    {
-    }
+    {}
     // Lets the program go 2 ms at a time until the window shows and its stop is drawn: what it shows.
     std::string FirstShown()
     {

@@ -1811,10 +1811,10 @@ TEST(ProgramScreen, RemoveDCPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
 // slice's commit that puts every slice in place, with its progress window's stop drawn disabled.
 // The program is held (SIGSTOP) from the settings dialog's OK on while the window's delay passes,
 // then let go a moment at a time. The window comes with its stop as its active drawing; once the
-// slices but the last are written (in place or as temporaries in the folder) the moments are 2 ms
-// and the screen is looked at after each, until the stop shows as its disabled drawing while the
-// window is still up: the commit still runs. A click on it then changes nothing: every slice is
-// written.
+// slices but the last are written (in place or as temporaries in the folder) the moments are 2 ms,
+// and once a slice more is in place the screen is looked at after each, until the stop shows as
+// its disabled drawing while the window is still up: the commit still runs. A click on it then
+// changes nothing: every slice is written.
 TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCommits)
 {
     for (const char* tool : {"xdotool", "sox", "soxi", "import"})
@@ -1879,8 +1879,13 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     ASSERT_TRUE(HasWindow("Export")) << "the export ended before its last slice was looked at";
     ASSERT_FALSE(fs::exists(slice(kHits))) << "the last slice was in place before it was looked at";
 
-    // The last slice and the commit: the screen after every moment, until the stop shows disabled
-    // or the window goes.
+    // The last slice and the commit, let go 2 ms at a time until a slice more is in place (the
+    // commit runs, past the point) or the window goes; a screen shot costs far more than a look in
+    // the folder, so the screen is read from then on only, after every moment, until the stop
+    // shows disabled or the window goes.
+    const size_t inPlace = count(false);
+    while (count(false) == inPlace && HasWindow("Export") && progress.InTime())
+        program.RunFor(2ms);
     const std::vector<std::string> shown = progress.ShownUntilDisabled(2ms);
     ASSERT_EQ(shown.back(), "disabled") << "the stop was never drawn disabled while the commit ran; shown: "
                                         << ::testing::PrintToString(shown);

@@ -1880,11 +1880,11 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     ASSERT_FALSE(fs::exists(slice(kHits))) << "the last slice was in place before it was looked at";
 
     // The last slice and the commit, let go 2 ms at a time until a slice more is in place (the
-    // commit runs, past the point) or the window goes; a screen shot costs far more than a look in
-    // the folder, so the screen is read from then on only, after every moment, until the stop
-    // shows disabled or the window goes.
+    // commit runs, past the point); a look in the folder costs far less than a screen shot or a
+    // search for the window, so that a busy machine leaves the program time to run. The screen is
+    // read from then on, after every moment, until the stop shows disabled or the window goes.
     const size_t inPlace = count(false);
-    while (count(false) == inPlace && HasWindow("Export") && progress.InTime())
+    while (count(false) == inPlace && progress.InTime())
         program.RunFor(2ms);
     const std::vector<std::string> shown = progress.ShownUntilDisabled(2ms);
     ASSERT_EQ(shown.back(), "disabled") << "the stop was never drawn disabled while the commit ran; shown: "

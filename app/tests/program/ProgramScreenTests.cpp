@@ -1013,19 +1013,32 @@ TEST(ProgramScreen, TheProgressWindowsStopEndsAnExportStartedFromTheSettingsDial
         ASSERT_FALSE(replace.empty()) << ReadFile(log);
         TPlace asking;
         ASSERT_TRUE(WindowPlace(replace, asking));
-        // The program held from the click on, then let go 10 ms at a time until the progress window
-        // shows (its delay passing meanwhile), and once more to draw it: the export has barely begun.
+        // The program held from the click on and let go 2 ms at a time until the export holds its
+        // first file open, then held past the progress window's delay (3 s of the clock, which runs
+        // on while the program is held), then let go 2 ms at a time until the window shows, and
+        // once more to draw it: the export has barely begun, however fast or busy the machine.
         program.Signal(SIGSTOP);
         input.Run("mousemove --window " + replace + " " + std::to_string(asking.width - 152) + " " +
                   std::to_string(asking.height - 24) + " click 1");
         input.Wait();
-        const auto step = [&] { program.RunFor(10ms); };
+        const auto writing = [&] {
+            if (!NSTestSupport::UnnamedFileSizes(folder, program.GetPid()).empty())
+                return true;
+            for (const auto& entry : fs::directory_iterator(folder))
+                if (entry.path().filename().string().find(".arkel-save") != std::string::npos)
+                    return true;
+            return false;
+        };
+        const auto end = std::chrono::steady_clock::now() + 120s;
+        while (!writing() && std::chrono::steady_clock::now() < end)
+            program.RunFor(2ms);
+        ASSERT_TRUE(writing()) << "the export never began\n" << ReadFile(log);
+        std::this_thread::sleep_for(3500ms);
         int32_t x = 0, y = 0;
-        const auto end = std::chrono::steady_clock::now() + 60s;
         while (!FindWindow("Export", x, y) && std::chrono::steady_clock::now() < end)
-            step();
+            program.RunFor(2ms);
         ASSERT_TRUE(FindWindow("Export", x, y)) << ReadFile(log);
-        step();
+        program.RunFor(2ms);
         Screenshot(escape ? "export-escape" : "export-stop");
         const std::string progress = RunCommand("xdotool search --onlyvisible --name '^Export$' | head -1");
         ASSERT_FALSE(progress.empty());
@@ -1777,7 +1790,7 @@ TEST(ProgramScreen, RemoveDCPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     CHeldProgress progress(program, "Remove DC", drawings);
     ASSERT_EQ(progress.FirstShown(), "active") << ReadFile(log);
     // The bar's row read alone (its last segment is drawn only once it is full): the moments get
-    // shorter as it fills.
+    // shorter as it fills, down to those of the commit, which can be short in an optimised build.
     constexpr uint32_t kBarFill = 0x0A246A;
     const auto barFilledAt = [&](int32_t along) {
         const NSXDisplayTest::TScreenShot row =
@@ -1786,11 +1799,11 @@ TEST(ProgramScreen, RemoveDCPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
         return (row.At(along, 0) & 0xFFFFFF) == kBarFill;
     };
     while (!barFilledAt(272) && progress.InTime())
-        program.RunFor(barFilledAt(240) ? 20ms : 100ms);
+        program.RunFor(barFilledAt(264) ? 2ms : barFilledAt(240) ? 20ms : 100ms);
     ASSERT_TRUE(barFilledAt(272)) << "the bar never filled";
 
     // The commit: the screen after every moment, until the stop shows disabled or the window goes.
-    const std::vector<std::string> shown = progress.ShownUntilDisabled(10ms);
+    const std::vector<std::string> shown = progress.ShownUntilDisabled(2ms);
     ASSERT_EQ(shown.back(), "disabled") << "the stop was never drawn disabled while the commit ran; shown: "
                                         << ::testing::PrintToString(shown);
     progress.ClickStop(input);

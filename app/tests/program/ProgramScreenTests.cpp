@@ -1821,13 +1821,13 @@ TEST(ProgramScreen, RemoveDCPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
 }
 
 // A per-slice export (a slice at each of 480 hits) goes on past its point of no return, the last
-// slice's commit that puts every slice in place, with its progress window's stop drawn disabled.
-// The program is held (SIGSTOP) from the settings dialog's OK on while the window's delay passes,
-// then let go a moment at a time. The window comes with its stop as its active drawing; once the
-// slices but the last are written (in place or as temporaries in the folder) the moments are 2 ms,
-// and once a slice more is in place the screen is looked at after each, until the stop shows as
-// its disabled drawing while the window is still up: the commit still runs. A click on it then
-// changes nothing: every slice is written.
+// slice's commit that puts the slices not yet in place there, with its progress window's stop drawn
+// disabled. The program is held (SIGSTOP) from the settings dialog's OK on while the window's delay
+// passes, then let go a moment at a time, at a pace that follows the export's. The window comes
+// with its stop as its active drawing; once the slices but the last are written (in place or as
+// temporaries) the moments are 2 ms, and once a slice more is in place the screen is looked at
+// after each, until the stop shows as its disabled drawing while the window is still up: the
+// commit still runs. A click on it then changes nothing: every slice is written.
 TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCommits)
 {
     for (const char* tool : {"xdotool", "sox", "soxi", "import"})
@@ -1887,8 +1887,20 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     CHeldProgress progress(program, "Export", drawings);
     ASSERT_EQ(progress.FirstShown(), "active") << ReadFile(log);
     ASSERT_LT(written(), kHits / 2) << "the export had gone far before its window showed";
-    while (written() + 1 < kHits && HasWindow("Export") && progress.InTime())
-        program.RunFor(written() + 8 < kHits ? 50ms : 5ms);
+    // Let go until all slices but the last are written, each moment long enough for about a
+    // quarter of what is left at the pace of the moment before, at most twice that moment and
+    // 200 ms (after a moment that wrote nothing, twice it up to 50 ms): a busy machine leaves the
+    // program time to run, and a fast one does not run past the end.
+    std::chrono::milliseconds moment = 10ms;
+    for (size_t before = written(); before + 1 < kHits && progress.InTime();) {
+        program.RunFor(moment);
+        const size_t now = std::min<size_t>(written(), kHits - 1);
+        const auto paced = now > before
+                               ? std::chrono::milliseconds(moment.count() * (kHits - 1 - now) / 4 / (now - before))
+                               : std::min<std::chrono::milliseconds>(moment * 2, 50ms);
+        moment = std::clamp<std::chrono::milliseconds>(std::min(paced, moment * 2), 2ms, 200ms);
+        before = now;
+    }
     ASSERT_TRUE(HasWindow("Export")) << "the export ended before its last slice was looked at";
     ASSERT_FALSE(fs::exists(slice(kHits))) << "the last slice was in place before it was looked at";
 

@@ -1,6 +1,7 @@
 #pragma once
 // The files a process holds open that have no name, made in a given folder: the file library's
-// save temporaries while they are written, where the file system has such files.
+// save temporaries while they are written, where the file system has such files; and all its save
+// temporaries, named or not.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -42,6 +43,18 @@ inline std::vector<uint64_t> UnnamedFileSizes(const std::filesystem::path& folde
             sizes.push_back(uint64_t(status.st_size));
     }
     return sizes;
+}
+
+// The save temporaries being written in the folder: those under a name (with ".arkel-save" in it)
+// and the files without a name made there that the process (0: this one) holds open.
+inline std::vector<std::filesystem::path> SaveTemporaries(const std::filesystem::path& folder, pid_t pid = 0)
+{
+    std::vector<std::filesystem::path> files = UnnamedFiles(folder, pid);
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().filename().string().find(".arkel-save") != std::string::npos)
+            files.push_back(it->path());
+    return files;
 }
 
 } // namespace NSTestSupport

@@ -124,10 +124,13 @@ protected:
     // files without a name made there that this process holds open.
     std::vector<uint64_t> Temporaries() const
     {
-        std::vector<uint64_t> sizes = NSTestSupport::UnnamedFileSizes(fPath);
-        for (const auto& entry : std::filesystem::directory_iterator(fPath))
-            if (entry.path().filename().string().find(".arkel-save") != std::string::npos)
-                sizes.push_back(entry.file_size());
+        std::vector<uint64_t> sizes;
+        for (const std::filesystem::path& temporary : NSTestSupport::SaveTemporaries(fPath)) {
+            std::error_code gone;
+            const uintmax_t size = std::filesystem::file_size(temporary, gone);
+            if (!gone)
+                sizes.push_back(size);
+        }
         return sizes;
     }
 

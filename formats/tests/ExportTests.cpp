@@ -427,12 +427,8 @@ TEST_F(ExportTest, AStopAtAnEarlierItemsCommitLeavesThatItemOut)
             fs::remove(fPath / name);
         const auto whole = [&] {
             // The temporaries, named or still without a name.
-            std::vector<fs::path> temporaries = NSTestSupport::UnnamedFiles(fPath);
-            for (const auto& entry : fs::directory_iterator(fPath))
-                if (entry.path().filename().string().find(".arkel-save") != std::string::npos)
-                    temporaries.push_back(entry.path());
             size_t count = 0;
-            for (const fs::path& temporary : temporaries) {
+            for (const fs::path& temporary : NSTestSupport::SaveTemporaries(fPath)) {
                 const std::vector<uint8_t> bytes = ReadFileBytes(temporary);
                 if (bytes.size() < 8)
                     continue;

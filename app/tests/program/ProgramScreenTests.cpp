@@ -35,6 +35,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -123,12 +124,32 @@ public:
         if (fStarted && !fEnded)
             kill(fPid, number);
     }
-    // Held (SIGSTOP): runs for the moment, then is held again.
+    // Held (SIGSTOP): runs for the moment, then is held again. On a busy machine the moment is
+    // drawn out until the program has spent half of it on a processor (up to twenty times as
+    // long, for a program that waits), so that a moment moves it on about as far on any machine.
     void RunFor(std::chrono::milliseconds moment)
     {
+        const auto start = std::chrono::steady_clock::now();
+        const std::chrono::nanoseconds before = ProcessorTime();
         Signal(SIGCONT);
         std::this_thread::sleep_for(moment);
+        while (ProcessorTime() - before < moment / 2 && std::chrono::steady_clock::now() - start < moment * 20)
+            std::this_thread::sleep_for(std::max<std::chrono::milliseconds>(moment / 4, 1ms));
         Signal(SIGSTOP);
+    }
+    // The time all the program's threads have spent on a processor.
+    std::chrono::nanoseconds ProcessorTime() const
+    {
+        std::chrono::nanoseconds total{0};
+        std::error_code error;
+        for (fs::directory_iterator it("/proc/" + std::to_string(fPid) + "/task", error), end; !error && it != end;
+             it.increment(error)) {
+            std::ifstream in(it->path() / "schedstat");
+            int64_t nanoseconds = 0;
+            if (in >> nanoseconds)
+                total += std::chrono::nanoseconds(nanoseconds);
+        }
+        return total;
     }
 
 private:
@@ -650,6 +671,23 @@ std::string StopShown(const NSXDisplayTest::TScreenShot& screen, int32_t x, int3
     return pixels == drawings.fActive ? "active" : pixels == drawings.fDisabled ? "disabled" : "neither";
 }
 
+// The progress window of a held program's (SIGSTOP) work, brought up with the work barely begun,
+// however fast or busy the machine: the program is let go 2 ms at a time until the work has begun,
+// held past the window's delay (3 s of the clock, which runs on while the program is held), then
+// let go 2 ms at a time until the window shows. Whether it showed, and where.
+bool ShowHeldProgressWindow(CProgram& program, const std::function<bool()>& begun, const std::string& title, int32_t& x,
+                            int32_t& y, std::chrono::steady_clock::time_point end)
+{
+    while (!begun() && std::chrono::steady_clock::now() < end)
+        program.RunFor(2ms);
+    if (!begun())
+        return false;
+    std::this_thread::sleep_for(3500ms);
+    while (!FindWindow(title, x, y) && std::chrono::steady_clock::now() < end)
+        program.RunFor(2ms);
+    return FindWindow(title, x, y);
+}
+
 // The progress window of a held program (SIGSTOP) and its stop, looked at on the screen between the
 // moments the program is let go.
 class CHeldProgress
@@ -658,11 +696,12 @@ public:
     CHeldProgress(CProgram& program, const std::string& title, const TStopDrawings& drawings)
         : fProgram(program), fTitle(title), fDrawings(drawings)
     {}
-    // Lets the program go 2 ms at a time until the window shows and its stop is drawn: what it shows.
-    std::string FirstShown()
+    // The window brought up once the work has begun, then the program let go 2 ms at a time until
+    // its stop is drawn: what it shows ("not shown" for no window).
+    std::string FirstShown(const std::function<bool()>& begun)
     {
-        while (!FindWindow(fTitle, fX, fY) && std::chrono::steady_clock::now() < fEnd)
-            fProgram.RunFor(2ms);
+        if (!ShowHeldProgressWindow(fProgram, begun, fTitle, fX, fY, fEnd))
+            return "not shown";
         std::string first = Look();
         for (; first == "neither" && std::chrono::steady_clock::now() < fEnd; first = Look())
             fProgram.RunFor(2ms);
@@ -1013,31 +1052,16 @@ TEST(ProgramScreen, TheProgressWindowsStopEndsAnExportStartedFromTheSettingsDial
         ASSERT_FALSE(replace.empty()) << ReadFile(log);
         TPlace asking;
         ASSERT_TRUE(WindowPlace(replace, asking));
-        // The program held from the click on and let go 2 ms at a time until the export holds its
-        // first file open, then held past the progress window's delay (3 s of the clock, which runs
-        // on while the program is held), then let go 2 ms at a time until the window shows, and
-        // once more to draw it: the export has barely begun, however fast or busy the machine.
+        // The program held from the click on, its window brought up once the export holds its
+        // first file open, and let go once more to draw it.
         program.Signal(SIGSTOP);
         input.Run("mousemove --window " + replace + " " + std::to_string(asking.width - 152) + " " +
                   std::to_string(asking.height - 24) + " click 1");
         input.Wait();
-        const auto writing = [&] {
-            if (!NSTestSupport::UnnamedFileSizes(folder, program.GetPid()).empty())
-                return true;
-            for (const auto& entry : fs::directory_iterator(folder))
-                if (entry.path().filename().string().find(".arkel-save") != std::string::npos)
-                    return true;
-            return false;
-        };
-        const auto end = std::chrono::steady_clock::now() + 120s;
-        while (!writing() && std::chrono::steady_clock::now() < end)
-            program.RunFor(2ms);
-        ASSERT_TRUE(writing()) << "the export never began\n" << ReadFile(log);
-        std::this_thread::sleep_for(3500ms);
+        const auto writing = [&] { return !NSTestSupport::SaveTemporaries(folder, program.GetPid()).empty(); };
         int32_t x = 0, y = 0;
-        while (!FindWindow("Export", x, y) && std::chrono::steady_clock::now() < end)
-            program.RunFor(2ms);
-        ASSERT_TRUE(FindWindow("Export", x, y)) << ReadFile(log);
+        ASSERT_TRUE(ShowHeldProgressWindow(program, writing, "Export", x, y, std::chrono::steady_clock::now() + 120s))
+            << (writing() ? "" : "the export never began\n") << ReadFile(log);
         program.RunFor(2ms);
         Screenshot(escape ? "export-escape" : "export-stop");
         const std::string progress = RunCommand("xdotool search --onlyvisible --name '^Export$' | head -1");
@@ -1128,12 +1152,7 @@ TEST(ProgramScreen, TwoEndSignalsDuringAnExportLeaveNoTemporaryAndEachSliceOldOr
     input.Wait();
     // Some slices written and held, with their temporaries (without a name where the disk has such
     // files, else under one).
-    const auto temporaries = [&] {
-        size_t count = NSTestSupport::UnnamedFileSizes(folder, program.GetPid()).size();
-        for (const auto& entry : fs::directory_iterator(folder))
-            count += entry.path().filename().string().find(".arkel-save") != std::string::npos ? 1 : 0;
-        return count;
-    };
+    const auto temporaries = [&] { return NSTestSupport::SaveTemporaries(folder, program.GetPid()).size(); };
     ASSERT_TRUE(WaitFor([&] { return temporaries() >= 3 || !program.IsRunning(); }, 120s)) << ReadFile(log);
     // Both come while the program is held, so that the second comes before it took the first, however
     // long this process waits between the two.
@@ -1595,19 +1614,16 @@ TEST(ProgramScreen, CancelWhileRemoveDCCommitsLeavesNoStep)
         TMenu process;
         ASSERT_TRUE(WaitForMenu(beforeMenu, "dc-process-menu-" + tag, process, 120s))
             << "the Process menu never opened";
-        // Held from here on and let go a moment at a time: the window's delay runs while the
-        // program is held, so that the window comes however fast the machine, and the moments get
-        // shorter as the bar fills, until the window shows its full bar: the result is being
-        // committed. Until the window comes the moments are the shortest: the program then works
-        // a small part of the delay's time, however fast the machine.
+        // Held from here on and let go a moment at a time: the window is brought up once the
+        // process has begun (the menu is gone), and the moments get shorter as the bar fills,
+        // until the window shows its full bar: the result is being committed.
         program.Signal(SIGSTOP);
         input.Run("key d");
         input.Wait();
         const auto end = std::chrono::steady_clock::now() + 300s;
         int32_t px = 0, py = 0;
-        while (!FindWindow("Remove DC", px, py) && std::chrono::steady_clock::now() < end)
-            program.RunFor(2ms);
-        if (!FindWindow("Remove DC", px, py)) {
+        if (!ShowHeldProgressWindow(
+                program, [] { return UntitledWindow().empty(); }, "Remove DC", px, py, end)) {
             const bool menuOpen = processMenuOpen("dc-never-came-" + tag);
             program.Signal(SIGCONT);
             FAIL() << "the progress window never came" << (menuOpen ? "; the menu is open" : "") << "\n"
@@ -1788,7 +1804,7 @@ TEST(ProgramScreen, RemoveDCPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     // with its stop active.
     program.Signal(SIGSTOP);
     CHeldProgress progress(program, "Remove DC", drawings);
-    ASSERT_EQ(progress.FirstShown(), "active") << ReadFile(log);
+    ASSERT_EQ(progress.FirstShown([] { return UntitledWindow().empty(); }), "active") << ReadFile(log);
     // The bar's row read alone (its last segment is drawn only once it is full): the moments get
     // shorter as it fills, down to those of the commit, which can be short in an optimised build.
     constexpr uint32_t kBarFill = 0x0A246A;
@@ -1822,8 +1838,8 @@ TEST(ProgramScreen, RemoveDCPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
 
 // A per-slice export (a slice at each of 480 hits) goes on past its point of no return, the last
 // slice's commit that puts the slices not yet in place there, with its progress window's stop drawn
-// disabled. The program is held (SIGSTOP) from the settings dialog's OK on while the window's delay
-// passes, then let go a moment at a time, at a pace that follows the export's. The window comes
+// disabled. The program is held (SIGSTOP) from the settings dialog's OK on, its window brought up
+// once the export has begun, then let go a moment at a time, at a pace that follows the export's. The window comes
 // with its stop as its active drawing; once the slices but the last are written (in place or as
 // temporaries) the moments are 2 ms, and once a slice more is in place the screen is looked at
 // after each, until the stop shows as its disabled drawing while the window is still up: the
@@ -1858,10 +1874,12 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     // The slices' temporaries (held open by the program without a name where the disk has such
     // files, else under one in the folder), and the files in place beside the loop.
     const auto count = [&](bool temporary) {
-        size_t files = temporary ? NSTestSupport::UnnamedFileSizes(folder, program.GetPid()).size() : 0;
+        if (temporary)
+            return NSTestSupport::SaveTemporaries(folder, program.GetPid()).size();
+        size_t files = 0;
         for (const auto& entry : fs::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
-            files += name != "long.wav" && (name.find(".arkel-save") != std::string::npos) == temporary ? 1 : 0;
+            files += name != "long.wav" && name.find(".arkel-save") == std::string::npos ? 1 : 0;
         }
         return files;
     };
@@ -1880,13 +1898,22 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     const std::string settings = WaitForKeyboard("Export Settings");
     ASSERT_FALSE(settings.empty()) << ReadFile(log);
 
-    // Held from the OK on, then let go 2 ms at a time until the window shows (its delay passing
-    // meanwhile), drawn with its stop active.
+    // Held from the OK on, its window brought up once the export has begun, drawn with its stop
+    // active.
     program.Signal(SIGSTOP);
     SendTo(input, settings, "key Return");
     CHeldProgress progress(program, "Export", drawings);
-    ASSERT_EQ(progress.FirstShown(), "active") << ReadFile(log);
-    ASSERT_LT(written(), kHits / 2) << "the export had gone far before its window showed";
+    ASSERT_EQ(progress.FirstShown([&] { return written() > 0; }), "active") << ReadFile(log);
+    // Where each stage ended: seconds from here, slices written and in place.
+    const auto shownAt = std::chrono::steady_clock::now();
+    std::string stages;
+    const auto stageEnded = [&](const char* stage) {
+        stages += std::string(stage) + " at " +
+                  std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - shownAt).count()) +
+                  " s, " + std::to_string(written()) + " written, " + std::to_string(count(false)) + " in place; ";
+    };
+    stageEnded("shown");
+    ASSERT_LT(written(), kHits / 2) << "the export had gone far before its window showed: " << stages;
     // Let go until all slices but the last are written, each moment long enough for about a
     // quarter of what is left at the pace of the moment before, at most twice that moment and
     // 200 ms (after a moment that wrote nothing, twice it up to 50 ms): a busy machine leaves the
@@ -1901,8 +1928,9 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
         moment = std::clamp<std::chrono::milliseconds>(std::min(paced, moment * 2), 2ms, 200ms);
         before = now;
     }
-    ASSERT_TRUE(HasWindow("Export")) << "the export ended before its last slice was looked at";
-    ASSERT_FALSE(fs::exists(slice(kHits))) << "the last slice was in place before it was looked at";
+    stageEnded("all but the last");
+    ASSERT_TRUE(HasWindow("Export")) << "the export ended before its last slice was looked at: " << stages;
+    ASSERT_FALSE(fs::exists(slice(kHits))) << "the last slice was in place before it was looked at: " << stages;
 
     // The last slice and the commit, let go 2 ms at a time until a slice more is in place (the
     // commit runs, past the point); a look in the folder costs far less than a screen shot or a
@@ -1911,9 +1939,11 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     const size_t inPlace = count(false);
     while (count(false) == inPlace && progress.InTime())
         program.RunFor(2ms);
+    stageEnded("commit seen");
     const std::vector<std::string> shown = progress.ShownUntilDisabled(2ms);
+    stageEnded("looked");
     ASSERT_EQ(shown.back(), "disabled") << "the stop was never drawn disabled while the commit ran; shown: "
-                                        << ::testing::PrintToString(shown);
+                                        << ::testing::PrintToString(shown) << "; " << stages;
     progress.ClickStop(input);
     program.Signal(SIGCONT);
     // Over once the document has the keyboard again (an alert would have it).

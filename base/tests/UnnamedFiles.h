@@ -25,9 +25,11 @@ inline std::vector<std::filesystem::path> UnnamedFiles(const std::filesystem::pa
     for (std::filesystem::directory_iterator it(descriptors, error), end; !error && it != end; it.increment(error)) {
         std::error_code unread;
         const std::string target = std::filesystem::read_symlink(it->path(), unread).string();
+        // A file given a name after it was opened keeps its first path under /proc: it has no name
+        // only while no link leads to it.
         struct stat file;
         if (!unread && target.rfind(prefix, 0) == 0 && target.ends_with(" (deleted)") &&
-            ::stat(it->path().c_str(), &file) == 0 && S_ISREG(file.st_mode))
+            ::stat(it->path().c_str(), &file) == 0 && S_ISREG(file.st_mode) && file.st_nlink == 0)
             files.push_back(it->path());
     }
     return files;

@@ -12,6 +12,7 @@
 
 #include "gui/glue/SkarvLibrary.h"
 #include "gui/progress/ProgressWindow.h"
+#include "libs/arkel/Arkel.h"
 #include "libs/tindra/Tindra.h"
 #include "platform/sessionlock/tests/FakeLoginManager.h"
 #include "platform/skarv/SkarvHeadless.h"
@@ -885,6 +886,31 @@ void ChooseTheListsOneAkaiProgram(CXInput& input, const std::string& document, c
     SendTo(input, dialog, "key Return");
 }
 
+// A click on a question's second button from the right (Replace, or Replace All beside it where
+// the question asks for a set; Return would answer Cancel).
+bool ClickSecondButtonFromTheRight(CXInput& input, const std::string& question)
+{
+    TPlace asking;
+    if (!WindowPlace(question, asking))
+        return false;
+    input.Run("mousemove --window " + question + " " + std::to_string(asking.width - 152) + " " +
+              std::to_string(asking.height - 24) + " click 1");
+    input.Wait();
+    return true;
+}
+
+// The document exported under the proposed name: Ctrl+E and the save dialog's Return. The settings
+// dialog that comes then, or nothing when a dialog never came.
+std::string OpenExportSettings(CXInput& input, const std::string& document)
+{
+    SendTo(input, document, "key ctrl+e");
+    const std::string dialog = WaitForKeyboard("Export Sound");
+    if (dialog.empty())
+        return {};
+    SendTo(input, dialog, "key Return");
+    return WaitForKeyboard("Export Settings");
+}
+
 // The same, then Replace (the window named from `replacing` asks) and the export settings' OK.
 void ExportOverTheListsOneAkaiProgram(CXInput& input, const std::string& document, const std::string& replacing,
                                       const std::string& shots, const std::string& log)
@@ -893,13 +919,7 @@ void ExportOverTheListsOneAkaiProgram(CXInput& input, const std::string& documen
     const std::string replace = WaitForKeyboard(replacing);
     ASSERT_FALSE(replace.empty()) << ReadFile(log);
     Screenshot(shots + "-replace");
-    // Replace, the second button from the right (Return answers Cancel).
-    const std::string geometry = RunCommand("xdotool getwindowgeometry " + replace);
-    int32_t width = 0, height = 0;
-    ASSERT_EQ(std::sscanf(geometry.c_str() + geometry.find("Geometry:"), "Geometry: %dx%d", &width, &height), 2);
-    input.Run("mousemove --window " + replace + " " + std::to_string(width - 152) + " " + std::to_string(height - 24) +
-              " click 1");
-    input.Wait();
+    ASSERT_TRUE(ClickSecondButtonFromTheRight(input, replace));
     const std::string settings = WaitForKeyboard("Export Settings");
     ASSERT_FALSE(settings.empty()) << ReadFile(log);
     SendTo(input, settings, "key Return");
@@ -1040,24 +1060,16 @@ TEST(ProgramScreen, TheProgressWindowsStopEndsAnExportStartedFromTheSettingsDial
         for (uint32_t n = 1; n <= kHits + 2; ++n)
             std::ofstream(slice(n)) << "older " << n;
         ASSERT_TRUE(WaitForKeyboardIn(document)) << ReadFile(log);
-        SendTo(input, document, "key ctrl+e");
-        const std::string dialog = WaitForKeyboard("Export Sound");
-        ASSERT_FALSE(dialog.empty()) << ReadFile(log);
-        SendTo(input, dialog, "key Return");
-        const std::string settings = WaitForKeyboard("Export Settings");
+        const std::string settings = OpenExportSettings(input, document);
         ASSERT_FALSE(settings.empty()) << ReadFile(log);
         SendTo(input, settings, "key Return");
-        // "Replace All", the second button from the right, over the first older slice.
+        // "Replace All", over the first older slice.
         const std::string replace = WaitForKeyboard("The file already exists");
         ASSERT_FALSE(replace.empty()) << ReadFile(log);
-        TPlace asking;
-        ASSERT_TRUE(WindowPlace(replace, asking));
         // The program held from the click on, its window brought up once the export holds its
         // first file open, and let go once more to draw it.
         program.Signal(SIGSTOP);
-        input.Run("mousemove --window " + replace + " " + std::to_string(asking.width - 152) + " " +
-                  std::to_string(asking.height - 24) + " click 1");
-        input.Wait();
+        ASSERT_TRUE(ClickSecondButtonFromTheRight(input, replace));
         const auto writing = [&] { return !NSTestSupport::SaveTemporaries(folder, program.GetPid()).empty(); };
         int32_t x = 0, y = 0;
         ASSERT_TRUE(ShowHeldProgressWindow(program, writing, "Export", x, y, std::chrono::steady_clock::now() + 120s))
@@ -1135,21 +1147,13 @@ TEST(ProgramScreen, TwoEndSignalsDuringAnExportLeaveNoTemporaryAndEachSliceOldOr
     ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("long")).empty(); }, 120s)) << ReadFile(log);
     ASSERT_TRUE(WaitForKeyboardIn(document)) << ReadFile(log);
     SendTo(input, document, "key 6"); // a slice at each hit
-    SendTo(input, document, "key ctrl+e");
-    const std::string dialog = WaitForKeyboard("Export Sound");
-    ASSERT_FALSE(dialog.empty()) << ReadFile(log);
-    SendTo(input, dialog, "key Return");
-    const std::string settings = WaitForKeyboard("Export Settings");
+    const std::string settings = OpenExportSettings(input, document);
     ASSERT_FALSE(settings.empty()) << ReadFile(log);
     SendTo(input, settings, "key Return");
-    // "Replace All", the second button from the right, over the first older slice.
+    // "Replace All", over the first older slice.
     const std::string replace = WaitForKeyboard("The file already exists");
     ASSERT_FALSE(replace.empty()) << ReadFile(log);
-    TPlace asking;
-    ASSERT_TRUE(WindowPlace(replace, asking));
-    input.Run("mousemove --window " + replace + " " + std::to_string(asking.width - 152) + " " +
-              std::to_string(asking.height - 24) + " click 1");
-    input.Wait();
+    ASSERT_TRUE(ClickSecondButtonFromTheRight(input, replace));
     // Some slices written and held, with their temporaries (without a name where the disk has such
     // files, else under one).
     const auto temporaries = [&] { return NSTestSupport::SaveTemporaries(folder, program.GetPid()).size(); };
@@ -1467,11 +1471,7 @@ TEST(ProgramScreen, TheSettingsDialogLeavesTheScreenBeforeTheExportItsOKStarts)
     ASSERT_TRUE(WaitFor([&] { return sens.Shown(before = Screenshot("settings-before")) != sensitivityBefore; }, 60s))
         << "the sensitivity never changed";
 
-    SendTo(input, document, "key ctrl+e");
-    const std::string dialog = WaitForKeyboard("Export Sound");
-    ASSERT_FALSE(dialog.empty()) << ReadFile(log);
-    SendTo(input, dialog, "key Return");
-    const std::string settings = WaitForKeyboard("Export Settings");
+    const std::string settings = OpenExportSettings(input, document);
     ASSERT_FALSE(settings.empty()) << ReadFile(log);
     TPlace place;
     ASSERT_TRUE(WindowPlace(settings, place));
@@ -1839,11 +1839,12 @@ TEST(ProgramScreen, RemoveDCPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
 // A per-slice export (a slice at each of 480 hits) goes on past its point of no return, the last
 // slice's commit that puts the slices not yet in place there, with its progress window's stop drawn
 // disabled. The program is held (SIGSTOP) from the settings dialog's OK on, its window brought up
-// once the export has begun, then let go a moment at a time, at a pace that follows the export's. The window comes
-// with its stop as its active drawing; once the slices but the last are written (in place or as
-// temporaries) the moments are 2 ms, and once a slice more is in place the screen is looked at
-// after each, until the stop shows as its disabled drawing while the window is still up: the
-// commit still runs. A click on it then changes nothing: every slice is written.
+// once the export has begun, then let go a moment at a time, at a pace that follows the export's.
+// The window comes with its stop as its active drawing; once the slices but the last are written
+// (in place or as temporaries) and the first group of them is in place, the moments are 2 ms and
+// the screen is looked at after each, until the stop shows as its disabled drawing while the
+// window is still up: the commit still runs. A click on it then changes nothing: every slice is
+// written.
 TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCommits)
 {
     for (const char* tool : {"xdotool", "sox", "soxi", "import"})
@@ -1891,11 +1892,7 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     ASSERT_TRUE(WaitFor([&] { return !(document = WindowStartingWith("long")).empty(); }, 120s)) << ReadFile(log);
     ASSERT_TRUE(WaitForKeyboardIn(document)) << ReadFile(log);
     SendTo(input, document, "key 6"); // a slice at each hit
-    SendTo(input, document, "key ctrl+e");
-    const std::string dialog = WaitForKeyboard("Export Sound");
-    ASSERT_FALSE(dialog.empty()) << ReadFile(log);
-    SendTo(input, dialog, "key Return");
-    const std::string settings = WaitForKeyboard("Export Settings");
+    const std::string settings = OpenExportSettings(input, document);
     ASSERT_FALSE(settings.empty()) << ReadFile(log);
 
     // Held from the OK on, its window brought up once the export has begun, drawn with its stop
@@ -1914,16 +1911,21 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     };
     stageEnded("shown");
     ASSERT_LT(written(), kHits / 2) << "the export had gone far before its window showed: " << stages;
-    // Let go until all slices but the last are written, each moment long enough for about a
-    // quarter of what is left at the pace of the moment before, at most twice that moment and
-    // 200 ms (after a moment that wrote nothing, twice it up to 50 ms): a busy machine leaves the
-    // program time to run, and a fast one does not run past the end.
+    // Let go until all slices but the last are written and the first group of them is in place
+    // (the file library puts a batch's files in place a group at a time, and a busy disk can hold
+    // that back until the others are written), each moment long enough for about a quarter of what
+    // is left at the pace of the moment before, at most twice that moment and 200 ms (after a
+    // moment that did nothing, twice it up to 50 ms): a busy machine leaves the program time to
+    // run, and a fast one does not run past the end.
+    const size_t firstGroup = std::min<size_t>(NSArkel::kSafeFileBatchGroupFiles, kHits - 1);
+    const size_t target = kHits - 1 + firstGroup;
+    const auto done = [&] { return std::min<size_t>(written(), kHits - 1) + std::min(count(false), firstGroup); };
     std::chrono::milliseconds moment = 10ms;
-    for (size_t before = written(); before + 1 < kHits && progress.InTime();) {
+    for (size_t before = done(); before < target && progress.InTime();) {
         program.RunFor(moment);
-        const size_t now = std::min<size_t>(written(), kHits - 1);
+        const size_t now = done();
         const auto paced = now > before
-                               ? std::chrono::milliseconds(moment.count() * (kHits - 1 - now) / 4 / (now - before))
+                               ? std::chrono::milliseconds(moment.count() * (target - now) / 4 / (now - before))
                                : std::min<std::chrono::milliseconds>(moment * 2, 50ms);
         moment = std::clamp<std::chrono::milliseconds>(std::min(paced, moment * 2), 2ms, 200ms);
         before = now;
@@ -1932,14 +1934,8 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     ASSERT_TRUE(HasWindow("Export")) << "the export ended before its last slice was looked at: " << stages;
     ASSERT_FALSE(fs::exists(slice(kHits))) << "the last slice was in place before it was looked at: " << stages;
 
-    // The last slice and the commit, let go 2 ms at a time until a slice more is in place (the
-    // commit runs, past the point); a look in the folder costs far less than a screen shot or a
-    // search for the window, so that a busy machine leaves the program time to run. The screen is
-    // read from then on, after every moment, until the stop shows disabled or the window goes.
-    const size_t inPlace = count(false);
-    while (count(false) == inPlace && progress.InTime())
-        program.RunFor(2ms);
-    stageEnded("commit seen");
+    // The last slice and the commit, let go 2 ms at a time with the screen read after every
+    // moment, until the stop shows disabled or the window goes.
     const std::vector<std::string> shown = progress.ShownUntilDisabled(2ms);
     stageEnded("looked");
     ASSERT_EQ(shown.back(), "disabled") << "the stop was never drawn disabled while the commit ran; shown: "

@@ -35,16 +35,21 @@ inline std::vector<std::filesystem::path> UnnamedFiles(const std::filesystem::pa
     return files;
 }
 
-// Their sizes.
-inline std::vector<uint64_t> UnnamedFileSizes(const std::filesystem::path& folder, pid_t pid = 0)
+// The sizes of the files still there.
+inline std::vector<uint64_t> FileSizes(const std::vector<std::filesystem::path>& files)
 {
     std::vector<uint64_t> sizes;
-    for (const std::filesystem::path& file : UnnamedFiles(folder, pid)) {
+    for (const std::filesystem::path& file : files) {
         struct stat status;
         if (::stat(file.c_str(), &status) == 0)
             sizes.push_back(uint64_t(status.st_size));
     }
     return sizes;
+}
+
+inline std::vector<uint64_t> UnnamedFileSizes(const std::filesystem::path& folder, pid_t pid = 0)
+{
+    return FileSizes(UnnamedFiles(folder, pid));
 }
 
 // The save temporaries being written in the folder: those under a name (with ".arkel-save" in it)

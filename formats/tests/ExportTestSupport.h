@@ -124,14 +124,7 @@ protected:
     // files without a name made there that this process holds open.
     std::vector<uint64_t> Temporaries() const
     {
-        std::vector<uint64_t> sizes;
-        for (const std::filesystem::path& temporary : NSTestSupport::SaveTemporaries(fPath)) {
-            std::error_code gone;
-            const uintmax_t size = std::filesystem::file_size(temporary, gone);
-            if (!gone)
-                sizes.push_back(size);
-        }
-        return sizes;
+        return NSTestSupport::FileSizes(NSTestSupport::SaveTemporaries(fPath));
     }
 
     std::vector<int32_t> AlertEntries() const

@@ -69,13 +69,7 @@ std::vector<std::string> NamedTemporaries(const std::string& folder)
 // when it writes none there.
 std::optional<uint64_t> BytesBeingWritten(const std::string& folder, pid_t pid)
 {
-    std::vector<uint64_t> sizes = NSTestSupport::UnnamedFileSizes(folder, pid);
-    for (const std::string& name : NamedTemporaries(folder)) {
-        std::error_code error;
-        const uintmax_t size = fs::file_size(fs::path(folder) / name, error);
-        if (!error)
-            sizes.push_back(size);
-    }
+    const std::vector<uint64_t> sizes = NSTestSupport::FileSizes(NSTestSupport::SaveTemporaries(folder, pid));
     if (sizes.empty())
         return std::nullopt;
     return std::accumulate(sizes.begin(), sizes.end(), uint64_t(0));

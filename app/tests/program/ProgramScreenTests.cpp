@@ -1874,9 +1874,8 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     CProgram program({loop}, log);
     // The slices' temporaries (held open by the program without a name where the disk has such
     // files, else under one in the folder), and the files in place beside the loop.
-    const auto count = [&](bool temporary) {
-        if (temporary)
-            return NSTestSupport::SaveTemporaries(folder, program.GetPid()).size();
+    const auto temporaries = [&] { return NSTestSupport::SaveTemporaries(folder, program.GetPid()).size(); };
+    const auto inPlace = [&] {
         size_t files = 0;
         for (const auto& entry : fs::directory_iterator(folder)) {
             const std::string name = entry.path().filename().string();
@@ -1884,7 +1883,7 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
         }
         return files;
     };
-    const auto written = [&] { return count(true) + count(false); };
+    const auto written = [&] { return temporaries() + inPlace(); };
     CXInput input;
     input.Run("mousemove --sync 1270 1010"); // no tooltip, and the stop is not under the pointer
     input.Wait();
@@ -1907,7 +1906,7 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     const auto stageEnded = [&](const char* stage) {
         stages += std::string(stage) + " at " +
                   std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - shownAt).count()) +
-                  " s, " + std::to_string(written()) + " written, " + std::to_string(count(false)) + " in place; ";
+                  " s, " + std::to_string(written()) + " written, " + std::to_string(inPlace()) + " in place; ";
     };
     stageEnded("shown");
     ASSERT_LT(written(), kHits / 2) << "the export had gone far before its window showed: " << stages;
@@ -1919,7 +1918,10 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     // run, and a fast one does not run past the end.
     const size_t firstGroup = std::min<size_t>(NSArkel::kSafeFileBatchGroupFiles, kHits - 1);
     const size_t target = kHits - 1 + firstGroup;
-    const auto done = [&] { return std::min<size_t>(written(), kHits - 1) + std::min(count(false), firstGroup); };
+    const auto done = [&] {
+        const size_t placed = inPlace();
+        return std::min<size_t>(temporaries() + placed, kHits - 1) + std::min(placed, firstGroup);
+    };
     std::chrono::milliseconds moment = 10ms;
     for (size_t before = done(); before < target && progress.InTime();) {
         program.RunFor(moment);
@@ -1949,8 +1951,8 @@ TEST(ProgramScreen, AnExportPastItsPointOfNoReturnShowsItsStopDisabledWhileItCom
     while (whole < kHits && ReadFile(slice(whole + 1)).rfind("RIFF", 0) == 0)
         ++whole;
     EXPECT_EQ(whole, kHits) << "the click past the point stopped the export";
-    EXPECT_EQ(count(true), 0u);
-    EXPECT_EQ(count(false), size_t(kHits));
+    EXPECT_EQ(temporaries(), 0u);
+    EXPECT_EQ(inPlace(), size_t(kHits));
     EXPECT_EQ(RunCommand("soxi -t '" + slice(kHits) + "'"), "wav\n");
     program.Signal(SIGTERM);
     EXPECT_EQ(program.Wait(30000ms), 0) << ReadFile(log);
